@@ -1,0 +1,65 @@
+# Shared build rules: compiler cache, warnings, sanitizers, precompiled Qt headers.
+
+find_program(LUMORIA_CCACHE ccache)
+if(LUMORIA_CCACHE)
+    # Precompiled headers need these sloppiness settings, or ccache never hits.
+    set(CMAKE_CXX_COMPILER_LAUNCHER
+        ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${LUMORIA_CCACHE})
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+if(LUMORIA_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Programs export their symbols so that stack traces name our routines.
+set(LUMORIA_PROGRAM_LINK_OPTIONS -rdynamic)
+
+set(LUMORIA_PCH_HEADERS <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
+    <memory> <functional> <string> <vector>)
+
+# lumoria_library(<name> SOURCES ... [PUBLIC_LINK ...] [PRIVATE_LINK ...])
+# A static library whose own folder is its only public include path.
+function(lumoria_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LINK;PRIVATE_LINK" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINK} PRIVATE ${ARG_PRIVATE_LINK})
+    target_precompile_headers(${name} PRIVATE ${LUMORIA_PCH_HEADERS})
+endfunction()
+
+# lumoria_test(<name> [APP CORE|GUI|WIDGETS] SOURCES ... LINK ...)
+# One GoogleTest executable per area, run by CTest under the offscreen platform; APP names the
+# Qt application object its main makes (CORE by default).
+function(lumoria_test name)
+    cmake_parse_arguments(ARG "" "APP" "SOURCES;LINK" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
+    if(ARG_APP STREQUAL "WIDGETS")
+        target_compile_definitions(${name} PRIVATE LUMORIA_TEST_WIDGETS)
+        target_link_libraries(${name} PRIVATE Qt6::Widgets)
+    elseif(ARG_APP STREQUAL "GUI")
+        target_compile_definitions(${name} PRIVATE LUMORIA_TEST_GUI)
+        target_link_libraries(${name} PRIVATE Qt6::Gui)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock)
+    target_link_options(${name} PRIVATE ${LUMORIA_PROGRAM_LINK_OPTIONS})
+    target_precompile_headers(${name} PRIVATE ${LUMORIA_PCH_HEADERS} <gtest/gtest.h>)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# lumoria_version_info(<program target> <file description>)
+# Gives a program its version block: an ELF section ".lumoria_version" read by GetEXEVersionData.
+# Layout: "LUMVER1\0", then "key\0value\0" pairs, then one more "\0".
+function(lumoria_version_info target description)
+    set(LUMORIA_VERSION_DESCRIPTION "${description}")
+    set(LUMORIA_VERSION_TARGET "${target}")
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_info.cpp)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/templates/version_info.cpp.in ${out} @ONLY)
+    target_sources(${target} PRIVATE ${out})
+endfunction()
