@@ -6,7 +6,9 @@ namespace {
 std::atomic<TPlatformLogHook> Hook{nullptr};
 }
 
-void SetPlatformLogHook(TPlatformLogHook hook) { Hook.store(hook); }
+void SetPlatformLogHook(TPlatformLogHook hook) {
+    Hook.store(hook);
+}
 
 void PlatformLog(const QString& text) noexcept {
     if (TPlatformLogHook hook = Hook.load()) {

@@ -1,5 +1,8 @@
 #include "uStackTrace.h"
 
+#include <QStringList>
+
+#include <backtrace.h>
 #include <cxxabi.h>
 #include <execinfo.h>
 
@@ -10,33 +13,58 @@ namespace {
 
 constexpr int MaxFrames = 64;
 
-// backtrace_symbols gives "module(mangled+0xoff) [0xaddr]"; show the routine demangled.
-QString FormatFrame(int index, const char* symbol, void* address) {
-    QString line = QStringLiteral("#%1 ").arg(index);
-    const QByteArray text(symbol ? symbol : "");
-    const int open = text.indexOf('(');
-    const int plus = open >= 0 ? text.indexOf('+', open) : -1;
-    const int close = open >= 0 ? text.indexOf(')', open) : -1;
-    QString module = open >= 0 ? QString::fromLocal8Bit(text.left(open)) : QString::fromLocal8Bit(text);
-    QString routine;
-    QString offset;
-    if (open >= 0 && close > open) {
-        const int nameEnd = (plus > open && plus < close) ? plus : close;
-        const QByteArray mangled = text.mid(open + 1, nameEnd - open - 1);
-        if (!mangled.isEmpty()) {
-            int status = 0;
-            std::unique_ptr<char, decltype(&std::free)> demangled(
-                abi::__cxa_demangle(mangled.constData(), nullptr, nullptr, &status), &std::free);
-            routine = (status == 0 && demangled) ? QString::fromUtf8(demangled.get()) : QString::fromUtf8(mangled);
-        }
-        if (nameEnd == plus)
-            offset = QString::fromLatin1(text.mid(plus, close - plus));
+void IgnoreError(void*, const char*, int) {}
+
+// One reader of the program's symbols and line tables for the whole process; it is thread-safe.
+backtrace_state* SymbolState() {
+    static backtrace_state* state = backtrace_create_state(nullptr, 1, &IgnoreError, nullptr);
+    return state;
+}
+
+QString Demangle(const char* name) {
+    if (!name || !*name)
+        return QString();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+    return QString::fromUtf8(status == 0 && demangled ? demangled.get() : name);
+}
+
+struct TFrameInfo {
+    QString Routine;
+    QString Source;
+};
+
+int TakeLineInfo(void* data, uintptr_t, const char* file, int line, const char* function) {
+    auto* info = static_cast<TFrameInfo*>(data);
+    // Inlined calls report several times; the first report is the innermost routine.
+    if (info->Routine.isEmpty() && function)
+        info->Routine = Demangle(function);
+    if (info->Source.isEmpty() && file)
+        info->Source = QStringLiteral("%1:%2").arg(QString::fromUtf8(file)).arg(line);
+    return 0;
+}
+
+void TakeSymbol(void* data, uintptr_t, const char* symbol, uintptr_t, uintptr_t) {
+    auto* info = static_cast<TFrameInfo*>(data);
+    if (info->Routine.isEmpty() && symbol)
+        info->Routine = Demangle(symbol);
+}
+
+QString FormatFrame(int index, void* address) {
+    TFrameInfo info;
+    // A return address points after the call; one byte back lies inside it.
+    const auto pc = reinterpret_cast<uintptr_t>(address) - 1;
+    if (backtrace_state* state = SymbolState()) {
+        backtrace_pcinfo(state, pc, &TakeLineInfo, &IgnoreError, &info);
+        if (info.Routine.isEmpty())
+            backtrace_syminfo(state, pc, &TakeSymbol, &IgnoreError, &info);
     }
-    if (routine.isEmpty())
-        routine = QStringLiteral("??");
-    line += routine + offset;
-    line += QStringLiteral(" (%1) [0x%2]").arg(module).arg(reinterpret_cast<quintptr>(address), 0, 16);
-    return line;
+    QString line =
+        QStringLiteral("#%1 %2").arg(index).arg(info.Routine.isEmpty() ? QStringLiteral("??") : info.Routine);
+    if (!info.Source.isEmpty())
+        line += QStringLiteral(" (%1)").arg(info.Source);
+    return line + QStringLiteral(" [0x%1]").arg(reinterpret_cast<quintptr>(address), 0, 16);
 }
 
 } // namespace
@@ -52,12 +80,8 @@ TStackFrames TStackFrames::Capture(int skip) {
 }
 
 QString TStackFrames::ToText() const {
-    if (FFrames.empty())
-        return QString();
-    std::unique_ptr<char*, decltype(&std::free)> symbols(
-        backtrace_symbols(const_cast<void* const*>(FFrames.data()), Count()), &std::free);
     QStringList lines;
     for (int i = 0; i < Count(); ++i)
-        lines << FormatFrame(i, symbols ? symbols.get()[i] : nullptr, FFrames[i]);
+        lines << FormatFrame(i, FFrames[i]);
     return lines.join(QStringLiteral("\r\n"));
 }

@@ -15,7 +15,7 @@ if(LUMORIA_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Programs export their symbols so that stack traces name our routines.
+# Programs export their symbols, so traces name routines even without symbol tables.
 set(LUMORIA_PROGRAM_LINK_OPTIONS -rdynamic)
 
 set(LUMORIA_PCH_HEADERS <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
