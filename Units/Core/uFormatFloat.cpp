@@ -67,7 +67,7 @@ void RoundDigits(TDecimal& number, int keep) {
         while (!number.Digits.empty() && number.Digits.back() == '9')
             number.Digits.pop_back();
         if (number.Digits.empty()) {
-            number.Digits = "1";
+            number.Digits.assign(1, '1');
             ++number.Exponent;
         } else {
             ++number.Digits.back();
@@ -137,17 +137,17 @@ TPicture ParseSection(const QString& section) {
                 ++picture.FractionSlots;
                 if (c == u'0')
                     picture.ForcedFractionDigits = picture.FractionSlots;
-                picture.Tokens.push_back({ETokenKind::FractionDigit});
+                picture.Tokens.push_back({ETokenKind::FractionDigit, {}});
             } else {
                 if (c == u'0' && firstIntegerZero < 0)
                     firstIntegerZero = picture.IntegerSlots;
                 ++picture.IntegerSlots;
-                picture.Tokens.push_back({ETokenKind::IntegerDigit});
+                picture.Tokens.push_back({ETokenKind::IntegerDigit, {}});
             }
         } else if (c == u'.') {
             // Only the first one places the separator.
             if (!pointSeen)
-                picture.Tokens.push_back({ETokenKind::Point});
+                picture.Tokens.push_back({ETokenKind::Point, {}});
             pointSeen = true;
         } else if (c == u',') {
             picture.Thousands = true;
