@@ -1,7 +1,13 @@
 #include "uPlatformFiles.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -12,6 +18,19 @@ bool ToNativePath(const QString& path, QByteArray& native) {
     native = path.toUtf8();
     return true;
 }
+
+TPlatformListEntryKind KindOf(mode_t mode) {
+    if (S_ISREG(mode))
+        return TPlatformListEntryKind::File;
+    if (S_ISDIR(mode))
+        return TPlatformListEntryKind::Directory;
+    return TPlatformListEntryKind::Other;
+}
+
+// Closes the folder stream on every way out of the listing.
+struct TDirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
 
 } // namespace
 
@@ -29,4 +48,119 @@ bool PlatformDeleteFile(const QString& path) {
 bool PlatformRemoveEmptyDirectory(const QString& path) {
     QByteArray native;
     return ToNativePath(path, native) && ::rmdir(native.constData()) == 0;
+}
+
+bool PlatformGetFileInfo(const QString& path, TPlatformFileInfo& info) {
+    QByteArray native;
+    struct stat st;
+    if (!ToNativePath(path, native) || ::stat(native.constData(), &st) != 0)
+        return false;
+    info.IsDirectory = S_ISDIR(st.st_mode);
+    info.IsRegularFile = S_ISREG(st.st_mode);
+    info.Size = static_cast<qint64>(st.st_size);
+    info.ModifiedMSecs =
+        static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + static_cast<qint64>(st.st_mtim.tv_nsec) / 1000000;
+    info.Permissions = static_cast<quint32>(st.st_mode & 07777);
+    return true;
+}
+
+bool PlatformDirectoryExists(const QString& path) {
+    QByteArray native;
+    struct stat info;
+    return ToNativePath(path, native) && ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool PlatformSetPermissions(const QString& path, quint32 permissions) {
+    QByteArray native;
+    return ToNativePath(path, native) &&
+           ::chmod(native.constData(), static_cast<mode_t>(permissions & 07777)) == 0;
+}
+
+int PlatformListDirectory(const QString& path, const TPlatformListVisitor& visit) {
+    QByteArray native;
+    if (!ToNativePath(path, native))
+        return ENOENT;
+    const std::unique_ptr<DIR, TDirCloser> dir(::opendir(native.constData()));
+    if (!dir)
+        return errno;
+    const int dirFd = ::dirfd(dir.get());
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry)
+            return errno;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        TPlatformListEntry item;
+        item.Name = QString::fromUtf8(entry->d_name);
+        if (entry->d_type == DT_REG)
+            item.Kind = TPlatformListEntryKind::File;
+        else if (entry->d_type == DT_DIR)
+            item.Kind = TPlatformListEntryKind::Directory;
+        else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // Links count as their targets; some file systems do not fill in the type at all.
+            struct stat st;
+            if (::fstatat(dirFd, entry->d_name, &st, 0) == 0)
+                item.Kind = KindOf(st.st_mode);
+        }
+        if (!visit(item))
+            return 0;
+    }
+}
+
+std::unique_ptr<QFile> PlatformOpenFileForRead(const QString& path, int& error) {
+    QByteArray native;
+    if (!ToNativePath(path, native)) {
+        error = ENOENT;
+        return nullptr;
+    }
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        ::close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        error = EIO;
+        ::close(fd);
+        return nullptr;
+    }
+    error = 0;
+    return file;
+}
+
+int PlatformCreateUniqueFile(const QString& folder, const QString& prefix, QString& path) {
+    QByteArray native;
+    if (!ToNativePath(folder, native) || prefix.contains(QChar(u'/')))
+        return ENOENT;
+    if (!native.endsWith('/'))
+        native += '/';
+    native += prefix.toUtf8() + "XXXXXX";
+    const int fd = ::mkostemp(native.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    path = QString::fromUtf8(native);
+    return 0;
+}
+
+QString PlatformErrorText(int error) {
+    char buffer[256];
+    // The GNU strerror_r returns its text, which need not be in the buffer.
+    return QString::fromLocal8Bit(::strerror_r(error, buffer, sizeof(buffer)));
 }

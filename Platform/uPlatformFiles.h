@@ -1,8 +1,11 @@
 #pragma once
 // File operations of the platform layer. Paths are exact (letter case kept) and stored on disk as UTF-8.
-// Each call reports success as its result and never throws.
+// Each call reports success as its result and never throws. Calls block on the file system.
 
+#include <QFile>
 #include <QString>
+#include <functional>
+#include <memory>
 
 // True when `path` names a regular file; a symbolic link counts as what it points to.
 bool PlatformFileExists(const QString& path);
@@ -10,3 +13,46 @@ bool PlatformFileExists(const QString& path);
 bool PlatformDeleteFile(const QString& path);
 // Removes the folder only when it is empty.
 bool PlatformRemoveEmptyDirectory(const QString& path);
+
+// What the system keeps of one entry; a symbolic link counts as what it points to.
+struct TPlatformFileInfo {
+    bool IsDirectory = false;
+    bool IsRegularFile = false;
+    qint64 Size = 0;
+    qint64 ModifiedMSecs = 0; // last write, milliseconds since 1970-01-01 UTC
+    quint32 Permissions = 0;  // the mode's permission bits (07777)
+};
+
+// False when the entry cannot be reached: missing, a dangling link, or a folder on the way not searchable.
+bool PlatformGetFileInfo(const QString& path, TPlatformFileInfo& info);
+// True when `path` names a folder; a symbolic link counts as what it points to.
+bool PlatformDirectoryExists(const QString& path);
+// Sets the permission bits (07777) of the entry, of a link's target.
+bool PlatformSetPermissions(const QString& path, quint32 permissions);
+
+enum class TPlatformListEntryKind {
+    File,      // a regular file, or a link to one
+    Directory, // a folder, or a link to one
+    Other      // a device, pipe, socket or dangling link
+};
+struct TPlatformListEntry {
+    QString Name;
+    TPlatformListEntryKind Kind = TPlatformListEntryKind::Other;
+};
+// Returns false to stop the listing.
+using TPlatformListVisitor = std::function<bool(const TPlatformListEntry& entry)>;
+// Calls `visit` for each entry of the folder but "." and "..", in the system's order, until it returns
+// false. Returns 0, or the system's error number when the folder cannot be opened or read.
+int PlatformListDirectory(const QString& path, const TPlatformListVisitor& visit);
+
+// Opens a regular file for reading; other processes may go on reading and writing it. On failure nullptr
+// and the system's error number in `error`: EISDIR for a folder, EINVAL for another kind of entry.
+// The stream is made on the descriptor, so it has no file name.
+std::unique_ptr<QFile> PlatformOpenFileForRead(const QString& path, int& error);
+
+// Creates a new empty file exclusively (mode 0600) named `prefix` + six random characters in the folder.
+// Returns 0 with its full path, or the system's error number.
+int PlatformCreateUniqueFile(const QString& folder, const QString& prefix, QString& path);
+
+// The system's text for an error number.
+QString PlatformErrorText(int error);

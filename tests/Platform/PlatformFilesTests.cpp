@@ -1,9 +1,16 @@
 #include "uPlatformFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -72,6 +79,163 @@ TEST_F(TPlatformFiles, RemoveEmptyDirectoryLeavesFullFoldersAndFiles) {
     EXPECT_TRUE(PlatformRemoveEmptyDirectory(inner));
     EXPECT_TRUE(PlatformRemoveEmptyDirectory(FolderPath));
     EXPECT_FALSE(QDir(FolderPath).exists());
+}
+
+TEST_F(TPlatformFiles, FileInfoFollowsLinks) {
+    {
+        QFile file(FilePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("12345"), 5);
+        ASSERT_TRUE(file.flush()); // else closing writes, and so stamps, after the time is set
+        ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(1600000000123, Qt::UTC),
+                                     QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QFile::setPermissions(FilePath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+
+    for (const QString& path : {FilePath, FileLinkPath}) {
+        SCOPED_TRACE(path.toStdString());
+        TPlatformFileInfo info;
+        ASSERT_TRUE(PlatformGetFileInfo(path, info));
+        EXPECT_TRUE(info.IsRegularFile);
+        EXPECT_FALSE(info.IsDirectory);
+        EXPECT_EQ(info.Size, 5);
+        EXPECT_EQ(info.ModifiedMSecs, 1600000000123);
+        EXPECT_EQ(info.Permissions, 0604u);
+    }
+    TPlatformFileInfo folder;
+    ASSERT_TRUE(PlatformGetFileInfo(FolderPath, folder));
+    EXPECT_TRUE(folder.IsDirectory);
+    EXPECT_FALSE(folder.IsRegularFile);
+
+    TPlatformFileInfo none;
+    EXPECT_FALSE(PlatformGetFileInfo(MissingPath, none));
+    EXPECT_FALSE(PlatformGetFileInfo(DanglingLinkPath, none));
+    EXPECT_FALSE(PlatformGetFileInfo(QString(), none));
+}
+
+TEST_F(TPlatformFiles, DirectoryExistsForFoldersOnly) {
+    const QString folderLink = FRoot.filePath(QStringLiteral("FolderLink"));
+    ASSERT_TRUE(QFile::link(FolderPath, folderLink));
+    EXPECT_TRUE(PlatformDirectoryExists(FolderPath));
+    EXPECT_TRUE(PlatformDirectoryExists(folderLink));
+    EXPECT_FALSE(PlatformDirectoryExists(FilePath));
+    EXPECT_FALSE(PlatformDirectoryExists(MissingPath));
+    EXPECT_FALSE(PlatformDirectoryExists(FolderPath.toUpper()));
+    EXPECT_FALSE(PlatformDirectoryExists(QString()));
+}
+
+TEST_F(TPlatformFiles, SetPermissionsChangesTheModeBits) {
+    ASSERT_TRUE(PlatformSetPermissions(FilePath, 0640));
+    TPlatformFileInfo info;
+    ASSERT_TRUE(PlatformGetFileInfo(FilePath, info));
+    EXPECT_EQ(info.Permissions, 0640u);
+    EXPECT_FALSE(PlatformSetPermissions(MissingPath, 0600));
+}
+
+TEST_F(TPlatformFiles, ListDirectoryTellsTheKindOfEachEntry) {
+    const QString folderLink = FRoot.filePath(QStringLiteral("FolderLink"));
+    ASSERT_TRUE(QFile::link(FolderPath, folderLink));
+    QMap<QString, TPlatformListEntryKind> kinds;
+    EXPECT_EQ(PlatformListDirectory(FRoot.path(),
+                                    [&kinds](const TPlatformListEntry& entry) {
+                                        kinds.insert(entry.Name, entry.Kind);
+                                        return true;
+                                    }),
+              0);
+    const QMap<QString, TPlatformListEntryKind> expected = {
+        {QStringLiteral("Ünï Photo.JPG"), TPlatformListEntryKind::File},
+        {QStringLiteral("Ålbum"), TPlatformListEntryKind::Directory},
+        {QStringLiteral("Link.JPG"), TPlatformListEntryKind::File},
+        {QStringLiteral("Dangling.JPG"), TPlatformListEntryKind::Other},
+        {QStringLiteral("FolderLink"), TPlatformListEntryKind::Directory},
+    };
+    EXPECT_EQ(kinds, expected);
+}
+
+TEST_F(TPlatformFiles, ListDirectoryStopsWhenAskedAndReportsErrors) {
+    int seen = 0;
+    EXPECT_EQ(PlatformListDirectory(FRoot.path(),
+                                    [&seen](const TPlatformListEntry&) {
+                                        ++seen;
+                                        return false;
+                                    }),
+              0);
+    EXPECT_EQ(seen, 1);
+
+    const auto count = [&seen](const TPlatformListEntry&) {
+        ++seen;
+        return true;
+    };
+    seen = 0;
+    EXPECT_EQ(PlatformListDirectory(FolderPath, count), 0);
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(PlatformListDirectory(MissingPath, count), ENOENT);
+    EXPECT_EQ(PlatformListDirectory(FilePath, count), ENOTDIR);
+    EXPECT_EQ(PlatformListDirectory(QString(), count), ENOENT);
+    EXPECT_EQ(seen, 0);
+}
+
+TEST_F(TPlatformFiles, OpenFileForReadTakesRegularFilesOnly) {
+    {
+        QFile file(FilePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("photo"), 5);
+    }
+    int error = -1;
+    const std::unique_ptr<QFile> file = PlatformOpenFileForRead(FileLinkPath, error);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(file->readAll(), "photo");
+
+    // A pipe without a writer would block an ordinary open.
+    const QString pipe = FRoot.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
+    const struct {
+        const char* Name;
+        QString Path;
+        int Error;
+    } cases[] = {
+        {"Folder", FolderPath, EISDIR},
+        {"Missing", MissingPath, ENOENT},
+        {"Dangling", DanglingLinkPath, ENOENT},
+        {"Pipe", pipe, EINVAL},
+        {"Device", QStringLiteral("/dev/null"), EINVAL},
+        {"Empty", QString(), ENOENT},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        EXPECT_FALSE(PlatformOpenFileForRead(test.Path, error));
+        EXPECT_EQ(error, test.Error);
+    }
+}
+
+TEST_F(TPlatformFiles, CreateUniqueFileMakesNewPrivateFiles) {
+    QString first;
+    QString second;
+    ASSERT_EQ(PlatformCreateUniqueFile(FolderPath, QStringLiteral("~"), first), 0);
+    ASSERT_EQ(PlatformCreateUniqueFile(FolderPath + QStringLiteral("/"), QStringLiteral("~"), second), 0);
+    EXPECT_NE(first, second);
+    for (const QString& path : {first, second}) {
+        SCOPED_TRACE(path.toStdString());
+        const QFileInfo info(path);
+        EXPECT_EQ(info.path(), FolderPath);
+        EXPECT_EQ(info.fileName().size(), 7);
+        EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("~")));
+        TPlatformFileInfo stat;
+        ASSERT_TRUE(PlatformGetFileInfo(path, stat));
+        EXPECT_TRUE(stat.IsRegularFile);
+        EXPECT_EQ(stat.Size, 0);
+        EXPECT_EQ(stat.Permissions, 0600u);
+    }
+    QString none;
+    EXPECT_EQ(PlatformCreateUniqueFile(MissingPath, QStringLiteral("~"), none), ENOENT);
+    EXPECT_EQ(PlatformCreateUniqueFile(FilePath, QStringLiteral("~"), none), ENOTDIR);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(PlatformErrorText, NamesTheError) {
+    EXPECT_FALSE(PlatformErrorText(ENOENT).isEmpty());
+    EXPECT_NE(PlatformErrorText(ENOENT), PlatformErrorText(EACCES));
 }
 
 } // namespace
