@@ -1,6 +1,8 @@
 #pragma once
-// Helpers of the file-operation tests: small files, folder listings, an environment variable for the
-// length of a test, and readable QString values in failure messages.
+// Helpers of the file tests: small files, folder listings, an environment variable for the length of a
+// test, and readable QStringList values in failure messages.
+
+#include "TextTestSupport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -46,10 +48,7 @@ inline QStringList Entries(const QString& folder) {
                                   QDir::Name);
 }
 
-// Internal linkage, so that no other test file's printer can clash with them.
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+// Internal linkage, so that no other test file's printer can clash with it.
 [[maybe_unused]] static void PrintTo(const QStringList& list, std::ostream* out) {
     *out << '{';
     for (qsizetype i = 0; i < list.size(); ++i) {

@@ -1,3 +1,4 @@
+#include "FileTestSupport.h"
 #include "TextTestSupport.h"
 #include "uExceptions.h"
 #include "uPlatformFiles.h"
@@ -13,28 +14,6 @@
 #include <optional>
 
 namespace {
-
-// Sets an environment variable for the length of a test and puts the old value back.
-class TScopedEnvironment {
-public:
-    TScopedEnvironment(const char* name, const QByteArray& value) : FName(name) {
-        if (qEnvironmentVariableIsSet(name))
-            FSaved = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~TScopedEnvironment() {
-        if (FSaved)
-            qputenv(FName, *FSaved);
-        else
-            qunsetenv(FName);
-    }
-    TScopedEnvironment(const TScopedEnvironment&) = delete;
-    TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
-
-private:
-    const char* FName;
-    std::optional<QByteArray> FSaved;
-};
 
 class TSpecialFolders : public testing::Test {
 protected:

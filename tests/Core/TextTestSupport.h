@@ -22,6 +22,6 @@ inline QLocale GermanLocale() {
 }
 
 // Internal linkage, so that no other test file's printer can clash with it.
-static void PrintTo(const QString& text, std::ostream* out) {
+[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
