@@ -81,6 +81,13 @@ void TFileHandle::Close() {
     FOwned = false;
 }
 
+int TFileHandle::Release() {
+    const int descriptor = FDescriptor;
+    FDescriptor = -1;
+    FOwned = false;
+    return descriptor;
+}
+
 TFileIoResult TFileHandle::ReadAt(qint64 offset, void* buffer, qint64 count) const {
     if (FDescriptor < 0)
         return {0, EBADF};

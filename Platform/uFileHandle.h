@@ -35,6 +35,8 @@ public:
     bool OwnsDescriptor() const { return FOwned; }
     int Descriptor() const { return FDescriptor; }
     void Close();
+    // Gives the descriptor up without closing it; the caller closes it from now on.
+    int Release();
 
     // One system read of up to `count` bytes at `offset`, leaving the file pointer alone; fewer bytes
     // (0 at the end) is success. Counted in FileSystemReadCount.

@@ -1,5 +1,7 @@
 #include "uPlatformFiles.h"
 
+#include "uFileHandle.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,38 +111,16 @@ int PlatformListDirectory(const QString& path, const TPlatformListVisitor& visit
 }
 
 std::unique_ptr<QFile> PlatformOpenFileForRead(const QString& path, int& error) {
-    QByteArray native;
-    if (!ToNativePath(path, native)) {
-        error = ENOENT;
+    TFileHandle handle;
+    error = handle.Open(path, TFileAccess::Read);
+    if (error != 0)
         return nullptr;
-    }
-    // Without O_NONBLOCK, opening a named pipe would wait for a writer.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        error = errno;
-        return nullptr;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        error = errno;
-        ::close(fd);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return nullptr;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file->open(handle.Descriptor(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         error = EIO;
-        ::close(fd);
         return nullptr;
     }
-    error = 0;
+    handle.Release(); // the file closes it now
     return file;
 }
 
