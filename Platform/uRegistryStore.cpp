@@ -1,5 +1,7 @@
 #include "uRegistryStore.h"
 
+#include <QHash>
+
 #include "uAtomicFile.h"
 #include "uFileLock.h"
 #include "uPlatformLog.h"
@@ -12,6 +14,9 @@
 #include <mutex>
 
 namespace {
+
+// Bounds the remembered key paths of a tree; callers that make paths from data cannot grow it.
+constexpr qsizetype MaxResolvedPaths = 1024;
 
 using TClock = std::chrono::steady_clock;
 
@@ -95,6 +100,26 @@ public:
         std::lock_guard guard(FStateMutex);
         Refresh();
         return FRoot;
+    }
+
+    // The key at `path` in the current tree (nothing when missing), and that tree, which keeps the
+    // key alive. Resolved paths are remembered per tree: settings read the same few keys all the time.
+    const TRegistryKey* Resolve(const QString& path, std::shared_ptr<const TRegistryKey>& root) {
+        std::lock_guard guard(FStateMutex);
+        Refresh();
+        root = FRoot;
+        if (FResolvedIn != FRoot || FResolved.size() > MaxResolvedPaths) {
+            FResolved.clear();
+            FResolvedIn = FRoot;
+        }
+        if (const auto found = FResolved.constFind(path); found != FResolved.constEnd())
+            return found.value();
+        bool valid = true;
+        const TRegistryKey* key = FRoot->FindPath(path, valid);
+        if (!valid)
+            Raise(QStringLiteral("Invalid key path '%1'").arg(path));
+        FResolved.insert(path, key);
+        return key;
     }
 
     using TChange = std::function<bool(TRegistryKey& root)>;
@@ -189,6 +214,9 @@ private:
     bool FDamaged = false; // FBytes has lines that did not parse
     TClock::time_point FLastCheck;
     QString FLastReadError;
+    // The tree FResolved belongs to; held, so that no new tree can take its address meanwhile.
+    std::shared_ptr<const TRegistryKey> FResolvedIn;
+    QHash<QString, const TRegistryKey*> FResolved;
 };
 
 TRegistryStore::TRegistryStore(const QString& fileName, bool readOnly)
@@ -236,25 +264,23 @@ QString TRegistryStore::DefaultMachineFile() {
 }
 
 bool TRegistryStore::KeyExists(const QString& key) const {
-    const QStringList levels = Levels(key);
-    return FState->Current()->Find(levels) != nullptr;
+    std::shared_ptr<const TRegistryKey> root;
+    return FState->Resolve(key, root) != nullptr;
 }
 
 QStringList TRegistryStore::KeyNames(const QString& key) const {
-    const QStringList levels = Levels(key);
-    const std::shared_ptr<const TRegistryKey> root = FState->Current();
+    std::shared_ptr<const TRegistryKey> root;
     QStringList names;
-    if (const TRegistryKey* found = root->Find(levels))
+    if (const TRegistryKey* found = FState->Resolve(key, root))
         for (const TRegistryKey& subKey : found->SubKeys())
             names.append(subKey.Name());
     return names;
 }
 
 QStringList TRegistryStore::ValueNames(const QString& key) const {
-    const QStringList levels = Levels(key);
-    const std::shared_ptr<const TRegistryKey> root = FState->Current();
+    std::shared_ptr<const TRegistryKey> root;
     QStringList names;
-    if (const TRegistryKey* found = root->Find(levels))
+    if (const TRegistryKey* found = FState->Resolve(key, root))
         for (const TRegistryNamedValue& value : found->Values())
             names.append(value.Name);
     return names;
@@ -265,9 +291,8 @@ bool TRegistryStore::ValueExists(const QString& key, const QString& name) const 
 }
 
 std::optional<TRegistryValue> TRegistryStore::ReadValue(const QString& key, const QString& name) const {
-    const QStringList levels = Levels(key);
-    const std::shared_ptr<const TRegistryKey> root = FState->Current();
-    const TRegistryKey* found = root->Find(levels);
+    std::shared_ptr<const TRegistryKey> root;
+    const TRegistryKey* found = FState->Resolve(key, root);
     const TRegistryValue* value = found ? found->Value(name) : nullptr;
     return value ? std::optional<TRegistryValue>(*value) : std::nullopt;
 }

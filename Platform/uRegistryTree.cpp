@@ -13,7 +13,7 @@ bool SameName(const QString& a, const QString& b) {
 
 // Control characters would break the file's lines, and an unpaired surrogate has no UTF-8 form, so
 // neither may sit in a key name: the file could not give the name back.
-bool ValidKeyName(const QString& name) {
+bool ValidKeyName(QStringView name) {
     if (name.isEmpty())
         return false;
     for (qsizetype i = 0; i < name.size(); ++i) {
@@ -28,8 +28,8 @@ bool ValidKeyName(const QString& name) {
     return true;
 }
 
-template <typename TKeys> auto LowerBound(TKeys& keys, const QString& name) {
-    return std::lower_bound(keys.begin(), keys.end(), name, [](const TRegistryKey& key, const QString& n) {
+template <typename TKeys> auto LowerBound(TKeys& keys, QStringView name) {
+    return std::lower_bound(keys.begin(), keys.end(), name, [](const TRegistryKey& key, QStringView n) {
         return key.Name().compare(n, Qt::CaseInsensitive) < 0;
     });
 }
@@ -54,7 +54,7 @@ std::optional<QStringList> SplitRegistryKeyPath(const QString& path) {
         return QStringList();
     QStringList levels;
     for (const QStringView level : rest.split(Separator)) {
-        if (levels.size() == MaxRegistryKeyDepth || !ValidKeyName(level.toString()))
+        if (levels.size() == MaxRegistryKeyDepth || !ValidKeyName(level))
             return std::nullopt;
         levels.append(level.toString());
     }
@@ -97,6 +97,32 @@ TRegistryKey* TRegistryKey::Find(const QStringList& levels) {
     return const_cast<TRegistryKey*>(std::as_const(*this).Find(levels));
 }
 
+// Walks the path in place: reads are the hot path of the settings, and splitting it into a list
+// would allocate every level on every read.
+const TRegistryKey* TRegistryKey::FindPath(QStringView path, bool& valid) const {
+    valid = true;
+    if (path.startsWith(Separator))
+        path = path.mid(1);
+    if (path.endsWith(Separator))
+        path.chop(1);
+    const TRegistryKey* key = this;
+    if (path.isEmpty())
+        return key;
+    int depth = 0;
+    for (const QStringView level : path.tokenize(Separator)) {
+        if (++depth > MaxRegistryKeyDepth || !ValidKeyName(level)) {
+            valid = false;
+            return nullptr;
+        }
+        if (key) {
+            const auto it = LowerBound(key->FSubKeys, level);
+            key = it != key->FSubKeys.end() && it->FName.compare(level, Qt::CaseInsensitive) == 0 ? &*it
+                                                                                                  : nullptr;
+        }
+    }
+    return key;
+}
+
 TRegistryKey& TRegistryKey::Make(const QStringList& levels) {
     TRegistryKey* key = this;
     for (const QString& level : levels)
@@ -105,6 +131,10 @@ TRegistryKey& TRegistryKey::Make(const QStringList& levels) {
 }
 
 const TRegistryValue* TRegistryKey::Value(const QString& name) const {
+    // Callers nearly always write a name as it was stored; the exact test is far cheaper than folding.
+    for (const TRegistryNamedValue& value : FValues)
+        if (value.Name == name)
+            return &value.Value;
     for (const TRegistryNamedValue& value : FValues)
         if (SameName(value.Name, name))
             return &value.Value;

@@ -57,6 +57,9 @@ public:
     // The key at the end of `levels` below this one; nothing when a level is missing.
     const TRegistryKey* Find(const QStringList& levels) const;
     TRegistryKey* Find(const QStringList& levels);
+    // The key at the end of a key path (as SplitRegistryKeyPath reads it); `valid` false when the path
+    // is refused.
+    const TRegistryKey* FindPath(QStringView path, bool& valid) const;
     // Like Find, making the missing levels.
     TRegistryKey& Make(const QStringList& levels);
 
