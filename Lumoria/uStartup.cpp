@@ -1,16 +1,47 @@
 #include "uStartup.h"
 
+#include "uLanguageFiles.h"
+#include "uLanguageThread.h"
 #include "uLogger.h"
 #include "uRuntime.h"
 #include "uTimeTraces.h"
+#include "uTranslate.h"
+
+#include <memory>
+
+namespace {
+
+// Kept rather than left to free itself: it must have ended before the manager it makes is freed.
+std::unique_ptr<TLanguageThread> LanguageThread;
+
+void StartLanguageThread() {
+    // The loader must be in place before the thread makes the manager.
+    if (FolderView())
+        SetLanguageLoader(LoadLanguageFromPortableStore);
+    LanguageThread = std::make_unique<TLanguageThread>();
+    LanguageThread->start();
+}
+
+void FreeTranslation() {
+    if (LanguageThread) {
+        LanguageThread->wait();
+        LanguageThread.reset();
+    }
+    FreeTranslateManager();
+}
+
+} // namespace
 
 void InitializeUnits() {
     InstallPlatformLogHook();
     // Processor count and portable mode come first: everything after may read them.
     InitializeRuntimeValues();
     TW::Current().Start(QStringLiteral("initialization"));
+    StartLanguageThread();
 }
 
 TMainSequenceServices CreateMainSequenceServices() {
-    return TMainSequenceServices();
+    TMainSequenceServices services;
+    services.FreeTranslateManager = FreeTranslation;
+    return services;
 }

@@ -1,0 +1,115 @@
+#include "uAppendedStore.h"
+#include "uResources.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray StreamBytes(const QString& name) {
+    const auto stream = GetRCDATAResourceStream(name);
+    return stream ? stream->readAll() : QByteArray("<none>");
+}
+
+QByteArray StreamBytesFromFile(const QString& programFile, const QString& name) {
+    const auto stream = GetRCDATAResourceStreamFromFile(programFile, name);
+    return stream ? stream->readAll() : QByteArray("<none>");
+}
+
+QByteArray PngOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(Resources, EveryNamedPictureComesFromItsResource) {
+    const struct {
+        const char* Resource;
+        QImage (*Accessor)();
+        QImage (*Loader)(const QString&);
+        QImage::Format Format;
+    } cases[] = {
+        {"DIRECTORY_LARGE", GetDirectoryLargeImage, TResourceUtils::LoadPng, QImage::Format_ARGB32},
+        {"EXPLORERBACKGROUND", GetExplorerBackgroundImage, TResourceUtils::LoadPng, QImage::Format_ARGB32},
+        {"LOADING", GetLoadingImage, TResourceUtils::LoadJng, QImage::Format_ARGB32},
+        {"LOGO", GetLogoImage, TResourceUtils::LoadJng, QImage::Format_ARGB32},
+        {"PRINTERPATTERN", GetPrinterPatternImage, TResourceUtils::LoadJpeg, QImage::Format_BGR888},
+        {"BIGPATTERN", GetBigPatternImage, TResourceUtils::LoadJpeg, QImage::Format_BGR888},
+        {"FILM_STRIP", GetFilmStripImage, TResourceUtils::LoadPng, QImage::Format_ARGB32},
+        {"PATH_SEPARATOR", GetPathSeparatorImage, TResourceUtils::LoadBitmap, QImage::Format_BGR888},
+        {"NO_HISTOGRAM", GetNoHistogramImage, TResourceUtils::LoadPng, QImage::Format_ARGB32},
+        {"COLLECTION_SYNC", GetCollectionSyncImage, TResourceUtils::LoadPng, QImage::Format_ARGB32},
+        {"NAVIGATEDOWN", GetNavigateDownImage, TResourceUtils::LoadPng, QImage::Format_ARGB32},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromLatin1(c.Resource);
+        const QImage image = c.Accessor();
+        ASSERT_FALSE(image.isNull()) << c.Resource;
+        EXPECT_EQ(image.format(), c.Format) << c.Resource;
+        EXPECT_GE(std::min(image.width(), image.height()), 16) << c.Resource;
+        // The same picture as its resource by name, so no accessor reads another one's resource.
+        EXPECT_EQ(image, c.Loader(name)) << c.Resource;
+        QImage decoded;
+        ASSERT_TRUE(decoded.loadFromData(StreamBytes(name))) << c.Resource;
+        EXPECT_EQ(decoded.size(), image.size()) << c.Resource;
+    }
+}
+
+TEST(Resources, MissingOrPathLikeNamesGiveNothing) {
+    for (const char* name : {"NO_SUCH_RESOURCE", "", "../rcdata/LOGO", "rcdata/LOGO", "/LOGO"}) {
+        EXPECT_EQ(GetRCDATAResourceStream(QString::fromLatin1(name)), nullptr) << name;
+        EXPECT_TRUE(TResourceUtils::LoadPng(QString::fromLatin1(name)).isNull()) << name;
+        EXPECT_TRUE(TResourceUtils::LoadBitmap(QString::fromLatin1(name)).isNull()) << name;
+    }
+}
+
+TEST(Resources, EachCallGivesItsOwnObject) {
+    QImage first = GetLogoImage();
+    const QImage untouched = first.copy();
+    first.fill(Qt::red);
+    EXPECT_EQ(GetLogoImage(), untouched);
+
+    auto stream = GetRCDATAResourceStream(QStringLiteral("LOGO"));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->pos(), 0);
+    const QByteArray original = stream->data();
+    stream->write("overwritten");
+    EXPECT_EQ(StreamBytes(QStringLiteral("LOGO")), original);
+}
+
+TEST(Resources, AnEntryOfAnAppendedStoreComesFirst) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString program = dir.filePath(QStringLiteral("Lumoria"));
+    const QByteArray programBytes("\x7F"
+                                  "ELF pretend program bytes");
+    QImage ownLogo(8, 8, QImage::Format_ARGB32);
+    ownLogo.fill(Qt::green);
+    const QByteArray ownLogoBytes = PngOf(ownLogo);
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(programBytes);
+    file.write(BuildAppendedStore(
+        programBytes.size(), {{StoreTypeRCData, QStringLiteral("Logo"), 0, ownLogoBytes},
+                              {StoreTypeRCData, QStringLiteral("MOBILE_STYLE"), 0, "style sheet"},
+                              {QStringLiteral("VCLSTYLE"), QStringLiteral("NAVIGATEDOWN"), 0, "other"}}));
+    file.close();
+
+    EXPECT_EQ(StreamBytesFromFile(program, QStringLiteral("LOGO")), ownLogoBytes);
+    EXPECT_EQ(StreamBytesFromFile(program, QStringLiteral("MOBILE_STYLE")), QByteArray("style sheet"));
+    // An entry of another type is no raw data; the built-in picture stays.
+    EXPECT_EQ(StreamBytesFromFile(program, QStringLiteral("NAVIGATEDOWN")),
+              StreamBytes(QStringLiteral("NAVIGATEDOWN")));
+    EXPECT_EQ(StreamBytesFromFile(program, QStringLiteral("NO_SUCH_RESOURCE")), QByteArray("<none>"));
+    EXPECT_EQ(StreamBytesFromFile(dir.filePath(QStringLiteral("missing")), QStringLiteral("LOGO")),
+              StreamBytes(QStringLiteral("LOGO")));
+    // The test program itself carries no store.
+    EXPECT_EQ(GetRCDATAResourceStream(QStringLiteral("MOBILE_STYLE")), nullptr);
+}
+
+} // namespace
