@@ -21,8 +21,6 @@ const QString DefaultLanguageCode = QStringLiteral("en");
 const QString LanguageFilePrefix = QStringLiteral("Language");
 const QString LanguageFileSuffix = QStringLiteral(".xml");
 const QString LanguagesFolderName = QStringLiteral("Languages/");
-const QString InstalledBinFolder = QStringLiteral("bin");
-const QString InstalledDataFolder = QStringLiteral("../share/lumoria/");
 constexpr qsizetype MaxLanguageCodeLength = 32;
 
 // The code comes from a setting and becomes part of a file name.
@@ -69,18 +67,6 @@ void LoadPortableLanguage(const std::function<QString()>& readEntry, const QStri
 }
 
 } // namespace
-
-QString GetProgramDataDirectory() {
-    const QString program = GetProgramDirectory();
-    if (program.isEmpty())
-        return program;
-    if (QDir(program).dirName() == InstalledBinFolder) {
-        const QString installed = QDir::cleanPath(program + InstalledDataFolder) + u'/';
-        if (QFileInfo(installed).isDir())
-            return installed;
-    }
-    return program;
-}
 
 QString GetLanguagesDirectory() {
     const QString data = GetProgramDataDirectory();

@@ -16,9 +16,6 @@ inline const QString PortableLanguageEntry = QStringLiteral("Language.xml");
 // The built-in language files, a fallback for those missing in the data folder.
 inline const QString BuiltInLanguagesFolder = QStringLiteral(":/Languages/");
 
-// The program's data folder with trailing "/": "<prefix>/share/lumoria/" for a program installed
-// in "<prefix>/bin/", else the program's own folder (a build tree). "" when the system does not say.
-QString GetProgramDataDirectory();
 // Its "Languages/" folder, where a user may drop further language files.
 QString GetLanguagesDirectory();
 // "Language<code>.xml" in `folder` (trailing "/") when it is there, else the built-in one; "" when

@@ -13,6 +13,9 @@
 
 namespace {
 
+const QString InstalledBinFolder = QStringLiteral("bin");
+const QString InstalledDataFolder = QStringLiteral("../share/lumoria/");
+
 const QChar Separator = u'/';
 const QString ProgramDataFolderName = QStringLiteral("Lumoria");
 const QString TempFilePrefix = QStringLiteral("~");
@@ -96,6 +99,18 @@ QString GetAppDataDirectory() {
 QString GetProgramDirectory() {
     const QString program = GetProgramFilePath();
     return program.isEmpty() ? QString() : WithTrailingSeparator(QFileInfo(program).path());
+}
+
+QString GetProgramDataDirectory() {
+    const QString program = GetProgramDirectory();
+    if (program.isEmpty())
+        return program;
+    if (QDir(program).dirName() == InstalledBinFolder) {
+        const QString installed = QDir::cleanPath(program + InstalledDataFolder) + u'/';
+        if (QFileInfo(installed).isDir())
+            return installed;
+    }
+    return program;
 }
 
 QString GetTempDirectory() {

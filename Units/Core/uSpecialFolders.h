@@ -29,6 +29,10 @@ QString GetUserAppDataFolder();
 QString GetAppDataDirectory();
 // The running program's folder with trailing "/".
 QString GetProgramDirectory();
+// The program's data folder (languages, styles, licences) with trailing "/": "<prefix>/share/lumoria/"
+// for a program installed in "<prefix>/bin/", else the program's own folder (a build tree). "" when
+// the system does not say.
+QString GetProgramDataDirectory();
 // The temporary folder ($TMPDIR, else /tmp) with trailing "/".
 QString GetTempDirectory();
 

@@ -147,3 +147,13 @@ TEST_F(TSpecialFolders, ShellAssociationsRefreshTheUsersDesktopDatabase) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProgramDataDirectory, IsTheProgramsFolderInABuildTree) {
+    // The test program does not sit in a "bin" folder, so its data lies beside it.
+    EXPECT_EQ(GetProgramDataDirectory(), GetProgramDirectory());
+    EXPECT_TRUE(GetProgramDataDirectory().endsWith(u'/'));
+}
+
+} // namespace
