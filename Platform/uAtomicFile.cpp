@@ -1,4 +1,5 @@
 #include "uAtomicFile.h"
+#include "uNativePath.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -27,16 +28,6 @@ TFileStamp StampOf(const struct stat& info) {
             qint64(info.st_size),
             Nanoseconds(info.st_mtim),
             Nanoseconds(info.st_ctim)};
-}
-
-// A NUL would cut the name short and reach another file, so such a path names nothing.
-bool ToNativePath(const QString& path, QByteArray& native) {
-    if (path.isEmpty() || path.contains(QChar(u'\0'))) {
-        errno = EINVAL;
-        return false;
-    }
-    native = path.toUtf8();
-    return true;
 }
 
 QString ErrorText(const QString& what, const QString& path, int error) {

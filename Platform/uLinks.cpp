@@ -1,4 +1,5 @@
 #include "uLinks.h"
+#include "uNativePath.h"
 
 #include <sys/stat.h>
 
@@ -7,14 +8,6 @@
 #include <memory>
 
 namespace {
-
-// A NUL inside the text would cut the name short and reach another file, so such a path names nothing.
-bool ToNativePath(const QString& path, QByteArray& native) {
-    if (path.isEmpty() || path.contains(QChar(u'\0')))
-        return false;
-    native = path.toUtf8();
-    return true;
-}
 
 struct TMallocFree {
     void operator()(char* text) const { std::free(text); }

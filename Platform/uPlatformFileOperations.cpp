@@ -1,4 +1,5 @@
 #include "uPlatformFileOperations.h"
+#include "uNativePath.h"
 
 #include "uMounts.h"
 #include "uPlatformFiles.h"
@@ -22,14 +23,6 @@ namespace {
 
 // Large enough to keep the system busy, small enough that cancelling answers at once.
 constexpr qint64 CopyBlockSize = 1024 * 1024;
-
-// A NUL inside the text would cut the name short and reach another file, so such a path names nothing.
-bool ToNativePath(const QString& path, QByteArray& native) {
-    if (path.isEmpty() || path.contains(QChar(u'\0')))
-        return false;
-    native = path.toUtf8();
-    return true;
-}
 
 TPlatformFileResult Done() {
     return {};

@@ -1,4 +1,5 @@
 #include "uPlatformFiles.h"
+#include "uNativePath.h"
 
 #include "uFileHandle.h"
 
@@ -12,14 +13,6 @@
 #include <cstring>
 
 namespace {
-
-// A NUL inside the text would cut the name short and reach another file, so such a path names nothing.
-bool ToNativePath(const QString& path, QByteArray& native) {
-    if (path.isEmpty() || path.contains(QChar(u'\0')))
-        return false;
-    native = path.toUtf8();
-    return true;
-}
 
 TPlatformListEntryKind KindOf(mode_t mode) {
     if (S_ISREG(mode))
