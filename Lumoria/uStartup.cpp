@@ -4,6 +4,8 @@
 #include "uLanguageThread.h"
 #include "uLogger.h"
 #include "uRuntime.h"
+#include "uStartupLoaders.h"
+#include "uThreadUnits.h"
 #include "uTimeTraces.h"
 #include "uTranslate.h"
 
@@ -38,10 +40,17 @@ void InitializeUnits() {
     InitializeRuntimeValues();
     TW::Current().Start(QStringLiteral("initialization"));
     StartLanguageThread();
+    // The registry wait's idle callback, the style loader and the list of pools.
+    InitializeThreadUnits();
 }
 
 TMainSequenceServices CreateMainSequenceServices() {
     TMainSequenceServices services;
+    services.StartIconsThread = [] { TLoad::Instance().StartDBKernelIconsThread(); };
+    services.WaitForLoaders = [] {
+        TLoad::Instance().RequaredDBKernelIcons();
+        TLoad::Instance().RequaredStyle();
+    };
     services.FreeTranslateManager = FreeTranslation;
     return services;
 }

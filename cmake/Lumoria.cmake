@@ -15,6 +15,16 @@ if(LUMORIA_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer, for looking at the thread code by hand (not in CI: Qt itself is not built with it).
+option(LUMORIA_TSAN "Build with ThreadSanitizer" OFF)
+if(LUMORIA_TSAN)
+    if(LUMORIA_SANITIZE)
+        message(FATAL_ERROR "LUMORIA_TSAN and LUMORIA_SANITIZE exclude each other")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # Programs export their symbols, so traces name routines even without symbol tables.
 set(LUMORIA_PROGRAM_LINK_OPTIONS -rdynamic)
 
@@ -45,6 +55,9 @@ function(lumoria_test name)
         target_link_libraries(${name} PRIVATE Qt6::Gui)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock)
+    if(LUMORIA_TSAN)
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/tsan_default_options.cpp)
+    endif()
     target_link_options(${name} PRIVATE ${LUMORIA_PROGRAM_LINK_OPTIONS})
     target_precompile_headers(${name} PRIVATE ${LUMORIA_PCH_HEADERS} <gtest/gtest.h>)
     gtest_discover_tests(${name}

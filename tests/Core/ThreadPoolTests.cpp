@@ -1,0 +1,241 @@
+#include "ThreadTestSupport.h"
+
+#include "uExceptions.h"
+#include "uThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// A worker whose job is whatever the requester put in before waking it; like the explorer's
+// workers it is stopped by its own flag, so a stale job does not end the worker.
+class TTestWorker : public TMultiCPUThread {
+public:
+    TTestWorker() : TMultiCPUThread(nullptr, GetEmptyGUID()) {}
+    bool IsVirtualTerminate() const override { return true; }
+    bool Sync(const TThreadProcedure& call) { return SynchronizeEx(call); }
+    std::function<void(TTestWorker&)> Job; // set while the worker is idle
+
+protected:
+    void Execute() override { StartMultiThreadWork(); }
+    void DoWork() override {
+        if (Mode() > 0 && Job)
+            Job(*this);
+    }
+};
+
+// Grows one worker per request up to its cap: the explorer's, min(processors + 1, 4), by default.
+class TTestPool : public TThreadPoolCustom {
+public:
+    explicit TTestPool(int cap = -1) : FCap(cap) {}
+    ~TTestPool() override { CloseAndWaitForAllThreads(); }
+    std::atomic<int> AddThreadsCalls{0};
+    int WorkerCount() const { return AvailableThreadsCount() + BusyThreadsCount(); }
+
+protected:
+    void AddThreads(TThreadEx*) override {
+        const int cap = FCap >= 0 ? FCap : std::min(ProcessorCount() + 1, 4);
+        if (WorkerCount() < cap)
+            AddNewThread(StartFreeOnTerminate(CreateSuspendedThread<TTestWorker>()));
+        ++AddThreadsCalls; // last, so that whoever sees it sees the pool grown
+    }
+
+private:
+    int FCap;
+};
+
+using TJob = std::function<void(TTestWorker&)>;
+
+TTestWorker* StartJob(TThreadPoolCustom& pool, TThreadEx* caller, TJob job) {
+    auto* worker = static_cast<TTestWorker*>(pool.AcquireThread(caller));
+    if (!worker)
+        return nullptr;
+    worker->AssignOwner(*caller); // the job works for the requester's window and state
+    worker->Job = std::move(job);
+    worker->SetMode(1);
+    pool.StartThread(caller, worker);
+    return worker;
+}
+
+class TScopedProcessorCount {
+public:
+    explicit TScopedProcessorCount(int count) : FSaved(ProcessorCount()) { SetProcessorCount(count); }
+    ~TScopedProcessorCount() { SetProcessorCount(FSaved); }
+
+private:
+    int FSaved;
+};
+
+TThreadPtr<TScriptThreadEx> MakeCaller() {
+    return CreateSuspendedThread<TScriptThreadEx>(nullptr, nullptr);
+}
+
+TEST(ThreadPool, KeepsAtMostTheExplorersNumberOfWorkers) {
+    const struct {
+        int Processors;
+        int Workers;
+    } cases[] = {{1, 2}, {2, 3}, {3, 4}, {8, 4}};
+    for (const auto& c : cases) {
+        TScopedProcessorCount processors(c.Processors);
+        const auto caller = MakeCaller();
+        TTestPool pool;
+        TGate release;
+        for (int i = 0; i < c.Workers; ++i)
+            ASSERT_NE(StartJob(pool, caller.get(), [&](TTestWorker&) { release.Wait(); }), nullptr)
+                << c.Processors;
+        EXPECT_EQ(pool.WorkerCount(), c.Workers) << c.Processors;
+
+        // One more request while every worker is busy: the pool must wait, not grow.
+        const int calls = pool.AddThreadsCalls;
+        std::atomic<TMultiCPUThread*> extra{nullptr};
+        std::thread requester([&] { extra = pool.AcquireThread(caller.get()); });
+        ASSERT_TRUE(WaitUntil([&] { return pool.AddThreadsCalls > calls; })) << c.Processors;
+        EXPECT_EQ(pool.WorkerCount(), c.Workers) << c.Processors;
+        release.Open();
+        requester.join();
+        ASSERT_NE(extra.load(), nullptr) << c.Processors;
+        pool.StartThread(caller.get(), extra); // with no job, it goes back to the pool
+        EXPECT_EQ(pool.WorkerCount(), c.Workers) << c.Processors;
+        pool.CloseAndWaitForAllThreads();
+        EXPECT_EQ(pool.WorkerCount(), 0) << c.Processors;
+    }
+}
+
+TEST(ThreadPool, AClosingPoolHandsOutNothingAndDoesNotEvenTry) {
+    const auto caller = MakeCaller();
+    TTestPool pool;
+    pool.CloseAndWaitForAllThreads();
+    EXPECT_TRUE(pool.IsClosing());
+    EXPECT_EQ(pool.AcquireThread(caller.get()), nullptr);
+    EXPECT_EQ(pool.AddThreadsCalls.load(), 0);
+}
+
+TEST(ThreadPool, ClosingReturnsOnlyAfterTheLongJobHasEndedAndEveryWorkerIsGone) {
+    const auto caller = MakeCaller();
+    TTestPool pool;
+    std::atomic<bool> jobDone{false};
+    const void* worker = StartJob(pool, caller.get(), [&](TTestWorker&) {
+        WaitUntil([&] { return pool.IsClosing(); });
+        // Still busy well after the close has begun.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        jobDone = true;
+    });
+    ASSERT_NE(worker, nullptr);
+    pool.CloseAndWaitForAllThreads();
+    EXPECT_TRUE(jobDone.load());
+    EXPECT_EQ(pool.WorkerCount(), 0);
+    EXPECT_FALSE(GOM().IsObj(worker));
+}
+
+TEST(ThreadPool, ClosingRefusesTheCallsOfItsBusyWorkers) {
+    TFakeOwner owner;
+    const auto caller = CreateSuspendedThread<TScriptThreadEx>(&owner, nullptr);
+    TTestPool pool;
+    std::atomic<int> delivered{-1};
+    ASSERT_NE(StartJob(pool, caller.get(), [&](TTestWorker& self) { delivered = self.Sync([] {}) ? 1 : 0; }),
+              nullptr);
+    // The job's call would reach the window; the close must refuse it rather than wait on it.
+    ASSERT_TRUE(WaitUntil([] { return PendingMainThreadCalls() == 1; }));
+    pool.CloseAndWaitForAllThreads();
+    EXPECT_EQ(delivered.load(), 0);
+    EXPECT_EQ(pool.WorkerCount(), 0);
+}
+
+TEST(ThreadPool, AFailingJobIsLoggedItsWorkerStaysAndItsParentEnds) {
+    TThreadLogCapture log;
+    TTestPool pool(1);
+    std::atomic<TMultiCPUThread*> failed{nullptr};
+    auto parent = CreateThread<TScriptThreadEx>(nullptr, [&](TScriptThreadEx& self) {
+        failed =
+            StartJob(pool, &self, [](TTestWorker&) { throw Exception(QStringLiteral("Thumbnail broke")); });
+    });
+    // The parent waits for its sub-threads before it ends: the failed worker must have left it.
+    ASSERT_TRUE(parent->wait(HangTimeoutMs));
+    ASSERT_NE(failed.load(), nullptr);
+    EXPECT_TRUE(log.Contains(QStringLiteral("TExplorerThread.ProcessThreadImagesThumbnail broke")))
+        << log.Lines().join(u'|').toStdString();
+
+    const auto caller = MakeCaller();
+    std::atomic<bool> ran{false};
+    EXPECT_EQ(StartJob(pool, caller.get(), [&](TTestWorker&) { ran = true; }), failed.load())
+        << "the same worker again";
+    EXPECT_TRUE(WaitUntil([&] { return ran.load(); }));
+    pool.CloseAndWaitForAllThreads();
+}
+
+TEST(ThreadPool, WorkersAreValidOnceAdoptedAndNumberedInOrder) {
+    TTestPool pool(0);
+    auto first = CreateSuspendedThread<TTestWorker>();
+    auto second = CreateSuspendedThread<TTestWorker>();
+    try {
+        first->CheckValid();
+        FAIL() << "a worker no pool adopted passed";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Thread validation failed!"));
+    }
+    pool.AddNewThread(first.get());
+    pool.AddNewThread(second.get());
+    EXPECT_NO_THROW(first->CheckValid());
+    EXPECT_EQ(first->WorkerNumber(), 1);
+    EXPECT_EQ(second->WorkerNumber(), 2);
+    EXPECT_EQ(pool.BusyThreadsCount(), 2) << "new workers are busy until their first idle report";
+}
+
+TEST(ThreadPool, WorkerPriorityFollowsTheWindowAndTheWorkerNumber) {
+    const struct {
+        bool Active;
+        TThreadPriority First;
+        TThreadPriority Second;
+    } cases[] = {
+        {true, TThreadPriority::tpNormal, TThreadPriority::tpLowest},
+        {false, TThreadPriority::tpIdle, TThreadPriority::tpIdle},
+    };
+    for (const auto& c : cases) {
+        TFakeOwner owner;
+        owner.SetActive(c.Active);
+        const auto sender = CreateSuspendedThread<TScriptThreadEx>(&owner, nullptr);
+        TTestPool pool(0);
+        auto first = CreateSuspendedThread<TTestWorker>();
+        auto second = CreateSuspendedThread<TTestWorker>();
+        pool.AddNewThread(first.get());
+        pool.AddNewThread(second.get());
+        for (auto* worker : {first.get(), second.get()}) {
+            worker->AssignOwner(*sender);
+            EXPECT_EQ(worker->ThreadForm(), &owner);
+            EXPECT_TRUE(worker->CheckForm()) << "the sender's state came along";
+        }
+        EXPECT_EQ(first->ThreadPriority(), c.First) << c.Active;
+        EXPECT_EQ(second->ThreadPriority(), c.Second) << c.Active;
+    }
+}
+
+TEST(ThreadPool, GUIDToEventNameRunsTheDecimalPartsTogether) {
+    const struct {
+        TGUID Id;
+        const char* Name;
+    } cases[] = {
+        {TGUID(), "00000000000"},
+        {TGUID(0xFFFFFFFF, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10), "-112345678910"},
+        {TGUID(0x7FFFFFFF, 0xFFFF, 0x8000, 255, 0, 0, 0, 0, 0, 0, 1), "214748364765535327682550000001"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GUIDToEventName(c.Id), QString::fromLatin1(c.Name)) << c.Name;
+}
+
+TEST(ThreadPool, ThePoolsListHoldsTheLivingPoolsInTheOrderTheyWereMade) {
+    CreateThreadPoolsList();
+    auto first = std::make_unique<TTestPool>(0);
+    auto second = std::make_unique<TTestPool>(0);
+    QList<TThreadPoolCustom*> pools = ThreadPools();
+    ASSERT_GE(pools.size(), 2);
+    EXPECT_EQ(pools.mid(pools.size() - 2), (QList<TThreadPoolCustom*>{first.get(), second.get()}));
+    const TThreadPoolCustom* gone = first.get();
+    first.reset();
+    EXPECT_FALSE(ThreadPools().contains(gone));
+    CloseAndWaitForAllPools();
+    EXPECT_TRUE(second->IsClosing());
+}
+
+} // namespace
