@@ -1,0 +1,118 @@
+#include "uStrongCrypt.h"
+
+#include "DECCipherBlowfish.h"
+#include "DECCipherRijndael.h"
+#include "DECRandom.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// Every cipher class in the order the cipher chooser lists them. A class not built yet has no getter
+// and takes its place here when it comes.
+struct TCipherEntry {
+    const char* Name;
+    TDECCipherClass (*Class)();
+};
+
+const TCipherEntry CipherTable[] = {
+    {"TCipher_Blowfish", &TCipher_Blowfish::Class},
+    {"TCipher_Twofish", nullptr},
+    {"TCipher_IDEA", nullptr},
+    {"TCipher_Cast256", nullptr},
+    {"TCipher_Mars", nullptr},
+    {"TCipher_RC2", nullptr},
+    {"TCipher_RC4", nullptr},
+    {"TCipher_RC5", nullptr},
+    {"TCipher_RC6", nullptr},
+    {"TCipher_Rijndael", &TCipher_Rijndael::Class},
+    {"TCipher_Square", nullptr},
+    {"TCipher_SCOP", nullptr},
+    {"TCipher_Sapphire", nullptr},
+    {"TCipher_1DES", nullptr},
+    {"TCipher_2DES", nullptr},
+    {"TCipher_3DES", nullptr},
+    {"TCipher_2DDES", nullptr},
+    {"TCipher_3DDES", nullptr},
+    {"TCipher_3TDES", nullptr},
+    {"TCipher_3Way", nullptr},
+    {"TCipher_Cast128", nullptr},
+    {"TCipher_Gost", nullptr},
+    {"TCipher_Misty", nullptr},
+    {"TCipher_NewDES", nullptr},
+    {"TCipher_Q128", nullptr},
+    {"TCipher_SAFER", nullptr},
+    {"TCipher_Shark", nullptr},
+    {"TCipher_Skipjack", nullptr},
+    {"TCipher_TEA", nullptr},
+    {"TCipher_TEAN", nullptr},
+};
+
+// Password bytes and keys live only as long as one call.
+struct TSecretBytes {
+    QByteArray Bytes;
+    ~TSecretBytes() { WipeByteString(Bytes); }
+};
+
+// A cipher in cmCTSx keyed from the password's UTF-8 bytes and the salt; its starting feedback is the
+// encoding of one unit of 0xFF bytes.
+std::unique_ptr<TDECCipher> PasswordCipher(TDECCipherClass cipherClass, TDECHashClass hashClass,
+                                           const QString& password, const QByteArray& salt) {
+    auto cipher = cipherClass->Create();
+    cipher->SetMode(TCipherMode::cmCTSx);
+    const TSecretBytes passwordBytes{password.toUtf8()};
+    const TSecretBytes key{
+        TDECHash::DeriveKey(hashClass, passwordBytes.Bytes, salt, cipherClass->Context().KeySize)};
+    cipher->Init(key.Bytes);
+    return cipher;
+}
+
+} // namespace
+
+void InitCiphers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        InstallSystemRandomSource();
+        ChangeDefaultCipher(TCipher_Blowfish::Class());
+        ChangeDefaultHash(THash_SHA1::Class());
+        for (const TCipherEntry& entry : CipherTable) {
+            if (entry.Class == nullptr)
+                continue;
+            Q_ASSERT(entry.Class()->Name() == QLatin1StringView(entry.Name));
+            entry.Class()->Register();
+        }
+    });
+}
+
+void EncryptStreamWithPassword(QIODevice& source, QIODevice& dest, const QString& password,
+                               const QByteArray& salt, qint64 count, TDECCipherClass cipherClass,
+                               TDECHashClass hashClass) {
+    cipherClass = CipherClassOrDefault(cipherClass);
+    hashClass = HashClassOrDefault(hashClass);
+    // The whole size, not what is left after the position.
+    if (count == 0)
+        count = source.size();
+    const auto cipher = PasswordCipher(cipherClass, hashClass, password, salt);
+    cipher->EncodeStream(source, dest, count);
+}
+
+void DecryptStreamWithPassword(QIODevice& source, QIODevice& dest, const QString& password,
+                               const QByteArray& salt, qint64 count, TDECCipherClass cipherClass,
+                               TDECHashClass hashClass) {
+    cipherClass = CipherClassOrDefault(cipherClass);
+    hashClass = HashClassOrDefault(hashClass);
+    const auto cipher = PasswordCipher(cipherClass, hashClass, password, salt);
+    cipher->DecodeStream(source, dest, count);
+}
+
+void StringToSalt(const QByteArray& bytes, TSalt& salt) {
+    salt.Bytes.fill(0);
+    std::memcpy(salt.Bytes.data(), bytes.constData(),
+                static_cast<std::size_t>(std::min<qsizetype>(bytes.size(), qsizetype(salt.Bytes.size()))));
+}
+
+QByteArray SaltToString(const TSalt& salt) {
+    return QByteArray(reinterpret_cast<const char*>(salt.Bytes.data()), qsizetype(salt.Bytes.size()));
+}
