@@ -1,7 +1,11 @@
 #include "uStrongCrypt.h"
 
 #include "DECCipherBlowfish.h"
+#include "DECCipherDES.h"
+#include "DECCipherGost.h"
+#include "DECCipherQ128.h"
 #include "DECCipherRijndael.h"
+#include "DECCipherStream.h"
 #include "DECRandom.h"
 
 #include <algorithm>
@@ -29,20 +33,20 @@ const TCipherEntry CipherTable[] = {
     {"TCipher_RC6", nullptr},
     {"TCipher_Rijndael", &TCipher_Rijndael::Class},
     {"TCipher_Square", nullptr},
-    {"TCipher_SCOP", nullptr},
-    {"TCipher_Sapphire", nullptr},
-    {"TCipher_1DES", nullptr},
-    {"TCipher_2DES", nullptr},
-    {"TCipher_3DES", nullptr},
-    {"TCipher_2DDES", nullptr},
-    {"TCipher_3DDES", nullptr},
-    {"TCipher_3TDES", nullptr},
+    {"TCipher_SCOP", &TCipher_SCOP::Class},
+    {"TCipher_Sapphire", &TCipher_Sapphire::Class},
+    {"TCipher_1DES", &TCipher_1DES::Class},
+    {"TCipher_2DES", &TCipher_2DES::Class},
+    {"TCipher_3DES", &TCipher_3DES::Class},
+    {"TCipher_2DDES", &TCipher_2DDES::Class},
+    {"TCipher_3DDES", &TCipher_3DDES::Class},
+    {"TCipher_3TDES", &TCipher_3TDES::Class},
     {"TCipher_3Way", nullptr},
     {"TCipher_Cast128", nullptr},
-    {"TCipher_Gost", nullptr},
+    {"TCipher_Gost", &TCipher_Gost::Class},
     {"TCipher_Misty", nullptr},
     {"TCipher_NewDES", nullptr},
-    {"TCipher_Q128", nullptr},
+    {"TCipher_Q128", &TCipher_Q128::Class},
     {"TCipher_SAFER", nullptr},
     {"TCipher_Shark", nullptr},
     {"TCipher_Skipjack", nullptr},

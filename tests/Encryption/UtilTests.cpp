@@ -86,7 +86,11 @@ TEST(EncryptionRegistry, EnumerationKeepsOrderAndFilters) {
             return false;
         },
         TDECCipher::Class());
-    EXPECT_EQ(ciphers, (std::vector<TDECClass>{TCipher_Blowfish::Class(), TCipher_Rijndael::Class()}));
+    // Every registered class but the hash, in registration order.
+    std::vector<TDECClass> expected = all;
+    std::erase(expected, THash_SHA1::Class());
+    EXPECT_EQ(ciphers, expected);
+    EXPECT_EQ(ciphers.size(), all.size() - 1);
 
     const auto any = [](TDECClass) { return true; };
     EXPECT_EQ(EnumRegisteredClasses(any, nullptr, TDECCipher::Class()), THash_SHA1::Class());
