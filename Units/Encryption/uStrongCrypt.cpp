@@ -1,5 +1,6 @@
 #include "uStrongCrypt.h"
 
+#include "DECCipherBlockCiphers.h"
 #include "DECCipherBlowfish.h"
 #include "DECCipherDES.h"
 #include "DECCipherGost.h"
@@ -23,16 +24,16 @@ struct TCipherEntry {
 
 const TCipherEntry CipherTable[] = {
     {"TCipher_Blowfish", &TCipher_Blowfish::Class},
-    {"TCipher_Twofish", nullptr},
-    {"TCipher_IDEA", nullptr},
-    {"TCipher_Cast256", nullptr},
-    {"TCipher_Mars", nullptr},
+    {"TCipher_Twofish", &TCipher_Twofish::Class},
+    {"TCipher_IDEA", &TCipher_IDEA::Class},
+    {"TCipher_Cast256", &TCipher_Cast256::Class},
+    {"TCipher_Mars", &TCipher_Mars::Class},
     {"TCipher_RC2", nullptr},
     {"TCipher_RC4", nullptr},
     {"TCipher_RC5", nullptr},
     {"TCipher_RC6", nullptr},
     {"TCipher_Rijndael", &TCipher_Rijndael::Class},
-    {"TCipher_Square", nullptr},
+    {"TCipher_Square", &TCipher_Square::Class},
     {"TCipher_SCOP", &TCipher_SCOP::Class},
     {"TCipher_Sapphire", &TCipher_Sapphire::Class},
     {"TCipher_1DES", &TCipher_1DES::Class},
@@ -41,7 +42,7 @@ const TCipherEntry CipherTable[] = {
     {"TCipher_2DDES", &TCipher_2DDES::Class},
     {"TCipher_3DDES", &TCipher_3DDES::Class},
     {"TCipher_3TDES", &TCipher_3TDES::Class},
-    {"TCipher_3Way", nullptr},
+    {"TCipher_3Way", &TCipher_3Way::Class},
     {"TCipher_Cast128", nullptr},
     {"TCipher_Gost", &TCipher_Gost::Class},
     {"TCipher_Misty", nullptr},
