@@ -1,13 +1,16 @@
 #include "uStartup.h"
 
+#include "uFormRegistration.h"
 #include "uLanguageFiles.h"
 #include "uLanguageThread.h"
 #include "uLogger.h"
+#include "uMessageBoxDB.h"
 #include "uRuntime.h"
 #include "uStartupLoaders.h"
 #include "uThreadUnits.h"
 #include "uTimeTraces.h"
 #include "uTranslate.h"
+#include "uVistaFuncs.h"
 
 #include <memory>
 
@@ -42,6 +45,10 @@ void InitializeUnits() {
     StartLanguageThread();
     // The registry wait's idle callback, the style loader and the list of pools.
     InitializeThreadUnits();
+    // Boxes asked for from any layer reach the user through the program's own message box.
+    InstallMessageBoxService();
+    // Each window unit registers its interface.
+    RegisterFormInterfaces();
 }
 
 TMainSequenceServices CreateMainSequenceServices() {
@@ -51,6 +58,7 @@ TMainSequenceServices CreateMainSequenceServices() {
         TLoad::Instance().RequaredDBKernelIcons();
         TLoad::Instance().RequaredStyle();
     };
+    services.AllowDragAndDrop = [] { AllowDragAndDrop(); };
     services.FreeTranslateManager = FreeTranslation;
     return services;
 }

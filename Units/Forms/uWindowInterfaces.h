@@ -1,0 +1,253 @@
+#pragma once
+// The interfaces by which windows are opened (TFormInterfaces), with their GUIDs and accessors.
+// Each interface's own operations come with the window that implements it. A "single" accessor
+// returns the one open window, made on first request; a "new" accessor makes a window every time.
+// The accessors use the program's registry unless given another; see TFormInterfaces for threads.
+
+#include "uFormInterfaces.h"
+
+// Implemented by the image editor window, which is not opened through the registry.
+class IImageEditor : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{0C5858BC-AF84-4941-AE8A-B0DF594DA7BF}")};
+};
+
+class IViewerForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{951665C9-EDA5-44BD-B833-B5543B58DF04}")};
+};
+
+class IAboutForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{319D1068-3734-4229-9264-8922123F31C0}")};
+};
+
+class IOptionsForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{5B8A57BA-3FCB-489C-A849-753BDA0D1356}")};
+};
+
+class IRequestPasswordForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{7710EB12-321A-44B1-B72A-FD238C450ACD}")};
+};
+
+class IBatchProcessingForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{DEF35564-F0E4-46DD-A323-8FC6ABF19E3D}")};
+};
+
+class IJpegOptionsForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{C1F4BB58-77A8-4AF0-A9FD-196470D5AD7D}")};
+};
+
+class ISelectSourceForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{1945B6CD-8BA1-4D0B-B4CE-F57291FA5419}")};
+};
+
+class IImportForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{64D665EF-5407-410D-8B4B-E18CE9F35FC3}")};
+};
+
+class IStringPromtForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{190CD270-05BA-45D6-9013-079177BCC2D3}")};
+};
+
+class IEncryptForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{FB0EA46F-E184-4E16-9F8A-0B4300ED1CFD}")};
+};
+
+class ISteganographyForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{617ABA0A-1313-4319-9F20-7C75737D49FE}")};
+};
+
+class IShareForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{2DF99576-6806-4735-90C9-434F2248B1A9}")};
+};
+
+class IShareLinkForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{25917009-223C-4012-8443-79E14C52C290}")};
+};
+
+class IGroupsSelectForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{541139AB-E20A-41AA-A15A-A063A65C1328}")};
+};
+
+class IGroupInfoForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{F590F498-C6BB-4FB1-8571-5B9D21A63A6B}")};
+};
+
+class IGroupCreateForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{9F17471D-49EC-42B4-95B4-D09526D4B0AE}")};
+};
+
+class ICollectionAddItemForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{29D8DB10-F2B2-4E1C-ABDA-BCAF9CAC5FDC}")};
+};
+
+class ICDExportForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{72359017-3ABA-4C8F-ACB0-FB2D37798CB4}")};
+};
+
+class ICDMapperForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{B45F759D-40DD-4BA5-BA24-950389A5CB3A}")};
+};
+
+class ISelectLocationForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{B3298299-4966-42ED-93F4-98C5790D1675}")};
+};
+
+class ILinkItemSelectForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{92517237-BEFB-4033-BD56-3974E650E954}")};
+};
+
+class IBackgroundTaskStatusForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{22AFC874-9408-45C1-9F83-04F490B928F1}")};
+};
+
+class IFormCollectionPreviewSettings : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{AC28FCD4-E07B-4FC5-BB42-03E91989457B}")};
+};
+
+class IFormLinkItemEditor : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{EBFFA2F7-FF90-4425-B217-916E70F8399C}")};
+};
+
+class IFullScreenControl : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{09079B22-272B-4474-B5F1-8E6CACAD7AD8}")};
+};
+
+class IFullScreenImageForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{531EDB91-3324-4982-86CC-F15840D3E3EE}")};
+};
+
+class ISlideShowForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{CFB4A1D1-08D4-4F16-9ACB-05BD2EBC0B29}")};
+};
+
+class IFormSelectDuplicateDirectories : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{80EA9FEA-2958-4CB4-84C9-7D729C054618}")};
+};
+
+// Single windows.
+inline std::shared_ptr<IViewerForm> ViewerForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.GetSingleForm<IViewerForm>(true);
+}
+// The open viewer only; makes none.
+inline std::shared_ptr<IViewerForm> CurrentViewer(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.GetSingleForm<IViewerForm>(false);
+}
+inline std::shared_ptr<IAboutForm> AboutForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.GetSingleForm<IAboutForm>(true);
+}
+inline std::shared_ptr<IOptionsForm> OptionsForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.GetSingleForm<IOptionsForm>(true);
+}
+inline std::shared_ptr<IJpegOptionsForm> JpegOptionsForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.GetSingleForm<IJpegOptionsForm>(true);
+}
+inline std::shared_ptr<ICDExportForm> CDExportForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.GetSingleForm<ICDExportForm>(true);
+}
+inline std::shared_ptr<ICDMapperForm> CDMapperForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.GetSingleForm<ICDMapperForm>(true);
+}
+
+// New windows.
+inline std::shared_ptr<IRequestPasswordForm>
+RequestPasswordForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IRequestPasswordForm>();
+}
+inline std::shared_ptr<IBatchProcessingForm>
+BatchProcessingForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IBatchProcessingForm>();
+}
+inline std::shared_ptr<ISelectSourceForm> SelectSourceForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<ISelectSourceForm>();
+}
+inline std::shared_ptr<IImportForm> ImportForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IImportForm>();
+}
+inline std::shared_ptr<IStringPromtForm> StringPromtForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IStringPromtForm>();
+}
+inline std::shared_ptr<IEncryptForm> EncryptForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IEncryptForm>();
+}
+inline std::shared_ptr<ISteganographyForm> SteganographyForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<ISteganographyForm>();
+}
+inline std::shared_ptr<IShareForm> ShareForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IShareForm>();
+}
+inline std::shared_ptr<IShareLinkForm> ShareLinkForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IShareLinkForm>();
+}
+inline std::shared_ptr<IGroupsSelectForm> GroupsSelectForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IGroupsSelectForm>();
+}
+inline std::shared_ptr<IGroupInfoForm> GroupInfoForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IGroupInfoForm>();
+}
+inline std::shared_ptr<IGroupCreateForm> GroupCreateForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IGroupCreateForm>();
+}
+inline std::shared_ptr<ICollectionAddItemForm>
+CollectionAddItemForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<ICollectionAddItemForm>();
+}
+inline std::shared_ptr<ISelectLocationForm> SelectLocationForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<ISelectLocationForm>();
+}
+inline std::shared_ptr<ILinkItemSelectForm> LinkItemSelectForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<ILinkItemSelectForm>();
+}
+inline std::shared_ptr<IBackgroundTaskStatusForm>
+BackgroundTaskStatusForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IBackgroundTaskStatusForm>();
+}
+inline std::shared_ptr<IFormCollectionPreviewSettings>
+CollectionPreviewSettingsForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IFormCollectionPreviewSettings>();
+}
+inline std::shared_ptr<IFormLinkItemEditor> LinkItemEditorForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IFormLinkItemEditor>();
+}
+inline std::shared_ptr<IFullScreenControl>
+FullScreenControlForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IFullScreenControl>();
+}
+inline std::shared_ptr<IFullScreenImageForm>
+FullScreenImageForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IFullScreenImageForm>();
+}
+inline std::shared_ptr<ISlideShowForm> SlideShowForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<ISlideShowForm>();
+}
+inline std::shared_ptr<IFormSelectDuplicateDirectories>
+SelectDuplicateDirectoriesForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IFormSelectDuplicateDirectories>();
+}

@@ -1,0 +1,104 @@
+#pragma once
+// Helpers of the window tests: bounded event processing, a plain test window, a message-box
+// service that answers at once and records what it was asked, and a window that owns a
+// thread-owning window's workers.
+
+#include "uDBForm.h"
+#include "uMessageBoxService.h"
+#include "uThreadBridge.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Long enough never to fail a test that works; only a hung test reaches it.
+constexpr int HangTimeoutMs = 10000;
+
+// GUI thread: processes events until the condition holds; false when it never did.
+inline bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = HangTimeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        ProcessMessagesAndSync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Waits without serving events (the GUI thread deliberately busy); false when it never held.
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = HangTimeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A plain window of a fixed size; the tests own it.
+class TTestForm : public TDBForm {
+    Q_OBJECT
+public:
+    explicit TTestForm(QWidget* parent = nullptr) : TDBForm(parent) { resize(200, 150); }
+    QString GetFormID() const override { return QStringLiteral("TestForm"); }
+};
+
+// Frees a window the way its own code does (deleteLater), at once.
+inline void DestroyForm(QObject* form) {
+    form->deleteLater();
+    QCoreApplication::sendPostedEvents(form, QEvent::DeferredDelete);
+}
+
+template <class TForm> using TFormPtr = std::unique_ptr<TForm>;
+template <class TForm, class... TArgs> TFormPtr<TForm> MakeForm(TArgs&&... args) {
+    return TFormPtr<TForm>(CreateForm<TForm>(std::forward<TArgs>(args)...));
+}
+
+// Answers every box at once with a fixed code and records the requests and where they ran.
+class TRecordingMessageBoxService : public IMessageBoxService {
+public:
+    explicit TRecordingMessageBoxService(int answer, std::function<void()> onShow = {})
+        : FAnswer(answer), FOnShow(std::move(onShow)) {}
+    int ShowMessageBox(const TMessageBoxRequest& request) override {
+        std::lock_guard guard(FLock);
+        FRequests.push_back(request);
+        FOnGuiThread.push_back(IsMainThread());
+        if (FOnShow)
+            FOnShow();
+        return FAnswer;
+    }
+    std::vector<TMessageBoxRequest> Requests() {
+        std::lock_guard guard(FLock);
+        return FRequests;
+    }
+    std::vector<bool> OnGuiThread() {
+        std::lock_guard guard(FLock);
+        return FOnGuiThread;
+    }
+
+private:
+    std::mutex FLock;
+    int FAnswer;
+    std::function<void()> FOnShow;
+    std::vector<TMessageBoxRequest> FRequests;
+    std::vector<bool> FOnGuiThread;
+};
+
+// Installs a service for the test's length and puts the previous one back.
+class TMessageBoxServiceScope {
+public:
+    explicit TMessageBoxServiceScope(std::shared_ptr<IMessageBoxService> service)
+        : FPrevious(SetMessageBoxService(std::move(service))) {}
+    ~TMessageBoxServiceScope() { SetMessageBoxService(FPrevious); }
+
+private:
+    std::shared_ptr<IMessageBoxService> FPrevious;
+};
