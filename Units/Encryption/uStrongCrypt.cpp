@@ -2,11 +2,15 @@
 
 #include "DECCipherBlockCiphers.h"
 #include "DECCipherBlowfish.h"
+#include "DECCipherCast128.h"
 #include "DECCipherDES.h"
 #include "DECCipherGost.h"
 #include "DECCipherQ128.h"
+#include "DECCipherRC.h"
 #include "DECCipherRijndael.h"
+#include "DECCipherSafer.h"
 #include "DECCipherStream.h"
+#include "DECCipherTEA.h"
 #include "DECRandom.h"
 
 #include <algorithm>
@@ -28,10 +32,10 @@ const TCipherEntry CipherTable[] = {
     {"TCipher_IDEA", &TCipher_IDEA::Class},
     {"TCipher_Cast256", &TCipher_Cast256::Class},
     {"TCipher_Mars", &TCipher_Mars::Class},
-    {"TCipher_RC2", nullptr},
-    {"TCipher_RC4", nullptr},
-    {"TCipher_RC5", nullptr},
-    {"TCipher_RC6", nullptr},
+    {"TCipher_RC2", &TCipher_RC2::Class},
+    {"TCipher_RC4", &TCipher_RC4::Class},
+    {"TCipher_RC5", &TCipher_RC5::Class},
+    {"TCipher_RC6", &TCipher_RC6::Class},
     {"TCipher_Rijndael", &TCipher_Rijndael::Class},
     {"TCipher_Square", &TCipher_Square::Class},
     {"TCipher_SCOP", &TCipher_SCOP::Class},
@@ -43,16 +47,16 @@ const TCipherEntry CipherTable[] = {
     {"TCipher_3DDES", &TCipher_3DDES::Class},
     {"TCipher_3TDES", &TCipher_3TDES::Class},
     {"TCipher_3Way", &TCipher_3Way::Class},
-    {"TCipher_Cast128", nullptr},
+    {"TCipher_Cast128", &TCipher_Cast128::Class},
     {"TCipher_Gost", &TCipher_Gost::Class},
     {"TCipher_Misty", nullptr},
     {"TCipher_NewDES", nullptr},
     {"TCipher_Q128", &TCipher_Q128::Class},
-    {"TCipher_SAFER", nullptr},
+    {"TCipher_SAFER", &TCipher_SAFER::Class},
     {"TCipher_Shark", nullptr},
     {"TCipher_Skipjack", nullptr},
-    {"TCipher_TEA", nullptr},
-    {"TCipher_TEAN", nullptr},
+    {"TCipher_TEA", &TCipher_TEA::Class},
+    {"TCipher_TEAN", &TCipher_TEAN::Class},
 };
 
 // Password bytes and keys live only as long as one call.
