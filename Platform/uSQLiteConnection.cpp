@@ -1,0 +1,290 @@
+#include "uSQLiteConnection.h"
+
+#include "uDataSet.h"
+#include "uNativePath.h"
+#include "uPlatformLog.h"
+#include "uSQLiteError.h"
+#include "uSQLiteFunctions.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QUrl>
+
+#include <sqlite3.h>
+#include <unordered_map>
+
+namespace {
+
+// Statements kept per connection; past this the least recently used free one goes.
+constexpr int StatementCacheLimit = 100;
+
+const QString BeginTexts[] = {QStringLiteral("BEGIN DEFERRED"), QStringLiteral("BEGIN IMMEDIATE"),
+                              QStringLiteral("BEGIN EXCLUSIVE")};
+const QString CommitText = QStringLiteral("COMMIT");
+const QString RollbackText = QStringLiteral("ROLLBACK");
+const QString TableNamesText = QStringLiteral(
+    "SELECT name FROM sqlite_schema WHERE type = 'table' UNION SELECT 'sqlite_schema' ORDER BY 1");
+
+// An immutable file is named by a URI, the only way to say so; its path is percent-encoded in it.
+QByteArray OpenName(const QString& fileName, const TSQLiteOpenOptions& options) {
+    QByteArray native;
+    if (!ToNativePath(fileName, native))
+        throw ESQLiteError(SQLITE_CANTOPEN,
+                           QStringLiteral("unable to open database file: \"%1\"").arg(fileName));
+    if (!options.Immutable)
+        return native;
+    const QByteArray absolute = QFileInfo(fileName).absoluteFilePath().toUtf8();
+    return "file:" + QUrl::toPercentEncoding(QString::fromUtf8(absolute), "/") + "?immutable=1";
+}
+
+QString MessageOf(sqlite3* db, int resultCode) {
+    if (db && sqlite3_errcode(db) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(resultCode));
+}
+
+} // namespace
+
+struct TSQLiteConnection::TCache {
+    struct TEntry {
+        QString Text;
+        sqlite3_stmt* Statement = nullptr;
+        bool InUse = false;
+        quint64 LastUse = 0;
+        std::shared_ptr<TFieldLayout> Layout;
+        std::shared_ptr<const QStringList> ParamNames;
+    };
+    std::unordered_map<QString, std::unique_ptr<TEntry>> ByText;
+    std::unordered_map<sqlite3_stmt*, TEntry*> ByStatement; // to find a cached statement again
+    quint64 Clock = 0;
+
+    TEntry* Find(sqlite3_stmt* statement) const {
+        const auto found = ByStatement.find(statement);
+        return found == ByStatement.end() ? nullptr : found->second;
+    }
+    void EvictOne() {
+        TEntry* victim = nullptr;
+        for (const auto& [text, entry] : ByText) {
+            if (!entry->InUse && (!victim || entry->LastUse < victim->LastUse))
+                victim = entry.get();
+        }
+        if (!victim)
+            return;
+        const QString text = victim->Text; // the key must outlive the entry it erases
+        ByStatement.erase(victim->Statement);
+        sqlite3_finalize(victim->Statement);
+        ByText.erase(text);
+    }
+};
+
+TSQLiteConnection::TSQLiteConnection(const QString& fileName, const TSQLiteOpenOptions& options)
+    : FFileName(fileName), FOptions(options), FCache(std::make_unique<TCache>()) {
+    if (FOptions.Immutable)
+        FOptions.ReadOnly = true;
+    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    if (FOptions.ReadOnly)
+        flags |= SQLITE_OPEN_READONLY;
+    else
+        flags |= SQLITE_OPEN_READWRITE | (FOptions.Create ? SQLITE_OPEN_CREATE : 0);
+    const QByteArray name = OpenName(fileName, FOptions);
+    int rc = sqlite3_open_v2(name.constData(), &FDb, flags, nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            throw ESQLiteError(rc, MessageOf(FDb, rc) + QStringLiteral(": \"%1\"").arg(fileName));
+        sqlite3_extended_result_codes(FDb, 1);
+        sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        sqlite3_busy_timeout(FDb, FOptions.BusyTimeoutMs);
+        if ((rc = RegisterCollectionFunctions(FDb)) != SQLITE_OK)
+            RaiseError(rc, QString());
+        // Reading the schema version reads the header: a file that is no database fails here, at open.
+        QString setup =
+            QStringLiteral("PRAGMA schema_version; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;");
+        // A file we may not write opens read-only even when asked otherwise; switching it to WAL would
+        // be a write.
+        if (!FOptions.ReadOnly && sqlite3_db_readonly(FDb, "main") == 0)
+            setup += QStringLiteral("PRAGMA journal_mode = WAL;");
+        if (FOptions.QueryOnly)
+            setup += QStringLiteral("PRAGMA query_only = ON;");
+        if ((rc = sqlite3_exec(FDb, setup.toUtf8().constData(), nullptr, nullptr, nullptr)) != SQLITE_OK)
+            RaiseError(rc, setup);
+    } catch (...) {
+        sqlite3_close_v2(FDb);
+        FDb = nullptr;
+        throw;
+    }
+}
+
+TSQLiteConnection::~TSQLiteConnection() {
+    for (const auto& [text, entry] : FCache->ByText)
+        sqlite3_finalize(entry->Statement);
+    if (FDb && sqlite3_close(FDb) != SQLITE_OK) {
+        // A statement of ours is still out: a leak of its owner, not worth a crash. SQLite closes the
+        // file once the last statement goes.
+        PlatformLog(QStringLiteral(":TSQLiteConnection::~TSQLiteConnection() closed with statements open: %1")
+                        .arg(FFileName));
+        sqlite3_close_v2(FDb);
+    }
+}
+
+void TSQLiteConnection::RaiseError(int resultCode, const QString& sql) const {
+    int code = FDb ? sqlite3_extended_errcode(FDb) : resultCode;
+    if ((code & 0xFF) != (resultCode & 0xFF))
+        code = resultCode;
+    throw ESQLiteError(code, MessageOf(FDb, resultCode), sql);
+}
+
+sqlite3_stmt* TSQLiteConnection::AcquireStatement(const QString& sql) {
+    const auto found = FCache->ByText.find(sql);
+    if (found != FCache->ByText.end() && !found->second->InUse) {
+        found->second->InUse = true;
+        found->second->LastUse = ++FCache->Clock;
+        return found->second->Statement;
+    }
+    // The same text twice at once (a query inside another's loop) gets a statement of its own.
+    const bool cache = found == FCache->ByText.end();
+    sqlite3_stmt* statement = nullptr;
+    const void* tail = nullptr;
+    const int bytes = static_cast<int>(sql.size() * 2);
+    int rc = sqlite3_prepare16_v3(FDb, sql.utf16(), bytes, cache ? SQLITE_PREPARE_PERSISTENT : 0, &statement,
+                                  &tail);
+    if (rc != SQLITE_OK)
+        RaiseError(rc, sql);
+    if (!statement)
+        throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("the text holds no statement"), sql);
+    // A second statement would be dropped without a word by SQLite; comments after the first are fine.
+    const auto* rest = static_cast<const char16_t*>(tail);
+    const qsizetype restSize = rest ? reinterpret_cast<const char16_t*>(sql.utf16()) + sql.size() - rest : 0;
+    if (restSize > 0 && !QStringView(rest, restSize).trimmed().isEmpty()) {
+        sqlite3_stmt* second = nullptr;
+        rc = sqlite3_prepare16_v2(FDb, rest, static_cast<int>(restSize * 2), &second, nullptr);
+        sqlite3_finalize(second);
+        if (rc != SQLITE_OK || second) {
+            sqlite3_finalize(statement);
+            throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("one statement at a time"), sql);
+        }
+    }
+    if (cache) {
+        if (FCache->ByText.size() >= StatementCacheLimit)
+            FCache->EvictOne();
+        auto entry = std::make_unique<TCache::TEntry>();
+        entry->Text = sql;
+        entry->Statement = statement;
+        entry->InUse = true;
+        entry->LastUse = ++FCache->Clock;
+        FCache->ByStatement.emplace(statement, entry.get());
+        FCache->ByText.emplace(sql, std::move(entry));
+    }
+    return statement;
+}
+
+void TSQLiteConnection::ReleaseStatement(sqlite3_stmt* statement) {
+    if (!statement)
+        return;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (TCache::TEntry* entry = FCache->Find(statement))
+        entry->InUse = false;
+    else
+        sqlite3_finalize(statement);
+}
+
+std::shared_ptr<TFieldLayout> TSQLiteConnection::StatementLayout(sqlite3_stmt* statement) {
+    const int count = sqlite3_column_count(statement);
+    // The first name lives in the prepared statement: another pointer means another preparation.
+    const void* fingerprint = count > 0 ? sqlite3_column_name(statement, 0) : nullptr;
+    TCache::TEntry* entry = FCache->Find(statement);
+    if (entry) {
+        if (entry->Layout && entry->Layout->Names().size() == count &&
+            entry->Layout->Fingerprint() == fingerprint)
+            return entry->Layout;
+    }
+    QStringList names;
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
+    auto layout = std::make_shared<TFieldLayout>(names, fingerprint);
+    if (entry)
+        entry->Layout = layout;
+    return layout;
+}
+
+std::shared_ptr<const QStringList> TSQLiteConnection::StatementParamNames(sqlite3_stmt* statement) {
+    TCache::TEntry* entry = FCache->Find(statement);
+    if (entry) {
+        if (entry->ParamNames)
+            return entry->ParamNames;
+    }
+    auto names = std::make_shared<QStringList>();
+    const int count = sqlite3_bind_parameter_count(statement);
+    for (int i = 1; i <= count; ++i) {
+        // ":name", "@name" and "$name" all give "name"; a bare "?" has no name.
+        const char* name = sqlite3_bind_parameter_name(statement, i);
+        names->append(name ? QString::fromUtf8(name + 1) : QString());
+    }
+    if (entry)
+        entry->ParamNames = names;
+    return names;
+}
+
+void TSQLiteConnection::ExecuteSQL(const QString& sql) {
+    sqlite3_stmt* statement = AcquireStatement(sql);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        try {
+            RaiseError(rc, sql);
+        } catch (...) {
+            ReleaseStatement(statement);
+            throw;
+        }
+    }
+    ReleaseStatement(statement);
+}
+
+void TSQLiteConnection::BeginTransaction(TTransactionKind kind) {
+    ExecuteSQL(BeginTexts[static_cast<int>(kind)]);
+}
+
+void TSQLiteConnection::Commit() {
+    ExecuteSQL(CommitText);
+}
+
+void TSQLiteConnection::Rollback() {
+    if (InTransaction())
+        ExecuteSQL(RollbackText);
+}
+
+bool TSQLiteConnection::InTransaction() const {
+    return sqlite3_get_autocommit(FDb) == 0;
+}
+
+qint64 TSQLiteConnection::LastInsertRowId() const {
+    return sqlite3_last_insert_rowid(FDb);
+}
+
+QStringList TSQLiteConnection::TableNames() {
+    QStringList names;
+    sqlite3_stmt* statement = AcquireStatement(TableNamesText);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, 0));
+        names.append(QString::fromUtf16(text, sqlite3_column_bytes16(statement, 0) / 2));
+    }
+    ReleaseStatement(statement);
+    if (rc != SQLITE_DONE)
+        RaiseError(rc, TableNamesText);
+    return names;
+}
+
+void TSQLiteConnection::SetProgressHandler(std::function<bool()> handler, int instructions) {
+    FProgress = std::move(handler);
+    if (!FProgress) {
+        sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        FDb, instructions,
+        [](void* self) -> int { return static_cast<TSQLiteConnection*>(self)->FProgress() ? 0 : 1; }, this);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// One connection to a SQLite file, set up as every collection connection is: WAL on a writable file,
+// foreign keys on, synchronous NORMAL, a busy timeout, double-quoted string literals refused (a "…"
+// word is always a column name), and the collection functions of uSQLiteFunctions.h. Prepared
+// statements are kept by their text and handed out again.
+// A connection belongs to one thread at a time: whoever hands it to another thread does so under a
+// lock of its own. Every call blocks on the file; writers wait up to the busy timeout for a lock.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class TFieldLayout;
+
+enum class TTransactionKind { Deferred, Immediate, Exclusive };
+
+struct TSQLiteOpenOptions {
+    bool ReadOnly = false;  // every write fails
+    bool Immutable = false; // read-only media: no locks, no -wal or -shm files (implies ReadOnly)
+    bool QueryOnly = false; // writes refused though the file could take them
+    bool Create = false;    // a missing file is made; otherwise opening it raises
+    TTransactionKind TransactionKind = TTransactionKind::Immediate; // what BeginTransaction() starts
+    int BusyTimeoutMs = 5000;
+};
+
+class TSQLiteConnection {
+public:
+    // Opens and sets up the file; raises ESQLiteError when it is missing (without Create), cannot be
+    // opened or is no database.
+    explicit TSQLiteConnection(const QString& fileName, const TSQLiteOpenOptions& options = {});
+    ~TSQLiteConnection();
+    TSQLiteConnection(const TSQLiteConnection&) = delete;
+    TSQLiteConnection& operator=(const TSQLiteConnection&) = delete;
+
+    const QString& FileName() const { return FFileName; }
+    const TSQLiteOpenOptions& Options() const { return FOptions; }
+
+    // Runs one statement without parameters to its end (pragmas, DDL, transaction control).
+    void ExecuteSQL(const QString& sql);
+    void BeginTransaction() { BeginTransaction(FOptions.TransactionKind); }
+    void BeginTransaction(TTransactionKind kind);
+    void Commit();
+    // Does nothing when SQLite has already ended the transaction (some errors roll back themselves).
+    void Rollback();
+    bool InTransaction() const;
+    qint64 LastInsertRowId() const;
+    // Table names, SQLite's own ones included, sorted.
+    QStringList TableNames();
+    // Called on this thread every `instructions` steps of any statement; false interrupts that
+    // statement (it raises SQLITE_INTERRUPT). An empty handler removes it.
+    void SetProgressHandler(std::function<bool()> handler, int instructions);
+
+    // For the datasets of this layer. A prepared statement for exactly one statement in `sql`, from
+    // the cache when one is free; raises ESQLiteError. Give it back through ReleaseStatement, which
+    // resets it and clears its bindings.
+    sqlite3_stmt* AcquireStatement(const QString& sql);
+    void ReleaseStatement(sqlite3_stmt* statement);
+    // The column names of an acquired statement's result, kept with a cached statement for the next
+    // dataset that runs it, and made anew when SQLite has prepared it again meanwhile.
+    std::shared_ptr<TFieldLayout> StatementLayout(sqlite3_stmt* statement);
+    // The names of an acquired statement's parameters in order ("name" for ":name", "" for "?"),
+    // kept with a cached statement.
+    std::shared_ptr<const QStringList> StatementParamNames(sqlite3_stmt* statement);
+    sqlite3* Handle() const { return FDb; }
+    // Raises the connection's last error, answered to `resultCode`, for `sql`.
+    [[noreturn]] void RaiseError(int resultCode, const QString& sql) const;
+
+private:
+    struct TCache;
+    sqlite3* FDb = nullptr;
+    QString FFileName;
+    TSQLiteOpenOptions FOptions;
+    std::unique_ptr<TCache> FCache;
+    std::function<bool()> FProgress;
+};
