@@ -1,7 +1,9 @@
 #include "uMainSequence.h"
 
+#include "uCommandLineParams.h"
 #include "uExceptions.h"
 #include "uLogger.h"
+#include "uLumoriaApplication.h"
 #include "uPortableStore.h"
 #include "uRuntime.h"
 #include "uTimeTraces.h"
@@ -54,22 +56,6 @@ void Call(const std::function<void()>& step) {
         step();
 }
 
-bool EqualsIgnoringAsciiCase(const QString& a, const QString& b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= u'a' && x <= u'z')
-            x -= u'a' - u'A';
-        if (y >= u'a' && y <= u'z')
-            y -= u'a' - u'A';
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // Clears CommandLineProcessing however the command-line services end.
 class TCommandLineProcessingScope {
 public:
@@ -94,7 +80,7 @@ int RunSteps(const QStringList& params, const TMainSequenceServices& services,
             SetInstanceID(id);
     }
 
-    if (IsSwitchPresent(params, SwitchSleep))
+    if (IsParamPresentIn(params, SwitchSleep))
         std::this_thread::sleep_for(SleepSwitchDelay);
 
     tw.Start(QStringLiteral("Application.Initialize"));
@@ -102,20 +88,22 @@ int RunSteps(const QStringList& params, const TMainSequenceServices& services,
         static int argc = 1;
         static QByteArray program = params.value(0, QStringLiteral("Lumoria")).toLocal8Bit();
         static char* argv[] = {program.data(), nullptr};
-        application = std::make_unique<QApplication>(argc, argv);
+        application = std::make_unique<TLumoriaApplication>(argc, argv);
     }
+    // The splash needs the application object; no window may exist before it on this platform.
+    Call(services.StartSplash);
     EventLog(
         QStringLiteral("Folder View = %1").arg(FolderView() ? QStringLiteral("-1") : QStringLiteral("0")));
 
     tw.Start(QStringLiteral("FindRunningVersion"));
-    if (!IsSwitchPresent(params, SwitchNoPrevVersion))
+    if (!IsParamPresentIn(params, SwitchNoPrevVersion))
         Call(services.FindRunningVersion);
 
     Call(services.StartIconsThread);
     const bool hasFormManager = services.CreateFormManager && services.CreateFormManager();
 
-    if (!ApplicationClosing() && !IsSwitchPresent(params, SwitchInstall) &&
-        !IsSwitchPresent(params, SwitchUninstall))
+    if (!ApplicationClosing() && !IsParamPresentIn(params, SwitchInstall) &&
+        !IsParamPresentIn(params, SwitchUninstall))
         Call(services.OpenCollection);
 
     {
@@ -128,9 +116,9 @@ int RunSteps(const QStringList& params, const TMainSequenceServices& services,
             Call(services.CloseApp);
     } else {
         EventLog(QStringLiteral("Run manager..."));
-        if (!IsSwitchPresent(params, SwitchNoFullRun) || FolderView()) {
+        if (!IsParamPresentIn(params, SwitchNoFullRun) || FolderView()) {
             Call(services.RunFormManager);
-            if (IsSwitchPresent(params, SwitchSleep))
+            if (IsParamPresentIn(params, SwitchSleep))
                 Call(services.ForceApplicationForeground);
         }
     }
@@ -147,17 +135,11 @@ int RunSteps(const QStringList& params, const TMainSequenceServices& services,
     if (ApplicationClosing())
         Call(services.WaitForLoaders);
     Call(services.FreeTranslateManager);
+    Call(services.FreeFormManager);
     return exitCode;
 }
 
 } // namespace
-
-bool IsSwitchPresent(const QStringList& params, const QString& name) {
-    for (qsizetype i = 1; i < params.size(); ++i)
-        if (EqualsIgnoringAsciiCase(params[i], name))
-            return true;
-    return false;
-}
 
 TFatalErrorBox SetFatalErrorBox(TFatalErrorBox box) {
     std::lock_guard guard(BoxLock);
@@ -179,5 +161,6 @@ int RunGuarded(const std::function<int()>& body) {
 int RunMainSequence(const QStringList& params, const TMainSequenceServices& services) {
     // The application object outlives the handler, so the fatal-error box can still use it.
     std::unique_ptr<QApplication> application;
+    SetProcessParams(params);
     return RunGuarded([&] { return RunSteps(params, services, application); });
 }

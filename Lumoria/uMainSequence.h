@@ -11,6 +11,7 @@
 // What the main sequence calls of the parts built on it, in the order it calls them. The
 // start-up routine sets each once its part exists; an empty one is skipped.
 struct TMainSequenceServices {
+    std::function<void()> StartSplash;        // as soon as the application object exists
     std::function<void()> FindRunningVersion; // the single-instance check; may end this start
     std::function<void()> StartIconsThread;
     std::function<bool()> CreateFormManager;  // the hidden main form; true when there is one
@@ -22,21 +23,19 @@ struct TMainSequenceServices {
     std::function<void()> AllowDragAndDrop;
     std::function<void()> WaitForLoaders; // icon and style loaders, after an orderly end
     std::function<void()> FreeTranslateManager;
+    std::function<void()> FreeFormManager; // while the application object still exists
 };
 
-// Runs the main sequence; returns the process exit code. Creates the application object unless
-// one exists already. An exception of the standard base type ends it through the fatal-error
-// handler; any other kind passes through.
+// Runs the main sequence; returns the process exit code. The first call stores params as the
+// process's arguments for the command-line lookups. Creates the application object (one that
+// hands exceptions escaping an event handler to the form manager) unless one exists already. An exception of
+// the standard base type ends it through the fatal-error handler; any other kind passes through.
 int RunMainSequence(const QStringList& params, const TMainSequenceServices& services);
 
 // Runs body under the fatal-error handler: closes the splash, logs the exception chain and shows
 // the "Fatal error" box with the message and stack trace; returns FatalErrorExitCode then.
 int RunGuarded(const std::function<int()>& body);
 constexpr int FatalErrorExitCode = 1;
-
-// Whether a switch is among the parameters (whole parameter, ASCII letters in any case; the
-// program file, parameter 0, is not looked at).
-bool IsSwitchPresent(const QStringList& params, const QString& name);
 
 // How the fatal-error box is shown; tests replace it so that no dialog blocks. An empty one
 // restores the system message box. Returns the one installed before.

@@ -1,11 +1,16 @@
 #include "uStartup.h"
 
+#include "uCommandLineParams.h"
+#include "uForeground.h"
+#include "uFormCollection.h"
+#include "uFormManager.h"
 #include "uFormRegistration.h"
 #include "uLanguageFiles.h"
 #include "uLanguageThread.h"
 #include "uLogger.h"
 #include "uMessageBoxDB.h"
 #include "uRuntime.h"
+#include "uSplashWindow.h"
 #include "uStartupLoaders.h"
 #include "uThreadUnits.h"
 #include "uTimeTraces.h"
@@ -18,6 +23,8 @@ namespace {
 
 // Kept rather than left to free itself: it must have ended before the manager it makes is freed.
 std::unique_ptr<TLanguageThread> LanguageThread;
+// The hidden main form; freed after the message loop, before the application object goes.
+std::unique_ptr<TFormManager> TheFormManager;
 
 void StartLanguageThread() {
     // The loader must be in place before the thread makes the manager.
@@ -33,6 +40,23 @@ void FreeTranslation() {
         LanguageThread.reset();
     }
     FreeTranslateManager();
+}
+
+bool CreateFormManager() {
+    TheFormManager.reset(CreateForm<TFormManager>());
+    TFormCollection::Instance().SetMainForm(TheFormManager.get());
+    return true;
+}
+
+void FreeFormManager() {
+    TFormCollection::Instance().SetMainForm(nullptr);
+    TheFormManager.reset();
+}
+
+// "/SLEEP" ends with the first main window in front; the form manager itself is never shown.
+void BringFirstWindowToFront() {
+    if (QWidget* window = GetFormByIndex(0))
+        ForceApplicationForeground(window);
 }
 
 } // namespace
@@ -53,12 +77,24 @@ void InitializeUnits() {
 
 TMainSequenceServices CreateMainSequenceServices() {
     TMainSequenceServices services;
+    services.StartSplash = [] { StartSplash(ProcessParams()); };
     services.StartIconsThread = [] { TLoad::Instance().StartDBKernelIconsThread(); };
     services.WaitForLoaders = [] {
         TLoad::Instance().RequaredDBKernelIcons();
         TLoad::Instance().RequaredStyle();
     };
+    services.CreateFormManager = CreateFormManager;
+    services.CloseApp = [] {
+        if (TheFormManager)
+            TheFormManager->CloseApp();
+    };
+    services.RunFormManager = [] {
+        if (TheFormManager)
+            TheFormManager->Run();
+    };
+    services.ForceApplicationForeground = BringFirstWindowToFront;
     services.AllowDragAndDrop = [] { AllowDragAndDrop(); };
     services.FreeTranslateManager = FreeTranslation;
+    services.FreeFormManager = FreeFormManager;
     return services;
 }

@@ -79,17 +79,6 @@ TEST(MainSequence, SwitchesSkipTheirSteps) {
     }
 }
 
-TEST(MainSequence, IsSwitchPresentComparesWholeParametersIgnoringAsciiCase) {
-    const QStringList params = Params({"/nologo", "/SLEEPY", "C:/NoFullRun"});
-    EXPECT_TRUE(IsSwitchPresent(params, QStringLiteral("/NoLogo")));
-    EXPECT_FALSE(IsSwitchPresent(params, QStringLiteral("/SLEEP")));
-    EXPECT_FALSE(IsSwitchPresent(params, QStringLiteral("/NoFullRun")));
-    EXPECT_FALSE(IsSwitchPresent(Params({}), QStringLiteral("/opt/lumoria/Lumoria")))
-        << "the program is no switch";
-    // Only ASCII letters fold: the Kelvin sign is not a "k".
-    EXPECT_FALSE(IsSwitchPresent(Params({"/\u212Aey"}), QStringLiteral("/key")));
-}
-
 TEST(MainSequence, AnExceptionEndsInTheFatalErrorBoxAfterClearingTheCommandLineFlag) {
     QStringList log;
     const TEventLogSink previousSink = SetEventLogSink([&](const QString& text) { log << text; });

@@ -1,0 +1,17 @@
+#pragma once
+// Bringing a window of this program to the front, for a second start's hand-over, the "/SLEEP"
+// start and windows that must come up on their own. GUI thread only; both run pending events.
+
+#include <QString>
+
+class QWidget;
+
+// Restores the window (and its owner when that is minimised), raises and activates it; true when
+// it is the active window afterwards. The caller goes on either way.
+bool ForceForegroundWindow(QWidget* window);
+// Shows the window restored and tries up to ForegroundAttempts times to make it the active window.
+void ForceApplicationForeground(QWidget* window);
+constexpr int ForegroundAttempts = 3;
+
+// The running program's folder with trailing "/".
+QString ProgramDir();

@@ -1,0 +1,307 @@
+#include "uFormManager.h"
+
+#include "uCommandLineParams.h"
+#include "uDBThreadManager.h"
+#include "uExceptions.h"
+#include "uLogger.h"
+#include "uMessageBoxDB.h"
+#include "uProgramStatistics.h"
+#include "uRuntime.h"
+#include "uSettings.h"
+#include "uThreadPool.h"
+#include "uTimeTraces.h"
+#include "uTranslate.h"
+#include "uUpdateCheck.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+const QString FormID = QStringLiteral("System");
+const QString ExitCaption = QStringLiteral("{D4640FE7-EFF4-4D1F-A9D7-5FD1E2C92B3C}");
+const QString StartingSection = QStringLiteral("Starting");
+const QString ApplicationStartedName = QStringLiteral("ApplicationStarted");
+const QString DBCheckSection = QStringLiteral("DBCheck");
+const QString SwitchUninstall = QStringLiteral("/uninstall");
+const QString ErrorCaption = QStringLiteral("Error");
+const QString UnhandledErrorText = QStringLiteral("An unhandled error occurred: {0}!");
+
+constexpr int CycleLimit = 864000;
+constexpr int WatcherCycle = 5;
+constexpr int DBCheckCycle = 50;
+constexpr int BackUpCycle = 600;
+constexpr int UpdateCheckTick = 100;
+constexpr int UpTimeEvery = 100;
+constexpr int UpTimeAdded = 10;
+constexpr int ThreadsWaitMs = 60000;
+
+// Element numbers of the changed-field set.
+constexpr int ElementCollectionSwitched = 25;
+constexpr int ElementNoWriteBack = 29;
+constexpr int ElementSyncFoldersChanged = 40;
+constexpr int ElementSuppressWatch = 41;
+constexpr int ElementResumeWatch = 42;
+constexpr int WriteBackElements[] = {2, 3, 4, 5, 6, 7, 13, 17, 19, 22, 24};
+
+TFormManager* TheFormManager = nullptr;
+
+// Its own thread, so that it also ends a GUI thread that hangs after the message loop. It touches
+// nothing that static destruction frees: only the C stream and the process end.
+void StartTerminateGuard() {
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(TFormManager::TerminateGuardDelay));
+        std::fputs("TFormManager::TerminateTimerTimer()!\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }).detach();
+}
+
+bool NeedsExifWriteBack(const TCollectionChange& change) {
+    if (change.ID <= 0 || change.Elements.test(ElementNoWriteBack))
+        return false;
+    for (int element : WriteBackElements)
+        if (change.Elements.test(element))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TFormManager::TFormManager() {
+    setWindowTitle(QStringLiteral("FormManager"));
+}
+
+TFormManager::~TFormManager() {
+    if (TheFormManager == this)
+        TheFormManager = nullptr;
+}
+
+QString TFormManager::GetFormID() const {
+    return FormID;
+}
+
+void TFormManager::FormCreate() {
+    TheFormManager = this;
+    setWindowTitle(InstanceID());
+    if (auto manager = CollectionManager()) {
+        QPointer<TFormManager> self(this);
+        manager->SubscribeChanges([self](const TCollectionChange& change) {
+            if (self)
+                self->CollectionChanged(change);
+        });
+    }
+    FCheckTimer = new QTimer(this);
+    FCheckTimer->setInterval(CheckInterval);
+    connect(FCheckTimer, &QTimer::timeout, this, [this] {
+        if (FormManager())
+            CheckTimerTimer();
+    });
+    TW::Current().Start(QStringLiteral("FM -> SetTimer"));
+    if (ApplicationClosing()) {
+        FCloseAtStartTimer = new QTimer(this);
+        FCloseAtStartTimer->setInterval(CloseAtStartInterval);
+        connect(FCloseAtStartTimer, &QTimer::timeout, this, [this] {
+            if (FormManager())
+                close();
+        });
+        FCloseAtStartTimer->start();
+    }
+}
+
+void TFormManager::Run() {
+    EventLog(QStringLiteral(":TFormManager::Run()..."));
+    try {
+        AppSettings().WriteRootString(StartingSection, ApplicationStartedName, QStringLiteral("1"));
+        // Opening the first windows for the command line comes with the command-line services.
+        FTickCount = 0;
+        FCycleCount = 0;
+        StartCheckTimer();
+    } catch (...) {
+        hide();
+        throw;
+    }
+    hide();
+}
+
+void TFormManager::CloseApp() {
+    setWindowTitle(ExitCaption);
+    FTickCount = 0;
+    FCycleCount = 0;
+    StartCheckTimer();
+}
+
+void TFormManager::StartCheckTimer() {
+    FCheckTimer->start();
+}
+
+bool TFormManager::CheckTimerActive() const {
+    return FCheckTimer && FCheckTimer->isActive();
+}
+
+void TFormManager::CloseAllForms() {
+    for (const QPointer<QWidget>& form : QList(FMainForms))
+        if (form)
+            form->close();
+}
+
+void TFormManager::closeEvent(QCloseEvent* event) {
+    const QList<QPointer<QWidget>> forms = FMainForms;
+    for (qsizetype i = forms.size() - 1; i >= 0; --i)
+        if (forms[i])
+            forms[i]->close();
+    ExitApplication();
+    TDBForm::closeEvent(event);
+}
+
+void TFormManager::CheckTimerTimer() {
+    if (CommandLineProcessing())
+        return;
+    if (ApplicationClosing()) {
+        ExitApplication();
+        return;
+    }
+    ++FTickCount;
+    if (++FCycleCount > CycleLimit)
+        FCycleCount = 0;
+    const auto manager = CollectionManager();
+
+    if (FCycleCount == WatcherCycle && !FolderView() && manager) {
+        FFolderWatcher = manager->CreateFolderWatcher();
+        if (FFolderWatcher)
+            FFolderWatcher->Execute();
+    }
+    // The start-up priority boost has no counterpart here, so tick 10 has nothing to end.
+    if (FCycleCount == DBCheckCycle && !FolderView() && manager) {
+        const QString file = manager->CurrentCollectionFile();
+        const QString name = QFileInfo(file).fileName();
+        if (!file.isEmpty() && AppSettings().ReadRootBool(DBCheckSection, name, true)) {
+            AppSettings().WriteRootBool(DBCheckSection, name, false);
+            if (manager->ActiveRecordCount() == 0 && !FolderView())
+                manager->EditCollectionSyncDirectories(file);
+        }
+    }
+    if (FTickCount == UpdateCheckTick && !FolderView())
+        if (auto check = UpdateCheck()) {
+            TW::Current().Start(QStringLiteral("TInternetUpdate - Create"));
+            check->StartBackgroundCheck();
+        }
+    if (FCycleCount == BackUpCycle && !FolderView() && manager)
+        manager->CheckForBackUp();
+    if (FTickCount % UpTimeEvery == 0)
+        AddUpTime(UpTimeAdded);
+
+    FMainForms.removeAll(nullptr);
+    if (FMainForms.isEmpty())
+        ExitApplication();
+}
+
+void TFormManager::ExitApplication() {
+    if (FExiting)
+        return;
+    SetApplicationClosing();
+    FExiting = true;
+    CloseSplashWindow();
+    if (!IsParamPresent(SwitchUninstall))
+        FlushUpTime();
+    setWindowTitle(ExitCaption);
+    EventLog(QStringLiteral(":TFormManager::ExitApplication()..."));
+    DropFolderWatcher();
+
+    const QList<QPointer<QWidget>> forms = FMainForms;
+    for (qsizetype i = forms.size() - 1; i >= 0; --i)
+        if (forms[i] && !forms[i]->isVisible())
+            forms[i]->close();
+
+    CloseAndWaitForAllPools();
+    DBThreadManager().WaitForAllThreads(ThreadsWaitMs);
+    if (auto manager = CollectionManager()) {
+        const QString file = manager->CurrentCollectionFile();
+        if (!file.isEmpty())
+            manager->FreeIdleConnections(file);
+    }
+
+    TheFormManager = nullptr;
+    StartTerminateGuard();
+    QCoreApplication::exit(0);
+
+    MarkApplicationStopped();
+    EventLog(QStringLiteral(":TFormManager::ExitApplication()/OK..."));
+}
+
+void TFormManager::DropFolderWatcher() {
+    if (!FFolderWatcher)
+        return;
+    FFolderWatcher->StopWatch();
+    FFolderWatcher.reset();
+}
+
+void TFormManager::MarkApplicationStopped() {
+    // An uninstall has just removed the settings; writing would bring the key back.
+    if (!IsParamPresent(SwitchUninstall))
+        AppSettings().WriteRootString(StartingSection, ApplicationStartedName, QStringLiteral("0"));
+}
+
+void TFormManager::AeMainException(const std::exception& e) {
+    CloseSplashWindow();
+    EventLogException(e);
+    QString text = TranslateText(UnhandledErrorText, FormID);
+    text.replace(QStringLiteral("{0}"),
+                 ExceptionMessage(e) + QStringLiteral("\r\n") + ExceptionStackTrace(e));
+    ShowMessageBoxDB(this, text, TranslateText(ErrorCaption, FormID), TD_ICON_ERROR, TD_BUTTON_OK);
+}
+
+void TFormManager::CollectionChanged(const TCollectionChange& change) {
+    const auto manager = CollectionManager();
+    if (FFolderWatcher) {
+        if (change.Elements.test(ElementSuppressWatch))
+            FFolderWatcher->SuppressEvents(change.FileName, change.Attr);
+        if (change.Elements.test(ElementResumeWatch))
+            FFolderWatcher->ResumeEvents(change.FileName);
+    }
+    if (change.Elements.test(ElementSyncFoldersChanged)) {
+        if (manager)
+            manager->RecheckUserDirectories();
+        if (FFolderWatcher)
+            FFolderWatcher->Restart();
+    }
+    if (change.Elements.test(ElementCollectionSwitched)) {
+        AppSettings().ClearCache();
+        if (manager)
+            manager->CollectionSwitched();
+        FCycleCount = 0;
+        // The next cycle's step makes a watcher on the new collection.
+        DropFolderWatcher();
+    }
+    if (manager && NeedsExifWriteBack(change) && AppSettings().Exif().SaveInfoToExif())
+        manager->QueueExifWriteBack(change);
+}
+
+TFormManager* FormManager() {
+    return TheFormManager;
+}
+
+void RegisterMainForm(QWidget* form) {
+    if (TheFormManager && form)
+        TheFormManager->FMainForms.append(QPointer<QWidget>(form));
+}
+
+void UnRegisterMainForm(QWidget* form) {
+    if (TheFormManager)
+        TheFormManager->FMainForms.removeAll(QPointer<QWidget>(form));
+}
+
+int MainFormsCount() {
+    return TheFormManager ? int(TheFormManager->MainForms().size()) : 0;
+}
+
+QWidget* GetFormByIndex(int index) {
+    return TheFormManager ? TheFormManager->MainForms().value(index) : nullptr;
+}
