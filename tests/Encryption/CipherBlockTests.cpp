@@ -57,28 +57,19 @@ TEST(EncryptionBlockCiphers, IdentityAndSizesFollowTheTable) {
 // The published vectors, applied as their file's header says: the key cut to KeySize, no vector, filler
 // 0xFF, cmCTSx, the 32 bytes in one call.
 TEST(EncryptionBlockCiphers, PublishedVectors) {
-    QFile file(QStringLiteral(ENCRYPTION_TEST_DATA "/vectors-block.tsv"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray plain;
     int rows = 0;
-    const QByteArray plainMark("# plain_hex = ");
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(plainMark))
-            plain = QByteArray::fromHex(line.mid(plainMark.size()).trimmed());
-        if (line.isEmpty() || line.startsWith('#') || line.startsWith("class\t"))
-            continue;
-        const QList<QByteArray> fields = line.split('\t');
-        ASSERT_EQ(fields.size(), 4) << line.constData();
-        const TDECCipherClass cipherClass = ClassNamed(QString::fromLatin1(fields[0]));
-        ASSERT_NE(cipherClass, nullptr) << fields[0].constData();
+    for (const TCipherVector& row : ReadCipherVectors(QStringLiteral("vectors-block.tsv"), plain)) {
+        const TDECCipherClass cipherClass = ClassNamed(row.ClassName);
+        ASSERT_NE(cipherClass, nullptr) << row.ClassName.toStdString();
         ASSERT_EQ(plain.size(), 32);
-        EXPECT_TRUE(fields[2].isEmpty());
-        const QByteArray key = fields[1].left(cipherClass->Context().KeySize);
-        const QByteArray expected = QByteArray::fromHex(fields[3].trimmed());
+        EXPECT_TRUE(row.Properties.isEmpty());
+        const QByteArray key = row.Key.left(cipherClass->Context().KeySize);
+        const QByteArray& expected = row.Cipher;
         EXPECT_EQ(Encoded(*Keyed(cipherClass, TCipherMode::cmCTSx, key), plain), expected)
-            << fields[0].constData();
+            << row.ClassName.toStdString();
         EXPECT_EQ(Decoded(*Keyed(cipherClass, TCipherMode::cmCTSx, key), expected), plain)
-            << fields[0].constData();
+            << row.ClassName.toStdString();
         ++rows;
     }
     EXPECT_EQ(rows, static_cast<int>(std::size(ClassRows)));

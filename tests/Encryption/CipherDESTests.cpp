@@ -30,42 +30,17 @@ TDECCipherClass FamilyClass(const QString& name) {
     return nullptr;
 }
 
-struct TVector {
-    QString ClassName;
-    QByteArray Key;
-    QString Properties;
-    QByteArray Cipher;
-};
-
-// The published rows, read as their file's header says: plain text in a comment, then a row per class.
-std::vector<TVector> ReadVectors(QByteArray& plain) {
-    QFile file(QStringLiteral(ENCRYPTION_TEST_DATA "/vectors-des.tsv"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-    std::vector<TVector> vectors;
-    const QByteArray plainMark("# plain_hex = ");
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(plainMark))
-            plain = QByteArray::fromHex(line.mid(plainMark.size()).trimmed());
-        if (line.isEmpty() || line.startsWith('#') || line.startsWith("class\t"))
-            continue;
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 4) {
-            ADD_FAILURE() << "bad vector line: " << line.constData();
-            continue;
-        }
-        vectors.push_back({QString::fromLatin1(fields[0]), fields[1], QString::fromLatin1(fields[2]),
-                           QByteArray::fromHex(fields[3].trimmed())});
-    }
-    return vectors;
+std::vector<TCipherVector> ReadVectors(QByteArray& plain) {
+    return ReadCipherVectors(QStringLiteral("vectors-des.tsv"), plain);
 }
 
 // Key cut to KeySize, no vector, filler 0xFF, cmCTSx, the 32 bytes in one call; and back.
 TEST(EncryptionDES, PublishedVectors) {
     QByteArray plain;
-    const std::vector<TVector> vectors = ReadVectors(plain);
+    const std::vector<TCipherVector> vectors = ReadVectors(plain);
     ASSERT_EQ(plain.size(), 32);
     ASSERT_EQ(vectors.size(), std::size(Family));
-    for (const TVector& v : vectors) {
+    for (const TCipherVector& v : vectors) {
         const TDECCipherClass cipherClass = FamilyClass(v.ClassName);
         ASSERT_NE(cipherClass, nullptr) << v.ClassName.toStdString();
         EXPECT_TRUE(v.Properties.isEmpty());

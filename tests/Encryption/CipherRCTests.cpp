@@ -26,33 +26,8 @@ namespace {
 
 using TClassProc = TDECCipherClass (*)();
 
-struct TVectorRow {
-    QString ClassName;
-    QByteArray Key;
-    QString Properties;
-    QByteArray Cipher;
-};
-
-// Our copy of the published rows, read as its header says: plain text in a comment, then a row per class.
-std::vector<TVectorRow> ReadRows(QByteArray& plain) {
-    QFile file(QStringLiteral(ENCRYPTION_TEST_DATA "/vectors-rc.tsv"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-    std::vector<TVectorRow> rows;
-    const QByteArray plainMark("# plain_hex = ");
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(plainMark))
-            plain = QByteArray::fromHex(line.mid(plainMark.size()).trimmed());
-        if (line.isEmpty() || line.startsWith('#') || line.startsWith("class\t"))
-            continue;
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 4) {
-            ADD_FAILURE() << "bad vector line: " << line.constData();
-            continue;
-        }
-        rows.push_back({QString::fromLatin1(fields[0]), fields[1], QString::fromLatin1(fields[2]),
-                        QByteArray::fromHex(fields[3].trimmed())});
-    }
-    return rows;
+std::vector<TCipherVector> ReadRows(QByteArray& plain) {
+    return ReadCipherVectors(QStringLiteral("vectors-rc.tsv"), plain);
 }
 
 // Sets "Rounds=n" on the classes that have it; anything else fails the test.
@@ -93,10 +68,10 @@ const std::map<QString, TClassProc>& OurClasses() {
 
 TEST(EncryptionRC, PublishedVectors) {
     QByteArray plain;
-    const std::vector<TVectorRow> rows = ReadRows(plain);
+    const std::vector<TCipherVector> rows = ReadRows(plain);
     ASSERT_EQ(plain.size(), 32);
     ASSERT_EQ(rows.size(), OurClasses().size());
-    for (const TVectorRow& row : rows) {
+    for (const TCipherVector& row : rows) {
         SCOPED_TRACE(row.ClassName.toStdString());
         const auto found = OurClasses().find(row.ClassName);
         ASSERT_NE(found, OurClasses().end());

@@ -48,25 +48,16 @@ TEST(EncryptionScop, IdentityAndSizesFollowTheTable) {
 // The published rows of this family, applied as their file's header says: the key cut to KeySize, no
 // vector, filler 0xFF, cmCTSx, the 32 bytes in one call.
 TEST(EncryptionScop, PublishedVectors) {
-    QFile file(QStringLiteral(ENCRYPTION_TEST_DATA "/vectors-scop.tsv"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-    const QByteArray plainMark("# plain_hex = ");
     QByteArray plain;
     QStringList seen;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(plainMark))
-            plain = QByteArray::fromHex(line.mid(plainMark.size()).trimmed());
-        if (line.isEmpty() || line.startsWith('#') || line.startsWith("class\t"))
-            continue;
-        const QList<QByteArray> fields = line.split('\t');
-        ASSERT_EQ(fields.size(), 4) << line.constData();
-        const QString name = QString::fromLatin1(fields[0]);
+    for (const TCipherVector& row : ReadCipherVectors(QStringLiteral("vectors-scop.tsv"), plain)) {
+        const QString& name = row.ClassName;
         const TDECCipherClass cipherClass = ClassNamed(name);
-        ASSERT_NE(cipherClass, nullptr) << line.constData();
+        ASSERT_NE(cipherClass, nullptr) << name.toStdString();
         ASSERT_EQ(plain.size(), 32);
-        EXPECT_TRUE(fields[2].isEmpty()) << line.constData();
-        const QByteArray key = fields[1].left(cipherClass->Context().KeySize);
-        const QByteArray expected = QByteArray::fromHex(fields[3].trimmed());
+        EXPECT_TRUE(row.Properties.isEmpty()) << name.toStdString();
+        const QByteArray key = row.Key.left(cipherClass->Context().KeySize);
+        const QByteArray& expected = row.Cipher;
         EXPECT_EQ(Encoded(*Keyed(cipherClass, TCipherMode::cmCTSx, key), plain), expected)
             << name.toStdString();
         EXPECT_EQ(Decoded(*Keyed(cipherClass, TCipherMode::cmCTSx, key), expected), plain)

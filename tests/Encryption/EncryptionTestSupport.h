@@ -1,4 +1,7 @@
 #pragma once
+
+#include <QFile>
+#include <vector>
 // Helpers of the encryption tests: hex, byte patterns, the Crypto++ block functions the tests compare
 // with, a byte stream cipher for the modes, and guards that put process-wide settings back.
 
@@ -172,3 +175,34 @@ public:
 private:
     TRandomFillProc FPrevious;
 };
+
+// One row of a published vector file.
+struct TCipherVector {
+    QString ClassName;
+    QByteArray Key;
+    QString Properties;
+    QByteArray Cipher;
+};
+
+// Reads a vector file (of tests/data/ciphers) as its header says: the plain text in a "# plain_hex = "
+// comment, then one tab-separated row per class. A malformed row fails the test.
+inline std::vector<TCipherVector> ReadCipherVectors(const QString& fileName, QByteArray& plain) {
+    QFile file(QStringLiteral(ENCRYPTION_TEST_DATA "/") + fileName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    std::vector<TCipherVector> vectors;
+    const QByteArray plainMark("# plain_hex = ");
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(plainMark))
+            plain = QByteArray::fromHex(line.mid(plainMark.size()).trimmed());
+        if (line.isEmpty() || line.startsWith('#') || line.startsWith("class\t"))
+            continue;
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 4) {
+            ADD_FAILURE() << "bad vector line: " << line.constData();
+            continue;
+        }
+        vectors.push_back({QString::fromLatin1(fields[0]), fields[1], QString::fromLatin1(fields[2]),
+                           QByteArray::fromHex(fields[3].trimmed())});
+    }
+    return vectors;
+}
