@@ -4,6 +4,7 @@
 // keep the GUI thread (the test's main thread) serving events.
 
 #include "TextTestSupport.h"
+#include "WaitSupport.h"
 #include "uDBThread.h"
 #include "uDBThreadManager.h"
 #include "uLogger.h"
@@ -23,32 +24,6 @@
 #include <functional>
 #include <mutex>
 #include <thread>
-
-// Long enough never to fail a test that works; only a hung test reaches it.
-constexpr int HangTimeoutMs = 10000;
-
-// GUI thread: processes events until the condition holds; false when it never did.
-inline bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = HangTimeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        ProcessMessagesAndSync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// Waits without serving events (the GUI thread deliberately busy); false when it never held.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = HangTimeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // A window that owns workers: listed in GOM while it lives, with a state the test moves on.
 class TFakeOwner : public QObject, public IThreadStateOwner {

@@ -3,6 +3,7 @@
 // service that answers at once and records what it was asked, and a window that owns a
 // thread-owning window's workers.
 
+#include "WaitSupport.h"
 #include "uDBForm.h"
 #include "uMessageBoxService.h"
 #include "uThreadBridge.h"
@@ -16,32 +17,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-// Long enough never to fail a test that works; only a hung test reaches it.
-constexpr int HangTimeoutMs = 10000;
-
-// GUI thread: processes events until the condition holds; false when it never did.
-inline bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = HangTimeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        ProcessMessagesAndSync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// Waits without serving events (the GUI thread deliberately busy); false when it never held.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = HangTimeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // A plain window of a fixed size; the tests own it.
 class TTestForm : public TDBForm {
