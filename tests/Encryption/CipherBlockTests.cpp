@@ -39,19 +39,8 @@ TDECCipherClass ClassNamed(const QString& name) {
 }
 
 TEST(EncryptionBlockCiphers, IdentityAndSizesFollowTheTable) {
-    for (const TClassRow& row : ClassRows) {
-        const TDECCipherClass cipherClass = row.Class();
-        EXPECT_EQ(cipherClass->Name(), QLatin1StringView(row.Name));
-        EXPECT_EQ(cipherClass->Identity(), row.Identity) << row.Name;
-        EXPECT_EQ(cipherClass->Parent(), TDECCipher::Class()) << row.Name;
-        const TCipherSizes& sizes = cipherClass->Context();
-        EXPECT_EQ(sizes.KeySize, row.Sizes.KeySize) << row.Name;
-        EXPECT_EQ(sizes.BlockSize, row.Sizes.BlockSize) << row.Name;
-        EXPECT_EQ(sizes.BufferSize, row.Sizes.BufferSize) << row.Name;
-        EXPECT_EQ(sizes.StateSize, row.Sizes.StateSize) << row.Name;
-        EXPECT_EQ(sizes.KeepsInitialState, row.Sizes.KeepsInitialState) << row.Name;
-        EXPECT_EQ(cipherClass->Create()->CipherClass(), cipherClass) << row.Name;
-    }
+    for (const TClassRow& row : ClassRows)
+        ExpectCipherClassRow(row.Class(), row.Name, row.Identity, row.Sizes, TDECCipher::Class());
 }
 
 // The published vectors, applied as their file's header says: the key cut to KeySize, no vector, filler

@@ -206,3 +206,19 @@ inline std::vector<TCipherVector> ReadCipherVectors(const QString& fileName, QBy
     }
     return vectors;
 }
+
+// The class's name, identity, parent and sizes are its row of the cipher table, and it makes itself.
+inline void ExpectCipherClassRow(TDECCipherClass cipherClass, const char* name, quint32 identity,
+                                 const TCipherSizes& expected, TDECCipherClass parent) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(cipherClass->Name(), QLatin1StringView(name));
+    EXPECT_EQ(cipherClass->Identity(), identity);
+    EXPECT_EQ(cipherClass->Parent(), parent);
+    const TCipherSizes& sizes = cipherClass->Context();
+    EXPECT_EQ(sizes.KeySize, expected.KeySize);
+    EXPECT_EQ(sizes.BlockSize, expected.BlockSize);
+    EXPECT_EQ(sizes.BufferSize, expected.BufferSize);
+    EXPECT_EQ(sizes.StateSize, expected.StateSize);
+    EXPECT_EQ(sizes.KeepsInitialState, expected.KeepsInitialState);
+    EXPECT_EQ(cipherClass->Create()->CipherClass(), cipherClass);
+}
