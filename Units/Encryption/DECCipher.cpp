@@ -101,9 +101,13 @@ void TDECCipher::Protect() {
 void TDECCipher::SetMode(TCipherMode mode) {
     if (mode == FMode)
         return;
+    FinishMessage();
+    FMode = mode;
+}
+
+void TDECCipher::FinishMessage() {
     if (FState != TState::New && FState != TState::Initialized && FState != TState::Done)
         Done();
-    FMode = mode;
 }
 
 void TDECCipher::Init(const void* key, qsizetype keySize, const void* vector, qsizetype vectorSize,

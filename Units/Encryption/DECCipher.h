@@ -89,6 +89,8 @@ protected:
     virtual void DecodeBlock(const void* source, void* dest, int size) = 0;
     // The class's own StateSize bytes of the work area.
     uchar* StateArea() const { return FStateArea; }
+    // Ends a message under way (Done), so that a changed setting starts its next bytes afresh.
+    void FinishMessage();
     // For a class that chains faster than block by block: codes the whole units at the start of a
     // cmCTSx or cmCBCx message, updating the feedback unit, and returns the bytes done. 0 (the default)
     // leaves them to the modes.

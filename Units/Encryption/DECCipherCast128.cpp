@@ -28,13 +28,6 @@ public:
     static const CryptoPP::word32 (&Boxes())[8][256] { return S; }
 };
 
-void FinishMessage(TDECCipher& cipher) {
-    const auto state = cipher.State();
-    if (state != TDECCipher::TState::New && state != TDECCipher::TState::Initialized &&
-        state != TDECCipher::TState::Done)
-        cipher.Done();
-}
-
 // The three round functions of RFC 2144, by round number 0, 1, 2, 0, ...
 quint32 F(int round, quint32 d, quint32 km, quint32 kr) {
     const auto& s = TCastSchedule::Boxes();
@@ -67,7 +60,7 @@ void TCipher_Cast128::SetRounds(int rounds) {
     rounds = std::clamp(rounds, 0, MaxRounds);
     if (rounds == FRounds)
         return;
-    FinishMessage(*this);
+    FinishMessage();
     FRounds = rounds;
 }
 

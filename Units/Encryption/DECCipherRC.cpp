@@ -35,14 +35,6 @@ void RaiseEmptyKey(const char* cipher) {
     throw EDECException(QString::fromLatin1(EmptyKeyText).arg(QLatin1StringView(cipher)));
 }
 
-// Like Mode, a new value ends the message under way so its next bytes start afresh.
-void FinishMessage(TDECCipher& cipher) {
-    const auto state = cipher.State();
-    if (state != TDECCipher::TState::New && state != TDECCipher::TState::Initialized &&
-        state != TDECCipher::TState::Done)
-        cipher.Done();
-}
-
 quint32 Load32(const void* p) {
     return qFromLittleEndian<quint32>(p);
 }
@@ -209,7 +201,7 @@ void TCipher_RC5::SetRounds(int rounds) {
     rounds = std::min(rounds, RC5MaxRounds);
     if (rounds == FRounds)
         return;
-    FinishMessage(*this);
+    FinishMessage();
     FRounds = rounds;
 }
 
@@ -264,7 +256,7 @@ void TCipher_RC6::SetRounds(int rounds) {
     rounds = std::clamp(rounds, RC6MinRounds, RC6MaxRounds);
     if (rounds == FRounds)
         return;
-    FinishMessage(*this);
+    FinishMessage();
     FRounds = rounds;
 }
 

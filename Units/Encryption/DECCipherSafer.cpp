@@ -58,13 +58,6 @@ uchar Rol8(uchar value, int count) {
     return static_cast<uchar>((value << count) | (value >> (8 - count)));
 }
 
-void FinishMessage(TDECCipher& cipher) {
-    const auto state = cipher.State();
-    if (state != TDECCipher::TState::New && state != TDECCipher::TState::Initialized &&
-        state != TDECCipher::TState::Done)
-        cipher.Done();
-}
-
 // The 2-point pseudo-Hadamard transform and its inverse.
 void Pht(uchar& x, uchar& y) {
     y = static_cast<uchar>(y + x);
@@ -105,7 +98,7 @@ TCipher_SAFER::TCipher_SAFER() : TDECCipher(Class()) {}
 void TCipher_SAFER::SetVersion(TSAFERVersion version) {
     if (version == FVersion)
         return;
-    FinishMessage(*this);
+    FinishMessage();
     FVersion = version;
     FRounds = DefaultRounds(version);
 }
@@ -115,7 +108,7 @@ void TCipher_SAFER::SetRounds(int rounds) {
         rounds = DefaultRounds(FVersion);
     if (rounds == FRounds)
         return;
-    FinishMessage(*this);
+    FinishMessage();
     FRounds = rounds;
 }
 

@@ -13,13 +13,6 @@ constexpr int DefaultRounds = 16;
 constexpr int MaxRounds = 32;
 constexpr quint32 Delta = 0x9E3779B9u;
 
-void FinishMessage(TDECCipher& cipher) {
-    const auto state = cipher.State();
-    if (state != TDECCipher::TState::New && state != TDECCipher::TState::Initialized &&
-        state != TDECCipher::TState::Done)
-        cipher.Done();
-}
-
 } // namespace
 
 TDECCipherClass TCipher_TEA::Class() {
@@ -37,7 +30,7 @@ void TCipher_TEA::SetRounds(int rounds) {
     rounds = std::clamp(rounds, DefaultRounds, MaxRounds);
     if (rounds == FRounds)
         return;
-    FinishMessage(*this);
+    FinishMessage();
     FRounds = rounds;
 }
 
