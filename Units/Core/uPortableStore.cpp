@@ -1,7 +1,8 @@
 #include "uPortableStore.h"
 
-#include "uAppendedStore.h"
-#include "uProgramInfo.h"
+#include "uResources.h"
+
+#include <QBuffer>
 
 #include <QtEndian>
 
@@ -35,10 +36,11 @@ QString MobileFSEntryText(const QByteArray& store, const QString& entryName) {
 }
 
 QString ReadMobileFSEntryTextFromFile(const QString& programFile, const QString& entryName) {
-    const auto store = TAppendedStore::Open(programFile).Read(StoreTypeRCData, MobileFSResourceName);
-    return store ? MobileFSEntryText(*store, entryName) : QString();
+    const auto store = GetRCDATAResourceStreamFromFile(programFile, MobileFSResourceName);
+    return store ? MobileFSEntryText(store->data(), entryName) : QString();
 }
 
 QString ReadMobileFSEntryText(const QString& entryName) {
-    return ReadMobileFSEntryTextFromFile(GetProgramFilePath(), entryName);
+    const auto store = GetRCDATAResourceStream(MobileFSResourceName);
+    return store ? MobileFSEntryText(store->data(), entryName) : QString();
 }
