@@ -39,6 +39,10 @@ bool FolderView() {
     return IsFolderView.load();
 }
 
+void SetFolderView(bool value) {
+    IsFolderView.store(value);
+}
+
 bool IsFolderViewProgram(const QString& programFile) {
     if (programFile.isEmpty())
         return false;

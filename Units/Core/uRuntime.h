@@ -15,6 +15,9 @@ void SetProcessorCount(int count);
 
 // Portable mode: a collection file named like the program file plus ".lumoria" lies beside it.
 bool FolderView();
+// Start-up sets it from the file beside the program; tests set it directly, since a marker file
+// beside a shared test program would reach tests running in parallel.
+void SetFolderView(bool value);
 // Whether that file lies beside this program file (links followed).
 bool IsFolderViewProgram(const QString& programFile);
 

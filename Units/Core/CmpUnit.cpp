@@ -1,0 +1,125 @@
+#include "CmpUnit.h"
+
+#include <algorithm>
+
+namespace {
+
+// The statistics keep the first appearance of each value; a new entry counts 0, every repeat adds 1.
+template <class TStat, class TValue> QList<TStat> BuildStats(const QList<TValue>& values) {
+    QList<TStat> stats;
+    for (const TValue& value : values) {
+        auto found =
+            std::find_if(stats.begin(), stats.end(), [&](const TStat& s) { return s.Value == value; });
+        if (found != stats.end())
+            ++found->Count;
+        else
+            stats.append(TStat{value, 0});
+    }
+    return stats;
+}
+
+// Only a strictly greater count replaces the best, so ties go to the value met first.
+template <class TStat> const TStat& BestStat(const QList<TStat>& stats) {
+    const TStat* best = &stats.front();
+    for (const TStat& s : stats)
+        if (s.Count > best->Count)
+            best = &s;
+    return *best;
+}
+
+template <class TStat, class TValue> TValue MostFrequent(const QList<TValue>& values) {
+    if (values.isEmpty())
+        return TValue{};
+    return BestStat(BuildStats<TStat>(values)).Value;
+}
+
+} // namespace
+
+bool IsWordChar(QChar ch) {
+    return ch != u' ' && ch != u',' && ch != u'.';
+}
+
+void SplitWords(const QString& text, QStringList& list) {
+    list.clear();
+    // The padding gives the first word a delimiter in front and the last one a delimiter behind.
+    const QString padded = u' ' + text + u' ';
+    qsizetype i = 0;
+    while (i + 1 < padded.size()) {
+        if (!IsWordChar(padded[i]) && IsWordChar(padded[i + 1])) {
+            qsizetype end = i + 1;
+            while (IsWordChar(padded[end]))
+                ++end;
+            list.append(padded.mid(i + 1, end - i - 1));
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    RemoveSpacesInList(list);
+}
+
+bool IsWordInList(const QStringList& list, const QString& word) {
+    return list.contains(word, Qt::CaseSensitive);
+}
+
+void IntersectWords(const QStringList& a, const QStringList& b, QStringList& result) {
+    QStringList common;
+    for (const QString& word : a)
+        if (IsWordInList(b, word))
+            common.append(word);
+    result = common;
+}
+
+void JoinWords(const QStringList& list, QString& text) {
+    text.clear();
+    for (const QString& entry : list) {
+        if (text.isEmpty())
+            text = entry;
+        else
+            text += u' ' + entry;
+    }
+    RemoveDoubleSpaces(text);
+}
+
+void RemoveSpaces(QString& s) {
+    s.remove(u' ');
+}
+
+void RemoveSpacesInList(QStringList& list) {
+    for (QString& entry : list)
+        RemoveSpaces(entry);
+}
+
+void RemoveDoubleSpaces(QString& s) {
+    QString result;
+    result.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (s[i] != u' ' || i == 0 || s[i - 1] != u' ')
+            result.append(s[i]);
+    s = result;
+}
+
+void GetCommonWords(const QStringList& texts, QString& result) {
+    if (texts.isEmpty())
+        return;
+    QStringList common;
+    SplitWords(texts.front(), common);
+    QStringList words;
+    for (qsizetype i = 1; i < texts.size() && !common.isEmpty(); ++i) {
+        SplitWords(texts[i], words);
+        IntersectWords(common, words, common);
+    }
+    JoinWords(common, result);
+}
+
+TDateTime MaxStatDate(const TArDateTime& dates) {
+    return MostFrequent<TDateStat>(dates);
+}
+
+TDateTime MaxStatTime(const TArTime& times) {
+    return MostFrequent<TDateStat>(times);
+}
+
+bool MaxStatBool(const TArBoolean& flags) {
+    return MostFrequent<TBoolStat>(flags);
+}

@@ -1,0 +1,141 @@
+#include "UnitLinksSupport.h"
+
+namespace {
+
+bool SameText(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// One piece ending with ";"; false when a mark is missing.
+bool ParseLinkPiece(const QString& piece, TLinkInfo& link) {
+    const qsizetype open = piece.indexOf(u'[');
+    if (open < 0)
+        return false;
+    const qsizetype close = piece.indexOf(u']', open);
+    if (close < 0)
+        return false;
+    const qsizetype nameOpen = piece.indexOf(u'{', close);
+    if (nameOpen < 0)
+        return false;
+    const qsizetype nameClose = piece.indexOf(u'}', nameOpen);
+    if (nameClose < 0)
+        return false;
+    const qsizetype end = piece.indexOf(u';', nameClose);
+    if (end < 0)
+        return false;
+    bool ok = false;
+    const int type = piece.mid(open + 1, close - open - 1).toInt(&ok, 10);
+    link.LinkType = static_cast<quint8>(ok ? type : 0);
+    link.LinkName = piece.mid(nameOpen + 1, nameClose - nameOpen - 1);
+    link.LinkValue = piece.mid(nameClose + 1, end - nameClose - 1);
+    link.Tag = LinkTagCommon;
+    return true;
+}
+
+} // namespace
+
+void CodeLinksInfo(const TLinksInfo& links, QString& text) {
+    text.clear();
+    for (const TLinkInfo& link : links)
+        text += QStringLiteral("[") + QString::number(link.LinkType) + QStringLiteral("]{") + link.LinkName +
+                QStringLiteral("}") + link.LinkValue + QStringLiteral(";");
+}
+
+void ParseLinksInfo(const QString& text, TLinksInfo& links) {
+    links.clear();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u';')
+            continue;
+        TLinkInfo link;
+        if (ParseLinkPiece(text.mid(start, i - start + 1), link))
+            links.append(link);
+        start = i + 1;
+    }
+}
+
+void CopyLinksInfo(const TLinksInfo& source, TLinksInfo& dest) {
+    dest = source;
+}
+
+bool CompareLinks(const TLinkInfo& a, const TLinkInfo& b, bool withValue) {
+    return a.LinkType == b.LinkType && SameText(a.LinkName, b.LinkName) &&
+           (!withValue || SameText(a.LinkValue, b.LinkValue));
+}
+
+bool CompareLinksInfo(const TLinksInfo& a, const TLinksInfo& b, bool ordered) {
+    if (ordered) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (!CompareLinks(a[i], b[i], true))
+                return false;
+        return true;
+    }
+    for (const TLinkInfo& link : a)
+        if (!LinkInLinksArray(link, b, true))
+            return false;
+    for (const TLinkInfo& link : b)
+        if (!LinkInLinksArray(link, a, true))
+            return false;
+    return true;
+}
+
+bool LinksTextEqual(const QString& a, const QString& b, bool ordered) {
+    TLinksInfo linksA;
+    TLinksInfo linksB;
+    ParseLinksInfo(a, linksA);
+    ParseLinksInfo(b, linksB);
+    return CompareLinksInfo(linksA, linksB, ordered);
+}
+
+bool LinkInLinksArray(const TLinkInfo& link, const TLinksInfo& links, bool withValue) {
+    for (const TLinkInfo& candidate : links)
+        if (CompareLinks(candidate, link, withValue))
+            return true;
+    return false;
+}
+
+void DeleteLinkInLinkArray(TLinksInfo& links, const TLinkInfo& link, bool ignoreValue) {
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        if (CompareLinks(links[i], link, !ignoreValue)) {
+            links.removeAt(i);
+            return;
+        }
+    }
+}
+
+void GetCommonLinks(const QStringList& texts, TLinksInfo& links) {
+    if (texts.isEmpty())
+        return;
+    TArLinksInfo all;
+    for (const QString& text : texts) {
+        TLinksInfo parsed;
+        ParseLinksInfo(text, parsed);
+        all.append(parsed);
+    }
+    TLinksInfo common;
+    CopyLinksInfo(all.front(), common);
+    for (qsizetype image = 1; image < all.size() && !common.isEmpty(); ++image) {
+        if (all[image].isEmpty()) {
+            common.clear();
+            break;
+        }
+        // From the back, so that removing keeps the places still to visit in front of us.
+        for (qsizetype i = common.size() - 1; i >= 0; --i) {
+            const TLinkInfo link = common[i];
+            if (!LinkInLinksArray(link, all[image], false))
+                DeleteLinkInLinkArray(common, link, true);
+        }
+    }
+    for (TLinkInfo& link : common) {
+        link.Tag = LinkTagCommon;
+        for (const TLinksInfo& imageLinks : all) {
+            if (!LinkInLinksArray(link, imageLinks, true)) {
+                link.Tag = LinkTagDiffering;
+                break;
+            }
+        }
+    }
+    links = common;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The links of an image in their one stored form, the Links text: each link is
+// "[" type "]{" name "}" value ";", concatenated with nothing between. There is no escaping: a name
+// holds no "}" or ";", a value no ";". Pure functions: safe from any thread.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Working marks of TLinkInfo::Tag.
+constexpr quint8 LinkTagCommon = 1;    // parsed, or the same value in every image of a selection
+constexpr quint8 LinkTagEditing = 2;   // the link the editor was opened on
+constexpr quint8 LinkTagDiffering = 4; // in every image of a selection, but with differing values
+
+struct TLinkInfo {
+    quint8 LinkType = 0; // 0 ID, 1 IDExt, 2 Image, 3 File, 4 Folder, 5 Text, 6 Web link
+    QString LinkName;
+    QString LinkValue;
+    quint8 Tag = 0;
+};
+using TLinksInfo = QList<TLinkInfo>;
+using TArLinksInfo = QList<TLinksInfo>;
+
+// The Links text of the array; "" for none.
+void CodeLinksInfo(const TLinksInfo& links, QString& text);
+// Replaces `links` by what the text holds, each tagged LinkTagCommon. Malformed pieces are skipped;
+// a type that is no number reads 0, one above 255 keeps its low 8 bits.
+void ParseLinksInfo(const QString& text, TLinksInfo& links);
+void CopyLinksInfo(const TLinksInfo& source, TLinksInfo& dest);
+
+// Same type and name, and with `withValue` the same value; names and values ignore letter case.
+bool CompareLinks(const TLinkInfo& a, const TLinkInfo& b, bool withValue);
+// Ordered: pair by pair. Otherwise each link of one is found in the other, repeats counting once.
+bool CompareLinksInfo(const TLinksInfo& a, const TLinksInfo& b, bool ordered);
+bool LinksTextEqual(const QString& a, const QString& b, bool ordered);
+bool LinkInLinksArray(const TLinkInfo& link, const TLinksInfo& links, bool withValue);
+// Removes the first link with the same type and name (and, unless `ignoreValue`, value).
+void DeleteLinkInLinkArray(TLinksInfo& links, const TLinkInfo& link, bool ignoreValue);
+
+// The links every text holds by type and name, with the first text's order and values, tagged
+// LinkTagCommon, or LinkTagDiffering where some text holds another value. An empty list leaves
+// `links` as it was; a text without links anywhere makes it empty.
+void GetCommonLinks(const QStringList& texts, TLinksInfo& links);
