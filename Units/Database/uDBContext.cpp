@@ -1,0 +1,41 @@
+#include "uDBContext.h"
+
+#include "uDBScheme.h"
+#include "uExceptions.h"
+#include "uSettingsRepository.h"
+
+TDBContext::TDBContext(const QString& fileName) : FFileName(fileName), FVersionOk(CheckVersion(fileName)) {}
+
+TCollectionQuery TDBContext::NewQuery(TDBMode mode) {
+    return CreateCollectionQuery(FFileName, false, mode);
+}
+
+std::unique_ptr<TSelectCommand> TDBContext::NewSelectCommand(const QString& tableName) {
+    return std::make_unique<TSelectCommand>(tableName, FFileName, false, cmRead);
+}
+
+std::unique_ptr<TUpdateCommand> TDBContext::NewUpdateCommand(const QString& tableName,
+                                                             bool separateConnection) {
+    return std::make_unique<TUpdateCommand>(tableName, FFileName,
+                                            separateConnection ? cmSeparateUpdate : cmShareDenyNone);
+}
+
+std::unique_ptr<TInsertCommand> TDBContext::NewInsertCommand(const QString& tableName) {
+    return std::make_unique<TInsertCommand>(tableName, FFileName, cmShareDenyNone);
+}
+
+std::unique_ptr<TDeleteCommand> TDBContext::NewDeleteCommand(const QString& tableName) {
+    return std::make_unique<TDeleteCommand>(tableName, FFileName, cmShareDenyNone);
+}
+
+std::shared_ptr<ISettingsRepository> TDBContext::SettingsRepository() {
+    return std::make_shared<TSettingsRepository>(Self());
+}
+
+std::shared_ptr<IDBContext> TDBContext::Self() {
+    std::shared_ptr<TDBContext> self = weak_from_this().lock();
+    if (!self)
+        throw Exception(QStringLiteral("The collection context of \"%1\" is not held by a shared pointer")
+                            .arg(FFileName));
+    return self;
+}
