@@ -2,6 +2,9 @@
 
 #include "uDBScheme.h"
 #include "uExceptions.h"
+#include "uGroupsRepository.h"
+#include "uMediaRepository.h"
+#include "uPeopleRepository.h"
 #include "uSettingsRepository.h"
 
 TDBContext::TDBContext(const QString& fileName) : FFileName(fileName), FVersionOk(CheckVersion(fileName)) {}
@@ -30,6 +33,18 @@ std::unique_ptr<TDeleteCommand> TDBContext::NewDeleteCommand(const QString& tabl
 
 std::shared_ptr<ISettingsRepository> TDBContext::SettingsRepository() {
     return std::make_shared<TSettingsRepository>(Self());
+}
+
+std::shared_ptr<IGroupsRepository> TDBContext::GroupsRepository() {
+    return std::make_shared<TGroupsRepository>(Self());
+}
+
+std::shared_ptr<IPeopleRepository> TDBContext::PeopleRepository() {
+    return std::make_shared<TPeopleRepository>(Self());
+}
+
+std::shared_ptr<IMediaRepository> TDBContext::MediaRepository() {
+    return std::make_shared<TMediaRepository>(Self());
 }
 
 std::shared_ptr<IDBContext> TDBContext::Self() {

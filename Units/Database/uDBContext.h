@@ -59,10 +59,9 @@ public:
 
     // Raise Exception when the context is not held by a std::shared_ptr.
     std::shared_ptr<ISettingsRepository> SettingsRepository() override;
-    // Not available yet: nullptr.
-    std::shared_ptr<IGroupsRepository> GroupsRepository() override { return nullptr; }
-    std::shared_ptr<IPeopleRepository> PeopleRepository() override { return nullptr; }
-    std::shared_ptr<IMediaRepository> MediaRepository() override { return nullptr; }
+    std::shared_ptr<IGroupsRepository> GroupsRepository() override;
+    std::shared_ptr<IPeopleRepository> PeopleRepository() override;
+    std::shared_ptr<IMediaRepository> MediaRepository() override;
 
 private:
     std::shared_ptr<IDBContext> Self();

@@ -2,6 +2,7 @@
 
 #include "uDBContext.h"
 #include "uExceptions.h"
+#include "uMediaRepository.h"
 #include "uSettingsRepository.h"
 
 namespace {
@@ -100,13 +101,18 @@ TEST_F(CollectionContext, RepositoriesAreNewEachTimeAndKeepTheirContext) {
     const auto first = context->SettingsRepository();
     const auto second = context->SettingsRepository();
     EXPECT_NE(first, second);
-    EXPECT_EQ(context->MediaRepository(), nullptr);
-    EXPECT_EQ(context->GroupsRepository(), nullptr);
-    EXPECT_EQ(context->PeopleRepository(), nullptr);
+    const auto media = context->MediaRepository();
+    EXPECT_NE(media, context->MediaRepository());
+    const auto groups = context->GroupsRepository();
+    EXPECT_NE(groups, context->GroupsRepository());
+    const auto people = context->PeopleRepository();
+    EXPECT_NE(people, context->PeopleRepository());
+    ASSERT_TRUE(media && groups && people);
 
     context.reset();
     EXPECT_FALSE(watched.expired()) << "the repositories hold it";
     EXPECT_EQ(first->Get()->ThumbnailSize, 200);
+    EXPECT_EQ(media->CountActiveRecords(), 0);
 
     TDBContext unshared(FFile);
     EXPECT_THROW(unshared.SettingsRepository(), Exception);

@@ -1,0 +1,300 @@
+#include "uMediaRepository.h"
+
+#include "uCRC32.h"
+#include "uCollectionEvents.h"
+#include "uDBContext.h"
+#include "uDBFiles.h"
+#include "uStoredFileNames.h"
+
+namespace {
+
+const QString ImageTable = QStringLiteral("ImageTable");
+const QString IdColumn = QStringLiteral("ID");
+const QString FolderCrcColumn = QStringLiteral("FolderCRC");
+const QString FileNameColumn = QStringLiteral("FFileName");
+const QString NameColumn = QStringLiteral("Name");
+const QString AttrColumn = QStringLiteral("Attr");
+const QString AccessColumn = QStringLiteral("Access");
+const QString RotatedColumn = QStringLiteral("Rotated");
+const QString RatingColumn = QStringLiteral("Rating");
+const QString DateUpdatedColumn = QStringLiteral("DateUpdated");
+const QString LinksColumn = QStringLiteral("Links");
+const QString StrThColumn = QStringLiteral("StrTh");
+const QString StrThCrcColumn = QStringLiteral("StrThCrc");
+const QString ItemsCountColumn = QStringLiteral("ITEMS_COUNT");
+
+const QString IdField = QStringLiteral("[ID]");
+const QString FileNameField = QStringLiteral("[FFileName]");
+const QString CountField = QStringLiteral("COUNT(*) AS ITEMS_COUNT");
+const QString ActiveCondition = QStringLiteral("Attr <> 4");
+const QString EveryRowCondition = QStringLiteral("1=1");
+const QString ViewCountIncrement = QStringLiteral("[ViewCount] = [ViewCount] + 1");
+// Files directly in the folder: the stored name begins with the folder's stored form and "/", and
+// holds no further "/". Compared exactly, as paths are; the prefix is bound.
+const QString FolderPrefixParameter = QStringLiteral("FolderPrefix");
+const QString InFolderCondition =
+    QStringLiteral("substr([FFileName], 1, length(:FolderPrefix)) = :FolderPrefix AND "
+                   "instr(substr([FFileName], length(:FolderPrefix) + 1), '/') = 0");
+
+constexpr qint32 AttrDeleted = 4;
+// 1900-01-01 in days since 1899-12-30: older than any refresh.
+constexpr TDateTime LongAgo = 2.0;
+
+QString FileNamePart(const QString& path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString WithoutTrailingSlash(QString path) {
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+std::unique_ptr<TParameter> IdCondition(qint32 id) {
+    return std::make_unique<TIntegerParameter>(IdColumn, id);
+}
+
+// The record of the file: FolderCRC narrows, the exact stored name decides.
+void AddFileConditions(TSqlCommand& command, const QString& fileName) {
+    command.AddCondition(std::make_unique<TIntegerParameter>(FolderCrcColumn, FolderPathCRC(fileName, true)));
+    command.AddCondition(std::make_unique<TStringParameter>(FileNameColumn, ToStoredFileName(fileName)));
+}
+
+void AddFolderConditions(TSqlCommand& command, const QString& folder) {
+    command.AddCondition(std::make_unique<TIntegerParameter>(FolderCrcColumn, FolderPathCRC(folder, false)));
+    command.AddCondition(std::make_unique<TCustomConditionParameter>(InFolderCondition));
+    command.AddBinding(std::make_unique<TStringParameter>(
+        FolderPrefixParameter, ToStoredFileName(WithoutTrailingSlash(folder) + u'/')));
+}
+
+void AddDeletedValues(TSqlCommand& command) {
+    command.AddValue(std::make_unique<TDateTimeParameter>(DateUpdatedColumn, Now()));
+    command.AddValue(std::make_unique<TIntegerParameter>(AttrColumn, AttrDeleted));
+}
+
+void Raise(qint32 id, TChangedField field, const TEventValues& values) {
+    CollectionEvents().DoIDEvent(nullptr, id, TChangedFields{field}, values);
+}
+
+void RaiseDeleted(qint32 id, const QString& fileName = QString()) {
+    TEventValues values;
+    values.ID = id;
+    values.FileName = fileName;
+    Raise(id, cfDeleted, values);
+}
+
+} // namespace
+
+TMediaRepository::TMediaRepository(std::shared_ptr<IDBContext> context) : FContext(std::move(context)) {}
+
+TMediaRepository::~TMediaRepository() = default;
+
+void TMediaRepository::UpdateColumn(qint32 id, std::unique_ptr<TParameter> value, bool separateConnection) {
+    const auto command = FContext->NewUpdateCommand(ImageTable, separateConnection);
+    command->AddValue(std::move(value));
+    command->AddCondition(IdCondition(id));
+    command->Execute();
+}
+
+qint32 TMediaRepository::FindIDByFileName(const QString& fileName) {
+    const auto command = FContext->NewSelectCommand(ImageTable);
+    command->AddValue(std::make_unique<TCustomFieldParameter>(IdField));
+    AddFileConditions(*command, fileName);
+    command->Execute();
+    return command->DataSet().Eof() ? 0 : command->DataSet().FieldByName(IdColumn).AsInteger();
+}
+
+QString TMediaRepository::FindFileNameByID(qint32 id) {
+    const auto command = FContext->NewSelectCommand(ImageTable);
+    command->AddValue(std::make_unique<TCustomFieldParameter>(FileNameField));
+    command->AddCondition(IdCondition(id));
+    command->Execute();
+    return command->DataSet().Eof() ? QString() : command->DataSet().FieldByName(FileNameColumn).AsString();
+}
+
+void TMediaRepository::MoveRecordToPath(qint32 id, const QString& newPath) {
+    const auto command = FContext->NewUpdateCommand(ImageTable, false);
+    command->AddValue(std::make_unique<TIntegerParameter>(FolderCrcColumn, FolderPathCRC(newPath, true)));
+    command->AddValue(std::make_unique<TStringParameter>(FileNameColumn, ToStoredFileName(newPath)));
+    command->AddValue(std::make_unique<TStringParameter>(NameColumn, FileNamePart(newPath)));
+    command->AddValue(std::make_unique<TIntegerParameter>(AttrColumn, 0));
+    command->AddCondition(IdCondition(id));
+    command->Execute();
+}
+
+void TMediaRepository::UpdateAccess(qint32 id, qint32 access) {
+    UpdateColumn(id, std::make_unique<TIntegerParameter>(AccessColumn, access), false);
+    TEventValues values;
+    values.ID = id;
+    values.Access = access;
+    Raise(id, cfAccess, values);
+}
+
+void TMediaRepository::UpdateRotation(qint32 id, qint32 rotation) {
+    UpdateColumn(id, std::make_unique<TIntegerParameter>(RotatedColumn, rotation), false);
+    TEventValues values;
+    values.ID = id;
+    values.Rotation = rotation;
+    Raise(id, cfRotation, values);
+}
+
+void TMediaRepository::UpdateRating(qint32 id, qint32 rating) {
+    UpdateColumn(id, std::make_unique<TIntegerParameter>(RatingColumn, rating), false);
+    TEventValues values;
+    values.ID = id;
+    values.Rating = rating;
+    Raise(id, cfRating, values);
+}
+
+void TMediaRepository::UpdateAttr(qint32 id, qint32 attr) {
+    UpdateColumn(id, std::make_unique<TIntegerParameter>(AttrColumn, attr), false);
+    TEventValues values;
+    values.ID = id;
+    values.Attr = attr;
+    Raise(id, cfAttr, values);
+}
+
+void TMediaRepository::MarkDeleted(const QString& fileName, qint32 id) {
+    {
+        const auto command = FContext->NewUpdateCommand(ImageTable, false);
+        AddDeletedValues(*command);
+        command->AddCondition(IdCondition(id));
+        command->Execute();
+    }
+    RaiseDeleted(id, fileName);
+}
+
+void TMediaRepository::MarkDeletedList(const QList<qint32>& ids) {
+    for (const qint32 id : ids)
+        MarkDeleted(QString(), id);
+}
+
+void TMediaRepository::DeleteRecords(const QList<qint32>& ids) {
+    for (const qint32 id : ids) {
+        {
+            const auto command = FContext->NewDeleteCommand(ImageTable);
+            command->AddCondition(IdCondition(id));
+            command->Execute();
+        }
+        RaiseDeleted(id);
+    }
+}
+
+void TMediaRepository::MarkFolderDeleted(const QString& folder) {
+    QList<qint32> ids;
+    {
+        const auto select = FContext->NewSelectCommand(ImageTable);
+        select->AddValue(std::make_unique<TAllParameter>());
+        AddFolderConditions(*select, folder);
+        select->Execute();
+        for (TSQLiteQuery& rows = select->DataSet(); !rows.Eof(); rows.Next())
+            ids.append(TMediaItem::CreateFromDataSet(rows)->ID);
+    }
+    if (ids.isEmpty())
+        return;
+    {
+        const auto update = FContext->NewUpdateCommand(ImageTable, false);
+        AddDeletedValues(*update);
+        AddFolderConditions(*update, folder);
+        update->Execute();
+    }
+    for (const qint32 id : ids)
+        RaiseDeleted(id);
+}
+
+qint32 TMediaRepository::CountActiveRecords() {
+    const auto command = FContext->NewSelectCommand(ImageTable);
+    command->AddValue(std::make_unique<TCustomFieldParameter>(CountField));
+    command->AddCondition(std::make_unique<TCustomConditionParameter>(ActiveCondition));
+    command->Execute();
+    return command->DataSet().Eof() ? 0 : command->DataSet().FieldByName(ItemsCountColumn).AsInteger();
+}
+
+std::unique_ptr<TMediaItem> TMediaRepository::LoadItemByID(qint32 id) {
+    const auto command = FContext->NewSelectCommand(ImageTable);
+    command->AddValue(std::make_unique<TAllParameter>());
+    command->AddCondition(IdCondition(id));
+    command->Execute();
+    return command->DataSet().Eof() ? nullptr : TMediaItem::CreateFromDataSet(command->DataSet());
+}
+
+std::unique_ptr<TMediaItemCollection> TMediaRepository::LoadItemCollectionByID(qint32 id) {
+    auto items = std::make_unique<TMediaItemCollection>();
+    items->Add(LoadItemByID(id));
+    return items;
+}
+
+std::unique_ptr<TMediaItemCollection> TMediaRepository::GetItemsWithSameHash(const QString& strTh) {
+    auto items = std::make_unique<TMediaItemCollection>();
+    const auto command = FContext->NewSelectCommand(ImageTable);
+    command->AddValue(std::make_unique<TAllParameter>());
+    command->AddCondition(
+        std::make_unique<TIntegerParameter>(StrThCrcColumn, static_cast<qint32>(StringCRC(strTh))));
+    command->AddCondition(std::make_unique<TImageHashParameter>(StrThColumn, strTh));
+    command->Execute();
+    for (TSQLiteQuery& rows = command->DataSet(); !rows.Eof(); rows.Next())
+        items->Add(TMediaItem::CreateFromDataSet(rows));
+    if (items->Count() > 0)
+        items->SetCurrentIndex(0);
+    return items;
+}
+
+void TMediaRepository::FillItemsFromFolders(TMediaItemCollection& items) {
+    const int count = items.Count();
+    QStringList storedNames;
+    storedNames.reserve(count);
+    for (int i = 0; i < count; ++i)
+        storedNames.append(ToStoredFileName(items.Items(i).FileName));
+    for (int i = 0; i < count; ++i) {
+        if (items.Items(i).InfoLoaded)
+            continue;
+        const auto command = FContext->NewSelectCommand(ImageTable);
+        command->AddValue(std::make_unique<TAllParameter>());
+        command->AddCondition(std::make_unique<TIntegerParameter>(
+            FolderCrcColumn, FolderPathCRC(items.Items(i).FileName, true)));
+        command->Execute();
+        for (TSQLiteQuery& rows = command->DataSet(); !rows.Eof(); rows.Next()) {
+            const std::unique_ptr<TMediaItem> row = TMediaItem::CreateFromDataSet(rows);
+            // The folder's later items are filled from this select too, so they need none of their own.
+            for (int j = i; j < count; ++j)
+                if (storedNames[j] == row->StoredFileName)
+                    items.Items(j).Assign(*row);
+        }
+    }
+}
+
+bool TMediaRepository::ReadItemInfo(TMediaItem& item, bool loadThumbnail) {
+    const auto command = FContext->NewSelectCommand(ImageTable);
+    command->AddValue(std::make_unique<TAllParameter>());
+    if (item.ID > 0)
+        command->AddCondition(IdCondition(item.ID));
+    else
+        AddFileConditions(*command, item.FileName);
+    command->Execute();
+    if (command->DataSet().Eof())
+        return false;
+    item.LoadFromDataSet(command->DataSet());
+    if (loadThumbnail)
+        item.LoadThumbnail(command->DataSet());
+    item.Tag = 1;
+    return true;
+}
+
+void TMediaRepository::IncrementViewCount(qint32 id) {
+    UpdateColumn(id, std::make_unique<TCustomFieldParameter>(ViewCountIncrement), true);
+}
+
+void TMediaRepository::UpdateLinks(qint32 id, const QString& links) {
+    UpdateColumn(id, std::make_unique<TStringParameter>(LinksColumn, links), true);
+    TEventValues values;
+    values.ID = id;
+    values.Links = links;
+    Raise(id, cfLinks, values);
+}
+
+void TMediaRepository::ResetDateUpdated() {
+    const auto command = FContext->NewUpdateCommand(ImageTable, true);
+    command->AddValue(std::make_unique<TDateTimeParameter>(DateUpdatedColumn, LongAgo));
+    command->AddCondition(std::make_unique<TCustomConditionParameter>(EveryRowCondition));
+    command->Execute();
+}

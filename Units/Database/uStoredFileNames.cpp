@@ -1,0 +1,16 @@
+#include "uStoredFileNames.h"
+
+#include "uPathProcessing.h"
+#include "uRuntime.h"
+#include "uSpecialFolders.h"
+
+QString ToStoredFileName(const QString& fileName) {
+    QString stored = fileName;
+    UnProcessPath(stored);
+    if (FolderView()) {
+        const QString programFolder = GetProgramDirectory();
+        if (stored.startsWith(programFolder))
+            stored.remove(0, programFolder.size());
+    }
+    return stored;
+}
