@@ -247,16 +247,9 @@ TEST_F(MediaRepository, ResetDateUpdatedReachesDeletedRecordsToo) {
         << "1900-01-01 is day 2";
 }
 
-// A portable copy is fixed for the process by the marker file beside the program file, so this runs
-// in a child: it makes the marker, reads the runtime values and removes the marker again at once.
+// Portable mode holds for the whole process, so this runs in a child.
 int PortableRoundTripResult() {
-    const QString marker = GetProgramFilePath() + FolderViewFileSuffix;
-    if (!QFile(marker).open(QIODevice::WriteOnly))
-        return 1;
-    InitializeRuntimeValues();
-    QFile::remove(marker);
-    if (!FolderView())
-        return 2;
+    SetFolderView(true);
     const TScopedUserSettings settings;
     const TScopedUpgradeUI upgradeUI;
     QTemporaryDir folder;
