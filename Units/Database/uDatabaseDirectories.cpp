@@ -1,0 +1,132 @@
+#include "uDatabaseDirectories.h"
+
+#include "uCollectionEvents.h"
+#include "uDBRegistry.h"
+#include "uExceptions.h"
+#include "uSettings.h"
+#include "uSpecialFolders.h"
+#include "uTranslate.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString DirectoriesKey = QStringLiteral("\\Directories");
+const QString NameValue = QStringLiteral("Name");
+const QString PathValue = QStringLiteral("Path");
+const QString SortOrderValue = QStringLiteral("SortOrder");
+const QString DefaultFolderName = QStringLiteral("My Pictures");
+const QString DefaultFolderScope = QStringLiteral("Explorer");
+
+QString DirectoriesKeyOf(const QString& collectionFile) {
+    return GetCollectionRegKey(collectionFile) + DirectoriesKey;
+}
+
+QString WithoutTrailingSlash(QString path) {
+    if (path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+// The folder part of a file path; "/" for a file in the root, "" for a bare name.
+QString FolderOfFile(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+bool IsInFolder(const QString& path, const QString& folder) {
+    return path == folder || path.startsWith(folder + u'/');
+}
+
+} // namespace
+
+TDatabaseDirectory::TDatabaseDirectory(const QString& path, qint32 sortOrder, const QString& name)
+    : Path(path), Name(name), SortOrder(sortOrder) {}
+
+std::unique_ptr<TDataObject> TDatabaseDirectory::Clone() const {
+    return std::make_unique<TDatabaseDirectory>(Path, SortOrder, Name);
+}
+
+void TDatabaseDirectory::Assign(const TDataObject* source) {
+    if (!source)
+        return;
+    const auto* directory = dynamic_cast<const TDatabaseDirectory*>(source);
+    if (!directory)
+        throw Exception(QStringLiteral("Invalid class typecast"));
+    Path = directory->Path;
+    Name = directory->Name;
+    SortOrder = directory->SortOrder;
+}
+
+void ReadDatabaseSyncDirectories(TDatabaseDirectoryList& list, const QString& collectionFile) {
+    list.clear();
+    const QString key = DirectoriesKeyOf(collectionFile);
+    TBDRegistry registry(RootCurrentUser, false);
+    registry.OpenKey(key, true);
+    QStringList names;
+    registry.GetKeyNames(names);
+
+    for (const QString& keyName : names) {
+        TBDRegistry folder(RootCurrentUser, true);
+        if (!folder.OpenKey(key + u'\\' + keyName, false))
+            continue;
+        const QString name = folder.ValueExists(NameValue) ? folder.ReadString(NameValue) : keyName;
+        const QString path = folder.ValueExists(PathValue) ? folder.ReadString(PathValue) : QString();
+        const qint32 sortOrder =
+            folder.ValueExists(SortOrderValue) ? folder.ReadInteger(SortOrderValue, 0) : 0;
+        if (!name.isEmpty() && !path.isEmpty())
+            list.push_back(std::make_unique<TDatabaseDirectory>(path, sortOrder, name));
+    }
+    // Compared, not subtracted: the difference of two 32-bit orders can overflow.
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a->SortOrder < b->SortOrder; });
+}
+
+void SaveDatabaseSyncDirectories(const TDatabaseDirectoryList& list, const QString& collectionFile) {
+    const QString key = DirectoriesKeyOf(collectionFile);
+    TBDRegistry registry(RootCurrentUser, false);
+    registry.OpenKey(key, true);
+    QStringList names;
+    registry.GetKeyNames(names);
+    for (const QString& name : names)
+        registry.DeleteKey(key + u'\\' + name);
+
+    for (size_t i = 0; i < list.size(); ++i) {
+        const TDatabaseDirectory& directory = *list[i];
+        TBDRegistry folder(RootCurrentUser, false);
+        folder.OpenKey(key + u'\\' + QString::number(i), true);
+        folder.WriteString(NameValue, directory.Name);
+        folder.WriteString(PathValue, directory.Path);
+        folder.WriteInteger(SortOrderValue, directory.SortOrder);
+    }
+
+    CollectionEvents().DoIDEvent(nullptr, 0, TChangedFields{cfCollectionFolders}, TEventValues());
+}
+
+void CheckDefaultSyncDirectories(const QString& collectionFile) {
+    TDatabaseDirectoryList list;
+    ReadDatabaseSyncDirectories(list, collectionFile);
+    if (!list.empty())
+        return;
+    list.push_back(std::make_unique<TDatabaseDirectory>(
+        GetMyPicturesFolder(), 0, TranslateText(DefaultFolderName, DefaultFolderScope)));
+    SaveDatabaseSyncDirectories(list, collectionFile);
+}
+
+bool PathInCollectionFolders(const QString& collectionFile, const QString& path, bool pathIsFolder) {
+    const QString item = WithoutTrailingSlash(path);
+    if (item.isEmpty())
+        return false;
+    // A bare name without a folder lies nowhere.
+    const QString folder = pathIsFolder ? item : FolderOfFile(item);
+    if (folder.isEmpty())
+        return false;
+
+    TDatabaseDirectoryList list;
+    ReadDatabaseSyncDirectories(list, collectionFile);
+    return std::any_of(list.begin(), list.end(), [&](const auto& directory) {
+        return IsInFolder(folder, WithoutTrailingSlash(directory->Path));
+    });
+}
