@@ -1,6 +1,7 @@
 #include "uStartup.h"
 
 #include "uCommandLineParams.h"
+#include "uDBManager.h"
 #include "uForeground.h"
 #include "uFormCollection.h"
 #include "uFormManager.h"
@@ -84,6 +85,7 @@ TMainSequenceServices CreateMainSequenceServices() {
         TLoad::Instance().RequaredStyle();
     };
     services.CreateFormManager = CreateFormManager;
+    services.OpenCollection = OpenDefaultCollection;
     services.CloseApp = [] {
         if (TheFormManager)
             TheFormManager->CloseApp();
