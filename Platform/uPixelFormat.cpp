@@ -82,19 +82,21 @@ void SetPixelFormat(QImage& bitmap, TPixelFormat format) {
     bitmap = format == TPixelFormat::pf32bit ? From24To32(bitmap) : From32To24(bitmap);
 }
 
-void SetBitmapSize(QImage& bitmap, int width, int height, TPixelFormat formatOfNew) {
+bool SetBitmapSize(QImage& bitmap, int width, int height, TPixelFormat formatOfNew) {
     if (width <= 0 || height <= 0) {
         bitmap = QImage();
-        return;
+        return true;
     }
     if (bitmap.isNull()) {
         bitmap = NewBitmap(formatOfNew == TPixelFormat::pfOther ? TPixelFormat::pf24bit : formatOfNew, width,
                            height);
-        return;
+        return !bitmap.isNull();
     }
     if (bitmap.width() == width && bitmap.height() == height)
-        return;
+        return true;
     QImage result(width, height, bitmap.format());
+    if (result.isNull())
+        return false; // Qt refused the size (too large to allocate)
     if (bitmap.format() == QImage::Format_Indexed8 || bitmap.format() == QImage::Format_Mono ||
         bitmap.format() == QImage::Format_MonoLSB)
         result.setColorTable(bitmap.colorTable());
@@ -106,9 +108,10 @@ void SetBitmapSize(QImage& bitmap, int width, int height, TPixelFormat formatOfN
     for (int y = 0; y < rows; ++y)
         std::memcpy(result.scanLine(y), bitmap.constScanLine(y), static_cast<size_t>(rowBytes));
     bitmap = result;
+    return true;
 }
 
-void SetFormatAndSize(QImage& bitmap, TPixelFormat format, int width, int height) {
+bool SetFormatAndSize(QImage& bitmap, TPixelFormat format, int width, int height) {
     SetPixelFormat(bitmap, format);
-    SetBitmapSize(bitmap, width, height, format);
+    return SetBitmapSize(bitmap, width, height, format);
 }

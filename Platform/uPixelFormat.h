@@ -18,11 +18,12 @@ QImage::Format QImageFormatOf(TPixelFormat format);
 void SetPixelFormat(QImage& bitmap, TPixelFormat format);
 
 // Keeps the pixels both sizes share and zero-fills the rest. A null picture becomes one of
-// `formatOfNew` (24 bits when pfOther); a side of 0 or less makes the picture null.
-void SetBitmapSize(QImage& bitmap, int width, int height, TPixelFormat formatOfNew = TPixelFormat::pf24bit);
+// `formatOfNew` (24 bits when pfOther); a side of 0 or less makes the picture null. False, and the
+// picture as it was, when a picture of that size cannot be allocated.
+bool SetBitmapSize(QImage& bitmap, int width, int height, TPixelFormat formatOfNew = TPixelFormat::pf24bit);
 
 // Both in one call: the common start of a routine that writes a destination.
-void SetFormatAndSize(QImage& bitmap, TPixelFormat format, int width, int height);
+bool SetFormatAndSize(QImage& bitmap, TPixelFormat format, int width, int height);
 
 // A zero-filled picture of that format and size (null for a side of 0 or less).
 QImage NewBitmap(TPixelFormat format, int width, int height);

@@ -48,3 +48,12 @@ TEST(PixelFormat, ResizingKeepsTheSharedAreaAndZeroFillsTheRest) {
     EXPECT_TRUE(none.isNull());
     EXPECT_EQ(PixelFormatOf(none), TPixelFormat::pfOther);
 }
+
+TEST(PixelFormat, ASizeThatCannotBeAllocatedLeavesThePicture) {
+    QImage picture = NewBitmap(TPixelFormat::pf24bit, 2, 2);
+    EXPECT_FALSE(SetBitmapSize(picture, 100000000, 100000));
+    EXPECT_EQ(picture.size(), QSize(2, 2));
+    QImage none;
+    EXPECT_FALSE(SetFormatAndSize(none, TPixelFormat::pf32bit, 100000000, 100000));
+    EXPECT_TRUE(none.isNull());
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Fast rounding of coordinates for the resampling loops. FastTrunc rounds x - 0.5 to nearest with ties to
+// even, which is the floor except that an odd integer x gives x - 1 (3.0 gives 2); the resampler relies on
+// that and stays exact because the fraction then comes out as 1. Results outside the int range saturate;
+// NaN gives the lowest int.
+
+int FastTrunc(double x);
+// x - FastTrunc(x): in [0, 1] for ordinary arguments, exactly 1 for an odd integer.
+double FastFrac(double x);
+// The exact ceiling.
+int FastCeil(double x);
+// The exact floor.
+int FastFloor(double x);
+
+// A whole-numbered double as int, saturated at the int range; NaN gives the lowest int.
+int ToIntSaturated(double wholeValue);

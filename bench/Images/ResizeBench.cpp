@@ -1,0 +1,90 @@
+// DoResize against Qt's smooth scaling of the same 24-bit photo-like picture (smooth gradients and
+// noise), one case per method DoResize picks. Each iteration times both; the counter "ratio" is ours
+// divided by Qt's. Goals: at most 1.0 for the thumbnail reduction, at most 1.5 for the others. Sizes
+// divide by LUMORIA_BENCH_SCALE_DOWN (1 by default). Run pinned to one core (taskset -c 0), in Release.
+#include "uBitmapResample.h"
+#include "uPixelFormat.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <map>
+
+namespace {
+
+int ScaleDown() {
+    bool ok = false;
+    const int divisor = qEnvironmentVariableIntValue("LUMORIA_BENCH_SCALE_DOWN", &ok);
+    return ok && divisor > 0 ? divisor : 1;
+}
+
+QImage PhotoLike(int width, int height) {
+    QImage picture = NewBitmap(TPixelFormat::pf24bit, width, height);
+    quint32 state = 12345;
+    for (int y = 0; y < height; ++y) {
+        uchar* row = picture.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+            const double base[3] = {60 + 120 * v, 90 + 100 * u * v + 30 * std::sin(9 * u),
+                                    40 + 150 * u + 25 * std::cos(7 * v + 3 * u)};
+            for (int c = 0; c < 3; ++c) {
+                state = state * 1664525u + 1013904223u;
+                const int noise = static_cast<int>(state >> 28) - 8;
+                row[3 * x + c] = static_cast<uchar>(std::clamp(static_cast<int>(base[c]) + noise, 0, 255));
+            }
+        }
+    }
+    return picture;
+}
+
+// One picture per size, made once; never shared, so resizing never copies it.
+QImage& Picture(int width, int height) {
+    static std::map<std::pair<int, int>, QImage> pictures;
+    QImage& picture = pictures[{width, height}];
+    if (picture.isNull())
+        picture = PhotoLike(width, height);
+    return picture;
+}
+
+void ResizeAgainstQt(benchmark::State& state, int sourceWidth, int sourceHeight, int width, int height) {
+    const int divisor = ScaleDown();
+    QImage& source = Picture(sourceWidth / divisor, sourceHeight / divisor);
+    width /= divisor;
+    height /= divisor;
+    using TClock = std::chrono::steady_clock;
+    double ours = 0, qt = 0;
+    for (auto _ : state) {
+        const auto start = TClock::now();
+        QImage dest;
+        DoResize(width, height, source, dest);
+        const auto middle = TClock::now();
+        QImage scaled = source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const auto end = TClock::now();
+        benchmark::DoNotOptimize(dest.constBits());
+        benchmark::DoNotOptimize(scaled.constBits());
+        const double oursSeconds = std::chrono::duration<double>(middle - start).count();
+        ours += oursSeconds;
+        qt += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(oursSeconds);
+    }
+    state.counters["qt_ms"] = benchmark::Counter(qt * 1000 / state.iterations());
+    state.counters["ratio"] = benchmark::Counter(qt > 0 ? ours / qt : 0);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(ResizeAgainstQt, QuickReduce_6000x4000_to_240x160, 6000, 4000, 240, 160)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeAgainstQt, StretchBilinear_6000x4000_to_3000x2000, 6000, 4000, 3000, 2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeAgainstQt, SmoothResize_6000x4000_to_1800x1200, 6000, 4000, 1800, 1200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeAgainstQt, StretchInterpolate_1500x1000_to_3000x2000, 1500, 1000, 3000, 2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
