@@ -10,6 +10,7 @@
 #include "uLanguageThread.h"
 #include "uLogger.h"
 #include "uMessageBoxDB.h"
+#include "uPersonPreviewMaker.h"
 #include "uRuntime.h"
 #include "uSplashWindow.h"
 #include "uStartupLoaders.h"
@@ -74,6 +75,8 @@ void InitializeUnits() {
     InstallMessageBoxService();
     // Each window unit registers its interface.
     RegisterFormInterfaces();
+    // The collection layer draws persons' previews through the picture units.
+    InstallPersonPreviewMaker();
 }
 
 TMainSequenceServices CreateMainSequenceServices() {
