@@ -1,5 +1,6 @@
 #include "uStartup.h"
 
+#include "uCommandLine.h"
 #include "uCommandLineParams.h"
 #include "uDBManager.h"
 #include "uForeground.h"
@@ -9,6 +10,7 @@
 #include "uLanguageFiles.h"
 #include "uLanguageThread.h"
 #include "uLogger.h"
+#include "uMediaRepository.h"
 #include "uMessageBoxDB.h"
 #include "uPersonPreviewMaker.h"
 #include "uRuntime.h"
@@ -61,6 +63,19 @@ void BringFirstWindowToFront() {
         ForceApplicationForeground(window);
 }
 
+// What the command-line services need of the current collection.
+TCommandLineContext CurrentCommandLineContext() {
+    TCommandLineContext context;
+    if (const auto db = DBManagerInstance().DBContext()) {
+        context.CollectionFile = db->FileName();
+        context.FindItemID = [db](const QString& fileName) {
+            const auto media = db->MediaRepository();
+            return media ? int(media->FindIDByFileName(fileName)) : 0;
+        };
+    }
+    return context;
+}
+
 } // namespace
 
 void InitializeUnits() {
@@ -89,6 +104,9 @@ TMainSequenceServices CreateMainSequenceServices() {
     };
     services.CreateFormManager = CreateFormManager;
     services.OpenCollection = OpenDefaultCollection;
+    services.ProcessCommandLine = [] {
+        RunCommandLineServices(ProcessParams(), CurrentCommandLineContext());
+    };
     services.CloseApp = [] {
         if (TheFormManager)
             TheFormManager->CloseApp();

@@ -1,5 +1,6 @@
 #include "uFormManager.h"
 
+#include "uCommandLine.h"
 #include "uCommandLineParams.h"
 #include "uDBThreadManager.h"
 #include "uExceptions.h"
@@ -120,7 +121,7 @@ void TFormManager::Run() {
     EventLog(QStringLiteral(":TFormManager::Run()..."));
     try {
         AppSettings().WriteRootString(StartingSection, ApplicationStartedName, QStringLiteral("1"));
-        // Opening the first windows for the command line comes with the command-line services.
+        ProcessCommandLine(ProcessParams());
         FTickCount = 0;
         FCycleCount = 0;
         StartCheckTimer();

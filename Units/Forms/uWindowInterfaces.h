@@ -1,7 +1,8 @@
 #pragma once
 // The interfaces by which windows are opened (TFormInterfaces), with their GUIDs and accessors.
-// Each interface's own operations come with the window that implements it. A "single" accessor
-// returns the one open window, made on first request; a "new" accessor makes a window every time.
+// An interface declares the operations its callers use; the window that implements them comes with
+// its own unit. A "single" accessor returns the one open window, made on first request; a "new"
+// accessor makes a window every time.
 // The accessors use the program's registry unless given another; see TFormInterfaces for threads.
 
 #include "uFormInterfaces.h"
@@ -15,6 +16,11 @@ public:
 class IViewerForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{951665C9-EDA5-44BD-B833-B5543B58DF04}")};
+    // Shows the file at once and reads the rest of its folder on a background thread. Windows
+    // that only stand in for the viewer keep this default, which raises Exception.
+    virtual void ExecuteDirectoryWithFileOnThread(const QString& /*fileName*/) {
+        throw Exception(QStringLiteral("ExecuteDirectoryWithFileOnThread is not supported by this window"));
+    }
 };
 
 class IAboutForm : public virtual IFormInterface {
@@ -50,6 +56,9 @@ public:
 class IImportForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{64D665EF-5407-410D-8B4B-E18CE9F35FC3}")};
+    // Each opens the import for that source: a device by its name, a drive by its mount point.
+    virtual void FromDevice(const QString& deviceName) = 0;
+    virtual void FromDrive(const QString& mountPoint) = 0;
 };
 
 class IStringPromtForm : public virtual IFormInterface {

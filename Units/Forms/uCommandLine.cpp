@@ -1,0 +1,387 @@
+#include "uCommandLine.h"
+
+#include "uCollectionMaintenance.h"
+#include "uCollectionManager.h"
+#include "uCommandLineParams.h"
+#include "uDBRegistry.h"
+#include "uDeviceManager.h"
+#include "uDirectoryTrees.h"
+#include "uEncryptionServices.h"
+#include "uExceptions.h"
+#include "uExplorerManager.h"
+#include "uFileOperations.h"
+#include "uFileUtils.h"
+#include "uLogger.h"
+#include "uMediaAssociations.h"
+#include "uPathUtils.h"
+#include "uProgramInfo.h"
+#include "uProgramStatistics.h"
+#include "uRuntime.h"
+#include "uSettings.h"
+#include "uSpecialFolders.h"
+#include "uTimeTraces.h"
+#include "uWindowInterfaces.h"
+
+#include <QFileInfo>
+
+#include <optional>
+
+namespace {
+
+const QString SwitchAddPass = QStringLiteral("/AddPass");
+const QString SwitchInstallExt = QStringLiteral("/installExt");
+const QString SwitchCPU1 = QStringLiteral("/CPU1");
+const QString SwitchInstall = QStringLiteral("/install");
+const QString SwitchUninstall = QStringLiteral("/uninstall");
+const QString SwitchClose = QStringLiteral("/close");
+const QString SwitchPackTable = QStringLiteral("/PACKTABLE");
+const QString SwitchBackUp = QStringLiteral("/BACKUP");
+const QString SwitchCmd = QStringLiteral("/cmd");
+const QString SwitchEncrypt = QStringLiteral("/e");
+const QString SwitchDecrypt = QStringLiteral("/d");
+const QString SwitchPassword = QStringLiteral("/p");
+const QString SwitchGetPhotos = QStringLiteral("/GETPHOTOS");
+const QString SwitchExplorer = QStringLiteral("/EXPLORER");
+const QString SwitchImport = QStringLiteral("/import");
+const QString KeyDevId = QStringLiteral("/devId");
+const QString KeyStiDevice = QStringLiteral("/StiDevice");
+const QString SwitchUninstallCollections = QStringLiteral("/uninstall_collections");
+const QString SwitchUninstallSettings = QStringLiteral("/uninstall_settings");
+
+const QString StartUpSection = QStringLiteral("StartUp");
+const QString PackName = QStringLiteral("Pack");
+const QString BackUpName = QStringLiteral("BackUp");
+const QString CollectionListKey = QStringLiteral("DBS");
+const QString CollectionFileName = QStringLiteral("FileName");
+const QString DevicesPlace = QStringLiteral("Devices\\");
+const QString KeySeparator = QStringLiteral("\\");
+// What the window registry raises for an interface that no window unit registered.
+const QString FormNotRegistered = QStringLiteral("Item not found");
+
+constexpr qsizetype ShortestDeletablePath = 4;
+
+bool Guarded() {
+    return !FolderView() && !ApplicationClosing();
+}
+
+void Skipped(const QString& command, const QString& missing) {
+    EventLog(QStringLiteral("Command line: %1 skipped, %2 is not available").arg(command, missing));
+}
+
+QString Dequoted(const QString& text) {
+    if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
+        return text.mid(1, text.size() - 2);
+    return text;
+}
+
+// One pack or backup: its switch, or the setting that asks for it at the next start.
+void RunMaintenance(const QStringList& params, const QString& switchName, const QString& settingName,
+                    const QString& logText, const TCommandLineContext& context,
+                    void (ICollectionMaintenance::*job)(const QString&)) {
+    if (!IsParamPresentIn(params, switchName) && !AppSettings().ReadBool(StartUpSection, settingName, false))
+        return;
+    if (!Guarded())
+        return;
+    const auto maintenance = CollectionMaintenance();
+    if (!maintenance) {
+        // The setting stays, so a later start with the collection layer still runs the job.
+        Skipped(switchName, QStringLiteral("collection maintenance"));
+        return;
+    }
+    CloseSplashWindow();
+    EventLog(logText);
+    AppSettings().WriteBool(StartUpSection, settingName, false);
+    (maintenance.get()->*job)(context.CollectionFile);
+}
+
+// "/e" and "/d" with the password of "/p", read from standard input at most once for both.
+class TPictureCommands {
+public:
+    TPictureCommands(const QStringList& params, const TCommandLineContext& context)
+        : FParams(params), FContext(context) {}
+
+    void Run(const QString& switchName,
+             int (IEncryptionServices::*operation)(const QString&, const QString&, const QString&, int)) {
+        if (!IsParamPresentIn(FParams, switchName))
+            return;
+        const auto services = EncryptionServices();
+        if (!services) {
+            Skipped(switchName, QStringLiteral("encryption"));
+            return;
+        }
+        const QString fileName = Dequoted(GetParamValueIn(FParams, switchName));
+        const int itemID = FContext.FindItemID ? FContext.FindItemID(fileName) : 0;
+        (services.get()->*operation)(FContext.CollectionFile, fileName, Password(), itemID);
+    }
+
+private:
+    QString Password() {
+        if (!FPassword)
+            FPassword = IsParamPresentIn(FParams, SwitchPassword) ? ReadPasswordFromInput() : QString();
+        return *FPassword;
+    }
+
+    const QStringList& FParams;
+    const TCommandLineContext& FContext;
+    std::optional<QString> FPassword;
+};
+
+// A window of the registry, or nullptr (logged) when no window unit registered its interface.
+template <class TOpen> auto OpenRegisteredWindow(const QString& what, TOpen open) -> decltype(open()) {
+    try {
+        return open();
+    } catch (const Exception& e) {
+        if (e.Message() != FormNotRegistered)
+            throw;
+        EventLog(QStringLiteral("Command line: no %1 window is available").arg(what));
+        return nullptr;
+    }
+}
+
+// GetParamKeyValue reads a line, so each parameter goes to it as the one parameter of a line. A
+// parameter holding a double quote cannot be written that way, and no device identifier has one.
+QString KeyValueOf(const QStringList& params, const QString& key) {
+    for (qsizetype i = 1; i < params.size(); ++i) {
+        if (params[i].contains(u'"'))
+            continue;
+        const QString value = GetParamKeyValue(QStringLiteral("- \"%1\"").arg(params[i]), key);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QString();
+}
+
+// The device that "/import" names by "/devId", else by "/StiDevice", with the manager that found it.
+struct TImportDevice {
+    std::shared_ptr<IPManager> Manager;
+    std::shared_ptr<IPDevice> Device;
+};
+
+TImportDevice FindImportDevice(const QStringList& params) {
+    TImportDevice found;
+    if (!IsParamPresentIn(params, SwitchImport))
+        return found;
+    QString deviceID = KeyValueOf(params, KeyDevId);
+    if (deviceID.isEmpty())
+        deviceID = KeyValueOf(params, KeyStiDevice);
+    found.Manager = CreateDeviceManagerInstance();
+    if (!found.Manager) {
+        EventLog(QStringLiteral("Command line: no device layer is available for /import"));
+        return found;
+    }
+    found.Device = found.Manager->GetDeviceByID(deviceID);
+    return found;
+}
+
+bool IsPictureParameter(const QString& parameter) {
+    const QString trimmed = parameter.trimmed();
+    return !QFileInfo(trimmed).fileName().isEmpty() && IsGraphicFile(trimmed);
+}
+
+// The folder of "/EXPLORER" with exactly one trailing "/"; "" stays "" rather than becoming the root.
+QString FolderOf(const QString& parameter) {
+    QString folder = parameter;
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    if (folder.isEmpty())
+        return folder;
+    folder = LongFileName(folder);
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+void OpenViewer(const QString& fileName, TFormInterfaces& registry) {
+    TW::Current().Start(QStringLiteral("RUN TViewer"));
+    const auto viewer = OpenRegisteredWindow(QStringLiteral("viewer"), [&] { return ViewerForm(registry); });
+    if (!viewer)
+        return;
+    TW::Current().Start(QStringLiteral("ExecuteDirectoryWithFileOnThread"));
+    viewer->ExecuteDirectoryWithFileOnThread(fileName);
+    TW::Current().Start(QStringLiteral("ActivateApplication"));
+    CloseSplashWindow();
+    viewer->Show();
+    viewer->RestoreFromMinimized();
+    TProgramStatInfo::CommandLineViewerUsed();
+}
+
+void OpenExplorer(bool goToLastPath, const std::function<void(IExplorerForm&)>& openPath) {
+    const auto manager = ExplorerManager();
+    if (!manager) {
+        EventLog(QStringLiteral("Command line: no explorer window is available"));
+        return;
+    }
+    const auto explorer = manager->NewExplorer(goToLastPath);
+    if (!explorer)
+        return;
+    if (openPath)
+        openPath(*explorer);
+    CloseSplashWindow();
+    explorer->Show();
+    TProgramStatInfo::CommandLineExplorerUsed();
+}
+
+// The data folder goes only when it really is the folder of that name in the user's data folder:
+// a link leading elsewhere, or a path of three characters or fewer, is never removed.
+bool IsOwnDataFolder(const QString& folder) {
+    if (folder.size() < ShortestDeletablePath)
+        return false;
+    const QFileInfo info(folder);
+    const QString userData = QFileInfo(GetUserAppDataFolder()).canonicalFilePath();
+    const QString canonical = info.canonicalFilePath();
+    return !info.isSymLink() && !userData.isEmpty() && !canonical.isEmpty() &&
+           QFileInfo(canonical).absolutePath() == userData;
+}
+
+void DeleteDataFolder() {
+    const QString folder = GetAppDataDirectory();
+    if (!IsOwnDataFolder(folder)) {
+        EventLog(QStringLiteral("Uninstall: the data folder was left, it is not the program's own: ") +
+                 folder);
+        return;
+    }
+    if (!DeleteDirectoryTree(folder))
+        EventLog(QStringLiteral("Uninstall: the data folder could not be removed completely: ") + folder);
+}
+
+bool IsRegularFile(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return info.isAbsolute() && !info.isSymLink() && FileExistsSafe(fileName);
+}
+
+void TrashCollectionFiles() {
+    TBDRegistry list(RootCurrentUser, true);
+    if (!list.OpenKey(ProgramRegKey + CollectionListKey, false))
+        return;
+    QStringList names;
+    list.GetKeyNames(names);
+    for (const QString& name : names) {
+        TBDRegistry entry(RootCurrentUser, true);
+        if (!entry.OpenKey(ProgramRegKey + CollectionListKey + KeySeparator + name, false))
+            continue;
+        const QString fileName = entry.ReadString(CollectionFileName);
+        if (!IsRegularFile(fileName)) {
+            EventLog(QStringLiteral("Uninstall: collection left, not an existing file: ") + fileName);
+            continue;
+        }
+        if (const auto manager = CollectionManager())
+            manager->FreeIdleConnections(fileName);
+        if (DeleteFileShell(nullptr, fileName, true, true) != TFileOperationResult::Done)
+            EventLog(QStringLiteral("Uninstall: collection could not be moved to the trash: ") + fileName);
+    }
+}
+
+void DeleteSettings() {
+    TBDRegistry registry(RootCurrentUser, false);
+    if (!registry.DeleteKey(ProgramRegKey))
+        EventLog(QStringLiteral("Uninstall: the settings could not be deleted"));
+}
+
+// Clears CommandLineProcessing however the services end.
+class TCommandLineProcessingScope {
+public:
+    TCommandLineProcessingScope() { SetCommandLineProcessing(true); }
+    ~TCommandLineProcessingScope() { SetCommandLineProcessing(false); }
+    TCommandLineProcessingScope(const TCommandLineProcessingScope&) = delete;
+    TCommandLineProcessingScope& operator=(const TCommandLineProcessingScope&) = delete;
+};
+
+} // namespace
+
+void TCommandLine::ProcessServiceCommands(const QStringList& params, const TCommandLineContext& context) {
+    if (IsParamPresentIn(params, SwitchAddPass)) {
+        if (const auto services = EncryptionServices())
+            services->GetPasswordsFromParams(ReadPasswordFromInput());
+        else
+            Skipped(SwitchAddPass, QStringLiteral("encryption"));
+    }
+    if (IsParamPresentIn(params, SwitchInstallExt)) {
+        if (InstallGraphicFileAssociationsFromParams(GetProgramFilePath(),
+                                                     GetParamValueIn(params, SwitchInstallExt)))
+            NotifyShellAssociationsChanged();
+        else
+            Skipped(SwitchInstallExt, QStringLiteral("the file association writer"));
+    }
+    if (IsParamPresentIn(params, SwitchCPU1))
+        SetProcessorCount(1);
+    if (IsParamPresentIn(params, SwitchInstall) && Guarded()) {
+        InitMediaAssociations();
+        SetApplicationClosing();
+    }
+    if (IsParamPresentIn(params, SwitchUninstall) && Guarded()) {
+        UninstallCleanup(params);
+        SetApplicationClosing();
+    }
+    if (IsParamPresentIn(params, SwitchClose))
+        SetApplicationClosing();
+    RunMaintenance(params, SwitchPackTable, PackName, QStringLiteral("Packing..."), context,
+                   &ICollectionMaintenance::PackCollection);
+    RunMaintenance(params, SwitchBackUp, BackUpName, QStringLiteral("BackUp..."), context,
+                   &ICollectionMaintenance::BackUpCollection);
+}
+
+void TCommandLine::ProcessUserCommandLine(const QStringList& params, const TCommandLineContext& context,
+                                          TFormInterfaces& registry) {
+    if (IsParamPresentIn(params, SwitchCmd)) {
+        CloseSplashWindow();
+        SetApplicationClosing();
+    }
+    TPictureCommands pictures(params, context);
+    pictures.Run(SwitchEncrypt, &IEncryptionServices::EncryptImageByFileName);
+    pictures.Run(SwitchDecrypt, &IEncryptionServices::DecryptImageByFileName);
+
+    const QString mountPoint = params.value(2);
+    if (!FolderView() && UpperCaseAscii(params.value(1)) == SwitchGetPhotos && !mountPoint.isEmpty())
+        if (const auto import =
+                OpenRegisteredWindow(QStringLiteral("import"), [&] { return ImportForm(registry); }))
+            import->FromDrive(mountPoint);
+}
+
+void RunCommandLineServices(const QStringList& params, const TCommandLineContext& context,
+                            TFormInterfaces& registry) {
+    TCommandLineProcessingScope scope;
+    TCommandLine::ProcessServiceCommands(params, context);
+    TCommandLine::ProcessUserCommandLine(params, context, registry);
+}
+
+void UninstallCleanup(const QStringList& params) {
+    DeleteDataFolder();
+    if (IsParamPresentIn(params, SwitchUninstallCollections))
+        TrashCollectionFiles();
+    if (IsParamPresentIn(params, SwitchUninstallSettings))
+        DeleteSettings();
+}
+
+void ProcessCommandLine(const QStringList& params, TFormInterfaces& registry) {
+    QString first = params.value(1);
+    QString folder = FolderOf(params.value(2));
+    if (FolderView()) {
+        first = SwitchExplorer;
+        folder = GetProgramDirectory();
+    }
+    TProgramStatInfo::CommandLineUsed();
+    const TImportDevice import = FindImportDevice(params);
+
+    if (UpperCaseAscii(first) != SwitchExplorer) {
+        if (IsPictureParameter(first)) {
+            OpenViewer(first, registry);
+        } else {
+            TW::Current().Start(QStringLiteral("RUN NewExplorer"));
+            OpenExplorer(false, [&](IExplorerForm& explorer) {
+                if (import.Device)
+                    explorer.SetPath(DevicesPlace + import.Device->GetName());
+                else
+                    explorer.LoadLastPath();
+            });
+        }
+    } else if (DirectoryExistsSafe(folder)) {
+        OpenExplorer(false, [&](IExplorerForm& explorer) { explorer.SetPath(folder); });
+    } else {
+        OpenExplorer(true, nullptr);
+    }
+
+    if (import.Device) {
+        const QString name = import.Device->GetName();
+        if (const auto window =
+                OpenRegisteredWindow(QStringLiteral("import"), [&] { return ImportForm(registry); }))
+            window->FromDevice(name);
+    }
+}

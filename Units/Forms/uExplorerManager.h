@@ -1,0 +1,32 @@
+#pragma once
+// The explorer windows as the command line opens them. The explorer's window manager implements
+// IExplorerManager and installs itself at start-up; until then no explorer can be opened and
+// ExplorerManager answers nullptr. GUI thread only, like the windows behind it.
+
+#include "uFormInterfaceBase.h"
+
+#include <QString>
+
+#include <memory>
+
+// An explorer window; Show and RestoreFromMinimized come from IFormInterface.
+class IExplorerForm : public virtual IFormInterface {
+public:
+    // Opens the path (a folder or a place such as "Devices\" + a device's name) in the window.
+    virtual void SetPath(const QString& path) = 0;
+    // Opens the path saved in the explorer settings, a user folder when none is saved.
+    virtual void LoadLastPath() = 0;
+};
+
+class IExplorerManager {
+public:
+    virtual ~IExplorerManager() = default;
+    // A new explorer window, not yet shown, owned by the application; with goToLastPath it opens
+    // its last saved path while it is made. Use the pointer at once: it does not keep the window open.
+    virtual std::shared_ptr<IExplorerForm> NewExplorer(bool goToLastPath) = 0;
+};
+
+// Start-up, once (tests also reset it with nullptr).
+void SetExplorerManager(std::shared_ptr<IExplorerManager> manager);
+// nullptr until the explorer's window manager is installed.
+std::shared_ptr<IExplorerManager> ExplorerManager();
