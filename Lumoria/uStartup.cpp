@@ -1,5 +1,6 @@
 #include "uStartup.h"
 
+#include "uAssociatedIcons.h"
 #include "uCommandLine.h"
 #include "uCommandLineParams.h"
 #include "uDBManager.h"
@@ -90,8 +91,10 @@ void InitializeUnits() {
     InstallMessageBoxService();
     // Each window unit registers its interface.
     RegisterFormInterfaces();
-    // The collection layer draws persons' previews through the picture units.
+    // The collection layer draws persons' previews through the picture units, and type icons through
+    // the explorer's cache.
     InstallPersonPreviewMaker();
+    SetTypeIconProvider(AssociatedIcons());
 }
 
 TMainSequenceServices CreateMainSequenceServices() {
