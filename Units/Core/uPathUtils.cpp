@@ -189,3 +189,16 @@ QString TPath::SanitizePath(const QString& path) {
     }
     return result + SanitizeFileName(part).trimmed();
 }
+
+QString WithoutTrailingSlash(QString path) {
+    if (path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+QString FolderOfFile(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}

@@ -26,6 +26,12 @@ QString ShortenPath(const QString& path, int length);
 // kept. "" for an empty list or when nothing is common.
 QString GetCommonDirectory(const QStringList& paths);
 
+// A real path without one trailing "/" (the root "/" becomes "").
+QString WithoutTrailingSlash(QString path);
+// The folder part of a real file path: without its trailing "/" unless it is the root; "" for a bare
+// name.
+QString FolderOfFile(const QString& path);
+
 // "\\" + a server name, one trailing "\" ignored.
 bool IsNetworkServer(const QString& path);
 // "\\" + server + "\" + share, one trailing "\" ignored.

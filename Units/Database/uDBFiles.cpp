@@ -3,6 +3,7 @@
 #include "uCRC32.h"
 #include "uDBConnection.h"
 #include "uExceptions.h"
+#include "uPathUtils.h"
 #include "uPlatformFiles.h"
 #include "uProgramInfo.h"
 #include "uResources.h"
@@ -37,20 +38,6 @@ QString PortableProgramFile() {
     if (probe)
         return probe();
     return FolderView() ? GetProgramFilePath() : QString();
-}
-
-QString WithoutTrailingSlash(QString path) {
-    if (path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
-
-// The folder part of a file path: without its trailing "/" unless it is the root.
-QString FolderOfFile(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return QString();
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "uCollectionEvents.h"
 #include "uDBRegistry.h"
 #include "uExceptions.h"
+#include "uPathUtils.h"
 #include "uSettings.h"
 #include "uSpecialFolders.h"
 #include "uTranslate.h"
@@ -20,20 +21,6 @@ const QString DefaultFolderScope = QStringLiteral("Explorer");
 
 QString DirectoriesKeyOf(const QString& collectionFile) {
     return GetCollectionRegKey(collectionFile) + DirectoriesKey;
-}
-
-QString WithoutTrailingSlash(QString path) {
-    if (path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
-
-// The folder part of a file path; "/" for a file in the root, "" for a bare name.
-QString FolderOfFile(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return QString();
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 bool IsInFolder(const QString& path, const QString& folder) {

@@ -1,5 +1,6 @@
 #include "uGroups.h"
 
+#include "uCollectionColumns.h"
 #include "uExceptions.h"
 #include "uRandomSource.h"
 
@@ -8,24 +9,13 @@
 
 namespace {
 
+using namespace CollectionColumns;
+
 // Keyboard order of the Russian and the Latin layouts, then the digits: 128 characters.
 constexpr char GroupCodeAlphabet[] = "ЁЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮёйцукенгшщзхъфывапролджэячсмитьбю"
                                      "QWERTYUIOPASDFGHJKLZXCVBNMqwertyuiopasdfghjklzxcvbnm0123456789";
 constexpr int GroupCodeRuns = 3;
 constexpr int GroupCodeRunLength = 4;
-
-const QString IdColumn = QStringLiteral("ID");
-const QString GroupNameColumn = QStringLiteral("GroupName");
-const QString GroupCodeColumn = QStringLiteral("GroupCode");
-const QString GroupImageColumn = QStringLiteral("GroupImage");
-const QString GroupDateColumn = QStringLiteral("GroupDate");
-const QString GroupCommentColumn = QStringLiteral("GroupComment");
-const QString GroupFacesColumn = QStringLiteral("GroupFaces");
-const QString GroupAccessColumn = QStringLiteral("GroupAccess");
-const QString GroupKWColumn = QStringLiteral("GroupKW");
-const QString GroupAddKWColumn = QStringLiteral("GroupAddKW");
-const QString RelatedGroupsColumn = QStringLiteral("RelatedGroups");
-const QString IncludeInQuickListColumn = QStringLiteral("IncludeInQuickList");
 
 // Seeded once: reseeding per code from the clock repeats codes made within one tick, and groups are
 // told apart by code alone.

@@ -1,5 +1,6 @@
 #include "uGroupsRepository.h"
 
+#include "uCollectionColumns.h"
 #include "uLogger.h"
 #include "uSQLiteFunctions.h"
 
@@ -7,19 +8,9 @@
 
 namespace {
 
+using namespace CollectionColumns;
+
 const QString GroupsTable = QStringLiteral("Groups");
-const QString IdColumn = QStringLiteral("ID");
-const QString GroupCodeColumn = QStringLiteral("GroupCode");
-const QString GroupNameColumn = QStringLiteral("GroupName");
-const QString GroupImageColumn = QStringLiteral("GroupImage");
-const QString GroupDateColumn = QStringLiteral("GroupDate");
-const QString GroupCommentColumn = QStringLiteral("GroupComment");
-const QString GroupFacesColumn = QStringLiteral("GroupFaces");
-const QString GroupAccessColumn = QStringLiteral("GroupAccess");
-const QString GroupKWColumn = QStringLiteral("GroupKW");
-const QString GroupAddKWColumn = QStringLiteral("GroupAddKW");
-const QString RelatedGroupsColumn = QStringLiteral("RelatedGroups");
-const QString IncludeInQuickListColumn = QStringLiteral("IncludeInQuickList");
 
 const QString AllRowsCondition = QStringLiteral("1 = 1");
 // Stored flags are true for any non-zero value.

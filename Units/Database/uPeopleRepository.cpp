@@ -1,6 +1,7 @@
 #include "uPeopleRepository.h"
 
 #include "CmpUnit.h"
+#include "uCollectionColumns.h"
 #include "uCollectionEvents.h"
 #include "uDBContext.h"
 #include "uExceptions.h"
@@ -18,40 +19,11 @@
 
 namespace {
 
+using namespace CollectionColumns;
+
 const QString ObjectsTable = QStringLiteral("Objects");
 const QString ObjectMappingTable = QStringLiteral("ObjectMapping");
 const QString ImageTable = QStringLiteral("ImageTable");
-
-const QString ObjectIdColumn = QStringLiteral("ObjectID");
-const QString ObjectTypeColumn = QStringLiteral("ObjectType");
-const QString ObjectNameColumn = QStringLiteral("ObjectName");
-const QString ObjectUniqIdColumn = QStringLiteral("ObjectUniqID");
-const QString RelatedGroupsColumn = QStringLiteral("RelatedGroups");
-const QString BirthDateColumn = QStringLiteral("BirthDate");
-const QString PhoneColumn = QStringLiteral("Phone");
-const QString AddressColumn = QStringLiteral("Address");
-const QString CompanyColumn = QStringLiteral("Company");
-const QString JobTitleColumn = QStringLiteral("JobTitle");
-const QString IMNumberColumn = QStringLiteral("IMNumber");
-const QString EmailColumn = QStringLiteral("Email");
-const QString SexColumn = QStringLiteral("Sex");
-const QString ObjectCommentColumn = QStringLiteral("ObjectComment");
-const QString CreateDateColumn = QStringLiteral("CreateDate");
-const QString ImageColumn = QStringLiteral("Image");
-
-const QString ObjectMappingIdColumn = QStringLiteral("ObjectMappingID");
-const QString LeftColumn = QStringLiteral("Left");
-const QString TopColumn = QStringLiteral("Top");
-const QString RightColumn = QStringLiteral("Right");
-const QString BottomColumn = QStringLiteral("Bottom");
-const QString ImageWidthColumn = QStringLiteral("ImageWidth");
-const QString ImageHeightColumn = QStringLiteral("ImageHeight");
-const QString PageNumberColumn = QStringLiteral("PageNumber");
-const QString ImageIdColumn = QStringLiteral("ImageID");
-
-const QString IdColumn = QStringLiteral("ID");
-const QString GroupsColumn = QStringLiteral("Groups");
-const QString KeyWordsColumn = QStringLiteral("KeyWords");
 
 constexpr qint32 PersonObjectType = 1;
 

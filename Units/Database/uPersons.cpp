@@ -1,37 +1,13 @@
 #include "uPersons.h"
 
+#include "uCollectionColumns.h"
 #include "uExceptions.h"
 
 #include <mutex>
 
 namespace {
 
-const QString ObjectIdColumn = QStringLiteral("ObjectID");
-const QString ObjectNameColumn = QStringLiteral("ObjectName");
-const QString ImageColumn = QStringLiteral("Image");
-const QString RelatedGroupsColumn = QStringLiteral("RelatedGroups");
-const QString BirthDateColumn = QStringLiteral("BirthDate");
-const QString ObjectCommentColumn = QStringLiteral("ObjectComment");
-const QString PhoneColumn = QStringLiteral("Phone");
-const QString AddressColumn = QStringLiteral("Address");
-const QString CompanyColumn = QStringLiteral("Company");
-const QString JobTitleColumn = QStringLiteral("JobTitle");
-const QString IMNumberColumn = QStringLiteral("IMNumber");
-const QString EmailColumn = QStringLiteral("Email");
-const QString SexColumn = QStringLiteral("Sex");
-const QString CreateDateColumn = QStringLiteral("CreateDate");
-const QString ObjectUniqIdColumn = QStringLiteral("ObjectUniqID");
-const QString ObjectsCountColumn = QStringLiteral("ObjectsCount");
-
-const QString ObjectMappingIdColumn = QStringLiteral("ObjectMappingID");
-const QString LeftColumn = QStringLiteral("Left");
-const QString TopColumn = QStringLiteral("Top");
-const QString RightColumn = QStringLiteral("Right");
-const QString BottomColumn = QStringLiteral("Bottom");
-const QString ImageWidthColumn = QStringLiteral("ImageWidth");
-const QString ImageHeightColumn = QStringLiteral("ImageHeight");
-const QString ImageIdColumn = QStringLiteral("ImageID");
-const QString PageNumberColumn = QStringLiteral("PageNumber");
+using namespace CollectionColumns;
 
 struct TPreviewMakerSlot {
     std::mutex Mutex;
