@@ -4,6 +4,7 @@
 #include "uCommandLine.h"
 #include "uCommandLineParams.h"
 #include "uDBManager.h"
+#include "uEncryptionServices.h"
 #include "uForeground.h"
 #include "uFormCollection.h"
 #include "uFormManager.h"
@@ -15,6 +16,7 @@
 #include "uMessageBoxDB.h"
 #include "uPersonPreviewMaker.h"
 #include "uRuntime.h"
+#include "uSingleInstanceHandOver.h"
 #include "uSplashWindow.h"
 #include "uStartupLoaders.h"
 #include "uThreadUnits.h"
@@ -50,6 +52,8 @@ void FreeTranslation() {
 bool CreateFormManager() {
     TheFormManager.reset(CreateForm<TFormManager>());
     TFormCollection::Instance().SetMainForm(TheFormManager.get());
+    // A child of the form manager: serves hand-overs under its caption.
+    new THandOverReceiver(TheFormManager.get());
     return true;
 }
 
@@ -94,6 +98,9 @@ void InitializeUnits() {
     // The collection layer draws persons' previews through the picture units, and type icons through
     // the explorer's cache.
     InstallPersonPreviewMaker();
+    // A second start's command line, and other copies' password questions.
+    SetHandOverProcessor([](const QStringList& params) { ProcessCommandLine(params); });
+    SetPasswordForFileLookup(FindPasswordForFile);
     SetTypeIconProvider(AssociatedIcons());
 }
 
@@ -105,6 +112,7 @@ TMainSequenceServices CreateMainSequenceServices() {
         TLoad::Instance().RequaredDBKernelIcons();
         TLoad::Instance().RequaredStyle();
     };
+    services.FindRunningVersion = [] { FindRunningVersion(); };
     services.CreateFormManager = CreateFormManager;
     services.OpenCollection = OpenDefaultCollection;
     services.ProcessCommandLine = [] {

@@ -9,6 +9,7 @@
 #include "uProgramStatistics.h"
 #include "uRuntime.h"
 #include "uSettings.h"
+#include "uSingleInstanceHandOver.h"
 #include "uThreadPool.h"
 #include "uTimeTraces.h"
 #include "uTranslate.h"
@@ -207,6 +208,7 @@ void TFormManager::CheckTimerTimer() {
 void TFormManager::ExitApplication() {
     if (FExiting)
         return;
+    CloseSingleInstanceSemaphore();
     SetApplicationClosing();
     FExiting = true;
     CloseSplashWindow();
