@@ -3,8 +3,10 @@
 #include "uAssociatedIcons.h"
 #include "uCommandLine.h"
 #include "uCommandLineParams.h"
+#include "uDBCollectionManager.h"
 #include "uDBManager.h"
 #include "uEncryptionServices.h"
+#include "uEncryptionServicesImpl.h"
 #include "uForeground.h"
 #include "uFormCollection.h"
 #include "uFormManager.h"
@@ -14,6 +16,7 @@
 #include "uLogger.h"
 #include "uMediaRepository.h"
 #include "uMessageBoxDB.h"
+#include "uPathProcessing.h"
 #include "uPersonPreviewMaker.h"
 #include "uRuntime.h"
 #include "uSingleInstanceHandOver.h"
@@ -98,6 +101,9 @@ void InitializeUnits() {
     // The collection layer draws persons' previews through the picture units, and type icons through
     // the explorer's cache.
     InstallPersonPreviewMaker();
+    InstallDiscPathProcessor();
+    InstallEncryptionServices();
+    SetCollectionManager(CreateDBCollectionManager());
     // A second start's command line, and other copies' password questions.
     SetHandOverProcessor([](const QStringList& params) { ProcessCommandLine(params); });
     SetPasswordForFileLookup(FindPasswordForFile);

@@ -1,5 +1,7 @@
 #include "uPathProcessing.h"
 
+#include "uDiscMapping.h"
+
 #include <mutex>
 
 namespace {
@@ -37,4 +39,18 @@ QString ProcessPath(const QString& path) {
 void UnProcessPath(QString& path) {
     if (const auto processor = PathProcessor())
         processor->UnProcessPath(path);
+}
+
+namespace {
+
+class TDiscPathProcessor : public IPathProcessor {
+public:
+    QString ProcessPath(const QString& path) const override { return DiscMapping::ProcessPath(path, false); }
+    void UnProcessPath(QString& path) const override { DiscMapping::UnProcessPath(path); }
+};
+
+} // namespace
+
+void InstallDiscPathProcessor() {
+    SetPathProcessor(std::make_shared<TDiscPathProcessor>());
 }

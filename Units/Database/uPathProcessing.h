@@ -24,3 +24,6 @@ std::shared_ptr<IPathProcessor> PathProcessor();
 // Through the installed mapper; the name as given when none is installed.
 QString ProcessPath(const QString& path);
 void UnProcessPath(QString& path);
+
+// Installs the disc table of the running program (it never asks for a disc here). Start-up, once.
+void InstallDiscPathProcessor();

@@ -2,6 +2,7 @@
 
 #include "../Core/FileTestSupport.h"
 #include "uCollectionEvents.h"
+#include "uDBCollectionManager.h"
 #include "uDBManager.h"
 #include "uDatabaseDirectories.h"
 #include "uExceptions.h"
@@ -528,6 +529,39 @@ TEST_F(ManagerPortableDefault, IsTheFileNamedLikeTheProgramElseFolderDB) {
         << "the name is matched in its exact case";
     ASSERT_TRUE(WriteFile(InHome(QStringLiteral("Lumoria.lumoria")), "x"));
     EXPECT_EQ(PortableDefaultCollection(program), InHome(QStringLiteral("Lumoria.lumoria")));
+}
+
+} // namespace
+
+namespace {
+
+// The runtime's view of the collection: the current file, its active records and the change bus in
+// the runtime's form, without the raiser's borrowed picture.
+TEST_F(DBManagerTest, TheRuntimeSeesTheCurrentCollectionAndItsChanges) {
+    const auto manager = CreateDBCollectionManager();
+    const QString fileName = MakeCollection(QStringLiteral("Served.lumoria"));
+    ASSERT_TRUE(DBManagerInstance().SelectDB(nullptr, fileName));
+    EXPECT_EQ(manager->CurrentCollectionFile(), DBManagerInstance().DBContext()->FileName());
+    EXPECT_EQ(manager->ActiveRecordCount(), 0);
+
+    QList<TCollectionChange> seen;
+    manager->SubscribeChanges([&seen](const TCollectionChange& change) { seen.append(change); });
+    TJPEGImage picture;
+    TEventValues values;
+    values.FileName = QStringLiteral("/a/B.jpg");
+    values.Attr = 4;
+    values.JPEGImage = &picture;
+    CollectionEvents().DoIDEvent(nullptr, 7, {cfAttr, cfImage}, values);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].ID, 7);
+    EXPECT_TRUE(seen[0].Elements.test(cfAttr) && seen[0].Elements.test(cfImage));
+    EXPECT_EQ(seen[0].Elements.count(), 2u);
+    EXPECT_EQ(seen[0].FileName, values.FileName);
+    EXPECT_EQ(seen[0].Attr, 4);
+    const auto* copied = static_cast<const TEventValues*>(seen[0].Values.get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->FileName, values.FileName);
+    EXPECT_EQ(copied->JPEGImage, nullptr) << "the raiser's picture goes with the call";
 }
 
 } // namespace

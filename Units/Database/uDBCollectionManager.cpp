@@ -1,0 +1,100 @@
+#include "uDBCollectionManager.h"
+
+#include "uCollectionEvents.h"
+#include "uDBConnection.h"
+#include "uDBContext.h"
+#include "uDBManager.h"
+#include "uLogger.h"
+#include "uMediaRepository.h"
+#include "uPersonCache.h"
+
+#include <QObject>
+
+#include <vector>
+
+namespace {
+
+// Takes the bus's events on the GUI thread and hands them on in the runtime's form. It lives as long
+// as the program; the bus drops a destroyed subscriber by itself, so it never unsubscribes.
+class TChangeForwarder : public QObject {
+public:
+    void Add(std::function<void(const TCollectionChange&)> handler) {
+        if (FHandlers.empty())
+            CollectionEvents().Subscribe(this, TDBEventHandler(this, &TChangeForwarder::Changed));
+        FHandlers.push_back(std::move(handler));
+    }
+
+private:
+    void Changed(QObject*, int id, const TChangedFields& params, const TEventValues& value) {
+        TCollectionChange change;
+        change.ID = id;
+        change.Elements = params.Bits();
+        change.FileName = value.FileName;
+        change.Attr = value.Attr;
+        // The picture and the group are the raiser's and go with the call; a queued copy must not
+        // keep them.
+        auto values = std::make_shared<TEventValues>(value);
+        values->JPEGImage = nullptr;
+        values->Data = nullptr;
+        change.Values = std::move(values);
+        const auto handlers = FHandlers; // a handler may subscribe another
+        for (const auto& handler : handlers)
+            handler(change);
+    }
+
+    std::vector<std::function<void(const TCollectionChange&)>> FHandlers;
+};
+
+class TDBCollectionManager : public ICollectionManager {
+public:
+    QString CurrentCollectionFile() override {
+        const auto context = DBManagerInstance().DBContext();
+        return context ? context->FileName() : QString();
+    }
+
+    // -1 when the collection cannot be read, so a damaged file does not pass for an empty one.
+    int ActiveRecordCount() override {
+        const auto context = DBManagerInstance().DBContext();
+        if (!context)
+            return 0;
+        try {
+            return context->MediaRepository()->CountActiveRecords();
+        } catch (const std::exception& e) {
+            EventLogException(e);
+            return -1;
+        }
+    }
+
+    void EditCollectionSyncDirectories(const QString& collectionFile) override {
+        EventLog(QStringLiteral(
+                     ":TDBCollectionManager::EditCollectionSyncDirectories() no editor is available for ") +
+                 collectionFile);
+    }
+
+    void CheckForBackUp() override {}
+
+    void FreeIdleConnections(const QString& collectionFile) override {
+        RemoveConnectionsForFile(collectionFile, true);
+    }
+
+    std::shared_ptr<IUserDirectoriesWatcher> CreateFolderWatcher() override { return nullptr; }
+
+    void RecheckUserDirectories() override {}
+
+    void CollectionSwitched() override { ClearPersonCache(); }
+
+    void SubscribeChanges(std::function<void(const TCollectionChange&)> handler) override {
+        FForwarder.Add(std::move(handler));
+    }
+
+    void QueueExifWriteBack(const TCollectionChange&) override {}
+
+private:
+    TChangeForwarder FForwarder;
+};
+
+} // namespace
+
+std::shared_ptr<ICollectionManager> CreateDBCollectionManager() {
+    return std::make_shared<TDBCollectionManager>();
+}
