@@ -1,5 +1,6 @@
 #include "uDBQueryParams.h"
 
+#include "uDBDataSets.h"
 #include "uImageHashStorage.h"
 #include "uJPEGImage.h"
 #include "uSQLiteQuery.h"
@@ -78,4 +79,38 @@ QString EscapeLikePattern(const QString& text) {
         escaped += c;
     }
     return escaped;
+}
+
+QVariant TDBImageHashParam::BoundValue() const {
+    return ImageHashToStored(Hash);
+}
+
+void TDBQueryParams::AddStringParam(const QString& name, const QString& value) {
+    FParams.push_back(std::make_unique<TDBStringParam>(name, value));
+}
+
+void TDBQueryParams::AddIntegerParam(const QString& name, qint64 value) {
+    FParams.push_back(std::make_unique<TDBIntegerParam>(name, value));
+}
+
+void TDBQueryParams::AddDateTimeParam(const QString& name, TDateTime value) {
+    FParams.push_back(std::make_unique<TDBDateTimeParam>(name, value));
+}
+
+void TDBQueryParams::AddImageHashParam(const QString& name, const QString& hash) {
+    FParams.push_back(std::make_unique<TDBImageHashParam>(name, hash));
+}
+
+const TDBParam* TDBQueryParams::FindParam(const QString& name) const {
+    for (const auto& param : FParams) {
+        if (param->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return param.get();
+    }
+    return nullptr;
+}
+
+void TDBQueryParams::ApplyToDS(TSQLiteQuery& query) const {
+    SetSQL(query, Query);
+    for (const auto& param : FParams)
+        query.SetParamByName(param->Name(), param->BoundValue());
 }

@@ -1,0 +1,69 @@
+#pragma once
+// A collection search as the explorer asks for it, and the pure rule that turns it into one SQL
+// statement over the image table. What the user typed never becomes SQL text: every word, name,
+// number and date is a bound parameter, and names match literally (LIKE with "\" as escape), while
+// typed words keep "*", "?" and "_" as wildcards. Plain values for one thread.
+
+#include "uDBQueryParams.h"
+#include "uDateTime.h"
+#include "uExceptions.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TPersonCollection;
+
+// 1900-01-01 and 2100-01-01: the widest date range, the defaults of a search.
+constexpr TDateTime SearchMinDate = 2.0;
+constexpr TDateTime SearchMaxDate = 73051.0;
+// Every form but the person search stops after this many rows.
+constexpr int SearchRowLimit = 1000;
+
+class TSearchQuery {
+public:
+    explicit TSearchQuery(int thumbnailSize) : ThumbnailSize(thumbnailSize) {}
+
+    int ThumbnailSize; // edge of the square result pictures; 0 keeps the stored thumbnail's size
+    QStringList Groups;
+    bool GroupsAnd = false; // every group, else any of them
+    QStringList Persons;
+    bool PersonsAnd = false; // every person marked on the photo, else any of them
+    QStringList Colors;      // a record must carry all of them
+    QString Text;            // as typed, or a command such as ":Duplicates:"
+    int RatingFrom = 0;
+    int RatingTo = 10;
+    bool IncludePrivate = false; // false: only Access = 0
+    TDateTime DateFrom = SearchMinDate;
+    TDateTime DateTo = SearchMaxDate; // its whole day counts
+    // 1 name, 2 date and time, 3 rating, 4 file size, 5 picture area, 7 none, 8 view count, else ID.
+    int SortMode = 2;
+    bool SortDescending = false;
+    bool IncludeHidden = false; // false: only Include <> 0
+    bool UseOrderBy = true;     // false: no ORDER BY at all
+};
+
+// What the search must read from the collection while its statement is built. Same thread as the
+// builder; each call blocks on the file.
+class ISearchLookups {
+public:
+    virtual ~ISearchLookups() = default;
+    // The persons of these names, as typed (letter case ignored).
+    virtual std::unique_ptr<TPersonCollection> GetPersonsByNames(const QStringList& names) = 0;
+    // The record's FFileName as stored; "" when there is none.
+    virtual QString FindFileNameByID(qint32 id) = 0;
+    // The record's picture hash; "" when it has none or there is no record.
+    virtual QString FindImageHashByID(qint32 id) = 0;
+};
+
+// A search text that cannot become a statement ("12$$": an empty record number).
+class ESearchQueryError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Fills `params` with the statement of the query and its parameters. False when the query can find
+// nothing and needs no statement (a record list without numbers, a similar-picture search for a
+// record without hash, a folder of no record); raises ESearchQueryError for a malformed text.
+bool BuildSearchSQL(const TSearchQuery& query, ISearchLookups& lookups, TDBQueryParams& params);
