@@ -143,6 +143,10 @@ public:
     qint32 ImageID = 0;
     qint32 PersonID = 0;
     qint32 Page = 0;
+    // Read from a picture's people XML, which names the person across collections; not copied by
+    // Clone and not stored in the collection.
+    QString PersonUniqID;
+    QString PersonName;
 };
 
 class TPersonAreaCollection {

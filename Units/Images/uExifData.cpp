@@ -1,0 +1,542 @@
+#include "uExifData.h"
+
+#include "uLogger.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <optional>
+
+// exiv2 0.27 hands its images out as std::auto_ptr, deprecated under C++20; this file is the only
+// one that sees it.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+
+namespace {
+
+const char* const OrientationKey = "Exif.Image.Orientation";
+const char* const RatingKey = "Exif.Image.Rating";
+const char* const XPKeywordsKey = "Exif.Image.XPKeywords";
+const char* const XPCommentKey = "Exif.Image.XPComment";
+const char* const UserCommentKey = "Exif.Photo.UserComment";
+const char* const DateTimeOriginalKey = "Exif.Photo.DateTimeOriginal";
+const char* const DateTimeKey = "Exif.Image.DateTime";
+const char* const SubSecTimeKey = "Exif.Photo.SubSecTime";
+const char* const GPSLatitudeKey = "Exif.GPSInfo.GPSLatitude";
+const char* const GPSLatitudeRefKey = "Exif.GPSInfo.GPSLatitudeRef";
+const char* const GPSLongitudeKey = "Exif.GPSInfo.GPSLongitude";
+const char* const GPSLongitudeRefKey = "Exif.GPSInfo.GPSLongitudeRef";
+const char* const ColorSpaceKey = "Exif.Photo.ColorSpace";
+const QString XMPRatingName = QStringLiteral("Rating");
+
+// The 8-byte character set prefixes of the user comment.
+const std::string CommentAscii("ASCII\0\0\0", 8);
+const std::string CommentUnicode("UNICODE\0", 8);
+const std::string CommentJis("JIS\0\0\0\0\0", 8);
+constexpr std::size_t CommentPrefixSize = 8;
+
+// ---- library set-up ---------------------------------------------------------------------------
+
+std::once_flag LibraryInitialised;
+// Serialises the XMP toolkit's namespace registry, which several threads reach while they parse.
+std::recursive_mutex XMPToolkitLock;
+
+void LockXMPToolkit(void*, bool lock) {
+    if (lock)
+        XMPToolkitLock.lock();
+    else
+        XMPToolkitLock.unlock();
+}
+
+void LogLibraryMessage(int, const char* message) {
+    EventLog(QStringLiteral("EXIF: ") + QString::fromUtf8(message).trimmed());
+}
+
+// Before the first parse on any thread: the XMP toolkit's own initialisation is not thread-safe.
+void InitLibrary() {
+    std::call_once(LibraryInitialised, [] {
+        Exiv2::LogMsg::setHandler(LogLibraryMessage);
+        if (!Exiv2::XmpParser::initialize(LockXMPToolkit, nullptr))
+            EventLog(QStringLiteral("EXIF: the XMP toolkit could not be initialised"));
+    });
+}
+
+QString LibraryMessage(const std::exception& e) {
+    return QString::fromUtf8(e.what()).trimmed();
+}
+
+// Runs a call into the library; whatever it throws comes out as EExifError.
+template <class TCall> auto Guarded(const QString& context, TCall&& call) -> decltype(call()) {
+    try {
+        return call();
+    } catch (const EExifError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EExifError(context + QStringLiteral(": ") + LibraryMessage(e));
+    } catch (...) {
+        throw EExifError(context);
+    }
+}
+
+// For the value readers: a damaged value reads as the default and is logged, never raised.
+template <class TResult, class TCall> TResult ReadOr(TResult fallback, const char* what, TCall&& call) {
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        EventLog(QStringLiteral("EXIF: %1 could not be read: %2")
+                     .arg(QString::fromLatin1(what), LibraryMessage(e)));
+    } catch (...) {
+        EventLog(QStringLiteral("EXIF: %1 could not be read").arg(QString::fromLatin1(what)));
+    }
+    return fallback;
+}
+
+// ---- EXIF values ------------------------------------------------------------------------------
+
+const Exiv2::Exifdatum* FindTag(const Exiv2::ExifData& exif, const char* key) {
+    const auto found = exif.findKey(Exiv2::ExifKey(key));
+    return found != exif.end() ? &*found : nullptr;
+}
+
+bool IsIntegerType(Exiv2::TypeId type) {
+    switch (type) {
+    case Exiv2::unsignedByte:
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::signedByte:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<qint32> FirstInteger(const Exiv2::Exifdatum* tag) {
+    if (tag == nullptr || tag->count() < 1 || !IsIntegerType(tag->typeId()))
+        return std::nullopt;
+    const long value = tag->toLong(0);
+    return static_cast<qint32>(
+        std::clamp<long>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+}
+
+// The value's bytes; integers of more than one byte come out little-endian.
+std::string RawBytes(const Exiv2::Exifdatum& tag) {
+    const long size = tag.size();
+    if (size <= 0)
+        return {};
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const long written = tag.copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
+    bytes.resize(static_cast<std::size_t>(std::clamp<long>(written, 0, size)));
+    return bytes;
+}
+
+// UTF-16 code units up to the first 0 unit; an odd last byte is dropped.
+QString DecodeUtf16(const std::string& bytes, bool bigEndian) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size() / 2));
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<quint8>(bytes[i]);
+        const auto second = static_cast<quint8>(bytes[i + 1]);
+        const auto unit = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+        if (unit == 0)
+            break;
+        text.append(QChar(unit));
+    }
+    return text;
+}
+
+// Up to the first 0 byte: UTF-8 when the bytes are valid UTF-8, else Latin-1.
+QString DecodeEightBit(const std::string& bytes) {
+    const std::string text = bytes.substr(0, bytes.find('\0'));
+    const QByteArray data = QByteArray::fromStdString(text);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(data);
+    return utf8.hasError() ? QString::fromLatin1(data) : decoded;
+}
+
+QString DecodeJis(const std::string& bytes) {
+    const std::string text = bytes.substr(0, bytes.find('\0'));
+    QStringDecoder decoder("Shift_JIS");
+    if (!decoder.isValid())
+        return DecodeEightBit(text);
+    const QString decoded = decoder(QByteArray::fromStdString(text));
+    return decoder.hasError() ? DecodeEightBit(text) : decoded;
+}
+
+QString TrimEnd(QString text) {
+    qsizetype end = text.size();
+    while (end > 0 && (text.at(end - 1).isSpace() || text.at(end - 1).isNull()))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+QString DecodeUserComment(const Exiv2::Exifdatum& tag) {
+    const auto* comment = dynamic_cast<const Exiv2::CommentValue*>(&tag.value());
+    const std::string bytes = comment != nullptr ? comment->value_ : RawBytes(tag);
+    if (bytes.size() < CommentPrefixSize)
+        return {};
+    const std::string prefix = bytes.substr(0, CommentPrefixSize);
+    const std::string body = bytes.substr(CommentPrefixSize);
+    if (prefix == CommentUnicode) {
+        if (body.size() >= 2 && quint8(body[0]) == 0xFE && quint8(body[1]) == 0xFF)
+            return DecodeUtf16(body.substr(2), true);
+        if (body.size() >= 2 && quint8(body[0]) == 0xFF && quint8(body[1]) == 0xFE)
+            return DecodeUtf16(body.substr(2), false);
+        // Without a byte-order mark the comment is in the byte order of its EXIF block.
+        const bool bigEndian = comment != nullptr && comment->byteOrder_ == Exiv2::bigEndian;
+        return DecodeUtf16(body, bigEndian);
+    }
+    if (prefix == CommentJis)
+        return DecodeJis(body);
+    // ASCII, undefined (zeros) and unknown prefixes.
+    return DecodeEightBit(body);
+}
+
+// Digits separated by one other character each: "2024:05:01 13:45:10", "2024-05-01T13:45".
+// 0 for a blank, partial or impossible date.
+TDateTime ParseExifDateTime(const std::string& text, double subSeconds) {
+    int numbers[6] = {0, 0, 0, 0, 0, 0};
+    int count = 0;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    while (i < text.size() && count < 6) {
+        std::size_t digits = 0;
+        int value = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 5) {
+            value = value * 10 + (text[i] - '0');
+            ++digits;
+            ++i;
+        }
+        if (digits == 0 || digits > 4 || (count == 0 && digits != 4))
+            break;
+        numbers[count++] = value;
+        if (i >= text.size() || text[i] == '\0')
+            break;
+        ++i; // the separator
+    }
+    if (count < 3)
+        return 0.0;
+    const QDate date(numbers[0], numbers[1], numbers[2]);
+    const QTime time(numbers[3], numbers[4], numbers[5]);
+    if (!date.isValid() || !time.isValid())
+        return 0.0;
+    return DateTimeFromQDateTime(QDateTime(date, time, Qt::UTC)) + subSeconds / 86400.0;
+}
+
+// "123" is 0.123 s; anything after the leading digits is ignored.
+double ParseSubSeconds(const std::string& text) {
+    double fraction = 0.0;
+    double scale = 0.1;
+    for (std::size_t i = 0; i < text.size() && i < 9 && text[i] >= '0' && text[i] <= '9'; ++i) {
+        fraction += (text[i] - '0') * scale;
+        scale /= 10.0;
+    }
+    return fraction;
+}
+
+template <class TRationalValue> bool ReadRationals(const Exiv2::Value& value, TExifRational (&parts)[3]) {
+    const auto* rationals = dynamic_cast<const TRationalValue*>(&value);
+    if (rationals == nullptr || rationals->value_.size() < 3)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        parts[i].Numerator = rationals->value_[static_cast<std::size_t>(i)].first;
+        parts[i].Denominator = rationals->value_[static_cast<std::size_t>(i)].second;
+    }
+    return true;
+}
+
+TGPSCoordinate ReadCoordinate(const Exiv2::ExifData& exif, const char* key, const char* referenceKey,
+                              char positive, char negative) {
+    TGPSCoordinate coordinate;
+    const Exiv2::Exifdatum* tag = FindTag(exif, key);
+    if (tag == nullptr)
+        return coordinate;
+    coordinate.Present = true;
+    TExifRational parts[3];
+    if (ReadRationals<Exiv2::URationalValue>(tag->value(), parts) ||
+        ReadRationals<Exiv2::RationalValue>(tag->value(), parts)) {
+        coordinate.Degrees = parts[0];
+        coordinate.Minutes = parts[1];
+        coordinate.Seconds = parts[2];
+        coordinate.Valid = std::all_of(std::begin(parts), std::end(parts),
+                                       [](const TExifRational& part) { return part.Denominator != 0; });
+    }
+    if (const Exiv2::Exifdatum* reference = FindTag(exif, referenceKey)) {
+        const std::string text = reference->toString();
+        const std::size_t letter = text.find_first_not_of(' ');
+        if (letter != std::string::npos && (text[letter] == positive || text[letter] == negative))
+            coordinate.Reference = static_cast<char16_t>(text[letter]);
+    }
+    return coordinate;
+}
+
+// ---- XMP --------------------------------------------------------------------------------------
+
+std::string XMPKey(TXMPNamespace schema, const QString& name) {
+    const char* prefix = "xmp";
+    switch (schema) {
+    case TXMPNamespace::XMPBasic:
+        prefix = "xmp";
+        break;
+    case TXMPNamespace::ExifAux:
+        prefix = "aux";
+        break;
+    case TXMPNamespace::Photoshop:
+        prefix = "photoshop";
+        break;
+    }
+    return std::string("Xmp.") + prefix + "." + name.toStdString();
+}
+
+const Exiv2::Xmpdatum* FindProperty(const Exiv2::XmpData& xmp, TXMPNamespace schema, const QString& name) {
+    // Compared as text: a name the toolkit would not accept as a key is simply not there.
+    const std::string key = XMPKey(schema, name);
+    const auto found = std::find_if(xmp.begin(), xmp.end(),
+                                    [&](const Exiv2::Xmpdatum& property) { return property.key() == key; });
+    return found != xmp.end() ? &*found : nullptr;
+}
+
+QString PropertyValueText(const Exiv2::Xmpdatum& property) {
+    const Exiv2::Value& value = property.value();
+    if (const auto* text = dynamic_cast<const Exiv2::XmpTextValue*>(&value))
+        return QString::fromStdString(text->value_);
+    if (const auto* alternatives = dynamic_cast<const Exiv2::LangAltValue*>(&value)) {
+        if (alternatives->value_.empty())
+            return {};
+        const auto standard = alternatives->value_.find("x-default");
+        return QString::fromStdString(
+            standard != alternatives->value_.end() ? standard->second : alternatives->value_.begin()->second);
+    }
+    return QString::fromStdString(value.toString());
+}
+
+// ---- loading ----------------------------------------------------------------------------------
+
+// After readMetadata: what the image holds, into the data and the packet.
+void TakeMetadata(Exiv2::Image& image, Exiv2::ExifData& exif, Exiv2::IptcData& iptc, Exiv2::XmpData& xmp,
+                  std::string& packet, std::string& comment, QByteArray& profile) {
+    exif = image.exifData();
+    iptc = image.iptcData();
+    xmp = image.xmpData();
+    packet = image.xmpPacket();
+    comment = image.comment();
+    const Exiv2::DataBuf* icc = image.iccProfile();
+    if (icc != nullptr && icc->pData_ != nullptr && icc->size_ > 0)
+        profile = QByteArray(reinterpret_cast<const char*>(icc->pData_), icc->size_);
+}
+
+// The format tests of exiv2 throw on some plain files: that is no format we know either.
+template <class TGetType> bool IsKnownFormat(TGetType&& getType) {
+    try {
+        return getType() != Exiv2::ImageType::none;
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    }
+}
+
+// A damaged colour profile costs only itself: in a JPEG exiv2 raises it after EXIF and XMP are read, and
+// what another format read before it stays.
+void ReadMetadata(Exiv2::Image& image) {
+    try {
+        image.readMetadata();
+    } catch (const Exiv2::AnyError& e) {
+        if (e.code() != Exiv2::kerInvalidIccProfile)
+            throw;
+        EventLog(QStringLiteral("EXIF: the embedded colour profile is left out: ") + LibraryMessage(e));
+        image.clearIccProfile();
+    }
+}
+
+} // namespace
+
+// ---- TXMPPacket -------------------------------------------------------------------------------
+
+struct TXMPPacket::TData {
+    Exiv2::XmpData Properties;
+};
+
+TXMPPacket::TXMPPacket() : FData(std::make_unique<TData>()) {}
+
+TXMPPacket::~TXMPPacket() = default;
+
+bool TXMPPacket::Empty() const {
+    return FData->Properties.empty();
+}
+
+bool TXMPPacket::HasProperty(TXMPNamespace schema, const QString& name) const {
+    return Guarded(QStringLiteral("XMP property %1").arg(name),
+                   [&] { return FindProperty(FData->Properties, schema, name) != nullptr; });
+}
+
+QString TXMPPacket::PropertyText(TXMPNamespace schema, const QString& name) const {
+    return Guarded(QStringLiteral("XMP property %1").arg(name), [&] {
+        const Exiv2::Xmpdatum* property = FindProperty(FData->Properties, schema, name);
+        return property != nullptr ? PropertyValueText(*property) : QString();
+    });
+}
+
+// ---- TExifData --------------------------------------------------------------------------------
+
+double TExifRational::Quotient() const {
+    return Denominator != 0 ? static_cast<double>(Numerator) / static_cast<double>(Denominator) : 0.0;
+}
+
+struct TExifData::TData {
+    Exiv2::ExifData Exif;
+    Exiv2::IptcData Iptc;
+    std::string XMPPacketText; // the packet as the file holds it
+    std::string Comment;       // the container's own comment (a JPEG COM segment)
+    QByteArray ICCProfile;
+};
+
+TExifData::TExifData() : FData(std::make_unique<TData>()) {}
+
+TExifData::~TExifData() = default;
+
+bool TExifData::LoadFromFile(const QString& fileName) {
+    Clear();
+    InitLibrary();
+    const QString context = QStringLiteral("Can't read the metadata of %1").arg(fileName);
+    // A 0 character would cut the path short and name another file.
+    if (fileName.isEmpty() || fileName.contains(QChar(0)))
+        throw EExifError(context);
+    try {
+        return Guarded(context, [&] {
+            // A file object of its own, so that no name is ever taken for an address or for standard input.
+            Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(QFile::encodeName(fileName).toStdString()));
+            if (io->open() != 0)
+                throw Exiv2::Error(Exiv2::kerDataSourceOpenFailed, io->path(), Exiv2::strError());
+            io->close();
+            if (!IsKnownFormat([&] { return Exiv2::ImageFactory::getType(*io); }))
+                return false;
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
+            if (image.get() == nullptr)
+                return false;
+            ReadMetadata(*image);
+            TakeMetadata(*image, FData->Exif, FData->Iptc, FXMPPacket.FData->Properties, FData->XMPPacketText,
+                         FData->Comment, FData->ICCProfile);
+            return !Empty();
+        });
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+bool TExifData::LoadFromBytes(const QByteArray& bytes) {
+    Clear();
+    InitLibrary();
+    if (bytes.isEmpty())
+        return false;
+    try {
+        return Guarded(QStringLiteral("Can't read the metadata of a picture in memory"), [&] {
+            const auto* data = reinterpret_cast<const Exiv2::byte*>(bytes.constData());
+            const auto size = static_cast<long>(bytes.size());
+            if (!IsKnownFormat([&] { return Exiv2::ImageFactory::getType(data, size); }))
+                return false;
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, size);
+            if (image.get() == nullptr)
+                return false;
+            ReadMetadata(*image);
+            TakeMetadata(*image, FData->Exif, FData->Iptc, FXMPPacket.FData->Properties, FData->XMPPacketText,
+                         FData->Comment, FData->ICCProfile);
+            return !Empty();
+        });
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+void TExifData::Clear() {
+    FData = std::make_unique<TData>();
+    FXMPPacket.FData = std::make_unique<TXMPPacket::TData>();
+}
+
+bool TExifData::Empty() const {
+    return FData->Exif.empty() && FXMPPacket.Empty();
+}
+
+qint32 TExifData::Orientation() const {
+    return ReadOr<qint32>(0, "Orientation",
+                          [&] { return FirstInteger(FindTag(FData->Exif, OrientationKey)).value_or(0); });
+}
+
+qint32 TExifData::UserRating() const {
+    return ReadOr<qint32>(0, "Rating", [&]() -> qint32 {
+        if (const Exiv2::Exifdatum* tag = FindTag(FData->Exif, RatingKey))
+            return FirstInteger(tag).value_or(0);
+        const QString text = FXMPPacket.PropertyText(TXMPNamespace::XMPBasic, XMPRatingName).trimmed();
+        bool ok = false;
+        const double rating = text.toDouble(&ok);
+        // A whole number of stars; anything else is no rating the program knows.
+        if (!ok || std::abs(rating) > 1000.0 || std::trunc(rating) != rating)
+            return 0;
+        return static_cast<qint32>(rating);
+    });
+}
+
+QString TExifData::XPKeywords() const {
+    return ReadOr<QString>({}, "XPKeywords", [&] {
+        const Exiv2::Exifdatum* tag = FindTag(FData->Exif, XPKeywordsKey);
+        return tag != nullptr ? DecodeUtf16(RawBytes(*tag), false) : QString();
+    });
+}
+
+QString TExifData::Comments() const {
+    return ReadOr<QString>({}, "Comments", [&] {
+        if (const Exiv2::Exifdatum* tag = FindTag(FData->Exif, XPCommentKey)) {
+            const QString comment = TrimEnd(DecodeUtf16(RawBytes(*tag), false));
+            if (!comment.isEmpty())
+                return comment;
+        }
+        const Exiv2::Exifdatum* tag = FindTag(FData->Exif, UserCommentKey);
+        return tag != nullptr ? TrimEnd(DecodeUserComment(*tag)) : QString();
+    });
+}
+
+TDateTime TExifData::DateTimeOriginal() const {
+    return ReadOr<TDateTime>(0.0, "DateTimeOriginal", [&] {
+        const Exiv2::Exifdatum* tag = FindTag(FData->Exif, DateTimeOriginalKey);
+        return tag != nullptr ? ParseExifDateTime(tag->toString(), 0.0) : 0.0;
+    });
+}
+
+TDateTime TExifData::DateTime() const {
+    return ReadOr<TDateTime>(0.0, "DateTime", [&] {
+        const Exiv2::Exifdatum* tag = FindTag(FData->Exif, DateTimeKey);
+        if (tag == nullptr)
+            return 0.0;
+        const Exiv2::Exifdatum* subSeconds = FindTag(FData->Exif, SubSecTimeKey);
+        return ParseExifDateTime(tag->toString(),
+                                 subSeconds != nullptr ? ParseSubSeconds(subSeconds->toString()) : 0.0);
+    });
+}
+
+TGPSCoordinate TExifData::GPSLatitude() const {
+    return ReadOr<TGPSCoordinate>({}, "GPSLatitude", [&] {
+        return ReadCoordinate(FData->Exif, GPSLatitudeKey, GPSLatitudeRefKey, 'N', 'S');
+    });
+}
+
+TGPSCoordinate TExifData::GPSLongitude() const {
+    return ReadOr<TGPSCoordinate>({}, "GPSLongitude", [&] {
+        return ReadCoordinate(FData->Exif, GPSLongitudeKey, GPSLongitudeRefKey, 'E', 'W');
+    });
+}
+
+qint32 TExifData::ColorSpace() const {
+    return ReadOr<qint32>(0, "ColorSpace",
+                          [&] { return FirstInteger(FindTag(FData->Exif, ColorSpaceKey)).value_or(0); });
+}
+
+QByteArray TExifData::ICCProfile() const {
+    return FData->ICCProfile;
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The metadata of a photo as exiv2 reads it from JPEG, TIFF, PSD and the other containers it knows:
+// the EXIF tags, the XMP packet and the embedded colour profile, with the values the program takes
+// from them. What exiv2 read is kept whole, so that it can be written back later.
+// One object belongs to one thread at a time; any number of objects load in parallel.
+
+#include "uDateTime.h"
+#include "uExceptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// Any failure of the metadata library, and a file or buffer it could not read.
+class EExifError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The XMP schemas the program reads, by their namespaces.
+enum class TXMPNamespace {
+    XMPBasic,  // http://ns.adobe.com/xap/1.0/
+    ExifAux,   // http://ns.adobe.com/exif/1.0/aux/
+    Photoshop, // http://ns.adobe.com/photoshop/1.0/
+};
+
+// The XMP packet of a file, its properties found by schema and name.
+class TXMPPacket {
+public:
+    TXMPPacket();
+    ~TXMPPacket();
+    TXMPPacket(const TXMPPacket&) = delete;
+    TXMPPacket& operator=(const TXMPPacket&) = delete;
+
+    bool Empty() const;
+    bool HasProperty(TXMPNamespace schema, const QString& name) const;
+    // The property as text (a language alternative gives its default language); empty when absent.
+    // Raises EExifError when the value cannot be read.
+    QString PropertyText(TXMPNamespace schema, const QString& name) const;
+
+private:
+    friend class TExifData;
+    struct TData;
+    std::unique_ptr<TData> FData;
+};
+
+// A rational as the file holds it; the denominator may be 0 in damaged files.
+struct TExifRational {
+    qint64 Numerator = 0;
+    qint64 Denominator = 0;
+    // 0 for a zero denominator.
+    double Quotient() const;
+};
+
+// GPSLatitude or GPSLongitude with its reference letter ('N'/'S', 'E'/'W'; 0 when the reference is
+// missing).
+struct TGPSCoordinate {
+    bool Present = false; // the tag is in the file
+    bool Valid = false;   // three rationals, none with a zero denominator
+    TExifRational Degrees;
+    TExifRational Minutes;
+    TExifRational Seconds;
+    char16_t Reference = 0;
+    // Absent, damaged, or without its reference: no position for the program.
+    bool MissingOrInvalid() const { return !Present || !Valid || Reference == 0; }
+};
+
+class TExifData {
+public:
+    TExifData();
+    ~TExifData();
+    TExifData(const TExifData&) = delete;
+    TExifData& operator=(const TExifData&) = delete;
+
+    // Replaces what the object holds by the metadata of the file (its name given to the library as the
+    // exact bytes of the path) or of a picture in memory. True when EXIF or XMP was found; a format
+    // the library does not know holds none. A file that cannot be read and a damaged container raise
+    // EExifError and leave the object empty. Blocks on the file.
+    bool LoadFromFile(const QString& fileName);
+    bool LoadFromBytes(const QByteArray& bytes);
+    void Clear();
+    // Neither EXIF nor XMP.
+    bool Empty() const;
+
+    // The readers give 0 or empty for a tag that is absent or that does not hold its kind of value.
+    // Orientation (274) as stored, normally 1 to 8.
+    qint32 Orientation() const;
+    // Exif.Image.Rating, else the XMP Basic "Rating" when it is a whole number.
+    qint32 UserRating() const;
+    // XPKeywords (40094), UTF-16 up to its terminator.
+    QString XPKeywords() const;
+    // XPComment (40092) when it holds text, else the user comment (37510) in its character set;
+    // trailing blanks and terminators removed.
+    QString Comments() const;
+    // DateTimeOriginal (36867), and DateTime (306) with SubSecTime (37520).
+    TDateTime DateTimeOriginal() const;
+    TDateTime DateTime() const;
+    TGPSCoordinate GPSLatitude() const;
+    TGPSCoordinate GPSLongitude() const;
+    // ColorSpace (40961): 1 sRGB, 65535 uncalibrated.
+    qint32 ColorSpace() const;
+    // The bytes of the embedded ICC profile; empty when none.
+    QByteArray ICCProfile() const;
+    const TXMPPacket& XMPPacket() const { return FXMPPacket; }
+
+private:
+    struct TData;
+    std::unique_ptr<TData> FData;
+    TXMPPacket FXMPPacket;
+};

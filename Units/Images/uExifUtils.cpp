@@ -1,0 +1,339 @@
+#include "uExifUtils.h"
+
+#include "uCryptFileFormat.h"
+#include "uDevicePaths.h"
+#include "uFileUtils.h"
+#include "uFormatEx.h"
+#include "uLogger.h"
+#include "uSessionPasswords.h"
+#include "uSettings.h"
+#include "uTranslate.h"
+
+#include <QBuffer>
+#include <QXmlStreamReader>
+
+#include <array>
+
+namespace {
+
+const QString ExifScope = QStringLiteral("Exif");
+const QString CantDecryptFileText = QStringLiteral("Can't decrypt file {0}!");
+
+const QString PersonElement = QStringLiteral("person");
+const QString PersonXAttribute = QStringLiteral("X");
+const QString PersonYAttribute = QStringLiteral("Y");
+const QString PersonWidthAttribute = QStringLiteral("Width");
+const QString PersonHeightAttribute = QStringLiteral("Height");
+const QString PersonImageWidthAttribute = QStringLiteral("ImageWidth");
+const QString PersonImageHeightAttribute = QStringLiteral("ImageHeight");
+const QString PersonPageAttribute = QStringLiteral("Page");
+const QString PersonIdAttribute = QStringLiteral("PersonId");
+const QString PersonNameAttribute = QStringLiteral("PersonName");
+
+constexpr int OpenPauseMs = 200;
+// The marker of a value read from the file but not taken into the collection.
+constexpr qint32 NotTakenFactor = -10;
+
+// The plain bytes of an encrypted file, with the given password. False when the file cannot be opened
+// or the password does not open it.
+bool DecryptFileToMemory(const QString& fileName, const QString& password, QByteArray& plain) {
+    const std::unique_ptr<QFile> file = TryOpenFileForRead(fileName, OpenPauseMs);
+    if (file == nullptr)
+        return false;
+    const QByteArray preamble = file->read(CryptPreambleSize);
+    if (preamble.size() != CryptPreambleSize)
+        return false;
+    QBuffer buffer(&plain);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return false;
+    return DecryptStreamByHeader(*file, preamble, password, buffer);
+}
+
+// The year of a date-time value.
+int YearOf(TDateTime value) {
+    return QDateTimeFromDateTime(value).date().year();
+}
+
+// Only a whole position counts: both coordinates there, neither marked missing.
+bool SetPositionFromExif(TMediaItem& item, const TExifData& exif) {
+    const TGPSCoordinate latitude = exif.GPSLatitude();
+    const TGPSCoordinate longitude = exif.GPSLongitude();
+    if (latitude.MissingOrInvalid() || longitude.MissingOrInvalid())
+        return false;
+    item.SetGeoLocation(GPSCoordinateToDegrees(latitude), GPSCoordinateToDegrees(longitude));
+    return true;
+}
+
+bool ReadInfoFromExif() {
+    return AppSettings().Exif().ReadInfoFromExif();
+}
+
+// The property's text, raising what the packet raises.
+QString BasicPropertyText(const TXMPPacket& packet, const QString& name) {
+    return packet.PropertyText(TXMPNamespace::XMPBasic, name).trimmed();
+}
+
+void LogPropertyError(const QString& name, const std::exception& e) {
+    EventLog(QStringLiteral("XMP property \"%1\" could not be read: %2").arg(name, ExceptionMessage(e)));
+}
+
+qint32 NumberAttribute(const QXmlStreamAttributes& attributes, const QString& name) {
+    bool ok = false;
+    const qint32 value = attributes.value(name).toString().trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+// An area for a "person" element that has all seven numbers; null otherwise.
+std::unique_ptr<TPersonArea> AreaFromAttributes(const QXmlStreamAttributes& attributes) {
+    static const std::array<const QString*, 7> required = {
+        &PersonXAttribute,      &PersonYAttribute,          &PersonWidthAttribute,
+        &PersonHeightAttribute, &PersonImageWidthAttribute, &PersonImageHeightAttribute,
+        &PersonPageAttribute};
+    for (const QString* name : required)
+        if (!attributes.hasAttribute(*name))
+            return nullptr;
+    auto area = std::make_unique<TPersonArea>();
+    area->X = NumberAttribute(attributes, PersonXAttribute);
+    area->Y = NumberAttribute(attributes, PersonYAttribute);
+    area->Width = NumberAttribute(attributes, PersonWidthAttribute);
+    area->Height = NumberAttribute(attributes, PersonHeightAttribute);
+    area->FullWidth = NumberAttribute(attributes, PersonImageWidthAttribute);
+    area->FullHeight = NumberAttribute(attributes, PersonImageHeightAttribute);
+    area->Page = NumberAttribute(attributes, PersonPageAttribute);
+    area->PersonUniqID = attributes.value(PersonIdAttribute).toString();
+    area->PersonName = attributes.value(PersonNameAttribute).toString();
+    return area;
+}
+
+} // namespace
+
+bool LoadExifFromFile(TExifData& exif, const QString& fileName, bool raiseOnError) {
+    exif.Clear();
+    if (IsDevicePath(fileName))
+        return false;
+    try {
+        if (IsEncryptedFile(fileName)) {
+            QByteArray plain;
+            if (!DecryptFileToMemory(fileName, SessionPasswords().FindForFile(fileName), plain)) {
+                if (raiseOnError)
+                    throw EExifError(FormatEx(TranslateText(CantDecryptFileText, ExifScope), {fileName}));
+                return false;
+            }
+            return exif.LoadFromBytes(plain);
+        }
+        return exif.LoadFromFile(fileName);
+    } catch (const std::exception& e) {
+        exif.Clear();
+        if (raiseOnError)
+            throw;
+        EventLogException(e);
+        return false;
+    }
+}
+
+TDateTime GetExifDateTime(const TExifData& exif) {
+    const TDateTime original = exif.DateTimeOriginal();
+    if (original > 0 && YearOf(original) > 1900)
+        return original;
+    return exif.DateTime();
+}
+
+qint32 ExifOrientationToRotation(qint32 orientation) {
+    switch (orientation) {
+    case 3:
+    case 4:
+        return 2;
+    case 5:
+    case 6:
+        return 1;
+    case 7:
+    case 8:
+        return 3;
+    default: // 1, 2, 9, and what is no orientation
+        return 0;
+    }
+}
+
+qint32 ExifRatingToRating(const TExifData& exif) {
+    if (exif.Empty())
+        return 0;
+    const qint32 rating = exif.UserRating();
+    return rating >= 1 && rating <= 5 ? rating : 0;
+}
+
+double GPSCoordinateToDegrees(const TGPSCoordinate& coordinate) {
+    const double degrees = coordinate.Degrees.Quotient() + coordinate.Minutes.Quotient() / 60.0 +
+                           coordinate.Seconds.Quotient() / 3600.0;
+    return coordinate.Reference == u'S' || coordinate.Reference == u'W' ? -degrees : degrees;
+}
+
+bool CanUpdateFromExif(const TMediaItem& item) {
+    if (IsDevicePath(item.FileName))
+        return false;
+    if (item.Rating > 0 && item.Rotation != 0)
+        return false;
+    return ReadInfoFromExif();
+}
+
+bool FillMediaItemFromExif(TMediaItem& item, const TExifData& exif, bool takeValues, bool readGroups) {
+    if (!CanUpdateFromExif(item) || exif.Empty())
+        return false;
+    const qint32 factor = takeValues ? 1 : NotTakenFactor;
+    const TXMPPacket& packet = exif.XMPPacket();
+    if (item.Rating <= 0)
+        item.Rating = ExifRatingToRating(exif) * factor;
+    if (item.Rotation == 0 || item.Rotation == -1)
+        item.Rotation = ExifOrientationToRotation(exif.Orientation()) * factor;
+    if (item.KeyWords.isEmpty())
+        item.KeyWords = exif.XPKeywords();
+    if (item.Comment.isEmpty())
+        item.Comment = exif.Comments();
+    if (readGroups)
+        item.Groups = GetXMPGroups(packet);
+    if (item.Links.isEmpty())
+        item.Links = GetXMPLinks(packet);
+    if (item.Access == 0)
+        item.Access = GetXMPAccess(packet) * factor;
+    // A file can switch an included item off, never an excluded one on.
+    if (item.Include)
+        item.Include = GetXMPInclude(packet);
+    SetPositionFromExif(item, exif);
+    return true;
+}
+
+bool UpdateImageRecordFromExif(TMediaItem& item, bool takeValues, bool readGroups) {
+    if (!CanUpdateFromExif(item))
+        return false;
+    try {
+        TExifData exif;
+        LoadExifFromFile(exif, item.FileName, true);
+        FillMediaItemFromExif(item, exif, takeValues, readGroups);
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    } catch (...) {
+        EventLog(QStringLiteral("EXIF of %1 could not be read").arg(item.FileName));
+    }
+    return true;
+}
+
+bool UpdateImageGeoInfoFromExif(TMediaItem& item, const TExifData& exif) {
+    if (!ReadInfoFromExif() || exif.Empty())
+        return false;
+    SetPositionFromExif(item, exif);
+    return true;
+}
+
+bool UpdateFileGeoInfo(TMediaItem& item) {
+    if (!ReadInfoFromExif())
+        return false;
+    try {
+        TExifData exif;
+        LoadExifFromFile(exif, item.FileName, false);
+        return UpdateImageGeoInfoFromExif(item, exif);
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    } catch (...) {
+        EventLog(QStringLiteral("The position of %1 could not be read").arg(item.FileName));
+    }
+    return false;
+}
+
+QString ReadXMPString(const TXMPPacket& packet, TXMPNamespace schema, const QString& name) {
+    try {
+        return packet.PropertyText(schema, name);
+    } catch (const std::exception& e) {
+        LogPropertyError(name, e);
+        return {};
+    }
+}
+
+qint32 ReadXMPInteger(const TXMPPacket& packet, const QString& name) {
+    try {
+        const QString text = BasicPropertyText(packet, name);
+        if (text.isEmpty())
+            return 0;
+        bool ok = false;
+        const qint32 value = text.toInt(&ok);
+        if (!ok)
+            throw EExifError(QStringLiteral("\"%1\" is no integer").arg(text));
+        return value;
+    } catch (const std::exception& e) {
+        LogPropertyError(name, e);
+        return 0;
+    }
+}
+
+bool ReadXMPBool(const TXMPPacket& packet, const QString& name, bool defaultValue) {
+    try {
+        const QString text = BasicPropertyText(packet, name);
+        if (text.isEmpty())
+            return defaultValue;
+        if (text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
+            return false;
+        throw EExifError(QStringLiteral("\"%1\" is no Boolean").arg(text));
+    } catch (const std::exception& e) {
+        LogPropertyError(name, e);
+        return false;
+    }
+}
+
+qint32 GetXMPAccess(const TXMPPacket& packet) {
+    return ReadXMPInteger(packet, XMPAccessProperty);
+}
+
+QString GetXMPGroups(const TXMPPacket& packet) {
+    return ReadXMPString(packet, TXMPNamespace::XMPBasic, XMPGroupsProperty);
+}
+
+QString GetXMPLinks(const TXMPPacket& packet) {
+    return ReadXMPString(packet, TXMPNamespace::XMPBasic, XMPLinksProperty);
+}
+
+bool GetXMPInclude(const TXMPPacket& packet) {
+    return ReadXMPBool(packet, XMPIncludeProperty, true);
+}
+
+QString GetXMPPeople(const TXMPPacket& packet) {
+    return ReadXMPString(packet, TXMPNamespace::XMPBasic, XMPPeopleProperty);
+}
+
+QString GetXMPLens(const TXMPPacket& packet) {
+    return ReadXMPString(packet, TXMPNamespace::ExifAux, XMPLensProperty);
+}
+
+std::unique_ptr<TPersonAreaCollection> XMLToPersonAreas(const QString& xml) {
+    auto areas = std::make_unique<TPersonAreaCollection>();
+    // A file without people holds no XML at all: nothing to parse, nothing to report.
+    if (xml.trimmed().isEmpty())
+        return areas;
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            // Declarations could expand entities or reach outside files: such a document is not ours.
+            EventLog(QStringLiteral("People XML with a document type definition refused"));
+            areas->Clear();
+            return areas;
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (depth == 2 && reader.qualifiedName() == PersonElement)
+                if (std::unique_ptr<TPersonArea> area = AreaFromAttributes(reader.attributes()))
+                    areas->Add(std::move(area));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        EventLogException(EExifError(QStringLiteral("People XML could not be read: %1 (line %2, column %3)")
+                                         .arg(reader.errorString())
+                                         .arg(reader.lineNumber())
+                                         .arg(reader.columnNumber())));
+    return areas;
+}
