@@ -5,6 +5,7 @@
 #include "DECRandom.h"
 #include "uCRC32.h"
 #include "uCachedFileStream.h"
+#include "uDevicePaths.h"
 #include "uFileHandle.h"
 #include "uSettings.h"
 #include "uStrongCrypt.h"
@@ -67,7 +68,6 @@ constexpr auto StreamReadErrorText = "Stream read error";
 constexpr auto StreamWriteErrorText = "Stream write error";
 
 constexpr int OpenPauseMs = 200;
-const QString DevicesPlace = QStringLiteral("Devices\\");
 
 [[noreturn]] void RaiseReadError() {
     throw EStreamError(QString::fromLatin1(StreamReadErrorText), CachedStreamEndOfFile);
@@ -483,7 +483,7 @@ bool IsEncryptedBlob(const QByteArray& blob) {
 }
 
 bool IsEncryptedFileEx(const QString& fileName) {
-    if (fileName.startsWith(DevicesPlace))
+    if (IsDevicePath(fileName))
         return false;
     const std::unique_ptr<QFile> file = OpenFileWithRetry(fileName, OpenPauseMs);
     return file != nullptr && IsEncryptedHandle(file->handle());
