@@ -259,4 +259,238 @@ TEST(UnicodeLike, PatternsMatchWholeTexts) {
     }
 }
 
+// A bare in-memory connection with our functions, to reach like() with any value SQLite can hold.
+class TFunctionsDb {
+public:
+    explicit TFunctionsDb(const char* encoding) {
+        sqlite3_open(":memory:", &FDb);
+        Exec(std::string("PRAGMA encoding = '") + encoding + "'");
+        FRegistered = RegisterCollectionFunctions(FDb);
+    }
+    ~TFunctionsDb() { sqlite3_close(FDb); }
+    bool Ready() const { return FDb && FRegistered == SQLITE_OK; }
+    void Exec(const std::string& sql) {
+        EXPECT_EQ(sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    sqlite3_stmt* Prepare(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(FDb, sql, -1, &statement, nullptr), SQLITE_OK) << sql;
+        return statement;
+    }
+    // The first column of the only row as text, or "NULL", or "error".
+    std::string Value(const char* sql) {
+        sqlite3_stmt* statement = Prepare(sql);
+        std::string value = "error";
+        if (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            value = text ? text : "NULL";
+        }
+        sqlite3_finalize(statement);
+        return value;
+    }
+    void Insert(const char* table, const char* const* texts, size_t count) {
+        sqlite3_stmt* statement = Prepare((std::string("INSERT INTO ") + table + " VALUES (?1)").c_str());
+        for (size_t i = 0; i < count; ++i) {
+            sqlite3_bind_text(statement, 1, texts[i], -1, SQLITE_STATIC);
+            EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3* FDb = nullptr;
+
+private:
+    int FRegistered = SQLITE_ERROR;
+};
+
+QString ColumnText(sqlite3_stmt* statement, int column) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                             sqlite3_column_bytes(statement, column));
+}
+
+// like() in SQL must give what UnicodeLike gives, for a pattern that stays the same over many rows (bound
+// once, then bound anew) and for one that changes with every row, with and without ESCAPE.
+TEST(LikeFunction, AgreesWithUnicodeLike) {
+    const char* const patterns[] = {
+        "",
+        "%",
+        "%%",
+        "_",
+        "__",
+        "abc",
+        "ABC",
+        "a%c",
+        "%b%",
+        "%B_",
+        "%\\%%",
+        "%\\_%",
+        "a\\\\b",
+        "abc\\",
+        "%\\",
+        "%a%b%c",
+        "_%_",
+        "%озеро%",
+        "%ОЗЕРО%",
+        "_лка",
+        "%ё%",
+        "%Папка 7/%",
+        "%😀%",
+        "%_😀",
+        "a_c",
+        "%ß%",
+        "%k%",
+        "%s%",
+        "%σ%",
+        "%ⱥ%",
+        "%i%",
+        "%é",
+        "\\%%",
+        "%.JPG",
+        "/home/%/img\\_%",
+        "%\xE2\x80\x8B%",
+    };
+    const char* const texts[] = {
+        "",
+        "a",
+        "abc",
+        "ABC",
+        "xAbCx",
+        "a_c",
+        "a%c",
+        "100%",
+        "a\\b",
+        "abc\\",
+        "Отпуск на озере",
+        "ОЗЕРО",
+        "Ёлка",
+        "ёлка",
+        "/home/bench/Фото/Папка 7/IMG_000007.JPG",
+        "a😀c",
+        "😀",
+        "x😀",
+        "STRASSE",
+        "Straße",
+        "STRAẞE",
+        "\u212A",
+        "\u017F",
+        "ΣΊΣΥΦΟΣ",
+        "ς",
+        "\u023A",
+        "\u0130",
+        "CAFÉ",
+        "cafe\u0301",
+        "a\xE2\x80\x8B",
+    };
+    for (const char* encoding : {"UTF-8", "UTF-16le"}) {
+        SCOPED_TRACE(encoding);
+        TFunctionsDb db(encoding);
+        ASSERT_TRUE(db.Ready());
+        db.Exec("CREATE TABLE Patterns (P TEXT); CREATE TABLE Texts (T TEXT)");
+        db.Insert("Patterns", patterns, std::size(patterns));
+        db.Insert("Texts", texts, std::size(texts));
+        struct TQuery {
+            const char* Sql;
+            char32_t Escape;
+            bool Bound;
+        };
+        const TQuery queries[] = {
+            {"SELECT P, T, T LIKE P ESCAPE '\\' FROM Patterns, Texts", U'\\', false},
+            {"SELECT P, T, like(P, T) FROM Patterns, Texts", 0, false},
+            {"SELECT ?1, T, T LIKE ?1 ESCAPE '\\' FROM Texts", U'\\', true},
+            {"SELECT ?1, T, like(?1, T) FROM Texts", 0, true},
+        };
+        for (const TQuery& q : queries) {
+            SCOPED_TRACE(q.Sql);
+            sqlite3_stmt* statement = db.Prepare(q.Sql);
+            ASSERT_NE(statement, nullptr);
+            int rows = 0;
+            for (const char* pattern : patterns) {
+                if (q.Bound)
+                    sqlite3_bind_text(statement, 1, pattern, -1, SQLITE_STATIC);
+                while (sqlite3_step(statement) == SQLITE_ROW) {
+                    ++rows;
+                    const QString p = ColumnText(statement, 0), t = ColumnText(statement, 1);
+                    EXPECT_EQ(sqlite3_column_int(statement, 2), UnicodeLike(p, t, q.Escape) ? 1 : 0)
+                        << p.toStdString() << " / " << t.toStdString();
+                }
+                sqlite3_reset(statement);
+                if (!q.Bound)
+                    break;
+            }
+            EXPECT_EQ(rows, int(std::size(patterns) * std::size(texts)));
+            sqlite3_finalize(statement);
+        }
+    }
+}
+
+// What like() makes of values that are no clean UTF-8 text, and of odd ESCAPE arguments.
+TEST(LikeFunction, ReadsOddValuesAsSQLiteHandsThemOver) {
+    struct TCase {
+        const char* Name;
+        const char* Sql;
+        const char* Expected;
+    };
+    const TCase utf8Cases[] = {
+        {"a bad byte is one character", "SELECT CAST(x'61FF62' AS TEXT) LIKE 'A_B'", "1"},
+        {"a bad byte reads as U+FFFD", "SELECT CAST(x'FF' AS TEXT) LIKE char(65533)", "1"},
+        {"a cut sequence is one character", "SELECT CAST(x'61C3' AS TEXT) LIKE 'a_'", "1"},
+        {"a stray continuation byte is a character", "SELECT CAST(x'6180' AS TEXT) LIKE 'a' || char(128)",
+         "1"},
+        {"an overlong slash is no slash", "SELECT CAST(x'C0AF' AS TEXT) LIKE '/'", "0"},
+        {"an encoded surrogate reads as U+FFFD", "SELECT CAST(x'EDA080' AS TEXT) LIKE char(65533)", "1"},
+        {"U+FFFF reads as U+FFFD", "SELECT CAST(x'EFBFBF' AS TEXT) LIKE char(65533)", "1"},
+        {"U+FFFE in a pattern reads as U+FFFD", "SELECT char(65533) LIKE CAST(x'EFBFBE' AS TEXT)", "1"},
+        {"beyond U+10FFFF is one character", "SELECT CAST(x'F4908080' AS TEXT) LIKE '_'", "1"},
+        {"bad bytes in both", "SELECT CAST(x'61FF' AS TEXT) LIKE CAST(x'41FE' AS TEXT)", "1"},
+        {"a bad pattern against a good text", "SELECT 'aé' LIKE CAST(x'61FF' AS TEXT)", "0"},
+        {"NUL is a character", "SELECT CAST(x'610062' AS TEXT) LIKE 'a_b'", "1"},
+        {"NUL is no end", "SELECT CAST(x'610062' AS TEXT) LIKE 'a'", "0"},
+        {"a blob reads as UTF-8", "SELECT x'C381' LIKE 'á'", "1"},
+        {"a bad blob", "SELECT x'61FF' LIKE 'a_'", "1"},
+        {"a number as text", "SELECT 12.5 LIKE '12._'", "1"},
+        {"a number as pattern", "SELECT '100' LIKE 100", "1"},
+        {"NULL pattern", "SELECT 'a' LIKE NULL", "NULL"},
+        {"NULL escape", "SELECT 'a' LIKE 'a' ESCAPE NULL", "NULL"},
+        {"empty escape", "SELECT 'a' LIKE 'a' ESCAPE ''", "error"},
+        {"escape of two characters", "SELECT 'a' LIKE 'a' ESCAPE 'ab'", "error"},
+        {"escape of two UTF-16 units", "SELECT '%' LIKE '😀%' ESCAPE '😀'", "1"},
+        {"bad escape byte", "SELECT '%x' LIKE CAST(x'FF25FE78' AS TEXT) ESCAPE CAST(x'FF' AS TEXT)", "1"},
+        {"numeric escape", "SELECT 'a5' LIKE 'a55' ESCAPE 5", "1"},
+        {"NUL escape is none", "SELECT 'a' || char(0) || 'b' LIKE 'a' || char(0) || '_' ESCAPE char(0)", "1"},
+        {"escape changing from row to row",
+         "SELECT group_concat(column1 LIKE 'a!%' ESCAPE column2, '') FROM "
+         "(VALUES ('a%', '!'), ('a%', 'x'), ('a!x', 'x'), ('a%', '!'))",
+         "1011"},
+    };
+    const TCase utf16Cases[] = {
+        {"a lone surrogate is one character", "SELECT CAST(x'00D8' AS TEXT) LIKE '_'", "1"},
+        {"a lone surrogate keeps its neighbour", "SELECT CAST(x'00D86100' AS TEXT) LIKE '_A'", "1"},
+        {"a pair is one character", "SELECT CAST(x'3DD800DE' AS TEXT) LIKE '_'", "1"},
+        {"Cyrillic case", "SELECT 'Ёлка' LIKE 'ЁЛКА'", "1"},
+    };
+    struct TEncoding {
+        const char* Name;
+        const TCase* Cases;
+        size_t Count;
+    };
+    for (const TEncoding& e : {TEncoding{"UTF-8", utf8Cases, std::size(utf8Cases)},
+                               TEncoding{"UTF-16le", utf16Cases, std::size(utf16Cases)}}) {
+        TFunctionsDb db(e.Name);
+        ASSERT_TRUE(db.Ready());
+        for (size_t i = 0; i < e.Count; ++i)
+            EXPECT_EQ(db.Value(e.Cases[i].Sql), e.Cases[i].Expected) << e.Name << ": " << e.Cases[i].Name;
+    }
+}
+
+TEST(LikeFunction, PatternLimitCountsUTF16Units) {
+    TFunctionsDb db("UTF-8");
+    ASSERT_TRUE(db.Ready());
+    sqlite3_limit(db.FDb, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 4);
+    EXPECT_EQ(db.Value("SELECT 'abcd' LIKE 'abcd'"), "1");
+    EXPECT_EQ(db.Value("SELECT 'abcde' LIKE 'abcde'"), "error");
+    EXPECT_EQ(db.Value("SELECT 'ёёёё' LIKE 'ЁЁЁЁ'"), "1");
+    EXPECT_EQ(db.Value("SELECT '😀😀' LIKE '😀😀'"), "1");
+    EXPECT_EQ(db.Value("SELECT '😀😀a' LIKE '😀😀_'"), "error");
+}
+
 } // namespace
