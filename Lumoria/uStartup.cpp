@@ -7,15 +7,20 @@
 #include "uDBManager.h"
 #include "uEncryptionServices.h"
 #include "uEncryptionServicesImpl.h"
+#include "uFileAssociations.h"
 #include "uForeground.h"
 #include "uFormCollection.h"
 #include "uFormManager.h"
 #include "uFormRegistration.h"
+#include "uFreeImageFormats.h"
 #include "uLanguageFiles.h"
 #include "uLanguageThread.h"
 #include "uLogger.h"
+#include "uMediaAssociations.h"
 #include "uMediaRepository.h"
 #include "uMessageBoxDB.h"
+#include "uNeighbourServices.h"
+#include "uOwnPictureReaders.h"
 #include "uPathProcessing.h"
 #include "uPersonPreviewMaker.h"
 #include "uRuntime.h"
@@ -100,6 +105,14 @@ void InitializeUnits() {
     RegisterFormInterfaces();
     // The collection layer draws persons' previews through the picture units, and type icons through
     // the explorer's cache.
+    // Picture formats first: the extension table finds its classes in the registry by name.
+    RegisterBasicPictureFormats();
+    RegisterFreeImagePictureFormats();
+    RegisterOwnPictureFormats();
+    SetFileAssociations(TFileAssociations::SharedInstance());
+    SetGraphicFileAssociationsInstaller([](const QString& programFile, const QString& list) {
+        TFileAssociations::Instance().InstallGraphicFileAssociationsFromParams(programFile, list);
+    });
     InstallPersonPreviewMaker();
     InstallDiscPathProcessor();
     InstallEncryptionServices();

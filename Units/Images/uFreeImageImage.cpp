@@ -1,0 +1,298 @@
+#include "uFreeImageImage.h"
+
+#include "uExceptions.h"
+#include "uLogger.h"
+#include "uPixelFormat.h"
+
+#include <FreeImage.h>
+
+#include <QBuffer>
+#include <QFile>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+const QString InvalidFreeImageFileFormat = QStringLiteral("Invalid Free Image File format!");
+
+// FreeImage sees the stream from the position it was handed over at.
+struct TStreamHandle {
+    QIODevice* Stream;
+    qint64 Base;
+    bool ReadAtEnd = false; // a read found nothing left to give
+};
+
+unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+    auto* stream = static_cast<TStreamHandle*>(handle);
+    if (size == 0 || count == 0)
+        return 0;
+    const qint64 wanted = qint64(quint64(size) * count);
+    qint64 got = stream->Stream->read(static_cast<char*>(buffer), wanted);
+    if (got < 0)
+        got = 0;
+    if (got == 0)
+        stream->ReadAtEnd = true;
+    // Some readers ignore a short count and go on with the buffer; zeros end their loops (an EXR
+    // header read at the end of a cut file ran forever on stale bytes) and never leak old memory.
+    if (got < wanted)
+        std::memset(static_cast<char*>(buffer) + got, 0, size_t(wanted - got));
+    return unsigned(quint64(got) / size);
+}
+
+unsigned DLL_CALLCONV WriteProc(void*, unsigned, unsigned, fi_handle) {
+    return 0;
+}
+
+int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin) {
+    auto* stream = static_cast<TStreamHandle*>(handle);
+    qint64 target = 0;
+    switch (origin) {
+    case SEEK_SET:
+        target = stream->Base + offset;
+        break;
+    case SEEK_CUR:
+        target = stream->Stream->pos() + offset;
+        break;
+    case SEEK_END:
+        target = stream->Stream->size() + offset;
+        break;
+    default:
+        return -1;
+    }
+    // Never past the end: QBuffer refuses that loudly, and nothing lies there to read.
+    if (target < stream->Base || target > stream->Stream->size())
+        return -1;
+    return stream->Stream->seek(target) ? 0 : -1;
+}
+
+long DLL_CALLCONV TellProc(fi_handle handle) {
+    auto* stream = static_cast<TStreamHandle*>(handle);
+    return long(stream->Stream->pos() - stream->Base);
+}
+
+FreeImageIO StreamIO() {
+    FreeImageIO io{};
+    io.read_proc = ReadProc;
+    io.write_proc = WriteProc;
+    io.seek_proc = SeekProc;
+    io.tell_proc = TellProc;
+    return io;
+}
+
+void DLL_CALLCONV OutputMessage(FREE_IMAGE_FORMAT format, const char* message) {
+    const char* name = format != FIF_UNKNOWN ? FreeImage_GetFormatFromFIF(format) : nullptr;
+    EventLog(QStringLiteral("FreeImage (%1): %2")
+                 .arg(QString::fromUtf8(name ? name : "unknown format"),
+                      QString::fromUtf8(message ? message : "")));
+}
+
+struct TMemoryDeleter {
+    void operator()(FIMEMORY* memory) const noexcept { FreeImage_CloseMemory(memory); }
+};
+
+bool Readable(int format) {
+    return format >= 0 && format < FreeImage_GetFIFCount() &&
+           FreeImage_FIFSupportsReading(FREE_IMAGE_FORMAT(format));
+}
+
+} // namespace
+
+void EnsureFreeImage() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Counted by FreeImage, so a shared library that initialised itself is not harmed.
+        FreeImage_Initialise(FALSE);
+        FreeImage_SetOutputMessage(OutputMessage);
+    });
+}
+
+void TFreeImageBitmapDeleter::operator()(FIBITMAP* bitmap) const noexcept {
+    FreeImage_Unload(bitmap);
+}
+
+bool LoadFromRandomAccess(QIODevice& stream, const std::function<bool(QIODevice&)>& load) {
+    if (!stream.isSequential())
+        return load(stream);
+    QBuffer buffer;
+    buffer.setData(stream.readAll());
+    buffer.open(QIODevice::ReadOnly);
+    return load(buffer);
+}
+
+int FreeImageFormatOfStream(QIODevice& stream) {
+    EnsureFreeImage();
+    TStreamHandle handle{&stream, stream.pos()};
+    FreeImageIO io = StreamIO();
+    const int format = FreeImage_GetFileTypeFromHandle(&io, &handle, 0);
+    stream.seek(handle.Base);
+    return Readable(format) ? format : -1;
+}
+
+int FreeImageFormatOfName(const QString& fileName) {
+    EnsureFreeImage();
+    const int format = FreeImage_GetFIFFromFilename(fileName.toUtf8().constData());
+    return Readable(format) ? format : -1;
+}
+
+bool FreeImageValidates(int format, QIODevice& stream) {
+    EnsureFreeImage();
+    if (!Readable(format))
+        return false;
+    TStreamHandle handle{&stream, stream.pos()};
+    FreeImageIO io = StreamIO();
+    const bool valid = FreeImage_ValidateFromHandle(FREE_IMAGE_FORMAT(format), &io, &handle);
+    stream.seek(handle.Base);
+    return valid;
+}
+
+TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool failAtEnd) {
+    EnsureFreeImage();
+    if (!Readable(format))
+        return nullptr;
+    TStreamHandle handle{&stream, stream.pos()};
+    FreeImageIO io = StreamIO();
+    TFreeImageBitmap bitmap(FreeImage_LoadFromHandle(FREE_IMAGE_FORMAT(format), &io, &handle, flags));
+    if (failAtEnd && handle.ReadAtEnd)
+        return nullptr;
+    return bitmap;
+}
+
+QSize FreeImageSize(FIBITMAP* bitmap) {
+    if (!bitmap)
+        return {};
+    const unsigned width = FreeImage_GetWidth(bitmap);
+    const unsigned height = FreeImage_GetHeight(bitmap);
+    if (width > unsigned(INT_MAX) || height > unsigned(INT_MAX))
+        return {};
+    return QSize(int(width), int(height));
+}
+
+QImage FreeImageRowsToPicture(FIBITMAP* bitmap) {
+    if (!bitmap || !FreeImage_HasPixels(bitmap) || FreeImage_GetImageType(bitmap) != FIT_BITMAP)
+        return {};
+    const unsigned bitsPerPixel = FreeImage_GetBPP(bitmap);
+    if (bitsPerPixel != 24 && bitsPerPixel != 32)
+        return {};
+    const QSize size = FreeImageSize(bitmap);
+    QImage picture = NewBitmap(bitsPerPixel == 24 ? TPixelFormat::pf24bit : TPixelFormat::pf32bit,
+                               size.width(), size.height());
+    if (picture.isNull())
+        return {};
+    // FreeImage keeps its rows bottom-up; the bytes of a pixel are already blue, green, red(, alpha).
+    const size_t rowBytes = size_t(size.width()) * (bitsPerPixel / 8);
+    for (int row = 0; row < size.height(); ++row)
+        std::memcpy(picture.scanLine(row), FreeImage_GetScanLine(bitmap, size.height() - 1 - row), rowBytes);
+    return picture;
+}
+
+TFreeImageBitmap FreeImageTo24Bits(FIBITMAP* bitmap) {
+    if (!bitmap || !FreeImage_HasPixels(bitmap))
+        return nullptr;
+    TFreeImageBitmap converted(FreeImage_ConvertTo24Bits(bitmap));
+    if (converted)
+        return converted;
+    // Kinds the 24-bit conversion does not take (16-bit grey, integers, doubles) go through 8 bits.
+    TFreeImageBitmap standard(FreeImage_ConvertToStandardType(bitmap, TRUE));
+    if (!standard)
+        return nullptr;
+    return TFreeImageBitmap(FreeImage_ConvertTo24Bits(standard.get()));
+}
+
+QImage FreeImageToPicture(FIBITMAP* bitmap) {
+    if (!bitmap || !FreeImage_HasPixels(bitmap))
+        return {};
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+    const unsigned bitsPerPixel = FreeImage_GetBPP(bitmap);
+    if (type == FIT_BITMAP && (bitsPerPixel == 24 || bitsPerPixel == 32))
+        return FreeImageRowsToPicture(bitmap);
+    // Judged by type rather than depth: a 32-bit float grey picture is no 32-bit colour picture.
+    if (type == FIT_RGBF || type == FIT_RGBAF || type == FIT_FLOAT) {
+        TFreeImageBitmap mapped(FreeImage_ToneMapping(bitmap, FITMO_DRAGO03, 0, 0));
+        return FreeImageRowsToPicture(mapped.get());
+    }
+    TFreeImageBitmap converted = FreeImageTo24Bits(bitmap);
+    return FreeImageRowsToPicture(converted.get());
+}
+
+TFreeImageBitmap PictureToFreeImage(const QImage& picture) {
+    const TPixelFormat format = PixelFormatOf(picture);
+    if (format == TPixelFormat::pfOther)
+        return nullptr;
+    const int bitsPerPixel = format == TPixelFormat::pf24bit ? 24 : 32;
+    EnsureFreeImage();
+    TFreeImageBitmap bitmap(FreeImage_Allocate(picture.width(), picture.height(), bitsPerPixel));
+    if (!bitmap)
+        return nullptr;
+    const size_t rowBytes = size_t(picture.width()) * (bitsPerPixel / 8);
+    for (int row = 0; row < picture.height(); ++row)
+        std::memcpy(FreeImage_GetScanLine(bitmap.get(), picture.height() - 1 - row),
+                    picture.constScanLine(row), rowBytes);
+    return bitmap;
+}
+
+QByteArray FreeImageSaveToBytes(int format, FIBITMAP* bitmap, int flags) {
+    EnsureFreeImage();
+    if (!bitmap || format < 0 || format >= FreeImage_GetFIFCount() ||
+        !FreeImage_FIFSupportsWriting(FREE_IMAGE_FORMAT(format)))
+        return {};
+    std::unique_ptr<FIMEMORY, TMemoryDeleter> memory(FreeImage_OpenMemory());
+    if (!memory || !FreeImage_SaveToMemory(FREE_IMAGE_FORMAT(format), bitmap, memory.get(), flags))
+        return {};
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!FreeImage_AcquireMemory(memory.get(), &data, &size) || !data)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+TFreeImageImage::TFreeImageImage() {
+    EnsureFreeImage();
+}
+
+TGraphicClass TFreeImageImage::GraphicClass() {
+    return TGraphicClass(QStringLiteral("TFreeImageImage"),
+                         [] { return std::make_unique<TFreeImageImage>(); });
+}
+
+void TFreeImageImage::LoadFromFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || !Load(file, fileName)) {
+        SetImage(QImage());
+        throw Exception(InvalidFreeImageFileFormat);
+    }
+}
+
+bool TFreeImageImage::LoadFromStream(QIODevice& stream) {
+    return LoadFromRandomAccess(stream, [this](QIODevice& source) { return Load(source, QString()); });
+}
+
+bool TFreeImageImage::LoadFromBytes(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return LoadFromStream(buffer);
+}
+
+std::unique_ptr<TGraphic> TFreeImageImage::Clone() const {
+    return std::make_unique<TFreeImageImage>(*this);
+}
+
+bool TFreeImageImage::Load(QIODevice& stream, const QString& fileName) {
+    SetImage(QImage());
+    int format = FreeImageFormatOfStream(stream);
+    if (format < 0 && !fileName.isEmpty())
+        format = FreeImageFormatOfName(fileName);
+    if (format < 0)
+        return false;
+    // These readers take exactly what a whole file holds, and make pictures of zeros from a cut one.
+    const bool failAtEnd = format == FIF_EXR || format == FIF_HDR;
+    TFreeImageBitmap bitmap = FreeImageLoad(format, stream, 0, failAtEnd);
+    QImage picture = FreeImageToPicture(bitmap.get());
+    if (picture.isNull())
+        return false;
+    SetImage(std::move(picture));
+    return true;
+}

@@ -1,0 +1,154 @@
+#include "uTiffImage.h"
+
+#include "uExceptions.h"
+#include "uFreeImageImage.h"
+#include "uPixelFormat.h"
+
+#include <FreeImage.h>
+
+#include <QBuffer>
+
+#include <cstdint>
+
+namespace {
+
+const QString CantLoadTiffImage = QStringLiteral("Can't load tiff image!");
+const QString CantConvertImageTo24Bit = QStringLiteral("Can't convert image to 24 bit!");
+
+struct TMemoryDeleter {
+    void operator()(FIMEMORY* memory) const noexcept { FreeImage_CloseMemory(memory); }
+};
+using TMemory = std::unique_ptr<FIMEMORY, TMemoryDeleter>;
+
+TMemory OpenMemory(QByteArray& bytes) {
+    return TMemory(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()), DWORD(bytes.size())));
+}
+
+} // namespace
+
+// The pages refer to the memory, and the memory to the bytes: they go in that order.
+struct TTiffImage::TDocument {
+    QByteArray Bytes;
+    TMemory Memory;
+    FIMULTIBITMAP* Pages = nullptr;
+
+    ~TDocument() {
+        if (Pages)
+            FreeImage_CloseMultiBitmap(Pages, 0);
+    }
+};
+
+TTiffImage::TTiffImage() {
+    EnsureFreeImage();
+}
+
+TTiffImage::TTiffImage(const TTiffImage& other)
+    : TBitmap(other), FPage(other.FPage), FPageCount(other.FPageCount) {}
+
+TTiffImage::~TTiffImage() = default;
+
+TGraphicClass TTiffImage::GraphicClass() {
+    return TGraphicClass(QStringLiteral("TTiffImage"), [] { return std::make_unique<TTiffImage>(); });
+}
+
+void TTiffImage::LoadFromStreamEx(QIODevice& stream, int page) {
+    FDocument.reset();
+    SetImage(QImage());
+    // -1 asks for the first page; no other negative page exists either.
+    if (page < 0)
+        page = 0;
+    FPage = page;
+    FPageCount = 0;
+
+    auto document = std::make_unique<TDocument>();
+    document->Bytes = stream.readAll();
+    if (document->Bytes.isEmpty() || quint64(document->Bytes.size()) > UINT32_MAX)
+        throw Exception(CantLoadTiffImage);
+    document->Memory = OpenMemory(document->Bytes);
+    if (!document->Memory)
+        throw Exception(CantLoadTiffImage);
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(document->Memory.get(), 0);
+    if (format != FIF_UNKNOWN)
+        document->Pages = FreeImage_LoadMultiBitmapFromMemory(format, document->Memory.get(), 0);
+    if (document->Pages) {
+        FPageCount = FreeImage_GetPageCount(document->Pages);
+        FDocument = std::move(document);
+    }
+
+    TFreeImageBitmap converted;
+    FIBITMAP* locked = FDocument ? FreeImage_LockPage(FDocument->Pages, page) : nullptr;
+    if (locked) {
+        converted = FreeImageTo24Bits(locked);
+        FreeImage_UnlockPage(FDocument->Pages, locked, FALSE);
+    } else {
+        QByteArray& bytes = FDocument ? FDocument->Bytes : document->Bytes;
+        TMemory memory = OpenMemory(bytes);
+        TFreeImageBitmap single(
+            memory && format != FIF_UNKNOWN ? FreeImage_LoadFromMemory(format, memory.get(), 0) : nullptr);
+        if (!single)
+            throw Exception(CantLoadTiffImage);
+        if (FPageCount < 1)
+            FPageCount = 1;
+        converted = FreeImageTo24Bits(single.get());
+    }
+    if (!converted)
+        throw Exception(CantConvertImageTo24Bit);
+    QImage pixels = FreeImageRowsToPicture(converted.get());
+    if (pixels.isNull())
+        throw Exception(CantConvertImageTo24Bit);
+    SetImage(std::move(pixels));
+}
+
+int TTiffImage::GetPagesCount(QIODevice& stream) {
+    LoadFromStreamEx(stream, -1);
+    return FPageCount;
+}
+
+bool TTiffImage::LoadFromStream(QIODevice& stream) {
+    LoadFromStreamEx(stream, FPage);
+    return !Empty();
+}
+
+bool TTiffImage::LoadFromBytes(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return LoadFromStream(buffer);
+}
+
+QByteArray TTiffImage::SaveToBytes() const {
+    FPage = 0;
+    FPageCount = 1;
+    TFreeImageBitmap page;
+    if (FDocument) {
+        if (FIBITMAP* first = FreeImage_LockPage(FDocument->Pages, 0)) {
+            page = FreeImageTo24Bits(first);
+            FreeImage_UnlockPage(FDocument->Pages, first, FALSE);
+        }
+    } else if (!Empty()) {
+        QImage pixels = Image();
+        if (PixelFormatOf(pixels) == TPixelFormat::pfOther)
+            pixels = pixels.convertToFormat(QImage::Format_BGR888);
+        TFreeImageBitmap own = PictureToFreeImage(pixels);
+        page = FreeImageTo24Bits(own.get());
+    }
+    if (!page)
+        return {};
+    return FreeImageSaveToBytes(FIF_TIFF, page.get(), TIFF_LZW);
+}
+
+bool TTiffImage::Assign(const TGraphic& source) {
+    if (&source == this)
+        return true;
+    if (!TBitmap::Assign(source))
+        return false;
+    FDocument.reset();
+    const auto* tiff = dynamic_cast<const TTiffImage*>(&source);
+    FPage = tiff ? tiff->FPage : 0;
+    FPageCount = tiff ? tiff->FPageCount : 1;
+    return true;
+}
+
+std::unique_ptr<TGraphic> TTiffImage::Clone() const {
+    return std::make_unique<TTiffImage>(*this);
+}

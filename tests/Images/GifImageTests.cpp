@@ -1,0 +1,328 @@
+#include "uGIFImage.h"
+
+#include "uBitmap.h"
+#include "uLogger.h"
+#include "uPixelFormat.h"
+
+#include <QScopeGuard>
+
+#include <gif_lib.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <vector>
+
+namespace {
+
+// A frame as the test writes it with giflib: indices in row order; interlaced frames are written in the
+// four passes of the format.
+struct TTestFrame {
+    int Left, Top, Width, Height;
+    std::vector<GifColorType> LocalMap;
+    std::vector<uint8_t> Pixels;
+    bool Interlace = false;
+    int Disposal = -1; // -1: no graphic control extension
+    int Delay = 0;
+    int Transparent = NO_TRANSPARENT_COLOR;
+};
+
+int Append(GifFileType* gif, const GifByteType* data, int length) {
+    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), length);
+    return length;
+}
+
+QByteArray WriteGif(int width, int height, std::vector<GifColorType> globalMap, int background,
+                    const std::vector<TTestFrame>& frames) {
+    QByteArray bytes;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, Append, &error);
+    EXPECT_NE(gif, nullptr);
+    EGifSetGifVersion(gif, true);
+    ColorMapObject* global =
+        globalMap.empty() ? nullptr : GifMakeMapObject(int(globalMap.size()), globalMap.data());
+    EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 8, background, global), GIF_OK);
+    GifFreeMapObject(global);
+    for (const TTestFrame& frame : frames) {
+        if (frame.Disposal >= 0) {
+            GraphicsControlBlock gcb{frame.Disposal, false, frame.Delay, frame.Transparent};
+            GifByteType extension[4];
+            EGifGCBToExtension(&gcb, extension);
+            EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension), GIF_OK);
+        }
+        std::vector<GifColorType> localColors = frame.LocalMap;
+        ColorMapObject* local =
+            localColors.empty() ? nullptr : GifMakeMapObject(int(localColors.size()), localColors.data());
+        // giflib drops the previous frame's local map unfreed when this one has none.
+        if (local == nullptr && gif->Image.ColorMap != nullptr) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
+        EXPECT_EQ(
+            EGifPutImageDesc(gif, frame.Left, frame.Top, frame.Width, frame.Height, frame.Interlace, local),
+            GIF_OK);
+        GifFreeMapObject(local);
+        std::vector<int> order;
+        if (frame.Interlace) {
+            for (int pass = 0; pass < 4; ++pass)
+                for (int row = std::array{0, 4, 2, 1}[pass]; row < frame.Height;
+                     row += std::array{8, 8, 4, 2}[pass])
+                    order.push_back(row);
+        } else {
+            for (int row = 0; row < frame.Height; ++row)
+                order.push_back(row);
+        }
+        for (int row : order) {
+            std::vector<GifPixelType> line(frame.Pixels.begin() + row * frame.Width,
+                                           frame.Pixels.begin() + (row + 1) * frame.Width);
+            EXPECT_EQ(EGifPutLine(gif, line.data(), frame.Width), GIF_OK);
+        }
+    }
+    EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+    return bytes;
+}
+
+const std::vector<GifColorType> Palette4 = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+
+std::vector<uint8_t> Indices(int width, int height, uint8_t (*pick)(int x, int y)) {
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(pick(x, y));
+    return pixels;
+}
+
+// Three frames: the whole screen red, a 10 x 10 frame at 5, 5 with its own map and transparent index 0
+// on its diagonal, and an interlaced strip whose rows name their own number.
+QByteArray AnimatedGif() {
+    TTestFrame first{0, 0, 20, 20, {}, Indices(20, 20, [](int, int) -> uint8_t { return 1; })};
+    first.Disposal = 2;
+    first.Delay = 10;
+    TTestFrame second{5, 5, 10, 10, {{9, 9, 9}, {10, 20, 30}}, Indices(10, 10, [](int x, int y) -> uint8_t {
+                          return x == y ? 0 : 1;
+                      })};
+    second.Disposal = 1;
+    second.Delay = 25;
+    second.Transparent = 0;
+    TTestFrame third{2, 3, 4, 9, {}, Indices(4, 9, [](int, int y) -> uint8_t { return uint8_t(y % 4); })};
+    third.Interlace = true;
+    return WriteGif(20, 20, Palette4, 3, {first, second, third});
+}
+
+QRgb Pixel24(const QImage& bitmap, int x, int y) {
+    const uchar* p = bitmap.constScanLine(y) + 3 * x;
+    return qRgb(p[2], p[1], p[0]);
+}
+
+TEST(GifImage, ReadsEveryFrameWithItsPlacementAndExtension) {
+    TGIFImage gif;
+    ASSERT_TRUE(gif.LoadFromBytes(AnimatedGif())) << gif.LoadError().toStdString();
+    EXPECT_EQ(gif.Width(), 20);
+    EXPECT_EQ(gif.Height(), 20);
+    EXPECT_EQ(gif.BackgroundColorIndex(), 3);
+    EXPECT_EQ(gif.BackgroundColor(), qRgb(0, 0, 255));
+    ASSERT_EQ(gif.Frames().size(), 3u);
+
+    const TGIFFrame& first = gif.Frames()[0];
+    EXPECT_EQ(first.BoundsRect(), QRect(0, 0, 20, 20));
+    ASSERT_TRUE(first.GraphicControlExtension);
+    EXPECT_EQ(first.GraphicControlExtension->Disposal, 2);
+    EXPECT_EQ(first.GraphicControlExtension->Delay, 10);
+    EXPECT_FALSE(first.Transparent());
+
+    const TGIFFrame& second = gif.Frames()[1];
+    EXPECT_EQ(second.BoundsRect(), QRect(5, 5, 10, 10));
+    ASSERT_TRUE(second.Transparent());
+    EXPECT_EQ(second.GraphicControlExtension->TransparentColorIndex, 0);
+    EXPECT_EQ(second.GraphicControlExtension->Delay, 25);
+    EXPECT_EQ(gif.ColorMapOf(second)[1], qRgb(10, 20, 30));
+    const QImage secondImage = gif.FrameImage(1);
+    ASSERT_EQ(PixelFormatOf(secondImage), TPixelFormat::pf32bit);
+    EXPECT_EQ(qAlpha(secondImage.pixel(3, 3)), 0);
+    EXPECT_EQ(secondImage.pixel(4, 3), qRgba(10, 20, 30, 255));
+
+    // Interlaced rows come back in row order.
+    const TGIFFrame& third = gif.Frames()[2];
+    EXPECT_EQ(third.BoundsRect(), QRect(2, 3, 4, 9));
+    EXPECT_FALSE(third.GraphicControlExtension);
+    for (int y = 0; y < 9; ++y)
+        EXPECT_EQ(third.Pixels[size_t(y) * 4], y % 4) << "row " << y;
+    EXPECT_THROW(gif.FrameImage(3), std::out_of_range);
+}
+
+TEST(GifImage, TheBitmapIsTheFirstFrameOverTheBackground) {
+    TTestFrame frame{5, 5, 10, 10, {}, Indices(10, 10, [](int x, int) -> uint8_t { return x == 0 ? 0 : 1; })};
+    frame.Disposal = 0;
+    frame.Transparent = 0;
+    TGIFImage gif;
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(20, 20, Palette4, 2, {frame})));
+    const QImage bitmap = gif.Bitmap();
+    ASSERT_EQ(PixelFormatOf(bitmap), TPixelFormat::pf24bit);
+    EXPECT_EQ(bitmap.size(), QSize(20, 20));
+    EXPECT_EQ(Pixel24(bitmap, 0, 0), qRgb(0, 255, 0)); // outside the frame
+    EXPECT_EQ(Pixel24(bitmap, 5, 5), qRgb(0, 255, 0)); // transparent
+    EXPECT_EQ(Pixel24(bitmap, 6, 5), qRgb(255, 0, 0));
+}
+
+TEST(GifImage, AFrameBeyondTheScreenWidensThePicture) {
+    TTestFrame frame{4, 2, 6, 3, {}, std::vector<uint8_t>(18, 1)};
+    TGIFImage gif;
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(8, 4, Palette4, 0, {frame})));
+    EXPECT_EQ(gif.Width(), 10);
+    EXPECT_EQ(gif.Height(), 5);
+    EXPECT_EQ(Pixel24(gif.Bitmap(), 9, 4), qRgb(255, 0, 0));
+}
+
+TEST(GifImage, DamagedDataFailsAndACutAfterAWholeFrameKeepsIt) {
+    const QByteArray whole = AnimatedGif();
+    TGIFImage gif;
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+    };
+    const TCase failing[] = {
+        {"empty", QByteArray()},
+        {"not a GIF", QByteArray("PNG and more bytes than a header")},
+        {"screen descriptor cut", whole.left(9)},
+        {"first frame cut", whole.left(40)},
+    };
+    for (const TCase& c : failing) {
+        EXPECT_FALSE(gif.LoadFromBytes(c.Bytes)) << c.Name;
+        EXPECT_FALSE(gif.LoadError().isEmpty()) << c.Name;
+        EXPECT_TRUE(gif.Empty()) << c.Name;
+        EXPECT_EQ(gif.Width(), 0) << c.Name;
+    }
+
+    // A cut inside the last frame keeps the two whole frames before it; a missing trailer loses nothing.
+    const qsizetype third = whole.lastIndexOf(QByteArray("\x2C\x02\x00\x03\x00", 5));
+    ASSERT_GT(third, 0);
+    ASSERT_TRUE(gif.LoadFromBytes(whole.left(third + 13)));
+    EXPECT_EQ(gif.Frames().size(), 2u);
+    EXPECT_TRUE(gif.LoadError().isEmpty());
+    ASSERT_TRUE(gif.LoadFromBytes(whole.left(whole.size() - 1)));
+    EXPECT_EQ(gif.Frames().size(), 3u);
+}
+
+TEST(GifImage, SavingKeepsFramesExtensionsAndIndices) {
+    TGIFImage original;
+    ASSERT_TRUE(original.LoadFromBytes(AnimatedGif()));
+    TGIFImage copy;
+    ASSERT_TRUE(copy.LoadFromBytes(original.SaveToBytes())) << copy.LoadError().toStdString();
+    EXPECT_EQ(copy.Width(), original.Width());
+    EXPECT_EQ(copy.BackgroundColor(), original.BackgroundColor());
+    ASSERT_EQ(copy.Frames().size(), original.Frames().size());
+    for (size_t i = 0; i < copy.Frames().size(); ++i) {
+        const TGIFFrame& a = original.Frames()[i];
+        const TGIFFrame& b = copy.Frames()[i];
+        EXPECT_EQ(b.BoundsRect(), a.BoundsRect()) << i;
+        EXPECT_EQ(b.Pixels, a.Pixels) << i;
+        EXPECT_EQ(b.GraphicControlExtension.has_value(), a.GraphicControlExtension.has_value()) << i;
+        if (a.GraphicControlExtension) {
+            EXPECT_EQ(b.GraphicControlExtension->Disposal, a.GraphicControlExtension->Disposal) << i;
+            EXPECT_EQ(b.GraphicControlExtension->Delay, a.GraphicControlExtension->Delay) << i;
+            EXPECT_EQ(b.Transparent(), a.Transparent()) << i;
+        }
+        EXPECT_EQ(copy.FrameImage(int(i)), original.FrameImage(int(i))) << i;
+    }
+    EXPECT_TRUE(TGIFImage().SaveToBytes().isEmpty());
+}
+
+TEST(GifImage, ABitmapOfFewColoursIsSavedExactly) {
+    QImage picture = NewBitmap(TPixelFormat::pf24bit, 13, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 13; ++x) {
+            uchar* p = picture.scanLine(y) + 3 * x;
+            p[0] = uchar(x * 19); // 13 x 7 different colours, all below 256
+            p[1] = uchar(y * 31);
+            p[2] = uchar((x + y) % 2 * 200);
+        }
+    TGIFImage gif;
+    ASSERT_TRUE(gif.Assign(TBitmap(picture)));
+    // The picture's own colours, one entry each.
+    EXPECT_EQ(gif.GlobalColorMap().size(), 91u);
+    TGIFImage loaded;
+    ASSERT_TRUE(loaded.LoadFromBytes(gif.SaveToBytes()));
+    EXPECT_EQ(loaded.Bitmap(), picture);
+}
+
+TEST(GifImage, ABitmapOfManyColoursIsReducedTo256) {
+    QImage picture = NewBitmap(TPixelFormat::pf32bit, 64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uchar* p = picture.scanLine(y) + 4 * x;
+            p[0] = uchar(x * 4);
+            p[1] = uchar(y * 4);
+            p[2] = uchar((x + y) * 2);
+            p[3] = 10; // dropped
+        }
+    TGIFImage gif;
+    ASSERT_TRUE(gif.Assign(TBitmap(picture)));
+    ASSERT_EQ(gif.Frames().size(), 1u);
+    EXPECT_LE(gif.GlobalColorMap().size(), 256u);
+    TGIFImage loaded;
+    ASSERT_TRUE(loaded.LoadFromBytes(gif.SaveToBytes()));
+    const QImage bitmap = loaded.Bitmap();
+    ASSERT_EQ(bitmap.size(), QSize(64, 64));
+    std::set<QRgb> colours;
+    int worst = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const QRgb got = Pixel24(bitmap, x, y);
+            colours.insert(got);
+            const uchar* p = picture.constScanLine(y) + 4 * x;
+            worst = std::max({worst, std::abs(qBlue(got) - p[0]), std::abs(qGreen(got) - p[1]),
+                              std::abs(qRed(got) - p[2])});
+        }
+    EXPECT_LE(colours.size(), 256u);
+    EXPECT_GT(colours.size(), 100u);
+    EXPECT_LE(worst, 24);
+}
+
+TEST(GifImage, AssignTakesGifsAndBitmapsOnly) {
+    TGIFImage source;
+    ASSERT_TRUE(source.LoadFromBytes(AnimatedGif()));
+    TGIFImage copy;
+    ASSERT_TRUE(copy.Assign(source));
+    EXPECT_EQ(copy.Frames().size(), 3u);
+    const std::unique_ptr<TGraphic> clone = source.Clone();
+    ASSERT_NE(dynamic_cast<TGIFImage*>(clone.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<TGIFImage*>(clone.get())->Frames().size(), 3u);
+
+    // An empty bitmap empties the picture.
+    ASSERT_TRUE(copy.Assign(TBitmap()));
+    EXPECT_TRUE(copy.Empty());
+}
+
+// Flipped bytes and cuts anywhere give a picture or our error, never a crash (the test build runs under
+// the address and undefined-behaviour sanitizers).
+TEST(GifImage, DamagedBytesGiveAPictureOrOurError) {
+    const QByteArray whole = AnimatedGif();
+    // Cut files are logged; hundreds of those lines would only hide the result.
+    const TEventLogSink previous = SetEventLogSink([](const QString&) {});
+    const auto restore = qScopeGuard([&previous] { SetEventLogSink(previous); });
+    quint32 state = 777;
+    auto next = [&state](quint32 range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes = whole;
+        for (int flips = 1 + int(next(4)); flips > 0; --flips)
+            bytes[next(quint32(bytes.size()))] = char(next(256));
+        if (next(4) == 0)
+            bytes.truncate(next(quint32(bytes.size())));
+        TGIFImage gif;
+        if (!gif.LoadFromBytes(bytes)) {
+            EXPECT_FALSE(gif.LoadError().isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(gif.Bitmap().isNull());
+        for (int i = 0; i < int(gif.Frames().size()); ++i)
+            gif.FrameImage(i);
+        TGIFImage copy;
+        EXPECT_TRUE(copy.LoadFromBytes(gif.SaveToBytes())) << round;
+    }
+}
+
+} // namespace
