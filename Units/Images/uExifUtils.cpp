@@ -1,6 +1,7 @@
 #include "uExifUtils.h"
 
 #include "uCryptFileFormat.h"
+#include "uCryptFiles.h"
 #include "uDevicePaths.h"
 #include "uFileUtils.h"
 #include "uFormatEx.h"
@@ -30,24 +31,8 @@ const QString PersonPageAttribute = QStringLiteral("Page");
 const QString PersonIdAttribute = QStringLiteral("PersonId");
 const QString PersonNameAttribute = QStringLiteral("PersonName");
 
-constexpr int OpenPauseMs = 200;
 // The marker of a value read from the file but not taken into the collection.
 constexpr qint32 NotTakenFactor = -10;
-
-// The plain bytes of an encrypted file, with the given password. False when the file cannot be opened
-// or the password does not open it.
-bool DecryptFileToMemory(const QString& fileName, const QString& password, QByteArray& plain) {
-    const std::unique_ptr<QFile> file = TryOpenFileForRead(fileName, OpenPauseMs);
-    if (file == nullptr)
-        return false;
-    const QByteArray preamble = file->read(CryptPreambleSize);
-    if (preamble.size() != CryptPreambleSize)
-        return false;
-    QBuffer buffer(&plain);
-    if (!buffer.open(QIODevice::WriteOnly))
-        return false;
-    return DecryptStreamByHeader(*file, preamble, password, buffer);
-}
 
 // The year of a date-time value.
 int YearOf(TDateTime value) {
@@ -114,7 +99,9 @@ bool LoadExifFromFile(TExifData& exif, const QString& fileName, bool raiseOnErro
     try {
         if (IsEncryptedFile(fileName)) {
             QByteArray plain;
-            if (!DecryptFileToMemory(fileName, SessionPasswords().FindForFile(fileName), plain)) {
+            QBuffer memory(&plain);
+            memory.open(QIODevice::ReadWrite);
+            if (!DecryptFileToMemory(fileName, SessionPasswords().FindForFile(fileName), memory)) {
                 if (raiseOnError)
                     throw EExifError(FormatEx(TranslateText(CantDecryptFileText, ExifScope), {fileName}));
                 return false;

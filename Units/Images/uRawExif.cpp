@@ -1,6 +1,7 @@
 #include "uRawExif.h"
 
 #include "uCryptFileFormat.h"
+#include "uCryptFiles.h"
 #include "uExceptions.h"
 #include "uFIRational.h"
 #include "uFileUtils.h"
@@ -31,7 +32,6 @@ const QString DecryptScope = QStringLiteral("Exif");
 const QString CantDecryptFileText = QStringLiteral("Can't decrypt file {0}!");
 const QString DateTimeKey = QStringLiteral("DateTime");
 
-constexpr int DecryptOpenPauseMs = 200;
 // The most bytes of a tag that become its text.
 constexpr DWORD MaxTextBytes = 512;
 constexpr int FirstModel = FIMD_NODATA;
@@ -537,23 +537,6 @@ TDateTime TimePart(const QString& text) {
 
 // The plain bytes of an encrypted file; false when the password does not open it or the file is
 // damaged (which is logged).
-bool DecryptFileToBytes(const QString& fileName, const QString& password, QByteArray& bytes) {
-    try {
-        const std::unique_ptr<QFile> file = TryOpenFileForRead(fileName, DecryptOpenPauseMs);
-        if (file == nullptr)
-            return false;
-        const QByteArray preamble = file->read(CryptPreambleSize);
-        if (preamble.size() != CryptPreambleSize)
-            return false;
-        QBuffer plain(&bytes);
-        plain.open(QIODevice::WriteOnly);
-        return DecryptStreamByHeader(*file, preamble, password, plain);
-    } catch (const std::exception& e) {
-        EventLogException(e);
-        return false;
-    }
-}
-
 struct TMetadataSearchCloser {
     void operator()(FIMETADATA* search) const noexcept { FreeImage_FindCloseMetadata(search); }
 };
@@ -567,8 +550,10 @@ TRAWExif::TRAWExif() {
 void TRAWExif::LoadFromFile(const QString& fileName) {
     if (IsEncryptedFile(fileName)) {
         QByteArray bytes;
+        QBuffer decrypted(&bytes);
+        decrypted.open(QIODevice::ReadWrite);
         // Without a password that opens it, or when decryption fails, nothing is read.
-        if (!DecryptFileToBytes(fileName, SessionPasswords().FindForFile(fileName), bytes)) {
+        if (!DecryptFileToMemory(fileName, SessionPasswords().FindForFile(fileName), decrypted)) {
             EventLog(FormatEx(TranslateText(CantDecryptFileText, DecryptScope), {fileName}));
             return;
         }
