@@ -1,5 +1,5 @@
-#include "../Core/SettingsTestSupport.h"
 #include "DatabaseTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "WaitSupport.h"
 #include "uDBManager.h"
 #include "uPrivateHelper.h"

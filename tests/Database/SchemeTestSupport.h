@@ -3,6 +3,7 @@
 // window that records what it is told, a fixed backup clock, and reads of a collection's layout.
 
 #include "DatabaseTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "WaitSupport.h"
 #include "uCRC32.h"
 #include "uCollectionUpgradeUI.h"
@@ -14,24 +15,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
-// The user's and the machine's settings in files of a temporary folder while it lives.
-class TScopedUserSettings {
-public:
-    TScopedUserSettings() {
-        TRegistryStore::SetRootFiles(FDir.filePath(QStringLiteral("user.reg")),
-                                     FDir.filePath(QStringLiteral("machine.reg")));
-        AppSettings().ClearCache();
-    }
-    ~TScopedUserSettings() {
-        TRegistryStore::SetRootFiles(QString(), QString());
-        AppSettings().ClearCache();
-    }
-    TScopedUserSettings(const TScopedUserSettings&) = delete;
-    TScopedUserSettings& operator=(const TScopedUserSettings&) = delete;
-
-private:
-    QTemporaryDir FDir;
-};
+// The settings in files of a temporary folder for the length of a test.
+using TScopedUserSettings = TScopedSettingsFiles;
 
 // Where CheckVersion keeps what it found for this program version.
 inline QString CheckedVersionKey(const QString& fileName) {

@@ -1,4 +1,4 @@
-#include "../Core/SettingsTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "uCollectionEvents.h"
 #include "uDatabaseDirectories.h"
 #include "uExceptions.h"

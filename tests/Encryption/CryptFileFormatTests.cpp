@@ -2,6 +2,7 @@
 #include "DECCipherRijndael.h"
 #include "DECCipherStream.h"
 #include "EncryptionTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "uCRC32.h"
 #include "uCachedFileStream.h"
 #include "uCryptFileFormat.h"
@@ -116,23 +117,6 @@ quint32 Crc(const QByteArray& bytes) {
     return crc;
 }
 
-// Settings in files of a temporary folder for the length of a test.
-class TScopedSettings {
-public:
-    TScopedSettings() {
-        TRegistryStore::SetRootFiles(FDir.filePath(QStringLiteral("user.reg")),
-                                     FDir.filePath(QStringLiteral("machine.reg")));
-        AppSettings().ClearCache();
-    }
-    ~TScopedSettings() {
-        TRegistryStore::SetRootFiles(QString(), QString());
-        AppSettings().ClearCache();
-    }
-
-private:
-    QTemporaryDir FDir;
-};
-
 void ChooseCipher(quint32 identity) {
     AppSettings().WriteInteger(QStringLiteral("Options"), QStringLiteral("DefaultCryptClass"),
                                qint32(identity));
@@ -154,7 +138,7 @@ protected:
         return file;
     }
 
-    TScopedSettings FSettings;
+    TScopedSettingsFiles FSettings;
     TRandomSourceGuard FSalt{&InstallFixedSalt};
     bool FWriterResult = false;
 };

@@ -1,5 +1,6 @@
 #include "DECCipherBlowfish.h"
 #include "EncryptionTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "uBitmap.h"
 #include "uCRC32.h"
 #include "uCryptFiles.h"
@@ -160,23 +161,6 @@ QByteArray ThreePageTiff(const int (&widths)[3], int height) {
     return tiff;
 }
 
-// Settings in files of a temporary folder for the length of a test.
-class TScopedSettings {
-public:
-    TScopedSettings() {
-        TRegistryStore::SetRootFiles(FDir.filePath(QStringLiteral("user.reg")),
-                                     FDir.filePath(QStringLiteral("machine.reg")));
-        AppSettings().ClearCache();
-    }
-    ~TScopedSettings() {
-        TRegistryStore::SetRootFiles(QString(), QString());
-        AppSettings().ClearCache();
-    }
-
-private:
-    QTemporaryDir FDir;
-};
-
 // Makes the replacement fail at a step for the length of a test.
 class TScopedFault {
 public:
@@ -249,7 +233,7 @@ protected:
     }
 
     static inline std::shared_ptr<IFileAssociations> FPreviousAssociations;
-    TScopedSettings FSettings;
+    TScopedSettingsFiles FSettings;
     QTemporaryDir FDir;
     std::vector<TEvent> FEvents;
 };

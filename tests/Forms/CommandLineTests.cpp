@@ -1,6 +1,6 @@
 #include "../Core/FileTestSupport.h"
-#include "../Core/SettingsTestSupport.h"
 #include "FormsTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "uCollectionMaintenance.h"
 #include "uCollectionManager.h"
 #include "uCommandLine.h"

@@ -1,4 +1,5 @@
 #include "FormsTestSupport.h"
+#include "SettingsTestSupport.h"
 #include "uCollectionManager.h"
 #include "uCommandLineParams.h"
 #include "uDBRegistry.h"
@@ -22,23 +23,6 @@
 namespace {
 
 const QString CollectionFile = QStringLiteral("/home/me/Photos.photodb");
-
-// Points the settings at files of a temporary folder for the test's length.
-class TScopedSettings {
-public:
-    TScopedSettings() {
-        TRegistryStore::SetRootFiles(FDir.filePath(QStringLiteral("user.reg")),
-                                     FDir.filePath(QStringLiteral("machine.reg")));
-        AppSettings().ClearCache();
-    }
-    ~TScopedSettings() {
-        TRegistryStore::SetRootFiles(QString(), QString());
-        AppSettings().ClearCache();
-    }
-
-private:
-    QTemporaryDir FDir;
-};
 
 QString ApplicationStarted() {
     TBDRegistry registry(RootCurrentUser, true);
@@ -99,7 +83,7 @@ public:
 
 // Installs the fakes and makes a form manager with one registered main window.
 struct TFixture {
-    TScopedSettings Settings;
+    TScopedSettingsFiles Settings;
     std::shared_ptr<TFakeCollectionManager> Collection = std::make_shared<TFakeCollectionManager>();
     std::shared_ptr<TFakeUpdateCheck> Update = std::make_shared<TFakeUpdateCheck>();
     TFormPtr<TFormManager> Manager;
