@@ -2,6 +2,7 @@
 // noise), one case per method DoResize picks. Each iteration times both; the counter "ratio" is ours
 // divided by Qt's. Goals: at most 1.0 for the thumbnail reduction, at most 1.5 for the others. Sizes
 // divide by LUMORIA_BENCH_SCALE_DOWN (1 by default). Run pinned to one core (taskset -c 0), in Release.
+#include "../BenchPictures.h"
 #include "uBitmapResample.h"
 #include "uPixelFormat.h"
 
@@ -14,31 +15,6 @@
 #include <map>
 
 namespace {
-
-int ScaleDown() {
-    bool ok = false;
-    const int divisor = qEnvironmentVariableIntValue("LUMORIA_BENCH_SCALE_DOWN", &ok);
-    return ok && divisor > 0 ? divisor : 1;
-}
-
-QImage PhotoLike(int width, int height) {
-    QImage picture = NewBitmap(TPixelFormat::pf24bit, width, height);
-    quint32 state = 12345;
-    for (int y = 0; y < height; ++y) {
-        uchar* row = picture.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
-            const double base[3] = {60 + 120 * v, 90 + 100 * u * v + 30 * std::sin(9 * u),
-                                    40 + 150 * u + 25 * std::cos(7 * v + 3 * u)};
-            for (int c = 0; c < 3; ++c) {
-                state = state * 1664525u + 1013904223u;
-                const int noise = static_cast<int>(state >> 28) - 8;
-                row[3 * x + c] = static_cast<uchar>(std::clamp(static_cast<int>(base[c]) + noise, 0, 255));
-            }
-        }
-    }
-    return picture;
-}
 
 // One picture per size, made once; never shared, so resizing never copies it.
 QImage& Picture(int width, int height) {

@@ -2,6 +2,7 @@
 // asked for the same size, on the same bytes of a 6000 x 4000 photo-like JPEG. Each iteration times both;
 // the counter "ratio" is ours divided by Qt's, with the goal at most 1.0. Sizes divide by
 // LUMORIA_BENCH_SCALE_DOWN (1 by default). Run pinned to one core (taskset -c 0), in Release.
+#include "../BenchPictures.h"
 #include "uBitmap.h"
 #include "uBitmapResample.h"
 #include "uJPEGImage.h"
@@ -18,29 +19,9 @@
 
 namespace {
 
-int ScaleDown() {
-    bool ok = false;
-    const int divisor = qEnvironmentVariableIntValue("LUMORIA_BENCH_SCALE_DOWN", &ok);
-    return ok && divisor > 0 ? divisor : 1;
-}
-
 // Smooth gradients and a little noise, encoded at the quality cameras use.
 QByteArray PhotoLikeJpeg(int width, int height) {
-    QImage picture = NewBitmap(TPixelFormat::pf24bit, width, height);
-    quint32 state = 12345;
-    for (int y = 0; y < height; ++y) {
-        uchar* row = picture.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
-            const double base[3] = {60 + 120 * v, 90 + 100 * u * v + 30 * std::sin(9 * u),
-                                    40 + 150 * u + 25 * std::cos(7 * v + 3 * u)};
-            for (int c = 0; c < 3; ++c) {
-                state = state * 1664525u + 1013904223u;
-                const int noise = static_cast<int>(state >> 28) - 8;
-                row[3 * x + c] = static_cast<uchar>(std::clamp(static_cast<int>(base[c]) + noise, 0, 255));
-            }
-        }
-    }
+    const QImage picture = PhotoLike(width, height);
     TJPEGImage jpeg;
     jpeg.SetCompressionQuality(92);
     jpeg.Assign(TBitmap(picture));
