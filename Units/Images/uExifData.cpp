@@ -1,12 +1,15 @@
 #include "uExifData.h"
 
+#include "uAtomicFile.h"
 #include "uLogger.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -31,6 +34,8 @@ const char* const GPSLatitudeRefKey = "Exif.GPSInfo.GPSLatitudeRef";
 const char* const GPSLongitudeKey = "Exif.GPSInfo.GPSLongitude";
 const char* const GPSLongitudeRefKey = "Exif.GPSInfo.GPSLongitudeRef";
 const char* const ColorSpaceKey = "Exif.Photo.ColorSpace";
+const char* const PixelXDimensionKey = "Exif.Photo.PixelXDimension";
+const char* const PixelYDimensionKey = "Exif.Photo.PixelYDimension";
 const QString XMPRatingName = QStringLiteral("Rating");
 
 // The 8-byte character set prefixes of the user comment.
@@ -354,6 +359,46 @@ void ReadMetadata(Exiv2::Image& image) {
     }
 }
 
+// ---- writing ----------------------------------------------------------------------------------
+
+// Larger files are no photo the library could hold in memory anyway.
+constexpr qint64 MaxPictureFileSize = std::numeric_limits<qint32>::max();
+
+// The picture with the given metadata in place of its own; its colour profile and comment stay.
+QByteArray WriteMetadataInto(const QByteArray& picture, const Exiv2::ExifData& exif,
+                             const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp,
+                             const std::string& packet) {
+    InitLibrary();
+    if (picture.isEmpty())
+        throw EExifError(QStringLiteral("empty picture"));
+    const auto* data = reinterpret_cast<const Exiv2::byte*>(picture.constData());
+    const auto size = static_cast<long>(picture.size());
+    if (!IsKnownFormat([&] { return Exiv2::ImageFactory::getType(data, size); }))
+        throw EExifError(QStringLiteral("not a picture format that holds metadata"));
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, size);
+    if (image.get() == nullptr)
+        throw EExifError(QStringLiteral("not a picture format that holds metadata"));
+    ReadMetadata(*image);
+    image->setExifData(exif);
+    image->setIptcData(iptc);
+    // A packet the toolkit could not parse gave no properties: it is written back as it was rather
+    // than lost.
+    if (xmp.empty() && !packet.empty())
+        image->setXmpPacket(packet);
+    else
+        image->setXmpData(xmp);
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    if (io.open() != 0)
+        throw EExifError(QStringLiteral("the written picture cannot be read back"));
+    const long written = static_cast<long>(io.size());
+    Exiv2::DataBuf result = io.read(written);
+    io.close();
+    if (written <= 0 || result.size_ != written)
+        throw EExifError(QStringLiteral("the written picture cannot be read back"));
+    return QByteArray(reinterpret_cast<const char*>(result.pData_), static_cast<qsizetype>(result.size_));
+}
+
 } // namespace
 
 // ---- TXMPPacket -------------------------------------------------------------------------------
@@ -539,4 +584,49 @@ qint32 TExifData::ColorSpace() const {
 
 QByteArray TExifData::ICCProfile() const {
     return FData->ICCProfile;
+}
+
+// ---- editing and writing ----------------------------------------------------------------------
+
+void TExifData::SetOrientation(qint32 orientation) {
+    if (orientation < 0 || orientation > std::numeric_limits<quint16>::max())
+        throw EExifError(QStringLiteral("Orientation %1 cannot be stored").arg(orientation));
+    Guarded(QStringLiteral("Orientation"),
+            [&] { FData->Exif[OrientationKey] = static_cast<std::uint16_t>(orientation); });
+}
+
+void TExifData::SetPixelDimensions(quint32 width, quint32 height) {
+    Guarded(QStringLiteral("Pixel dimensions"), [&] {
+        FData->Exif[PixelXDimensionKey] = static_cast<std::uint32_t>(width);
+        FData->Exif[PixelYDimensionKey] = static_cast<std::uint32_t>(height);
+    });
+}
+
+void TExifData::RemoveThumbnail() {
+    Guarded(QStringLiteral("Thumbnail"), [&] { Exiv2::ExifThumb(FData->Exif).erase(); });
+}
+
+void TExifData::SaveToBytes(QByteArray& bytes) const {
+    bytes = Guarded(QStringLiteral("Can't write the metadata into a picture in memory"), [&] {
+        return WriteMetadataInto(bytes, FData->Exif, FData->Iptc, FXMPPacket.FData->Properties,
+                                 FData->XMPPacketText);
+    });
+}
+
+void TExifData::SaveToFile(const QString& fileName) const {
+    const QString context = QStringLiteral("Can't write the metadata into %1").arg(fileName);
+    if (fileName.isEmpty() || fileName.contains(QChar(0)))
+        throw EExifError(context);
+    const TWholeFile file = ReadWholeFile(fileName, MaxPictureFileSize);
+    if (!file.Error.isEmpty())
+        throw EExifError(context + QStringLiteral(": ") + file.Error);
+    if (!file.Stamp.Exists)
+        throw EExifError(context + QStringLiteral(": the file does not exist"));
+    QByteArray picture = file.Bytes;
+    SaveToBytes(picture);
+    // The old file stays whole until the new one is complete; QSaveFile gives the copy the old one's
+    // permissions.
+    QSaveFile target(fileName);
+    if (!target.open(QIODevice::WriteOnly) || target.write(picture) != picture.size() || !target.commit())
+        throw EExifError(context + QStringLiteral(": ") + target.errorString());
 }

@@ -104,6 +104,22 @@ public:
     QByteArray ICCProfile() const;
     const TXMPPacket& XMPPacket() const { return FXMPPacket; }
 
+    // Editing, in memory until a save. Raise EExifError for an orientation outside 0..65535 and when the
+    // library refuses a value.
+    void SetOrientation(qint32 orientation);
+    // PixelXDimension (40962) and PixelYDimension (40963), stored as LONG.
+    void SetPixelDimensions(quint32 width, quint32 height);
+    // Drops the thumbnail of IFD1 and the tags that describe it.
+    void RemoveThumbnail();
+
+    // Writing: the EXIF, IPTC and XMP held here replace those of the picture; its other segments (colour
+    // profile, comment, pixels) stay. Raise EExifError and leave the picture as it was when the library
+    // cannot write into its format or the picture is damaged.
+    // The picture in memory: Bytes is replaced by the new picture.
+    void SaveToBytes(QByteArray& bytes) const;
+    // The file, replaced atomically through a temporary file beside it (its permissions kept). Blocks.
+    void SaveToFile(const QString& fileName) const;
+
 private:
     struct TData;
     std::unique_ptr<TData> FData;
