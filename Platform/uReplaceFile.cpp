@@ -16,7 +16,6 @@ namespace {
 
 const QString TempSuffix = QStringLiteral(".tmp");
 const QString ErasedSuffix = QStringLiteral(".erased");
-constexpr qint64 WriteBufferSize = 1024 * 1024;
 
 struct TFaultHookHolder {
     std::mutex Lock;
@@ -117,7 +116,7 @@ TPlatformFileResult RenameWithFault(TReplaceFileStep step, const QString& from, 
 } // namespace
 
 TCreatedFile::TCreatedFile(int descriptor) : FDescriptor(descriptor) {
-    FBuffer.reserve(WriteBufferSize);
+    FBuffer.reserve(BufferSize);
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
@@ -151,9 +150,9 @@ qint64 TCreatedFile::readData(char*, qint64) {
 qint64 TCreatedFile::writeData(const char* data, qint64 count) {
     if (FError != 0)
         return -1;
-    if (qint64(FBuffer.size()) + count > WriteBufferSize && !Flush())
+    if (qint64(FBuffer.size()) + count > BufferSize && !Flush())
         return -1;
-    if (count >= WriteBufferSize)
+    if (count >= BufferSize)
         return WriteOut(data, count) ? count : -1;
     FBuffer.insert(FBuffer.end(), data, data + count);
     return count;

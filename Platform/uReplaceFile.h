@@ -22,6 +22,9 @@
 // and the first error number is kept.
 class TCreatedFile : public QIODevice {
 public:
+    // A write of at least this many bytes goes to the file at once, without a copy.
+    static constexpr qint64 BufferSize = 1024 * 1024;
+
     ~TCreatedFile() override;
     bool isSequential() const override { return true; }
     // Writes out what is buffered and closes the file.

@@ -1,6 +1,9 @@
 #include "uCryptFiles.h"
 
+#include "DECHash.h"
+#include "DECUtil.h"
 #include "uCRC32.h"
+#include "uCachedFileStream.h"
 #include "uFileAssociations.h"
 #include "uLockFiles.h"
 #include "uLogger.h"
@@ -16,6 +19,8 @@
 #include "uTiffImage.h"
 #include "uWipeFile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <initializer_list>
 #include <vector>
@@ -31,6 +36,8 @@ constexpr qint64 DumpBlockSize = 64 * 1024;
 const QString DumpSuffix = QStringLiteral(".dump");
 const QString TempDumpPrefix = QStringLiteral("~");
 const QString TempDumpSuffix = QStringLiteral(".crypt_dump");
+// The text the original platform's streams raise.
+constexpr auto StreamWriteErrorText = "Stream write error";
 
 // Locks the names for the watcher and unlocks them on every way out.
 class TScopedFileLocks {
@@ -108,7 +115,8 @@ int CommitReplacement(const char* routine, const QString& fileName, TFileReplace
     return CryptResultOk;
 }
 
-// The old content was ciphertext, or was wiped already: only its name goes.
+// Only the old name goes: its content was ciphertext, was wiped already, or (on the memory path of
+// encryption) is the plain picture that only in-place encryption wipes.
 void RemoveErased(const char* routine, TFileReplacement& replacement) {
     const TPlatformFileResult removed = replacement.RemoveErased();
     if (!removed.Ok())
@@ -131,6 +139,90 @@ int ReplaceWithBytes(const char* routine, const QString& fileName, const QByteAr
     if (result == CryptResultOk)
         RemoveErased(routine, replacement);
     return result;
+}
+
+// Preamble and version-3 header: what an encrypted file holds before its data.
+constexpr qint64 EncryptedHeadSize = CryptPreambleSize + CryptHeaderV3Size;
+
+// The rest of the file after `room` bytes left for the caller, read as readAll reads it but into a
+// buffer of its own size (readAll rounds up to a power of two).
+QByteArray ReadAfterRoom(QFile& file, qint64 room) {
+    const qint64 size = file.size() - file.pos();
+    // A size the file system does not know: readAll reads on to the end.
+    if (size <= 0)
+        return QByteArray(room, '\0') + file.readAll();
+    QByteArray bytes(room + size, Qt::Uninitialized);
+    const qint64 read = file.read(bytes.data() + room, size);
+    bytes.truncate(room + std::max<qint64>(read, 0));
+    return bytes;
+}
+
+// Key material lives only as long as one call.
+struct TSecretBytes {
+    QByteArray Bytes;
+    ~TSecretBytes() { WipeByteString(Bytes); }
+};
+
+// Keyed as EncryptStreamV3 keys its cipher, so that the file reads back through DecryptStreamV3.
+std::unique_ptr<TDECCipher> KeyedCipherV3(TDECCipherClass cipherClass, const QString& password,
+                                          const QByteArray& salt) {
+    auto cipher = cipherClass->Create();
+    cipher->SetMode(TCipherMode::cmCTSx);
+    const TSecretBytes passwordBytes{password.toUtf8()};
+    const TSecretBytes key{TDECHash::DeriveKey(HashClassOrDefault(nullptr), passwordBytes.Bytes, salt,
+                                               cipherClass->Context().KeySize)};
+    cipher->Init(key.Bytes);
+    return cipher;
+}
+
+void WriteOrRaise(QIODevice& dest, const char* data, qint64 count) {
+    if (count > 0 && dest.write(data, count) != count)
+        throw EStreamError(QString::fromLatin1(StreamWriteErrorText), 0);
+}
+
+// What EncryptStreamV3 writes for the plain data behind the header room of `image`: the same 32 KB
+// messages, events and stops. Each message is coded where it lies and F.tmp gets whole megabytes, which
+// it passes to the disk without a copy.
+bool EncryptImageInPlace(QByteArray& image, QIODevice& dest, const QString& password,
+                         const TCryptFileProgressEvent& progress, const QString& fileName) {
+    const qint64 total = image.size() - EncryptedHeadSize;
+    char* const bytes = image.data();
+    // Taken once, as EncryptStreamV3 does: every message must use the cipher the header names.
+    const TDECCipherClass cipherClass = DefaultCryptCipherClass();
+    QByteArray salt;
+    {
+        QByteArray plainView = QByteArray::fromRawData(bytes + EncryptedHeadSize, total);
+        QBuffer plain(&plainView);
+        plain.open(QIODevice::ReadOnly);
+        QByteArray head;
+        QBuffer headStream(&head);
+        headStream.open(QIODevice::WriteOnly);
+        WriteCryptHeaderV3(headStream, plain, 1, cipherClass, salt, password);
+        Q_ASSERT(head.size() == EncryptedHeadSize);
+        std::memcpy(bytes, head.constData(), EncryptedHeadSize);
+    }
+    const auto cipher = KeyedCipherV3(cipherClass, password, salt);
+    qint64 written = 0;
+    for (qint64 position = 0; position < total;) {
+        const qint64 count = std::min(CryptChunkSize, total - position);
+        char* const message = bytes + EncryptedHeadSize + position;
+        cipher->Done();
+        cipher->Encode(message, message, count);
+        position += count;
+        const qint64 whole =
+            (EncryptedHeadSize + position - written) / TCreatedFile::BufferSize * TCreatedFile::BufferSize;
+        WriteOrRaise(dest, bytes + written, whole);
+        written += whole;
+        if (progress) {
+            bool breakFlag = false;
+            progress(fileName, total, position, breakFlag);
+            if (breakFlag)
+                return false;
+        }
+    }
+    // Less than a megabyte is left: F.tmp holds it until the commit.
+    WriteOrRaise(dest, bytes + written, image.size() - written);
+    return true;
 }
 
 bool CopyToDump(QIODevice& stream, TCreatedFile& dump) {
@@ -164,7 +256,8 @@ int CryptGraphicFileV3(const QString& fileName, const QString& password, int opt
 int EncryptGraphicFileInMemory(const QString& fileName, const QString& password, int options,
                                const TCryptFileProgressEvent& progress, QObject* sender) {
     constexpr auto routine = "EncryptGraphicFileInMemory";
-    QByteArray plain;
+    // The plain picture after room for the header, coded there in place: the buffer becomes the file.
+    QByteArray image;
     {
         const std::unique_ptr<QFile> file = OpenFileWithRetry(fileName, OpenPauseMs);
         if (!file)
@@ -177,7 +270,7 @@ int EncryptGraphicFileInMemory(const QString& fileName, const QString& password,
         if (!file->seek(0))
             return CryptResultReadError;
         try {
-            plain = file->readAll();
+            image = ReadAfterRoom(*file, EncryptedHeadSize);
         } catch (const std::exception& e) {
             // Too large to hold: nothing was changed.
             LogFailure(routine, fileName, e);
@@ -191,11 +284,7 @@ int EncryptGraphicFileInMemory(const QString& fileName, const QString& password,
     TFileReplacement replacement(fileName);
     int result = WriteReplacement(
         routine, fileName, replacement,
-        [&](QIODevice& dest) {
-            QBuffer source(&plain);
-            source.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-            return EnryptStreamV3(source, dest, password, progress, sender, fileName);
-        },
+        [&](QIODevice& dest) { return EncryptImageInPlace(image, dest, password, progress, fileName); },
         CryptResultReadError);
     if (result == CryptResultOk)
         result = CommitReplacement(routine, fileName, replacement);
