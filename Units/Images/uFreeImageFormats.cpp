@@ -3,6 +3,7 @@
 #include "uFreeImageImage.h"
 #include "uPixelFormat.h"
 #include "uRAWImage.h"
+#include "uTiffImage.h"
 
 #include <FreeImage.h>
 
@@ -83,6 +84,8 @@ struct TClassRow {
 };
 
 const TClassRow FurtherFormats[] = {
+    {&TTiffImage::GraphicClass, "tiff,tif", "TIFF images"},
+    {&TTiffImage::GraphicClass, "fax", "GFI fax images"},
     {&TPSDGraphic::GraphicClass, "psd,pdd", "Photoshop Images"},
     {&TPPMGraphic::GraphicClass, "ppm,pgm,pbm", "Portable pixel/gray map images"},
     {&TTargaGraphic::GraphicClass, "tga,vst,icb,vda,win", "Truevision images"},

@@ -824,6 +824,7 @@ TEST(FreeImageRegistration, RegistersTheExtensions) {
         {"pbm", "TPPMGraphic"},     {"win", "TTargaGraphic"},
         {"pcc", "TPCXGraphic"},     {"bw", "TSGIGraphic"},
         {"pcd", "TPCDGraphic"},     {"cut", "TCUTGraphic"},
+        {"tif", "TTiffImage"},      {"fax", "TTiffImage"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.Extension);
