@@ -144,19 +144,6 @@ struct TSecretBytes {
     ~TSecretBytes() { WipeByteString(Bytes); }
 };
 
-// A cipher in cmCTSx keyed as the password stream encryption keys it, so that Done starts every chunk
-// exactly as a fresh call of it would.
-std::unique_ptr<TDECCipher> KeyedCipher(TDECCipherClass cipherClass, const QString& password,
-                                        const QByteArray& salt) {
-    auto cipher = cipherClass->Create();
-    cipher->SetMode(TCipherMode::cmCTSx);
-    const TSecretBytes passwordBytes{password.toUtf8()};
-    const TSecretBytes key{TDECHash::DeriveKey(HashClassOrDefault(nullptr), passwordBytes.Bytes, salt,
-                                               cipherClass->Context().KeySize)};
-    cipher->Init(key.Bytes);
-    return cipher;
-}
-
 // Windows-1252's characters between 0x80 and 0x9F; the rest of its bytes are Latin-1. The five
 // bytes it leaves undefined stand for the control characters of the same number, as on Windows.
 constexpr char16_t Windows1252High[32] = {
@@ -321,6 +308,17 @@ bool DecryptV3(QIODevice& source, const QString& password, QIODevice& dest) {
 
 } // namespace
 
+std::unique_ptr<TDECCipher> KeyedCipherV3(TDECCipherClass cipherClass, const QString& password,
+                                          const QByteArray& salt) {
+    auto cipher = cipherClass->Create();
+    cipher->SetMode(TCipherMode::cmCTSx);
+    const TSecretBytes passwordBytes{password.toUtf8()};
+    const TSecretBytes key{TDECHash::DeriveKey(HashClassOrDefault(nullptr), passwordBytes.Bytes, salt,
+                                               cipherClass->Context().KeySize)};
+    cipher->Init(key.Bytes);
+    return cipher;
+}
+
 QString CryptResultToText(int code) {
     const QString scope = QString::fromLatin1(ErrorsScope);
     if (code >= 0 && code < int(std::size(ResultTexts)) && ResultTexts[code] != nullptr)
@@ -385,7 +383,7 @@ bool EncryptStreamV3(QIODevice& source, QIODevice& dest, const QString& password
     const qint64 total = source.size();
     qint64 position = source.pos();
     // Keyed once; Done starts each chunk afresh with the same key, as a new cipher would.
-    const auto cipher = KeyedCipher(cipherClass, password, salt);
+    const auto cipher = KeyedCipherV3(cipherClass, password, salt);
     while (position < total) {
         const qint64 count = std::min(CryptChunkSize, total - position);
         cipher->Done();
@@ -408,7 +406,7 @@ bool DecryptStreamV3(QIODevice& source, QIODevice& dest, const QString& password
     if (chunkFactor == 0)
         return false;
     RequireAvailable(source, plainSize);
-    const auto cipher = KeyedCipher(cipherClass, password, salt);
+    const auto cipher = KeyedCipherV3(cipherClass, password, salt);
     const qint64 chunk = chunkFactor * CryptChunkSize;
     for (qint64 done = 0; done < plainSize;) {
         const qint64 count = std::min(chunk, plainSize - done);

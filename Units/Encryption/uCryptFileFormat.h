@@ -56,6 +56,11 @@ TCryptHeaderV3 ReadCryptHeaderV3(QIODevice& source);
 // identity; Blowfish's by default), and the first cipher it offers when the stored one is not offered.
 TDECCipherClass DefaultCryptCipherClass();
 
+// A cipher in cmCTSx keyed as the password stream encryption keys it, so that Done starts every
+// 32,768-byte chunk of a version-3 file exactly as a fresh call of it would.
+std::unique_ptr<TDECCipher> KeyedCipherV3(TDECCipherClass cipherClass, const QString& password,
+                                          const QByteArray& salt);
+
 // Writes preamble and version-3 header at the dest's position for the whole of the source; the salt
 // is new from the library's random source and returned. Raises EStreamError when writing fails.
 void WriteCryptHeaderV3(QIODevice& dest, QIODevice& source, quint8 chunkFactor, TDECCipherClass cipherClass,

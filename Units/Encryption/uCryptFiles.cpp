@@ -157,24 +157,6 @@ QByteArray ReadAfterRoom(QFile& file, qint64 room) {
     return bytes;
 }
 
-// Key material lives only as long as one call.
-struct TSecretBytes {
-    QByteArray Bytes;
-    ~TSecretBytes() { WipeByteString(Bytes); }
-};
-
-// Keyed as EncryptStreamV3 keys its cipher, so that the file reads back through DecryptStreamV3.
-std::unique_ptr<TDECCipher> KeyedCipherV3(TDECCipherClass cipherClass, const QString& password,
-                                          const QByteArray& salt) {
-    auto cipher = cipherClass->Create();
-    cipher->SetMode(TCipherMode::cmCTSx);
-    const TSecretBytes passwordBytes{password.toUtf8()};
-    const TSecretBytes key{TDECHash::DeriveKey(HashClassOrDefault(nullptr), passwordBytes.Bytes, salt,
-                                               cipherClass->Context().KeySize)};
-    cipher->Init(key.Bytes);
-    return cipher;
-}
-
 void WriteOrRaise(QIODevice& dest, const char* data, qint64 count) {
     if (count > 0 && dest.write(data, count) != count)
         throw EStreamError(QString::fromLatin1(StreamWriteErrorText), 0);
