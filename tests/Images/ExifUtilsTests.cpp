@@ -1,3 +1,4 @@
+#include "SettingsTestSupport.h"
 #include "uExifUtils.h"
 
 #include "uBitmap.h"
@@ -37,21 +38,9 @@ const QString FixturePassword = QStringLiteral("Kennwort 7");
 const QString NonAsciiKeywords = QStringLiteral("Grüße;日本;Ωmega");
 
 // Settings in a temporary folder, EXIF reading switched on, for the length of a test.
-class TScopedSettings {
+class TScopedSettings : public TScopedSettingsFiles {
 public:
-    TScopedSettings() {
-        TRegistryStore::SetRootFiles(FDir.filePath(QStringLiteral("user.reg")),
-                                     FDir.filePath(QStringLiteral("machine.reg")));
-        AppSettings().ClearCache();
-        AppSettings().Exif().SetReadInfoFromExif(true);
-    }
-    ~TScopedSettings() {
-        TRegistryStore::SetRootFiles(QString(), QString());
-        AppSettings().ClearCache();
-    }
-
-private:
-    QTemporaryDir FDir;
+    TScopedSettings() { AppSettings().Exif().SetReadInfoFromExif(true); }
 };
 
 // Collects what goes to the log meanwhile.

@@ -1,3 +1,4 @@
+#include "SettingsTestSupport.h"
 #include "uImageLoading.h"
 
 #include "../Core/FileTestSupport.h"
@@ -54,23 +55,6 @@ const QString LinearProfileName = QStringLiteral("Lumoria Linear");
 constexpr int PhotoWidth = 64;
 constexpr int PhotoHeight = 48;
 constexpr TColor Background = 0x00102030; // blue 0x10, green 0x20, red 0x30
-
-// Settings in a temporary folder for the length of a scope.
-class TScopedSettings {
-public:
-    TScopedSettings() {
-        TRegistryStore::SetRootFiles(FDir.filePath(QStringLiteral("user.reg")),
-                                     FDir.filePath(QStringLiteral("machine.reg")));
-        AppSettings().ClearCache();
-    }
-    ~TScopedSettings() {
-        TRegistryStore::SetRootFiles(QString(), QString());
-        AppSettings().ClearCache();
-    }
-
-private:
-    QTemporaryDir FDir;
-};
 
 class TLogCapture {
 public:
@@ -331,7 +315,7 @@ protected:
         QDir().mkpath(Path("data/icc"));
         WriteFile(Path("data/icc/linear.icc"), LinearProfile());
         ResetIccProfiles();
-        TScopedSettings settings; // the cipher of the encrypted fixture is a setting
+        TScopedSettingsFiles settings; // the cipher of the encrypted fixture is a setting
 
         const QByteArray profile = LinearProfile();
         Files["srgb"] = WriteJpeg(Path("srgb.jpg"), [&](TMetadata& m) {
@@ -394,7 +378,7 @@ protected:
         return info;
     }
 
-    TScopedSettings Settings;
+    TScopedSettingsFiles Settings;
     static std::unique_ptr<QTemporaryDir> Folder;
     static std::unique_ptr<TScopedEnvironment> DataHome;
     static std::map<std::string, QString> Files;
