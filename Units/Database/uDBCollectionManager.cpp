@@ -4,6 +4,7 @@
 #include "uDBConnection.h"
 #include "uDBContext.h"
 #include "uDBManager.h"
+#include "uGroupReplace.h"
 #include "uLogger.h"
 #include "uMediaRepository.h"
 #include "uPersonCache.h"
@@ -81,7 +82,11 @@ public:
 
     void RecheckUserDirectories() override {}
 
-    void CollectionSwitched() override { ClearPersonCache(); }
+    // The previous collection's persons and group decisions do not hold for the next one.
+    void CollectionSwitched() override {
+        ClearPersonCache();
+        ClearGroupsActions();
+    }
 
     void SubscribeChanges(std::function<void(const TCollectionChange&)> handler) override {
         FForwarder.Add(std::move(handler));

@@ -1,7 +1,10 @@
 #include "uFormRegistration.h"
 
+#include "uFormGroupReplace.h"
+
 void RegisterFormInterfaces(TFormInterfaces& registry) {
-    // No window implementing a registered interface exists yet; each one adds its
-    // registry.RegisterFormInterface<IInterface, TWindow>() here.
-    (void)registry;
+    // Each window implementing a registered interface adds its
+    // registry.RegisterFormInterface<IInterface, TWindow>() here; windows that answer a data-layer
+    // question install themselves.
+    InstallGroupReplaceQuestions(registry);
 }

@@ -7,6 +7,8 @@
 
 #include "uFormInterfaces.h"
 
+class TJPEGImage;
+
 // Implemented by the image editor window, which is not opened through the registry.
 class IImageEditor : public virtual IFormInterface {
 public:
@@ -99,6 +101,10 @@ public:
 class IGroupCreateForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{9F17471D-49EC-42B4-95B4-D09526D4B0AE}")};
+    // Blocking: runs the new-group window modally with the name editable, the picture (when given)
+    // in place of the default one; tells the new group's name and whether one was created.
+    virtual void CreateGroupFromImage(const QString& groupCode, const TJPEGImage* picture,
+                                      QString& newGroupName, bool& created) = 0;
 };
 
 class ICollectionAddItemForm : public virtual IFormInterface {

@@ -6,6 +6,7 @@
 #include "uDBManager.h"
 #include "uDatabaseDirectories.h"
 #include "uExceptions.h"
+#include "uGroupReplace.h"
 #include "uMessageBoxService.h"
 #include "uProgramInfo.h"
 #include "uSettingsRepository.h"
@@ -562,6 +563,15 @@ TEST_F(DBManagerTest, TheRuntimeSeesTheCurrentCollectionAndItsChanges) {
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->FileName, values.FileName);
     EXPECT_EQ(copied->JPEGImage, nullptr) << "the raiser's picture goes with the call";
+
+    TGroupAction action;
+    action.Action = TGroupAction::SkipGroup;
+    action.OutGroup = std::make_unique<TGroup>();
+    action.OutGroup->GroupCode = QStringLiteral("a-b-c");
+    AddGroupAction(GroupsActions().Actions, action);
+    ASSERT_EQ(GroupsActions().Actions.size(), 1u);
+    manager->CollectionSwitched();
+    EXPECT_TRUE(GroupsActions().Actions.empty()) << "the group decisions belong to the old collection";
 }
 
 } // namespace
