@@ -123,35 +123,28 @@ void TMediaRepository::MoveRecordToPath(qint32 id, const QString& newPath) {
 }
 
 void TMediaRepository::UpdateAccess(qint32 id, qint32 access) {
-    UpdateColumn(id, std::make_unique<TIntegerParameter>(AccessColumn, access), false);
-    TEventValues values;
-    values.ID = id;
-    values.Access = access;
-    Raise(id, cfAccess, values);
+    UpdateValueAndRaise(id, AccessColumn, access, cfAccess, &TEventValues::Access);
 }
 
 void TMediaRepository::UpdateRotation(qint32 id, qint32 rotation) {
-    UpdateColumn(id, std::make_unique<TIntegerParameter>(RotatedColumn, rotation), false);
-    TEventValues values;
-    values.ID = id;
-    values.Rotation = rotation;
-    Raise(id, cfRotation, values);
+    UpdateValueAndRaise(id, RotatedColumn, rotation, cfRotation, &TEventValues::Rotation);
 }
 
 void TMediaRepository::UpdateRating(qint32 id, qint32 rating) {
-    UpdateColumn(id, std::make_unique<TIntegerParameter>(RatingColumn, rating), false);
-    TEventValues values;
-    values.ID = id;
-    values.Rating = rating;
-    Raise(id, cfRating, values);
+    UpdateValueAndRaise(id, RatingColumn, rating, cfRating, &TEventValues::Rating);
 }
 
 void TMediaRepository::UpdateAttr(qint32 id, qint32 attr) {
-    UpdateColumn(id, std::make_unique<TIntegerParameter>(AttrColumn, attr), false);
+    UpdateValueAndRaise(id, AttrColumn, attr, cfAttr, &TEventValues::Attr);
+}
+
+void TMediaRepository::UpdateValueAndRaise(qint32 id, const QString& column, qint32 value,
+                                           TChangedField field, std::int32_t TEventValues::*member) {
+    UpdateColumn(id, std::make_unique<TIntegerParameter>(column, value), false);
     TEventValues values;
     values.ID = id;
-    values.Attr = attr;
-    Raise(id, cfAttr, values);
+    values.*member = value;
+    Raise(id, field, values);
 }
 
 void TMediaRepository::MarkDeleted(const QString& fileName, qint32 id) {

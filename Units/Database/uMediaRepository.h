@@ -6,6 +6,7 @@
 // is announced on the collection bus after its statement ran (a worker waits for the GUI thread).
 // Paths keep their letter case and compare exactly; FolderCRC only narrows a select.
 
+#include "uCollectionEvents.h"
 #include "uMediaItem.h"
 
 #include <QList>
@@ -86,6 +87,9 @@ public:
 private:
     // Sets one column of one record.
     void UpdateColumn(qint32 id, std::unique_ptr<TParameter> value, bool separateConnection);
+    // One integer column written, then the change announced with that value in its field.
+    void UpdateValueAndRaise(qint32 id, const QString& column, qint32 value, TChangedField field,
+                             std::int32_t TEventValues::*member);
 
     std::shared_ptr<IDBContext> FContext;
 };
