@@ -1,3 +1,4 @@
+#include "LogTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "TextTestSupport.h"
 #include "uAppendedStore.h"
@@ -49,27 +50,6 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
-
-// Collects what is logged, from any thread.
-class TLogCapture {
-public:
-    TLogCapture() {
-        FPrevious = SetEventLogSink([this](const QString& text) {
-            std::lock_guard guard(FLock);
-            FLines << text;
-        });
-    }
-    ~TLogCapture() { SetEventLogSink(FPrevious); }
-    QString Text() {
-        std::lock_guard guard(FLock);
-        return FLines.join(u'\n');
-    }
-
-private:
-    std::mutex FLock;
-    QStringList FLines;
-    TEventLogSink FPrevious;
-};
 
 // Each test makes the process's manager anew with the loader it chooses; the one before is
 // restored afterwards.

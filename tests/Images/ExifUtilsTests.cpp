@@ -1,3 +1,4 @@
+#include "LogTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "uExifUtils.h"
 
@@ -41,27 +42,6 @@ const QString NonAsciiKeywords = QStringLiteral("Grüße;日本;Ωmega");
 class TScopedSettings : public TScopedSettingsFiles {
 public:
     TScopedSettings() { AppSettings().Exif().SetReadInfoFromExif(true); }
-};
-
-// Collects what goes to the log meanwhile.
-class TLogCapture {
-public:
-    TLogCapture() {
-        FOld = SetEventLogSink([this](const QString& text) {
-            std::lock_guard guard(FLock);
-            FText += text + u'\n';
-        });
-    }
-    ~TLogCapture() { SetEventLogSink(FOld); }
-    QString Text() {
-        std::lock_guard guard(FLock);
-        return FText;
-    }
-
-private:
-    std::mutex FLock;
-    QString FText;
-    TEventLogSink FOld;
 };
 
 QByteArray SmallJpeg() {

@@ -1,3 +1,4 @@
+#include "LogTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "uImageLoading.h"
 
@@ -55,26 +56,6 @@ const QString LinearProfileName = QStringLiteral("Lumoria Linear");
 constexpr int PhotoWidth = 64;
 constexpr int PhotoHeight = 48;
 constexpr TColor Background = 0x00102030; // blue 0x10, green 0x20, red 0x30
-
-class TLogCapture {
-public:
-    TLogCapture() {
-        FOld = SetEventLogSink([this](const QString& text) {
-            std::lock_guard guard(FLock);
-            FText += text + u'\n';
-        });
-    }
-    ~TLogCapture() { SetEventLogSink(FOld); }
-    QString Text() {
-        std::lock_guard guard(FLock);
-        return FText;
-    }
-
-private:
-    std::mutex FLock;
-    QString FText;
-    TEventLogSink FOld;
-};
 
 QByteArray Jpeg(int width, int height, const QColor& color) {
     QImage picture = NewBitmap(TPixelFormat::pf24bit, width, height);
