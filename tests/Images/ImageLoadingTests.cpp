@@ -1,3 +1,4 @@
+#include "DngTestSupport.h"
 #include "LogTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "uImageLoading.h"
@@ -140,55 +141,8 @@ QString WriteAlphaPng(const QString& path) {
     return path;
 }
 
-// A DNG as small as a camera would never write one: a JPEG preview in IFD 0, the Bayer data in a
-// sub-IFD.
 QString WriteDng(const QString& path) {
-    constexpr int previewWidth = 120, previewHeight = 90, rawWidth = 256, rawHeight = 192;
-    TIFF* tiff = TIFFOpen(path.toUtf8().constData(), "w");
-    EXPECT_NE(tiff, nullptr);
-    if (!tiff)
-        return path;
-    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, previewWidth);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, previewHeight);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, previewHeight);
-    TIFFSetField(tiff, TIFFTAG_MAKE, "Lumoria");
-    TIFFSetField(tiff, TIFFTAG_MODEL, "Test");
-    uint8_t version[4] = {1, 4, 0, 0};
-    TIFFSetField(tiff, TIFFTAG_DNGVERSION, version);
-    TIFFSetField(tiff, TIFFTAG_UNIQUECAMERAMODEL, "Lumoria Test");
-    float colorMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    TIFFSetField(tiff, TIFFTAG_COLORMATRIX1, 9, colorMatrix);
-    float neutral[3] = {1, 1, 1};
-    TIFFSetField(tiff, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
-    uint64_t subIfd[1] = {0};
-    TIFFSetField(tiff, TIFFTAG_SUBIFD, 1, subIfd);
-    QByteArray preview = Jpeg(previewWidth, previewHeight, QColor(200, 50, 20));
-    TIFFWriteRawStrip(tiff, 0, preview.data(), preview.size());
-    TIFFWriteDirectory(tiff);
-    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, rawWidth);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rawHeight);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, 32803); // colour filter array
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rawHeight);
-    uint16_t patternSize[2] = {2, 2};
-    TIFFSetField(tiff, TIFFTAG_CFAREPEATPATTERNDIM, patternSize);
-    uint8_t pattern[4] = {0, 1, 1, 2};
-    TIFFSetField(tiff, TIFFTAG_CFAPATTERN, 4, pattern);
-    std::vector<uint16_t> row(rawWidth, 20000);
-    for (int y = 0; y < rawHeight; ++y)
-        TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
-    TIFFWriteDirectory(tiff);
-    TIFFClose(tiff);
+    WriteTestDng(path, true);
     return path;
 }
 
