@@ -3,6 +3,8 @@
 // number-aware comparison with its sort. Pure functions: safe from any thread. Positions given to
 // StringFrom are 1-based, as callers count them; everything else is 0-based.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -35,3 +37,9 @@ int CompareWithNumbers(const QString& a, const QString& b);
 // Stable merge sort by CompareWithNumbers. Whatever the comparison answers, it stays within the list
 // and leaves a permutation of it; for a consistent set, the sorted order.
 void SortWithNumbers(QStringList& list);
+
+// Windows-1252, which old files and headers wrote as "ANSI": its bytes 0x80-0x9F are its own
+// characters (the five it leaves undefined stand for the control characters of the same number, as on
+// Windows), the rest are Latin-1. Encoding gives "?" for a character it lacks.
+QString FromWindows1252(QByteArrayView bytes);
+QByteArray ToWindows1252(const QString& text);

@@ -8,6 +8,7 @@
 #include "uDevicePaths.h"
 #include "uFileHandle.h"
 #include "uSettings.h"
+#include "uStringUtils.h"
 #include "uStrongCrypt.h"
 #include "uTranslate.h"
 
@@ -144,31 +145,10 @@ struct TSecretBytes {
     ~TSecretBytes() { WipeByteString(Bytes); }
 };
 
-// Windows-1252's characters between 0x80 and 0x9F; the rest of its bytes are Latin-1. The five
-// bytes it leaves undefined stand for the control characters of the same number, as on Windows.
-constexpr char16_t Windows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-char ToWindows1252(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return static_cast<char>(c);
-    for (int i = 0; i < 32; ++i) {
-        if (Windows1252High[i] == c)
-            return static_cast<char>(0x80 + i);
-    }
-    return '?';
-}
-
 // The password as version-1 files checked and used it: one byte a character, "?" for one that
 // Windows-1252 lacks.
 QByteArray AnsiPassword(const QString& password) {
-    QByteArray bytes;
-    for (const char32_t c : password.toUcs4())
-        bytes.append(ToWindows1252(c));
-    return bytes;
+    return ToWindows1252(password);
 }
 
 quint32 AnsiCRC(const QByteArray& bytes) {

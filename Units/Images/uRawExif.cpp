@@ -10,6 +10,7 @@
 #include "uLogger.h"
 #include "uLooseDateParser.h"
 #include "uSessionPasswords.h"
+#include "uStringUtils.h"
 #include "uTranslate.h"
 
 #include <FreeImage.h>
@@ -39,24 +40,6 @@ constexpr int LastModel = FIMD_EXIF_RAW;
 constexpr int FreeImageTypeFifteen = 15; // no type of FreeImage's, read as text like the untyped ones
 
 const QDate DayZero(1899, 12, 30);
-
-// Windows-1252's characters between 0x80 and 0x9F; its other bytes are Latin-1. The five it leaves
-// undefined stand for the control characters of the same number, as on Windows.
-constexpr char16_t Windows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString FromWindows1252(QByteArrayView bytes) {
-    QString text;
-    text.reserve(bytes.size());
-    for (const char byte : bytes) {
-        const auto code = static_cast<unsigned char>(byte);
-        text.append(code >= 0x80 && code < 0xA0 ? QChar(Windows1252High[code - 0x80]) : QChar(code));
-    }
-    return text;
-}
 
 // Cameras write their texts in whatever code page they were made for; UTF-8 is the only one that
 // tells itself apart.

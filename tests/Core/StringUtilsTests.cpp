@@ -185,3 +185,11 @@ TEST(StringUtils, SortWithNumbersSurvivesAnInconsistentSet) {
 }
 
 } // namespace
+
+TEST(StringUtils, Windows1252BothWays) {
+    const QByteArray bytes = QByteArray::fromHex("41 80 81 9F A0 E9 FF");
+    const QString text = FromWindows1252(bytes);
+    EXPECT_EQ(text, QString::fromUtf8("A\u20AC\u0081\u0178\u00A0\u00E9\u00FF"));
+    EXPECT_EQ(ToWindows1252(text), bytes);
+    EXPECT_EQ(ToWindows1252(QString::fromUtf8("\u0416\U0001F600")), QByteArray("??")) << "missing characters";
+}
