@@ -103,11 +103,6 @@ QStringList LocaleDayNames(const QLocale& locale) {
     return names;
 }
 
-int ExpandTwoDigitYear(int year) {
-    const int century = QDate::currentDate().year() / 100 * 100;
-    return year < TwoDigitYearWindow ? century + year : century - 100 + year;
-}
-
 void ApplyToken(const QString& token, TTextCursor& text, TDateParts& parts) {
     // A text that ends early leaves the remaining parts at their start values.
     if (text.AtEnd())
@@ -150,6 +145,11 @@ void ApplyToken(const QString& token, TTextCursor& text, TDateParts& parts) {
 }
 
 } // namespace
+
+int ExpandTwoDigitYear(int year) {
+    const int century = QDate::currentDate().year() / 100 * 100;
+    return year < TwoDigitYearWindow ? century + year : century - 100 + year;
+}
 
 QString MonthToString(int month) {
     if (month < 1 || month > 12)

@@ -18,6 +18,9 @@ QString WeekDayToString(TDateTime date);
 QString DateToShortDateString(TDateTime date);
 // The three above give "" for a value that is no date (outside the years 1 to 9999, or not finite).
 
+// A two-digit year in the century of today's date when below 50, else in the century before.
+int ExpandTwoDigitYear(int year);
+
 // Reads a date and time from `text` by `mask`, letter case ignored. Tokens: DD day, DDD three characters
 // skipped, DDDD a weekday name skipped, MM month, MMM and MMMM a month name (its first three letters),
 // YY year of the window (below 50 this century, else the one before), YYYY year, HH, NN, SS, ZZ/ZZZ

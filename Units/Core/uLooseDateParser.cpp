@@ -1,11 +1,12 @@
 #include "uLooseDateParser.h"
 
+#include "uDateUtils.h"
+
 #include <QDate>
 #include <QTime>
 
 namespace {
 
-constexpr int TwoDigitYearWindow = 50;
 constexpr int MinYear = 1;
 constexpr int MaxYear = 9999;
 // More digits than this make no part of a date or time, and would overflow the number.
@@ -112,11 +113,6 @@ private:
     const QString& FText;
     qsizetype FPosition = 0;
 };
-
-int ExpandTwoDigitYear(int year) {
-    const int century = QDate::currentDate().year() / 100 * 100;
-    return year < TwoDigitYearWindow ? century + year : century - 100 + year;
-}
 
 bool ScanDate(TScanner& scanner, const TLooseDateFormat& format, TDateTime& date) {
     int numbers[3] = {0, 0, 0};
