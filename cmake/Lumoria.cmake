@@ -56,6 +56,8 @@ function(lumoria_test name)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/Support)
+    # Screenshots for a person to look at go under the test build's own folder.
+    target_compile_definitions(${name} PRIVATE LUMORIA_TEST_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
     if(LUMORIA_TSAN)
         target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/tsan_default_options.cpp)
     endif()
