@@ -2,7 +2,6 @@
 #include "EncryptionTestSupport.h"
 #include "uStrongCrypt.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <algorithm>
 #include <cryptopp/3way.h>
@@ -14,32 +13,25 @@
 
 namespace {
 
-struct TClassRow {
-    TDECCipherClass (*Class)();
-    const char* Name;
-    quint32 Identity;
-    TCipherSizes Sizes;
-};
-
 // The classes' rows of the cipher table.
-const TClassRow ClassRows[] = {
-    {&TCipher_Twofish::Class, "TCipher_Twofish", 0x4668B914, {32, 16, 16, 4256, false}},
-    {&TCipher_IDEA::Class, "TCipher_IDEA", 0x19A38386, {16, 8, 8, 208, false}},
-    {&TCipher_Cast256::Class, "TCipher_Cast256", 0x6B2A3131, {32, 16, 16, 384, false}},
-    {&TCipher_Mars::Class, "TCipher_Mars", 0x781E033A, {56, 16, 16, 160, false}},
-    {&TCipher_Square::Class, "TCipher_Square", 0x8224ED5C, {16, 16, 16, 288, false}},
-    {&TCipher_3Way::Class, "TCipher_3Way", 0xAC0871E5, {12, 12, 12, 120, false}},
+const TCipherRow ClassRows[] = {
+    {"TCipher_Twofish", &TCipher_Twofish::Class, 0x4668B914, {32, 16, 16, 4256, false}},
+    {"TCipher_IDEA", &TCipher_IDEA::Class, 0x19A38386, {16, 8, 8, 208, false}},
+    {"TCipher_Cast256", &TCipher_Cast256::Class, 0x6B2A3131, {32, 16, 16, 384, false}},
+    {"TCipher_Mars", &TCipher_Mars::Class, 0x781E033A, {56, 16, 16, 160, false}},
+    {"TCipher_Square", &TCipher_Square::Class, 0x8224ED5C, {16, 16, 16, 288, false}},
+    {"TCipher_3Way", &TCipher_3Way::Class, 0xAC0871E5, {12, 12, 12, 120, false}},
 };
 
 TDECCipherClass ClassNamed(const QString& name) {
-    for (const TClassRow& row : ClassRows)
+    for (const TCipherRow& row : ClassRows)
         if (name == QLatin1StringView(row.Name))
             return row.Class();
     return nullptr;
 }
 
 TEST(EncryptionBlockCiphers, IdentityAndSizesFollowTheTable) {
-    for (const TClassRow& row : ClassRows)
+    for (const TCipherRow& row : ClassRows)
         ExpectCipherClassRow(row.Class(), row.Name, row.Identity, row.Sizes, TDECCipher::Class());
 }
 
@@ -142,7 +134,7 @@ TEST(EncryptionBlockCiphers, KeysFollowTheKeyRules) {
 // Keys of any length up to KeySize, none included, key and code without reading past the key (the
 // sanitizers watch) and decode what they encoded.
 TEST(EncryptionBlockCiphers, EveryKeyLengthRoundTrips) {
-    for (const TClassRow& row : ClassRows) {
+    for (const TCipherRow& row : ClassRows) {
         const QByteArray plain = Pattern(2 * row.Sizes.BufferSize + 3, 5);
         for (int length = 0; length <= row.Sizes.KeySize; ++length) {
             const QByteArray key = Pattern(length, 11);
@@ -157,7 +149,7 @@ TEST(EncryptionBlockCiphers, EveryKeyLengthRoundTrips) {
 // After Protect the object has no key left to code with; Init brings one back.
 TEST(EncryptionBlockCiphers, ProtectDropsTheKey) {
     const QByteArray plain = Pattern(48, 2);
-    for (const TClassRow& row : ClassRows) {
+    for (const TCipherRow& row : ClassRows) {
         const QByteArray key = Pattern(row.Sizes.KeySize, 1);
         const auto cipher = Keyed(row.Class(), TCipherMode::cmCTSx, key);
         const QByteArray coded = Encoded(*cipher, plain);
@@ -168,25 +160,12 @@ TEST(EncryptionBlockCiphers, ProtectDropsTheKey) {
     }
 }
 
-QByteArray PasswordCoded(bool encrypt, TDECCipherClass cipherClass, const QByteArray& source) {
-    QByteArray in = source;
-    QBuffer inDevice(&in);
-    inDevice.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer outDevice(&out);
-    outDevice.open(QIODevice::WriteOnly);
-    const QString password = QStringLiteral("block p\u00e4ss");
-    if (encrypt)
-        EncryptStreamWithPassword(inDevice, outDevice, password, Counting(16), source.size(), cipherClass);
-    else
-        DecryptStreamWithPassword(inDevice, outDevice, password, Counting(16), source.size(), cipherClass);
-    return out;
-}
+const QString BlockPassword = QStringLiteral("block p\u00e4ss");
 
 // Around one unit (a tail alone, a unit less one, one unit, a unit and a tail) and past one stream chunk.
 TEST(EncryptionBlockCiphers, PasswordStreamsRoundTrip) {
     InitCiphers();
-    for (const TClassRow& row : ClassRows) {
+    for (const TCipherRow& row : ClassRows) {
         const int b = row.Sizes.BufferSize;
         const struct {
             const char* Name;
@@ -195,12 +174,13 @@ TEST(EncryptionBlockCiphers, PasswordStreamsRoundTrip) {
                      {"one unit", b}, {"unit and one", b + 1}, {"chunk and three", 8192 + 3}};
         for (const auto& size : sizes) {
             const QByteArray plain = Pattern(size.Size, 7);
-            const QByteArray coded = PasswordCoded(true, row.Class(), plain);
+            const QByteArray coded = PasswordCoded(true, row.Class(), plain, BlockPassword, Counting(16));
             ASSERT_EQ(coded.size(), plain.size()) << row.Name << ' ' << size.Name;
             if (size.Size > 0) {
                 EXPECT_NE(coded, plain) << row.Name << ' ' << size.Name;
             }
-            EXPECT_EQ(PasswordCoded(false, row.Class(), coded), plain) << row.Name << ' ' << size.Name;
+            EXPECT_EQ(PasswordCoded(false, row.Class(), coded, BlockPassword, Counting(16)), plain)
+                << row.Name << ' ' << size.Name;
         }
     }
 }

@@ -3,7 +3,6 @@
 #include "EncryptionTestSupport.h"
 #include "uStrongCrypt.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <cryptopp/des.h>
 
@@ -236,24 +235,13 @@ TEST(EncryptionDES, PasswordStreamsRoundTrip) {
         } lengths[] = {{"empty", 0},    {"one byte", 1},     {"unit - 1", b - 1},
                        {"one unit", b}, {"unit + 1", b + 1}, {"chunk + 3", 8192 + 3}};
         for (const auto& length : lengths) {
-            QByteArray plain = Pattern(length.Size, 9);
-            QByteArray coded;
-            QBuffer plainIn(&plain);
-            plainIn.open(QIODevice::ReadOnly);
-            QBuffer codedOut(&coded);
-            codedOut.open(QIODevice::WriteOnly);
-            EncryptStreamWithPassword(plainIn, codedOut, password, salt, length.Size, cipherClass);
+            const QByteArray plain = Pattern(length.Size, 9);
+            const QByteArray coded = PasswordCoded(true, cipherClass, plain, password, salt);
             ASSERT_EQ(coded.size(), plain.size()) << member.Name << ' ' << length.Name;
             if (length.Size >= b) {
                 EXPECT_NE(coded, plain) << member.Name << ' ' << length.Name;
             }
-
-            QByteArray decoded;
-            QBuffer codedIn(&coded);
-            codedIn.open(QIODevice::ReadOnly);
-            QBuffer decodedOut(&decoded);
-            decodedOut.open(QIODevice::WriteOnly);
-            DecryptStreamWithPassword(codedIn, decodedOut, password, salt, length.Size, cipherClass);
+            const QByteArray decoded = PasswordCoded(false, cipherClass, coded, password, salt);
             EXPECT_EQ(decoded, plain) << member.Name << ' ' << length.Name;
         }
     }

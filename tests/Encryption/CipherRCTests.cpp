@@ -9,7 +9,6 @@
 #include "EncryptionTestSupport.h"
 #include "uStrongCrypt.h"
 
-#include <QBuffer>
 #include <QFile>
 // RC4 lives in Crypto++'s namespace of weak algorithms.
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
@@ -588,24 +587,13 @@ TEST(EncryptionRC, PasswordStreamRoundTrips) {
         const qint64 lengths[] = {0, 1, unit - 1, unit, unit + 1, 8192 + 3};
         for (qint64 length : lengths) {
             SCOPED_TRACE(cipherClass->Name().toStdString() + " " + std::to_string(length));
-            QByteArray plain = Pattern(length, 53);
-            QBuffer source(&plain);
-            source.open(QIODevice::ReadOnly);
-            QByteArray coded;
-            QBuffer codedSink(&coded);
-            codedSink.open(QIODevice::WriteOnly);
-            EncryptStreamWithPassword(source, codedSink, password, salt, length, cipherClass);
+            const QByteArray plain = Pattern(length, 53);
+            const QByteArray coded = PasswordCoded(true, cipherClass, plain, password, salt);
             ASSERT_EQ(coded.size(), length);
             if (length >= unit) {
                 EXPECT_NE(coded, plain);
             }
-            QBuffer codedSource(&coded);
-            codedSource.open(QIODevice::ReadOnly);
-            QByteArray back;
-            QBuffer backSink(&back);
-            backSink.open(QIODevice::WriteOnly);
-            DecryptStreamWithPassword(codedSource, backSink, password, salt, length, cipherClass);
-            EXPECT_EQ(back, plain);
+            EXPECT_EQ(PasswordCoded(false, cipherClass, coded, password, salt), plain);
         }
     }
 }

@@ -3,17 +3,9 @@
 #include "EncryptionTestSupport.h"
 #include "uStrongCrypt.h"
 
-#include <QBuffer>
 #include <QFile>
 
 namespace {
-
-struct TCipherRow {
-    const char* Name;
-    TDECCipherClass (*Class)();
-    quint32 Identity;
-    TCipherSizes Sizes;
-};
 
 // The classes of this family as the cipher table lists them.
 const TCipherRow CipherRows[] = {
@@ -156,17 +148,7 @@ TEST(EncryptionScop, DoneRepeatsTheOutput) {
 const QString Password = QStringLiteral("p\u00e4ssword");
 
 QByteArray CodeWithPassword(bool encrypt, TDECCipherClass cipherClass, const QByteArray& source) {
-    QByteArray sourceBytes = source;
-    QBuffer in(&sourceBytes);
-    in.open(QIODevice::ReadOnly);
-    QByteArray destBytes;
-    QBuffer out(&destBytes);
-    out.open(QIODevice::WriteOnly);
-    if (encrypt)
-        EncryptStreamWithPassword(in, out, Password, Counting(16), source.size(), cipherClass);
-    else
-        DecryptStreamWithPassword(in, out, Password, Counting(16), source.size(), cipherClass);
-    return destBytes;
+    return PasswordCoded(encrypt, cipherClass, source, Password, Counting(16));
 }
 
 TEST(EncryptionScop, PasswordRoundTrips) {

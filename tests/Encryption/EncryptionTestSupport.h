@@ -8,7 +8,9 @@
 #include "DECCipher.h"
 #include "DECHash.h"
 #include "DECRandom.h"
+#include "uStrongCrypt.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <cryptopp/aes.h>
 #include <cryptopp/blowfish.h>
@@ -70,6 +72,23 @@ inline std::unique_ptr<TDECCipher> Keyed(TDECCipherClass cipherClass, TCipherMod
     cipher->SetMode(mode);
     cipher->Init(key, vector);
     return cipher;
+}
+
+// The bytes through the password stream encryption (encrypt) or decryption of the class, keyed from the
+// password and salt as stored files are.
+inline QByteArray PasswordCoded(bool encrypt, TDECCipherClass cipherClass, const QByteArray& source,
+                                const QString& password, const QByteArray& salt) {
+    QByteArray in = source;
+    QBuffer inDevice(&in);
+    inDevice.open(QIODevice::ReadOnly);
+    QByteArray out;
+    QBuffer outDevice(&out);
+    outDevice.open(QIODevice::WriteOnly);
+    if (encrypt)
+        EncryptStreamWithPassword(inDevice, outDevice, password, salt, source.size(), cipherClass);
+    else
+        DecryptStreamWithPassword(inDevice, outDevice, password, salt, source.size(), cipherClass);
+    return out;
 }
 
 // The text of the EDECException the call raises; empty when it raises none.
@@ -206,6 +225,14 @@ inline std::vector<TCipherVector> ReadCipherVectors(const QString& fileName, QBy
     }
     return vectors;
 }
+
+// A class's row of the cipher table.
+struct TCipherRow {
+    const char* Name;
+    TDECCipherClass (*Class)();
+    quint32 Identity;
+    TCipherSizes Sizes;
+};
 
 // The class's name, identity, parent and sizes are its row of the cipher table, and it makes itself.
 inline void ExpectCipherClassRow(TDECCipherClass cipherClass, const char* name, quint32 identity,
