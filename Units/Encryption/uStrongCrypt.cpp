@@ -5,10 +5,14 @@
 #include "DECCipherCast128.h"
 #include "DECCipherDES.h"
 #include "DECCipherGost.h"
+#include "DECCipherMisty.h"
+#include "DECCipherNewDES.h"
 #include "DECCipherQ128.h"
 #include "DECCipherRC.h"
 #include "DECCipherRijndael.h"
 #include "DECCipherSafer.h"
+#include "DECCipherShark.h"
+#include "DECCipherSkipjack.h"
 #include "DECCipherStream.h"
 #include "DECCipherTEA.h"
 #include "DECRandom.h"
@@ -19,44 +23,28 @@
 
 namespace {
 
-// Every cipher class in the order the cipher chooser lists them. A class not built yet has no getter
-// and takes its place here when it comes.
+// Every cipher class in the order the cipher chooser lists them.
 struct TCipherEntry {
     const char* Name;
     TDECCipherClass (*Class)();
 };
 
 const TCipherEntry CipherTable[] = {
-    {"TCipher_Blowfish", &TCipher_Blowfish::Class},
-    {"TCipher_Twofish", &TCipher_Twofish::Class},
-    {"TCipher_IDEA", &TCipher_IDEA::Class},
-    {"TCipher_Cast256", &TCipher_Cast256::Class},
-    {"TCipher_Mars", &TCipher_Mars::Class},
-    {"TCipher_RC2", &TCipher_RC2::Class},
-    {"TCipher_RC4", &TCipher_RC4::Class},
-    {"TCipher_RC5", &TCipher_RC5::Class},
-    {"TCipher_RC6", &TCipher_RC6::Class},
-    {"TCipher_Rijndael", &TCipher_Rijndael::Class},
-    {"TCipher_Square", &TCipher_Square::Class},
-    {"TCipher_SCOP", &TCipher_SCOP::Class},
-    {"TCipher_Sapphire", &TCipher_Sapphire::Class},
-    {"TCipher_1DES", &TCipher_1DES::Class},
-    {"TCipher_2DES", &TCipher_2DES::Class},
-    {"TCipher_3DES", &TCipher_3DES::Class},
-    {"TCipher_2DDES", &TCipher_2DDES::Class},
-    {"TCipher_3DDES", &TCipher_3DDES::Class},
-    {"TCipher_3TDES", &TCipher_3TDES::Class},
-    {"TCipher_3Way", &TCipher_3Way::Class},
-    {"TCipher_Cast128", &TCipher_Cast128::Class},
-    {"TCipher_Gost", &TCipher_Gost::Class},
-    {"TCipher_Misty", nullptr},
-    {"TCipher_NewDES", nullptr},
-    {"TCipher_Q128", &TCipher_Q128::Class},
-    {"TCipher_SAFER", &TCipher_SAFER::Class},
-    {"TCipher_Shark", nullptr},
-    {"TCipher_Skipjack", nullptr},
-    {"TCipher_TEA", &TCipher_TEA::Class},
-    {"TCipher_TEAN", &TCipher_TEAN::Class},
+    {"TCipher_Blowfish", &TCipher_Blowfish::Class}, {"TCipher_Twofish", &TCipher_Twofish::Class},
+    {"TCipher_IDEA", &TCipher_IDEA::Class},         {"TCipher_Cast256", &TCipher_Cast256::Class},
+    {"TCipher_Mars", &TCipher_Mars::Class},         {"TCipher_RC2", &TCipher_RC2::Class},
+    {"TCipher_RC4", &TCipher_RC4::Class},           {"TCipher_RC5", &TCipher_RC5::Class},
+    {"TCipher_RC6", &TCipher_RC6::Class},           {"TCipher_Rijndael", &TCipher_Rijndael::Class},
+    {"TCipher_Square", &TCipher_Square::Class},     {"TCipher_SCOP", &TCipher_SCOP::Class},
+    {"TCipher_Sapphire", &TCipher_Sapphire::Class}, {"TCipher_1DES", &TCipher_1DES::Class},
+    {"TCipher_2DES", &TCipher_2DES::Class},         {"TCipher_3DES", &TCipher_3DES::Class},
+    {"TCipher_2DDES", &TCipher_2DDES::Class},       {"TCipher_3DDES", &TCipher_3DDES::Class},
+    {"TCipher_3TDES", &TCipher_3TDES::Class},       {"TCipher_3Way", &TCipher_3Way::Class},
+    {"TCipher_Cast128", &TCipher_Cast128::Class},   {"TCipher_Gost", &TCipher_Gost::Class},
+    {"TCipher_Misty", &TCipher_Misty::Class},       {"TCipher_NewDES", &TCipher_NewDES::Class},
+    {"TCipher_Q128", &TCipher_Q128::Class},         {"TCipher_SAFER", &TCipher_SAFER::Class},
+    {"TCipher_Shark", &TCipher_Shark::Class},       {"TCipher_Skipjack", &TCipher_Skipjack::Class},
+    {"TCipher_TEA", &TCipher_TEA::Class},           {"TCipher_TEAN", &TCipher_TEAN::Class},
 };
 
 // Password bytes and keys live only as long as one call.
@@ -87,8 +75,6 @@ void InitCiphers() {
         ChangeDefaultCipher(TCipher_Blowfish::Class());
         ChangeDefaultHash(THash_SHA1::Class());
         for (const TCipherEntry& entry : CipherTable) {
-            if (entry.Class == nullptr)
-                continue;
             Q_ASSERT(entry.Class()->Name() == QLatin1StringView(entry.Name));
             entry.Class()->Register();
         }
