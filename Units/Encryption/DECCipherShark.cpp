@@ -122,8 +122,9 @@ void TCipher_Shark::InitKey(const void* key, int size) {
 
     TSchedule& s = ScheduleOf(StateArea());
     quint64 chain = 0;
+    quint64 word = 0;
     for (int r = 0; r < RoundKeys; ++r) {
-        quint64 word = 0;
+        word = 0;
         for (int j = 0; j < 8; ++j)
             word = (word << 8) | padded[(8 * r + j + 1) % KeyBytes];
         chain = Code(initial, SharkCE, SharkSE, chain) ^ word;
@@ -141,6 +142,7 @@ void TCipher_Shark::InitKey(const void* key, int size) {
     WipeBuffer(padded, sizeof(padded));
     WipeBuffer(initial, sizeof(initial));
     WipeBuffer(&chain, sizeof(chain));
+    WipeBuffer(&word, sizeof(word));
 }
 
 void TCipher_Shark::EncodeBlock(const void* source, void* dest, int size) {
