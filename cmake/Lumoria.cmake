@@ -43,10 +43,11 @@ endfunction()
 
 # lumoria_test(<name> [APP CORE|GUI|WIDGETS] SOURCES ... LINK ...)
 # One GoogleTest executable per area, run by CTest under the offscreen platform; APP names the
-# Qt application object its main makes (CORE by default).
+# Qt application object its main makes (CORE by default). Each test process runs in a home of its own.
 function(lumoria_test name)
     cmake_parse_arguments(ARG "" "APP" "SOURCES;LINK" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp
+        ${PROJECT_SOURCE_DIR}/tests/Support/TestSandbox.cpp)
     if(ARG_APP STREQUAL "WIDGETS")
         target_compile_definitions(${name} PRIVATE LUMORIA_TEST_WIDGETS)
         target_link_libraries(${name} PRIVATE Qt6::Widgets)
@@ -63,9 +64,11 @@ function(lumoria_test name)
     endif()
     target_link_options(${name} PRIVATE ${LUMORIA_PROGRAM_LINK_OPTIONS})
     target_precompile_headers(${name} PRIVATE ${LUMORIA_PCH_HEADERS} <gtest/gtest.h>)
+    # A hung test fails after five minutes rather than CTest's default 25; the waits inside tests are
+    # shorter still.
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300
         DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -1,4 +1,7 @@
-// Shared entry of the test executables: the Qt application object the area needs, then GoogleTest.
+// Shared entry of the test executables: a home of the tests' own, the Qt application object the area
+// needs, then GoogleTest.
+#include "TestSandbox.h"
+
 #include <gtest/gtest.h>
 
 #if defined(LUMORIA_TEST_WIDGETS)
@@ -12,8 +15,48 @@ using TTestApplication = QGuiApplication;
 using TTestApplication = QCoreApplication;
 #endif
 
+// The header is found only by executables that link the units declaring it.
+#if __has_include("uMessageBoxService.h")
+#include "uMessageBoxService.h"
+#define LUMORIA_TEST_QUESTIONS
+#endif
+
+namespace {
+
+#if defined(LUMORIA_TEST_QUESTIONS)
+
+// Every test starts with this service: a question the test did not prepare an answer for fails it at
+// once, naming the question, instead of waiting for a person or passing as a silent refusal.
+class TUnexpectedQuestions : public IMessageBoxService {
+public:
+    int ShowMessageBox(const TMessageBoxRequest& request) override {
+        ADD_FAILURE() << "A question no test answers: \"" << request.Title.toStdString() << "\" "
+                      << request.Instruction.toStdString() << ' ' << request.Content.toStdString();
+        return ID_NONE;
+    }
+};
+
+class TQuestionGuard : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        SetMessageBoxService(std::make_shared<TUnexpectedQuestions>());
+    }
+};
+
+void GuardQuestions() {
+    testing::UnitTest::GetInstance()->listeners().Append(new TQuestionGuard);
+}
+#else
+void GuardQuestions() {}
+#endif
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // First of all: nothing may read the real home or the user's XDG folders.
+    const TTestSandbox sandbox;
     testing::InitGoogleTest(&argc, argv);
     TTestApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    GuardQuestions();
+    const int result = RUN_ALL_TESTS();
+    return sandbox.Finish(result);
 }

@@ -237,8 +237,9 @@ protected:
         qputenv("XDG_DATA_HOME", Path("data").toUtf8());
         qputenv("XDG_CONFIG_HOME", Path("config").toUtf8());
         qputenv("XDG_CONFIG_DIRS", Path("sysconfig").toUtf8());
-        // The system folders stay, so the MIME database keeps its types.
-        qputenv("XDG_DATA_DIRS", (Path("sysdata") + ":/usr/local/share:/usr/share").toUtf8());
+        // Before the test main's data folders, which hold the MIME database and no application: what the
+        // machine has installed (an image viewer registered for GIF) must not count.
+        qputenv("XDG_DATA_DIRS", Path("sysdata").toUtf8() + ':' + qgetenv("XDG_DATA_DIRS"));
         qunsetenv("XDG_CURRENT_DESKTOP");
         TRegistryStore::SetRootFiles(Path("user.reg"), Path("machine.reg"));
         Write("sysdata/applications/viewer.desktop",

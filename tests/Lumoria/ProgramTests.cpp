@@ -2,14 +2,19 @@
 #include "uAppendedStore.h"
 #include "uPortableStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Far beyond a sanitizer build's start and end under load, far below CTest's limit for the test.
+constexpr int RunTimeoutMs = 60000;
 
 class Program : public testing::Test {
 protected:
@@ -24,14 +29,16 @@ protected:
         return copy;
     }
 
-    // Runs it to its end and returns what it logged.
+    // Runs it to its end in the test's own home, where nothing makes it ask a question, and returns what
+    // it logged.
     static QString Run(const QString& program) {
         QProcess process;
         process.start(program, {QStringLiteral("/NoLogo")});
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0);
-        return QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(process.waitForFinished(RunTimeoutMs)) << "it did not end";
+        const QString log = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << log.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << log.toStdString();
+        return log;
     }
 
     void Touch(const QString& name) {
@@ -46,6 +53,11 @@ TEST_F(Program, RunsInFolderViewOnlyBesideItsCollectionFile) {
     const QString program = CopyProgram();
     Touch(QStringLiteral("Photos.exe.lumoria"));
     EXPECT_TRUE(Run(program).contains(QStringLiteral("Folder View = 0")));
+    // Its first start made the user's collection and settings in the test's home, nowhere else.
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_EQ(documents.entryList({QStringLiteral("*.lumoria")}).size(), 1);
+    EXPECT_TRUE(QFile::exists(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                              QStringLiteral("/Lumoria/user.reg")));
     Touch(QStringLiteral("Photos.lumoria"));
     EXPECT_TRUE(Run(program).contains(QStringLiteral("Folder View = -1")));
 }
