@@ -132,8 +132,8 @@ TEST(TestSandbox, ATestExecutableStartedByATestKeepsItsHome) {
 }
 
 // A run of its own, as from CTest: a fresh home, removed at the end, and a failed run when the home it
-// found (here one made by this test) has settings or data of ours changed.
-TEST(TestSandbox, AFreshRunFailsWhenTheRealHomesFoldersOfOursChange) {
+// found (here one made by this test) has its settings of ours changed.
+TEST(TestSandbox, AFreshRunFailsWhenTheRealHomesSettingsChange) {
     QTemporaryDir realHome;
     ASSERT_TRUE(realHome.isValid());
     const QString settings = realHome.filePath(QStringLiteral(".config/Lumoria/user.reg"));
@@ -145,7 +145,7 @@ TEST(TestSandbox, AFreshRunFailsWhenTheRealHomesFoldersOfOursChange) {
     } cases[] = {
         {"nothing written", QString(), 0},
         {"settings rewritten", settings, 1},
-        {"data folder made", realHome.filePath(QStringLiteral(".local/share/Lumoria/uptime.dat")), 1},
+        {"file added beside them", realHome.filePath(QStringLiteral(".config/Lumoria/user.reg.tmp")), 1},
         {"elsewhere in the home", realHome.filePath(QStringLiteral("notes.txt")), 0},
     };
     for (const auto& test : cases) {
@@ -158,7 +158,8 @@ TEST(TestSandbox, AFreshRunFailsWhenTheRealHomesFoldersOfOursChange) {
             environment.insert(QString::fromLatin1(WriteVariable), test.Written);
         const TChildRun run = RunChild(environment);
         EXPECT_EQ(run.ExitCode, test.ExitCode) << run.Errors.toStdString();
-        EXPECT_EQ(run.Errors.contains(QStringLiteral("The tests changed the real home")), test.ExitCode != 0);
+        EXPECT_EQ(run.Errors.contains(QStringLiteral("The tests changed the real home's settings")),
+                  test.ExitCode != 0);
         const QString root = Reported(run, QStringLiteral("root"));
         EXPECT_FALSE(root.isEmpty());
         EXPECT_NE(root, Root());

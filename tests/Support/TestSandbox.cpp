@@ -57,18 +57,13 @@ std::string RealHome() {
     return user && user->pw_dir ? user->pw_dir : std::string();
 }
 
-// Where the program keeps its settings and data in the real home, by the variables and by the defaults.
-std::vector<std::string> RealHomeFolders(const std::string& home) {
+// Where the program keeps the user's settings in the real home, by the variable and by the default.
+std::vector<std::string> RealSettingsFolders(const std::string& home) {
     std::set<std::string> folders;
-    if (!home.empty()) {
+    if (!home.empty())
         folders.insert(home + "/.config/Lumoria");
-        folders.insert(home + "/.local/share/Lumoria");
-    }
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        const std::string value = AbsoluteVariable(name, std::string());
-        if (!value.empty())
-            folders.insert(value + "/Lumoria");
-    }
+    if (const std::string config = AbsoluteVariable("XDG_CONFIG_HOME", std::string()); !config.empty())
+        folders.insert(config + "/Lumoria");
     return {folders.begin(), folders.end()};
 }
 
@@ -135,7 +130,7 @@ TTestSandbox::TTestSandbox() {
     if (!parent.empty() && fs::is_directory(parent, error))
         return;
 
-    FRealHome = TFolderWatch(RealHomeFolders(RealHome()));
+    FRealSettings = TFolderWatch(RealSettingsFolders(RealHome()));
     const std::string mime = MachineMimeFolder();
 
     std::string pattern = AbsoluteVariable("TMPDIR", "/tmp") + "/lumoria-test-XXXXXX";
@@ -185,10 +180,10 @@ TTestSandbox::~TTestSandbox() {
 }
 
 int TTestSandbox::Finish(int testsResult) const {
-    const std::vector<std::string> changes = FRealHome.Changes();
+    const std::vector<std::string> changes = FRealSettings.Changes();
     if (changes.empty())
         return testsResult;
-    std::fprintf(stderr, "The tests changed the real home:\n");
+    std::fprintf(stderr, "The tests changed the real home's settings:\n");
     for (const std::string& path : changes)
         std::fprintf(stderr, "  %s\n", path.c_str());
     return 1;

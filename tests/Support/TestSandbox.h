@@ -34,11 +34,11 @@ public:
     TTestSandbox(const TTestSandbox&) = delete;
     TTestSandbox& operator=(const TTestSandbox&) = delete;
 
-    // The exit code of the run: `testsResult`, or 1 with a report when the real home's settings or
-    // data of ours changed meanwhile.
+    // The exit code of the run: `testsResult`, or 1 with a report when the real home's settings of ours
+    // (~/.config/Lumoria) changed meanwhile.
     int Finish(int testsResult) const;
 
 private:
     std::string FRoot; // empty when the home is the parent test's
-    TFolderWatch FRealHome;
+    TFolderWatch FRealSettings;
 };
