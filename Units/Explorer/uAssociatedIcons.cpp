@@ -1,13 +1,11 @@
 #include "uAssociatedIcons.h"
 
+#include "Zarvik.Utils.SystemImageLists.h"
+#include "uIconUtils.h"
 #include "uLogger.h"
 #include "uMediaAssociations.h"
 #include "uPathUtils.h"
 #include "uThreadBridge.h"
-
-#include <QIcon>
-#include <QMimeDatabase>
-#include <QPainter>
 
 #include <array>
 #include <cstdlib>
@@ -18,9 +16,7 @@ namespace {
 // Virtual paths of network places start like this; their folders are never asked of the desktop.
 const QString NetworkPathPrefix = QStringLiteral("\\\\");
 
-const QString FolderMimeType = QStringLiteral("inode/directory");
-
-// Our generic icons: ":/Icons/<name>_<size>.png" for each seed size.
+// Our generic icons, drawn for each seed size.
 const QString FolderIconResource = QStringLiteral("DIRECTORY");
 const QString ProgramIconResource = QStringLiteral("EXEFILE");
 const QString FileIconResource = QStringLiteral("SIMPLEFILE");
@@ -49,61 +45,20 @@ QString ExtensionKey(const QString& path) {
     return ext.isEmpty() ? QString() : QLatin1Char('.') + ext.toLower();
 }
 
-// Any picture as Format_ARGB32 exactly size x size, scaled to fit and centred; null stays null.
-QImage ToIconImage(const QImage& image, int size) {
-    if (image.isNull())
-        return QImage();
-    if (image.width() == size && image.height() == size && image.format() == QImage::Format_ARGB32)
-        return image;
-    QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
-    icon.fill(Qt::transparent);
-    {
-        const QImage scaled = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QPainter painter(&icon);
-        painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
-    }
-    return icon.convertToFormat(QImage::Format_ARGB32);
-}
-
-// The resource drawn at the seed size nearest to `size`, brought to `size`.
-QImage LoadIconResource(const QString& name, int size) {
-    int best = SeedSizes.front();
-    for (int seedSize : SeedSizes)
-        if (std::abs(seedSize - size) < std::abs(best - size))
-            best = seedSize;
-    return ToIconImage(QImage(QStringLiteral(":/Icons/%1_%2.png").arg(name).arg(best)), size);
-}
-
 std::vector<TAssociatedIcons> SeedEntries() {
     std::vector<TAssociatedIcons> entries;
     for (const TSeed& seed : Seeds)
         for (int size : SeedSizes)
-            entries.push_back({LoadIconResource(seed.Resource, size), seed.Ext, true, size});
+            entries.push_back({LoadIconFromResourceEx(seed.Resource, size), seed.Ext, true, size});
     return entries;
 }
 
-// GUI thread: the theme's icon of the name's MIME type, else of its generic type, else ours (the
-// desktop may have no icon theme at all).
+// The desktop's icon of the path's type; of the path itself for folders and for per-file kinds.
 QImage DrawThemeIcon(const QString& path, bool isFolder, int size) {
-    const QMimeDatabase mimeTypes;
-    const QMimeType type = isFolder ? mimeTypes.mimeTypeForName(FolderMimeType)
-                                    : mimeTypes.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    QIcon icon;
-    for (const QString& name : {type.iconName(), type.genericIconName()}) {
-        if (!name.isEmpty())
-            icon = QIcon::fromTheme(name);
-        if (!icon.isNull())
-            break;
-    }
-    if (icon.isNull())
-        return LoadIconResource(isFolder ? FolderIconResource : FileIconResource, size);
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        icon.paint(&painter, image.rect());
-    }
-    return image.convertToFormat(QImage::Format_ARGB32);
+    const QString key = ExtensionKey(path);
+    if (isFolder || IsSelfIconExtension(key))
+        return GetFileIcon(path, size);
+    return GetFileTypeIcon(key, size);
 }
 
 } // namespace
@@ -204,7 +159,7 @@ std::optional<QImage> TAIcons::ShellIcon(const QString& path, bool isFolder, int
         EventLogException(e);
         return QImage();
     }
-    return ToIconImage(icon, size);
+    return FitIconImage(icon, size, size);
 }
 
 const TAssociatedIcons* TAIcons::Find(const QString& ext, int size) const {
