@@ -1,5 +1,6 @@
 #include "uStartup.h"
 
+#include "UnitLoadDBKernelIconsThread.h"
 #include "uAssociatedIcons.h"
 #include "uCommandLine.h"
 #include "uCommandLineParams.h"
@@ -121,6 +122,8 @@ void InitializeUnits() {
     SetHandOverProcessor([](const QStringList& params) { ProcessCommandLine(params); });
     SetPasswordForFileLookup(FindPasswordForFile);
     SetTypeIconProvider(AssociatedIcons());
+    // The icon set loads on its own thread beside the start.
+    InstallDBKernelIconsLoader();
 }
 
 TMainSequenceServices CreateMainSequenceServices() {
