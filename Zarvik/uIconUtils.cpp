@@ -58,11 +58,10 @@ bool ValidRequest(const QString& name, int size) {
     return IsIconName(name) && size > 0 && size <= MaxResourceIconSize;
 }
 
-QImage ExactPng(const QString& name, int size) {
-    QImageReader reader(PngPath(name, size), "png");
-    if (!reader.canRead() || reader.size() != QSize(size, size))
-        return QImage();
-    return reader.read().convertToFormat(QImage::Format_ARGB32);
+// The drawing of that size when there is one, else the SVG; what is decoded and what the key covers.
+QString ResourcePath(const QString& name, int size) {
+    const QString png = PngPath(name, size);
+    return QImageReader(png, "png").size() == QSize(size, size) ? png : SvgPath(name);
 }
 
 } // namespace
@@ -108,9 +107,10 @@ QImage LoadIconFromLocation(const QString& location, bool large) {
 QImage LoadIconFromResourceEx(const QString& name, int size, int /*bitCount*/) {
     if (!ValidRequest(name, size))
         return QImage();
-    if (QImage png = ExactPng(name, size); !png.isNull())
-        return png;
-    QSvgRenderer renderer(SvgPath(name));
+    const QString path = ResourcePath(name, size);
+    if (path.endsWith(QLatin1String(".png")))
+        return QImage(path, "png").convertToFormat(QImage::Format_ARGB32);
+    QSvgRenderer renderer(path);
     if (!renderer.isValid())
         return QImage();
     QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -124,14 +124,8 @@ QImage LoadIconFromResourceEx(const QString& name, int size, int /*bitCount*/) {
 QByteArray IconResourceData(const QString& name, int size) {
     if (!ValidRequest(name, size))
         return QByteArray();
-    for (const QString& path : {PngPath(name, size), SvgPath(name)}) {
-        QFile file(path);
-        if (path == PngPath(name, size) && QImageReader(path, "png").size() != QSize(size, size))
-            continue;
-        if (file.open(QIODevice::ReadOnly))
-            return file.readAll();
-    }
-    return QByteArray();
+    QFile file(ResourcePath(name, size));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QImage FitIconImage(const QImage& image, int width, int height) {
