@@ -6,7 +6,7 @@
 TLoadDBKernelIconsThread::TLoadDBKernelIconsThread() : TDBThread(nullptr) {}
 
 void TLoadDBKernelIconsThread::Execute() {
-    SetFreeOnTerminate(true);
+    // The start-up loader starts it to free itself; setting that here would fight an owner's deletion.
     Icons().LoadIcons();
 }
 

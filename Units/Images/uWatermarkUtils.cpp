@@ -120,6 +120,8 @@ void DrawWatermarkText(QImage& image, int columns, int rows, const QString& text
     const int escapement = angle >= 0 ? angle : Round(s * 1800 / std::numbers::pi);
 
     QImage mask(w, h, QImage::Format_RGB32);
+    if (mask.isNull())
+        return; // too large to allocate a mask for: nothing is drawn
     mask.fill(Qt::white);
     const QFont font = WatermarkFont(mask, charWidth, fontHeight, fontName, callbacks);
     const double sinS = std::sin(s);
