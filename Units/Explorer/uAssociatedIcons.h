@@ -37,7 +37,7 @@ public:
     // there is none.
     using TShellIconSource = std::function<QImage(const QString& path, bool isFolder, int size)>;
 
-    // The desktop's icon theme, by the MIME type of the name.
+    // The desktop's icons: GetFileTypeIcon for shared kinds, GetFileIcon for folders and per-file kinds.
     TAIcons();
     explicit TAIcons(TShellIconSource shellIcon);
 
