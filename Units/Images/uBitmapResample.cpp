@@ -4,6 +4,7 @@
 #include "uExceptions.h"
 #include "uMath.h"
 #include "uPixelFormat.h"
+#include "uRowBands.h"
 
 #include <algorithm>
 #include <climits>
@@ -65,13 +66,23 @@ void CheckedToInt(int64_t value) {
         throw Exception(QStringLiteral("Integer overflow"));
 }
 
-// True when the caller asked to stop. Called after every row; reports only every 50th.
-bool ReportRow(const TResizeProgress& progress, int row, int height) {
-    if (!progress || row % ProgressRowStep != 0)
-        return false;
+// True when the caller asked to stop after this row, which is one of every 50th.
+bool ReportAfter(const TResizeProgress& progress, int row, int height) {
     bool cancel = false;
     progress(Round(row * 100.0 / height), cancel);
     return cancel;
+}
+
+// True when the caller asked to stop. Called after every row; reports only every 50th.
+bool ReportRow(const TResizeProgress& progress, int row, int height) {
+    return progress && row % ProgressRowStep == 0 && ReportAfter(progress, row, height);
+}
+
+// The report of RunRowWaves for a progress callback; none without one.
+std::function<bool(int)> RowReporter(const TResizeProgress* progress, int height) {
+    if (progress == nullptr || !*progress)
+        return {};
+    return [progress, height](int row) { return ReportAfter(*progress, row, height); };
 }
 
 // SetBitmapSize, except that a picture whose new size cannot be allocated stays as it is (the callers
@@ -189,17 +200,21 @@ template <int Ch, typename TColumnSum> bool RunBoxJobAs(const TBoxJob& job, QIma
         colRange.First = std::min(colRange.First, span.First);
         colRange.Last = std::max(colRange.Last, span.Last);
     }
-    std::vector<TColumnSum> columnSums;
-    for (int y = 0; y < height; ++y) {
-        const int64_t destY = int64_t(job.Y) + y;
-        if (destY >= 0 && destY < static_cast<int64_t>(destRows.size()) && colRange.Count() > 0)
-            BoxAverageRow<Ch>(sourceRows, sourceWidth, job.Rows[static_cast<size_t>(y)], job.Cols, colRange,
-                              jFirst, jEnd, job.X, destRows[static_cast<size_t>(destY)], job.Divide,
-                              columnSums);
-        if (job.Progress && ReportRow(*job.Progress, y, height))
-            return false;
-    }
-    return true;
+    // Every destination row sums its own source rows: bands share nothing but the pictures.
+    auto rows = [&](int first, int end) {
+        std::vector<TColumnSum> columnSums;
+        for (int y = first; y < end; ++y) {
+            const int64_t destY = int64_t(job.Y) + y;
+            if (destY >= 0 && destY < static_cast<int64_t>(destRows.size()) && colRange.Count() > 0)
+                BoxAverageRow<Ch>(sourceRows, sourceWidth, job.Rows[static_cast<size_t>(y)], job.Cols,
+                                  colRange, jFirst, jEnd, job.X, destRows[static_cast<size_t>(destY)],
+                                  job.Divide, columnSums);
+        }
+    };
+    // The work follows the source pixels read as much as the pixels written.
+    const int64_t pixels = int64_t(sourceWidth) * source.height() + int64_t(jEnd - jFirst) * height;
+    return RunRowWaves(height, ProgressRowStep, RowBandsFor(pixels, height), rows,
+                       RowReporter(job.Progress, height));
 }
 
 // Leaves out rows and columns outside the destination. False when the progress callback cancelled.
@@ -293,40 +308,47 @@ void StretchInterpolateRows(int x, int y, int width, int height, int64_t left, i
     const int count = table.JEnd - table.JFirst;
     if (count <= 0)
         return;
-    // Rows interpolated across once and kept while the next destination rows still use them.
-    std::vector<int16_t> buffers[2] = {std::vector<int16_t>(static_cast<size_t>(count) * Ch),
-                                       std::vector<int16_t>(static_cast<size_t>(count) * Ch)};
-    int held[2] = {-1, -1};
-    auto rowAcross = [&](int sourceRow, int keep) -> const int16_t* {
-        for (int slot = 0; slot < 2; ++slot)
-            if (held[slot] == sourceRow)
-                return buffers[slot].data();
-        const int slot = held[0] == keep ? 1 : 0;
-        InterpolateRow<Ch>(sourceRows[static_cast<size_t>(sourceRow)], table, buffers[slot].data());
-        held[slot] = sourceRow;
-        return buffers[slot].data();
-    };
     const size_t outFirst = static_cast<size_t>(int64_t(x) + table.JFirst) * Ch;
-    for (int i = static_cast<int>(std::clamp<int64_t>(-int64_t(y), 0, height)); i < height; ++i) {
-        const int iy = FastTrunc(i / static_cast<double>(sy));
-        const int fy = FastTrunc(static_cast<double>(int64_t(i) * 1024) / sy) - 1024 * iy;
-        const int64_t row = top + iy;
-        if (row >= sourceHeight)
-            break;
-        const int64_t destY = int64_t(y) + i;
-        if (destY >= static_cast<int64_t>(destRows.size()))
-            break;
-        if (row < 0 || destY < 0)
-            continue;
-        const int upper = static_cast<int>(row);
-        const int lower = std::min(upper + 1, sourceHeight - 1);
-        const int16_t* topRow = rowAcross(upper, lower);
-        const int16_t* bottomRow = rowAcross(lower, upper);
-        uint8_t* out = destRows[static_cast<size_t>(destY)] + outFirst;
-        const int n = count * Ch;
-        for (int k = 0; k < n; ++k)
-            out[k] = static_cast<uint8_t>(topRow[k] + fy * (bottomRow[k] - topRow[k]) / 1024);
-    }
+    // Source row and destination row only grow with i, so a row past either end ends the band.
+    auto rows = [&](int first, int end) {
+        // Rows interpolated across once and kept while the next destination rows still use them; each
+        // band starts with an empty cache.
+        std::vector<int16_t> buffers[2] = {std::vector<int16_t>(static_cast<size_t>(count) * Ch),
+                                           std::vector<int16_t>(static_cast<size_t>(count) * Ch)};
+        int held[2] = {-1, -1};
+        auto rowAcross = [&](int sourceRow, int keep) -> const int16_t* {
+            for (int slot = 0; slot < 2; ++slot)
+                if (held[slot] == sourceRow)
+                    return buffers[slot].data();
+            const int slot = held[0] == keep ? 1 : 0;
+            InterpolateRow<Ch>(sourceRows[static_cast<size_t>(sourceRow)], table, buffers[slot].data());
+            held[slot] = sourceRow;
+            return buffers[slot].data();
+        };
+        for (int i = first; i < end; ++i) {
+            const int iy = FastTrunc(i / static_cast<double>(sy));
+            const int fy = FastTrunc(static_cast<double>(int64_t(i) * 1024) / sy) - 1024 * iy;
+            const int64_t row = top + iy;
+            if (row >= sourceHeight)
+                break;
+            const int64_t destY = int64_t(y) + i;
+            if (destY >= static_cast<int64_t>(destRows.size()))
+                break;
+            if (row < 0 || destY < 0)
+                continue;
+            const int upper = static_cast<int>(row);
+            const int lower = std::min(upper + 1, sourceHeight - 1);
+            const int16_t* topRow = rowAcross(upper, lower);
+            const int16_t* bottomRow = rowAcross(lower, upper);
+            uint8_t* out = destRows[static_cast<size_t>(destY)] + outFirst;
+            const int n = count * Ch;
+            for (int k = 0; k < n; ++k)
+                out[k] = static_cast<uint8_t>(topRow[k] + fy * (bottomRow[k] - topRow[k]) / 1024);
+        }
+    };
+    const int iFirst = static_cast<int>(std::clamp<int64_t>(-int64_t(y), 0, height));
+    RunRowBands(height - iFirst, RowBandsFor(int64_t(count) * (height - iFirst), height - iFirst),
+                [&](int first, int end) { rows(iFirst + first, iFirst + end); });
 }
 
 // --- Bilinear 16.16 -----------------------------------------------------------------------------------
@@ -352,38 +374,40 @@ void StretchBilinearRows(int width, int height, QImage& source, QImage& dest,
         offset[static_cast<size_t>(j)] = static_cast<int>(ix) * Ch;
         fraction[static_cast<size_t>(j)] = static_cast<uint32_t>(sx & 0xFFFF);
     }
-    std::vector<uint32_t> weights(static_cast<size_t>(width) * 4);
-    for (int i = 0; i < height; ++i) {
-        const int64_t sy = i * yStep;
-        int64_t iy = sy >> 16;
-        if (iy >= sourceHeight - 1 || i == height - 1)
-            iy = sourceHeight - 2;
-        const uint32_t fy = static_cast<uint32_t>(sy & 0xFFFF) + 1;
-        const uint32_t gy = 65536 - static_cast<uint32_t>(sy & 0xFFFF);
-        uint32_t* w = weights.data();
-        for (int j = 0; j < width; ++j) {
-            const uint32_t fx = fraction[static_cast<size_t>(j)];
-            const uint32_t bottomRight = (fx * fy) >> 16;
-            const uint32_t topRight = (fx * gy) >> 16;
-            w[4 * j] = gy - topRight;
-            w[4 * j + 1] = topRight;
-            w[4 * j + 2] = fy - bottomRight;
-            w[4 * j + 3] = bottomRight;
+    auto rows = [&](int first, int end) {
+        std::vector<uint32_t> weights(static_cast<size_t>(width) * 4);
+        for (int i = first; i < end; ++i) {
+            const int64_t sy = i * yStep;
+            int64_t iy = sy >> 16;
+            if (iy >= sourceHeight - 1 || i == height - 1)
+                iy = sourceHeight - 2;
+            const uint32_t fy = static_cast<uint32_t>(sy & 0xFFFF) + 1;
+            const uint32_t gy = 65536 - static_cast<uint32_t>(sy & 0xFFFF);
+            uint32_t* w = weights.data();
+            for (int j = 0; j < width; ++j) {
+                const uint32_t fx = fraction[static_cast<size_t>(j)];
+                const uint32_t bottomRight = (fx * fy) >> 16;
+                const uint32_t topRight = (fx * gy) >> 16;
+                w[4 * j] = gy - topRight;
+                w[4 * j + 1] = topRight;
+                w[4 * j + 2] = fy - bottomRight;
+                w[4 * j + 3] = bottomRight;
+            }
+            const uint8_t* upper = sourceRows[static_cast<size_t>(iy)];
+            const uint8_t* lower = sourceRows[static_cast<size_t>(iy + 1)];
+            uint8_t* out = destRows[static_cast<size_t>(i)];
+            for (int j = 0; j < width; ++j) {
+                const uint8_t* tl = upper + offset[static_cast<size_t>(j)];
+                const uint8_t* bl = lower + offset[static_cast<size_t>(j)];
+                const uint32_t* wj = w + 4 * j;
+                for (int c = 0; c < Ch; ++c)
+                    out[j * Ch + c] = static_cast<uint8_t>(
+                        (tl[c] * wj[0] + tl[c + Ch] * wj[1] + bl[c] * wj[2] + bl[c + Ch] * wj[3]) >> 16);
+            }
         }
-        const uint8_t* upper = sourceRows[static_cast<size_t>(iy)];
-        const uint8_t* lower = sourceRows[static_cast<size_t>(iy + 1)];
-        uint8_t* out = destRows[static_cast<size_t>(i)];
-        for (int j = 0; j < width; ++j) {
-            const uint8_t* tl = upper + offset[static_cast<size_t>(j)];
-            const uint8_t* bl = lower + offset[static_cast<size_t>(j)];
-            const uint32_t* wj = w + 4 * j;
-            for (int c = 0; c < Ch; ++c)
-                out[j * Ch + c] = static_cast<uint8_t>(
-                    (tl[c] * wj[0] + tl[c + Ch] * wj[1] + bl[c] * wj[2] + bl[c + Ch] * wj[3]) >> 16);
-        }
-        if (ReportRow(progress, i, height))
-            return;
-    }
+    };
+    RunRowWaves(height, ProgressRowStep, RowBandsFor(int64_t(width) * height, height), rows,
+                RowReporter(&progress, height));
 }
 
 } // namespace
@@ -483,32 +507,44 @@ void StretchInterpolateProgress(int x, int y, int width, int height, const QRect
             continue;
         columns.push_back(TColumn{static_cast<int>(destX), static_cast<int>(column), fractionOf(j, ix, sx)});
     }
-    for (int i = 0; i < visibleHeight; ++i) {
-        const int iy = Trunc(i / static_cast<double>(sy));
-        const int64_t row = int64_t(sourceRect.top()) + iy;
-        CheckedToInt(row);
-        if (row + 1 >= sourceHeight)
+    // The rows drawn end at the first whose source row has no row below it, or raise at the first whose
+    // source row is no integer; both only grow with i, so they are found before any row is drawn.
+    int drawn = 0;
+    bool overflows = false;
+    for (; drawn < visibleHeight; ++drawn) {
+        const int64_t row = int64_t(sourceRect.top()) + Trunc(drawn / static_cast<double>(sy));
+        overflows = row < INT_MIN || row > INT_MAX;
+        if (overflows || row + 1 >= sourceHeight)
             break;
-        const int64_t destY = int64_t(y) + i;
-        if (row >= 0 && destY >= 0) {
-            const double vertical = fractionOf(i, iy, sy);
-            const uint8_t* upper = sourceRows[static_cast<size_t>(row)];
-            const uint8_t* lower = sourceRows[static_cast<size_t>(row + 1)];
-            uint8_t* out = destRows[static_cast<size_t>(destY)];
-            for (const TColumn& column : columns) {
-                const uint8_t* tl = upper + column.Column * 3;
-                const uint8_t* bl = lower + column.Column * 3;
-                for (int c = 0; c < 3; ++c) {
-                    const double topValue = tl[c] + (tl[c + 3] - tl[c]) * column.Fraction;
-                    const double bottomValue = bl[c] + (bl[c + 3] - bl[c]) * column.Fraction;
-                    out[column.DestX * 3 + c] = static_cast<uint8_t>(
-                        std::clamp(Round(topValue + (bottomValue - topValue) * vertical), 0, 255));
+    }
+    auto rows = [&](int first, int end) {
+        for (int i = first; i < end; ++i) {
+            const int iy = Trunc(i / static_cast<double>(sy));
+            const int64_t row = int64_t(sourceRect.top()) + iy;
+            const int64_t destY = int64_t(y) + i;
+            if (row >= 0 && destY >= 0) {
+                const double vertical = fractionOf(i, iy, sy);
+                const uint8_t* upper = sourceRows[static_cast<size_t>(row)];
+                const uint8_t* lower = sourceRows[static_cast<size_t>(row + 1)];
+                uint8_t* out = destRows[static_cast<size_t>(destY)];
+                for (const TColumn& column : columns) {
+                    const uint8_t* tl = upper + column.Column * 3;
+                    const uint8_t* bl = lower + column.Column * 3;
+                    for (int c = 0; c < 3; ++c) {
+                        const double topValue = tl[c] + (tl[c + 3] - tl[c]) * column.Fraction;
+                        const double bottomValue = bl[c] + (bl[c + 3] - bl[c]) * column.Fraction;
+                        out[column.DestX * 3 + c] = static_cast<uint8_t>(
+                            std::clamp(Round(topValue + (bottomValue - topValue) * vertical), 0, 255));
+                    }
                 }
             }
         }
-        if (ReportRow(progress, i, height))
-            return;
-    }
+    };
+    if (!RunRowWaves(drawn, ProgressRowStep, RowBandsFor(int64_t(columns.size()) * drawn, drawn), rows,
+                     RowReporter(&progress, height)))
+        return;
+    if (overflows)
+        throw Exception(QStringLiteral("Integer overflow"));
 }
 
 void QuickReduce(int width, int height, QImage& source, QImage& dest) {

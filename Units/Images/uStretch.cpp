@@ -1,6 +1,7 @@
 #include "uStretch.h"
 
 #include "uExceptions.h"
+#include "uRowBands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,45 +123,61 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
     if (work.isNull())
         throw Exception(QStringLiteral("Not enough memory to stretch a bitmap"));
 
+    // Rows of one pass and columns of the other are independent, so each pass runs in bands; the
+    // reports come after the same rows (columns) as in one thread, so a stop leaves the same picture.
     const std::vector<TContributionList> columns = Contributions(dw, sw, filter, support);
-    for (int r = 0; r < sh; ++r) {
-        const uchar* from = source.constScanLine(r);
-        uchar* to = work.scanLine(r);
-        for (int i = 0; i < dw; ++i) {
-            float sums[Channels] = {};
-            for (const TContribution& contribution : columns[static_cast<std::size_t>(i)]) {
-                const uchar* pixel = from + static_cast<std::ptrdiff_t>(contribution.Pixel) * Channels;
+    const uchar* sourceBits = source.constBits();
+    const qsizetype sourceStride = source.bytesPerLine();
+    uchar* workRows = work.bits();
+    const qsizetype workStride = work.bytesPerLine();
+    auto horizontal = [&](int first, int end) {
+        for (int r = first; r < end; ++r) {
+            const uchar* from = sourceBits + r * sourceStride;
+            uchar* to = workRows + r * workStride;
+            for (int i = 0; i < dw; ++i) {
+                float sums[Channels] = {};
+                for (const TContribution& contribution : columns[static_cast<std::size_t>(i)]) {
+                    const uchar* pixel = from + static_cast<std::ptrdiff_t>(contribution.Pixel) * Channels;
+                    for (int c = 0; c < Channels; ++c)
+                        sums[c] += contribution.Weight * static_cast<float>(pixel[c]);
+                }
                 for (int c = 0; c < Channels; ++c)
-                    sums[c] += contribution.Weight * static_cast<float>(pixel[c]);
+                    to[static_cast<std::ptrdiff_t>(i) * Channels + c] = ClampRound(sums[c]);
             }
-            for (int c = 0; c < Channels; ++c)
-                to[static_cast<std::ptrdiff_t>(i) * Channels + c] = ClampRound(sums[c]);
         }
-        if (r % 50 == 0 && progress && Report(progress, Percent(r, sh)))
-            return;
+    };
+    std::function<bool(int)> reportRow, reportColumn;
+    if (progress) {
+        reportRow = [&](int r) { return Report(progress, Percent(r, sh)); };
+        reportColumn = [&](int x) { return Report(progress, 50 + Percent(x, dw)); };
     }
+    if (!RunRowWaves(sh, 50, RowBandsFor(int64_t(dw) * sh, sh), horizontal, reportRow))
+        return;
 
     const std::vector<TContributionList> rows = Contributions(dh, sh, filter, support);
-    const uchar* workBits = work.constBits();
-    const qsizetype workStride = work.bytesPerLine();
+    const uchar* workBits = workRows;
     uchar* targetBits = target.bits();
     const qsizetype targetStride = target.bytesPerLine();
-    for (int x = 0; x < dw; ++x) {
-        const uchar* column = workBits + static_cast<std::ptrdiff_t>(x) * Channels;
-        uchar* to = targetBits + static_cast<std::ptrdiff_t>(x) * Channels;
+    // A band of columns goes down the rows, so every read is a run of bytes; each pixel still adds its
+    // contributions in their order, as column by column would.
+    auto vertical = [&](int first, int end) {
+        const std::size_t count = static_cast<std::size_t>(end - first) * Channels;
+        const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first) * Channels;
+        std::vector<float> sums(count);
         for (int y = 0; y < dh; ++y) {
-            float sums[Channels] = {};
+            std::fill(sums.begin(), sums.end(), 0.0f);
             for (const TContribution& contribution : rows[static_cast<std::size_t>(y)]) {
-                const uchar* pixel = column + contribution.Pixel * workStride;
-                for (int c = 0; c < Channels; ++c)
-                    sums[c] += contribution.Weight * static_cast<float>(pixel[c]);
+                const uchar* pixel = workBits + contribution.Pixel * workStride + offset;
+                const float weight = contribution.Weight;
+                for (std::size_t i = 0; i < count; ++i)
+                    sums[i] += weight * static_cast<float>(pixel[i]);
             }
-            for (int c = 0; c < Channels; ++c)
-                to[y * targetStride + c] = ClampRound(sums[c]);
+            uchar* to = targetBits + y * targetStride + offset;
+            for (std::size_t i = 0; i < count; ++i)
+                to[i] = ClampRound(sums[i]);
         }
-        if (x % 50 == 0 && progress && Report(progress, 50 + Percent(x, dw)))
-            return;
-    }
+    };
+    RunRowWaves(dw, 50, RowBandsFor(int64_t(dw) * dh, dw), vertical, reportColumn);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
-// DoResize against Qt's smooth scaling of the same 24-bit photo-like picture (smooth gradients and
-// noise), one case per method DoResize picks. Each iteration times both; the counter "ratio" is ours
-// divided by Qt's. Goals: at most 1.0 for the thumbnail reduction, at most 1.5 for the others. Sizes
-// divide by LUMORIA_BENCH_SCALE_DOWN (1 by default). Run pinned to one core (taskset -c 0), in Release.
+// Our resampling against Qt's smooth scaling of the same 24-bit photo-like picture (smooth gradients and
+// noise): one case per method DoResize picks, then the editor's methods and the filtered stretch. Each
+// iteration times both; the counter "ratio" is ours divided by Qt's. Sizes divide by
+// LUMORIA_BENCH_SCALE_DOWN (1 by default). Run in Release twice: pinned to one core (taskset -c 0), where
+// both sides run on one thread, and free, where both use every core. Goals: on one core at most 1.0 for
+// the thumbnail reduction and 1.5 for the others; on all cores at most 0.5 each.
 #include "../BenchPictures.h"
 #include "uBitmapResample.h"
 #include "uPixelFormat.h"
+#include "uStretch.h"
 
 #include <QImage>
 
@@ -25,7 +28,10 @@ QImage& Picture(int width, int height) {
     return picture;
 }
 
-void ResizeAgainstQt(benchmark::State& state, int sourceWidth, int sourceHeight, int width, int height) {
+using TResize = void (*)(int width, int height, QImage& source, QImage& dest);
+
+void ResizeAgainstQtBy(benchmark::State& state, TResize resize, int sourceWidth, int sourceHeight, int width,
+                       int height) {
     const int divisor = ScaleDown();
     QImage& source = Picture(sourceWidth / divisor, sourceHeight / divisor);
     width /= divisor;
@@ -35,7 +41,7 @@ void ResizeAgainstQt(benchmark::State& state, int sourceWidth, int sourceHeight,
     for (auto _ : state) {
         const auto start = TClock::now();
         QImage dest;
-        DoResize(width, height, source, dest);
+        resize(width, height, source, dest);
         const auto middle = TClock::now();
         QImage scaled = source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const auto end = TClock::now();
@@ -50,6 +56,27 @@ void ResizeAgainstQt(benchmark::State& state, int sourceWidth, int sourceHeight,
     state.counters["ratio"] = benchmark::Counter(qt > 0 ? ours / qt : 0);
 }
 
+void ResizeAgainstQt(benchmark::State& state, int sourceWidth, int sourceHeight, int width, int height) {
+    ResizeAgainstQtBy(state, DoResize, sourceWidth, sourceHeight, width, height);
+}
+
+void Interpolate(int width, int height, QImage& source, QImage& dest) {
+    StretchInterpolateProgress(0, 0, width, height, source.rect(), source, dest);
+}
+void Bilinear(int width, int height, QImage& source, QImage& dest) {
+    StretchBilinear(width, height, source, dest);
+}
+void Base(int width, int height, QImage& source, QImage& dest) {
+    BaseResize(width, height, source, dest);
+}
+void Sharp(int width, int height, QImage& source, QImage& dest) {
+    SharpResize(width, height, source, dest);
+}
+void Lanczos3(int width, int height, QImage& source, QImage& dest) {
+    dest = QImage(width, height, QImage::Format_BGR888);
+    Stretch(source, dest, Lanczos3Filter, 3.0f);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(ResizeAgainstQt, QuickReduce_6000x4000_to_240x160, 6000, 4000, 240, 160)
@@ -62,5 +89,21 @@ BENCHMARK_CAPTURE(ResizeAgainstQt, SmoothResize_6000x4000_to_1800x1200, 6000, 40
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ResizeAgainstQt, StretchInterpolate_1500x1000_to_3000x2000, 1500, 1000, 3000, 2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeAgainstQtBy, StretchInterpolateProgress_1500x1000_to_3000x2000, Interpolate, 1500,
+                  1000, 3000, 2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeAgainstQtBy, StretchBilinear_1500x1000_to_3000x2000, Bilinear, 1500, 1000, 3000, 2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeAgainstQtBy, BaseResize_6000x4000_to_1800x1200, Base, 6000, 4000, 1800, 1200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeAgainstQtBy, SharpResize_6000x4000_to_1800x1200, Sharp, 6000, 4000, 1800, 1200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeAgainstQtBy, StretchLanczos3_3000x2000_to_1800x1200, Lanczos3, 3000, 2000, 1800, 1200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

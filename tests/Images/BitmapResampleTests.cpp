@@ -1,5 +1,6 @@
 #include "uBitmapResample.h"
 
+#include "RandomPictureSupport.h"
 #include "uExceptions.h"
 #include "uMath.h"
 #include "uPixelFormat.h"
@@ -19,16 +20,6 @@ namespace {
 
 int ChannelsOf(const QImage& picture) {
     return PixelFormatOf(picture) == TPixelFormat::pf32bit ? 4 : 3;
-}
-
-QImage RandomPicture(TPixelFormat format, int width, int height, unsigned seed) {
-    QImage picture = NewBitmap(format, width, height);
-    std::mt19937 random(seed);
-    const int bytes = width * (format == TPixelFormat::pf32bit ? 4 : 3);
-    for (int y = 0; y < height; ++y)
-        for (int i = 0; i < bytes; ++i)
-            picture.scanLine(y)[i] = static_cast<uchar>(random() & 0xFF);
-    return picture;
 }
 
 QImage FilledPicture(TPixelFormat format, int width, int height, uchar value) {

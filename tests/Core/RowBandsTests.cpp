@@ -1,0 +1,112 @@
+#include "uRowBands.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TLimits {
+    explicit TLimits(int threads) { SetRowBandThreadLimit(threads); }
+    ~TLimits() {
+        SetRowBandThreadLimit(0);
+        SetRowBandSizes(0, 0);
+    }
+};
+
+} // namespace
+
+TEST(RowBands, EveryRowRunsOnceInBandsThatTileTheRange) {
+    TLimits limits(4);
+    for (const auto& [count, bands] :
+         std::vector<std::pair<int, int>>{{1, 4}, {3, 4}, {7, 4}, {1000, 4}, {9, 1}}) {
+        SCOPED_TRACE(std::to_string(count) + " rows in " + std::to_string(bands));
+        std::mutex lock;
+        std::vector<std::pair<int, int>> ranges;
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
+        RunRowBands(count, bands, [&](int first, int end) {
+            for (int r = first; r < end; ++r)
+                runs[static_cast<size_t>(r)]++;
+            std::lock_guard guard(lock);
+            ranges.emplace_back(first, end);
+        });
+        for (const auto& run : runs)
+            EXPECT_EQ(run.load(), 1);
+        EXPECT_EQ(ranges.size(), static_cast<size_t>(std::min({count, bands, QThread::idealThreadCount()})));
+    }
+}
+
+TEST(RowBands, SmallWorkStaysOnTheCaller) {
+    TLimits limits(0);
+    EXPECT_EQ(RowBandsFor(100 * 100, 100), 1);
+    EXPECT_EQ(RowBandsFor(int64_t(4000) * 3000, 4), 1); // too few rows to cut
+    EXPECT_GE(RowBandsFor(int64_t(4000) * 3000, 3000), std::min(2, QThread::idealThreadCount()));
+    SetRowBandThreadLimit(1);
+    EXPECT_EQ(RowBandsFor(int64_t(4000) * 3000, 3000), 1);
+}
+
+TEST(RowBands, ABandsExceptionReachesTheCallerAfterTheOthersFinish) {
+    TLimits limits(4);
+    std::atomic<int> finished{0};
+    EXPECT_THROW(RunRowBands(400, 4,
+                             [&](int first, int) {
+                                 if (first == 0)
+                                     throw std::runtime_error("band failed");
+                                 QThread::msleep(20);
+                                 finished++;
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(finished.load(), std::min(4, QThread::idealThreadCount()) - 1);
+}
+
+TEST(RowBands, WavesReportAfterTheRowsOfAOneThreadLoopAndStopThere) {
+    TLimits limits(4);
+    struct TCase {
+        int Count;
+        int StopAt; // -1: never
+        std::vector<int> Reports;
+        int Drawn;
+    };
+    const TCase cases[] = {
+        {120, -1, {0, 50, 100}, 120},
+        {101, -1, {0, 50, 100}, 101},
+        {1, -1, {0}, 1},
+        {120, 50, {0, 50}, 51},
+        {120, 0, {0}, 1},
+    };
+    for (const TCase& c : cases) {
+        std::vector<int> reports;
+        std::atomic<int> drawn{0};
+        const bool done = RunRowWaves(
+            c.Count, 50, 4, [&](int first, int end) { drawn += end - first; },
+            [&](int row) {
+                reports.push_back(row);
+                return row == c.StopAt;
+            });
+        EXPECT_EQ(reports, c.Reports);
+        EXPECT_EQ(drawn.load(), c.Drawn);
+        EXPECT_EQ(done, c.StopAt < 0);
+    }
+}
+
+TEST(RowBands, CallersOnManyThreadsShareTheWorkersWithoutWaitingOnEachOther) {
+    TLimits limits(0);
+    std::atomic<int64_t> total{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 8; ++t)
+        callers.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+                RunRowBands(64, 16, [&](int first, int end) { total += end - first; });
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(total.load(), int64_t(8) * 50 * 64);
+}

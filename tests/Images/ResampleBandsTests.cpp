@@ -1,0 +1,143 @@
+// Resampling in bands gives the bytes of the one-thread run, for every routine that bands.
+#include "RandomPictureSupport.h"
+#include "uBitmapResample.h"
+#include "uPixelFormat.h"
+#include "uRowBands.h"
+#include "uStretch.h"
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool SameBytes(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.format() != b.format())
+        return false;
+    const int bytes = a.width() * (a.depth() / 8);
+    for (int y = 0; y < a.height(); ++y)
+        if (!std::equal(a.constScanLine(y), a.constScanLine(y) + bytes, b.constScanLine(y)))
+            return false;
+    return true;
+}
+
+using TRoutine = std::function<void(QImage& source, QImage& dest, const TResizeProgress& progress)>;
+
+struct TRoutineCase {
+    const char* Name;
+    TRoutine Run;
+};
+
+// Each routine at a size of its own kind: enlarging, reducing, or both ways.
+std::vector<TRoutineCase> Routines(QSize size) {
+    const int w = size.width(), h = size.height();
+    return {
+        {"StretchInterpolate",
+         [=](QImage& s, QImage& d, const TResizeProgress&) {
+             StretchInterpolate(0, 0, w * 3, h * 2 + 1, s.rect(), s, d);
+         }},
+        {"StretchInterpolateAt",
+         [=](QImage& s, QImage& d, const TResizeProgress&) {
+             d = NewBitmap(PixelFormatOf(s), w * 2, h * 2);
+             StretchInterpolate(-3, 5, w * 3, h * 3, s.rect(), s, d);
+         }},
+        {"StretchInterpolateProgress",
+         [=](QImage& s, QImage& d, const TResizeProgress& p) {
+             StretchInterpolateProgress(0, 0, w * 2 + 1, h * 3, s.rect(), s, d, p);
+         }},
+        {"QuickReduce",
+         [=](QImage& s, QImage& d, const TResizeProgress&) {
+             QuickReduce(std::max(1, w / 9), std::max(1, h / 8), s, d);
+         }},
+        {"SmoothResize",
+         [=](QImage& s, QImage& d, const TResizeProgress&) {
+             SmoothResize(std::max(1, w * 2 / 3), h * 3 / 2 + 1, s, d);
+         }},
+        {"StretchBilinear",
+         [=](QImage& s, QImage& d, const TResizeProgress& p) {
+             StretchBilinear(w * 3 / 5 + 1, h * 2 - 1, s, d, p);
+         }},
+        {"BaseResize",
+         [=](QImage& s, QImage& d, const TResizeProgress& p) {
+             BaseResize(std::max(1, w / 2), std::max(1, h * 2 / 3), s, d, p);
+         }},
+        {"SharpResize",
+         [=](QImage& s, QImage& d, const TResizeProgress& p) {
+             SharpResize(std::max(1, w / 2), std::max(1, h / 3), s, d, p);
+         }},
+        {"StretchFastAt",
+         [=](QImage& s, QImage& d, const TResizeProgress&) {
+             StretchFastAt(2, 1, std::max(1, w / 3), h + 7, s, d);
+         }},
+        {"DoResize", [=](QImage& s, QImage& d, const TResizeProgress&) { DoResize(w * 2, h * 2, s, d); }},
+        {"StretchLanczos3",
+         [=](QImage& s, QImage& d, const TResizeProgress& p) {
+             d = QImage(w * 2 + 1, h * 3 / 2 + 1, QImage::Format_BGR888);
+             Stretch(s, d, Lanczos3Filter, 3.0f, p);
+         }},
+        {"StretchWithAlphaMitchell",
+         [=](QImage& s, QImage& d, const TResizeProgress& p) {
+             d = QImage(std::max(1, w / 2), h * 2, QImage::Format_ARGB32);
+             StretchWithAlpha(s, d, MitchellFilter, 2.0f, p);
+         }},
+    };
+}
+
+QImage RunWith(int threads, const TRoutine& routine, const QImage& original,
+               const TResizeProgress& progress) {
+    SetRowBandThreadLimit(threads);
+    QImage source = original, dest;
+    routine(source, dest, progress);
+    return dest;
+}
+
+class ResampleBands : public testing::Test {
+protected:
+    // Bands from the first pixel and two rows on, so small pictures of odd sizes are cut too.
+    void SetUp() override { SetRowBandSizes(1, 1); }
+    void TearDown() override {
+        SetRowBandThreadLimit(0);
+        SetRowBandSizes(0, 0);
+    }
+};
+
+} // namespace
+
+TEST_F(ResampleBands, ManyThreadsGiveTheBytesOfOne) {
+    const QSize sizes[] = {{1, 37}, {37, 1}, {2, 2}, {13, 7}, {97, 61}, {211, 149}};
+    for (const TPixelFormat format : {TPixelFormat::pf24bit, TPixelFormat::pf32bit})
+        for (const QSize size : sizes) {
+            const QImage original = RandomPicture(format, size.width(), size.height(), 7);
+            for (const TRoutineCase& routine : Routines(size)) {
+                SCOPED_TRACE(std::string(routine.Name) + " of " + std::to_string(size.width()) + "x" +
+                             std::to_string(size.height()) +
+                             (format == TPixelFormat::pf32bit ? " 32" : " 24"));
+                const QImage one = RunWith(1, routine.Run, original, {});
+                const QImage many = RunWith(8, routine.Run, original, {});
+                EXPECT_TRUE(SameBytes(one, many));
+            }
+        }
+}
+
+TEST_F(ResampleBands, AStopLeavesThePictureOfTheOneThreadStopWithTheSameReports) {
+    const QImage original = RandomPicture(TPixelFormat::pf24bit, 211, 149, 11);
+    for (const TRoutineCase& routine : Routines(original.size())) {
+        SCOPED_TRACE(routine.Name);
+        for (const int stopAt : {1, 2, 3}) {
+            std::vector<int> reportsOne, reportsMany;
+            auto stopper = [stopAt](std::vector<int>& reports) {
+                return [&reports, stopAt](int percent, bool& cancel) {
+                    reports.push_back(percent);
+                    cancel = static_cast<int>(reports.size()) == stopAt;
+                };
+            };
+            const QImage one = RunWith(1, routine.Run, original, stopper(reportsOne));
+            const QImage many = RunWith(8, routine.Run, original, stopper(reportsMany));
+            EXPECT_EQ(reportsOne, reportsMany);
+            EXPECT_TRUE(SameBytes(one, many)) << "stopped at report " << stopAt;
+        }
+    }
+}
