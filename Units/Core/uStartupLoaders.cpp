@@ -1,10 +1,13 @@
 #include "uStartupLoaders.h"
 
 #include "uDBThreadManager.h"
+#include "uLogger.h"
 #include "uThreadBridge.h"
 #include "uTimeTraces.h"
 
 #include <QDeadlineTimer>
+
+#include <utility>
 
 namespace {
 
@@ -40,6 +43,12 @@ void TLoad::RequaredStyle() {
     Requared(FStyle, QStringLiteral("TLoad.RequaredStyle"));
 }
 
+void TLoad::Install(TLoader& loader, TLoaderFactory factory, TGuiStep step) {
+    loader.Factory = std::move(factory);
+    loader.GuiStep = std::move(step);
+    loader.GuiStepPending = false;
+}
+
 void TLoad::Start(TLoader& loader) {
     if (!loader.Factory)
         return;
@@ -48,6 +57,7 @@ void TLoad::Start(TLoader& loader) {
         return;
     // Taken before the start: a quick loader may be gone by the time start returns.
     loader.ID = thread->UniqID();
+    loader.GuiStepPending = bool(loader.GuiStep);
     StartFreeOnTerminate(std::move(thread));
 }
 
@@ -56,6 +66,15 @@ void TLoad::Requared(TLoader& loader, const QString& traceStep) {
     if (!loader.ID.isNull())
         WaitForThread(loader.ID);
     loader.ID = GetEmptyGUID();
+    if (!std::exchange(loader.GuiStepPending, false))
+        return;
+    // Kept apart from the loader: the step may itself install another one.
+    const TGuiStep step = loader.GuiStep;
+    try {
+        step();
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
 }
 
 void TLoad::WaitForThread(const TGUID& id) {

@@ -2,7 +2,9 @@
 // Loads that take long enough to run beside the start-up (the visual style, the icon set, the
 // person list) run on threads of their own, and the first code that needs a result waits for it
 // there, once. The loader threads belong to their subsystems, which install a factory at start-up;
-// without one a start starts nothing and a wait returns at once. GUI thread only.
+// without one a start starts nothing and a wait returns at once. A loader may also give a step for
+// the GUI thread, for what only that thread may do with the result (the loader may end before the
+// application object exists). GUI thread only.
 
 #include "uDBThread.h"
 
@@ -13,22 +15,32 @@ public:
     static constexpr int DefaultWaitBoundMs = 10000;
     // Makes the loader thread, not started, without owner; it is started to free itself.
     using TLoaderFactory = std::function<TThreadPtr<TDBThread>()>;
+    // Runs on the GUI thread once the first wait after a start is over, also when the loader ended
+    // long before.
+    using TGuiStep = std::function<void()>;
 
     // The program's loaders, made on first use.
     static TLoad& Instance();
     // A wait for a loader gives up after about `waitBoundMs`.
     explicit TLoad(int waitBoundMs = DefaultWaitBoundMs);
 
-    void SetDBKernelIconsFactory(TLoaderFactory factory) { FIcons.Factory = std::move(factory); }
-    void SetPersonsFactory(TLoaderFactory factory) { FPersons.Factory = std::move(factory); }
-    void SetStyleFactory(TLoaderFactory factory) { FStyle.Factory = std::move(factory); }
+    void SetDBKernelIconsFactory(TLoaderFactory factory, TGuiStep step = {}) {
+        Install(FIcons, std::move(factory), std::move(step));
+    }
+    void SetPersonsFactory(TLoaderFactory factory, TGuiStep step = {}) {
+        Install(FPersons, std::move(factory), std::move(step));
+    }
+    void SetStyleFactory(TLoaderFactory factory, TGuiStep step = {}) {
+        Install(FStyle, std::move(factory), std::move(step));
+    }
 
     // Start the loader and keep its identifier.
     void StartDBKernelIconsThread();
     void StartPersonsThread();
     void StartStyleThread();
 
-    // Blocking, processing events: the first call waits for the loader, later calls return at once.
+    // Blocking, processing events: the first call waits for the loader and then runs its GUI step,
+    // later calls return at once.
     void RequaredDBKernelIcons();
     void RequaredStyle();
 
@@ -45,8 +57,11 @@ public:
 private:
     struct TLoader {
         TLoaderFactory Factory;
+        TGuiStep GuiStep;
         TGUID ID;
+        bool GuiStepPending = false;
     };
+    static void Install(TLoader& loader, TLoaderFactory factory, TGuiStep step);
     void Start(TLoader& loader);
     void Requared(TLoader& loader, const QString& traceStep);
 

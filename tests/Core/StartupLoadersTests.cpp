@@ -93,6 +93,46 @@ TEST(StartupLoaders, TheWaitKeepsServingALoaderThatNeedsTheGUIThread) {
     EXPECT_TRUE(ProcessEventsUntil([&] { return !DBThreadManager().IsThread(id); }));
 }
 
+TEST(StartupLoaders, TheGuiStepRunsOnceAfterTheFirstWaitOnlyForAStartedLoader) {
+    struct TCase {
+        const char* Name;
+        bool Start;
+        bool WaitForTheEndFirst;
+        int Runs;
+    };
+    const TCase cases[] = {
+        {"never started", false, false, 0},
+        {"waited for", true, false, 1},
+        {"ended before the wait", true, true, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLoad load(HangTimeoutMs);
+        std::atomic<bool> loaded{false};
+        int runs = 0;
+        bool loadedAtStep = false;
+        load.SetStyleFactory(LoaderRunning([&](TScriptThread&) { loaded = true; }), [&] {
+            ++runs;
+            loadedAtStep = loaded.load();
+            EXPECT_TRUE(IsMainThread());
+        });
+        if (c.Start)
+            load.StartStyleThread();
+        const TGUID id = load.StyleThreadID();
+        if (c.WaitForTheEndFirst) {
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !DBThreadManager().IsThread(id); }));
+        }
+        EXPECT_EQ(runs, 0) << "nothing before the wait";
+        load.RequaredStyle();
+        load.RequaredStyle();
+        EXPECT_EQ(runs, c.Runs);
+        EXPECT_EQ(loadedAtStep, c.Runs > 0);
+        if (c.Start) {
+            EXPECT_TRUE(ProcessEventsUntil([&] { return !DBThreadManager().IsThread(id); }));
+        }
+    }
+}
+
 TEST(StartupLoaders, TheStartUpStartsTheStyleLoaderAndMakesTheRegistryWaitProcessEvents) {
     TLoad::Instance().SetStyleFactory(LoaderRunning([](TScriptThread&) {}));
     InitializeThreadUnits();
