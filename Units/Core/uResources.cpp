@@ -40,6 +40,19 @@ std::unique_ptr<QBuffer> StreamFrom(const TAppendedStore& store, const QString& 
     return StreamOver(file.readAll());
 }
 
+std::optional<QByteArray> ReadTyped(const TAppendedStore& store, const QString& type, const QString& name,
+                                    qint64 maxSize) {
+    for (const TStoreEntry& entry : store.Entries())
+        if (entry.Type.compare(type, Qt::CaseInsensitive) == 0 &&
+            entry.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            // The first entry of the name is the one Read gives; a big one is refused unread.
+            if (entry.Size > maxSize)
+                return std::nullopt;
+            return store.Read(type, name);
+        }
+    return std::nullopt;
+}
+
 // The pixel layouts the bitmap routines index rows by: straight alpha or plain blue-green-red.
 QImage Normalised(const QImage& image) {
     if (image.isNull())
@@ -65,6 +78,15 @@ std::unique_ptr<QBuffer> GetRCDATAResourceStream(const QString& name) {
 
 std::unique_ptr<QBuffer> GetRCDATAResourceStreamFromFile(const QString& programFile, const QString& name) {
     return StreamFrom(TAppendedStore::Open(programFile), name);
+}
+
+std::optional<QByteArray> ReadStoreResource(const QString& type, const QString& name, qint64 maxSize) {
+    return ReadTyped(RunningProgramStore(), type, name, maxSize);
+}
+
+std::optional<QByteArray> ReadStoreResourceFromFile(const QString& programFile, const QString& type,
+                                                    const QString& name, qint64 maxSize) {
+    return ReadTyped(TAppendedStore::Open(programFile), type, name, maxSize);
 }
 
 QImage TResourceUtils::LoadPng(const QString& name) {

@@ -9,12 +9,20 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // A new stream over a copy of the resource's bytes, open for reading and writing and positioned at
 // the start; nullptr when there is no such resource or the name is no plain name (holds "/").
 std::unique_ptr<QBuffer> GetRCDATAResourceStream(const QString& name);
 // The same with the store appended to `programFile` in place of the running program's store.
 std::unique_ptr<QBuffer> GetRCDATAResourceStreamFromFile(const QString& programFile, const QString& name);
+
+// A resource of another type than raw data, from the store appended to the program only (built-in
+// resources have no types): nothing when the store lacks it or it holds more than `maxSize` bytes.
+std::optional<QByteArray> ReadStoreResource(const QString& type, const QString& name, qint64 maxSize);
+// The same with the store appended to `programFile`.
+std::optional<QByteArray> ReadStoreResourceFromFile(const QString& programFile, const QString& type,
+                                                    const QString& name, qint64 maxSize);
 
 // Pictures decoded from a resource by their content, so each loader reads any supported format
 // (LoadJng reads the PNG with alpha that stands in for JNG). Null when the resource is missing or is

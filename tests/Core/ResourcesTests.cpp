@@ -112,4 +112,42 @@ TEST(Resources, AnEntryOfAnAppendedStoreComesFirst) {
     EXPECT_EQ(GetRCDATAResourceStream(QStringLiteral("MOBILE_STYLE")), nullptr);
 }
 
+TEST(Resources, ATypedEntryComesFromTheStoreOnlyAndWithinItsSize) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString program = dir.filePath(QStringLiteral("Lumoria"));
+    const QByteArray programBytes("pretend program");
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(programBytes);
+    file.write(BuildAppendedStore(
+        programBytes.size(), {{StoreTypeRCData, QStringLiteral("MOBILE_STYLE"), 0, "raw"},
+                              {QStringLiteral("VCLSTYLE"), QStringLiteral("MOBILE_STYLE"), 0, "styled"}}));
+    file.close();
+    const QString style = QStringLiteral("VCLSTYLE");
+    struct TCase {
+        const char* Name;
+        QString Program;
+        QString Type;
+        QString Entry;
+        qint64 MaxSize;
+        std::optional<QByteArray> Expected;
+    };
+    const TCase cases[] = {
+        {"by type and name", program, style, QStringLiteral("MOBILE_STYLE"), 100, QByteArray("styled")},
+        {"names ignore case", program, QStringLiteral("vclstyle"), QStringLiteral("mobile_style"), 100,
+         QByteArray("styled")},
+        {"exactly the bound", program, style, QStringLiteral("MOBILE_STYLE"), 6, QByteArray("styled")},
+        {"over the bound", program, style, QStringLiteral("MOBILE_STYLE"), 5, std::nullopt},
+        {"no such entry", program, style, QStringLiteral("LOGO"), 100, std::nullopt},
+        {"no store: no built-in fallback", dir.filePath(QStringLiteral("missing")), StoreTypeRCData,
+         QStringLiteral("LOGO"), 1 << 20, std::nullopt},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ReadStoreResourceFromFile(c.Program, c.Type, c.Entry, c.MaxSize), c.Expected);
+    }
+    EXPECT_EQ(ReadStoreResource(style, QStringLiteral("MOBILE_STYLE"), 100), std::nullopt);
+}
+
 } // namespace
