@@ -16,6 +16,7 @@
 #include "uFreeImageFormats.h"
 #include "uLanguageFiles.h"
 #include "uLanguageThread.h"
+#include "uLoadStyleThread.h"
 #include "uLogger.h"
 #include "uMediaAssociations.h"
 #include "uMediaRepository.h"
@@ -98,6 +99,8 @@ void InitializeUnits() {
     InitializeRuntimeValues();
     TW::Current().Start(QStringLiteral("initialization"));
     StartLanguageThread();
+    // The style loader must be in place before the loaders start.
+    InstallStyleLoader();
     // The registry wait's idle callback, the style loader and the list of pools.
     InitializeThreadUnits();
     // Boxes asked for from any layer reach the user through the program's own message box.

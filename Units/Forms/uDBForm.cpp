@@ -1,5 +1,7 @@
 #include "uDBForm.h"
 
+#include "Zarvik.Controls.StyleServices.h"
+
 #include "uExceptions.h"
 #include "uFormCollection.h"
 #include "uFormInterfaces.h"
@@ -7,6 +9,7 @@
 #include "uLogger.h"
 #include "uManagerObjects.h"
 #include "uStartupLoaders.h"
+#include "uThemesUtils.h"
 #include "uThreadBridge.h"
 #include "uTranslate.h"
 #include "uVistaFuncs.h"
@@ -285,8 +288,7 @@ bool TDBForm::IsShadeShown() const {
 }
 
 QColor TDBForm::ShadeColour() const {
-    // The theme's window colour takes its place once themes exist.
-    return palette().color(QPalette::Window);
+    return Zarvik::ToQColor(ColorToRGB(Theme().GetWindowColor()));
 }
 
 void TDBForm::ReleaseInterfaceRef() {

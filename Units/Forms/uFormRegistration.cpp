@@ -1,5 +1,7 @@
 #include "uFormRegistration.h"
 
+#include "ProgressActionUnit.h"
+#include "uActionProgress.h"
 #include "uFormGroupReplace.h"
 
 void RegisterFormInterfaces(TFormInterfaces& registry) {
@@ -7,4 +9,5 @@ void RegisterFormInterfaces(TFormInterfaces& registry) {
     // registry.RegisterFormInterface<IInterface, TWindow>() here; windows that answer a data-layer
     // question install themselves.
     InstallGroupReplaceQuestions(registry);
+    SetActionProgressFactory(CreateProgressWindowInterface);
 }
