@@ -229,7 +229,11 @@ TEST(ZvProgress, UnderAStyleTheBarIsDrawnByTheStyle) {
     TZvProgressLook look;
     look.Position = 60;
     const QImage classic = RenderZvProgress(look, QSize(200, 18), QApplication::font());
-    SaveScreenshot(classic, QStringLiteral("ZvProgress-classic"));
+    SaveScreenshot(classic, QStringLiteral("ZvProgress-classic-cool"));
+    look.View = TZvPforress_view::zv_pr_normal;
+    SaveScreenshot(RenderZvProgress(look, QSize(200, 18), QApplication::font()),
+                   QStringLiteral("ZvProgress-classic-normal"));
+    look.View = TZvPforress_view::zv_pr_cool;
     TActiveStyleScope style(DarkTestStyle());
     TZvProgress bar;
     bar.resize(200, 18);
