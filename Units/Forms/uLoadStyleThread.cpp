@@ -10,6 +10,7 @@
 #include "uTimeTraces.h"
 #include "uVistaFuncs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,6 +99,10 @@ void ActivateLoadedStyle(TStyleLoadResult& result) {
     }
     if (!sheet)
         return;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        EventLog(QStringLiteral("Style not applied before the windows exist: ") + source);
+        return;
+    }
     auto style = Zarvik::ParseStyleSheet(*sheet);
     if (!style) {
         EventLog(QStringLiteral("Not a valid style: ") + source);

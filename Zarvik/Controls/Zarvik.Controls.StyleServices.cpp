@@ -295,6 +295,13 @@ void TStyleServices::DrawParentBackground(QWidget& widget, QImage& image) const 
 
 TStyleServices& StyleServices() {
     static TStyleServices services;
+    // A worker may be the first to ask; the signal's object belongs to the GUI thread all the same.
+    [[maybe_unused]] static const bool onGuiThread = [] {
+        QCoreApplication* const application = QCoreApplication::instance();
+        if (application && services.thread() != application->thread())
+            services.moveToThread(application->thread());
+        return true;
+    }();
     return services;
 }
 

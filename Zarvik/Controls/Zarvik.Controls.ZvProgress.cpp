@@ -248,10 +248,12 @@ QImage TZvProgress::Render() {
         return RenderZvProgress(FLook, size(), font());
     QImage background(size(), QImage::Format_BGR888);
     QWidget* const parent = parentWidget();
-    if (!parent || parent->isWindow())
+    if (!parent || parent->isWindow()) {
         background.fill(ToQColor(services.GetSystemColor(clBtnFace)));
-    else
+    } else {
+        background.fill(Qt::black);
         services.DrawParentBackground(*this, background);
+    }
     return RenderZvProgress(FLook, size(), font(), style(), background,
                             services.GetStyleFontColor(TStyleFont::sfPopupMenuItemTextNormal));
 }
