@@ -205,9 +205,10 @@ void TZvProgress::SetView(TZvPforress_view value) {
     SetPosition(FLook.Position);
 }
 
-void TZvProgress::SetBarFont(const QFont& value) {
-    setFont(value);
-    SetPosition(FLook.Position);
+void TZvProgress::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        SetPosition(FLook.Position);
 }
 
 void TZvProgress::DrawTo(QPainter& painter, int x, int y) {

@@ -78,7 +78,6 @@ public:
     void SetView(TZvPforress_view value);
     bool Inverse() const { return FLook.Inverse; }
     void SetInverse(bool value) { FLook.Inverse = value; }
-    void SetBarFont(const QFont& value);
 
     // The bar with its top-left at (x, y) of another painter's device.
     void DrawTo(QPainter& painter, int x, int y);
@@ -93,6 +92,8 @@ public slots:
     void MarqueeTick();
 
 protected:
+    // A new font (setFont, or the parent's) sets the position again, as the colour does.
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
