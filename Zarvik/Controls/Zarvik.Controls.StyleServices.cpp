@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -124,6 +125,13 @@ QPalette PaletteOf(const TStyleServices& services) {
     palette.setColor(QPalette::Disabled, QPalette::ButtonText,
                      ToQColor(services.GetStyleFontColor(TStyleFont::sfEditBoxTextDisabled)));
     return palette;
+}
+
+// The application's copy of a sheet names no probe: the probe of a later parse would otherwise take
+// the active style's name and roles for those its own sheet lacks.
+QString ApplicationSheet(const QString& sheet) {
+    static const QRegularExpression probeSelector(QStringLiteral("\\bTStyleInfo\\b"));
+    return QString(sheet).replace(probeSelector, QStringLiteral("TStyleInfoOfTheApplication"));
 }
 
 } // namespace
@@ -262,7 +270,7 @@ void TStyleServices::ApplyToApplication(const TStyleDefinition* style) {
         // The sheets are written for Fusion: it draws every part through the palette.
         QApplication::setStyle(QStringLiteral("Fusion"));
         QApplication::setPalette(PaletteOf(*this));
-        application->setStyleSheet(style->Sheet);
+        application->setStyleSheet(ApplicationSheet(style->Sheet));
     } else if (!FSystemStyleName.isEmpty()) {
         application->setStyleSheet(QString());
         QApplication::setStyle(FSystemStyleName);

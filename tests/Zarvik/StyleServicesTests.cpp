@@ -54,6 +54,15 @@ TEST(StyleSheetParsing, EveryKindOfRoleIsRead) {
     EXPECT_EQ(style->SystemColors.at(clHighlight), TColor(0xc0b0a0));
 }
 
+TEST(StyleSheetParsing, TheActiveStyleLendsAnotherSheetNeitherNameNorRoles) {
+    TActiveStyleScope active(DarkTestStyle());
+    EXPECT_FALSE(ParseStyleSheet(QStringLiteral("TStyleInfo { qproperty-scPanel: #102030; }")));
+    const auto partial = ParseStyleSheet(QStringLiteral("TStyleInfo { qproperty-StyleName: \"Partial\"; }"));
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->Colors[std::size_t(TStyleColor::scPanel)], std::nullopt);
+    EXPECT_TRUE(partial->SystemColors.empty());
+}
+
 TEST(StyleServices, WithoutAStyleEveryRoleAnswersItsSystemColour) {
     ASSERT_FALSE(StyleServices().Enabled());
     for (int i = 0; i < StyleColorCount; ++i) {
@@ -97,7 +106,8 @@ TEST(StyleServices, ActivationDressesTheApplicationAndTheSystemLookUndressesIt) 
         TActiveStyleScope scope(DarkTestStyle());
         ASSERT_TRUE(StyleServices().Enabled());
         EXPECT_EQ(StyleServices().ActiveStyle()->Name, QStringLiteral("LumoriaDark"));
-        EXPECT_EQ(qApp->styleSheet(), BuiltInDarkSheet());
+        EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QProgressBar::chunk")));
+        EXPECT_FALSE(qApp->styleSheet().contains(QStringLiteral("TStyleInfo {")));
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x25, 0x25, 0x26));
         EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), QColor(0x0e, 0x63, 0x9c));
     }
