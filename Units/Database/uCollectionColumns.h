@@ -1,7 +1,7 @@
 #pragma once
-// Column names of the Groups, Objects and ObjectMapping tables (and the ImageTable columns the
-// group and person code writes), shared by the entities that read them and the repositories that
-// write them.
+// Column names of the collection's tables, shared by the entities that read them and the code that
+// writes them: the Groups, Objects and ObjectMapping tables, and ImageTable. SQLite ignores the
+// letter case of a column name, so these spellings are the only ones the code needs.
 
 #include <QString>
 
@@ -48,3 +48,37 @@ inline const QString GroupsColumn = QStringLiteral("Groups");
 inline const QString KeyWordsColumn = QStringLiteral("KeyWords");
 
 } // namespace CollectionColumns
+
+namespace ImageTableColumns {
+
+inline const QString ImageTable = QStringLiteral("ImageTable");
+using CollectionColumns::GroupsColumn;
+using CollectionColumns::IdColumn;
+using CollectionColumns::KeyWordsColumn;
+inline const QString NameColumn = QStringLiteral("Name");
+inline const QString FileNameColumn = QStringLiteral("FFileName");
+inline const QString FileSizeColumn = QStringLiteral("FileSize");
+inline const QString DateColumn = QStringLiteral("DateToAdd");
+inline const QString IsDateColumn = QStringLiteral("IsDate");
+inline const QString TimeColumn = QStringLiteral("aTime");
+inline const QString IsTimeColumn = QStringLiteral("IsTime");
+inline const QString ImageHashColumn = QStringLiteral("StrTh");
+inline const QString ImageHashCrcColumn = QStringLiteral("StrThCrc");
+inline const QString AccessColumn = QStringLiteral("Access");
+inline const QString WidthColumn = QStringLiteral("Width");
+inline const QString HeightColumn = QStringLiteral("Height");
+inline const QString CommentColumn = QStringLiteral("Comment");
+inline const QString AttrColumn = QStringLiteral("Attr");
+inline const QString RotationColumn = QStringLiteral("Rotated");
+inline const QString RatingColumn = QStringLiteral("Rating");
+inline const QString IncludeColumn = QStringLiteral("Include");
+inline const QString LinksColumn = QStringLiteral("Links");
+inline const QString FolderCrcColumn = QStringLiteral("FolderCRC");
+inline const QString ThumbColumn = QStringLiteral("Thum");
+inline const QString ColorsColumn = QStringLiteral("Colors");
+inline const QString PreviewSizeColumn = QStringLiteral("PreviewSize");
+inline const QString DateUpdatedColumn = QStringLiteral("DateUpdated");
+inline const QString HistogramColumn = QStringLiteral("Histogram");
+inline const QString ViewCountColumn = QStringLiteral("ViewCount");
+
+} // namespace ImageTableColumns

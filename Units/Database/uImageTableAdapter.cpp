@@ -1,5 +1,6 @@
 #include "uImageTableAdapter.h"
 
+#include "uCollectionColumns.h"
 #include "uImageHashStorage.h"
 
 #include <algorithm>
@@ -8,31 +9,7 @@
 
 namespace {
 
-const QString IdColumn = QStringLiteral("ID");
-const QString NameColumn = QStringLiteral("Name");
-const QString FileNameColumn = QStringLiteral("FFileName");
-const QString CommentColumn = QStringLiteral("Comment");
-const QString KeyWordsColumn = QStringLiteral("Keywords");
-const QString GroupsColumn = QStringLiteral("Groups");
-const QString LinksColumn = QStringLiteral("Links");
-const QString ImageHashColumn = QStringLiteral("StrTh");
-const QString ColorsColumn = QStringLiteral("Colors");
-const QString FileSizeColumn = QStringLiteral("FileSize");
-const QString RatingColumn = QStringLiteral("Rating");
-const QString RotationColumn = QStringLiteral("Rotated");
-const QString AccessColumn = QStringLiteral("Access");
-const QString AttrColumn = QStringLiteral("Attr");
-const QString WidthColumn = QStringLiteral("Width");
-const QString HeightColumn = QStringLiteral("Height");
-const QString ViewCountColumn = QStringLiteral("ViewCount");
-const QString DateColumn = QStringLiteral("DateToAdd");
-const QString TimeColumn = QStringLiteral("aTime");
-const QString DateUpdatedColumn = QStringLiteral("DateUpdated");
-const QString IncludeColumn = QStringLiteral("Include");
-const QString IsDateColumn = QStringLiteral("IsDate");
-const QString IsTimeColumn = QStringLiteral("IsTime");
-const QString ThumbColumn = QStringLiteral("thum");
-const QString HistogramColumn = QStringLiteral("Histogram");
+using namespace ImageTableColumns;
 
 // An empty text in a NOT NULL memo column is stored as one blank; the getters trim it away.
 QString BlankWhenEmpty(const QString& text) {

@@ -1,6 +1,7 @@
 #include "uMediaRepository.h"
 
 #include "uCRC32.h"
+#include "uCollectionColumns.h"
 #include "uCollectionEvents.h"
 #include "uDBContext.h"
 #include "uDBFiles.h"
@@ -8,19 +9,8 @@
 
 namespace {
 
-const QString ImageTable = QStringLiteral("ImageTable");
-const QString IdColumn = QStringLiteral("ID");
-const QString FolderCrcColumn = QStringLiteral("FolderCRC");
-const QString FileNameColumn = QStringLiteral("FFileName");
-const QString NameColumn = QStringLiteral("Name");
-const QString AttrColumn = QStringLiteral("Attr");
-const QString AccessColumn = QStringLiteral("Access");
-const QString RotatedColumn = QStringLiteral("Rotated");
-const QString RatingColumn = QStringLiteral("Rating");
-const QString DateUpdatedColumn = QStringLiteral("DateUpdated");
-const QString LinksColumn = QStringLiteral("Links");
-const QString StrThColumn = QStringLiteral("StrTh");
-const QString StrThCrcColumn = QStringLiteral("StrThCrc");
+using namespace ImageTableColumns;
+
 const QString ItemsCountColumn = QStringLiteral("ITEMS_COUNT");
 
 const QString IdField = QStringLiteral("[ID]");
@@ -127,7 +117,7 @@ void TMediaRepository::UpdateAccess(qint32 id, qint32 access) {
 }
 
 void TMediaRepository::UpdateRotation(qint32 id, qint32 rotation) {
-    UpdateValueAndRaise(id, RotatedColumn, rotation, cfRotation, &TEventValues::Rotation);
+    UpdateValueAndRaise(id, RotationColumn, rotation, cfRotation, &TEventValues::Rotation);
 }
 
 void TMediaRepository::UpdateRating(qint32 id, qint32 rating) {
@@ -222,8 +212,8 @@ std::unique_ptr<TMediaItemCollection> TMediaRepository::GetItemsWithSameHash(con
     const auto command = FContext->NewSelectCommand(ImageTable);
     command->AddValue(std::make_unique<TAllParameter>());
     command->AddCondition(
-        std::make_unique<TIntegerParameter>(StrThCrcColumn, static_cast<qint32>(StringCRC(strTh))));
-    command->AddCondition(std::make_unique<TImageHashParameter>(StrThColumn, strTh));
+        std::make_unique<TIntegerParameter>(ImageHashCrcColumn, static_cast<qint32>(StringCRC(strTh))));
+    command->AddCondition(std::make_unique<TImageHashParameter>(ImageHashColumn, strTh));
     command->Execute();
     for (TSQLiteQuery& rows = command->DataSet(); !rows.Eof(); rows.Next())
         items->Add(TMediaItem::CreateFromDataSet(rows));

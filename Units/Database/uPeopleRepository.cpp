@@ -23,7 +23,7 @@ using namespace CollectionColumns;
 
 const QString ObjectsTable = QStringLiteral("Objects");
 const QString ObjectMappingTable = QStringLiteral("ObjectMapping");
-const QString ImageTable = QStringLiteral("ImageTable");
+using ImageTableColumns::ImageTable;
 
 constexpr qint32 PersonObjectType = 1;
 
