@@ -1,5 +1,8 @@
 #include "uSqlCommands.h"
 
+#include "uLogger.h"
+#include "uSQLiteConnection.h"
+
 namespace {
 
 const QString LastIdText = QStringLiteral("SELECT last_insert_rowid() AS LastID");
@@ -17,8 +20,49 @@ void ApplyList(TSQLiteQuery& query, const FParameterCollection& list) {
 
 } // namespace
 
+TSqlTransaction::TSqlTransaction(const QString& fileName)
+    : FDataSet(CreateCollectionQuery(fileName, false, cmShareDenyNone)), FFileName(fileName) {
+    FDataSet->Connection().BeginTransaction();
+    FOpen = true;
+}
+
+TSqlTransaction::~TSqlTransaction() {
+    if (!FOpen)
+        return;
+    try {
+        FDataSet->Close();
+        FDataSet->Connection().Rollback();
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+}
+
+std::unique_ptr<TInsertCommand> TSqlTransaction::NewInsertCommand(const QString& tableName) {
+    return std::make_unique<TInsertCommand>(tableName, *this);
+}
+
+std::unique_ptr<TUpdateCommand> TSqlTransaction::NewUpdateCommand(const QString& tableName) {
+    return std::make_unique<TUpdateCommand>(tableName, *this);
+}
+
+std::unique_ptr<TDeleteCommand> TSqlTransaction::NewDeleteCommand(const QString& tableName) {
+    return std::make_unique<TDeleteCommand>(tableName, *this);
+}
+
+void TSqlTransaction::Commit() {
+    FDataSet->Close();
+    TSQLiteConnection& connection = FDataSet->Connection();
+    connection.Commit();
+    FOpen = false;
+    MarkReadConnectionsStale(connection);
+}
+
 TSqlCommand::TSqlCommand(const QString& fileName, bool forceNew, TDBMode mode)
-    : FDataSet(CreateCollectionQuery(fileName, forceNew, mode)), FFileName(fileName) {}
+    : FOwnDataSet(CreateCollectionQuery(fileName, forceNew, mode)), FDataSet(FOwnDataSet.get()),
+      FFileName(fileName) {}
+
+TSqlCommand::TSqlCommand(TSqlTransaction& transaction)
+    : FDataSet(&transaction.DataSet()), FFileName(transaction.FileName()) {}
 
 TSqlCommand::~TSqlCommand() = default;
 
@@ -42,6 +86,9 @@ int TSqlCommand::OpenCustomSQL(const QString& sql, bool forwardOnly, const std::
 TInsertCommand::TInsertCommand(const QString& tableName, const QString& fileName, TDBMode mode)
     : TSqlCommand(fileName, false, mode), FTableName(tableName) {}
 
+TInsertCommand::TInsertCommand(const QString& tableName, TSqlTransaction& transaction)
+    : TSqlCommand(transaction), FTableName(tableName) {}
+
 QString TInsertCommand::GetCommandText() const {
     return QStringLiteral("INSERT INTO [") + FTableName + QStringLiteral("] (") + Values().FieldList() +
            QStringLiteral(") values (") + Values().PlaceholderList() + u')';
@@ -60,6 +107,9 @@ int TInsertCommand::Execute(const std::source_location& caller) {
 TUpdateCommand::TUpdateCommand(const QString& tableName, const QString& fileName, TDBMode mode)
     : TSqlCommand(fileName, false, mode), FTableName(tableName) {}
 
+TUpdateCommand::TUpdateCommand(const QString& tableName, TSqlTransaction& transaction)
+    : TSqlCommand(transaction), FTableName(tableName) {}
+
 QString TUpdateCommand::GetCommandText() const {
     return QStringLiteral("UPDATE [%1] SET %2 WHERE %3")
         .arg(FTableName, Values().SetList(), Conditions().ConditionList());
@@ -74,6 +124,9 @@ int TUpdateCommand::Execute(const std::source_location& caller) {
 
 TDeleteCommand::TDeleteCommand(const QString& tableName, const QString& fileName, TDBMode mode)
     : TSqlCommand(fileName, false, mode), FTableName(tableName) {}
+
+TDeleteCommand::TDeleteCommand(const QString& tableName, TSqlTransaction& transaction)
+    : TSqlCommand(transaction), FTableName(tableName) {}
 
 QString TDeleteCommand::GetCommandText() const {
     return QStringLiteral("DELETE FROM [%1] WHERE (%2)").arg(FTableName, Conditions().ConditionList());

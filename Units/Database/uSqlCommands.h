@@ -7,10 +7,43 @@
 #include "uDBDataSets.h"
 #include "uSqlParameterLists.h"
 
+class TInsertCommand;
+class TUpdateCommand;
+class TDeleteCommand;
+
+// Writes that land together or not at all: from construction it holds a mode-0 connection of the
+// file with an IMMEDIATE transaction open on it. Commands made here run on that connection, each
+// Execute a savepoint of the transaction; Commit makes them durable and marks the file's read
+// connections stale; destroyed without Commit, everything is rolled back (a failed rollback is
+// logged, never raised). Its commands must be freed before it. One thread; blocks on the file;
+// raises as CreateCollectionQuery and the commit do.
+class TSqlTransaction {
+public:
+    explicit TSqlTransaction(const QString& fileName);
+    ~TSqlTransaction();
+    TSqlTransaction(const TSqlTransaction&) = delete;
+    TSqlTransaction& operator=(const TSqlTransaction&) = delete;
+
+    std::unique_ptr<TInsertCommand> NewInsertCommand(const QString& tableName);
+    std::unique_ptr<TUpdateCommand> NewUpdateCommand(const QString& tableName);
+    std::unique_ptr<TDeleteCommand> NewDeleteCommand(const QString& tableName);
+    void Commit();
+
+    const QString& FileName() const { return FFileName; }
+    TSQLiteQuery& DataSet() const { return *FDataSet; }
+
+private:
+    TCollectionQuery FDataSet;
+    QString FFileName;
+    bool FOpen = false;
+};
+
 class TSqlCommand {
 public:
     // Raises as CreateCollectionQuery does.
     TSqlCommand(const QString& fileName, bool forceNew, TDBMode mode);
+    // On the transaction's connection.
+    explicit TSqlCommand(TSqlTransaction& transaction);
     virtual ~TSqlCommand();
     TSqlCommand(const TSqlCommand&) = delete;
     TSqlCommand& operator=(const TSqlCommand&) = delete;
@@ -42,7 +75,9 @@ public:
 
 private:
     // Declared first, freed last: the parameter lists go before the query gives its connection back.
-    TCollectionQuery FDataSet;
+    TCollectionQuery FOwnDataSet;
+    // The own query, or the transaction's.
+    TSQLiteQuery* FDataSet;
     QString FFileName;
     FParameterCollection FValues;
     FParameterCollection FConditions;
@@ -53,6 +88,7 @@ private:
 class TInsertCommand : public TSqlCommand {
 public:
     TInsertCommand(const QString& tableName, const QString& fileName, TDBMode mode);
+    TInsertCommand(const QString& tableName, TSqlTransaction& transaction);
     const QString& TableName() const { return FTableName; }
     QString GetCommandText() const override;
     int Execute(const std::source_location& caller = std::source_location::current()) override;
@@ -65,6 +101,7 @@ private:
 class TUpdateCommand : public TSqlCommand {
 public:
     TUpdateCommand(const QString& tableName, const QString& fileName, TDBMode mode);
+    TUpdateCommand(const QString& tableName, TSqlTransaction& transaction);
     const QString& TableName() const { return FTableName; }
     QString GetCommandText() const override;
     int Execute(const std::source_location& caller = std::source_location::current()) override;
@@ -77,6 +114,7 @@ private:
 class TDeleteCommand : public TSqlCommand {
 public:
     TDeleteCommand(const QString& tableName, const QString& fileName, TDBMode mode);
+    TDeleteCommand(const QString& tableName, TSqlTransaction& transaction);
     const QString& TableName() const { return FTableName; }
     QString GetCommandText() const override;
     int Execute(const std::source_location& caller = std::source_location::current()) override;

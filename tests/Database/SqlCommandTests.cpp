@@ -177,6 +177,34 @@ TEST_F(SqlCommands, AFailedWriteRollsBackAndRaises) {
     EXPECT_EQ(log.Count(QStringLiteral("AFailedWriteRollsBackAndRaises")), 1) << "the command's caller";
 }
 
+TEST_F(SqlCommands, ATransactionsCommandsLandTogetherOrNotAtAll) {
+    const QString count = QStringLiteral("SELECT count(*) FROM DBSettings");
+    const QString updated = QStringLiteral("SELECT count(*) FROM DBSettings WHERE Version = 7");
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "dropped");
+        {
+            TSqlTransaction transaction(FFile);
+            for (int quality : {75, 90}) {
+                const auto insert = transaction.NewInsertCommand(QStringLiteral("DBSettings"));
+                insert->AddValue(Int("DBJpegCompressionQuality", quality));
+                EXPECT_GT(insert->Execute(), 0);
+            }
+            const auto remove = transaction.NewDeleteCommand(QStringLiteral("DBSettings"));
+            remove->AddCondition(Int("DBJpegCompressionQuality", 75));
+            remove->Execute();
+            const auto update = transaction.NewUpdateCommand(QStringLiteral("DBSettings"));
+            update->AddValue(Int("Version", 7));
+            update->AddCondition(Int("DBJpegCompressionQuality", 90));
+            update->Execute();
+            EXPECT_EQ(ReadValue(FFile, count), qint64(0)) << "seen before the commit";
+            if (commit)
+                transaction.Commit();
+        }
+        EXPECT_EQ(ReadValue(FFile, count), qint64(commit ? 1 : 0));
+        EXPECT_EQ(ReadValue(FFile, updated), qint64(commit ? 1 : 0));
+    }
+}
+
 TEST_F(SqlCommands, ValuesAreBoundAndOnlyConstantsQuoted) {
     struct TCase {
         const char* Text;
