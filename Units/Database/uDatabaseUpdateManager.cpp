@@ -3,6 +3,7 @@
 #include "CmpUnit.h"
 #include "UnitLinksSupport.h"
 #include "uCRC32.h"
+#include "uCollectionColumns.h"
 #include "uCollectionEvents.h"
 #include "uColorUtils.h"
 #include "uDBFiles.h"
@@ -19,6 +20,7 @@
 #include "uLogger.h"
 #include "uMediaRepository.h"
 #include "uSettings.h"
+#include "uSqlCommands.h"
 #include "uSqlParameters.h"
 #include "uStoredFileNames.h"
 #include "uThreadBridge.h"
@@ -27,10 +29,12 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
-const QString ImageTable = QStringLiteral("ImageTable");
+using namespace ImageTableColumns;
+
 const QString OptionsSection = QStringLiteral("Options");
 const QString DontAddSmallImagesKey = QStringLiteral("DontAddSmallImages");
 const QString DontAddSmallImagesWidthKey = QStringLiteral("DontAddSmallImagesWidth");
@@ -138,150 +142,259 @@ QString IDCondition(const QList<qint32>& ids) {
     return FormatEx(QStringLiteral("[ID] in ({0})"), {IDList(ids)});
 }
 
-} // namespace
-
-bool TDatabaseUpdateManager::AddFile(const std::shared_ptr<IDBContext>& context, TMediaItem& item,
-                                     TMediaInfo& info) {
-    try {
-        // The groups a file carries are only taken through the replacement.
-        const QString itemGroups = item.Groups;
-        item.Groups.clear();
-        UpdateImageRecordFromExif(item, true, true);
-        const QString fileGroups = item.Groups;
-        item.Groups = itemGroups;
-
-        ProcessGroups(context, item, fileGroups);
-
-        if (!InsertImageRecord(context, item, info))
-            return false;
-        if (info.Thumbnail)
-            info.Thumbnail->Decode();
-        NotifyFileAdded(item, info);
+// Bytes the row owns (the histogram, an encrypted thumbnail), bound as a BLOB.
+class TBytesParameter : public TParameter {
+public:
+    TBytesParameter(const QString& name, QByteArray bytes) : TParameter(name, 0), FBytes(std::move(bytes)) {}
+    QVariant GetValue() const override { return QVariant(); }
+    bool GetBoundValue(QVariant& value) const override {
+        value = FBytes;
         return true;
-    } catch (const std::exception& e) {
-        EventLogException(e);
-        return false;
     }
+
+private:
+    QByteArray FBytes;
+};
+
+// The new record as decided before anything is written.
+struct TRecordPlan {
+    std::vector<std::unique_ptr<TParameter>> Row; // the insert's values, in column order
+    QList<qint32> Gone;                           // same-picture records whose files vanished: deleted
+    QList<qint32> Present;                        // the other same-picture records: marked Attr 2
+};
+
+template <class TValue, class... TArgs> void AddValue(TRecordPlan& plan, TArgs&&... args) {
+    plan.Row.push_back(std::make_unique<TValue>(std::forward<TArgs>(args)...));
 }
 
-void TDatabaseUpdateManager::ProcessGroups(const std::shared_ptr<IDBContext>& context, TMediaItem& item,
-                                           const QString& fileGroups) {
+// The file's groups through the replacement on the GUI thread, added to the item's. Raises.
+void ApplyFileGroups(const std::shared_ptr<IDBContext>& context, TMediaItem& item,
+                     const QString& fileGroups) {
     if (fileGroups.isEmpty())
         return;
     const TGroups collectionGroups = context->GroupsRepository()->GetAll(false, false, false);
     RunInMainThread([&] {
-        TGroups itemGroups = TGroups::CreateFromString(item.Groups);
         TGroups groups = TGroups::CreateFromString(fileGroups);
         TGroups addedGroups;
         FilterGroups(context, groups, collectionGroups, addedGroups, GroupsActions());
+        TGroups itemGroups = TGroups::CreateFromString(item.Groups);
         itemGroups.AddGroups(groups);
         item.Groups = itemGroups.ToString();
     });
 }
 
-bool TDatabaseUpdateManager::InsertImageRecord(const std::shared_ptr<IDBContext>& context, TMediaItem& item,
-                                               const TMediaInfo& info) {
+// The groups a file carries are only ever taken through the replacement. Raises.
+void DecideGroups(const std::shared_ptr<IDBContext>& context, TMediaItem& item) {
+    const QString itemGroups = item.Groups;
+    item.Groups.clear();
+    UpdateImageRecordFromExif(item, true, true);
+    const QString fileGroups = item.Groups;
+    item.Groups = itemGroups;
+    ApplyFileGroups(context, item, fileGroups);
+}
+
+// Records of the same picture whose files vanished give the item their information and go; the
+// others stay, marked as duplicates. A record gone meanwhile is passed over. Raises.
+void DecideSamePictures(const std::shared_ptr<IDBContext>& context, TMediaItem& item, const TMediaInfo& info,
+                        TRecordPlan& plan) {
+    const auto repository = context->MediaRepository();
+    for (const qint32 id : info.SameIDs) {
+        const std::unique_ptr<TMediaItem> record = repository->LoadItemByID(id);
+        if (!record)
+            continue;
+        if (FileExistsSafe(record->FileName)) {
+            plan.Present.append(id);
+        } else {
+            DatabaseUpdateManager::MergeItemInfo(item, *record);
+            plan.Gone.append(id);
+        }
+    }
+    item.Attr = DatabaseUpdateManager::AttrDuplicate;
+}
+
+// Every value of the row; false when the picture is below the size limit. Reads the file (its
+// date, its size) and fills the item's date, time and rotation. Raises.
+bool DecideRow(TMediaItem& item, const TMediaInfo& info, TRecordPlan& plan) {
     if (IsTooSmall(info))
         return false;
     if (!(item.IsDate && item.IsTime))
         FillDateFromFile(item);
     item.Rotation &= RotationMask;
 
-    const QFileInfo file(item.FileName);
-    QBuffer thumbnail;
-    thumbnail.open(QIODevice::ReadWrite);
-    if (info.Encrypted && info.Thumbnail)
+    AddValue<TStringParameter>(plan, NameColumn, QFileInfo(item.FileName).fileName());
+    AddValue<TStringParameter>(plan, FileNameColumn, ToStoredFileName(item.FileName));
+    AddValue<TIntegerParameter>(plan, FileSizeColumn, GetFileSizeByStream(item.FileName));
+    AddValue<TDateTimeParameter>(plan, DateColumn, item.Date);
+    AddValue<TBooleanParameter>(plan, IsDateColumn, true);
+    AddValue<TDateTimeParameter>(plan, TimeColumn, item.Time - std::floor(item.Time));
+    AddValue<TBooleanParameter>(plan, IsTimeColumn, true);
+    AddValue<TImageHashParameter>(plan, ImageHashColumn, info.Hash);
+    AddValue<TStringParameter>(plan, KeyWordsColumn, item.KeyWords);
+    AddValue<TIntegerParameter>(plan, AccessColumn, item.Access);
+    AddValue<TIntegerParameter>(plan, WidthColumn, info.Width);
+    AddValue<TIntegerParameter>(plan, HeightColumn, info.Height);
+    AddValue<TStringParameter>(plan, CommentColumn, item.Comment);
+    AddValue<TIntegerParameter>(plan, AttrColumn, DatabaseUpdateManager::AttrNormal);
+    AddValue<TIntegerParameter>(plan, RotationColumn, item.Rotation);
+    AddValue<TIntegerParameter>(plan, RatingColumn, item.Rating);
+    AddValue<TBooleanParameter>(plan, IncludeColumn, item.Include);
+    AddValue<TStringParameter>(plan, LinksColumn, item.Links);
+    AddValue<TStringParameter>(plan, GroupsColumn, item.Groups);
+    AddValue<TIntegerParameter>(plan, FolderCrcColumn, FolderPathCRC(item.FileName, true));
+    AddValue<TIntegerParameter>(plan, ImageHashCrcColumn, HashCRC(info.Hash));
+    if (info.Encrypted && info.Thumbnail) {
+        QBuffer thumbnail;
+        thumbnail.open(QIODevice::WriteOnly);
         EncryptGraphicImage(*info.Thumbnail, info.Password, thumbnail);
-    QBuffer histogram;
-    histogram.setData(reinterpret_cast<const char*>(&info.Histogram), sizeof(info.Histogram));
-    histogram.open(QIODevice::ReadOnly);
-
-    const auto command = context->NewInsertCommand(ImageTable);
-    command->AddValue(std::make_unique<TStringParameter>(QStringLiteral("Name"), file.fileName()));
-    command->AddValue(
-        std::make_unique<TStringParameter>(QStringLiteral("FFileName"), ToStoredFileName(item.FileName)));
-    command->AddValue(
-        std::make_unique<TIntegerParameter>(QStringLiteral("FileSize"), GetFileSizeByStream(item.FileName)));
-    command->AddValue(std::make_unique<TDateTimeParameter>(QStringLiteral("DateToAdd"), item.Date));
-    command->AddValue(std::make_unique<TBooleanParameter>(QStringLiteral("IsDate"), true));
-    command->AddValue(
-        std::make_unique<TDateTimeParameter>(QStringLiteral("aTime"), item.Time - std::floor(item.Time)));
-    command->AddValue(std::make_unique<TBooleanParameter>(QStringLiteral("IsTime"), true));
-    command->AddValue(std::make_unique<TImageHashParameter>(QStringLiteral("StrTh"), info.Hash));
-    command->AddValue(std::make_unique<TStringParameter>(QStringLiteral("KeyWords"), item.KeyWords));
-    command->AddValue(std::make_unique<TIntegerParameter>(QStringLiteral("Access"), item.Access));
-    command->AddValue(std::make_unique<TIntegerParameter>(QStringLiteral("Width"), info.Width));
-    command->AddValue(std::make_unique<TIntegerParameter>(QStringLiteral("Height"), info.Height));
-    command->AddValue(std::make_unique<TStringParameter>(QStringLiteral("Comment"), item.Comment));
-    command->AddValue(std::make_unique<TIntegerParameter>(QStringLiteral("Attr"), AttrNormal));
-    command->AddValue(std::make_unique<TIntegerParameter>(QStringLiteral("Rotated"), item.Rotation));
-    command->AddValue(std::make_unique<TIntegerParameter>(QStringLiteral("Rating"), item.Rating));
-    command->AddValue(std::make_unique<TBooleanParameter>(QStringLiteral("Include"), item.Include));
-    command->AddValue(std::make_unique<TStringParameter>(QStringLiteral("Links"), item.Links));
-    command->AddValue(std::make_unique<TStringParameter>(QStringLiteral("Groups"), item.Groups));
-    command->AddValue(
-        std::make_unique<TIntegerParameter>(QStringLiteral("FolderCRC"), FolderPathCRC(item.FileName, true)));
-    command->AddValue(std::make_unique<TIntegerParameter>(QStringLiteral("StrThCRC"), HashCRC(info.Hash)));
-    if (info.Encrypted && info.Thumbnail)
-        command->AddValue(std::make_unique<TStreamParameter>(QStringLiteral("Thum"), &thumbnail));
-    else
-        command->AddValue(std::make_unique<TJpegParameter>(QStringLiteral("Thum"), info.Thumbnail.get()));
-    command->AddValue(
-        std::make_unique<TStringParameter>(QStringLiteral("Colors"), ColorsToString(info.Colors)));
-    command->AddValue(std::make_unique<TIntegerParameter>(QStringLiteral("PreviewSize"), info.ThumbnailSize));
-    command->AddValue(std::make_unique<TDateTimeParameter>(QStringLiteral("DateUpdated"), Now()));
-    command->AddValue(std::make_unique<TStreamParameter>(QStringLiteral("Histogram"), &histogram));
-    item.ID = command->Execute();
+        AddValue<TBytesParameter>(plan, ThumbColumn, thumbnail.data());
+    } else {
+        AddValue<TJpegParameter>(plan, ThumbColumn, info.Thumbnail.get());
+    }
+    AddValue<TStringParameter>(plan, ColorsColumn, ColorsToString(info.Colors));
+    AddValue<TIntegerParameter>(plan, PreviewSizeColumn, info.ThumbnailSize);
+    AddValue<TDateTimeParameter>(plan, DateUpdatedColumn, Now());
+    AddValue<TBytesParameter>(
+        plan, HistogramColumn,
+        QByteArray(reinterpret_cast<const char*>(&info.Histogram), sizeof(info.Histogram)));
     return true;
 }
 
-bool TDatabaseUpdateManager::MergeWithExistedInfo(const std::shared_ptr<IDBContext>& context, qint32 id,
-                                                  bool moveFile, const TMediaItem& item) {
-    const std::unique_ptr<TMediaItem> record = context->MediaRepository()->LoadItemByID(id);
-    if (!record)
+// The one writer of adding: the row, the deletions and the marks land together or not at all.
+// Gives the new row's ID. Raises.
+qint32 Commit(const std::shared_ptr<IDBContext>& context, TRecordPlan& plan) {
+    TSqlTransaction transaction(context->FileName());
+    qint32 id = 0;
+    {
+        const auto insert = transaction.NewInsertCommand(ImageTable);
+        for (auto& value : plan.Row)
+            insert->AddValue(std::move(value));
+        id = insert->Execute();
+    }
+    if (!plan.Gone.isEmpty()) {
+        const auto command = transaction.NewDeleteCommand(ImageTable);
+        command->AddCondition(std::make_unique<TCustomConditionParameter>(IDCondition(plan.Gone)));
+        command->Execute();
+    }
+    if (!plan.Present.isEmpty()) {
+        const auto command = transaction.NewUpdateCommand(ImageTable);
+        command->AddValue(
+            std::make_unique<TIntegerParameter>(AttrColumn, DatabaseUpdateManager::AttrDuplicate));
+        command->AddCondition(std::make_unique<TCustomConditionParameter>(IDCondition(plan.Present)));
+        command->Execute();
+    }
+    transaction.Commit();
+    return id;
+}
+
+// Decides, writes once, then announces. Raises.
+bool AddPlanned(const std::shared_ptr<IDBContext>& context, TMediaItem& item, TMediaInfo& info,
+                TRecordPlan& plan) {
+    DecideGroups(context, item);
+    if (!DecideRow(item, info, plan))
         return false;
+    item.ID = Commit(context, plan);
+    if (info.Thumbnail)
+        info.Thumbnail->Decode();
+    DatabaseUpdateManager::NotifyFileAdded(item, info);
+    return true;
+}
 
-    const auto command = context->NewUpdateCommand(ImageTable, false);
-    command->AddValue(std::make_unique<TStringParameter>(QStringLiteral("Comment"),
-                                                         JoinComments(item.Comment, record->Comment)));
-    if (item.Rotation != 0 && item.Rotation != -1)
-        command->AddValue(std::make_unique<TIntegerParameter>(QStringLiteral("Rotated"), item.Rotation));
-    if (item.Rating != 0)
-        command->AddValue(std::make_unique<TIntegerParameter>(QStringLiteral("Rating"), item.Rating));
-    if (!item.Groups.isEmpty()) {
-        QString groups = item.Groups;
-        TGroups::MergeGroupStrings(groups, record->Groups);
-        command->AddValue(std::make_unique<TStringParameter>(QStringLiteral("Groups"), groups));
+// The unit's error contract: logged, never raised.
+template <class TAction> bool Logged(TAction&& action) {
+    try {
+        return action();
+    } catch (const std::exception& e) {
+        EventLogException(e);
+        return false;
     }
-    if (!item.KeyWords.isEmpty())
-        command->AddValue(std::make_unique<TStringParameter>(QStringLiteral("KeyWords"),
-                                                             AddWords(item.KeyWords, record->KeyWords)));
-    if (!item.Links.isEmpty())
-        command->AddValue(
-            std::make_unique<TStringParameter>(QStringLiteral("Links"), AddLinks(item.Links, record->Links)));
-    if (!item.Include)
-        command->AddValue(std::make_unique<TBooleanParameter>(QStringLiteral("Include"), false));
-    if (moveFile) {
-        command->AddValue(
-            std::make_unique<TStringParameter>(QStringLiteral("Name"), QFileInfo(item.FileName).fileName()));
-        command->AddValue(
-            std::make_unique<TStringParameter>(QStringLiteral("FFileName"), ToStoredFileName(item.FileName)));
-        command->AddValue(std::make_unique<TIntegerParameter>(QStringLiteral("FolderCRC"),
-                                                              FolderPathCRC(item.FileName, true)));
-        command->AddValue(std::make_unique<TIntegerParameter>(QStringLiteral("Attr"), AttrNormal));
-    }
-    command->AddCondition(std::make_unique<TIntegerParameter>(QStringLiteral("ID"), id));
-    command->Execute();
+}
 
-    RunInMainThread([id] {
-        TEventValues values;
-        values.ID = id;
-        CollectionEvents().DoIDEvent(nullptr, id, {cfReload}, values);
+} // namespace
+
+namespace DatabaseUpdateManager {
+
+bool AddFile(const std::shared_ptr<IDBContext>& context, TMediaItem& item, TMediaInfo& info) {
+    return Logged([&] {
+        TRecordPlan plan;
+        return AddPlanned(context, item, info, plan);
+    });
+}
+
+bool AddDuplicateFile(const std::shared_ptr<IDBContext>& context, TMediaItem& item, TMediaInfo& info) {
+    return Logged([&] {
+        TRecordPlan plan;
+        DecideSamePictures(context, item, info, plan);
+        return AddPlanned(context, item, info, plan);
+    });
+}
+
+bool InsertImageRecord(const std::shared_ptr<IDBContext>& context, TMediaItem& item, const TMediaInfo& info) {
+    return Logged([&] {
+        TRecordPlan plan;
+        if (!DecideRow(item, info, plan))
+            return false;
+        item.ID = Commit(context, plan);
+        return true;
+    });
+}
+
+void ProcessGroups(const std::shared_ptr<IDBContext>& context, TMediaItem& item, const QString& fileGroups) {
+    Logged([&] {
+        ApplyFileGroups(context, item, fileGroups);
+        return true;
+    });
+}
+
+bool MergeWithExistedInfo(const std::shared_ptr<IDBContext>& context, qint32 id, bool moveFile,
+                          const TMediaItem& item) {
+    Logged([&] {
+        const std::unique_ptr<TMediaItem> record = context->MediaRepository()->LoadItemByID(id);
+        if (!record)
+            return false;
+
+        const auto command = context->NewUpdateCommand(ImageTable, false);
+        command->AddValue(
+            std::make_unique<TStringParameter>(CommentColumn, JoinComments(item.Comment, record->Comment)));
+        if (item.Rotation != 0 && item.Rotation != -1)
+            command->AddValue(std::make_unique<TIntegerParameter>(RotationColumn, item.Rotation));
+        if (item.Rating != 0)
+            command->AddValue(std::make_unique<TIntegerParameter>(RatingColumn, item.Rating));
+        if (!item.Groups.isEmpty()) {
+            QString groups = item.Groups;
+            TGroups::MergeGroupStrings(groups, record->Groups);
+            command->AddValue(std::make_unique<TStringParameter>(GroupsColumn, groups));
+        }
+        if (!item.KeyWords.isEmpty())
+            command->AddValue(std::make_unique<TStringParameter>(KeyWordsColumn,
+                                                                 AddWords(item.KeyWords, record->KeyWords)));
+        if (!item.Links.isEmpty())
+            command->AddValue(
+                std::make_unique<TStringParameter>(LinksColumn, AddLinks(item.Links, record->Links)));
+        if (!item.Include)
+            command->AddValue(std::make_unique<TBooleanParameter>(IncludeColumn, false));
+        if (moveFile) {
+            command->AddValue(
+                std::make_unique<TStringParameter>(NameColumn, QFileInfo(item.FileName).fileName()));
+            command->AddValue(
+                std::make_unique<TStringParameter>(FileNameColumn, ToStoredFileName(item.FileName)));
+            command->AddValue(
+                std::make_unique<TIntegerParameter>(FolderCrcColumn, FolderPathCRC(item.FileName, true)));
+            command->AddValue(std::make_unique<TIntegerParameter>(AttrColumn, AttrNormal));
+        }
+        command->AddCondition(std::make_unique<TIntegerParameter>(IdColumn, id));
+        command->Execute();
+
+        RunInMainThread([id] {
+            TEventValues values;
+            values.ID = id;
+            CollectionEvents().DoIDEvent(nullptr, id, {cfReload}, values);
+        });
+        return false;
     });
     return false;
 }
 
-void TDatabaseUpdateManager::MergeItemInfo(TMediaItem& target, const TMediaItem& source) {
+void MergeItemInfo(TMediaItem& target, const TMediaItem& source) {
     if (!source.Comment.isEmpty())
         target.Comment = JoinComments(target.Comment, source.Comment);
     if (target.Rating == 0)
@@ -296,40 +409,7 @@ void TDatabaseUpdateManager::MergeItemInfo(TMediaItem& target, const TMediaItem&
         target.Links = AddLinks(target.Links, source.Links);
 }
 
-bool TDatabaseUpdateManager::AddDuplicateFile(const std::shared_ptr<IDBContext>& context, TMediaItem& item,
-                                              TMediaInfo& info) {
-    const auto repository = context->MediaRepository();
-    QList<qint32> present;
-    QList<qint32> gone;
-    for (const qint32 id : std::as_const(info.SameIDs)) {
-        const std::unique_ptr<TMediaItem> record = repository->LoadItemByID(id);
-        if (!record)
-            continue;
-        if (FileExistsSafe(record->FileName)) {
-            present.append(id);
-        } else {
-            MergeItemInfo(item, *record);
-            gone.append(id);
-        }
-    }
-    item.Attr = AttrDuplicate;
-    if (!AddFile(context, item, info))
-        return false;
-    if (!gone.isEmpty()) {
-        const auto command = context->NewDeleteCommand(ImageTable);
-        command->AddCondition(std::make_unique<TCustomConditionParameter>(IDCondition(gone)));
-        command->Execute();
-    }
-    if (!present.isEmpty()) {
-        const auto command = context->NewUpdateCommand(ImageTable, false);
-        command->AddValue(std::make_unique<TIntegerParameter>(QStringLiteral("Attr"), AttrDuplicate));
-        command->AddCondition(std::make_unique<TCustomConditionParameter>(IDCondition(present)));
-        command->Execute();
-    }
-    return true;
-}
-
-void TDatabaseUpdateManager::NotifyFileAdded(const TMediaItem& item, const TMediaInfo& info) {
+void NotifyFileAdded(const TMediaItem& item, const TMediaInfo& info) {
     TEventValues values;
     item.ToEventValues(values);
     values.JPEGImage = info.Thumbnail.get();
@@ -338,6 +418,8 @@ void TDatabaseUpdateManager::NotifyFileAdded(const TMediaItem& item, const TMedi
     RunInMainThread([id, &values] { CollectionEvents().DoIDEvent(nullptr, id, {cfAdded}, values); });
 }
 
-void TDatabaseUpdateManager::ClearGroupsActions() {
+void ClearGroupsActions() {
     ::ClearGroupsActions();
 }
+
+} // namespace DatabaseUpdateManager

@@ -127,7 +127,7 @@ double AddToCollection(const QString& collection, const QStringList& files, qint
                 GetMediaInfoForFiles(*context, items, infos);
                 for (int i = 0; i < items.Count(); ++i)
                     if (infos[i].Thumbnail)
-                        TDatabaseUpdateManager::AddFile(context, items.Items(i), infos[i]);
+                        DatabaseUpdateManager::AddFile(context, items.Items(i), infos[i]);
             }
             --running;
         });

@@ -151,7 +151,7 @@ protected:
     bool Add(const QString& path, TMediaItem& item, TMediaInfo& info) {
         item.FileName = path;
         GetMediaInfoForFile(*FContext, path, false, info);
-        return TDatabaseUpdateManager::AddFile(FContext, item, info);
+        return DatabaseUpdateManager::AddFile(FContext, item, info);
     }
     bool Add(const QString& path) {
         TMediaItem item;
@@ -315,7 +315,7 @@ TEST_F(AddingRecords, SecondCopyIsAddedAndTheOlderMarkedDuplicate) {
     GetMediaInfoForFile(*FContext, second, false, info);
     ASSERT_EQ(info.SameCount, 1);
     TAddedRecorder recorder;
-    ASSERT_TRUE(TDatabaseUpdateManager::AddDuplicateFile(FContext, item, info));
+    ASSERT_TRUE(DatabaseUpdateManager::AddDuplicateFile(FContext, item, info));
     EXPECT_EQ(RecordCount(), 2);
     EXPECT_EQ(Column(firstItem.ID, QStringLiteral("Attr")).toInt(), 2);
     EXPECT_EQ(Column(item.ID, QStringLiteral("Attr")).toInt(), 0);
@@ -343,7 +343,7 @@ TEST_F(AddingRecords, VanishedSamePictureRecordIsMergedAndDeleted) {
     TMediaInfo info;
     GetMediaInfoForFile(*FContext, moved, false, info);
     ASSERT_EQ(info.SameCount, 1);
-    ASSERT_TRUE(TDatabaseUpdateManager::AddDuplicateFile(FContext, item, info));
+    ASSERT_TRUE(DatabaseUpdateManager::AddDuplicateFile(FContext, item, info));
 
     EXPECT_EQ(RecordCount(), 1);
     EXPECT_FALSE(Column(oldItem.ID, QStringLiteral("ID")).isValid());
@@ -351,6 +351,48 @@ TEST_F(AddingRecords, VanishedSamePictureRecordIsMergedAndDeleted) {
     EXPECT_EQ(Column(item.ID, QStringLiteral("Rating")).toInt(), 3);
     EXPECT_EQ(Column(item.ID, QStringLiteral("KeyWords")).toString(), QStringLiteral("dog cat"));
     EXPECT_EQ(Column(item.ID, QStringLiteral("Groups")).toString(), QStringLiteral("${A}[#Alpha#]"));
+}
+
+// The new record, the deletion of the vanished copy and the duplicate mark land together: when the
+// last of them fails, the collection is as it was, nothing is announced, and the same add works
+// once the write is allowed again.
+TEST_F(AddingRecords, FailedDuplicateMergeLeavesTheCollectionAsItWas) {
+    const QImage picture = Noise(320, 240, 11);
+    TMediaItem keptItem;
+    TMediaInfo keptInfo;
+    ASSERT_TRUE(Add(WriteJpeg(QStringLiteral("kept.jpg"), picture), keptItem, keptInfo));
+    const QString vanished = WriteJpeg(QStringLiteral("vanished.jpg"), picture);
+    TMediaItem vanishedItem;
+    TMediaInfo vanishedInfo;
+    ASSERT_TRUE(Add(vanished, vanishedItem, vanishedInfo));
+    ASSERT_TRUE(QFile::remove(vanished));
+
+    const QString added = WriteJpeg(QStringLiteral("added.jpg"), picture);
+    const auto addDuplicate = [&] {
+        TMediaItem item;
+        item.FileName = added;
+        TMediaInfo info;
+        GetMediaInfoForFile(*FContext, added, false, info);
+        EXPECT_EQ(info.SameCount, 2);
+        return DatabaseUpdateManager::AddDuplicateFile(FContext, item, info);
+    };
+    TSQLiteConnection(FFile).ExecuteSQL(
+        QStringLiteral("CREATE TRIGGER RefuseMarks BEFORE UPDATE OF Attr ON ImageTable "
+                       "BEGIN SELECT RAISE(ABORT, 'marks refused'); END"));
+    {
+        TAddedRecorder recorder;
+        EXPECT_FALSE(addDuplicate());
+        EXPECT_TRUE(recorder.Events.empty());
+    }
+    EXPECT_EQ(RecordCount(), 2);
+    EXPECT_EQ(Column(vanishedItem.ID, QStringLiteral("ID")).toInt(), vanishedItem.ID);
+    EXPECT_EQ(Column(keptItem.ID, QStringLiteral("Attr")).toInt(), 0);
+
+    TSQLiteConnection(FFile).ExecuteSQL(QStringLiteral("DROP TRIGGER RefuseMarks"));
+    EXPECT_TRUE(addDuplicate());
+    EXPECT_EQ(RecordCount(), 2);
+    EXPECT_FALSE(Column(vanishedItem.ID, QStringLiteral("ID")).isValid());
+    EXPECT_EQ(Column(keptItem.ID, QStringLiteral("Attr")).toInt(), 2);
 }
 
 TEST_F(AddingRecords, MergeWithExistedInfoTable) {
@@ -394,7 +436,7 @@ TEST_F(AddingRecords, MergeWithExistedInfoTable) {
         item.KeyWords = c.KeyWords;
         item.Include = c.Include;
         TAddedRecorder recorder;
-        EXPECT_FALSE(TDatabaseUpdateManager::MergeWithExistedInfo(FContext, id, c.Move, item));
+        EXPECT_FALSE(DatabaseUpdateManager::MergeWithExistedInfo(FContext, id, c.Move, item));
         EXPECT_EQ(Column(id, QStringLiteral("Comment")).toString(), c.ExpectComment);
         EXPECT_EQ(Column(id, QStringLiteral("Rotated")).toInt(), c.ExpectRotation);
         EXPECT_EQ(Column(id, QStringLiteral("Rating")).toInt(), c.ExpectRating);
@@ -409,7 +451,7 @@ TEST_F(AddingRecords, MergeWithExistedInfoTable) {
     }
     TAddedRecorder recorder;
     TMediaItem item;
-    EXPECT_FALSE(TDatabaseUpdateManager::MergeWithExistedInfo(FContext, 99999, true, item));
+    EXPECT_FALSE(DatabaseUpdateManager::MergeWithExistedInfo(FContext, 99999, true, item));
     EXPECT_TRUE(recorder.Events.empty());
 }
 
@@ -446,16 +488,15 @@ TEST_F(AddingRecords, AddedEventArrivesOnTheGuiThread) {
 TEST_F(AddingRecords, FileGroupsGoThroughTheReplacementOnce) {
     const auto questions = std::make_shared<TSkipOrAddQuestions>();
     const auto saved = SetGroupReplaceQuestions(questions);
-    TDatabaseUpdateManager::ClearGroupsActions();
+    DatabaseUpdateManager::ClearGroupsActions();
 
     TMediaItem item;
     item.Groups = QStringLiteral("${Own}[#Own#]");
-    TDatabaseUpdateManager::ProcessGroups(FContext, item, QString());
+    DatabaseUpdateManager::ProcessGroups(FContext, item, QString());
     EXPECT_TRUE(questions->Asked.isEmpty());
     EXPECT_EQ(item.Groups, QStringLiteral("${Own}[#Own#]"));
 
-    TDatabaseUpdateManager::ProcessGroups(FContext, item,
-                                          QStringLiteral("${Skip}[#Skipped#]${New}[#Fresh#]"));
+    DatabaseUpdateManager::ProcessGroups(FContext, item, QStringLiteral("${Skip}[#Skipped#]${New}[#Fresh#]"));
     EXPECT_EQ(questions->Asked, QStringList({QStringLiteral("Skip"), QStringLiteral("New")}));
     EXPECT_TRUE(TGroups::CodeInGroupString(QStringLiteral("Own"), item.Groups));
     EXPECT_TRUE(TGroups::CodeInGroupString(QStringLiteral("New"), item.Groups));
@@ -463,17 +504,16 @@ TEST_F(AddingRecords, FileGroupsGoThroughTheReplacementOnce) {
 
     // Remembered: the next file is not asked about the same groups.
     TMediaItem next;
-    TDatabaseUpdateManager::ProcessGroups(FContext, next,
-                                          QStringLiteral("${Skip}[#Skipped#]${New}[#Fresh#]"));
+    DatabaseUpdateManager::ProcessGroups(FContext, next, QStringLiteral("${Skip}[#Skipped#]${New}[#Fresh#]"));
     EXPECT_EQ(questions->Asked.size(), 2);
     EXPECT_TRUE(TGroups::CodeInGroupString(QStringLiteral("New"), next.Groups));
     EXPECT_FALSE(TGroups::CodeInGroupString(QStringLiteral("Skip"), next.Groups));
 
-    TDatabaseUpdateManager::ClearGroupsActions();
+    DatabaseUpdateManager::ClearGroupsActions();
     TMediaItem after;
-    TDatabaseUpdateManager::ProcessGroups(FContext, after, QStringLiteral("${Skip}[#Skipped#]"));
+    DatabaseUpdateManager::ProcessGroups(FContext, after, QStringLiteral("${Skip}[#Skipped#]"));
     EXPECT_EQ(questions->Asked.size(), 3);
-    TDatabaseUpdateManager::ClearGroupsActions();
+    DatabaseUpdateManager::ClearGroupsActions();
     SetGroupReplaceQuestions(saved);
 }
 
