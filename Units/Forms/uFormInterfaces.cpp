@@ -96,6 +96,11 @@ TFormInterfaces::TFormRef TFormInterfaces::NewForm(const TGUID& id) {
     return TFormRef{made.Form, std::move(made.Interface)};
 }
 
+bool TFormInterfaces::IsRegistered(const TGUID& id) const {
+    std::lock_guard guard(FLock);
+    return FClasses.contains(id);
+}
+
 TFormFactory TFormInterfaces::FactoryOf(const TGUID& id) const {
     const auto it = FClasses.find(id);
     if (it == FClasses.end())

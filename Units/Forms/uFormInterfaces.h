@@ -61,6 +61,11 @@ public:
     // A new window of I. Raises off the GUI thread (the window's constructor) and "Item not found".
     template <class I> std::shared_ptr<I> CreateNewForm() { return Hand<I>(NewForm(I::IID)); }
 
+    // Whether a factory is registered under the GUID; makes nothing and never raises. A window whose
+    // interface is not registered shows its command disabled.
+    bool IsRegistered(const TGUID& id) const;
+    template <class I> bool IsRegistered() const { return IsRegistered(I::IID); }
+
     // Drops the window's single-window entry, if it has one (every window's destructor).
     void RemoveSingleForm(const TDBForm* form);
 

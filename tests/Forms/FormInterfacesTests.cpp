@@ -198,6 +198,15 @@ TEST_F(FormInterfacesTest, RegistrationErrors) {
     EXPECT_EQ(FRegistry.GetSingleForm<ICDExportForm>(false), nullptr);
 }
 
+TEST_F(FormInterfacesTest, AskingWhetherAWindowIsRegisteredMakesNothing) {
+    EXPECT_TRUE(FRegistry.IsRegistered<IViewerForm>());
+    EXPECT_TRUE(FRegistry.IsRegistered(IEncryptForm::IID));
+    EXPECT_FALSE(FRegistry.IsRegistered<IShareForm>());
+    EXPECT_FALSE(FRegistry.IsRegistered(TGUID()));
+    EXPECT_EQ(TViewer::Alive, 0);
+    EXPECT_EQ(TFormCollection::Instance().Count(), 0);
+}
+
 TEST(WindowInterfacesTest, EveryInterfaceHasItsOwnGuid) {
     const std::vector<TGUID> ids{IFormInterface::IID,
                                  IDBForm::IID,
