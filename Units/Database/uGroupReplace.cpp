@@ -174,6 +174,24 @@ void ReplaceGroupInList(const TGroup& outGroup, const TGroup* inGroup, TGroups& 
     groups.AddGroup(*inGroup);
 }
 
+QStringList GroupNamesToReplaceWith(const std::shared_ptr<IDBContext>& context) {
+    const TGroups groups = context->GroupsRepository()->GetAll(false, true, false);
+    QStringList names;
+    for (int i = 0; i < groups.Count(); ++i)
+        names.append(groups.Items(i).GroupName);
+    return names;
+}
+
+TGroupAction GroupActionForAnswer(const std::shared_ptr<IDBContext>& context, const TGroup& group,
+                                  qint32 action, const QString& inGroupName) {
+    TGroupAction answer;
+    answer.Action = action;
+    answer.OutGroup = group.Clone();
+    if (!inGroupName.isEmpty())
+        answer.InGroup = context->GroupsRepository()->GetByName(inGroupName, true);
+    return answer;
+}
+
 std::shared_ptr<IGroupReplaceQuestions>
 SetGroupReplaceQuestions(std::shared_ptr<IGroupReplaceQuestions> questions) {
     std::lock_guard guard(QuestionsLock);

@@ -62,6 +62,14 @@ public:
     virtual void ShowError(const QString& text, const QString& caption) = 0;
 };
 
+// For the implementers: the names of the collection's groups, sorted by name, that a group can be
+// put into; and the decision an answer gives: OutGroup a copy of the group, InGroup the collection's
+// group of inGroupName with its picture (none for an empty or unknown name). Raise what the
+// collection raises.
+QStringList GroupNamesToReplaceWith(const std::shared_ptr<IDBContext>& context);
+TGroupAction GroupActionForAnswer(const std::shared_ptr<IDBContext>& context, const TGroup& group,
+                                  qint32 action, const QString& inGroupName);
+
 // Start-up; returns the one it replaces. Without one no question is asked and the file's groups
 // stay as they are, apart from remembered decisions.
 std::shared_ptr<IGroupReplaceQuestions>

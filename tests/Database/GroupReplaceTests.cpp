@@ -66,10 +66,7 @@ private:
             return;
         const TAnswer answer = Answers.front();
         Answers.pop_front();
-        action.Action = answer.Action;
-        action.OutGroup = group.Clone();
-        if (!answer.InGroupName.isEmpty())
-            action.InGroup = context->GroupsRepository()->GetByName(answer.InGroupName, true);
+        action = GroupActionForAnswer(context, group, answer.Action, answer.InGroupName);
     }
 };
 
@@ -98,6 +95,34 @@ protected:
     TGroups FAdded;
     TGroupsActionsW FActions;
 };
+
+TEST_F(GroupReplaceTest, TheDialogsValuesComeFromTheCollection) {
+    AddToCollection(QStringLiteral("FAM"), QStringLiteral("Family"));
+    AddToCollection(QStringLiteral("ART"), QStringLiteral("Art"));
+    EXPECT_EQ(GroupNamesToReplaceWith(FContext),
+              (QStringList{QStringLiteral("Art"), QStringLiteral("Family")}));
+
+    const auto group = MakeGroup(QStringLiteral("X1"), QStringLiteral("Trip"));
+    struct TCase {
+        const char* Name;
+        qint32 Action;
+        QString InGroupName;
+        QString ExpectInGroupCode; // empty: none
+    } const cases[] = {
+        {"merged into a group of the collection", TGroupAction::ImportIntoExisting, QStringLiteral("art"),
+         QStringLiteral("ART")},
+        {"a name the collection lacks", TGroupAction::UseNewGroup, QStringLiteral("Gone"), {}},
+        {"no name", TGroupAction::SkipGroup, {}, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TGroupAction action = GroupActionForAnswer(FContext, *group, c.Action, c.InGroupName);
+        EXPECT_EQ(action.Action, c.Action);
+        ASSERT_NE(action.OutGroup, nullptr);
+        EXPECT_EQ(action.OutGroup->GroupCode, QStringLiteral("X1"));
+        EXPECT_EQ(action.InGroup ? action.InGroup->GroupCode : QString(), c.ExpectInGroupCode);
+    }
+}
 
 TEST_F(GroupReplaceTest, TwoFilesWithTheSameGroupAreAskedAboutOnce) {
     AddToCollection(QStringLiteral("FAM"), QStringLiteral("Family"));
