@@ -1,6 +1,5 @@
 #include "uFormGroupReplace.h"
 
-#include "uGroupsRepository.h"
 #include "uJPEGImage.h"
 #include "uLogger.h"
 #include "uMessageBoxDB.h"
@@ -16,8 +15,6 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
-
-#include <utility>
 
 namespace {
 
@@ -37,17 +34,44 @@ const QString WarningCaption = QStringLiteral("Warning");
 
 constexpr int PictureSize = 48;
 
+// The group's picture at the panel's size; null when there is none or it cannot be read.
+QImage PanelPicture(const TGroup& group) {
+    if (!group.GroupImage || group.GroupImage->Empty())
+        return {};
+    TJPEGImage picture(group.GroupImage->Bytes());
+    if (picture.Decode() == TJPEGDecodeResult::Failed)
+        return {};
+    return picture.Bitmap().scaled(PictureSize, PictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void RunDialog(const std::shared_ptr<IDBContext>& context, const TGroup& group, bool allowAdd,
+               bool withPicture, TGroupAction& action, TFormInterfaces& registry) {
+    TGroupReplaceRequest request;
+    request.Facts.GroupName = group.GroupName;
+    request.Facts.GroupNames = GroupNamesToReplaceWith(context);
+    request.Facts.AllowAdd = allowAdd;
+    request.Facts.GroupCreateRegistered = registry.IsRegistered<IGroupCreateForm>();
+    request.ShowGroupPanel = withPicture;
+    if (withPicture)
+        request.Picture = PanelPicture(group);
+    const std::unique_ptr<TFormGroupReplace> form(
+        CreateForm<TFormGroupReplace>(std::move(request), NewGroupWindowCreator(registry, group)));
+    const std::optional<TGroupReplaceAnswer> answer = form->Execute();
+    action =
+        answer ? GroupActionForAnswer(context, group, answer->Action, answer->InGroupName) : TGroupAction();
+}
+
 class TGroupReplaceQuestions : public IGroupReplaceQuestions {
 public:
     explicit TGroupReplaceQuestions(TFormInterfaces& registry) : FRegistry(registry) {}
 
     void ShowGroupReplace(const std::shared_ptr<IDBContext>& context, const TGroup& group, bool allowAdd,
                           TGroupAction& action) override {
-        ::ShowGroupReplace(context, group, allowAdd, action, FRegistry);
+        RunDialog(context, group, allowAdd, false, action, FRegistry);
     }
     void ShowGroupReplaceWithPicture(const std::shared_ptr<IDBContext>& context, const TGroup& group,
                                      bool allowAdd, TGroupAction& action) override {
-        ::ShowGroupReplaceWithPicture(context, group, allowAdd, action, FRegistry);
+        RunDialog(context, group, allowAdd, true, action, FRegistry);
     }
     void ShowError(const QString& text, const QString& caption) override {
         MessageBoxDB(nullptr, text, caption, TD_ICON_ERROR, TD_BUTTON_OK);
@@ -57,22 +81,49 @@ private:
     TFormInterfaces& FRegistry;
 };
 
-void RunDialog(const std::shared_ptr<IDBContext>& context, const TGroup& group, bool allowAdd,
-               bool withPicture, TGroupAction& action, TFormInterfaces& registry) {
-    const std::unique_ptr<TFormGroupReplace> form(CreateForm<TFormGroupReplace>(registry));
-    form->Prepare(context, group, allowAdd, withPicture);
-    form->Execute(action);
-}
-
 } // namespace
 
-TFormGroupReplace::TFormGroupReplace(TFormInterfaces& registry) : FRegistry(registry) {}
+struct TFormGroupReplace::TWidgets {
+    QLabel* Question = nullptr;
+    QWidget* GroupPanel = nullptr;
+    QLabel* GroupPicture = nullptr;
+    QLineEdit* GroupName = nullptr;
+    QRadioButton* AddGroup = nullptr;
+    QRadioButton* MergeWith = nullptr;
+    QComboBox* GroupsList = nullptr;
+    QRadioButton* AnotherName = nullptr;
+    QLineEdit* NewGroupName = nullptr;
+    QRadioButton* SkipGroup = nullptr;
+    QPushButton* Ok = nullptr;
+
+    QRadioButton* Button(TGroupReplaceChoice choice) const {
+        switch (choice) {
+        case TGroupReplaceChoice::AddGroup:
+            return AddGroup;
+        case TGroupReplaceChoice::MergeWith:
+            return MergeWith;
+        case TGroupReplaceChoice::AnotherName:
+            return AnotherName;
+        case TGroupReplaceChoice::SkipGroup:
+            break;
+        }
+        return SkipGroup;
+    }
+};
+
+TFormGroupReplace::TFormGroupReplace(TGroupReplaceRequest request, TCreateGroup createGroup)
+    : FRequest(std::move(request)), FCreateGroup(std::move(createGroup)),
+      FWidgets(std::make_unique<TWidgets>()) {}
+
+TFormGroupReplace::~TFormGroupReplace() = default;
 
 QString TFormGroupReplace::GetFormID() const {
     return FormID;
 }
 
 void TFormGroupReplace::FormCreate() {
+    namespace Names = GroupReplaceControls;
+    TWidgets& w = *FWidgets;
     setWindowTitle(L(CaptionText));
     auto* layout = new QVBoxLayout(this);
 
@@ -80,128 +131,81 @@ void TFormGroupReplace::FormCreate() {
     auto* infoPicture = new QLabel(this);
     infoPicture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
     infoPanel->addWidget(infoPicture, 0, Qt::AlignTop);
-    FQuestion = new QLabel(this);
-    FQuestion->setObjectName(QStringLiteral("Question"));
-    FQuestion->setWordWrap(true);
-    infoPanel->addWidget(FQuestion, 1);
+    w.Question = new QLabel(L(QuestionText).replace(QStringLiteral("%s"), FRequest.Facts.GroupName), this);
+    w.Question->setObjectName(Names::Question);
+    w.Question->setWordWrap(true);
+    infoPanel->addWidget(w.Question, 1);
     layout->addLayout(infoPanel);
 
-    FGroupPanel = new QWidget(this);
-    FGroupPanel->setObjectName(QStringLiteral("GroupPanel"));
-    auto* groupLayout = new QHBoxLayout(FGroupPanel);
-    FGroupPicture = new QLabel(FGroupPanel);
-    FGroupPicture->setFixedSize(PictureSize, PictureSize);
-    groupLayout->addWidget(FGroupPicture);
-    groupLayout->addWidget(new QLabel(L(GroupLabelText) + u':', FGroupPanel));
-    FGroupName = new QLineEdit(FGroupPanel);
-    FGroupName->setObjectName(QStringLiteral("GroupName"));
-    FGroupName->setReadOnly(true);
-    groupLayout->addWidget(FGroupName, 1);
-    layout->addWidget(FGroupPanel);
+    w.GroupPanel = new QWidget(this);
+    w.GroupPanel->setObjectName(Names::GroupPanel);
+    auto* groupLayout = new QHBoxLayout(w.GroupPanel);
+    w.GroupPicture = new QLabel(w.GroupPanel);
+    w.GroupPicture->setObjectName(Names::GroupPicture);
+    w.GroupPicture->setFixedSize(PictureSize, PictureSize);
+    if (!FRequest.Picture.isNull())
+        w.GroupPicture->setPixmap(QPixmap::fromImage(FRequest.Picture));
+    groupLayout->addWidget(w.GroupPicture);
+    groupLayout->addWidget(new QLabel(L(GroupLabelText) + u':', w.GroupPanel));
+    w.GroupName = new QLineEdit(FRequest.Facts.GroupName, w.GroupPanel);
+    w.GroupName->setObjectName(Names::GroupName);
+    w.GroupName->setReadOnly(true);
+    groupLayout->addWidget(w.GroupName, 1);
+    layout->addWidget(w.GroupPanel);
+    w.GroupPanel->setVisible(FRequest.ShowGroupPanel);
 
     // One parent, so the four choices exclude each other.
     auto* choicePanel = new QWidget(this);
     auto* choices = new QGridLayout(choicePanel);
-    FAddGroup = new QRadioButton(L(AddGroupText), choicePanel);
-    FAddGroup->setObjectName(QStringLiteral("AddGroup"));
-    FMergeWith = new QRadioButton(L(MergeWithText), choicePanel);
-    FMergeWith->setObjectName(QStringLiteral("MergeWith"));
-    FGroupsList = new QComboBox(choicePanel);
-    FGroupsList->setObjectName(QStringLiteral("GroupsList"));
-    FGroupsList->setEditable(false);
-    FAnotherName = new QRadioButton(L(AnotherNameText), choicePanel);
-    FAnotherName->setObjectName(QStringLiteral("AddWithAnotherName"));
-    FNewGroupName = new QLineEdit(choicePanel);
-    FNewGroupName->setObjectName(QStringLiteral("NewGroupName"));
-    FNewGroupName->setReadOnly(true);
-    FNewGroupName->setPlaceholderText(L(GroupLabelText));
-    FSkipGroup = new QRadioButton(L(SkipGroupText), choicePanel);
-    FSkipGroup->setObjectName(QStringLiteral("SkipGroup"));
-    choices->addWidget(FAddGroup, 0, 0, 1, 2);
-    choices->addWidget(FMergeWith, 1, 0);
-    choices->addWidget(FGroupsList, 1, 1);
-    choices->addWidget(FAnotherName, 2, 0);
-    choices->addWidget(FNewGroupName, 2, 1);
-    choices->addWidget(FSkipGroup, 3, 0, 1, 2);
+    w.AddGroup = new QRadioButton(L(AddGroupText), choicePanel);
+    w.AddGroup->setObjectName(Names::AddGroup);
+    w.MergeWith = new QRadioButton(L(MergeWithText), choicePanel);
+    w.MergeWith->setObjectName(Names::MergeWith);
+    w.GroupsList = new QComboBox(choicePanel);
+    w.GroupsList->setObjectName(Names::GroupsList);
+    w.GroupsList->setEditable(false);
+    w.GroupsList->addItems(FRequest.Facts.GroupNames);
+    w.AnotherName = new QRadioButton(L(AnotherNameText), choicePanel);
+    w.AnotherName->setObjectName(Names::AnotherName);
+    w.NewGroupName = new QLineEdit(choicePanel);
+    w.NewGroupName->setObjectName(Names::NewGroupName);
+    w.NewGroupName->setReadOnly(true);
+    w.NewGroupName->setPlaceholderText(L(GroupLabelText));
+    w.SkipGroup = new QRadioButton(L(SkipGroupText), choicePanel);
+    w.SkipGroup->setObjectName(Names::SkipGroup);
+    choices->addWidget(w.AddGroup, 0, 0, 1, 2);
+    choices->addWidget(w.MergeWith, 1, 0);
+    choices->addWidget(w.GroupsList, 1, 1);
+    choices->addWidget(w.AnotherName, 2, 0);
+    choices->addWidget(w.NewGroupName, 2, 1);
+    choices->addWidget(w.SkipGroup, 3, 0, 1, 2);
     layout->addWidget(choicePanel);
 
-    auto* ok = new QPushButton(L(OkText), this);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    layout->addWidget(ok, 0, Qt::AlignRight);
+    w.Ok = new QPushButton(L(OkText), this);
+    w.Ok->setObjectName(Names::OkButton);
+    w.Ok->setDefault(true);
+    layout->addWidget(w.Ok, 0, Qt::AlignRight);
 
-    // clicked, not toggled: only the user's choice starts these, never a preselection.
-    connect(FMergeWith, &QRadioButton::clicked, this, &TFormGroupReplace::ChooseMergeWith);
-    connect(FAddGroup, &QRadioButton::clicked, this, &TFormGroupReplace::UpdateGroupsList);
-    connect(FSkipGroup, &QRadioButton::clicked, this, &TFormGroupReplace::UpdateGroupsList);
-    connect(FAnotherName, &QRadioButton::clicked, this, &TFormGroupReplace::ChooseAnotherName);
-    connect(ok, &QPushButton::clicked, this, &TFormGroupReplace::OkClick);
-}
-
-void TFormGroupReplace::Prepare(const std::shared_ptr<IDBContext>& context, const TGroup& group,
-                                bool allowAdd, bool withPicture) {
-    FContext = context;
-    FGroup = group.Clone();
-    const std::shared_ptr<IGroupsRepository> repository = context->GroupsRepository();
-
-    FGroupsList->clear();
-    const TGroups groups = repository->GetAll(false, true, false);
-    for (int i = 0; i < groups.Count(); ++i)
-        FGroupsList->addItem(groups.Items(i).GroupName);
-    FGroupsList->setCurrentIndex(-1);
-    FMergeWith->setEnabled(FGroupsList->count() > 0);
-
-    FGroupPanel->setVisible(withPicture);
-    FGroupName->setText(group.GroupName);
-    FGroupPicture->clear();
-    if (withPicture && group.GroupImage && !group.GroupImage->Empty()) {
-        TJPEGImage picture(group.GroupImage->Bytes());
-        if (picture.Decode() != TJPEGDecodeResult::Failed)
-            FGroupPicture->setPixmap(QPixmap::fromImage(picture.Bitmap().scaled(
-                PictureSize, PictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    }
-
-    FAddGroup->setEnabled(allowAdd);
-    (allowAdd ? FAddGroup : FSkipGroup)->setChecked(true);
-    if (FMergeWith->isEnabled() && repository->HasGroupWithName(group.GroupName)) {
-        FMergeWith->setChecked(true);
-        const int index = FGroupsList->findText(group.GroupName, Qt::MatchFixedString);
-        FGroupsList->setCurrentIndex(index >= 0 ? index : 0);
-        FAddGroup->setEnabled(false);
-    }
+    const TGroupReplaceLayout opening = GroupReplaceLayout(FRequest.Facts);
+    w.AddGroup->setEnabled(opening.AddEnabled);
+    w.MergeWith->setEnabled(opening.MergeEnabled);
+    w.AnotherName->setEnabled(opening.AnotherNameEnabled);
+    w.GroupsList->setCurrentIndex(opening.ListIndex);
+    w.Button(opening.Choice)->setChecked(true);
     UpdateGroupsList();
 
-    FQuestion->setText(L(QuestionText).replace(QStringLiteral("%s"), group.GroupName));
-
-    FGroupCreateForm.reset();
-    FNewGroupName->clear();
-    try {
-        FGroupCreateForm = GroupCreateForm(FRegistry);
-    } catch (const std::exception&) {
-        // Not registered: the choice is not offered.
-    }
-    FAnotherName->setEnabled(FGroupCreateForm != nullptr);
+    // clicked, not toggled: only the user's choice starts these, never a preselection.
+    connect(w.MergeWith, &QRadioButton::clicked, this, &TFormGroupReplace::ChooseMergeWith);
+    connect(w.AddGroup, &QRadioButton::clicked, this, &TFormGroupReplace::UpdateGroupsList);
+    connect(w.SkipGroup, &QRadioButton::clicked, this, &TFormGroupReplace::UpdateGroupsList);
+    connect(w.AnotherName, &QRadioButton::clicked, this, &TFormGroupReplace::ChooseAnotherName);
+    connect(w.Ok, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
 }
 
-void TFormGroupReplace::Execute(TGroupAction& action) {
-    action = TGroupAction();
-    if (!FGroup || ShowModal() != mrOk)
-        return;
-    action.OutGroup = FGroup->Clone();
-    const std::shared_ptr<IGroupsRepository> repository = FContext->GroupsRepository();
-    if (FMergeWith->isChecked()) {
-        action.Action = TGroupAction::ImportIntoExisting;
-        if (!FGroupsList->currentText().isEmpty())
-            action.InGroup = repository->GetByName(FGroupsList->currentText(), true);
-    } else if (FAnotherName->isChecked()) {
-        action.Action = TGroupAction::UseNewGroup;
-        if (!FNewGroupName->text().isEmpty())
-            action.InGroup = repository->GetByName(FNewGroupName->text(), true);
-    } else if (FSkipGroup->isChecked()) {
-        action.Action = TGroupAction::SkipGroup;
-    } else if (FAddGroup->isChecked()) {
-        action.Action = TGroupAction::AddToCollection;
-    }
+std::optional<TGroupReplaceAnswer> TFormGroupReplace::Execute() {
+    if (ShowModal() != mrOk)
+        return std::nullopt;
+    return GroupReplaceAnswer(Choice(), FWidgets->GroupsList->currentText(), FWidgets->NewGroupName->text());
 }
 
 void TFormGroupReplace::closeEvent(QCloseEvent* event) {
@@ -212,9 +216,17 @@ void TFormGroupReplace::closeEvent(QCloseEvent* event) {
     TDBForm::closeEvent(event);
 }
 
+TGroupReplaceChoice TFormGroupReplace::Choice() const {
+    for (const TGroupReplaceChoice choice :
+         {TGroupReplaceChoice::AddGroup, TGroupReplaceChoice::MergeWith, TGroupReplaceChoice::AnotherName})
+        if (FWidgets->Button(choice)->isChecked())
+            return choice;
+    return TGroupReplaceChoice::SkipGroup;
+}
+
 void TFormGroupReplace::ChooseMergeWith() {
-    if (FGroupsList->currentIndex() < 0 && FGroupsList->count() > 0)
-        FGroupsList->setCurrentIndex(0);
+    QComboBox* list = FWidgets->GroupsList;
+    list->setCurrentIndex(MergeListIndex(list->currentIndex(), list->count()));
     UpdateGroupsList();
 }
 
@@ -222,35 +234,38 @@ void TFormGroupReplace::ChooseAnotherName() {
     UpdateGroupsList();
     if (MessageBoxDB(this, L(NewGroupConfirmText), L(WarningCaption), TD_ICON_WARNING,
                      TD_BUTTON_OK | TD_BUTTON_CANCEL) == ID_OK) {
-        QString name;
-        bool created = false;
-        // A slot must not let an exception into Qt's event loop.
-        try {
-            std::shared_ptr<IGroupCreateForm> form = std::exchange(FGroupCreateForm, nullptr);
-            if (!form)
-                form = GroupCreateForm(FRegistry);
-            if (form && FGroup)
-                form->CreateGroupFromImage(FGroup->GroupCode, FGroup->GroupImage.get(), name, created);
-        } catch (const std::exception& e) {
-            EventLogException(e);
-            created = false;
-        }
-        if (created) {
-            FNewGroupName->setText(name);
-            OkClick();
+        const std::optional<QString> name = FCreateGroup ? FCreateGroup() : std::nullopt;
+        if (name) {
+            FWidgets->NewGroupName->setText(*name);
+            SetModalResult(mrOk);
             return;
         }
     }
-    FSkipGroup->setChecked(true);
+    FWidgets->SkipGroup->setChecked(true);
     UpdateGroupsList();
 }
 
 void TFormGroupReplace::UpdateGroupsList() {
-    FGroupsList->setEnabled(FMergeWith->isChecked());
+    FWidgets->GroupsList->setEnabled(GroupsListEnabled(Choice()));
 }
 
-void TFormGroupReplace::OkClick() {
-    SetModalResult(mrOk);
+TCreateGroup NewGroupWindowCreator(TFormInterfaces& registry, const TGroup& group) {
+    const QString code = group.GroupCode;
+    const std::shared_ptr<const TGroup> picture = group.Clone();
+    return [&registry, code, picture]() -> std::optional<QString> {
+        // Called from a slot: nothing may reach Qt's event loop.
+        try {
+            QString name;
+            bool created = false;
+            if (const std::shared_ptr<IGroupCreateForm> form = GroupCreateForm(registry))
+                form->CreateGroupFromImage(code, picture->GroupImage.get(), name, created);
+            if (created)
+                return name;
+        } catch (const std::exception& e) {
+            EventLogException(e);
+        }
+        return std::nullopt;
+    };
 }
 
 void ShowGroupReplace(const std::shared_ptr<IDBContext>& context, const TGroup& group, bool allowAdd,
