@@ -7,8 +7,10 @@
 // Called on worker threads (each query on the caller's pooled connection); the group replacement and
 // every announcement run on the GUI thread through the bridge, and when the bridge refuses (the
 // program closes) the record stays and the announcement is dropped.
-// Errors: no routine here raises. A failure is logged through EventLog and leaves the collection as
-// it was; AddFile, InsertImageRecord and AddDuplicateFile then give false.
+// Errors: no routine here raises. A failure is logged through EventLog and the routine gives false
+// (MergeWithExistedInfo always does). A routine's writes are one transaction, so a failure before its
+// commit leaves them all undone and announces nothing; groups the user chose to add during the
+// replacement stay, as that answer was given.
 
 #include "uDBContext.h"
 #include "uMediaInfo.h"
