@@ -259,17 +259,20 @@ bool DecideRow(TMediaItem& item, const TMediaInfo& info, TRecordPlan& plan) {
     return true;
 }
 
-// The one writer of adding: the row, the deletions and the marks land together or not at all.
-// Gives the new row's ID. Raises.
+qint32 Insert(TInsertCommand& insert, TRecordPlan& plan) {
+    for (auto& value : plan.Row)
+        insert.AddValue(std::move(value));
+    return insert.Execute();
+}
+
+// The one writer of adding: the row, the deletions and the marks land together or not at all. A lone
+// row is a transaction of its own, which keeps the common add as short on the write lock as it can
+// be. Gives the new row's ID. Raises.
 qint32 Commit(const std::shared_ptr<IDBContext>& context, TRecordPlan& plan) {
+    if (plan.Gone.isEmpty() && plan.Present.isEmpty())
+        return Insert(*context->NewInsertCommand(ImageTable), plan);
     TSqlTransaction transaction(context->FileName());
-    qint32 id = 0;
-    {
-        const auto insert = transaction.NewInsertCommand(ImageTable);
-        for (auto& value : plan.Row)
-            insert->AddValue(std::move(value));
-        id = insert->Execute();
-    }
+    const qint32 id = Insert(*transaction.NewInsertCommand(ImageTable), plan);
     if (!plan.Gone.isEmpty()) {
         const auto command = transaction.NewDeleteCommand(ImageTable);
         command->AddCondition(std::make_unique<TCustomConditionParameter>(IDCondition(plan.Gone)));
