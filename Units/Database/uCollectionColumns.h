@@ -1,7 +1,7 @@
 #pragma once
 // Column names of the collection's tables, shared by the entities that read them and the code that
-// writes them: the Groups, Objects and ObjectMapping tables, and ImageTable. SQLite ignores the
-// letter case of a column name, so these spellings are the only ones the code needs.
+// writes them: the Groups, Objects and ObjectMapping tables, and ImageTable, spelled as the tables
+// are made. Statements written out whole (the schema, the search texts) keep their names inline.
 
 #include <QString>
 
