@@ -18,7 +18,10 @@
 namespace {
 
 const QString QueryFailedText = QStringLiteral("Query failed to execute!");
+const QString SearchScope = QStringLiteral("Search");
 const QString NoCollectionText = QStringLiteral("No collection is open.");
+// What the user reads when the database refused the statement; SQLite's own text goes to the log.
+const QString SearchFailedText = QStringLiteral("The collection could not be searched.");
 const QString HashByIDText = QStringLiteral("SELECT StrTh FROM $DB$ WHERE ID = :ID");
 constexpr int PacketSize = 10;
 constexpr qint64 PacketIntervalMs = 500;
@@ -94,7 +97,7 @@ void TDatabaseSearch::Execute() {
         ReportError(e.Message());
     } catch (const std::exception& e) {
         EventLogException(e);
-        ReportError(QString::fromUtf8(e.what()));
+        ReportError(TranslateText(SearchFailedText, SearchScope));
     }
 }
 
@@ -102,7 +105,7 @@ void TDatabaseSearch::Run(TMediaItemCollection& packet) {
     if (OnProgress)
         OnProgress(this, -1.0);
     if (!FContext) {
-        ReportError(NoCollectionText);
+        ReportError(TranslateText(NoCollectionText, SearchScope));
         return;
     }
 
@@ -120,8 +123,6 @@ void TDatabaseSearch::Run(TMediaItemCollection& packet) {
     if (!FThread.SynchronizedFormCheck() || FThread.StopRequested())
         return;
     OpenDataSet(*query);
-    if (query->Eof())
-        return;
 
     QElapsedTimer sinceDelivery;
     sinceDelivery.start();

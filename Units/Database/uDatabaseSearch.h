@@ -3,8 +3,8 @@
 // packets with ready pictures: the stored thumbnail (opened through the installed decrypter when it is
 // encrypted), turned by the record's rotation and centred on a square of the query's size, or else
 // the 48-pixel icon of the file's type. Packets hold 10 items, or what was read within 500 ms, and a
-// last one follows the rows (it may be empty). Every callback runs on the calling thread, and the
-// packet is emptied and its items freed right after it returns.
+// last one follows the rows (it may be empty; a search that finds nothing delivers just that one). Every
+// callback runs on the calling thread, and the packet is emptied and its items freed right after it returns.
 
 #include "uSearchQuery.h"
 
@@ -29,7 +29,8 @@ public:
 
 class TDatabaseSearch;
 using TSearchPacketEvent = std::function<void(TDatabaseSearch* sender, TMediaItemCollection& packet)>;
-// The message, a carriage return and "Query failed to execute!" translated.
+// Our message (never the database's own text, which goes to the log), a carriage return and "Query
+// failed to execute!" translated.
 using TSearchErrorEvent = std::function<void(TDatabaseSearch* sender, const QString& text)>;
 // -1: no estimate.
 using TSearchProgressEvent = std::function<void(TDatabaseSearch* sender, double progress)>;

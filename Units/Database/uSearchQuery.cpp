@@ -1,7 +1,9 @@
 #include "uSearchQuery.h"
 
 #include "uDBFiles.h"
+#include "uFormatEx.h"
 #include "uPersons.h"
+#include "uTranslate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +55,27 @@ const QString RatingFrom = QStringLiteral("RatingFrom");
 const QString RatingTo = QStringLiteral("RatingTo");
 const QString EscapeClause = QStringLiteral(" ESCAPE '\\'");
 
+const QString SearchScope = QStringLiteral("Search");
+const QString EmptyNumberText = QStringLiteral("The list of record numbers holds an empty number.");
+const QString TooManyWordsText =
+    QStringLiteral("The search holds too many words: at most {0} are searched for.");
+const QString WordTooLongText =
+    QStringLiteral("A word of the search is too long: at most {0} characters are searched for.");
+
+[[noreturn]] void RaiseSearchError(const QString& text, int limit = 0) {
+    throw ESearchQueryError(FormatEx(TranslateText(text, SearchScope), {limit}));
+}
+
+void CheckWordLength(const QString& word) {
+    if (word.size() > SearchMaxWordLength)
+        RaiseSearchError(WordTooLongText, SearchMaxWordLength);
+}
+
+void CheckWordCount(qsizetype count) {
+    if (count > SearchMaxWords)
+        RaiseSearchError(TooManyWordsText, SearchMaxWords);
+}
+
 QString Placeholder(const QString& name) {
     return u':' + name;
 }
@@ -66,6 +89,13 @@ bool IsCommand(const QString& command, const QString& word, bool whole) {
 QString CommandArgument(const QString& command, const QString& word) {
     const qsizetype count = command.size() - word.size() - 2;
     return count > 0 ? command.mid(word.size() + 1, count) : QString();
+}
+
+// The argument of a command that becomes a LIKE pattern: one word of the search.
+QString PatternArgument(const QString& command, const QString& word) {
+    QString argument = CommandArgument(command, word);
+    CheckWordLength(argument);
+    return argument;
 }
 
 QStringList NonEmpty(const QStringList& items) {
@@ -149,19 +179,19 @@ bool TSearchSQLBuilder::BuildCommand(const QString& command, bool& found) {
         FSQL = SelectAll + LinksCondition;
         AddCommonFilters(0);
     } else if (IsCommand(command, CommandKeyWord, false)) {
-        const QString pattern = u'%' + EscapeLikePattern(CommandArgument(command, CommandKeyWord)) + u'%';
+        const QString pattern = u'%' + EscapeLikePattern(PatternArgument(command, CommandKeyWord)) + u'%';
         FSQL = SelectAll + QStringLiteral(" where (KeyWords like %1%2) ")
                                .arg(Bind(QStringLiteral("KeyWord"), pattern), EscapeClause);
         AddCommonFilters(0);
     } else if (IsCommand(command, CommandGroup, false)) {
         const QString pattern = QStringLiteral("%#") +
-                                EscapeLikePattern(CommandArgument(command, CommandGroup)) +
+                                EscapeLikePattern(PatternArgument(command, CommandGroup)) +
                                 QStringLiteral("#%");
         FSQL = SelectAll + QStringLiteral(" WHERE (Groups like %1%2)")
                                .arg(Bind(QStringLiteral("GroupName"), pattern), EscapeClause);
         AddCommonFilters(0);
     } else if (IsCommand(command, CommandPerson, false)) {
-        const QString pattern = EscapeLikePattern(CommandArgument(command, CommandPerson));
+        const QString pattern = EscapeLikePattern(PatternArgument(command, CommandPerson));
         FSQL = QStringLiteral("SELECT * FROM ($DB$ IM") + PersonJoin +
                QStringLiteral(" WHERE (trim(P.ObjectName) like %1%2)")
                    .arg(Bind(QStringLiteral("PersonName"), pattern), EscapeClause);
@@ -240,13 +270,14 @@ bool TSearchSQLBuilder::AddIdentifierList() {
     }
     if (digits.size() < 2)
         return false;
+    CheckWordCount(digits.count(u'$'));
     QString list = QStringLiteral("(");
     qsizetype start = 0;
     for (qsizetype end = digits.indexOf(u'$'); end >= 0; end = digits.indexOf(u'$', start)) {
         const QString number = digits.mid(start, end - start);
         start = end + 1;
         if (number.isEmpty())
-            throw ESearchQueryError(QStringLiteral("The list of record numbers holds an empty number."));
+            RaiseSearchError(EmptyNumberText);
         bool fits = false;
         const qint64 id = number.toLongLong(&fits);
         // Too long for any ID: it names no record.
@@ -304,9 +335,13 @@ void TSearchSQLBuilder::AddWordSearch(QString text) {
     const auto matchesAnything = [](const QString& word) {
         return std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c == u'%'; });
     };
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    CheckWordCount(words.size());
+    for (const QString& word : words)
+        CheckWordLength(word);
     QStringList required;
     QStringList excluded;
-    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString& word : words) {
         if (!word.startsWith(u'-')) {
             if (!matchesAnything(word))
                 required.append(Bind(QStringLiteral("Word"), u'%' + word + u'%'));

@@ -20,6 +20,11 @@ constexpr TDateTime SearchMinDate = 2.0;
 constexpr TDateTime SearchMaxDate = 73051.0;
 // Every form but the person search stops after this many rows.
 constexpr int SearchRowLimit = 1000;
+// What a typed text may hold: words (blank-separated, or the record numbers of a list) and the
+// characters of each word, command arguments included. SQLite refuses far smaller texts than a user
+// can paste (pattern and expression-tree limits); past these the search says so in its own words.
+constexpr int SearchMaxWords = 64;
+constexpr int SearchMaxWordLength = 1000;
 
 class TSearchQuery {
 public:
@@ -57,7 +62,8 @@ public:
     virtual QString FindImageHashByID(qint32 id) = 0;
 };
 
-// A search text that cannot become a statement ("12$$": an empty record number).
+// A search text that cannot become a statement ("12$$": an empty record number; too many or too long
+// words). Its message is for the user, translated in the scope "Search".
 class ESearchQueryError : public Exception {
 public:
     using Exception::Exception;

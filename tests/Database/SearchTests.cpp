@@ -596,7 +596,7 @@ TEST_F(Search, DeliversInPacketsOfTen) {
     EXPECT_EQ(run.Packets, (std::vector<int>{10, 10, 0})) << "the last row completed a packet";
 
     run = Run(Text(QStringLiteral("nothing-like-this")));
-    EXPECT_TRUE(run.Packets.empty());
+    EXPECT_EQ(run.Packets, std::vector<int>{0}) << "no rows: the one empty final packet";
     EXPECT_TRUE(run.Errors.isEmpty());
 
     run = Run(Text(QStringLiteral("photo $")));
@@ -641,22 +641,81 @@ TEST_F(Search, StopsAndFailsWithoutRecords) {
     orphan.Execute();
     EXPECT_EQ(errors.size(), 1);
 
-    // Statements the database rejects: too many record numbers, too long a word, a missing table.
+    // A statement the database rejects: the user reads our words, the log keeps the database's.
     TLogCapture log;
-    for (const QString& text : {QStringLiteral("1$").repeated(40000), QStringLiteral("a").repeated(60000)}) {
-        run = Run(Text(text));
-        EXPECT_TRUE(run.Packets.empty());
-        EXPECT_EQ(run.Errors.size(), 1);
-    }
     Execute(FFile, {QStringLiteral("DROP TABLE ObjectMapping")});
     TSearchQuery persons(0);
     persons.Persons = QStringList{QStringLiteral("Anna")};
     run = Run(persons);
     EXPECT_TRUE(run.Packets.empty());
-    ASSERT_EQ(run.Errors.size(), 1);
-    EXPECT_TRUE(run.Errors.first().contains(QStringLiteral("ObjectMapping")))
-        << run.Errors.first().toStdString();
-    EXPECT_TRUE(run.Errors.first().endsWith(QStringLiteral("\rQuery failed to execute!")));
+    EXPECT_EQ(run.Errors, QStringList{QStringLiteral("The collection could not be searched.\rQuery failed to "
+                                                     "execute!")});
+    EXPECT_GT(log.Count(QStringLiteral("ObjectMapping")), 0) << log.Lines.join(u'\n').toStdString();
+}
+
+// Texts far past what SQLite takes as patterns or expressions: each ends in our message, never in
+// SQLite's, and finds nothing.
+TEST_F(Search, RefusesTooManyOrTooLongWordsInItsOwnWords) {
+    const QString tooMany = QStringLiteral("The search holds too many words: at most 64 are searched for.");
+    const QString tooLong =
+        QStringLiteral("A word of the search is too long: at most 1000 characters are searched for.");
+    const auto words = [](int count, const QString& prefix) {
+        QStringList list;
+        for (int i = 0; i < count; ++i)
+            list.append(prefix + QString::number(i));
+        return list.join(u' ');
+    };
+    struct TCase {
+        const char* Name;
+        QString Text;
+        QString Message;
+    };
+    const std::vector<TCase> cases = {
+        {"a word of 50,000 characters", QStringLiteral("a").repeated(50000), tooLong},
+        {"a word of 1,001 characters", QStringLiteral("b").repeated(1001), tooLong},
+        {"an excluded word of 50,000 characters", u'-' + QStringLiteral("c").repeated(50000), tooLong},
+        {"a long word of wildcards", QStringLiteral("*?").repeated(30000), tooLong},
+        {"2,000 words", words(2000, QStringLiteral("w")), tooMany},
+        {"65 words", words(65, QStringLiteral("w")), tooMany},
+        {"2,000 excluded words", words(2000, QStringLiteral("-x")), tooMany},
+        {"2,000 record numbers", QStringLiteral("1$").repeated(2000), tooMany},
+        {"40,000 record numbers", QStringLiteral("1$").repeated(40000), tooMany},
+        {"65 record numbers", QStringLiteral("7$").repeated(65), tooMany},
+        {"a keyword command of 50,000 characters",
+         QStringLiteral(":KeyWord(%1):").arg(QStringLiteral("k").repeated(50000)), tooLong},
+        {"a group command of 50,000 characters",
+         QStringLiteral(":Group(%1):").arg(QStringLiteral("g").repeated(50000)), tooLong},
+        {"a person command of 50,000 characters",
+         QStringLiteral(":Person(%1):").arg(QStringLiteral("p").repeated(50000)), tooLong},
+    };
+    const QStringList sqliteTexts = {QStringLiteral("LIKE or GLOB pattern too complex"),
+                                     QStringLiteral("Expression tree is too large"),
+                                     QStringLiteral("too many SQL variables"), QStringLiteral("SQL")};
+    TLogCapture log;
+    for (const TCase& c : cases) {
+        const TSearchRun run = Run(Text(c.Text));
+        EXPECT_TRUE(run.Packets.empty()) << c.Name;
+        ASSERT_EQ(run.Errors.size(), 1) << c.Name;
+        EXPECT_EQ(run.Errors.first(), c.Message + QStringLiteral("\rQuery failed to execute!")) << c.Name;
+        for (const QString& sqlite : sqliteTexts)
+            EXPECT_FALSE(run.Errors.first().contains(sqlite, Qt::CaseInsensitive)) << c.Name;
+    }
+    EXPECT_EQ(log.Count(QStringLiteral("too complex")), 0) << "never handed to SQLite";
+    EXPECT_EQ(log.Count(QStringLiteral("too large")), 0);
+
+    // At the limits the search runs: 64 words of 1,000 characters, 64 record numbers.
+    TSearchRun run =
+        Run(Text(QStringList(SearchMaxWords, QStringLiteral("d").repeated(SearchMaxWordLength)).join(u' ')));
+    EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join(u'|').toStdString();
+    EXPECT_EQ(run.Packets, std::vector<int>{0});
+    QStringList excluding(SearchMaxWords - 1, u'-' + QStringLiteral("z").repeated(SearchMaxWordLength - 1));
+    excluding.append(QStringLiteral("dog"));
+    run = Run(Text(excluding.join(u' ')));
+    EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join(u'|').toStdString();
+    EXPECT_EQ(run.Stems(), Stems("dogA dogC dogB")) << "by date";
+    run = Run(Text(QStringLiteral("12$").repeated(SearchMaxWords)));
+    EXPECT_TRUE(run.Errors.isEmpty()) << run.Errors.join(u'|').toStdString();
+    EXPECT_EQ(run.Stems(), Stems("fam"));
 }
 
 TEST_F(Search, MakesTheResultPictures) {
