@@ -301,7 +301,10 @@ void FlushUpTime() {
         }
         QSaveFile file(path);
         const QByteArray text = QByteArray::number(total);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        // The data folder's files are the user's alone, whatever the umask or an older file said.
+        if (!file.open(QIODevice::WriteOnly) ||
+            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            file.write(text) != text.size() || !file.commit()) {
             EventLog(QStringLiteral(":FlushUpTime() %1 not written: %2").arg(path, file.errorString()));
             return;
         }

@@ -1,5 +1,6 @@
 #include "uSpecialFolders.h"
 
+#include "uAtomicFile.h"
 #include "uExceptions.h"
 #include "uFileUtils.h"
 #include "uLogger.h"
@@ -91,8 +92,9 @@ QString GetAppDataDirectory() {
     if (userFolder.isEmpty())
         return QString();
     const QString folder = userFolder + ProgramDataFolderName;
-    if (!QDir().mkpath(folder))
-        EventLog(QStringLiteral(":GetAppDataDirectory() cannot create the folder ") + folder);
+    // The user's own, as the settings folder: what the program keeps there is nobody else's business.
+    if (const QString error = MakePrivateFolders(folder); !error.isEmpty())
+        EventLog(QStringLiteral(":GetAppDataDirectory() cannot create the folder ") + folder + u' ' + error);
     return folder;
 }
 

@@ -25,7 +25,8 @@ QString GetMyDocumentsFolder();
 // The user's data folder ($XDG_DATA_HOME, else ~/.local/share) with trailing "/".
 QString GetUserAppDataFolder();
 // The program's per-user data folder: the user's data folder + "Lumoria" (no trailing "/": callers
-// append "/FolderCache" and the like), created when missing; "" when the system names no data folder.
+// append "/FolderCache" and the like), created when missing with mode 0700 (missing parents too), and
+// its files are written 0600; "" when the system names no data folder.
 QString GetAppDataDirectory();
 // The running program's folder with trailing "/".
 QString GetProgramDirectory();

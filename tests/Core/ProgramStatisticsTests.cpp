@@ -12,6 +12,8 @@
 
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString StatSection = QStringLiteral("Stat");
@@ -220,6 +222,53 @@ TEST_F(UsageStatistics, AFlushThatCannotWriteLeavesTheSettingAlone) {
     EXPECT_EQ(UpTimeSetting(), 30);
     EXPECT_TRUE(QFileInfo(UpTimeFile()).isDir());
     EXPECT_EQ(logged.size(), 1);
+}
+
+// Sets the process's file-creation mask for the length of a test.
+class TScopedUmask {
+public:
+    explicit TScopedUmask(mode_t mask) : FSaved(::umask(mask)) {}
+    ~TScopedUmask() { ::umask(FSaved); }
+    TScopedUmask(const TScopedUmask&) = delete;
+    TScopedUmask& operator=(const TScopedUmask&) = delete;
+
+private:
+    mode_t FSaved;
+};
+
+mode_t ModeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 07777;
+}
+
+// A fresh home: no data folder yet, and a mask that takes nothing away, so any mode the program does
+// not set itself shows.
+TEST(DataFolder, IsTheUsersAloneOnAFreshHome) {
+    TScopedSettingsFiles settings;
+    QTemporaryDir home;
+    const QString dataHome = home.filePath(QStringLiteral("share"));
+    TScopedEnvironment data("XDG_DATA_HOME", dataHome.toUtf8());
+    TScopedUmask mask(0);
+
+    AddUpTime(30);
+    FlushUpTime();
+
+    const QString folder = dataHome + QStringLiteral("/Lumoria");
+    EXPECT_EQ(ModeOf(dataHome), 0700) << "a missing parent as well";
+    EXPECT_EQ(ModeOf(folder), 0700);
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(files, QStringList{QStringLiteral("uptime.dat")});
+    for (const QString& file : files)
+        EXPECT_EQ(ModeOf(folder + u'/' + file), 0600) << file.toStdString();
+
+    // A file an older version left open to others is the user's alone after the next write.
+    ASSERT_TRUE(QFile::setPermissions(folder + QStringLiteral("/uptime.dat"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    AddUpTime(5);
+    FlushUpTime();
+    EXPECT_EQ(ModeOf(folder + QStringLiteral("/uptime.dat")), 0600);
+    EXPECT_EQ(GetTotalUpTime(), 35);
 }
 
 TEST_F(UsageStatistics, SiteQueryCarriesVersionAndTotalUpTime) {
