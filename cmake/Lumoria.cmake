@@ -9,10 +9,39 @@ if(LUMORIA_CCACHE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# GCC calls the sized operator delete that our wiping allocators define; clang only when asked.
+# LibRaw's link flags ask for OpenMP; it was built against GCC's runtime, so clang links that one.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fsized-deallocation)
+    add_link_options(-fopenmp=libgomp)
+endif()
 
 if(LUMORIA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Fuzzing: the whole program gets libFuzzer's coverage hooks, and the targets under tests/fuzz link
+# libFuzzer's main. Without clang's libFuzzer the targets are replay programs (the normal test build).
+set(LUMORIA_LIBFUZZER OFF)
+if(LUMORIA_FUZZ)
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_FLAGS -fsanitize=fuzzer)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=fuzzer)
+    check_cxx_source_compiles("
+        #include <cstddef>
+        #include <cstdint>
+        extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }"
+        LUMORIA_HAVE_LIBFUZZER)
+    unset(CMAKE_REQUIRED_FLAGS)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND LUMORIA_HAVE_LIBFUZZER)
+        set(LUMORIA_LIBFUZZER ON)
+        add_compile_options(-fsanitize=fuzzer-no-link)
+    else()
+        message(WARNING "LUMORIA_FUZZ needs clang with libFuzzer (scripts/fuzz sets it up); "
+                        "the fuzz targets are built as replay programs")
+    endif()
 endif()
 
 # ThreadSanitizer, for looking at the thread code by hand (not in CI: Qt itself is not built with it).

@@ -1,0 +1,218 @@
+// Writes the seed corpora of the fuzz targets into the folder given, one sub-folder per corpus, with
+// the writers the tests use: the program's own picture, settings and encryption writers, the test
+// writers of our picture readers and of camera RAW files, and the texts of the search and XML tests.
+
+#include "DngTestSupport.h"
+#include "OwnReadersTestSupport.h"
+#include "uBitmap.h"
+#include "uCryptFileFormat.h"
+#include "uFileAssociations.h"
+#include "uFreeImageFormats.h"
+#include "uJPEGImage.h"
+#include "uOwnPictureReaders.h"
+#include "uPNGImage.h"
+#include "uPNGUtils.h"
+#include "uPixelFormat.h"
+#include "uRegistryFileFormat.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <cstdio>
+#include <tuple>
+
+namespace {
+
+QString Root;
+int Failures = 0;
+
+void Write(const QString& corpus, const QString& name, const QByteArray& bytes) {
+    const QString folder = Root + u'/' + corpus;
+    QDir().mkpath(folder);
+    QFile file(folder + u'/' + name);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "Seed %s/%s not written\n", qPrintable(corpus), qPrintable(name));
+        ++Failures;
+    }
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A small picture with an edge, a gradient and (for 32 bits) some transparency.
+QImage Sample(int width, int height, bool alpha) {
+    QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y,
+                           qRgba(x * 255 / width, y * 255 / height, x < width / 2 ? 40 : 220,
+                                 alpha ? (x + y) * 255 / (width + height) : 255));
+    return image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
+}
+
+// Every registered format that saves: the picture written by its own class.
+void WritePictures(const QStringList& extensions) {
+    for (const QString& extension : extensions) {
+        const TGraphicClass graphicClass = TFileAssociations::Instance().GetGraphicClass(u'.' + extension);
+        int written = 0;
+        for (const auto& [name, width, height, alpha] :
+             {std::tuple{"small", 9, 7, false}, std::tuple{"alpha", 16, 12, true}}) {
+            std::unique_ptr<TGraphic> graphic = graphicClass.Create();
+            if (!graphic || !graphic->Assign(TBitmap(Sample(width, height, alpha))))
+                continue;
+            const QByteArray bytes = graphic->SaveToBytes();
+            if (bytes.isEmpty())
+                continue;
+            Write(QStringLiteral("picture-") + extension, QString::fromLatin1(name) + u'.' + extension,
+                  bytes);
+            ++written;
+        }
+        if (written == 0) {
+            std::fprintf(stderr, "No seed for .%s: its class writes nothing\n", qPrintable(extension));
+            ++Failures;
+        }
+    }
+}
+
+// PNG takes only PNGs: the picture goes in through the PNG utilities, as the loading tests write theirs.
+void WritePngFiles() {
+    TPNGImage png;
+    AssignBitmapToPNG32(png, Sample(16, 12, true));
+    Write(QStringLiteral("picture-png"), QStringLiteral("alpha.png"), png.SaveToBytes());
+}
+
+void WriteOwnReaderFiles() {
+    using namespace OwnReaderFiles;
+    Write(QStringLiteral("picture-rla"), QStringLiteral("matte.rla"), RlaFile(true));
+    Write(QStringLiteral("picture-rla"), QStringLiteral("plain.rla"), RlaFile(false));
+    Write(QStringLiteral("picture-pic"), QStringLiteral("small.pic"), AutodeskFile(4, 3));
+    Write(QStringLiteral("picture-psp"), QStringLiteral("composite.psp"), PspWithComposite());
+    Write(QStringLiteral("picture-psp"), QStringLiteral("layers.psp"), PspWithLayers());
+    Write(QStringLiteral("picture-psp"), QStringLiteral("palette.psp"), Psp5Palette());
+}
+
+void WriteRawFiles() {
+    for (const bool jpegPreview : {true, false}) {
+        const QString path = Root + QStringLiteral("/raw.dng");
+        WriteTestDng(path, jpegPreview);
+        Write(QStringLiteral("picture-dng"),
+              jpegPreview ? QStringLiteral("jpeg-preview.dng") : QStringLiteral("plain-preview.dng"),
+              ReadFile(path));
+        QFile::remove(path);
+    }
+}
+
+void WriteEncryptedFiles() {
+    TJPEGImage picture;
+    picture.Assign(TBitmap(Sample(8, 8, false)));
+    const QList<std::pair<QString, QByteArray>> plains = {{QStringLiteral("jpeg"), picture.SaveToBytes()},
+                                                          {QStringLiteral("empty"), QByteArray()},
+                                                          {QStringLiteral("text"), QByteArray("plain text")}};
+    for (const auto& [name, plain] : plains) {
+        QByteArray source = plain;
+        QBuffer in(&source);
+        in.open(QIODevice::ReadOnly);
+        QByteArray encrypted;
+        QBuffer out(&encrypted);
+        out.open(QIODevice::WriteOnly);
+        EncryptStreamV3(in, out, QStringLiteral("fuzz"));
+        Write(QStringLiteral("crypt"), name + QStringLiteral(".v3"), encrypted);
+    }
+}
+
+void WriteSettingsFiles() {
+    TRegistryKey root;
+    TRegistryKey& options = root.Make({QStringLiteral("Software"), QStringLiteral("Lumoria"),
+                                       QStringLiteral("UserData"), QStringLiteral("Options")});
+    options.SetValue(QStringLiteral("Theme"), TRegistryValue::FromString(QStringLiteral("Dark \"2\"\nline")));
+    options.SetValue(QStringLiteral("Count"), TRegistryValue::FromInteger(42));
+    options.SetValue(QStringLiteral("Seen"), TRegistryValue::FromDateTime(45000.25));
+    options.SetValue(QStringLiteral("Blob"), TRegistryValue::FromBinary(QByteArray("\x00\xff\x10", 3)));
+    options.SetValue(QString(), TRegistryValue::FromString(QStringLiteral("unnamed \u2028 \u00e9")));
+    root.Make({QStringLiteral("Software"), QStringLiteral("Positions"), QStringLiteral("Empty")});
+    Write(QStringLiteral("settings"), QStringLiteral("user.reg"), FormatRegistryFile(root));
+    Write(QStringLiteral("settings"), QStringLiteral("root-values.reg"),
+          QByteArray("Lumoria Registry 1\n\n@=\"root\"\n; a comment\n[A\\B]\n\"x\"=dword:0000002a\n"));
+}
+
+void WritePeopleXml() {
+    const QByteArray full =
+        "X=\"10\" Y=\"20\" Width=\"30\" Height=\"40\" ImageWidth=\"640\" ImageHeight=\"480\"";
+    Write(QStringLiteral("people"), QStringLiteral("two.xml"),
+          "<people><person " + full + " Page=\"0\" PersonId=\"{A}\" PersonName=\"Ann\"/><person " + full +
+              " Page=\"2\"/></people>");
+    Write(QStringLiteral("people"), QStringLiteral("nested.xml"),
+          "<people><group><person " + full + " Page=\"0\"/></group><face " + full + "/></people>");
+    Write(QStringLiteral("people"), QStringLiteral("odd-numbers.xml"),
+          "<people><person X=\"left\" Y=\" 7 \" Width=\"\" Height=\"4.5\" ImageWidth=\"9\"/></people>");
+}
+
+void WriteLanguageFiles(const QString& shipped) {
+    Write(QStringLiteral("language"), QStringLiteral("Languageen.xml"), ReadFile(shipped));
+    Write(
+        QStringLiteral("language"), QStringLiteral("german.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<language name=\"Deutsch\" image=\"flag-de\" "
+        "autor=\"Tester\" code=\"de\" langCode=\"1031\"><s name=\"Main\"><i name=\"Open\" value=\"Offnen\"/>"
+        "<i name=\"Open$nl$file\" value=\"Datei$nl$offnen\"/></s><s name=\"\"/></language>");
+}
+
+// The texts of the search tests, one search per file (text, groups, persons, colours, options).
+void WriteSearches() {
+    const QStringList searches = {QString(),
+                                  QStringLiteral("sea -boat"),
+                                  QStringLiteral("[+K]cat"),
+                                  QStringLiteral("[+x]cat"),
+                                  QStringLiteral("[+LKFGC]zeta"),
+                                  QStringLiteral("d?g*"),
+                                  QStringLiteral("12$15$"),
+                                  QStringLiteral("12$$"),
+                                  QStringLiteral("photo $"),
+                                  QStringLiteral(":DeletedFiles:"),
+                                  QStringLiteral(":Duplicates:"),
+                                  QStringLiteral(":Links:"),
+                                  QStringLiteral(":KeyWord(cat):"),
+                                  QStringLiteral(":Group(50%):"),
+                                  QStringLiteral(":Person(anna):"),
+                                  QStringLiteral("%:Person(bob):"),
+                                  QStringLiteral(":Folder(/photos):"),
+                                  QStringLiteral(":Folder(1):"),
+                                  QStringLiteral(":Similar(2):"),
+                                  QStringLiteral("x') OR 1=1 --"),
+                                  QStringLiteral("sea\nFamily\nAnna\nFF0000\n2101104"),
+                                  QStringLiteral("\nFamily Holiday\nAnna Bob\n\n5011110")};
+    for (int i = 0; i < searches.size(); ++i)
+        Write(QStringLiteral("search"), QStringLiteral("search%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+              searches[i].isEmpty() ? QByteArray("\n") : searches[i].toUtf8());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "Usage: FuzzSeeds <output folder> <shipped language file>\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    Root = QFile::decodeName(argv[1]);
+    RegisterBasicPictureFormats();
+    RegisterFreeImagePictureFormats();
+    RegisterOwnPictureFormats();
+    WritePictures(
+        {QStringLiteral("jpg"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tif")});
+    WritePngFiles();
+    WriteOwnReaderFiles();
+    WriteRawFiles();
+    WriteEncryptedFiles();
+    WriteSettingsFiles();
+    WritePeopleXml();
+    WriteLanguageFiles(QFile::decodeName(argv[2]));
+    WriteSearches();
+    return Failures == 0 ? 0 : 1;
+}

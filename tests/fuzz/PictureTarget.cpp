@@ -1,0 +1,56 @@
+// A picture file of one extension through the program's loading call, as the explorer loads a file it
+// shows: the class the extension names reads it, and a thumbnail is drawn from it. The extension comes
+// from LUMORIA_FUZZ_EXTENSION ("jpg" when unset), so one target serves every format with a corpus each.
+
+#include "FuzzSupport.h"
+
+#include "uExceptions.h"
+#include "uFileAssociations.h"
+#include "uFreeImageFormats.h"
+#include "uImageLoading.h"
+#include "uMediaItem.h"
+#include "uOwnPictureReaders.h"
+
+#include <QFile>
+
+#include <exception>
+
+namespace {
+
+QString PicturePath() {
+    static const QString path = [] {
+        FuzzStartup();
+        RegisterBasicPictureFormats();
+        RegisterFreeImagePictureFormats();
+        RegisterOwnPictureFormats();
+        QString extension = qEnvironmentVariable("LUMORIA_FUZZ_EXTENSION");
+        if (extension.isEmpty())
+            extension = QStringLiteral("jpg");
+        return FuzzHome() + QStringLiteral("/input.") + extension;
+    }();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString path = PicturePath();
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+    }
+    const std::unique_ptr<TMediaItem> item = TMediaItem::CreateFromFile(path);
+    std::shared_ptr<ILoadImageInfo> info;
+    try {
+        if (LoadImageFromPath(*item, 0, QString(), ilfGraphic | ilfEXIF | ilfICCProfile, info, 128, 128) &&
+            info) {
+            info->GenerateBitmap(*item, 128, 128, TPixelFormat::pf24bit, 0,
+                                 GenerateBitmapRotate | GenerateBitmapColorManage);
+        }
+    } catch (const std::exception&) {
+        // A damaged file may end in our exception; only a crash, a leak or a hang is a finding.
+    }
+    return 0;
+}
