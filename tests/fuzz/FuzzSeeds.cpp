@@ -3,6 +3,7 @@
 // writers of our picture readers and of camera RAW files, and the texts of the search and XML tests.
 
 #include "DngTestSupport.h"
+#include "FuzzSupport.h"
 #include "OwnReadersTestSupport.h"
 #include "uBitmap.h"
 #include "uCryptFileFormat.h"
@@ -18,7 +19,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QFileInfo>
 #include <QPainter>
 
 #include <cstdio>
@@ -198,9 +199,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Usage: FuzzSeeds <output folder> <shipped language file>\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    Root = QFile::decodeName(argv[1]);
+    Root = QFileInfo(QFile::decodeName(argv[1])).absoluteFilePath();
+    // A home of its own: the writers read settings (cipher, quality), never the user's.
+    FuzzStartup();
     RegisterBasicPictureFormats();
     RegisterFreeImagePictureFormats();
     RegisterOwnPictureFormats();
