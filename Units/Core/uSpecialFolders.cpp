@@ -94,7 +94,7 @@ QString GetAppDataDirectory() {
     const QString folder = userFolder + ProgramDataFolderName;
     // The user's own, as the settings folder: what the program keeps there is nobody else's business.
     if (const QString error = MakePrivateFolders(folder); !error.isEmpty())
-        EventLog(QStringLiteral(":GetAppDataDirectory() cannot create the folder ") + folder + u' ' + error);
+        EventLog(QStringLiteral(":GetAppDataDirectory() ") + error);
     return folder;
 }
 
