@@ -150,6 +150,9 @@ TTestSandbox::TTestSandbox() {
     std::ofstream(home / ".config/user-dirs.dirs")
         << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\n";
     Set("XDG_RUNTIME_DIR", MakeFolder(root / "run"));
+    // Temporary folders of a test that dies in a death test's child, or of a program a test ends, go
+    // with the sandbox.
+    Set("TMPDIR", MakeFolder(root / "tmp"));
 
     // No application, icon theme, colour profile or default of the machine: only its MIME types, which
     // every reader of file types needs. Linked, not copied: nothing here writes to the machine's folders.

@@ -39,5 +39,6 @@ int main(int argc, char** argv) {
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     }
     std::printf("Replayed %lld inputs\n", static_cast<long long>(files.size()));
+    FuzzShutdown();
     return files.isEmpty() ? 3 : 0;
 }

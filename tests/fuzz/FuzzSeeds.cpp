@@ -215,5 +215,6 @@ int main(int argc, char** argv) {
     WritePeopleXml();
     WriteLanguageFiles(QFile::decodeName(argv[2]));
     WriteSearches();
+    FuzzShutdown();
     return Failures == 0 ? 0 : 1;
 }

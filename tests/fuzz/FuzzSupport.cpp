@@ -47,6 +47,11 @@ void FuzzStartup() {
     Process->Application = std::make_unique<QGuiApplication>(argc, argv);
 }
 
+void FuzzShutdown() {
+    delete Process;
+    Process = nullptr;
+}
+
 QString FuzzHome() {
     return Process ? Process->Home.path() : QString();
 }

@@ -13,6 +13,8 @@
 void FuzzStartup();
 // The temporary home of this process, without trailing "/".
 QString FuzzHome();
+// Ends what FuzzStartup made and removes its home; for mains of our own (libFuzzer ends with exit()).
+void FuzzShutdown();
 
 inline QByteArray FuzzBytes(const uint8_t* data, size_t size) {
     return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
