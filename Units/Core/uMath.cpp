@@ -28,3 +28,19 @@ int FastCeil(double x) {
 int FastFloor(double x) {
     return ToIntSaturated(std::floor(x));
 }
+
+int64_t RoundRatio(int64_t numerator, int64_t denominator) {
+    if (denominator < 0) {
+        numerator = -numerator;
+        denominator = -denominator;
+    }
+    int64_t quotient = numerator / denominator;
+    int64_t remainder = numerator % denominator;
+    if (remainder < 0) {
+        --quotient;
+        remainder += denominator;
+    }
+    if (2 * remainder > denominator || (2 * remainder == denominator && (quotient % 2) != 0))
+        ++quotient;
+    return quotient;
+}

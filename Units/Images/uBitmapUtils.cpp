@@ -2,6 +2,7 @@
 
 #include "Zarvik.Graphics.Types.h"
 #include "uExceptions.h"
+#include "uMath.h"
 #include "uPixelFormat.h"
 
 #include <QFontMetrics>
@@ -16,23 +17,6 @@
 using namespace Zarvik;
 
 namespace {
-
-// Round(numerator / denominator) to nearest, ties to even, exactly (denominator not 0).
-template <typename T> T RoundRatio(T numerator, T denominator) {
-    if (denominator < 0) {
-        numerator = -numerator;
-        denominator = -denominator;
-    }
-    T quotient = numerator / denominator;
-    T remainder = numerator % denominator;
-    if (remainder < 0) {
-        --quotient;
-        remainder += denominator;
-    }
-    if (2 * remainder > denominator || (2 * remainder == denominator && (quotient % 2) != 0))
-        ++quotient;
-    return quotient;
-}
 
 struct TRGBBytes {
     uint8_t r, g, b;
@@ -104,31 +88,87 @@ void Force24Unless32(QImage& bitmap) {
         SetPixelFormat(bitmap, TPixelFormat::pf24bit);
 }
 
-// The rotations share this: every pixel of the new picture read from its place in the old one.
-template <typename TRows, typename TSource>
-void RotateInto(QImage& bitmap, TPixelFormat format, int newWidth, int newHeight, TRows (*rowsOf)(QImage&),
-                TSource sourceOf) {
-    QImage rotated = NewBitmap(format, newWidth, newHeight);
-    const TRows from = rowsOf(bitmap);
-    const TRows to = rowsOf(rotated);
-    for (int y = 0; y < newHeight; ++y)
-        for (int x = 0; x < newWidth; ++x) {
-            const auto [oldX, oldY] = sourceOf(x, y);
-            to[y][x] = from[oldY][oldX];
+// Where a turn or flip reads destination pixel (x, y) of a source of width x height.
+struct TTurnMap {
+    TTurn Turn;
+    int Width, Height;
+    std::pair<int, int> SourceOf(int x, int y) const {
+        switch (Turn) {
+        case TTurn::Clockwise90:
+            return {y, Height - 1 - x};
+        case TTurn::Half180:
+            return {Width - 1 - x, Height - 1 - y};
+        case TTurn::CounterClockwise270:
+            return {Width - 1 - y, x};
+        case TTurn::MirrorLeftRight:
+            return {Width - 1 - x, y};
+        case TTurn::MirrorTopBottom:
+            return {x, Height - 1 - y};
         }
-    bitmap = rotated;
+        return {x, y};
+    }
+    bool Quarter() const { return Turn == TTurn::Clockwise90 || Turn == TTurn::CounterClockwise270; }
+};
+
+// Copies the destination rectangle [x0, x1] x [y0, y1] in 64 x 64 tiles, so that a quarter turn reads
+// the source's rows from the cache.
+template <typename TPixel>
+void TurnRect(const uchar* from, qsizetype fromStride, uchar* to, qsizetype toStride, const TTurnMap& map,
+              int x0, int x1, int y0, int y1) {
+    constexpr int tile = 64;
+    for (int ty = y0; ty <= y1; ty += tile)
+        for (int tx = x0; tx <= x1; tx += tile) {
+            const int yEnd = std::min(ty + tile - 1, y1), xEnd = std::min(tx + tile - 1, x1);
+            for (int y = ty; y <= yEnd; ++y) {
+                TPixel* out = reinterpret_cast<TPixel*>(to + toStride * y);
+                const auto [sx0, sy0] = map.SourceOf(tx, y);
+                const auto [sx1, sy1] = map.SourceOf(tx + 1, y);
+                // Along a destination row the source point moves by a fixed step.
+                const qsizetype step =
+                    qsizetype(sy1 - sy0) * fromStride + qsizetype(sx1 - sx0) * qsizetype(sizeof(TPixel));
+                const uchar* in = from + fromStride * sy0 + qsizetype(sx0) * qsizetype(sizeof(TPixel));
+                for (int x = tx; x <= xEnd; ++x, in += step)
+                    out[x] = *reinterpret_cast<const TPixel*>(in);
+            }
+        }
 }
 
-template <typename TSource> void Rotate(QImage& bitmap, bool quarterTurn, TSource sourceOf) {
-    Force24Unless32(bitmap);
-    if (bitmap.isNull())
-        return;
-    const int newWidth = quarterTurn ? bitmap.height() : bitmap.width();
-    const int newHeight = quarterTurn ? bitmap.width() : bitmap.height();
-    if (PixelFormatOf(bitmap) == TPixelFormat::pf32bit)
-        RotateInto(bitmap, TPixelFormat::pf32bit, newWidth, newHeight, &ScanLines32, sourceOf);
-    else
-        RotateInto(bitmap, TPixelFormat::pf24bit, newWidth, newHeight, &ScanLines24, sourceOf);
+template <typename TPixel>
+void TurnBands(QImage& source, QImage& dest, const TTurnMap& map, bool byDestinationRows,
+               const std::function<bool(int)>& rowDone) {
+    const uchar* from = source.constBits();
+    uchar* to = dest.bits();
+    const qsizetype fromStride = source.bytesPerLine(), toStride = dest.bytesPerLine();
+    const int height = map.Height;
+    const int destWidth = dest.width(), destHeight = dest.height();
+    const int rows = byDestinationRows ? destHeight : height;
+    // Bands end at rows that are multiples of 50, where the caller may stop: row 0, 1..50, 51..100, ...
+    for (int first = 0; first < rows;) {
+        const int last = first == 0 ? 0 : std::min(first + 49, rows - 1);
+        if (byDestinationRows)
+            TurnRect<TPixel>(from, fromStride, to, toStride, map, 0, destWidth - 1, first, last);
+        else
+            switch (map.Turn) {
+            case TTurn::Clockwise90:
+                TurnRect<TPixel>(from, fromStride, to, toStride, map, height - 1 - last, height - 1 - first,
+                                 0, destHeight - 1);
+                break;
+            case TTurn::CounterClockwise270:
+                TurnRect<TPixel>(from, fromStride, to, toStride, map, first, last, 0, destHeight - 1);
+                break;
+            case TTurn::Half180:
+            case TTurn::MirrorTopBottom:
+                TurnRect<TPixel>(from, fromStride, to, toStride, map, 0, destWidth - 1, height - 1 - last,
+                                 height - 1 - first);
+                break;
+            case TTurn::MirrorLeftRight:
+                TurnRect<TPixel>(from, fromStride, to, toStride, map, 0, destWidth - 1, first, last);
+                break;
+            }
+        if (rowDone && rowDone(last))
+            return;
+        first = last + 1;
+    }
 }
 
 // The shadow's alpha, row by row; its 3 x 3 corners frame the picture.
@@ -140,14 +180,6 @@ constexpr uint8_t ShadowTable[7][7] = {
 
 void SetShadow(const PARGB32Array& rows, int x, int y, uint8_t alpha) {
     rows[y][x] = {0, 0, 0, alpha};
-}
-
-// Lines of the text as the mask draws them: carriage returns end lines like line feeds.
-QString LinesOf(const QString& text) {
-    QString result = text;
-    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return result;
 }
 
 // Round, held inside the integer range so that absurd sizes give absurd numbers, never a fault.
@@ -464,19 +496,43 @@ void GrayScale(QImage& bitmap) {
 
 // Rotations
 
+void TurnBitmap(QImage& source, QImage& dest, TTurn turn, bool byDestinationRows,
+                const std::function<bool(int)>& rowDone) {
+    Force24Unless32(source);
+    if (source.isNull()) {
+        dest = QImage();
+        return;
+    }
+    const TTurnMap map{turn, source.width(), source.height()};
+    const TPixelFormat format = PixelFormatOf(source);
+    SetFormatAndSize(dest, format, map.Quarter() ? map.Height : map.Width,
+                     map.Quarter() ? map.Width : map.Height);
+    if (format == TPixelFormat::pf32bit)
+        TurnBands<TRGB32>(source, dest, map, byDestinationRows, rowDone);
+    else
+        TurnBands<TRGB>(source, dest, map, byDestinationRows, rowDone);
+}
+
+namespace {
+
+void TurnInPlace(QImage& bitmap, TTurn turn) {
+    QImage turned;
+    TurnBitmap(bitmap, turned, turn);
+    bitmap = turned;
+}
+
+} // namespace
+
 void Rotate90(QImage& bitmap) {
-    const int oldHeight = bitmap.height();
-    Rotate(bitmap, true, [oldHeight](int x, int y) { return std::pair{y, oldHeight - 1 - x}; });
+    TurnInPlace(bitmap, TTurn::Clockwise90);
 }
 
 void Rotate180(QImage& bitmap) {
-    const int width = bitmap.width(), height = bitmap.height();
-    Rotate(bitmap, false, [width, height](int x, int y) { return std::pair{width - 1 - x, height - 1 - y}; });
+    TurnInPlace(bitmap, TTurn::Half180);
 }
 
 void Rotate270(QImage& bitmap) {
-    const int oldWidth = bitmap.width();
-    Rotate(bitmap, true, [oldWidth](int x, int y) { return std::pair{oldWidth - 1 - y, x}; });
+    TurnInPlace(bitmap, TTurn::CounterClockwise270);
 }
 
 void ApplyRotate(QImage& bitmap, int rotation) {
@@ -616,7 +672,7 @@ void DrawRoundRectTransparent(QImage& bitmap, const QRect& rect, TColor bottomCo
     const int firstRow = static_cast<int>(std::max<int64_t>(topEdge, 0));
     const int lastRow = static_cast<int>(std::min<int64_t>(bottomEdge, bitmap.height() - 1));
     for (int y = firstRow; y <= lastRow; ++y) {
-        const int w = static_cast<int>(RoundRatio<int64_t>((y - topEdge + 1) * 255, height) & 0xFF);
+        const int w = static_cast<int>(RoundRatio((y - topEdge + 1) * 255, height) & 0xFF);
         const auto blend = [w](uint8_t b, uint8_t t) {
             return static_cast<uint8_t>((w * b + (255 - w) * t + 127) / 255);
         };
@@ -637,22 +693,7 @@ void DrawRoundRectTransparent(QImage& bitmap, const QRect& rect, TColor bottomCo
     }
 }
 
-void DrawText32Bit(QImage& bitmap, const QString& text, const TFont& font, const QRect& rect,
-                   uint32_t format) {
-    SetPixelFormat(bitmap, TPixelFormat::pf32bit);
-    const TEdges edges = EdgesOf(rect);
-    const int width = static_cast<int>(std::min<int64_t>(edges.Right - edges.Left, INT_MAX));
-    const int height = static_cast<int>(std::min<int64_t>(edges.Bottom - edges.Top, INT_MAX));
-    if (width <= 0 || height <= 0)
-        return;
-    // Only the part of the rectangle inside the picture can show; the layout still uses all of it.
-    const int maskWidth = static_cast<int>(std::min<int64_t>(width, int64_t(bitmap.width()) - rect.x()));
-    const int maskHeight = static_cast<int>(std::min<int64_t>(height, int64_t(bitmap.height()) - rect.y()));
-    if (maskWidth <= 0 || maskHeight <= 0)
-        return;
-    if (rect.x() < 0 || rect.y() < 0)
-        ThrowNegativeOffset();
-
+int TextFormatFlags(uint32_t format) {
     int flags = 0;
     if (format & DT_CENTER)
         flags |= Qt::AlignHCenter;
@@ -674,10 +715,38 @@ void DrawText32Bit(QImage& bitmap, const QString& text, const TFont& font, const
         flags |= Qt::TextWordWrap;
     if (!(format & DT_NOPREFIX))
         flags |= Qt::TextShowMnemonic;
+    return flags;
+}
+
+QString TextLines(const QString& text) {
+    QString result = text;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return result;
+}
+
+void DrawText32Bit(QImage& bitmap, const QString& text, const TFont& font, const QRect& rect,
+                   uint32_t format) {
+    SetPixelFormat(bitmap, TPixelFormat::pf32bit);
+    const TEdges edges = EdgesOf(rect);
+    const int width = static_cast<int>(std::min<int64_t>(edges.Right - edges.Left, INT_MAX));
+    const int height = static_cast<int>(std::min<int64_t>(edges.Bottom - edges.Top, INT_MAX));
+    if (width <= 0 || height <= 0)
+        return;
+    // Only the part of the rectangle inside the picture can show; the layout still uses all of it.
+    const int maskWidth = static_cast<int>(std::min<int64_t>(width, int64_t(bitmap.width()) - rect.x()));
+    const int maskHeight = static_cast<int>(std::min<int64_t>(height, int64_t(bitmap.height()) - rect.y()));
+    if (maskWidth <= 0 || maskHeight <= 0)
+        return;
+    if (rect.x() < 0 || rect.y() < 0)
+        ThrowNegativeOffset();
+
+    const int flags = TextFormatFlags(format);
+    const bool singleLine = (format & DT_SINGLELINE) != 0;
 
     QImage mask(maskWidth, maskHeight, QImage::Format_RGB32);
     mask.fill(Qt::white);
-    QString shown = singleLine ? text : LinesOf(text);
+    QString shown = singleLine ? text : TextLines(text);
     const uint32_t ellipsis = format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS);
     if (ellipsis && !(flags & Qt::TextWordWrap)) {
         const QFontMetrics metrics(font.Font, &mask);

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 // Counts per level of grey (77 r + 151 g + 28 b) shr 8, red, green and blue; stored byte for byte with
 // the record, hence the explicit padding.
@@ -100,6 +101,13 @@ void DimOutsideRect(QImage& bitmap, uint8_t strength, TColor color, const QRect&
 void GrayScale(QImage& bitmap); // forces 24 bits
 
 // Rotations: a 32-bit picture stays 32-bit, any other becomes 24-bit.
+enum class TTurn { Clockwise90, Half180, CounterClockwise270, MirrorLeftRight, MirrorTopBottom };
+// Dest (a picture other than source) becomes source turned or mirrored, tiled. After the rows up to
+// `row` of the source (or of dest, byDestinationRows) are written, rowDone(row) (may be empty) is asked
+// whether to stop, at every row that is a multiple of 50 and at the last; later rows keep what dest held.
+void TurnBitmap(QImage& source, QImage& dest, TTurn turn, bool byDestinationRows = false,
+                const std::function<bool(int row)>& rowDone = {});
+// In place, through TurnBitmap.
 void Rotate90(QImage& bitmap); // clockwise
 void Rotate180(QImage& bitmap);
 void Rotate270(QImage& bitmap); // counter-clockwise
@@ -119,6 +127,10 @@ void DrawShadowToImage(QImage& dest, QImage& source);
 // the colours are mixed in with strength `alpha`. An empty rectangle draws nothing.
 void DrawRoundRectTransparent(QImage& bitmap, const QRect& rect, TColor bottomColor, TColor topColor,
                               TColor borderColor, int radius, uint8_t alpha);
+// The Qt text flags of the DT_ flags, for every routine that draws text from them.
+int TextFormatFlags(uint32_t format);
+// Carriage returns, alone or before a line feed, become line feeds.
+QString TextLines(const QString& text);
 // Forces 32 bits and draws the text into `rect` in the font's colour with smooth alpha edges. `format`
 // takes the DT_ flags above.
 void DrawText32Bit(QImage& bitmap, const QString& text, const TFont& font, const QRect& rect,
