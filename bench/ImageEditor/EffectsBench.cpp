@@ -1,0 +1,150 @@
+// The editor's heaviest pixel routines against OpenCV doing the same work on the same 24-bit photo-like
+// 4000 x 3000 picture: the matrix filter (3 x 3 and 5 x 5 presets) against cv::filter2D with the same
+// weights, the rotation by 30 degrees against cv::warpAffine (nearest, same output size; Qt's
+// QImage::transformed beside it), the quarter turn against cv::rotate. Each iteration times both; the
+// counters give the medians and "ratio" = ours / OpenCV's median. Goals: at most 3 for the filters, 1.2
+// for the rotations. Sizes divide by LUMORIA_BENCH_SCALE_DOWN. Run pinned to one core (taskset -c 0),
+// in Release; OpenCV runs on one thread.
+#include "../BenchPictures.h"
+#include "EffectsFilters.h"
+#include "EffectsGeometry.h"
+
+#include <QImage>
+#include <QTransform>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+QImage& Picture() {
+    static QImage picture = PhotoLike(4000 / ScaleDown(), 3000 / ScaleDown());
+    return picture;
+}
+
+cv::Mat MatOf(QImage& picture) {
+    return cv::Mat(picture.height(), picture.width(), CV_8UC3, picture.bits(), picture.bytesPerLine());
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::time_point from, TClock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// Times ours and theirs in every iteration and reports both medians and their ratio; `besides` (may be
+// empty) is a third party printed beside them.
+template <typename TOurs, typename TTheirs, typename TBesides>
+void Compare(benchmark::State& state, TOurs ours, TTheirs theirs, TBesides besides) {
+    cv::setNumThreads(1);
+    std::vector<double> oursTimes, theirTimes, besideTimes;
+    for (auto _ : state) {
+        const auto start = TClock::now();
+        ours();
+        const auto middle = TClock::now();
+        theirs();
+        const auto end = TClock::now();
+        const bool hasBesides = besides();
+        const auto last = TClock::now();
+        oursTimes.push_back(Seconds(start, middle));
+        theirTimes.push_back(Seconds(middle, end));
+        if (hasBesides)
+            besideTimes.push_back(Seconds(end, last));
+        state.SetIterationTime(oursTimes.back());
+    }
+    const double oursMedian = Median(oursTimes), theirMedian = Median(theirTimes);
+    state.counters["ours_ms"] = oursMedian * 1000;
+    state.counters["opencv_ms"] = theirMedian * 1000;
+    if (!besideTimes.empty())
+        state.counters["qt_ms"] = Median(besideTimes) * 1000;
+    state.counters["ratio"] = theirMedian > 0 ? oursMedian / theirMedian : 0;
+}
+
+void MatrixAgainstFilter2D(benchmark::State& state, int preset) {
+    QImage& source = Picture();
+    QImage dest = NewBitmap(TPixelFormat::pf24bit, source.width(), source.height());
+    TMatrix5x5 matrix;
+    LoadMatrixPreset(preset, matrix);
+    const Zarvik::PARGBArray from = Zarvik::ScanLines24(source), to = Zarvik::ScanLines24(dest);
+    cv::Mat kernel(5, 5, CV_32F);
+    for (int i = 0; i < 25; ++i)
+        kernel.at<float>(i / 5, i % 5) = float(matrix.Weights[i]) / float(matrix.Divisor);
+    cv::Mat input = MatOf(source), output;
+    Compare(
+        state,
+        [&] {
+            MatrixFilter(0, 100, from, to, source.width() - 1, source.height() - 1, matrix);
+            benchmark::DoNotOptimize(dest.constBits());
+        },
+        [&] {
+            cv::filter2D(input, output, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+            benchmark::DoNotOptimize(output.data);
+        },
+        [] { return false; });
+}
+
+void RotateAgainstWarpAffine(benchmark::State& state) {
+    QImage& source = Picture();
+    QImage dest;
+    const double angle = 30;
+    RotateImage(source, dest, 0, angle); // the output size both produce
+    const double a = angle * std::numbers::pi / 180;
+    // Destination to source about the turned bounding box, as ours maps it.
+    const double minX = std::min({0.0, source.width() * std::cos(a), -source.height() * std::sin(a),
+                                  source.width() * std::cos(a) - source.height() * std::sin(a)});
+    cv::Mat turn =
+        (cv::Mat_<double>(2, 3) << std::cos(a), -std::sin(a), -std::round(minX), std::sin(a), std::cos(a), 0);
+    cv::Mat input = MatOf(source), output;
+    const cv::Size size(dest.width(), dest.height());
+    Compare(
+        state,
+        [&] {
+            RotateImage(source, dest, 0, angle);
+            benchmark::DoNotOptimize(dest.constBits());
+        },
+        [&] {
+            cv::warpAffine(input, output, turn, size, cv::INTER_NEAREST, cv::BORDER_CONSTANT);
+            benchmark::DoNotOptimize(output.data);
+        },
+        [&] {
+            QImage turned = source.transformed(QTransform().rotate(angle), Qt::FastTransformation);
+            benchmark::DoNotOptimize(turned.constBits());
+            return true;
+        });
+}
+
+void QuarterTurnAgainstRotate(benchmark::State& state) {
+    QImage& source = Picture();
+    QImage dest;
+    cv::Mat input = MatOf(source), output;
+    Compare(
+        state,
+        [&] {
+            RotateCopy90(source, dest);
+            benchmark::DoNotOptimize(dest.constBits());
+        },
+        [&] {
+            cv::rotate(input, output, cv::ROTATE_90_CLOCKWISE);
+            benchmark::DoNotOptimize(output.data);
+        },
+        [] { return false; });
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(MatrixAgainstFilter2D, Sharpen3x3, 4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MatrixAgainstFilter2D, BlurMore5x5, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RotateAgainstWarpAffine)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(QuarterTurnAgainstRotate)->UseManualTime()->Unit(benchmark::kMillisecond);
