@@ -42,6 +42,43 @@ struct TTap {
     int Weight, Dx, Dy;
 };
 
+// The row kernels of the matrix filter, built for wider vectors too where the processor has them. Sums
+// are integers whichever is used, so every build gives the same bytes.
+constexpr int RowChunk = 2048;
+
+const uint8_t* RowBytes(const PARGBArray& rows, int y, const TTap& tap) {
+    return reinterpret_cast<const uint8_t*>(rows[y + tap.Dy]) + 3 * tap.Dx;
+}
+
+__attribute__((target_clones("avx2", "default"))) void
+AddWeighted32(int* __restrict sums, const uint8_t* __restrict from, int weight, int count) {
+    for (int i = 0; i < count; ++i)
+        sums[i] += weight * from[i];
+}
+
+__attribute__((target_clones("avx2", "default"))) void
+AddWeighted16(int16_t* __restrict sums, const uint8_t* __restrict from, int weight, int count) {
+    const int16_t w = static_cast<int16_t>(weight);
+    for (int i = 0; i < count; ++i)
+        sums[i] = static_cast<int16_t>(sums[i] + w * static_cast<int16_t>(from[i]));
+}
+
+// A quotient of two ints rounded to a double (or, below 2^24, to a float) truncates to the integer
+// quotient, and divides across pixels where integer division cannot.
+__attribute__((target_clones("avx2", "default"))) void
+StoreDivided32(uint8_t* __restrict out, const int* __restrict sums, int divisor, int count) {
+    const double d = divisor;
+    for (int i = 0; i < count; ++i)
+        out[i] = static_cast<uint8_t>(std::clamp(static_cast<int>(static_cast<double>(sums[i]) / d), 0, 255));
+}
+
+__attribute__((target_clones("avx2", "default"))) void
+StoreDivided16(uint8_t* __restrict out, const int16_t* __restrict sums, int divisor, int count) {
+    const float d = static_cast<float>(divisor);
+    for (int i = 0; i < count; ++i)
+        out[i] = static_cast<uint8_t>(std::clamp(static_cast<int>(static_cast<float>(sums[i]) / d), 0, 255));
+}
+
 uint8_t Divided(int64_t sum, int divisor) {
     return Clamp255(divisor == 1 ? sum : sum / divisor);
 }
@@ -191,7 +228,10 @@ void MatrixFilter(int progressBase, double progressScale, const PARGBArray& sour
     const bool fitsInt = weightSum * 255 <= INT32_MAX;
     // Columns whose every neighbour lies in 1..width - 1 take the straight sum across the row.
     const int innerFirst = 1 + radius, innerLast = width - 1 - radius;
-    std::vector<int> sums(size_t(3) * width);
+    // Short sums, twice as many to a vector, when no sum can leave their range.
+    const bool fitsShort = weightSum * 255 <= INT16_MAX;
+    std::vector<int> sums(RowChunk);
+    std::vector<int16_t> shortSums(RowChunk);
     for (int y = 0; y < height; ++y) {
         const uint8_t* centre = reinterpret_cast<const uint8_t*>(sourceRows[y]);
         uint8_t* out = reinterpret_cast<uint8_t*>(destRows[y]);
@@ -212,20 +252,22 @@ void MatrixFilter(int progressBase, double progressScale, const PARGBArray& sour
         };
         if (innerRow && innerFirst <= innerLast && fitsInt) {
             const int begin = 3 * innerFirst, end = 3 * (innerLast + 1);
-            std::fill(sums.begin() + begin, sums.begin() + end, 0);
-            int* acc = sums.data();
-            for (const TTap& tap : taps) {
-                const uint8_t* from = reinterpret_cast<const uint8_t*>(sourceRows[y + tap.Dy]) + 3 * tap.Dx;
-                const int weight = tap.Weight;
-                for (int i = begin; i < end; ++i)
-                    acc[i] += weight * from[i];
+            // A stretch of the row at a time, so its sums stay in the first-level cache across the taps.
+            for (int first = begin; first < end; first += RowChunk) {
+                const int count = std::min(RowChunk, end - first);
+                if (fitsShort) {
+                    std::fill(shortSums.begin(), shortSums.begin() + count, int16_t(0));
+                    for (const TTap& tap : taps)
+                        AddWeighted16(shortSums.data(), RowBytes(sourceRows, y, tap) + first, tap.Weight,
+                                      count);
+                    StoreDivided16(out + first, shortSums.data(), divisor, count);
+                } else {
+                    std::fill(sums.begin(), sums.begin() + count, 0);
+                    for (const TTap& tap : taps)
+                        AddWeighted32(sums.data(), RowBytes(sourceRows, y, tap) + first, tap.Weight, count);
+                    StoreDivided32(out + first, sums.data(), divisor, count);
+                }
             }
-            if (divisor == 1)
-                for (int i = begin; i < end; ++i)
-                    out[i] = static_cast<uint8_t>(std::clamp(acc[i], 0, 255));
-            else
-                for (int i = begin; i < end; ++i)
-                    out[i] = static_cast<uint8_t>(std::clamp(acc[i] / divisor, 0, 255));
             for (int x = 0; x < innerFirst; ++x)
                 edgePixel(x);
             for (int x = innerLast + 1; x < width; ++x)

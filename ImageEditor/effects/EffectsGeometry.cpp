@@ -25,6 +25,9 @@ void TurnWithToolProgress(QImage& source, QImage& dest, TTurn turn, const TEffec
     });
 }
 
+// Far beyond any picture side: every point that can land inside a picture is above -FloorOffset.
+constexpr double FloorOffset = 1 << 30;
+
 int RoundToInt(double value) {
     return static_cast<int>(std::clamp(std::nearbyint(value), double(INT_MIN), double(INT_MAX)));
 }
@@ -114,20 +117,24 @@ void RotateImageAnyAngle(QImage& source, QImage& dest, TColor background, double
     // Each destination pixel's centre turned back: the pixel under it. Centres, not corners, so that a
     // quarter turn lands on every source pixel exactly once.
     const double cosBack = std::cos(-a), sinBack = std::sin(-a);
+    // Points far outside are clamped first, so the conversions below stay in range.
+    const auto limit = [](double v) { return std::clamp(v, -FloorOffset, FloorOffset); };
     std::vector<double> columnX(destWidth), columnY(destWidth);
     for (int i = 0; i < destWidth; ++i) {
         const double x = i + minX + 0.5;
-        columnX[i] = x * cosBack;
-        columnY[i] = x * sinBack;
+        columnX[i] = limit(x * cosBack);
+        columnY[i] = limit(x * sinBack);
     }
     for (int y = 0; y < destHeight; ++y) {
         const double rowY = y + minY + 0.5;
-        const double ry = rowY * sinBack, rc = rowY * cosBack;
+        const double ry = limit(rowY * sinBack), rc = limit(rowY * cosBack);
         TRGB* out = to[y];
         for (int i = 0; i < destWidth; ++i) {
-            const double sx = std::floor(columnX[i] - ry), sy = std::floor(columnY[i] + rc);
-            if (sx >= 0 && sx < width && sy >= 0 && sy < height)
-                out[i] = from[static_cast<int>(sy)][static_cast<int>(sx)];
+            // floor() by truncating above a large offset: one conversion, no library call.
+            const int64_t sx = static_cast<int64_t>(columnX[i] - ry + FloorOffset) - int64_t(FloorOffset);
+            const int64_t sy = static_cast<int64_t>(columnY[i] + rc + FloorOffset) - int64_t(FloorOffset);
+            if (uint64_t(sx) < uint64_t(width) && uint64_t(sy) < uint64_t(height))
+                out[i] = from[sy][sx];
         }
         if (EffectRowDone(progress, y, [&] { return RoundRatio(int64_t(y) * 100, destHeight); }))
             return;

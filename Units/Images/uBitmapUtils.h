@@ -98,7 +98,9 @@ void FillGradientTransparentRect(QImage& bitmap, TColor color, int x, int y, int
                                  uint8_t startStrength, uint8_t endStrength);
 // Mixes the colour into every pixel of a 24-bit picture outside `rect`.
 void DimOutsideRect(QImage& bitmap, uint8_t strength, TColor color, const QRect& rect);
-void GrayScale(QImage& bitmap); // forces 24 bits
+// Forces 24 bits; each pixel becomes its luminance. The editor's GrayScale(source, dest, progress) is
+// another routine, (255 * L) shr 8.
+void GrayScale(QImage& bitmap);
 
 // Rotations: a 32-bit picture stays 32-bit, any other becomes 24-bit.
 enum class TTurn { Clockwise90, Half180, CounterClockwise270, MirrorLeftRight, MirrorTopBottom };
