@@ -10,6 +10,7 @@
 #include "uColor.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <array>
 #include <cstdint>

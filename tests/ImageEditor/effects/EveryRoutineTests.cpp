@@ -6,6 +6,7 @@
 #include "EffectsFilters.h"
 #include "EffectsGeometry.h"
 #include "EffectsTestPictures.h"
+#include "EffectsText.h"
 #include "Zarvik.Graphics.Types.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ struct TNamedRoutine {
     const char* Name;
     TRoutine Run;
     TLater Later = TLater::Marker;
-    int StopCall = 2; // the call that reports row 50 (routines counting inner rows report it first)
+    int StopCall = 2; // the call that reports row 50 (routines counting inner rows report it first); 0: none
 };
 
 // A matrix preset through the rows interface, as the custom effect calls it.
@@ -81,6 +82,16 @@ const std::vector<TNamedRoutine>& Routines() {
         {"FlipVertical", [](QImage& s, QImage& d, P p) { FlipVertical(s, d, p); }},
         {"RotateImage30", [](QImage& s, QImage& d, P p) { RotateImage(s, d, 0x0000FF, 30, p); }, TLater::Red},
         {"RotateImage90", [](QImage& s, QImage& d, P p) { RotateImage(s, d, 0x0000FF, 90, p); }},
+        {"ColorAdjust",
+         [](QImage& s, QImage& d, P) {
+             SetPixelFormat(s, TPixelFormat::pf24bit);
+             SetFormatAndSize(d, TPixelFormat::pf24bit, s.width(), s.height());
+             int64_t sum = -1;
+             ColorAdjust(Zarvik::ScanLines24(s), Zarvik::ScanLines24(d), s.width(), s.height(), -3.5, sum,
+                         -10, 20, -15, 5);
+         },
+         TLater::Marker, 0},
+        {"OutlineGlow", [](QImage& s, QImage& d, P) { d = OutlineGlow(s, 3); }, TLater::Marker, 0},
         {"RotateImageMinus12_5", [](QImage& s, QImage& d, P p) { RotateImage(s, d, 0x0000FF, -12.5, p); },
          TLater::Red},
     };
@@ -92,6 +103,15 @@ void PrintTo(const TNamedRoutine& routine, std::ostream* out) {
 }
 
 class EveryRoutine : public testing::TestWithParam<TNamedRoutine> {};
+class EveryRoutineWithProgress : public testing::TestWithParam<TNamedRoutine> {};
+
+std::vector<TNamedRoutine> RoutinesWithProgress() {
+    std::vector<TNamedRoutine> result;
+    for (const TNamedRoutine& routine : Routines())
+        if (routine.StopCall != 0)
+            result.push_back(routine);
+    return result;
+}
 
 std::string NameOf(const testing::TestParamInfo<TNamedRoutine>& info) {
     return info.param.Name;
@@ -113,7 +133,7 @@ TEST_P(EveryRoutine, RunsOnDegenerateSizes) {
     }
 }
 
-TEST_P(EveryRoutine, AStopAfterRow50LeavesTheRestAsItWas) {
+TEST_P(EveryRoutineWithProgress, AStopAfterRow50LeavesTheRestAsItWas) {
     const TNamedRoutine& routine = GetParam();
     QImage source = Pattern(120, 120);
     QImage dest;
@@ -165,6 +185,8 @@ TEST_P(EveryRoutine, AStopAfterRow50LeavesTheRestAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, EveryRoutine, testing::ValuesIn(Routines()), NameOf);
+INSTANTIATE_TEST_SUITE_P(Routines, EveryRoutineWithProgress, testing::ValuesIn(RoutinesWithProgress()),
+                         NameOf);
 
 TEST(EveryRoutineOutput, HasTheRecordedCrcOnThePatternPicture) {
     // Recorded once; a change here is a change of what replayed actions produce.
@@ -200,6 +222,8 @@ TEST(EveryRoutineOutput, HasTheRecordedCrcOnThePatternPicture) {
         {"FlipVertical", 0xb26c0515u},
         {"RotateImage30", 0xdc9886f7u},
         {"RotateImage90", 0xb97651c7u},
+        {"ColorAdjust", 0xefac54ebu},
+        {"OutlineGlow", 0xd8e6dbf1u},
         {"RotateImageMinus12_5", 0xd95999bbu},
     };
     for (const TNamedRoutine& routine : Routines()) {
