@@ -71,6 +71,35 @@ bool PlatformSetPermissions(const QString& path, quint32 permissions) {
            ::chmod(native.constData(), static_cast<mode_t>(permissions & 07777)) == 0;
 }
 
+bool PlatformGetFileModifiedNs(const QString& path, qint64& modifiedNs) {
+    QByteArray native;
+    struct stat info;
+    if (!ToNativePath(path, native) || ::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    modifiedNs = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return true;
+}
+
+bool PlatformSetFileModifiedNs(const QString& path, qint64 modifiedNs) {
+    QByteArray native;
+    struct stat info;
+    if (!ToNativePath(path, native) || ::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // Floor division, so that times before 1970 keep a nanosecond part in 0..999999999.
+    qint64 seconds = modifiedNs / 1000000000;
+    qint64 nanoseconds = modifiedNs % 1000000000;
+    if (nanoseconds < 0) {
+        nanoseconds += 1000000000;
+        --seconds;
+    }
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = static_cast<long>(nanoseconds);
+    return ::utimensat(AT_FDCWD, native.constData(), times, 0) == 0;
+}
+
 int PlatformListDirectory(const QString& path, const TPlatformListVisitor& visit) {
     QByteArray native;
     if (!ToNativePath(path, native))

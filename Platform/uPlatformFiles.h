@@ -29,6 +29,10 @@ bool PlatformGetFileInfo(const QString& path, TPlatformFileInfo& info);
 bool PlatformDirectoryExists(const QString& path);
 // Sets the permission bits (07777) of the entry, of a link's target.
 bool PlatformSetPermissions(const QString& path, quint32 permissions);
+// The last-write time of a regular file (a link's target) to the nanosecond, since 1970-01-01 UTC.
+bool PlatformGetFileModifiedNs(const QString& path, qint64& modifiedNs);
+// Gives a regular file (a link's target) that last-write time exactly; the access time stays.
+bool PlatformSetFileModifiedNs(const QString& path, qint64 modifiedNs);
 
 enum class TPlatformListEntryKind {
     File,      // a regular file, or a link to one

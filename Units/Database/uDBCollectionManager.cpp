@@ -4,6 +4,7 @@
 #include "uDBConnection.h"
 #include "uDBContext.h"
 #include "uDBManager.h"
+#include "uExifPatchThread.h"
 #include "uGroupReplace.h"
 #include "uLogger.h"
 #include "uMediaRepository.h"
@@ -92,7 +93,12 @@ public:
         FForwarder.Add(std::move(handler));
     }
 
-    void QueueExifWriteBack(const TCollectionChange&) override {}
+    // The form manager has decided that the change goes into the file.
+    void QueueExifWriteBack(const TCollectionChange& change) override {
+        const auto values = std::static_pointer_cast<const TEventValues>(change.Values);
+        ExifPatchManager().AddPatchInfo(DBManagerInstance().DBContext(), change.ID,
+                                        TChangedFields(change.Elements), values ? *values : TEventValues());
+    }
 
 private:
     TChangeForwarder FForwarder;

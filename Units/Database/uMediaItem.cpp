@@ -9,6 +9,7 @@
 #include "uPathProcessing.h"
 #include "uRuntime.h"
 #include "uSpecialFolders.h"
+#include "uStoredFileNames.h"
 #include "uThumbnailDecrypter.h"
 
 #include <cmath>
@@ -85,10 +86,7 @@ void TMediaItem::LoadFromDataSet(TDataSet& dataSet) {
     ID = adapter.GetID();
     Name = adapter.GetName();
     StoredFileName = adapter.GetFileName();
-    if (FolderView())
-        FileName = GetProgramDirectory() + StoredFileName;
-    else
-        FileName = ProcessPath(StoredFileName);
+    FileName = FromStoredFileName(StoredFileName);
     KeyWords = adapter.GetKeyWords();
     FileSize = adapter.GetFileSize();
     Rotation = adapter.GetRotation();

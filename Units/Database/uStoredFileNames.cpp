@@ -14,3 +14,9 @@ QString ToStoredFileName(const QString& fileName) {
     }
     return stored;
 }
+
+QString FromStoredFileName(const QString& storedFileName) {
+    if (FolderView())
+        return GetProgramDirectory() + storedFileName;
+    return ProcessPath(storedFileName);
+}

@@ -9,3 +9,7 @@
 // in a portable copy a path inside the program's folder loses that folder, so the record reads back
 // as the program's folder plus the stored name.
 QString ToStoredFileName(const QString& fileName);
+
+// The path a stored name stands for: in a portable copy the program's folder plus the name, else the
+// name with a mapped disc resolved (ProcessPath).
+QString FromStoredFileName(const QString& storedFileName);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // exiv2 0.27 hands its images out as std::auto_ptr, deprecated under C++20; this file is the only
 // one that sees it.
@@ -33,6 +34,12 @@ const char* const GPSLatitudeKey = "Exif.GPSInfo.GPSLatitude";
 const char* const GPSLatitudeRefKey = "Exif.GPSInfo.GPSLatitudeRef";
 const char* const GPSLongitudeKey = "Exif.GPSInfo.GPSLongitude";
 const char* const GPSLongitudeRefKey = "Exif.GPSInfo.GPSLongitudeRef";
+const char* const GPSAltitudeKey = "Exif.GPSInfo.GPSAltitude";
+const char* const GPSAltitudeRefKey = "Exif.GPSInfo.GPSAltitudeRef";
+const char* const RatingPercentKey = "Exif.Image.RatingPercent";
+// The position's copies in the XMP EXIF schema.
+const char* const XMPPositionKeys[] = {"Xmp.exif.GPSLatitude", "Xmp.exif.GPSLongitude",
+                                       "Xmp.exif.GPSAltitude", "Xmp.exif.GPSAltitudeRef"};
 const char* const ColorSpaceKey = "Exif.Photo.ColorSpace";
 const char* const PixelXDimensionKey = "Exif.Photo.PixelXDimension";
 const char* const PixelYDimensionKey = "Exif.Photo.PixelYDimension";
@@ -367,7 +374,7 @@ constexpr qint64 MaxPictureFileSize = std::numeric_limits<qint32>::max();
 // The picture with the given metadata in place of its own; its colour profile and comment stay.
 QByteArray WriteMetadataInto(const QByteArray& picture, const Exiv2::ExifData& exif,
                              const Exiv2::IptcData& iptc, const Exiv2::XmpData& xmp,
-                             const std::string& packet) {
+                             const std::string& packet, bool xmpChanged) {
     InitLibrary();
     if (picture.isEmpty())
         throw EExifError(QStringLiteral("empty picture"));
@@ -381,9 +388,9 @@ QByteArray WriteMetadataInto(const QByteArray& picture, const Exiv2::ExifData& e
     ReadMetadata(*image);
     image->setExifData(exif);
     image->setIptcData(iptc);
-    // A packet the toolkit could not parse gave no properties: it is written back as it was rather
-    // than lost.
-    if (xmp.empty() && !packet.empty())
+    // A packet the toolkit could not parse gave no properties: unless they were changed since, it is
+    // written back as it was rather than lost.
+    if (!xmpChanged && xmp.empty() && !packet.empty())
         image->setXmpPacket(packet);
     else
         image->setXmpData(xmp);
@@ -399,12 +406,61 @@ QByteArray WriteMetadataInto(const QByteArray& picture, const Exiv2::ExifData& e
     return QByteArray(reinterpret_cast<const char*>(result.pData_), static_cast<qsizetype>(result.size_));
 }
 
+// ---- editing ----------------------------------------------------------------------------------
+
+void EraseTag(Exiv2::ExifData& exif, const char* key) {
+    const Exiv2::ExifKey exifKey(key);
+    for (auto found = exif.findKey(exifKey); found != exif.end(); found = exif.findKey(exifKey))
+        exif.erase(found);
+}
+
+// UTF-16LE with its terminator as bytes, as the Windows tags hold text; empty text removes the tag.
+void SetUtf16Tag(Exiv2::ExifData& exif, const char* key, const QString& text) {
+    EraseTag(exif, key);
+    if (text.isEmpty())
+        return;
+    std::vector<Exiv2::byte> bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size() + 1) * 2);
+    for (const QChar c : text + QChar(0)) {
+        bytes.push_back(static_cast<Exiv2::byte>(c.unicode() & 0xFF));
+        bytes.push_back(static_cast<Exiv2::byte>(c.unicode() >> 8));
+    }
+    Exiv2::DataValue value(Exiv2::unsignedByte);
+    value.read(bytes.data(), static_cast<long>(bytes.size()), Exiv2::littleEndian);
+    exif.add(Exiv2::ExifKey(key), &value);
+}
+
+void WriteCoordinate(Exiv2::ExifData& exif, const char* key, const char* referenceKey,
+                     const TGPSCoordinate& coordinate, char positive, char negative) {
+    const TExifRational parts[3] = {coordinate.Degrees, coordinate.Minutes, coordinate.Seconds};
+    Exiv2::URationalValue value;
+    for (const TExifRational& part : parts) {
+        if (part.Numerator < 0 || part.Denominator < 0 ||
+            part.Numerator > std::numeric_limits<std::uint32_t>::max() ||
+            part.Denominator > std::numeric_limits<std::uint32_t>::max())
+            throw EExifError(
+                QStringLiteral("%1/%2 is no unsigned rational").arg(part.Numerator).arg(part.Denominator));
+        value.value_.emplace_back(static_cast<std::uint32_t>(part.Numerator),
+                                  static_cast<std::uint32_t>(part.Denominator));
+    }
+    const char16_t reference = coordinate.Reference;
+    if (reference != 0 && reference != char16_t(positive) && reference != char16_t(negative))
+        throw EExifError(
+            QStringLiteral("%1 is no reference of %2").arg(QChar(reference), QString::fromLatin1(key)));
+    EraseTag(exif, key);
+    EraseTag(exif, referenceKey);
+    exif.add(Exiv2::ExifKey(key), &value);
+    if (reference != 0)
+        exif[referenceKey] = std::string(1, static_cast<char>(reference));
+}
+
 } // namespace
 
 // ---- TXMPPacket -------------------------------------------------------------------------------
 
 struct TXMPPacket::TData {
     Exiv2::XmpData Properties;
+    bool Changed = false;
 };
 
 TXMPPacket::TXMPPacket() : FData(std::make_unique<TData>()) {}
@@ -425,6 +481,55 @@ QString TXMPPacket::PropertyText(TXMPNamespace schema, const QString& name) cons
         const Exiv2::Xmpdatum* property = FindProperty(FData->Properties, schema, name);
         return property != nullptr ? PropertyValueText(*property) : QString();
     });
+}
+
+void TXMPPacket::SetPropertyText(TXMPNamespace schema, const QString& name, const QString& value) {
+    Guarded(QStringLiteral("XMP property %1").arg(name), [&] {
+        const Exiv2::XmpKey key(XMPKey(schema, name));
+        Exiv2::XmpData& properties = FData->Properties;
+        // A property of another kind (a language alternative, an array) becomes plain text.
+        for (auto found = properties.findKey(key); found != properties.end(); found = properties.findKey(key))
+            properties.erase(found);
+        const Exiv2::XmpTextValue text(value.toStdString());
+        properties.add(key, &text);
+        FData->Changed = true;
+    });
+}
+
+void TXMPPacket::SetPropertyInteger(TXMPNamespace schema, const QString& name, qint32 value) {
+    SetPropertyText(schema, name, QString::number(value));
+}
+
+void TXMPPacket::SetPropertyBool(TXMPNamespace schema, const QString& name, bool value) {
+    SetPropertyText(schema, name, value ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void TXMPPacket::RemoveProperty(TXMPNamespace schema, const QString& name) {
+    Guarded(QStringLiteral("XMP property %1").arg(name), [&] {
+        const std::string key = XMPKey(schema, name);
+        Exiv2::XmpData& properties = FData->Properties;
+        for (auto it = properties.begin(); it != properties.end();) {
+            if (it->key() != key) {
+                ++it;
+                continue;
+            }
+            it = properties.erase(it);
+            FData->Changed = true;
+        }
+    });
+}
+
+void TXMPPacket::Clear() {
+    FData->Properties.clear();
+    FData->Changed = true;
+}
+
+void TXMPPacket::MarkChanged() {
+    FData->Changed = true;
+}
+
+bool TXMPPacket::Changed() const {
+    return FData->Changed;
 }
 
 // ---- TExifData --------------------------------------------------------------------------------
@@ -606,10 +711,69 @@ void TExifData::RemoveThumbnail() {
     Guarded(QStringLiteral("Thumbnail"), [&] { Exiv2::ExifThumb(FData->Exif).erase(); });
 }
 
+void TExifData::SetUserRating(qint32 rating) {
+    static const std::uint16_t Percent[] = {1, 25, 50, 75, 99};
+    Guarded(QStringLiteral("Rating"), [&] {
+        EraseTag(FData->Exif, RatingKey);
+        EraseTag(FData->Exif, RatingPercentKey);
+        if (rating >= 1 && rating <= 5) {
+            FData->Exif[RatingKey] = static_cast<std::uint16_t>(rating);
+            FData->Exif[RatingPercentKey] = Percent[rating - 1];
+        }
+    });
+    if (rating >= 1 && rating <= 5)
+        FXMPPacket.SetPropertyInteger(TXMPNamespace::XMPBasic, XMPRatingName, rating);
+    else
+        FXMPPacket.RemoveProperty(TXMPNamespace::XMPBasic, XMPRatingName);
+}
+
+void TExifData::SetXPKeywords(const QString& keywords) {
+    Guarded(QStringLiteral("XPKeywords"), [&] { SetUtf16Tag(FData->Exif, XPKeywordsKey, keywords); });
+}
+
+void TExifData::SetComments(const QString& comment) {
+    Guarded(QStringLiteral("Comments"), [&] {
+        SetUtf16Tag(FData->Exif, XPCommentKey, comment);
+        EraseTag(FData->Exif, UserCommentKey);
+        if (!comment.isEmpty())
+            FData->Exif[UserCommentKey] = "charset=Unicode " + comment.toStdString();
+    });
+}
+
+void TExifData::SetGPSLatitude(const TGPSCoordinate& coordinate) {
+    Guarded(QStringLiteral("GPSLatitude"),
+            [&] { WriteCoordinate(FData->Exif, GPSLatitudeKey, GPSLatitudeRefKey, coordinate, 'N', 'S'); });
+}
+
+void TExifData::SetGPSLongitude(const TGPSCoordinate& coordinate) {
+    Guarded(QStringLiteral("GPSLongitude"),
+            [&] { WriteCoordinate(FData->Exif, GPSLongitudeKey, GPSLongitudeRefKey, coordinate, 'E', 'W'); });
+}
+
+void TExifData::RemoveGPSPosition() {
+    Guarded(QStringLiteral("GPS position"), [&] {
+        for (const char* key : {GPSLatitudeKey, GPSLatitudeRefKey, GPSLongitudeKey, GPSLongitudeRefKey,
+                                GPSAltitudeKey, GPSAltitudeRefKey})
+            EraseTag(FData->Exif, key);
+        Exiv2::XmpData& properties = FXMPPacket.FData->Properties;
+        for (auto it = properties.begin(); it != properties.end();) {
+            const std::string key = it->key();
+            const bool position = std::any_of(std::begin(XMPPositionKeys), std::end(XMPPositionKeys),
+                                              [&](const char* k) { return key == k; });
+            if (!position) {
+                ++it;
+                continue;
+            }
+            it = properties.erase(it);
+            FXMPPacket.FData->Changed = true;
+        }
+    });
+}
+
 void TExifData::SaveToBytes(QByteArray& bytes) const {
     bytes = Guarded(QStringLiteral("Can't write the metadata into a picture in memory"), [&] {
         return WriteMetadataInto(bytes, FData->Exif, FData->Iptc, FXMPPacket.FData->Properties,
-                                 FData->XMPPacketText);
+                                 FData->XMPPacketText, FXMPPacket.FData->Changed);
     });
 }
 

@@ -39,6 +39,20 @@ public:
     // Raises EExifError when the value cannot be read.
     QString PropertyText(TXMPNamespace schema, const QString& name) const;
 
+    // Editing: the property is added when absent, else its value replaced. Booleans are stored as
+    // "True" and "False". Raise EExifError when the toolkit refuses the name or value.
+    void SetPropertyText(TXMPNamespace schema, const QString& name, const QString& value);
+    void SetPropertyInteger(TXMPNamespace schema, const QString& name, qint32 value);
+    void SetPropertyBool(TXMPNamespace schema, const QString& name, bool value);
+    // Removes the property when present.
+    void RemoveProperty(TXMPNamespace schema, const QString& name);
+    // Drops every property; with a save the file's packet goes too.
+    void Clear();
+    // The properties changed: a save writes the packet from them, even when the file's own packet
+    // could not be read (that packet is then replaced).
+    void MarkChanged();
+    bool Changed() const;
+
 private:
     friend class TExifData;
     struct TData;
@@ -103,6 +117,7 @@ public:
     // The bytes of the embedded ICC profile; empty when none.
     QByteArray ICCProfile() const;
     const TXMPPacket& XMPPacket() const { return FXMPPacket; }
+    TXMPPacket& XMPPacket() { return FXMPPacket; }
 
     // Editing, in memory until a save. Raise EExifError for an orientation outside 0..65535 and when the
     // library refuses a value.
@@ -111,6 +126,22 @@ public:
     void SetPixelDimensions(quint32 width, quint32 height);
     // Drops the thumbnail of IFD1 and the tags that describe it.
     void RemoveThumbnail();
+    // 1 to 5 stars into Exif.Image.Rating, its percent companion RatingPercent (1, 25, 50, 75, 99) and
+    // the XMP Basic "Rating", so that UserRating and other programs agree; 0 (or anything outside
+    // 1..5) removes all three.
+    void SetUserRating(qint32 rating);
+    // XPKeywords (40094) as UTF-16 with its terminator; empty text removes the tag.
+    void SetXPKeywords(const QString& keywords);
+    // Where Comments reads it: XPComment (40092) and the user comment (37510) in Unicode; empty text
+    // removes both.
+    void SetComments(const QString& comment);
+    // GPSLatitude or GPSLongitude with its reference ('N'/'S', 'E'/'W'; 0 removes the reference).
+    // Raise EExifError for a negative part or a reference of the other coordinate.
+    void SetGPSLatitude(const TGPSCoordinate& coordinate);
+    void SetGPSLongitude(const TGPSCoordinate& coordinate);
+    // Removes the whole position: latitude, longitude, their references, altitude and its reference,
+    // and their XMP copies.
+    void RemoveGPSPosition();
 
     // Writing: the EXIF, IPTC and XMP held here replace those of the picture; its other segments (colour
     // profile, comment, pixels) stay. Raise EExifError and leave the picture as it was when the library

@@ -6,12 +6,14 @@
 #include "uFileUtils.h"
 #include "uFormatEx.h"
 #include "uLogger.h"
+#include "uPeopleRepository.h"
 #include "uSessionPasswords.h"
 #include "uSettings.h"
 #include "uTranslate.h"
 
 #include <QBuffer>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <array>
 
@@ -20,6 +22,7 @@ namespace {
 const QString ExifScope = QStringLiteral("Exif");
 const QString CantDecryptFileText = QStringLiteral("Can't decrypt file {0}!");
 
+const QString PeopleElement = QStringLiteral("people");
 const QString PersonElement = QStringLiteral("person");
 const QString PersonXAttribute = QStringLiteral("X");
 const QString PersonYAttribute = QStringLiteral("Y");
@@ -288,6 +291,65 @@ QString GetXMPPeople(const TXMPPacket& packet) {
 
 QString GetXMPLens(const TXMPPacket& packet) {
     return ReadXMPString(packet, TXMPNamespace::ExifAux, XMPLensProperty);
+}
+
+void SetXMPAccess(TXMPPacket& packet, qint32 value) {
+    packet.SetPropertyInteger(TXMPNamespace::XMPBasic, XMPAccessProperty, value);
+}
+
+void SetXMPGroups(TXMPPacket& packet, const QString& value) {
+    packet.SetPropertyText(TXMPNamespace::XMPBasic, XMPGroupsProperty, value);
+}
+
+void SetXMPLinks(TXMPPacket& packet, const QString& value) {
+    packet.SetPropertyText(TXMPNamespace::XMPBasic, XMPLinksProperty, value);
+}
+
+void SetXMPInclude(TXMPPacket& packet, bool value) {
+    packet.SetPropertyBool(TXMPNamespace::XMPBasic, XMPIncludeProperty, value);
+}
+
+void SetXMPPeople(TXMPPacket& packet, const QString& value) {
+    packet.SetPropertyText(TXMPNamespace::XMPBasic, XMPPeopleProperty, value);
+}
+
+void MarkXMPChanged(TXMPPacket& packet) {
+    packet.MarkChanged();
+}
+
+QString PersonAreasToXML(const TPersonAreaCollection& areas, IPeopleRepository& people) {
+    if (areas.Count() == 0)
+        return {};
+    try {
+        QString xml;
+        QXmlStreamWriter writer(&xml);
+        writer.writeStartDocument();
+        writer.writeStartElement(PeopleElement);
+        for (int i = 0; i < areas.Count(); ++i) {
+            const TPersonArea& area = areas.Items(i);
+            writer.writeStartElement(PersonElement);
+            // A deleted person leaves an empty element: the area's place in the list stays.
+            const std::unique_ptr<TPerson> person = people.GetPersonByID(area.PersonID, false);
+            if (person && !person->IsNew) {
+                writer.writeAttribute(PersonXAttribute, QString::number(area.X));
+                writer.writeAttribute(PersonYAttribute, QString::number(area.Y));
+                writer.writeAttribute(PersonWidthAttribute, QString::number(area.Width));
+                writer.writeAttribute(PersonHeightAttribute, QString::number(area.Height));
+                writer.writeAttribute(PersonImageWidthAttribute, QString::number(area.FullWidth));
+                writer.writeAttribute(PersonImageHeightAttribute, QString::number(area.FullHeight));
+                writer.writeAttribute(PersonPageAttribute, QString::number(area.Page));
+                writer.writeAttribute(PersonIdAttribute, person->UniqID);
+                writer.writeAttribute(PersonNameAttribute, person->Name);
+            }
+            writer.writeEndElement();
+        }
+        writer.writeEndElement();
+        writer.writeEndDocument();
+        return xml;
+    } catch (const std::exception& e) {
+        EventLogException(e);
+        return {};
+    }
 }
 
 std::unique_ptr<TPersonAreaCollection> XMLToPersonAreas(const QString& xml) {

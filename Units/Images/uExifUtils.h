@@ -9,6 +9,8 @@
 #include "uMediaItem.h"
 #include "uPersons.h"
 
+class IPeopleRepository;
+
 #include <QString>
 
 #include <memory>
@@ -64,6 +66,22 @@ QString GetXMPLinks(const TXMPPacket& packet);
 bool GetXMPInclude(const TXMPPacket& packet);
 QString GetXMPPeople(const TXMPPacket& packet);
 QString GetXMPLens(const TXMPPacket& packet);
+
+// Property writers: into the XMP Basic schema, the property added when absent. The packet's errors
+// (EExifError) pass to the caller.
+void SetXMPAccess(TXMPPacket& packet, qint32 value);
+void SetXMPGroups(TXMPPacket& packet, const QString& value);
+void SetXMPLinks(TXMPPacket& packet, const QString& value);
+void SetXMPInclude(TXMPPacket& packet, bool value);
+void SetXMPPeople(TXMPPacket& packet, const QString& value);
+// The properties changed: the next save writes the packet from them.
+void MarkXMPChanged(TXMPPacket& packet);
+
+// The people XML of the areas: a root "people" with one "person" per area in order, carrying "X", "Y",
+// "Width", "Height", "ImageWidth", "ImageHeight", "Page", "PersonId" and "PersonName" when the area's
+// person is found in the repository, and no attribute at all when it is not. Empty text for no areas.
+// Errors are logged and give the empty text.
+QString PersonAreasToXML(const TPersonAreaCollection& areas, IPeopleRepository& people);
 
 // The face areas of the people XML: one area per "person" child of the root that carries "X", "Y",
 // "Width", "Height", "ImageWidth", "ImageHeight" and "Page" (text that is no number reads 0). A

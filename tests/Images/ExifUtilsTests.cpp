@@ -1,3 +1,4 @@
+#include "ExifTestSupport.h"
 #include "LogTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "uExifUtils.h"
@@ -43,81 +44,6 @@ class TScopedSettings : public TScopedSettingsFiles {
 public:
     TScopedSettings() { AppSettings().Exif().SetReadInfoFromExif(true); }
 };
-
-QByteArray SmallJpeg() {
-    QImage picture = NewBitmap(TPixelFormat::pf24bit, 16, 8);
-    picture.fill(QColor(40, 120, 200));
-    TJPEGImage jpeg;
-    EXPECT_TRUE(jpeg.Assign(TBitmap(picture)));
-    return jpeg.Bytes();
-}
-
-// Only the size field is checked when a profile is read: the first four bytes, big-endian.
-QByteArray ValidProfile() {
-    QByteArray profile(128, '\x2A');
-    profile.replace(0, 4, QByteArray("\0\0\0\x80", 4));
-    return profile;
-}
-
-QByteArray Utf16WithTerminator(const QString& text) {
-    QByteArray bytes;
-    for (const QChar c : text + QChar(0)) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-void SetBytes(Exiv2::ExifData& exif, const char* key, const QByteArray& bytes) {
-    Exiv2::DataValue value(Exiv2::unsignedByte);
-    value.read(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), static_cast<long>(bytes.size()),
-               Exiv2::littleEndian);
-    exif.add(Exiv2::ExifKey(key), &value);
-}
-
-void SetRationals(Exiv2::ExifData& exif, const char* key, const char* rationals) {
-    Exiv2::URationalValue value;
-    value.read(rationals);
-    exif.add(Exiv2::ExifKey(key), &value);
-}
-
-struct TMetadata {
-    Exiv2::ExifData Exif;
-    Exiv2::XmpData Xmp;
-    QByteArray Profile;
-};
-
-using TFiller = std::function<void(TMetadata&)>;
-
-// A small JPEG with what the filler sets, written by exiv2.
-QString WriteFixture(const QString& folder, const QString& name, const TFiller& fill) {
-    const QString path = folder + u'/' + name;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(SmallJpeg());
-    file.close();
-    TMetadata metadata;
-    fill(metadata);
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-    image->setExifData(metadata.Exif);
-    image->setXmpData(metadata.Xmp);
-    if (!metadata.Profile.isEmpty()) {
-        Exiv2::DataBuf profile(reinterpret_cast<const Exiv2::byte*>(metadata.Profile.constData()),
-                               static_cast<long>(metadata.Profile.size()));
-        image->setIccProfile(profile, false);
-    }
-    image->writeMetadata();
-    return path;
-}
-
-QString EncryptFile(const QString& source, const QString& dest, const QString& password) {
-    QFile in(source);
-    QFile out(dest);
-    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    EXPECT_TRUE(EncryptStreamV3(in, out, password));
-    return dest;
-}
 
 // Every fixture, written once for the whole suite.
 class ExifUtilsTest : public testing::Test {

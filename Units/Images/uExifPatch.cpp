@@ -1,0 +1,123 @@
+#include "uExifPatch.h"
+
+#include "uCryptFileFormat.h"
+#include "uDBContext.h"
+#include "uExifUtils.h"
+#include "uExifWriting.h"
+#include "uLogger.h"
+#include "uPeopleRepository.h"
+
+namespace {
+
+// Element 22 (file added) asks for every field but the people.
+bool Wanted(const TChangedFields& params, TChangedField field) {
+    return params.Contains(field) || params.Contains(cfAdded);
+}
+
+// Writes the value when it is wanted and differs from the file's; true when it did.
+template <class TValue, class TWrite>
+bool Update(bool wanted, const TValue& inFile, const TValue& value, TWrite&& write) {
+    if (!wanted || inFile == value)
+        return false;
+    write(value);
+    return true;
+}
+
+// The changes of the fields; true when one of them differed from the file.
+bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
+    const TEventValues& values = info.Values;
+    TXMPPacket& packet = exif.XMPPacket();
+    bool changed = false;
+    if (Wanted(info.Params, cfRating)) {
+        const qint32 rating = RatingToExifRating(values.Rating);
+        if (exif.UserRating() != rating) {
+            exif.SetUserRating(rating);
+            changed = true;
+        }
+    }
+    if (Wanted(info.Params, cfRotation)) {
+        const qint32 orientation = RotationToExifOrientation(values.Rotation);
+        if (!IsSameOrientation(exif.Orientation(), orientation)) {
+            exif.SetOrientation(orientation);
+            changed = true;
+        }
+    }
+    if (Wanted(info.Params, cfKeyWords)) {
+        const QString keywords = values.KeyWords.trimmed();
+        if (exif.XPKeywords() != keywords) {
+            exif.SetXPKeywords(keywords);
+            changed = true;
+        }
+    }
+    changed |= Update(Wanted(info.Params, cfComment), exif.Comments(), values.Comment,
+                      [&](const QString& comment) { exif.SetComments(comment); });
+    changed |= Update(Wanted(info.Params, cfGroups), GetXMPGroups(packet), values.Groups,
+                      [&](const QString& groups) { SetXMPGroups(packet, groups); });
+    changed |= Update(Wanted(info.Params, cfLinks), GetXMPLinks(packet), values.Links,
+                      [&](const QString& links) { SetXMPLinks(packet, links); });
+    changed |= Update(Wanted(info.Params, cfAccess), GetXMPAccess(packet), values.Access,
+                      [&](qint32 access) { SetXMPAccess(packet, access); });
+    changed |= Update(Wanted(info.Params, cfInclude), GetXMPInclude(packet), values.Include,
+                      [&](bool include) { SetXMPInclude(packet, include); });
+    if (info.Params.Contains(cfPersons) && info.Context) {
+        const std::shared_ptr<IPeopleRepository> people = info.Context->PeopleRepository();
+        const std::unique_ptr<TPersonAreaCollection> areas = people->GetAreasOnImage(info.ID);
+        const QString xml = areas ? PersonAreasToXML(*areas, *people) : QString();
+        if (GetXMPPeople(packet) != xml) {
+            SetXMPPeople(packet, xml);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+} // namespace
+
+TExifPatchInfo::TExifPatchInfo(std::shared_ptr<IDBContext> context, qint32 id, const TChangedFields& params,
+                               const TEventValues& values)
+    : ID(id), Params(params), Values(values), Context(std::move(context)) {
+    // The raiser's picture and group live only as long as its call.
+    Values.JPEGImage = nullptr;
+    Values.Data = nullptr;
+}
+
+qint32 RotationToExifOrientation(qint32 rotation) {
+    switch (rotation) {
+    case 1:
+        return 6;
+    case 2:
+        return 3;
+    case 3:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+bool IsSameOrientation(qint32 first, qint32 second) {
+    return (first == 0 ? 1 : first) == (second == 0 ? 1 : second);
+}
+
+qint32 RatingToExifRating(qint32 rating) {
+    return rating >= 1 && rating <= 5 ? rating : 0;
+}
+
+bool ExifPatch(const QString& fileName, const TExifPatchInfo& info) {
+    try {
+        // An encrypted file is never patched: its metadata is not readable in place.
+        if (!CanSaveEXIF(fileName) || IsEncryptedFile(fileName))
+            return false;
+        TExifData exif;
+        exif.LoadFromFile(fileName);
+        if (!ApplyChanges(exif, info))
+            return true;
+        MarkXMPChanged(exif.XMPPacket());
+        SaveExifToFile(exif, fileName);
+        return true;
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    } catch (...) {
+        EventLog(QStringLiteral("The metadata of %1 could not be written").arg(fileName));
+    }
+    return false;
+}

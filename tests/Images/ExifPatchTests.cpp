@@ -1,0 +1,445 @@
+#include "../Database/RepositoryTestSupport.h"
+#include "ExifTestSupport.h"
+#include "WaitSupport.h"
+#include "uExifPatch.h"
+#include "uExifPatchThread.h"
+#include "uExifUtils.h"
+#include "uExifWriting.h"
+
+#include "uDBClasses.h"
+#include "uFileAssociations.h"
+#include "uFreeImageFormats.h"
+#include "uMediaRepository.h"
+#include "uPeopleRepository.h"
+#include "uPlatformFiles.h"
+#include "uSessionPasswords.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <tiffio.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString Password = QStringLiteral("Kennwort 7");
+// An old last-write time with a nanosecond part: a write must put it back exactly.
+constexpr qint64 OldTime = 981173045123456789; // 2001-02-03
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+qint64 ModifiedNs(const QString& path) {
+    return GetFileModifiedDate(path).value_or(-1);
+}
+
+// What the program reads back from a file.
+QString Summary(const QString& path) {
+    TExifData exif;
+    if (!LoadExifFromFile(exif, path, false))
+        return QStringLiteral("none");
+    const TXMPPacket& packet = exif.XMPPacket();
+    return QStringLiteral("rating %1, orientation %2, keywords [%3], comment [%4], groups [%5], links [%6], "
+                          "access %7, include %8, people %9")
+        .arg(exif.UserRating())
+        .arg(exif.Orientation())
+        .arg(exif.XPKeywords(), exif.Comments(), GetXMPGroups(packet), GetXMPLinks(packet))
+        .arg(GetXMPAccess(packet))
+        .arg(GetXMPInclude(packet) ? "yes" : "no")
+        .arg(packet.HasProperty(TXMPNamespace::XMPBasic, XMPPeopleProperty) ? "yes" : "no");
+}
+
+QByteArray SmallTiff(const QString& path) {
+    TIFF* tiff = TIFFOpen(path.toUtf8().constData(), "w");
+    EXPECT_NE(tiff, nullptr);
+    const int width = 12, height = 6;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<uint8_t> row(size_t(width) * 3, 90);
+    for (int y = 0; y < height; ++y)
+        TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
+    TIFFClose(tiff);
+    return ReadAll(path);
+}
+
+void ThreeStars(TMetadata& m) {
+    m.Exif["Exif.Image.Rating"] = uint16_t(3);
+    m.Xmp["Xmp.xmp.Rating"] = "3";
+    SetBytes(m.Exif, "Exif.Image.XPKeywords", Utf16WithTerminator(QStringLiteral("sea;sun")));
+}
+
+TEventValues Values() {
+    TEventValues values;
+    values.Rating = 4;
+    values.Rotation = 3;
+    values.KeyWords = QStringLiteral("  sea;sun;sand  ");
+    values.Comment = QStringLiteral("Grüße vom Meer");
+    values.Groups = QStringLiteral("$holiday$");
+    values.Links = QStringLiteral("links");
+    values.Access = 2;
+    values.Include = false;
+    return values;
+}
+
+class ExifPatchTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        TExifData().LoadFromBytes(SmallJpeg());
+        RegisterBasicPictureFormats();
+        RegisterFreeImagePictureFormats();
+    }
+
+    QString Fixture(const QString& name, const TFiller& fill) {
+        const QString path = WriteFixture(FFolder.path(), name, fill);
+        EXPECT_TRUE(PlatformSetFileModifiedNs(path, OldTime));
+        return path;
+    }
+
+    TScopedSettingsFiles FSettings;
+    QTemporaryDir FFolder;
+};
+
+} // namespace
+
+TEST(ExifPatchRules, ValuesForTheFile) {
+    const std::vector<std::pair<int, int>> orientations = {{0, 1}, {1, 6}, {2, 3}, {3, 8}, {4, 1}, {-1, 1}};
+    for (const auto& [rotation, orientation] : orientations)
+        EXPECT_EQ(RotationToExifOrientation(rotation), orientation) << rotation;
+    EXPECT_TRUE(IsSameOrientation(0, 1));
+    EXPECT_TRUE(IsSameOrientation(1, 0));
+    EXPECT_FALSE(IsSameOrientation(0, 6));
+    EXPECT_FALSE(IsSameOrientation(3, 8));
+    for (const auto& [rating, expected] :
+         std::vector<std::pair<int, int>>{{-30, 0}, {0, 0}, {1, 1}, {5, 5}, {6, 0}})
+        EXPECT_EQ(RatingToExifRating(rating), expected) << rating;
+
+    TExifRational d, m, s;
+    DegreesToExifFractions(-12.5125, d, m, s);
+    EXPECT_EQ(std::make_pair(d.Numerator, d.Denominator), std::make_pair(qint64(12), qint64(1)));
+    EXPECT_EQ(std::make_pair(m.Numerator, m.Denominator), std::make_pair(qint64(30), qint64(1)));
+    EXPECT_EQ(std::make_pair(s.Numerator, s.Denominator), std::make_pair(qint64(45000), qint64(1000)));
+}
+
+TEST_F(ExifPatchTest, WritesOnlyWhatDiffers) {
+    struct TCase {
+        const char* Name;
+        TFiller Fill;
+        TChangedFields Params;
+        TEventValues Values;
+        const char* Expected; // null: the file keeps its bytes
+    };
+    TEventValues unrated = Values();
+    unrated.Rating = 0;
+    TEventValues turned;
+    turned.Rotation = 1;
+    TEventValues upright;
+    TEventValues sameKeywords;
+    sameKeywords.KeyWords = QStringLiteral(" sea;sun ");
+    const std::vector<TCase> cases = {
+        {"RatingZeroClears",
+         ThreeStars,
+         {cfRating},
+         unrated,
+         "rating 0, orientation 0, keywords [sea;sun], comment [], groups [], links [], access 0, include "
+         "yes, "
+         "people no"},
+        {"RotationWritesOrientation",
+         [](TMetadata&) {},
+         {cfRotation},
+         turned,
+         "rating 0, orientation 6, keywords [], comment [], groups [], links [], access 0, include yes, "
+         "people no"},
+        {"OrientationZeroCountsAsOne",
+         [](TMetadata& m) { m.Exif["Exif.Image.Orientation"] = uint16_t(0); },
+         {cfRotation},
+         upright,
+         nullptr},
+        {"KeywordsTrimmed",
+         ThreeStars,
+         {cfKeyWords},
+         Values(),
+         "rating 3, orientation 0, keywords [sea;sun;sand], comment [], groups [], links [], access 0, "
+         "include "
+         "yes, people no"},
+        {"TrimmedKeywordsKept", ThreeStars, {cfKeyWords}, sameKeywords, nullptr},
+        {"AddedWritesAllButPeople",
+         ThreeStars,
+         {cfAdded},
+         Values(),
+         "rating 4, orientation 8, keywords [sea;sun;sand], comment [Grüße vom Meer], groups [$holiday$], "
+         "links "
+         "[links], access 2, include no, people no"},
+        {"AttributesOnly", ThreeStars, {cfAttr}, Values(), nullptr},
+    };
+    for (const TCase& c : cases) {
+        const QString path = Fixture(QString::fromLatin1(c.Name) + QStringLiteral(".jpg"), c.Fill);
+        const QByteArray before = ReadAll(path);
+        const TExifPatchInfo info(nullptr, 1, c.Params, c.Values);
+        EXPECT_TRUE(ExifPatch(path, info)) << c.Name;
+        if (c.Expected == nullptr)
+            EXPECT_EQ(ReadAll(path), before) << c.Name;
+        else
+            EXPECT_EQ(Summary(path), QString::fromUtf8(c.Expected)) << c.Name;
+        EXPECT_EQ(ModifiedNs(path), OldTime) << c.Name;
+    }
+}
+
+TEST_F(ExifPatchTest, WritesATiffAndRefusesWhatItCannotWrite) {
+    const QString tiff = WriteFixture(FFolder.path(), QStringLiteral("page.tif"), ThreeStars,
+                                      SmallTiff(FFolder.filePath(QStringLiteral("source.tif"))));
+    ASSERT_TRUE(PlatformSetFileModifiedNs(tiff, OldTime));
+    EXPECT_TRUE(ExifPatch(tiff, TExifPatchInfo(nullptr, 1, {cfRating, cfGroups}, Values())));
+    EXPECT_TRUE(Summary(tiff).startsWith(QStringLiteral("rating 4,"))) << Summary(tiff).toStdString();
+    EXPECT_EQ(ModifiedNs(tiff), OldTime);
+
+    TScopedSettingsFiles settings;
+    const QString plain = Fixture(QStringLiteral("plain.jpg"), ThreeStars);
+    const QString encrypted = EncryptFile(plain, FFolder.filePath(QStringLiteral("secret.jpg")), Password);
+    const QString png = FFolder.filePath(QStringLiteral("picture.png"));
+    QFile::copy(plain, png);
+    for (const QString& path : {encrypted, png}) {
+        const QByteArray before = ReadAll(path);
+        EXPECT_FALSE(ExifPatch(path, TExifPatchInfo(nullptr, 1, {cfRating}, Values()))) << path.toStdString();
+        EXPECT_EQ(ReadAll(path), before);
+    }
+    EXPECT_FALSE(CanSaveEXIF(png));
+    for (const char* name : {"a.jpg", "b.JPEG", "c.tif", "d.psd", "e.mpo"})
+        EXPECT_TRUE(CanSaveEXIF(FFolder.filePath(QString::fromLatin1(name)))) << name;
+}
+
+TEST_F(ExifPatchTest, PositionIsSetAndRemovedWhole) {
+    TScopedSettingsFiles settings;
+    SessionPasswords().AddForSession(Password);
+    const auto withAltitude = [](TMetadata& m) {
+        SetRationals(m.Exif, "Exif.GPSInfo.GPSAltitude", "120/1");
+        m.Exif["Exif.GPSInfo.GPSAltitudeRef"] = uint8_t(0);
+        m.Xmp["Xmp.exif.GPSLatitude"] = "10,30.0N";
+    };
+    const QString jpeg = Fixture(QStringLiteral("photo.jpg"), withAltitude);
+    const QString tiff = WriteFixture(FFolder.path(), QStringLiteral("page.tif"), withAltitude,
+                                      SmallTiff(FFolder.filePath(QStringLiteral("source.tif"))));
+    const QString encrypted = EncryptFile(Fixture(QStringLiteral("plain.jpg"), withAltitude),
+                                          FFolder.filePath(QStringLiteral("secret.jpg")), Password);
+    // A stereo picture: its second picture follows the first.
+    const QByteArray second = SmallJpeg(QColor(250, 10, 10));
+    const QString stereo = FFolder.filePath(QStringLiteral("pair.mpo"));
+    {
+        QFile file(stereo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ReadAll(jpeg) + second);
+    }
+    for (const QString& path : {jpeg, tiff, encrypted, stereo}) {
+        ASSERT_TRUE(PlatformSetFileModifiedNs(path, OldTime));
+        ASSERT_TRUE(SaveFileGPSLocation(path, TGeoLocation(-33.8675, 151.2070), false)) << path.toStdString();
+        EXPECT_EQ(ModifiedNs(path), OldTime);
+        TExifData exif;
+        ASSERT_TRUE(LoadExifFromFile(exif, path, true));
+        EXPECT_EQ(exif.GPSLatitude().Reference, u'S');
+        EXPECT_EQ(exif.GPSLongitude().Reference, u'E');
+        EXPECT_NEAR(GPSCoordinateToDegrees(exif.GPSLatitude()), -33.8675, 1e-6);
+        EXPECT_NEAR(GPSCoordinateToDegrees(exif.GPSLongitude()), 151.2070, 1e-6);
+
+        ASSERT_TRUE(DeleteFileGPSLocation(path, false));
+        EXPECT_EQ(ModifiedNs(path), OldTime);
+        LoadExifFromFile(exif, path, true); // nothing may be left to find
+        EXPECT_FALSE(exif.GPSLatitude().Present);
+        EXPECT_FALSE(exif.GPSLongitude().Present);
+        EXPECT_FALSE(exif.XMPPacket().HasProperty(TXMPNamespace::XMPBasic, QStringLiteral("GPSLatitude")));
+        if (path == stereo)
+            EXPECT_TRUE(ReadAll(path).endsWith(second));
+    }
+    EXPECT_TRUE(IsEncryptedFile(encrypted));
+    // exiv2 itself finds nothing of the position in the plain files.
+    for (const QString& path : {jpeg, tiff}) {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        for (const char* key :
+             {"Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef", "Exif.GPSInfo.GPSLongitude",
+              "Exif.GPSInfo.GPSLongitudeRef", "Exif.GPSInfo.GPSAltitude", "Exif.GPSInfo.GPSAltitudeRef"})
+            EXPECT_EQ(image->exifData().findKey(Exiv2::ExifKey(key)), image->exifData().end()) << key;
+        EXPECT_EQ(image->xmpData().findKey(Exiv2::XmpKey("Xmp.exif.GPSLatitude")), image->xmpData().end());
+    }
+    // Without its password the encrypted picture cannot be written.
+    SessionPasswords().ClearSession();
+    EXPECT_FALSE(SaveFileGPSLocation(encrypted, TGeoLocation(1, 2), false));
+    EXPECT_THROW(SaveFileGPSLocation(encrypted, TGeoLocation(1, 2), true), EExifError);
+}
+
+TEST_F(ExifPatchTest, ADamagedStreamIsLeftAsItWas) {
+    for (const QByteArray& content : {QByteArray("no picture at all"), SmallJpeg().left(40)}) {
+        QByteArray bytes = content;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadWrite);
+        buffer.seek(5);
+        FixJPEGStreamExif(buffer, 8, 4);
+        EXPECT_EQ(bytes, content);
+        EXPECT_EQ(buffer.pos(), 5);
+    }
+}
+
+// ---- with a collection ------------------------------------------------------------------------
+
+namespace {
+
+class ExifWriteBackTest : public TRepositoryTest {
+protected:
+    void SetUp() override {
+        TRepositoryTest::SetUp();
+        TExifData().LoadFromBytes(SmallJpeg());
+        RegisterBasicPictureFormats();
+        FManager.SetTimings({5, 300, 1000});
+        FManager.SetPatchedHook([this](const QString& fileName, const TExifPatchInfo& info, bool written) {
+            const std::lock_guard lock(FLock);
+            FPatched.push_back({fileName, info.ID, written, std::this_thread::get_id()});
+        });
+    }
+
+    struct TPatched {
+        QString FileName;
+        qint32 ID;
+        bool Written;
+        std::thread::id Thread;
+    };
+    std::vector<TPatched> Patched() {
+        const std::lock_guard lock(FLock);
+        return FPatched;
+    }
+    bool WaitForPatched(size_t count) {
+        return ProcessEventsUntil([&] { return Patched().size() >= count && FManager.WorkerCount() == 0; });
+    }
+
+    std::mutex FLock;
+    std::vector<TPatched> FPatched;
+    TExifPatchManager FManager;
+};
+
+TEventValues Rated(const QString& fileName, int rating) {
+    TEventValues values;
+    values.FileName = fileName;
+    values.Rating = rating;
+    return values;
+}
+
+} // namespace
+
+TEST_F(ExifWriteBackTest, WritesInArrivalOrderByOneWorker) {
+    std::vector<QString> files;
+    for (int i = 0; i < 20; ++i)
+        files.push_back(WriteFixture(FFolder.path(), QStringLiteral("p%1.jpg").arg(i), [](TMetadata&) {}));
+    for (int i = 0; i < 20; ++i)
+        FManager.AddPatchInfo(FContext, i + 1, {cfRating}, Rated(files[size_t(i)], i % 5 + 1));
+    ASSERT_TRUE(WaitForPatched(20));
+    const std::vector<TPatched> patched = Patched();
+    EXPECT_EQ(FManager.StartedWorkerCount(), 1);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(patched[size_t(i)].ID, i + 1);
+        EXPECT_TRUE(patched[size_t(i)].Written);
+        EXPECT_EQ(patched[size_t(i)].Thread, patched[0].Thread);
+        TExifData exif;
+        exif.LoadFromFile(files[size_t(i)]);
+        EXPECT_EQ(exif.UserRating(), i % 5 + 1);
+    }
+    // After the idle time the worker has ended; the next change starts a new one.
+    FManager.AddPatchInfo(FContext, 1, {cfRating}, Rated(files[0], 2));
+    ASSERT_TRUE(WaitForPatched(21));
+    EXPECT_EQ(FManager.StartedWorkerCount(), 2);
+}
+
+TEST_F(ExifWriteBackTest, ARenamedFileIsWrittenUnderItsNewName) {
+    const QString renamed = WriteFixture(FFolder.path(), QStringLiteral("renamed.jpg"), [](TMetadata&) {});
+    const qint32 id = InsertImage(FFile, renamed, 0);
+    FManager.AddPatchInfo(FContext, id, {cfRating}, Rated(FFolder.filePath(QStringLiteral("old.jpg")), 5));
+    ASSERT_TRUE(WaitForPatched(1));
+    EXPECT_EQ(Patched()[0].FileName, renamed);
+    TExifData exif;
+    exif.LoadFromFile(renamed);
+    EXPECT_EQ(exif.UserRating(), 5);
+}
+
+TEST_F(ExifWriteBackTest, ClosingEndsTheWorkerWithinOnePoll) {
+    std::atomic<bool> closing{false};
+    FManager.SetClosingCheck([&] { return closing.load(); });
+    FManager.SetTimings({20, 60000, 1000});
+    const QString file = WriteFixture(FFolder.path(), QStringLiteral("one.jpg"), [](TMetadata&) {});
+    FManager.AddPatchInfo(FContext, 1, {cfRating}, Rated(file, 1));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Patched().size() == 1; }));
+    EXPECT_EQ(FManager.WorkerCount(), 1);
+    closing = true;
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return FManager.WorkerCount() == 0; }));
+    EXPECT_LT(timer.elapsed(), 1000);
+    // Nothing new starts while the program closes.
+    FManager.AddPatchInfo(FContext, 1, {cfRating}, Rated(file, 2));
+    EXPECT_EQ(FManager.WorkerCount(), 0);
+}
+
+TEST_F(ExifWriteBackTest, PeopleXmlFollowsTheAreas) {
+    TPeopleRepository people(FContext);
+    const QString file = WriteFixture(FFolder.path(), QStringLiteral("faces.jpg"), [](TMetadata&) {});
+    const qint32 image = InsertImage(FFile, file, 0);
+    TPerson anna;
+    anna.Name = QStringLiteral("Anna & \"Co\"");
+    ASSERT_GT(people.CreatePerson(anna), 0);
+    TPersonArea face;
+    face.X = 10;
+    face.Y = 20;
+    face.Width = 30;
+    face.Height = 40;
+    face.FullWidth = 640;
+    face.FullHeight = 480;
+    face.ImageID = image;
+    face.PersonID = anna.ID;
+    face.Page = 1;
+    ASSERT_TRUE(people.AddPersonToPhoto(nullptr, face));
+
+    // Round trip: what the XML says is what the areas were; a person no longer there is an empty element.
+    TPersonAreaCollection withGone;
+    withGone.Add(std::unique_ptr<TPersonArea>(static_cast<TPersonArea*>(face.Clone().release())));
+    auto gone = std::unique_ptr<TPersonArea>(static_cast<TPersonArea*>(face.Clone().release()));
+    gone->PersonID = 99999;
+    withGone.Add(std::move(gone));
+    const QString twoAreas = PersonAreasToXML(withGone, people);
+    EXPECT_TRUE(twoAreas.contains(QStringLiteral("<person/>"))) << twoAreas.toStdString();
+    const std::unique_ptr<TPersonAreaCollection> read = XMLToPersonAreas(twoAreas);
+    ASSERT_EQ(read->Count(), 1);
+    EXPECT_EQ(read->Items(0).X, 10);
+    EXPECT_EQ(read->Items(0).FullWidth, 640);
+    EXPECT_EQ(read->Items(0).PersonName, anna.Name);
+    EXPECT_EQ(read->Items(0).PersonUniqID, anna.UniqID);
+    EXPECT_EQ(PersonAreasToXML(TPersonAreaCollection(), people), QString());
+
+    const std::unique_ptr<TPersonAreaCollection> areas = people.GetAreasOnImage(image);
+    ASSERT_EQ(areas->Count(), 1);
+    const QString xml = PersonAreasToXML(*areas, people);
+    const TExifPatchInfo info(FContext, image, {cfPersons}, TEventValues());
+    ASSERT_TRUE(ExifPatch(file, info));
+    TExifData exif;
+    exif.LoadFromFile(file);
+    EXPECT_EQ(GetXMPPeople(exif.XMPPacket()), xml);
+    // Unchanged areas leave the file alone; a face moved by one pixel rewrites the XML.
+    const QByteArray written = ReadAll(file);
+    ASSERT_TRUE(ExifPatch(file, info));
+    EXPECT_EQ(ReadAll(file), written);
+    TPersonArea& moved = areas->Items(0);
+    moved.X += 1;
+    ASSERT_TRUE(people.UpdateArea(moved));
+    ASSERT_TRUE(ExifPatch(file, info));
+    exif.LoadFromFile(file);
+    EXPECT_EQ(XMLToPersonAreas(GetXMPPeople(exif.XMPPacket()))->Items(0).X, 11);
+}
