@@ -123,7 +123,12 @@ bool CanSaveEXIF(const QString& fileName) {
     const QString extension = GetExt(fileName);
     if (extension.isEmpty())
         return false;
-    const QString className = TFileAssociations::Instance().GetGraphicClass(u'.' + extension).Name();
+    // The table's row names the class whether or not its picture unit has registered it yet.
+    const TFileAssociation* row =
+        TFileAssociations::Instance().GetAssociationByExt(u'.' + extension.toLower());
+    if (row == nullptr)
+        return false;
+    const QString className = row->GraphicClass.Name();
     return className == QLatin1String("TJPEGImage") || className == QLatin1String("TAnimatedJPEG") ||
            className == QLatin1String("TTiffImage") || className == QLatin1String("TPSDGraphic");
 }

@@ -1,8 +1,14 @@
 #include "FormsTestSupport.h"
 #include "SettingsTestSupport.h"
+#include "WaitSupport.h"
+#include "uCollectionEvents.h"
 #include "uCollectionManager.h"
 #include "uCommandLineParams.h"
+#include "uDBCollectionManager.h"
 #include "uDBRegistry.h"
+#include "uDBThreadManager.h"
+#include "uExifData.h"
+#include "uExifPatchThread.h"
 #include "uFormManager.h"
 #include "uLogger.h"
 #include "uLumoriaApplication.h"
@@ -13,6 +19,7 @@
 #include "uUpdateCheck.h"
 
 #include <QFile>
+#include <QImage>
 
 #include <QTemporaryDir>
 
@@ -215,6 +222,46 @@ TEST(FormManager, ExifWriteBackFilter) {
         EXPECT_EQ(f.Collection->Calls.contains(QStringLiteral("WriteBack %1").arg(c.ID)), c.Queued) << c.Name;
         AppSettings().Exif().SetSaveInfoToExif(true);
     }
+}
+
+// Through the collection's own manager a change reaches the write-back queue, which writes the file.
+TEST(FormManager, ExifWriteBackReachesTheFile) {
+    TFixture f;
+    SetCollectionManager(CreateDBCollectionManager());
+    TExifPatchManager& queue = ExifPatchManager();
+    queue.SetTimings({5, 20, 1000});
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("photo.jpg"));
+    {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        ASSERT_TRUE(picture.save(file, "JPEG"));
+    }
+    const auto rating = [&](int rating, std::initializer_list<int> elements, bool saveInfo) {
+        AppSettings().Exif().SetSaveInfoToExif(saveInfo);
+        auto values = std::make_shared<TEventValues>();
+        values->FileName = file;
+        values->Rating = rating;
+        TCollectionChange change;
+        change.ID = 7;
+        for (int e : elements)
+            change.Elements.set(e);
+        change.Values = values;
+        const int started = queue.StartedWorkerCount();
+        f.Manager->CollectionChanged(change);
+        const bool queued = queue.StartedWorkerCount() > started;
+        // The worker frees itself on this thread.
+        EXPECT_TRUE(ProcessEventsUntil(
+            [&] { return queue.WorkerCount() == 0 && DBThreadManager().ThreadCount() == 0; }));
+        AppSettings().Exif().SetSaveInfoToExif(true);
+        TExifData exif;
+        exif.LoadFromFile(file);
+        return std::make_pair(queued, exif.UserRating());
+    };
+    EXPECT_EQ(rating(4, {3}, true), std::make_pair(true, 4));
+    EXPECT_EQ(rating(2, {3, 29}, true), std::make_pair(false, 4));
+    EXPECT_EQ(rating(2, {3}, false), std::make_pair(false, 4));
+    EXPECT_EQ(rating(0, {3}, true), std::make_pair(true, 0));
 }
 
 TEST(FormManager, NothingHappensWhileTheCommandLineIsProcessed) {

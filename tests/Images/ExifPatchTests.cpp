@@ -7,8 +7,7 @@
 #include "uExifWriting.h"
 
 #include "uDBClasses.h"
-#include "uFileAssociations.h"
-#include "uFreeImageFormats.h"
+#include "uDBThreadManager.h"
 #include "uMediaRepository.h"
 #include "uPeopleRepository.h"
 #include "uPlatformFiles.h"
@@ -98,11 +97,7 @@ TEventValues Values() {
 
 class ExifPatchTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        TExifData().LoadFromBytes(SmallJpeg());
-        RegisterBasicPictureFormats();
-        RegisterFreeImagePictureFormats();
-    }
+    static void SetUpTestSuite() { TExifData().LoadFromBytes(SmallJpeg()); }
 
     QString Fixture(const QString& name, const TFiller& fill) {
         const QString path = WriteFixture(FFolder.path(), name, fill);
@@ -133,6 +128,36 @@ TEST(ExifPatchRules, ValuesForTheFile) {
     EXPECT_EQ(std::make_pair(d.Numerator, d.Denominator), std::make_pair(qint64(12), qint64(1)));
     EXPECT_EQ(std::make_pair(m.Numerator, m.Denominator), std::make_pair(qint64(30), qint64(1)));
     EXPECT_EQ(std::make_pair(s.Numerator, s.Denominator), std::make_pair(qint64(45000), qint64(1000)));
+}
+
+// Other programs read the rating and the comment from their own tags: those are written too.
+TEST_F(ExifPatchTest, SettersWriteEveryCopyOfAValue) {
+    const QString path = Fixture(QStringLiteral("copies.jpg"), ThreeStars);
+    TExifData exif;
+    exif.LoadFromFile(path);
+    exif.SetUserRating(4);
+    exif.SetComments(QStringLiteral("Grüße"));
+    exif.SaveToFile(path);
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        EXPECT_EQ(image->exifData()["Exif.Image.Rating"].toLong(), 4);
+        EXPECT_EQ(image->exifData()["Exif.Image.RatingPercent"].toLong(), 75);
+        EXPECT_EQ(image->xmpData()["Xmp.xmp.Rating"].toString(), "4");
+        const auto& comment =
+            dynamic_cast<const Exiv2::CommentValue&>(image->exifData()["Exif.Photo.UserComment"].value());
+        EXPECT_EQ(comment.charsetId(), Exiv2::CommentValue::unicode);
+        EXPECT_EQ(QString::fromStdString(comment.comment()), QStringLiteral("Grüße"));
+    }
+    exif.SetUserRating(0);
+    exif.SetComments(QString());
+    exif.SaveToFile(path);
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+    image->readMetadata();
+    for (const char* key :
+         {"Exif.Image.Rating", "Exif.Image.RatingPercent", "Exif.Photo.UserComment", "Exif.Image.XPComment"})
+        EXPECT_EQ(image->exifData().findKey(Exiv2::ExifKey(key)), image->exifData().end()) << key;
+    EXPECT_EQ(image->xmpData().findKey(Exiv2::XmpKey("Xmp.xmp.Rating")), image->xmpData().end());
 }
 
 TEST_F(ExifPatchTest, WritesOnlyWhatDiffers) {
@@ -301,7 +326,6 @@ protected:
     void SetUp() override {
         TRepositoryTest::SetUp();
         TExifData().LoadFromBytes(SmallJpeg());
-        RegisterBasicPictureFormats();
         FManager.SetTimings({5, 300, 1000});
         FManager.SetPatchedHook([this](const QString& fileName, const TExifPatchInfo& info, bool written) {
             const std::lock_guard lock(FLock);
@@ -320,7 +344,10 @@ protected:
         return FPatched;
     }
     bool WaitForPatched(size_t count) {
-        return ProcessEventsUntil([&] { return Patched().size() >= count && FManager.WorkerCount() == 0; });
+        return ProcessEventsUntil([&] {
+            return Patched().size() >= count && FManager.WorkerCount() == 0 &&
+                   DBThreadManager().ThreadCount() == 0;
+        });
     }
 
     std::mutex FLock;
@@ -383,6 +410,7 @@ TEST_F(ExifWriteBackTest, ClosingEndsTheWorkerWithinOnePoll) {
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(ProcessEventsUntil([&] { return FManager.WorkerCount() == 0; }));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return DBThreadManager().ThreadCount() == 0; }));
     EXPECT_LT(timer.elapsed(), 1000);
     // Nothing new starts while the program closes.
     FManager.AddPatchInfo(FContext, 1, {cfRating}, Rated(file, 2));
