@@ -6,6 +6,7 @@
 #include "uExifUtils.h"
 #include "uExifWriting.h"
 
+#include "uCryptFiles.h"
 #include "uDBClasses.h"
 #include "uDBThreadManager.h"
 #include "uMediaRepository.h"
@@ -14,6 +15,7 @@
 #include "uSessionPasswords.h"
 
 #include <QBuffer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <tiffio.h>
@@ -470,4 +472,112 @@ TEST_F(ExifWriteBackTest, PeopleXmlFollowsTheAreas) {
     ASSERT_TRUE(ExifPatch(file, info));
     exif.LoadFromFile(file);
     EXPECT_EQ(XMLToPersonAreas(GetXMPPeople(exif.XMPPacket()))->Items(0).X, 11);
+}
+
+// ---- a writer killed on the way -----------------------------------------------------------------
+
+namespace {
+
+// The generation of a queued picture's metadata: -1 for the fixture's own values, k for change k's;
+// -2 for a picture that does not decode, whose metadata does not read or whose values are mixed.
+int Generation(const QString& path, bool tiff) {
+    const QByteArray bytes = ReadAll(path);
+    if (tiff) {
+        TIFF* image = TIFFOpen(path.toUtf8().constData(), "r");
+        if (image == nullptr)
+            return -2;
+        uint32_t width = 0, height = 0;
+        TIFFGetField(image, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(image, TIFFTAG_IMAGELENGTH, &height);
+        std::vector<uint32_t> raster(size_t(width) * height);
+        const bool decoded = width > 0 && TIFFReadRGBAImage(image, width, height, raster.data(), 0) == 1;
+        TIFFClose(image);
+        if (!decoded)
+            return -2;
+    } else {
+        TJPEGImage jpeg;
+        if (!jpeg.LoadFromBytes(bytes) || jpeg.Decode() != TJPEGDecodeResult::Whole)
+            return -2;
+    }
+    TExifData exif;
+    try {
+        exif.LoadFromFile(path);
+    } catch (const EExifError&) {
+        return -2;
+    }
+    const QString keywords = exif.XPKeywords();
+    if (keywords == QStringLiteral("original"))
+        return exif.Comments() == QStringLiteral("original") && exif.UserRating() == 3 ? -1 : -2;
+    bool ok = false;
+    const int k = keywords.mid(3).toInt(&ok);
+    const bool whole = ok && keywords == QStringLiteral("kw %1").arg(k) &&
+                       exif.Comments() == QStringLiteral("comment %1").arg(k) &&
+                       GetXMPGroups(exif.XMPPacket()) == QStringLiteral("$g %1$").arg(k) &&
+                       exif.UserRating() == k % 5 + 1;
+    return whole ? k : -2;
+}
+
+void Original(TMetadata& m) {
+    m.Exif["Exif.Image.Rating"] = uint16_t(3);
+    SetBytes(m.Exif, "Exif.Image.XPKeywords", Utf16WithTerminator(QStringLiteral("original")));
+    SetBytes(m.Exif, "Exif.Image.XPComment", Utf16WithTerminator(QStringLiteral("original")));
+}
+
+} // namespace
+
+TEST_F(ExifPatchTest, AKilledWriterLeavesEveryPhotoWhole) {
+    const QString dir = FFolder.path();
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        WriteFixture(dir, QString::fromLatin1(name), Original);
+    const QString tiff = WriteFixture(dir, QStringLiteral("page.tif"), Original,
+                                      SmallTiff(FFolder.filePath(QStringLiteral("source.tif"))));
+    const QString secret = EncryptFile(WriteFixture(dir, QStringLiteral("plain.jpg"), Original),
+                                       FFolder.filePath(QStringLiteral("secret.jpg")), Password);
+
+    const auto checkWhole = [&](const std::string& when) {
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "page.tif"})
+            EXPECT_NE(Generation(FFolder.filePath(QString::fromLatin1(name)), name[0] == 'p'), -2)
+                << name << " " << when;
+        QByteArray plain;
+        QBuffer buffer(&plain);
+        buffer.open(QIODevice::ReadWrite);
+        ASSERT_TRUE(IsEncryptedFile(secret)) << when;
+        ASSERT_TRUE(DecryptFileToMemory(secret, Password, buffer)) << when;
+        TJPEGImage jpeg;
+        EXPECT_TRUE(jpeg.LoadFromBytes(plain) && jpeg.Decode() == TJPEGDecodeResult::Whole) << when;
+        TExifData exif;
+        EXPECT_NO_THROW(exif.LoadFromBytes(plain)) << when;
+        EXPECT_EQ(exif.XPKeywords(), QStringLiteral("original")) << when;
+        if (exif.GPSLatitude().Present)
+            EXPECT_NEAR(GPSCoordinateToDegrees(exif.GPSLongitude()) -
+                            GPSCoordinateToDegrees(exif.GPSLatitude()),
+                        10.0, 1e-6)
+                << when;
+    };
+
+    const auto run = [&](int killAfterMs) {
+        QProcess helper;
+        helper.start(QStringLiteral(EXIF_WRITE_BACK_HELPER), {dir, Password});
+        EXPECT_TRUE(helper.waitForStarted());
+        EXPECT_TRUE(helper.waitForReadyRead(HangTimeoutMs));
+        if (killAfterMs < 0) {
+            EXPECT_TRUE(helper.waitForFinished(HangTimeoutMs));
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
+        helper.kill(); // SIGKILL
+        helper.waitForFinished();
+    };
+    for (const int killAfterMs : {0, 3, 10, 25, 50, 100, 200, 400}) {
+        run(killAfterMs);
+        checkWhole("after a kill at " + std::to_string(killAfterMs) + " ms");
+    }
+    // Left alone, the writer ends with every picture at its last change.
+    run(-1);
+    checkWhole("at the end");
+    const std::vector<std::pair<const char*, int>> last = {
+        {"a.jpg", 16}, {"b.jpg", 17}, {"c.jpg", 18}, {"page.tif", 19}};
+    for (const auto& [name, generation] : last)
+        EXPECT_EQ(Generation(FFolder.filePath(QString::fromLatin1(name)), name[0] == 'p'), generation)
+            << name;
 }
