@@ -6,9 +6,6 @@
 #include "uGroups.h"
 #include "uList64.h"
 #include "uLogger.h"
-#include "uPathProcessing.h"
-#include "uRuntime.h"
-#include "uSpecialFolders.h"
 #include "uStoredFileNames.h"
 #include "uThumbnailDecrypter.h"
 
