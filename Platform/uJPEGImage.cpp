@@ -1,6 +1,7 @@
 #include "uJPEGImage.h"
 
 #include "uBitmap.h"
+#include "uPixelBudget.h"
 #include "uPixelFormat.h"
 
 #include <turbojpeg.h>
@@ -98,8 +99,8 @@ TDecoded DecodeBytes(const QByteArray& bytes, TJPEGScale scale, TJPEGPerformance
         decoded.Error = TurboError(handle.get());
         return decoded;
     }
-    if (qint64(width) * height > MaxPixels) {
-        decoded.Error = QStringLiteral("JPEG image too large (%1 x %2)").arg(width).arg(height);
+    if (!WithinPixelBudget(width, height)) {
+        decoded.Error = PixelBudgetMessage(width, height);
         return decoded;
     }
     const int divisor = ScaleDivisor(scale);

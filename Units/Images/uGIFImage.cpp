@@ -4,12 +4,14 @@
 #include "uBitmap.h"
 #include "uExceptions.h"
 #include "uLogger.h"
+#include "uPixelBudget.h"
 #include "uPixelFormat.h"
 
 #include <FreeImage.h>
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -19,9 +21,11 @@ using namespace Zarvik;
 
 namespace {
 
-// Far beyond any real GIF; keeps a few header bytes from asking for gigabytes.
-constexpr qint64 MaxPixels = qint64(1) << 28;
+// All frames together; keeps a file of many frames from asking for gigabytes.
 constexpr qint64 MaxTotalPixels = qint64(1) << 30;
+// An LZW code of k bits (3 to 12) stands for at most 2^k pixels: no more than 4096 pixels for every
+// three bits of a frame's data.
+constexpr qint64 MaxLZWPixelsPerByte = 4096 * 8 / 3 + 1;
 constexpr int MaxColors = 256;
 
 struct TReader {
@@ -144,6 +148,30 @@ bool ReadPixels(GifFileType* gif, TGIFFrame& frame) {
                 return false;
     }
     return true;
+}
+
+// Keeps only the part of the frame on the logical screen, as the format defines; a frame beside the
+// screen keeps no pixels.
+void ClipToScreen(TGIFFrame& frame, int screenWidth, int screenHeight) {
+    const int left = std::clamp(frame.Left, 0, screenWidth);
+    const int top = std::clamp(frame.Top, 0, screenHeight);
+    const int right =
+        int(std::clamp<qint64>(qint64(frame.Left) + std::max(frame.Width, 0), left, screenWidth));
+    const int bottom =
+        int(std::clamp<qint64>(qint64(frame.Top) + std::max(frame.Height, 0), top, screenHeight));
+    if (left == frame.Left && top == frame.Top && right - left == frame.Width && bottom - top == frame.Height)
+        return;
+    std::vector<uint8_t> clipped;
+    clipped.reserve(static_cast<size_t>(right - left) * static_cast<size_t>(bottom - top));
+    for (int y = top; y < bottom; ++y) {
+        const auto row = frame.Pixels.begin() + static_cast<qsizetype>(y - frame.Top) * frame.Width;
+        clipped.insert(clipped.end(), row + (left - frame.Left), row + (right - frame.Left));
+    }
+    frame.Left = left;
+    frame.Top = top;
+    frame.Width = right - left;
+    frame.Height = bottom - top;
+    frame.Pixels = std::move(clipped);
 }
 
 struct TIndexedPixels {
@@ -301,8 +329,15 @@ bool TGIFImage::LoadFromBytes(const QByteArray& bytes) {
     }
     FGlobalColorMap = ToColorMap(gif->SColorMap);
     FBackgroundColorIndex = gif->SBackGroundColor;
-    int width = gif->SWidth;
-    int height = gif->SHeight;
+    // The logical screen is the canvas and no frame grows it.
+    const bool hasScreen = gif->SWidth > 0 && gif->SHeight > 0;
+    if (hasScreen && !WithinPixelBudget(gif->SWidth, gif->SHeight)) {
+        Clear();
+        FLoadError = PixelBudgetMessage(gif->SWidth, gif->SHeight);
+        return false;
+    }
+    int width = hasScreen ? gif->SWidth : 0;
+    int height = hasScreen ? gif->SHeight : 0;
     std::optional<TGIFGraphicControlExtension> pending;
     qint64 totalPixels = 0;
     QString failure;
@@ -328,8 +363,10 @@ bool TGIFImage::LoadFromBytes(const QByteArray& bytes) {
             frame.GraphicControlExtension = pending;
             pending.reset();
             const qint64 pixels = qint64(std::max(frame.Width, 0)) * std::max(frame.Height, 0);
-            if (pixels > MaxPixels || totalPixels + pixels > MaxTotalPixels) {
-                failure = QStringLiteral("too large");
+            const qint64 left = bytes.size() - reader.Position;
+            if ((pixels > 0 && !WithinPixelBudget(frame.Width, frame.Height)) ||
+                totalPixels + pixels > MaxTotalPixels || pixels > left * MaxLZWPixelsPerByte) {
+                failure = QStringLiteral("a frame is larger than the picture's data can be");
                 break;
             }
             if (!ReadPixels(gif.get(), frame)) {
@@ -337,8 +374,14 @@ bool TGIFImage::LoadFromBytes(const QByteArray& bytes) {
                 break;
             }
             totalPixels += pixels;
-            width = std::max(width, frame.Left + std::max(frame.Width, 0));
-            height = std::max(height, frame.Top + std::max(frame.Height, 0));
+            if (width <= 0 || height <= 0) {
+                // No screen given: the first frame with pixels is the screen, at its corner.
+                width = std::max(frame.Width, 0);
+                height = std::max(frame.Height, 0);
+                frame.Left = 0;
+                frame.Top = 0;
+            }
+            ClipToScreen(frame, width, height);
             FFrames.push_back(std::move(frame));
             break;
         }
@@ -353,9 +396,9 @@ bool TGIFImage::LoadFromBytes(const QByteArray& bytes) {
             break;
         }
     }
-    if (qint64(width) * height > MaxPixels) {
+    if (width > 0 && height > 0 && !WithinPixelBudget(width, height)) {
         Clear();
-        FLoadError = QStringLiteral("The GIF picture is too large");
+        FLoadError = PixelBudgetMessage(width, height);
         return false;
     }
     if (std::all_of(FFrames.begin(), FFrames.end(), [](const TGIFFrame& frame) { return frame.Empty(); })) {

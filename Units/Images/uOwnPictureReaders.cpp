@@ -5,6 +5,7 @@
 #include "uGIFImage.h"
 #include "uGraphicClass.h"
 #include "uJPEGImage.h"
+#include "uPixelBudget.h"
 #include "uPixelFormat.h"
 
 #include <zlib.h>
@@ -20,8 +21,6 @@ using namespace Zarvik;
 
 namespace {
 
-// Far beyond any real picture; keeps a few header bytes from asking for gigabytes.
-constexpr qint64 MaxPixels = qint64(1) << 28;
 constexpr qint64 MaxChannelBytes = qint64(1) << 30;
 
 // Bounds-checked reads of a file's bytes in one byte order; every read outside the file raises the
@@ -67,8 +66,17 @@ private:
 void CheckSize(const TBytes& bytes, qint64 width, qint64 height) {
     if (width <= 0 || height <= 0)
         bytes.Fail(QStringLiteral("the picture has no size"));
-    if (width * height > MaxPixels)
-        bytes.Fail(QStringLiteral("the picture is too large"));
+    if (!WithinPixelBudget(width, height))
+        throw Exception(PixelBudgetMessage(width, height));
+}
+
+// Pixels no file of `size` bytes can describe: every code these readers know (deflate's best is 1032
+// to one) times eight pixels a byte at one bit a pixel. A damaged header claiming more is refused before
+// any canvas is made.
+void CheckSizeFitsData(const TBytes& bytes, qint64 width, qint64 height) {
+    constexpr qint64 MaxPixelsPerByte = 1032 * 8;
+    if (width * height > bytes.Size() * MaxPixelsPerByte)
+        bytes.Fail(QStringLiteral("the picture is larger than its data can be"));
 }
 
 QImage NewPicture(const TBytes& bytes, TPixelFormat format, int width, int height) {
@@ -264,6 +272,7 @@ private:
         FImage.BitDepth = FBytes.U16(f + 19);
         FImage.Greyscale = FBytes.U8(f + 27) != 0;
         CheckSize(FBytes, FImage.Width, FImage.Height);
+        CheckSizeFitsData(FBytes, FImage.Width, FImage.Height);
         CheckDepth(FImage.BitDepth);
     }
 
@@ -321,6 +330,7 @@ private:
 
     QImage ReadComposite(const TPSPBlock& block, const TPSPAttributes& attributes) const {
         CheckSize(FBytes, attributes.Width, attributes.Height);
+        CheckSizeFitsData(FBytes, attributes.Width, attributes.Height);
         const TPSPChunk chunk = Chunk(block, block.Start);
         if (block.Id == PSPJPEGBlock) {
             const qint64 length = FBytes.U32(chunk.Fields);
@@ -328,6 +338,10 @@ private:
             if (chunk.End + length > block.End)
                 FBytes.Fail(QStringLiteral("the JPEG composite is cut short"));
             TJPEGImage jpeg(QByteArray(reinterpret_cast<const char*>(data), length));
+            // The composite is no larger than the picture it stands for; a damaged JPEG header
+            // claiming more would decode gigabytes of nothing.
+            if (qint64(jpeg.Width()) * jpeg.Height() > qint64(attributes.Width) * attributes.Height)
+                FBytes.Fail(QStringLiteral("the JPEG composite is larger than the picture"));
             if (jpeg.Empty() || jpeg.Decode() == TJPEGDecodeResult::Failed || jpeg.Bitmap().isNull())
                 FBytes.Fail(QStringLiteral("the JPEG composite is damaged"));
             return jpeg.Bitmap().copy();

@@ -2,8 +2,11 @@
 
 #include "uBitmap.h"
 #include "uLogger.h"
+#include "uPixelBudget.h"
 #include "uPixelFormat.h"
 
+#include <QElapsedTimer>
+#include <QRect>
 #include <QScopeGuard>
 
 #include <gif_lib.h>
@@ -165,13 +168,45 @@ TEST(GifImage, TheBitmapIsTheFirstFrameOverTheBackground) {
     EXPECT_EQ(Pixel24(bitmap, 6, 5), qRgb(255, 0, 0));
 }
 
-TEST(GifImage, AFrameBeyondTheScreenWidensThePicture) {
-    TTestFrame frame{4, 2, 6, 3, {}, std::vector<uint8_t>(18, 1)};
+TEST(GifImage, AFrameIsClippedToTheScreen) {
+    std::vector<uint8_t> pixels(18);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i % 3 + 1);
     TGIFImage gif;
-    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(8, 4, Palette4, 0, {frame})));
-    EXPECT_EQ(gif.Width(), 10);
-    EXPECT_EQ(gif.Height(), 5);
-    EXPECT_EQ(Pixel24(gif.Bitmap(), 9, 4), qRgb(255, 0, 0));
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(8, 4, Palette4, 0, {{4, 2, 6, 3, {}, pixels}})));
+    EXPECT_EQ(QSize(gif.Width(), gif.Height()), QSize(8, 4));
+    const TGIFFrame& frame = gif.Frames().front();
+    EXPECT_EQ(QRect(frame.Left, frame.Top, frame.Width, frame.Height), QRect(4, 2, 4, 2));
+    // Rows of six become rows of four: the first four indices of the first two rows.
+    EXPECT_EQ(frame.Pixels, (std::vector<uint8_t>{1, 2, 3, 1, 1, 2, 3, 1}));
+    EXPECT_EQ(gif.Bitmap().size(), QSize(8, 4));
+}
+
+// A frame far below a small screen once made a canvas of 150 million pixels from a file of 146 bytes.
+TEST(GifImage, AFrameBesideTheScreenNeverGrowsIt) {
+    TTestFrame far{0, 65280, 2300, 1, {}, std::vector<uint8_t>(2300, 1)};
+    TGIFImage gif;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(gif.LoadFromBytes(WriteGif(16, 16, Palette4, 0, {far})));
+    EXPECT_EQ(gif.LoadError(), QStringLiteral("The GIF picture has no frames"));
+    TTestFrame near{2, 2, 2, 2, {}, std::vector<uint8_t>(4, 1)};
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(16, 16, Palette4, 0, {near, far})));
+    EXPECT_EQ(QSize(gif.Width(), gif.Height()), QSize(16, 16));
+    EXPECT_EQ(gif.Bitmap().size(), QSize(16, 16));
+    EXPECT_LT(timer.elapsed(), 1000);
+}
+
+TEST(GifImage, AScreenOverThePixelBudgetFails) {
+    TTestFrame frame{0, 0, 2, 2, {}, std::vector<uint8_t>(4, 1)};
+    const QByteArray bytes = WriteGif(10, 10, Palette4, 0, {frame});
+    TGIFImage gif;
+    SetPixelBudget(99);
+    const QString refusal = PixelBudgetMessage(10, 10);
+    EXPECT_FALSE(gif.LoadFromBytes(bytes));
+    EXPECT_EQ(gif.LoadError(), refusal);
+    SetPixelBudget(DefaultPixelBudget);
+    EXPECT_TRUE(gif.LoadFromBytes(bytes));
 }
 
 TEST(GifImage, DamagedDataFailsAndACutAfterAWholeFrameKeepsIt) {

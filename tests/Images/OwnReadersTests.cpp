@@ -5,7 +5,10 @@
 #include "uGIFImage.h"
 #include "uGraphicClass.h"
 #include "uJPEGImage.h"
+#include "uPixelBudget.h"
 #include "uPixelFormat.h"
+
+#include <QElapsedTimer>
 
 #include <QtEndian>
 
@@ -101,6 +104,35 @@ TEST(OwnReaders, PspTakesTheCompositeImage) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(PixelAt(picture.Image(), x, y), PspPixel(x, y)) << x << "," << y;
+}
+
+// Small damaged files once claimed canvases of a gigabyte and ran for half a minute.
+TEST(OwnReaders, PspCanvasesLargerThanTheirDataFailAtOnce) {
+    const TPsp psp(4);
+    const QByteArray layer =
+        psp.Layers(psp.LayerBlock(1, QRect(0, 0, 1, 1), RgbChannels(psp, 0, 1, 1, Grey)));
+    struct TCase {
+        const char* Name;
+        int Width, Height;
+        QString Error;
+    };
+    const TCase cases[] = {
+        {"over the pixel budget", 20000, 20000, PixelBudgetMessage(20000, 20000)},
+        {"within the budget, beyond the data", 10000, 10000,
+         QStringLiteral("The PSP picture cannot be read: the picture is larger than its data can be")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPSPGraphic picture;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(picture.LoadFromBytes(psp.File(psp.ImageBlock(c.Width, c.Height, 1, 24) + layer)));
+        EXPECT_EQ(picture.LoadError(), c.Error);
+        EXPECT_LT(timer.elapsed(), 1000);
+    }
+    TPSPGraphic picture;
+    EXPECT_TRUE(picture.LoadFromBytes(psp.File(psp.ImageBlock(4, 4, 1, 24) + layer)))
+        << picture.LoadError().toStdString();
 }
 
 TEST(OwnReaders, PspWithoutCompositeTakesTheFirstRasterLayerOnItsCanvas) {
