@@ -6,6 +6,7 @@
 #include "uCommandLineParams.h"
 #include "uDBCollectionManager.h"
 #include "uDBManager.h"
+#include "uDecodeHelper.h"
 #include "uEncryptionServices.h"
 #include "uEncryptionServicesImpl.h"
 #include "uFileAssociations.h"
@@ -111,6 +112,7 @@ void InitializeUnits() {
     // the explorer's cache.
     // Picture formats first: the extension table finds its classes in the registry by name.
     RegisterBasicPictureFormats();
+    LoadPixelBudgetSetting();
     RegisterFreeImagePictureFormats();
     RegisterOwnPictureFormats();
     SetFileAssociations(TFileAssociations::SharedInstance());

@@ -111,3 +111,11 @@ function(lumoria_version_info target description)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/templates/version_info.cpp.in ${out} @ONLY)
     target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# lumoria_uses_decode_helper(<test target>)
+# The test loads pictures through the decoding helper of this build tree.
+function(lumoria_uses_decode_helper name)
+    add_dependencies(${name} lumoria-decode)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/Support/DecodeHelperSupport.cpp)
+    target_compile_definitions(${name} PRIVATE LUMORIA_DECODE_HELPER="$<TARGET_FILE:lumoria-decode>")
+endfunction()

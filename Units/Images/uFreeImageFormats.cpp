@@ -1,5 +1,6 @@
 #include "uFreeImageFormats.h"
 
+#include "uDecodeHelper.h"
 #include "uFreeImageImage.h"
 #include "uPixelFormat.h"
 #include "uRAWImage.h"
@@ -107,7 +108,8 @@ template <class TPicture> TGraphicClass ClassOf(const char* name) {
 
 } // namespace
 
-TFreeImageFormatGraphic::TFreeImageFormatGraphic(int format, bool sniff) : FFormat(format), FSniff(sniff) {
+TFreeImageFormatGraphic::TFreeImageFormatGraphic(int format, bool sniff, TGraphicClass (*graphicClass)())
+    : FFormat(format), FSniff(sniff), FGraphicClass(graphicClass) {
     EnsureFreeImage();
 }
 
@@ -120,6 +122,12 @@ int TFreeImageFormatGraphic::FormatOf(QIODevice& stream) const {
 }
 
 bool TFreeImageFormatGraphic::LoadFromStream(QIODevice& stream) {
+    if (!DecodesInThisProcess()) {
+        const TDecodeReply reply =
+            TDecodePool::Instance().Decode({FGraphicClass().Name(), QString(), 0, stream.readAll()});
+        SetImage(reply.Picture);
+        return reply.Loaded;
+    }
     return LoadFromRandomAccess(stream, [this](QIODevice& source) { return Load(source); });
 }
 
@@ -147,7 +155,7 @@ bool TFreeImageFormatGraphic::Load(QIODevice& stream) {
     return true;
 }
 
-TPSDGraphic::TPSDGraphic() : TFreeImageFormatGraphic(FIF_PSD, true) {}
+TPSDGraphic::TPSDGraphic() : TFreeImageFormatGraphic(FIF_PSD, true, &TPSDGraphic::GraphicClass) {}
 TGraphicClass TPSDGraphic::GraphicClass() {
     return ClassOf<TPSDGraphic>("TPSDGraphic");
 }
@@ -155,7 +163,7 @@ std::unique_ptr<TGraphic> TPSDGraphic::Clone() const {
     return std::make_unique<TPSDGraphic>(*this);
 }
 
-TPPMGraphic::TPPMGraphic() : TFreeImageFormatGraphic(FIF_PPMRAW, true) {}
+TPPMGraphic::TPPMGraphic() : TFreeImageFormatGraphic(FIF_PPMRAW, true, &TPPMGraphic::GraphicClass) {}
 TGraphicClass TPPMGraphic::GraphicClass() {
     return ClassOf<TPPMGraphic>("TPPMGraphic");
 }
@@ -184,7 +192,7 @@ int TPPMGraphic::FormatOf(QIODevice& stream) const {
     }
 }
 
-TTargaGraphic::TTargaGraphic() : TFreeImageFormatGraphic(FIF_TARGA, false) {}
+TTargaGraphic::TTargaGraphic() : TFreeImageFormatGraphic(FIF_TARGA, false, &TTargaGraphic::GraphicClass) {}
 TGraphicClass TTargaGraphic::GraphicClass() {
     return ClassOf<TTargaGraphic>("TTargaGraphic");
 }
@@ -202,7 +210,7 @@ QByteArray TTargaGraphic::SaveToBytes() const {
     return FreeImageSaveToBytes(FIF_TARGA, bitmap.get(), TARGA_SAVE_RLE);
 }
 
-TPCXGraphic::TPCXGraphic() : TFreeImageFormatGraphic(FIF_PCX, true) {}
+TPCXGraphic::TPCXGraphic() : TFreeImageFormatGraphic(FIF_PCX, true, &TPCXGraphic::GraphicClass) {}
 TGraphicClass TPCXGraphic::GraphicClass() {
     return ClassOf<TPCXGraphic>("TPCXGraphic");
 }
@@ -210,7 +218,7 @@ std::unique_ptr<TGraphic> TPCXGraphic::Clone() const {
     return std::make_unique<TPCXGraphic>(*this);
 }
 
-TSGIGraphic::TSGIGraphic() : TFreeImageFormatGraphic(FIF_SGI, true) {}
+TSGIGraphic::TSGIGraphic() : TFreeImageFormatGraphic(FIF_SGI, true, &TSGIGraphic::GraphicClass) {}
 TGraphicClass TSGIGraphic::GraphicClass() {
     return ClassOf<TSGIGraphic>("TSGIGraphic");
 }
@@ -218,7 +226,7 @@ std::unique_ptr<TGraphic> TSGIGraphic::Clone() const {
     return std::make_unique<TSGIGraphic>(*this);
 }
 
-TPCDGraphic::TPCDGraphic() : TFreeImageFormatGraphic(FIF_PCD, false) {}
+TPCDGraphic::TPCDGraphic() : TFreeImageFormatGraphic(FIF_PCD, false, &TPCDGraphic::GraphicClass) {}
 TGraphicClass TPCDGraphic::GraphicClass() {
     return ClassOf<TPCDGraphic>("TPCDGraphic");
 }
@@ -226,7 +234,7 @@ std::unique_ptr<TGraphic> TPCDGraphic::Clone() const {
     return std::make_unique<TPCDGraphic>(*this);
 }
 
-TCUTGraphic::TCUTGraphic() : TFreeImageFormatGraphic(FIF_CUT, false) {}
+TCUTGraphic::TCUTGraphic() : TFreeImageFormatGraphic(FIF_CUT, false, &TCUTGraphic::GraphicClass) {}
 TGraphicClass TCUTGraphic::GraphicClass() {
     return ClassOf<TCUTGraphic>("TCUTGraphic");
 }

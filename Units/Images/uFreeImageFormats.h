@@ -1,8 +1,9 @@
 #pragma once
 // Pictures of further formats, each read through FreeImage with a fixed format: Photoshop, portable
 // pixmaps (the variant by its signature), Truevision (which also saves), ZSoft Paintbrush, SGI,
-// Kodak Photo-CD and Dr. Halo. Pixels are 24-bit, or 32-bit where the file has alpha. A picture that
-// cannot be read loads as false and empty. One thread at a time.
+// Kodak Photo-CD and Dr. Halo, decoded in the decoding helper (uDecodeHelper.h). Pixels are 24-bit, or
+// 32-bit where the file has alpha. A picture that cannot be read loads as false and empty. One thread
+// at a time.
 
 #include "uBitmap.h"
 #include "uGraphicClass.h"
@@ -15,8 +16,9 @@ public:
     bool LoadFromBytes(const QByteArray& bytes) override;
 
 protected:
-    // `format` is FreeImage's; `sniff` checks the signature first, for formats that have one.
-    TFreeImageFormatGraphic(int format, bool sniff);
+    // `format` is FreeImage's; `sniff` checks the signature first, for formats that have one;
+    // `graphicClass` names the class to the decoding helper.
+    TFreeImageFormatGraphic(int format, bool sniff, TGraphicClass (*graphicClass)());
     // The format to read the stream at its position with; -1 when it is not one.
     virtual int FormatOf(QIODevice& stream) const;
 
@@ -25,6 +27,7 @@ private:
 
     int FFormat;
     bool FSniff;
+    TGraphicClass (*FGraphicClass)();
 };
 
 class TPSDGraphic : public TFreeImageFormatGraphic {

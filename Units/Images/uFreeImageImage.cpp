@@ -1,7 +1,9 @@
 #include "uFreeImageImage.h"
 
+#include "uDecodeHelper.h"
 #include "uExceptions.h"
 #include "uLogger.h"
+#include "uPixelBudget.h"
 #include "uPixelFormat.h"
 
 #include <FreeImage.h>
@@ -35,10 +37,9 @@ unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_h
         got = 0;
     if (got == 0)
         stream->ReadAtEnd = true;
-    // Some readers ignore a short count and go on with the buffer; zeros end their loops (an EXR
-    // header read at the end of a cut file ran forever on stale bytes) and never leak old memory.
-    if (got < wanted)
-        std::memset(static_cast<char*>(buffer) + got, 0, size_t(wanted - got));
+    // Only what the stream gave is written: some readers ask for more than the buffer they hold, so
+    // filling up to `wanted` wrote past it. A reader that ignores the short count and loops on is
+    // stopped by the decoding helper's limits.
     return unsigned(quint64(got) / size);
 }
 
@@ -92,6 +93,8 @@ void DLL_CALLCONV OutputMessage(FREE_IMAGE_FORMAT format, const char* message) {
 struct TMemoryDeleter {
     void operator()(FIMEMORY* memory) const noexcept { FreeImage_CloseMemory(memory); }
 };
+
+thread_local QString Refusal;
 
 bool Readable(int format) {
     return format >= 0 && format < FreeImage_GetFIFCount() &&
@@ -154,10 +157,38 @@ TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool fa
         return nullptr;
     TStreamHandle handle{&stream, stream.pos()};
     FreeImageIO io = StreamIO();
+    auto refuse = [](QSize size) {
+        SetFreeImageRefusal(PixelBudgetMessage(size.width(), size.height()));
+        return nullptr;
+    };
+    if (!(flags & FIF_LOAD_NOPIXELS) && FreeImage_FIFSupportsNoPixels(FREE_IMAGE_FORMAT(format))) {
+        // The size first, so a header cannot make us allocate what the budget refuses.
+        TFreeImageBitmap header(
+            FreeImage_LoadFromHandle(FREE_IMAGE_FORMAT(format), &io, &handle, flags | FIF_LOAD_NOPIXELS));
+        const QSize size = FreeImageSize(header.get());
+        if (header && !WithinPixelBudget(size.width(), size.height()))
+            return refuse(size);
+        if (!stream.seek(handle.Base))
+            return nullptr;
+        handle.ReadAtEnd = false;
+    }
     TFreeImageBitmap bitmap(FreeImage_LoadFromHandle(FREE_IMAGE_FORMAT(format), &io, &handle, flags));
     if (failAtEnd && handle.ReadAtEnd)
         return nullptr;
+    const QSize size = FreeImageSize(bitmap.get());
+    if (bitmap && !(flags & FIF_LOAD_NOPIXELS) && !WithinPixelBudget(size.width(), size.height()))
+        return refuse(size);
     return bitmap;
+}
+
+QString TakeFreeImageRefusal() {
+    QString why;
+    why.swap(Refusal);
+    return why;
+}
+
+void SetFreeImageRefusal(const QString& why) {
+    Refusal = why;
 }
 
 QSize FreeImageSize(FIBITMAP* bitmap) {
@@ -259,14 +290,24 @@ TGraphicClass TFreeImageImage::GraphicClass() {
 
 void TFreeImageImage::LoadFromFile(const QString& fileName) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || !Load(file, fileName)) {
+    if (!file.open(QIODevice::ReadOnly) || !LoadFromStreamWithName(file, fileName)) {
         SetImage(QImage());
         throw Exception(InvalidFreeImageFileFormat);
     }
 }
 
 bool TFreeImageImage::LoadFromStream(QIODevice& stream) {
-    return LoadFromRandomAccess(stream, [this](QIODevice& source) { return Load(source, QString()); });
+    return LoadFromStreamWithName(stream, QString());
+}
+
+bool TFreeImageImage::LoadFromStreamWithName(QIODevice& stream, const QString& fileName) {
+    if (!DecodesInThisProcess()) {
+        const TDecodeReply reply =
+            TDecodePool::Instance().Decode({GraphicClass().Name(), fileName, 0, stream.readAll()});
+        SetImage(reply.Picture);
+        return reply.Loaded;
+    }
+    return LoadFromRandomAccess(stream, [&](QIODevice& source) { return Load(source, fileName); });
 }
 
 bool TFreeImageImage::LoadFromBytes(const QByteArray& bytes) {

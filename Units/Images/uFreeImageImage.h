@@ -41,7 +41,14 @@ bool FreeImageValidates(int format, QIODevice& stream);
 // make a picture of a cut file, filling what is missing with zeros; with `failAtEnd` a read that
 // finds nothing left fails the load instead, for readers that take exactly what a whole file holds.
 // Blocks for the decode.
+// A picture over the pixel budget gives null too, checked before its pixels are allocated where the
+// plugin reads headers alone, else before they are converted.
 TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool failAtEnd = false);
+// Why the last load on this thread was refused for its size (the pixel budget's message), and clears
+// it; empty when none was.
+QString TakeFreeImageRefusal();
+// Records a refusal for TakeFreeImageRefusal; for the readers that load through FreeImage themselves.
+void SetFreeImageRefusal(const QString& why);
 
 // The bitmap's size; header-only loads have one too.
 QSize FreeImageSize(FIBITMAP* bitmap);
@@ -59,7 +66,7 @@ TFreeImageBitmap FreeImageTo24Bits(FIBITMAP* bitmap);
 QByteArray FreeImageSaveToBytes(int format, FIBITMAP* bitmap, int flags);
 
 // JPEG 2000, DirectDraw surfaces, HDR and EXR, Amiga IFF and JNG pictures, decoded whole into 24-bit
-// (or, with alpha, 32-bit) pixels. One thread at a time.
+// (or, with alpha, 32-bit) pixels, in the decoding helper (uDecodeHelper.h). One thread at a time.
 class TFreeImageImage : public TBitmap {
 public:
     TFreeImageImage();
@@ -72,6 +79,8 @@ public:
     // Type from the signature; false, and the picture empty, when it cannot be read.
     bool LoadFromStream(QIODevice& stream) override;
     bool LoadFromBytes(const QByteArray& bytes) override;
+    // Type from the signature, else from the extension of `fileName` (only the name is looked at).
+    bool LoadFromStreamWithName(QIODevice& stream, const QString& fileName);
     std::unique_ptr<TGraphic> Clone() const override;
 
 private:

@@ -1,7 +1,9 @@
 #include "uTiffImage.h"
 
+#include "uDecodeHelper.h"
 #include "uExceptions.h"
 #include "uFreeImageImage.h"
+#include "uPixelBudget.h"
 #include "uPixelFormat.h"
 
 #include <FreeImage.h>
@@ -24,9 +26,17 @@ TMemory OpenMemory(QByteArray& bytes) {
     return TMemory(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()), DWORD(bytes.size())));
 }
 
+// Refuses a page over the pixel budget before it is converted.
+void CheckBudget(FIBITMAP* bitmap) {
+    const QSize size = FreeImageSize(bitmap);
+    if (!WithinPixelBudget(size.width(), size.height()))
+        throw Exception(PixelBudgetMessage(size.width(), size.height()));
+}
+
 } // namespace
 
-// The pages refer to the memory, and the memory to the bytes: they go in that order.
+// The pages refer to the memory, and the memory to the bytes: they go in that order. A document decoded
+// in the helper keeps only its bytes here.
 struct TTiffImage::TDocument {
     QByteArray Bytes;
     TMemory Memory;
@@ -64,12 +74,30 @@ void TTiffImage::LoadFromStreamEx(QIODevice& stream, int page) {
     document->Bytes = stream.readAll();
     if (document->Bytes.isEmpty() || quint64(document->Bytes.size()) > UINT32_MAX)
         throw Exception(CantLoadTiffImage);
+    if (!DecodesInThisProcess()) {
+        const TDecodeReply reply =
+            TDecodePool::Instance().Decode({GraphicClass().Name(), {}, page, document->Bytes});
+        if (!reply.Loaded)
+            throw Exception(reply.HelperFailed || reply.Error.isEmpty() ? CantLoadTiffImage : reply.Error);
+        FPage = reply.Page;
+        FPageCount = reply.PageCount;
+        FDocument = std::move(document);
+        SetImage(reply.Picture);
+        return;
+    }
     document->Memory = OpenMemory(document->Bytes);
     if (!document->Memory)
         throw Exception(CantLoadTiffImage);
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(document->Memory.get(), 0);
-    if (format != FIF_UNKNOWN)
+    if (format != FIF_UNKNOWN) {
+        // The first page's size from its header, before any pixels are allocated.
+        TMemory header = OpenMemory(document->Bytes);
+        TFreeImageBitmap first(header ? FreeImage_LoadFromMemory(format, header.get(), FIF_LOAD_NOPIXELS)
+                                      : nullptr);
+        if (first)
+            CheckBudget(first.get());
         document->Pages = FreeImage_LoadMultiBitmapFromMemory(format, document->Memory.get(), 0);
+    }
     if (document->Pages) {
         FPageCount = FreeImage_GetPageCount(document->Pages);
         FDocument = std::move(document);
@@ -78,6 +106,12 @@ void TTiffImage::LoadFromStreamEx(QIODevice& stream, int page) {
     TFreeImageBitmap converted;
     FIBITMAP* locked = FDocument ? FreeImage_LockPage(FDocument->Pages, page) : nullptr;
     if (locked) {
+        try {
+            CheckBudget(locked);
+        } catch (...) {
+            FreeImage_UnlockPage(FDocument->Pages, locked, FALSE);
+            throw;
+        }
         converted = FreeImageTo24Bits(locked);
         FreeImage_UnlockPage(FDocument->Pages, locked, FALSE);
     } else {
@@ -87,6 +121,7 @@ void TTiffImage::LoadFromStreamEx(QIODevice& stream, int page) {
             memory && format != FIF_UNKNOWN ? FreeImage_LoadFromMemory(format, memory.get(), 0) : nullptr);
         if (!single)
             throw Exception(CantLoadTiffImage);
+        CheckBudget(single.get());
         if (FPageCount < 1)
             FPageCount = 1;
         converted = FreeImageTo24Bits(single.get());
@@ -120,7 +155,13 @@ QByteArray TTiffImage::SaveToBytes() const {
     FPage = 0;
     FPageCount = 1;
     TFreeImageBitmap page;
-    if (FDocument) {
+    if (FDocument && !FDocument->Pages) {
+        // Decoded in the helper: so is the first page to write.
+        const TDecodeReply first =
+            TDecodePool::Instance().Decode({GraphicClass().Name(), {}, 0, FDocument->Bytes});
+        TFreeImageBitmap own = PictureToFreeImage(first.Picture);
+        page = FreeImageTo24Bits(own.get());
+    } else if (FDocument) {
         if (FIBITMAP* first = FreeImage_LockPage(FDocument->Pages, 0)) {
             page = FreeImageTo24Bits(first);
             FreeImage_UnlockPage(FDocument->Pages, first, FALSE);
