@@ -99,12 +99,15 @@ QImage PictureFrom(const TReplyHeader& header, std::unique_ptr<TSharedBytes> pix
     if (header.BytesPerLine < rowBytes || header.BytesPerLine % 4 != 0 || header.BytesPerLine > INT_MAX ||
         header.BytesPerLine > pixels->Size() / header.Height)
         return {};
-    TSharedBytes* memory = pixels.release();
-    // The picture keeps the shared memory as its own: no copy of a large picture.
-    return QImage(
-        reinterpret_cast<uchar*>(memory->Data()), header.Width, header.Height, qsizetype(header.BytesPerLine),
-        header.BitsPerPixel == 24 ? QImage::Format_BGR888 : QImage::Format_ARGB32,
-        [](void* info) { delete static_cast<TSharedBytes*>(info); }, memory);
+    // The helper writes its next picture into the same memory: the pixels are copied out.
+    QImage picture = NewBitmap(header.BitsPerPixel == 24 ? TPixelFormat::pf24bit : TPixelFormat::pf32bit,
+                               header.Width, header.Height);
+    if (picture.isNull())
+        return {};
+    for (int row = 0; row < header.Height; ++row)
+        std::memcpy(picture.scanLine(row), pixels->Data() + qsizetype(header.BytesPerLine) * row,
+                    size_t(rowBytes));
+    return picture;
 }
 
 // ---- the decoding itself -----------------------------------------------------------------------------
@@ -196,12 +199,18 @@ TDecodeReply DecodeHere(const TDecodeRequest& request) {
 
 // ---- the pool ----------------------------------------------------------------------------------------
 
+// A helper with the shared memory the files go to it in, kept warm with it between files.
+struct TWarmHelper {
+    std::unique_ptr<THelperProcess> Process;
+    std::unique_ptr<TSharedBytes> Input;
+};
+
 struct TDecodePool::TState {
     mutable std::mutex Lock;
     std::condition_variable Freed;
     QString HelperPath;
     TDecodeLimits Limits;
-    std::vector<std::unique_ptr<THelperProcess>> Idle;
+    std::vector<std::unique_ptr<TWarmHelper>> Idle;
     std::vector<qint64> Busy;
     // Raised by Shutdown: helpers coming back then are ended instead of kept.
     quint64 Generation = 0;
@@ -244,12 +253,12 @@ std::vector<qint64> TDecodePool::HelperIds() const {
     std::lock_guard lock(F->Lock);
     std::vector<qint64> ids = F->Busy;
     for (const auto& helper : F->Idle)
-        ids.push_back(helper->Id());
+        ids.push_back(helper->Process->Id());
     return ids;
 }
 
 void TDecodePool::Shutdown() {
-    std::vector<std::unique_ptr<THelperProcess>> idle;
+    std::vector<std::unique_ptr<TWarmHelper>> idle;
     {
         std::unique_lock lock(F->Lock);
         ++F->Generation;
@@ -258,7 +267,7 @@ void TDecodePool::Shutdown() {
         F->Freed.wait(lock, [this] { return F->Busy.empty(); });
     }
     for (auto& helper : idle)
-        helper->Finish(FinishGraceMs);
+        helper->Process->Finish(FinishGraceMs);
 }
 
 TDecodeReply TDecodePool::Decode(const TDecodeRequest& request) {
@@ -270,7 +279,7 @@ TDecodeReply TDecodePool::Decode(const TDecodeRequest& request) {
         EventLog(reply.Error);
         return reply;
     };
-    std::unique_ptr<THelperProcess> helper;
+    std::unique_ptr<TWarmHelper> helper;
     TDecodeLimits limits;
     QString program;
     quint64 generation = 0;
@@ -285,12 +294,12 @@ TDecodeReply TDecodePool::Decode(const TDecodeRequest& request) {
         limits = F->Limits;
         program = F->HelperPath;
         generation = F->Generation;
-        F->Busy.push_back(helper ? helper->Id() : 0);
+        F->Busy.push_back(helper ? helper->Process->Id() : 0);
     }
-    qint64 busyId = helper ? helper->Id() : 0;
+    qint64 busyId = helper ? helper->Process->Id() : 0;
     // Gives the helper back to the pool, or ends it when it cannot serve again.
     auto release = [&](bool healthy) {
-        std::unique_ptr<THelperProcess> ended;
+        std::unique_ptr<TWarmHelper> ended;
         {
             std::lock_guard lock(F->Lock);
             const auto at = std::find(F->Busy.begin(), F->Busy.end(), busyId);
@@ -303,7 +312,7 @@ TDecodeReply TDecodePool::Decode(const TDecodeRequest& request) {
         }
         QString how;
         if (ended)
-            how = ended->Finish(healthy ? FinishGraceMs : 0);
+            how = ended->Process->Finish(healthy ? FinishGraceMs : 0);
         F->Freed.notify_all();
         return how;
     };
@@ -318,10 +327,11 @@ TDecodeReply TDecodePool::Decode(const TDecodeRequest& request) {
             release(false);
             return fail(QStringLiteral("the decoding helper %1 did not start (%2)").arg(program, error));
         }
-        helper = std::move(started);
+        helper = std::make_unique<TWarmHelper>();
+        helper->Process = std::move(started);
         std::lock_guard lock(F->Lock);
-        std::replace(F->Busy.begin(), F->Busy.end(), busyId, helper->Id());
-        busyId = helper->Id();
+        std::replace(F->Busy.begin(), F->Busy.end(), busyId, helper->Process->Id());
+        busyId = helper->Process->Id();
     }
 
     TRequestHeader header;
@@ -331,20 +341,23 @@ TDecodeReply TDecodePool::Decode(const TDecodeRequest& request) {
     header.PixelBudget = PixelBudget();
     header.ProcessorSeconds = limits.ProcessorSeconds;
     header.ByteCount = request.Bytes.size();
-    std::unique_ptr<TSharedBytes> input = TSharedBytes::Create(request.Bytes.size());
-    if (!input) {
-        release(true);
-        return fail(QStringLiteral("no shared memory for %1 bytes").arg(request.Bytes.size()));
+    // The memory for the files grows with them and stays, so its pages are not made again each file.
+    if (!helper->Input || helper->Input->Size() < request.Bytes.size()) {
+        helper->Input.reset();
+        helper->Input = TSharedBytes::Create(std::max<qsizetype>(request.Bytes.size(), 1 << 20));
+        if (!helper->Input) {
+            release(true);
+            return fail(QStringLiteral("no shared memory for %1 bytes").arg(request.Bytes.size()));
+        }
     }
     if (!request.Bytes.isEmpty())
-        std::memcpy(input->Data(), request.Bytes.constData(), size_t(request.Bytes.size()));
-    if (!helper->Channel().Send(Message(header), input.get()))
+        std::memcpy(helper->Input->Data(), request.Bytes.constData(), size_t(request.Bytes.size()));
+    if (!helper->Process->Channel().Send(Message(header), helper->Input.get()))
         return fail(QStringLiteral("the decoding helper %1").arg(release(false)));
-    input.reset();
 
     QByteArray message;
     std::unique_ptr<TSharedBytes> pixels;
-    const auto received = helper->Channel().Receive(message, pixels, limits.WallSeconds * 1000);
+    const auto received = helper->Process->Channel().Receive(message, pixels, limits.WallSeconds * 1000);
     TReplyHeader answer;
     if (received != THelperChannel::TReceived::Message || !Parse(message, answer)) {
         const bool timedOut = received == THelperChannel::TReceived::TimedOut;
@@ -386,6 +399,8 @@ int RunDecodeHelper(const QStringList& arguments) {
         LimitAddressSpace(addressSpace);
 #endif
     EnsureFreeImage();
+    // Kept between files like the parent's input memory.
+    std::unique_ptr<TSharedBytes> pixels;
     for (;;) {
         QByteArray message;
         std::unique_ptr<TSharedBytes> input;
@@ -411,11 +426,13 @@ int RunDecodeHelper(const QStringList& arguments) {
         answer.Error = reply.Error;
         answer.Page = reply.Page;
         answer.PageCount = reply.PageCount;
-        std::unique_ptr<TSharedBytes> pixels;
         const QImage& picture = reply.Picture;
         const TPixelFormat format = PixelFormatOf(picture);
         if (reply.Loaded && format != TPixelFormat::pfOther) {
-            pixels = TSharedBytes::Create(picture.sizeInBytes());
+            if (!pixels || pixels->Size() < picture.sizeInBytes()) {
+                pixels.reset();
+                pixels = TSharedBytes::Create(std::max<qsizetype>(picture.sizeInBytes(), 1 << 20));
+            }
             if (pixels) {
                 std::memcpy(pixels->Data(), picture.constBits(), size_t(picture.sizeInBytes()));
                 answer.Loaded = true;
@@ -429,7 +446,7 @@ int RunDecodeHelper(const QStringList& arguments) {
         } else if (reply.Loaded) {
             answer.Error = QStringLiteral("The picture has no 24-bit or 32-bit pixels");
         }
-        if (!parent->Send(Message(answer), pixels.get()))
+        if (!parent->Send(Message(answer), answer.Loaded ? pixels.get() : nullptr))
             return 1;
     }
 }
