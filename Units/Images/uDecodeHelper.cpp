@@ -30,6 +30,8 @@ const QString AddressSpaceSwitch = QStringLiteral("--address-space");
 constexpr quint32 RequestMagic = 0x4C445231; // "LDR1"
 constexpr quint32 ReplyMagic = 0x4C445031;   // "LDP1"
 constexpr int MaxHelpers = 4;
+// Shared memory up to this size stays with a warm helper for the next file; more goes after use.
+constexpr qsizetype KeptSharedBytes = qsizetype(64) << 20;
 // A helper that was told to go gets this long to end by itself.
 constexpr int FinishGraceMs = 200;
 
@@ -367,6 +369,8 @@ TDecodeReply TDecodePool::Decode(const TDecodeRequest& request) {
                 ? QStringLiteral("the decoding helper took longer than %1 seconds").arg(limits.WallSeconds)
                 : QStringLiteral("the decoding helper %1").arg(how));
     }
+    if (helper->Input->Size() > KeptSharedBytes)
+        helper->Input.reset();
     release(true);
     reply.Page = answer.Page;
     reply.PageCount = answer.PageCount;
@@ -448,6 +452,8 @@ int RunDecodeHelper(const QStringList& arguments) {
         }
         if (!parent->Send(Message(answer), answer.Loaded ? pixels.get() : nullptr))
             return 1;
+        if (pixels && pixels->Size() > KeptSharedBytes)
+            pixels.reset();
     }
 }
 

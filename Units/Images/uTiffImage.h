@@ -1,7 +1,8 @@
 #pragma once
-// TIFF and fax pictures with page selection, read through FreeImage. A page-aware load keeps the
-// multi-page document it opened (with the bytes it was opened from) until the next such load, so a
-// save writes the document's first page. Pixels are 24-bit. One thread at a time.
+// TIFF and fax pictures with page selection, read through FreeImage in the decoding helper
+// (uDecodeHelper.h). A page-aware load keeps the multi-page document it opened (with the bytes it was
+// opened from) until the next such load, so a save writes the document's first page. Pixels are 24-bit.
+// One thread at a time.
 
 #include "uBitmap.h"
 #include "uGraphicClass.h"

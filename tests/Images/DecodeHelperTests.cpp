@@ -5,6 +5,7 @@
 #include "uPixelBudget.h"
 #include "uPixelFormat.h"
 #include "uProcess.h"
+#include "uSettings.h"
 #include "uTiffImage.h"
 
 #include <FreeImage.h>
@@ -141,6 +142,20 @@ TEST(FreeImageReading, ShortPixmapsStayInTheirBuffers) {
         }
     }
     SetDecodesInThisProcess(false);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PixelBudgetSetting, ComesFromTheOptions) {
+    const QString section = QStringLiteral("Options"), value = QStringLiteral("PixelBudgetMegapixels");
+    AppSettings().WriteInteger(section, value, 20);
+    LoadPixelBudgetSetting();
+    EXPECT_EQ(PixelBudget(), 20'000'000);
+    AppSettings().WriteInteger(section, value, 0);
+    LoadPixelBudgetSetting();
+    EXPECT_EQ(PixelBudget(), DefaultPixelBudget);
 }
 
 } // namespace
