@@ -332,7 +332,8 @@ TDecodeReply TDecodePool::Decode(const TDecodeRequest& request) {
         helper = std::make_unique<TWarmHelper>();
         helper->Process = std::move(started);
         std::lock_guard lock(F->Lock);
-        std::replace(F->Busy.begin(), F->Busy.end(), busyId, helper->Process->Id());
+        // Other threads may be starting helpers too: only this thread's place changes.
+        *std::find(F->Busy.begin(), F->Busy.end(), busyId) = helper->Process->Id();
         busyId = helper->Process->Id();
     }
 

@@ -25,7 +25,12 @@ struct TStreamHandle {
     QIODevice* Stream;
     qint64 Base;
     bool ReadAtEnd = false; // a read found nothing left to give
+    // The reader ignores short reads and would loop on at the end: the first read there stops it.
+    bool StopAtEnd = false;
 };
+
+// Thrown through FreeImage's C++ reader from the read callback, caught in FreeImageLoad.
+struct TEndOfStream {};
 
 unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
     auto* stream = static_cast<TStreamHandle*>(handle);
@@ -35,8 +40,11 @@ unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_h
     qint64 got = stream->Stream->read(static_cast<char*>(buffer), wanted);
     if (got < 0)
         got = 0;
-    if (got == 0)
+    if (got == 0) {
         stream->ReadAtEnd = true;
+        if (stream->StopAtEnd)
+            throw TEndOfStream();
+    }
     // Only what the stream gave is written: some readers ask for more than the buffer they hold, so
     // filling up to `wanted` wrote past it. A reader that ignores the short count and loops on is
     // stopped by the decoding helper's limits.
@@ -156,29 +164,35 @@ TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool fa
     if (!Readable(format))
         return nullptr;
     TStreamHandle handle{&stream, stream.pos()};
+    // OpenEXR's header reader goes on past a short read of a cut file and never ends.
+    handle.StopAtEnd = failAtEnd && format == FIF_EXR;
     FreeImageIO io = StreamIO();
     auto refuse = [](QSize size) {
         SetFreeImageRefusal(PixelBudgetMessage(size.width(), size.height()));
         return nullptr;
     };
-    if (!(flags & FIF_LOAD_NOPIXELS) && FreeImage_FIFSupportsNoPixels(FREE_IMAGE_FORMAT(format))) {
-        // The size first, so a header cannot make us allocate what the budget refuses.
-        TFreeImageBitmap header(
-            FreeImage_LoadFromHandle(FREE_IMAGE_FORMAT(format), &io, &handle, flags | FIF_LOAD_NOPIXELS));
-        const QSize size = FreeImageSize(header.get());
-        if (header && !WithinPixelBudget(size.width(), size.height()))
-            return refuse(size);
-        if (!stream.seek(handle.Base))
+    try {
+        if (!(flags & FIF_LOAD_NOPIXELS) && FreeImage_FIFSupportsNoPixels(FREE_IMAGE_FORMAT(format))) {
+            // The size first, so a header cannot make us allocate what the budget refuses.
+            TFreeImageBitmap header(
+                FreeImage_LoadFromHandle(FREE_IMAGE_FORMAT(format), &io, &handle, flags | FIF_LOAD_NOPIXELS));
+            const QSize size = FreeImageSize(header.get());
+            if (header && !WithinPixelBudget(size.width(), size.height()))
+                return refuse(size);
+            if (!stream.seek(handle.Base))
+                return nullptr;
+            handle.ReadAtEnd = false;
+        }
+        TFreeImageBitmap bitmap(FreeImage_LoadFromHandle(FREE_IMAGE_FORMAT(format), &io, &handle, flags));
+        if (failAtEnd && handle.ReadAtEnd)
             return nullptr;
-        handle.ReadAtEnd = false;
-    }
-    TFreeImageBitmap bitmap(FreeImage_LoadFromHandle(FREE_IMAGE_FORMAT(format), &io, &handle, flags));
-    if (failAtEnd && handle.ReadAtEnd)
+        const QSize size = FreeImageSize(bitmap.get());
+        if (bitmap && !(flags & FIF_LOAD_NOPIXELS) && !WithinPixelBudget(size.width(), size.height()))
+            return refuse(size);
+        return bitmap;
+    } catch (const TEndOfStream&) {
         return nullptr;
-    const QSize size = FreeImageSize(bitmap.get());
-    if (bitmap && !(flags & FIF_LOAD_NOPIXELS) && !WithinPixelBudget(size.width(), size.height()))
-        return refuse(size);
-    return bitmap;
+    }
 }
 
 QString TakeFreeImageRefusal() {

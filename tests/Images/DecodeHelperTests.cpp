@@ -12,6 +12,9 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,6 +71,28 @@ TEST_F(DecodeHelperTest, DecodesWithTheClassInTheHelper) {
     EXPECT_EQ(TDecodePool::Instance().HelperIds(), helpers);
 }
 
+TEST_F(DecodeHelperTest, ThreadsShareAFewHelpers) {
+    const QImage pattern = Pattern(6, 4);
+    const QByteArray bytes = Saved(FIF_PSD, pattern);
+    std::atomic<int> loaded{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) {
+                TPSDGraphic psd;
+                if (psd.LoadFromBytes(bytes) && psd.Image().convertToFormat(QImage::Format_RGB32) ==
+                                                    pattern.convertToFormat(QImage::Format_RGB32))
+                    ++loaded;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(loaded, 40);
+    const std::vector<qint64> helpers = TDecodePool::Instance().HelperIds();
+    EXPECT_GE(helpers.size(), 1u);
+    EXPECT_LE(helpers.size(), 4u);
+}
+
 TEST_F(DecodeHelperTest, AFailingHelperIsACleanFailureAndLoadsGoOn) {
     const QByteArray psdBytes = Saved(FIF_PSD, Pattern(6, 4));
     for (const QString& kind : {DecodeTestAbort, DecodeTestLoop, DecodeTestAllocate}) {
@@ -97,6 +122,38 @@ TEST_F(DecodeHelperTest, AFailingHelperIsACleanFailureAndLoadsGoOn) {
     EXPECT_TRUE(TDecodePool::Instance().HelperIds().empty());
     for (qint64 id : left)
         EXPECT_FALSE(Running(id));
+}
+
+// Files under 200 bytes on which FreeImage itself crashes (a wild pointer, a copy of negative size):
+// each costs only its own load and one line in the log.
+TEST_F(DecodeHelperTest, FilesThatCrashFreeImageStayInTheHelper) {
+    struct TCase {
+        const char* Name;
+        std::unique_ptr<TGraphic> Picture;
+        const char* Hex;
+    };
+    TCase cases[] = {
+        {"PCX", std::make_unique<TPCXGraphic>(),
+         "0a0501080000000000ffff00480048000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000000000000000000000000000030e0001000000000000000000000000000000000000000000000000000000"
+         "000000000000000000000000000000000000000000000000000000000000000000070e151cebe6b63b924a98fe5fa092"
+         "24232a31383f464d5400000b16212c37424d58636e7984"},
+        {"PSD", std::make_unique<TPSDGraphic>(),
+         "3842505300010000000000000004000000070000000d0008000300000000000000363842494d03ed0000000000100048"
+         "00000001000100480000000100013842494d03ef00000000000e00000000000000000000006400000000000800000000"
+         "000000000001000e000e000e"},
+        {"CUT", std::make_unique<TCUTGraphic>(), "bb59010069b678070000ca5916780700000f00"},
+    };
+    const QByteArray good = Saved(FIF_PSD, Pattern(6, 4));
+    for (TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLogCapture log;
+        EXPECT_FALSE(c.Picture->LoadFromBytes(QByteArray::fromHex(c.Hex)));
+        EXPECT_EQ(log.Text().count(QStringLiteral("Could not load the picture: the decoding helper")), 1)
+            << log.Text().toStdString();
+        TPSDGraphic after;
+        EXPECT_TRUE(after.LoadFromBytes(good));
+    }
 }
 
 TEST_F(DecodeHelperTest, AMissingHelperFailsTheLoad) {
