@@ -101,14 +101,22 @@ QImage PictureFrom(const TReplyHeader& header, std::unique_ptr<TSharedBytes> pix
     if (header.BytesPerLine < rowBytes || header.BytesPerLine % 4 != 0 || header.BytesPerLine > INT_MAX ||
         header.BytesPerLine > pixels->Size() / header.Height)
         return {};
-    // The helper writes its next picture into the same memory: the pixels are copied out.
-    QImage picture = NewBitmap(header.BitsPerPixel == 24 ? TPixelFormat::pf24bit : TPixelFormat::pf32bit,
-                               header.Width, header.Height);
+    // The helper writes its next picture into the same memory: the pixels are copied out, at once
+    // where the rows have the same length here.
+    QImage picture(header.Width, header.Height,
+                   header.BitsPerPixel == 24 ? QImage::Format_BGR888 : QImage::Format_ARGB32);
     if (picture.isNull())
         return {};
-    for (int row = 0; row < header.Height; ++row)
-        std::memcpy(picture.scanLine(row), pixels->Data() + qsizetype(header.BytesPerLine) * row,
-                    size_t(rowBytes));
+    if (picture.bytesPerLine() == header.BytesPerLine) {
+        std::memcpy(picture.bits(), pixels->Data(), size_t(picture.sizeInBytes()));
+        return picture;
+    }
+    const qsizetype padding = picture.bytesPerLine() - rowBytes;
+    for (int row = 0; row < header.Height; ++row) {
+        uchar* line = picture.scanLine(row);
+        std::memcpy(line, pixels->Data() + qsizetype(header.BytesPerLine) * row, size_t(rowBytes));
+        std::memset(line + rowBytes, 0, size_t(padding));
+    }
     return picture;
 }
 

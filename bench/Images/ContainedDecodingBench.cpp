@@ -1,9 +1,9 @@
 // Loading through the decoding helpers against decoding in this process, as the program did before:
-// 200 TIFF (LZW) and 200 Photoshop (uncompressed: FreeImage's RLE writer leaks) files of 640 x 480 photo-like
-// pixels, read from a folder with a warm cache and loaded one after another on one thread by their picture
-// classes. Each iteration times both roads over all 400 files; the counter "ratio" is time(helpers) / time(in
-// process), with the goal at most 1.3. Counts and sizes divide by LUMORIA_BENCH_SCALE_DOWN (1 by default).
-// Run in Release.
+// 200 TIFF (LZW) and 200 Photoshop files (uncompressed: FreeImage's RLE writer leaks) of 640 x 480
+// photo-like pixels, held in memory and loaded one after another on one thread by their picture
+// classes. Each iteration times both roads over all 400 files; the counter "ratio" is time(helpers) /
+// time(in process), with the goal at most 1.3. Counts and sizes divide by LUMORIA_BENCH_SCALE_DOWN (1
+// by default). Run in Release.
 #include "../BenchPictures.h"
 #include "uDecodeHelper.h"
 #include "uFreeImageFormats.h"
@@ -12,8 +12,7 @@
 
 #include <FreeImage.h>
 
-#include <QFile>
-#include <QTemporaryDir>
+#include <QBuffer>
 
 #include <benchmark/benchmark.h>
 
@@ -39,23 +38,16 @@ public:
                     row[x] = static_cast<uchar>(row[x] ^ i);
             }
             TFreeImageBitmap bitmap = PictureToFreeImage(picture);
-            Write(QStringLiteral("p%1.tif").arg(i), FreeImageSaveToBytes(FIF_TIFF, bitmap.get(), TIFF_LZW));
-            Write(QStringLiteral("p%1.psd").arg(i), FreeImageSaveToBytes(FIF_PSD, bitmap.get(), PSD_NONE));
+            FFiles.push_back({true, FreeImageSaveToBytes(FIF_TIFF, bitmap.get(), TIFF_LZW)});
+            FFiles.push_back({false, FreeImageSaveToBytes(FIF_PSD, bitmap.get(), PSD_NONE)});
         }
     }
     ~TFiles() { TDecodePool::Instance().Shutdown(); }
-    const std::vector<QString>& Paths() const { return FPaths; }
+    const std::vector<std::pair<bool, QByteArray>>& All() const { return FFiles; }
 
 private:
-    void Write(const QString& name, const QByteArray& bytes) {
-        const QString path = FFolder.filePath(name);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-            FPaths.push_back(path);
-    }
-
-    QTemporaryDir FFolder;
-    std::vector<QString> FPaths;
+    // Whether each is a TIFF, and its bytes.
+    std::vector<std::pair<bool, QByteArray>> FFiles;
 };
 
 const TFiles& Files() {
@@ -63,16 +55,16 @@ const TFiles& Files() {
     return files;
 }
 
-int Load(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
+int Load(bool tiff, const QByteArray& bytes) {
+    QBuffer stream;
+    stream.setData(bytes);
+    stream.open(QIODevice::ReadOnly);
     std::unique_ptr<TBitmap> picture;
-    if (path.endsWith(QStringLiteral(".tif")))
+    if (tiff)
         picture = std::make_unique<TTiffImage>();
     else
         picture = std::make_unique<TPSDGraphic>();
-    if (!picture->LoadFromStream(file))
+    if (!picture->LoadFromStream(stream))
         return 0;
     benchmark::DoNotOptimize(picture->Image().constBits());
     return picture->Width();
@@ -81,15 +73,15 @@ int Load(const QString& path) {
 double LoadAll(bool inThisProcess, benchmark::State& state) {
     SetDecodesInThisProcess(inThisProcess);
     const auto start = std::chrono::steady_clock::now();
-    for (const QString& path : Files().Paths())
-        if (Load(path) == 0)
+    for (const auto& [tiff, bytes] : Files().All())
+        if (Load(tiff, bytes) == 0)
             state.SkipWithError("a load failed");
     SetDecodesInThisProcess(false);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void HelpersAgainstInProcess(benchmark::State& state) {
-    // Warm the page cache, the helper and every lazily made table on both roads.
+    // Warm the helper and every lazily made table on both roads.
     LoadAll(true, state);
     LoadAll(false, state);
     double helpers = 0, inProcess = 0;
@@ -99,7 +91,7 @@ void HelpersAgainstInProcess(benchmark::State& state) {
         inProcess += LoadAll(true, state);
         state.SetIterationTime(helperSeconds);
     }
-    state.counters["files"] = benchmark::Counter(double(Files().Paths().size()));
+    state.counters["files"] = benchmark::Counter(double(Files().All().size()));
     state.counters["in_process_ms"] = benchmark::Counter(inProcess * 1000 / state.iterations());
     state.counters["ratio"] = benchmark::Counter(inProcess > 0 ? helpers / inProcess : 0);
 }
