@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "uDecodeHelper.h"
 #include "uLogger.h"
 #include "uRegistryStore.h"
 
@@ -48,6 +49,7 @@ void FuzzStartup() {
 }
 
 void FuzzShutdown() {
+    TDecodePool::Instance().Shutdown();
     delete Process;
     Process = nullptr;
 }

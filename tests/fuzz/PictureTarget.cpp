@@ -4,6 +4,7 @@
 
 #include "FuzzSupport.h"
 
+#include "uDecodeHelper.h"
 #include "uExceptions.h"
 #include "uFileAssociations.h"
 #include "uFreeImageFormats.h"
@@ -23,6 +24,8 @@ QString PicturePath() {
         RegisterBasicPictureFormats();
         RegisterFreeImagePictureFormats();
         RegisterOwnPictureFormats();
+        // FreeImage's formats decode in the helper of this build tree, as in the program.
+        TDecodePool::Instance().SetHelperPath(QStringLiteral(LUMORIA_DECODE_HELPER));
         QString extension = qEnvironmentVariable("LUMORIA_FUZZ_EXTENSION");
         if (extension.isEmpty())
             extension = QStringLiteral("jpg");
