@@ -1,5 +1,6 @@
 #include "uSQLiteConnection.h"
 
+#include "private/uSQLiteStatementLease.h"
 #include "uDataSet.h"
 #include "uNativePath.h"
 #include "uPlatformLog.h"
@@ -12,6 +13,7 @@
 
 #include <sqlite3.h>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -43,27 +45,47 @@ QString MessageOf(sqlite3* db, int resultCode) {
     return QString::fromUtf8(sqlite3_errstr(resultCode));
 }
 
+[[noreturn]] void RaiseErrorOf(sqlite3* db, int resultCode, const QString& sql) {
+    int code = db ? sqlite3_extended_errcode(db) : resultCode;
+    if ((code & 0xFF) != (resultCode & 0xFF))
+        code = resultCode;
+    throw ESQLiteError(code, MessageOf(db, resultCode), sql);
+}
+
+// Prepares the one statement of `sql`; a second statement would be dropped without a word by
+// SQLite, so it raises instead (comments after the first are fine).
+sqlite3_stmt* PrepareOne(sqlite3* db, const QString& sql, bool persistent) {
+    sqlite3_stmt* statement = nullptr;
+    const void* tail = nullptr;
+    const int bytes = static_cast<int>(sql.size() * 2);
+    int rc = sqlite3_prepare16_v3(db, sql.utf16(), bytes, persistent ? SQLITE_PREPARE_PERSISTENT : 0,
+                                  &statement, &tail);
+    if (rc != SQLITE_OK)
+        RaiseErrorOf(db, rc, sql);
+    if (!statement)
+        throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("the text holds no statement"), sql);
+    const auto* rest = static_cast<const char16_t*>(tail);
+    const qsizetype restSize = rest ? reinterpret_cast<const char16_t*>(sql.utf16()) + sql.size() - rest : 0;
+    if (restSize > 0 && !QStringView(rest, restSize).trimmed().isEmpty()) {
+        sqlite3_stmt* second = nullptr;
+        rc = sqlite3_prepare16_v2(db, rest, static_cast<int>(restSize * 2), &second, nullptr);
+        sqlite3_finalize(second);
+        if (rc != SQLITE_OK || second) {
+            sqlite3_finalize(statement);
+            throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("one statement at a time"), sql);
+        }
+    }
+    return statement;
+}
+
 } // namespace
 
 struct TSQLiteConnection::TCache {
-    struct TEntry {
-        QString Text;
-        sqlite3_stmt* Statement = nullptr;
-        bool InUse = false;
-        quint64 LastUse = 0;
-        std::shared_ptr<TFieldLayout> Layout;
-        std::shared_ptr<const QStringList> ParamNames;
-    };
-    std::unordered_map<QString, std::unique_ptr<TEntry>> ByText;
-    std::unordered_map<sqlite3_stmt*, TEntry*> ByStatement; // to find a cached statement again
+    std::unordered_map<QString, std::unique_ptr<TCachedStatement>> ByText;
     quint64 Clock = 0;
 
-    TEntry* Find(sqlite3_stmt* statement) const {
-        const auto found = ByStatement.find(statement);
-        return found == ByStatement.end() ? nullptr : found->second;
-    }
     void EvictOne() {
-        TEntry* victim = nullptr;
+        TCachedStatement* victim = nullptr;
         for (const auto& [text, entry] : ByText) {
             if (!entry->InUse && (!victim || entry->LastUse < victim->LastUse))
                 victim = entry.get();
@@ -71,7 +93,6 @@ struct TSQLiteConnection::TCache {
         if (!victim)
             return;
         const QString text = victim->Text; // the key must outlive the entry it erases
-        ByStatement.erase(victim->Statement);
         sqlite3_finalize(victim->Statement);
         ByText.erase(text);
     }
@@ -96,7 +117,7 @@ TSQLiteConnection::TSQLiteConnection(const QString& fileName, const TSQLiteOpenO
         sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         sqlite3_busy_timeout(FDb, FOptions.BusyTimeoutMs);
         if ((rc = RegisterCollectionFunctions(FDb)) != SQLITE_OK)
-            RaiseError(rc, QString());
+            RaiseErrorOf(FDb, rc, QString());
         // Reading the schema version reads the header: a file that is no database fails here, at open.
         QString setup =
             QStringLiteral("PRAGMA schema_version; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;");
@@ -107,7 +128,7 @@ TSQLiteConnection::TSQLiteConnection(const QString& fileName, const TSQLiteOpenO
         if (FOptions.QueryOnly)
             setup += QStringLiteral("PRAGMA query_only = ON;");
         if ((rc = sqlite3_exec(FDb, setup.toUtf8().constData(), nullptr, nullptr, nullptr)) != SQLITE_OK)
-            RaiseError(rc, setup);
+            RaiseErrorOf(FDb, rc, setup);
     } catch (...) {
         sqlite3_close_v2(FDb);
         FDb = nullptr;
@@ -127,120 +148,104 @@ TSQLiteConnection::~TSQLiteConnection() {
     }
 }
 
-void TSQLiteConnection::RaiseError(int resultCode, const QString& sql) const {
-    int code = FDb ? sqlite3_extended_errcode(FDb) : resultCode;
-    if ((code & 0xFF) != (resultCode & 0xFF))
-        code = resultCode;
-    throw ESQLiteError(code, MessageOf(FDb, resultCode), sql);
-}
-
-sqlite3_stmt* TSQLiteConnection::AcquireStatement(const QString& sql) {
-    const auto found = FCache->ByText.find(sql);
-    if (found != FCache->ByText.end() && !found->second->InUse) {
-        found->second->InUse = true;
-        found->second->LastUse = ++FCache->Clock;
-        return found->second->Statement;
+TStatementLease::TStatementLease(TSQLiteConnection& connection, const QString& sql) {
+    TSQLiteConnection::TCache& cache = *connection.FCache;
+    const auto found = cache.ByText.find(sql);
+    if (found != cache.ByText.end() && !found->second->InUse) {
+        FCached = found->second.get();
+        FCached->InUse = true;
+        FCached->LastUse = ++cache.Clock;
+        FStatement = FCached->Statement;
+        return;
     }
     // The same text twice at once (a query inside another's loop) gets a statement of its own.
-    const bool cache = found == FCache->ByText.end();
-    sqlite3_stmt* statement = nullptr;
-    const void* tail = nullptr;
-    const int bytes = static_cast<int>(sql.size() * 2);
-    int rc = sqlite3_prepare16_v3(FDb, sql.utf16(), bytes, cache ? SQLITE_PREPARE_PERSISTENT : 0, &statement,
-                                  &tail);
-    if (rc != SQLITE_OK)
-        RaiseError(rc, sql);
-    if (!statement)
-        throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("the text holds no statement"), sql);
-    // A second statement would be dropped without a word by SQLite; comments after the first are fine.
-    const auto* rest = static_cast<const char16_t*>(tail);
-    const qsizetype restSize = rest ? reinterpret_cast<const char16_t*>(sql.utf16()) + sql.size() - rest : 0;
-    if (restSize > 0 && !QStringView(rest, restSize).trimmed().isEmpty()) {
-        sqlite3_stmt* second = nullptr;
-        rc = sqlite3_prepare16_v2(FDb, rest, static_cast<int>(restSize * 2), &second, nullptr);
-        sqlite3_finalize(second);
-        if (rc != SQLITE_OK || second) {
-            sqlite3_finalize(statement);
-            throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("one statement at a time"), sql);
-        }
-    }
-    if (cache) {
-        if (FCache->ByText.size() >= StatementCacheLimit)
-            FCache->EvictOne();
-        auto entry = std::make_unique<TCache::TEntry>();
-        entry->Text = sql;
-        entry->Statement = statement;
-        entry->InUse = true;
-        entry->LastUse = ++FCache->Clock;
-        FCache->ByStatement.emplace(statement, entry.get());
-        FCache->ByText.emplace(sql, std::move(entry));
-    }
-    return statement;
-}
-
-void TSQLiteConnection::ReleaseStatement(sqlite3_stmt* statement) {
-    if (!statement)
+    const bool keep = found == cache.ByText.end();
+    FStatement = PrepareOne(connection.FDb, sql, keep);
+    if (!keep)
         return;
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    if (TCache::TEntry* entry = FCache->Find(statement))
-        entry->InUse = false;
-    else
-        sqlite3_finalize(statement);
+    if (cache.ByText.size() >= StatementCacheLimit)
+        cache.EvictOne();
+    auto entry = std::make_unique<TCachedStatement>();
+    entry->Text = sql;
+    entry->Statement = FStatement;
+    entry->InUse = true;
+    entry->LastUse = ++cache.Clock;
+    FCached = entry.get();
+    cache.ByText.emplace(sql, std::move(entry));
 }
 
-std::shared_ptr<TFieldLayout> TSQLiteConnection::StatementLayout(sqlite3_stmt* statement) {
-    const int count = sqlite3_column_count(statement);
-    // The first name lives in the prepared statement: another pointer means another preparation.
-    const void* fingerprint = count > 0 ? sqlite3_column_name(statement, 0) : nullptr;
-    TCache::TEntry* entry = FCache->Find(statement);
-    if (entry) {
-        if (entry->Layout && entry->Layout->Names().size() == count &&
-            entry->Layout->Fingerprint() == fingerprint)
-            return entry->Layout;
+TStatementLease::TStatementLease(TStatementLease&& other) noexcept
+    : FStatement(std::exchange(other.FStatement, nullptr)), FCached(std::exchange(other.FCached, nullptr)) {}
+
+TStatementLease& TStatementLease::operator=(TStatementLease&& other) noexcept {
+    if (this != &other) {
+        Release();
+        FStatement = std::exchange(other.FStatement, nullptr);
+        FCached = std::exchange(other.FCached, nullptr);
     }
+    return *this;
+}
+
+void TStatementLease::Release() noexcept {
+    if (!FStatement)
+        return;
+    sqlite3_reset(FStatement);
+    sqlite3_clear_bindings(FStatement);
+    if (FCached)
+        FCached->InUse = false;
+    else
+        sqlite3_finalize(FStatement);
+    FStatement = nullptr;
+    FCached = nullptr;
+}
+
+std::shared_ptr<TFieldLayout> TStatementLease::Layout() {
+    const int count = sqlite3_column_count(FStatement);
+    // The first name lives in the prepared statement: another pointer means another preparation.
+    const void* fingerprint = count > 0 ? sqlite3_column_name(FStatement, 0) : nullptr;
+    if (FCached && FCached->Layout && FCached->Layout->Names().size() == count &&
+        FCached->Layout->Fingerprint() == fingerprint)
+        return FCached->Layout;
     QStringList names;
     names.reserve(count);
     for (int i = 0; i < count; ++i)
-        names.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
+        names.append(QString::fromUtf8(sqlite3_column_name(FStatement, i)));
     auto layout = std::make_shared<TFieldLayout>(names, fingerprint);
-    if (entry)
-        entry->Layout = layout;
+    if (FCached)
+        FCached->Layout = layout;
     return layout;
 }
 
-std::shared_ptr<const QStringList> TSQLiteConnection::StatementParamNames(sqlite3_stmt* statement) {
-    TCache::TEntry* entry = FCache->Find(statement);
-    if (entry) {
-        if (entry->ParamNames)
-            return entry->ParamNames;
-    }
+std::shared_ptr<const QStringList> TStatementLease::ParamNames() {
+    if (FCached && FCached->ParamNames)
+        return FCached->ParamNames;
     auto names = std::make_shared<QStringList>();
-    const int count = sqlite3_bind_parameter_count(statement);
+    const int count = sqlite3_bind_parameter_count(FStatement);
     for (int i = 1; i <= count; ++i) {
         // ":name", "@name" and "$name" all give "name"; a bare "?" has no name.
-        const char* name = sqlite3_bind_parameter_name(statement, i);
+        const char* name = sqlite3_bind_parameter_name(FStatement, i);
         names->append(name ? QString::fromUtf8(name + 1) : QString());
     }
-    if (entry)
-        entry->ParamNames = names;
+    if (FCached)
+        FCached->ParamNames = names;
     return names;
 }
 
+sqlite3* SQLiteHandle(const TSQLiteConnection& connection) {
+    return connection.FDb;
+}
+
+void RaiseSQLiteError(const TSQLiteConnection& connection, int resultCode, const QString& sql) {
+    RaiseErrorOf(SQLiteHandle(connection), resultCode, sql);
+}
+
 void TSQLiteConnection::ExecuteSQL(const QString& sql) {
-    sqlite3_stmt* statement = AcquireStatement(sql);
+    const TStatementLease lease(*this, sql);
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(lease.Statement())) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE) {
-        try {
-            RaiseError(rc, sql);
-        } catch (...) {
-            ReleaseStatement(statement);
-            throw;
-        }
-    }
-    ReleaseStatement(statement);
+    if (rc != SQLITE_DONE)
+        RaiseErrorOf(FDb, rc, sql);
 }
 
 void TSQLiteConnection::BeginTransaction(TTransactionKind kind) {
@@ -266,15 +271,16 @@ qint64 TSQLiteConnection::LastInsertRowId() const {
 
 QStringList TSQLiteConnection::TableNames() {
     QStringList names;
-    sqlite3_stmt* statement = AcquireStatement(TableNamesText);
+    TStatementLease lease(*this, TableNamesText);
+    sqlite3_stmt* statement = lease.Statement();
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, 0));
         names.append(QString::fromUtf16(text, sqlite3_column_bytes16(statement, 0) / 2));
     }
-    ReleaseStatement(statement);
+    lease.Release();
     if (rc != SQLITE_DONE)
-        RaiseError(rc, TableNamesText);
+        RaiseErrorOf(FDb, rc, TableNamesText);
     return names;
 }
 

@@ -2,7 +2,7 @@
 // One connection to a SQLite file, set up as every collection connection is: WAL on a writable file,
 // foreign keys on, synchronous NORMAL, a busy timeout, double-quoted string literals refused (a "…"
 // word is always a column name), and the collection functions of uSQLiteFunctions.h. Prepared
-// statements are kept by their text and handed out again.
+// statements are kept by their text and leased out again to this layer's datasets.
 // A connection belongs to one thread at a time: whoever hands it to another thread does so under a
 // lock of its own. Every call blocks on the file; writers wait up to the busy timeout for a lock.
 
@@ -13,8 +13,6 @@
 #include <memory>
 
 struct sqlite3;
-struct sqlite3_stmt;
-class TFieldLayout;
 
 enum class TTransactionKind { Deferred, Immediate, Exclusive };
 
@@ -54,22 +52,10 @@ public:
     // statement (it raises SQLITE_INTERRUPT). An empty handler removes it.
     void SetProgressHandler(std::function<bool()> handler, int instructions);
 
-    // For the datasets of this layer. A prepared statement for exactly one statement in `sql`, from
-    // the cache when one is free; raises ESQLiteError. Give it back through ReleaseStatement, which
-    // resets it and clears its bindings.
-    sqlite3_stmt* AcquireStatement(const QString& sql);
-    void ReleaseStatement(sqlite3_stmt* statement);
-    // The column names of an acquired statement's result, kept with a cached statement for the next
-    // dataset that runs it, and made anew when SQLite has prepared it again meanwhile.
-    std::shared_ptr<TFieldLayout> StatementLayout(sqlite3_stmt* statement);
-    // The names of an acquired statement's parameters in order ("name" for ":name", "" for "?"),
-    // kept with a cached statement.
-    std::shared_ptr<const QStringList> StatementParamNames(sqlite3_stmt* statement);
-    sqlite3* Handle() const { return FDb; }
-    // Raises the connection's last error, answered to `resultCode`, for `sql`.
-    [[noreturn]] void RaiseError(int resultCode, const QString& sql) const;
-
 private:
+    // The statement cache and the handle are for this layer's datasets (private/uSQLiteStatementLease.h).
+    friend class TStatementLease;
+    friend sqlite3* SQLiteHandle(const TSQLiteConnection& connection);
     struct TCache;
     sqlite3* FDb = nullptr;
     QString FFileName;

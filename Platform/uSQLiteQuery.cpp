@@ -1,35 +1,40 @@
 #include "uSQLiteQuery.h"
 
+#include "private/uSQLiteStatementLease.h"
 #include "uSQLiteConnection.h"
 #include "uSQLiteValues.h"
 
 #include <sqlite3.h>
 
-TSQLiteQuery::TSQLiteQuery(TSQLiteConnection& connection) : FConnection(connection) {}
+TSQLiteQuery::TSQLiteQuery(TSQLiteConnection& connection)
+    : FConnection(connection), FLease(std::make_unique<TStatementLease>()) {}
 
 TSQLiteQuery::~TSQLiteQuery() {
     Close();
-    FConnection.ReleaseStatement(FStatement);
+}
+
+sqlite3_stmt* TSQLiteQuery::Statement() const {
+    return FLease->Statement();
 }
 
 void TSQLiteQuery::SetSQL(const QString& sql) {
     Close();
-    FConnection.ReleaseStatement(FStatement);
-    FStatement = nullptr;
+    // Given back first: the same text again then gets the same cached statement.
+    FLease->Release();
     FSQL = sql;
     FPrepareError.reset();
     FParamNames.reset();
     FParams.clear();
     try {
-        FStatement = FConnection.AcquireStatement(sql);
+        *FLease = TStatementLease(FConnection, sql);
     } catch (const ESQLiteError& e) {
         FPrepareError = e;
         SetFieldLayout(nullptr);
         return;
     }
-    FParamNames = FConnection.StatementParamNames(FStatement);
+    FParamNames = FLease->ParamNames();
     FParams.resize(FParamNames->size());
-    SetFieldLayout(FConnection.StatementLayout(FStatement));
+    SetFieldLayout(FLease->Layout());
 }
 
 int TSQLiteQuery::FindParam(const QString& name) const {
@@ -63,32 +68,32 @@ bool TSQLiteQuery::SetParamByName(const QString& name, const QVariant& value) {
 void TSQLiteQuery::CheckCanRun() {
     if (FPrepareError)
         throw *FPrepareError;
-    if (!FStatement)
+    if (!Statement())
         RaiseError(QStringLiteral("the query has no statement"));
-    if (FReadOnly && !sqlite3_stmt_readonly(FStatement))
+    if (FReadOnly && !sqlite3_stmt_readonly(Statement()))
         throw ESQLiteError(SQLITE_READONLY, QStringLiteral("the query is read-only"), FSQL);
 }
 
 void TSQLiteQuery::Bind() {
-    sqlite3_reset(FStatement);
+    sqlite3_reset(Statement());
     for (int i = 0; i < FParams.size(); ++i) {
-        const int rc = BindVariant(FStatement, i + 1, FParams[i]);
+        const int rc = BindVariant(Statement(), i + 1, FParams[i]);
         if (rc == SQLITE_MISMATCH)
             throw ESQLiteError(rc,
                                QStringLiteral("parameter %1 has a type that cannot be bound: %2")
                                    .arg(ParamName(i), QString::fromUtf8(FParams[i].typeName())),
                                FSQL);
         if (rc != SQLITE_OK)
-            FConnection.RaiseError(rc, FSQL);
+            RaiseSQLiteError(FConnection, rc, FSQL);
     }
 }
 
 void TSQLiteQuery::RaiseStepError(int resultCode) {
     // The message belongs to the connection until the reset; take it first.
     try {
-        FConnection.RaiseError(resultCode, FSQL);
+        RaiseSQLiteError(FConnection, resultCode, FSQL);
     } catch (...) {
-        sqlite3_reset(FStatement);
+        sqlite3_reset(Statement());
         FStepping = false;
         FEof = true;
         throw;
@@ -96,7 +101,7 @@ void TSQLiteQuery::RaiseStepError(int resultCode) {
 }
 
 bool TSQLiteQuery::Step() {
-    const int rc = sqlite3_step(FStatement);
+    const int rc = sqlite3_step(Statement());
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
@@ -115,21 +120,21 @@ void TSQLiteQuery::Open() {
     bool row = Step();
     // A change of the schema makes SQLite prepare the statement again at its first step, and
     // "SELECT *" may then have other columns.
-    SetFieldLayout(FConnection.StatementLayout(FStatement));
+    SetFieldLayout(FLease->Layout());
     if (FForwardOnly) {
         FStepping = row;
         FEof = !FStepping;
         if (!FStepping)
-            sqlite3_reset(FStatement);
+            sqlite3_reset(Statement());
     } else {
         const int columns = FieldCount();
         for (; row; row = Step()) {
             for (int i = 0; i < columns; ++i)
-                FCells.push_back(BufferColumn(FStatement, i, FStore));
+                FCells.push_back(BufferColumn(Statement(), i, FStore));
             ++FRowCount;
         }
         // Reset at once: a statement left at its end would hold the read snapshot open.
-        sqlite3_reset(FStatement);
+        sqlite3_reset(Statement());
         FEof = FRowCount == 0;
     }
     SetState(TDataSetState::Browse);
@@ -141,13 +146,13 @@ int TSQLiteQuery::ExecSQL() {
     Bind();
     while (Step()) {
     }
-    sqlite3_reset(FStatement);
-    return sqlite3_changes(FConnection.Handle());
+    sqlite3_reset(Statement());
+    return sqlite3_changes(SQLiteHandle(FConnection));
 }
 
 void TSQLiteQuery::Close() {
-    if (FStepping && FStatement)
-        sqlite3_reset(FStatement);
+    if (FStepping && Statement())
+        sqlite3_reset(Statement());
     FStepping = false;
     FEof = true;
     FCells.clear();
@@ -177,7 +182,7 @@ void TSQLiteQuery::Next() {
         FStepping = Step();
         FEof = !FStepping;
         if (!FStepping)
-            sqlite3_reset(FStatement);
+            sqlite3_reset(Statement());
         return;
     }
     if (++FRow >= FRowCount)
@@ -199,6 +204,6 @@ TFieldCell TSQLiteQuery::FieldCell(int index, QByteArray&) const {
     if (FEof || !Active())
         RaiseError(QStringLiteral("no current record"));
     if (FForwardOnly)
-        return ColumnFieldCell(FStatement, index);
+        return ColumnFieldCell(Statement(), index);
     return BufferedFieldCell(FCells[static_cast<std::size_t>(FRow) * FieldCount() + index], FStore);
 }

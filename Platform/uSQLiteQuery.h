@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class TStatementLease;
 struct sqlite3_stmt;
 
 class TSQLiteQuery : public TDataSet {
@@ -58,13 +59,16 @@ protected:
     TFieldCell FieldCell(int index, QByteArray& holder) const override;
 
 private:
+    sqlite3_stmt* Statement() const;
     void CheckCanRun();
     void Bind();
     bool Step();
     [[noreturn]] void RaiseStepError(int resultCode);
 
     TSQLiteConnection& FConnection;
-    sqlite3_stmt* FStatement = nullptr;
+    // The prepared statement while there is one. Made with the query and kept, so that changing the
+    // text costs no allocation.
+    const std::unique_ptr<TStatementLease> FLease;
     QString FSQL;
     std::optional<ESQLiteError> FPrepareError;
     std::shared_ptr<const QStringList> FParamNames;

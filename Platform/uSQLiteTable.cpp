@@ -1,25 +1,11 @@
 #include "uSQLiteTable.h"
 
+#include "private/uSQLiteStatementLease.h"
 #include "uSQLiteConnection.h"
 #include "uSQLiteError.h"
 #include "uSQLiteValues.h"
 
 #include <sqlite3.h>
-
-namespace {
-
-// Gives the statement back however the caller leaves.
-struct TStatementLease {
-    TSQLiteConnection& Connection;
-    sqlite3_stmt* Statement;
-    TStatementLease(TSQLiteConnection& connection, const QString& sql)
-        : Connection(connection), Statement(connection.AcquireStatement(sql)) {}
-    ~TStatementLease() { Connection.ReleaseStatement(Statement); }
-    TStatementLease(const TStatementLease&) = delete;
-    TStatementLease& operator=(const TStatementLease&) = delete;
-};
-
-} // namespace
 
 TSQLiteTable::TSQLiteTable(TSQLiteConnection& connection, const QString& tableName)
     : FConnection(connection), FTableName(tableName),
@@ -34,13 +20,16 @@ void TSQLiteTable::Open() {
     {
         TStatementLease keys(FConnection, keysSQL);
         int rc;
-        while ((rc = sqlite3_step(keys.Statement)) == SQLITE_ROW)
-            FKeys.append(sqlite3_column_int64(keys.Statement, 0));
+        while ((rc = sqlite3_step(keys.Statement())) == SQLITE_ROW)
+            FKeys.append(sqlite3_column_int64(keys.Statement(), 0));
         if (rc != SQLITE_DONE)
-            FConnection.RaiseError(rc, keysSQL);
+            RaiseSQLiteError(FConnection, rc, keysSQL);
     }
-    TStatementLease row(FConnection, FRowSQL);
-    SetFieldLayout(FConnection.StatementLayout(row.Statement));
+    {
+        // Given back before the first row is read, which leases the same text.
+        TStatementLease row(FConnection, FRowSQL);
+        SetFieldLayout(row.Layout());
+    }
     SetState(TDataSetState::Browse);
     First();
 }
@@ -79,13 +68,13 @@ void TSQLiteTable::LoadRow() {
     if (Eof())
         return;
     TStatementLease row(FConnection, FRowSQL);
-    sqlite3_bind_int64(row.Statement, 1, FKeys[FRow]);
-    const int rc = sqlite3_step(row.Statement);
+    sqlite3_bind_int64(row.Statement(), 1, FKeys[FRow]);
+    const int rc = sqlite3_step(row.Statement());
     if (rc == SQLITE_ROW) {
         for (int i = 0; i < FieldCount(); ++i)
-            FValues.append(ColumnVariant(row.Statement, i));
+            FValues.append(ColumnVariant(row.Statement(), i));
     } else if (rc != SQLITE_DONE) {
-        FConnection.RaiseError(rc, FRowSQL);
+        RaiseSQLiteError(FConnection, rc, FRowSQL);
     } else {
         // Deleted meanwhile by another statement: the row reads as NULLs.
         FValues.resize(FieldCount());
@@ -111,18 +100,18 @@ void TSQLiteTable::Append() {
 void TSQLiteTable::Write(const QString& sql, const QList<QVariant>& values) {
     TStatementLease write(FConnection, sql);
     for (qsizetype i = 0; i < values.size(); ++i) {
-        const int rc = BindVariant(write.Statement, static_cast<int>(i + 1), values[i]);
+        const int rc = BindVariant(write.Statement(), static_cast<int>(i + 1), values[i]);
         if (rc == SQLITE_MISMATCH)
             throw ESQLiteError(rc,
                                QStringLiteral("a value has a type that cannot be bound: %1")
                                    .arg(QString::fromUtf8(values[i].typeName())),
                                sql);
         if (rc != SQLITE_OK)
-            FConnection.RaiseError(rc, sql);
+            RaiseSQLiteError(FConnection, rc, sql);
     }
-    const int rc = sqlite3_step(write.Statement);
+    const int rc = sqlite3_step(write.Statement());
     if (rc != SQLITE_DONE)
-        FConnection.RaiseError(rc, sql);
+        RaiseSQLiteError(FConnection, rc, sql);
 }
 
 void TSQLiteTable::Post() {

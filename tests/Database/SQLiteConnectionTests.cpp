@@ -1,3 +1,4 @@
+#include "private/uSQLiteStatementLease.h"
 #include "uSQLiteConnection.h"
 #include "uSQLiteError.h"
 #include "uSQLiteFunctions.h"
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -152,26 +154,58 @@ TEST_F(SQLiteConnection, ReadOnlyConnectionsReadAndRefuseWrites) {
 
 TEST_F(SQLiteConnection, ATextHoldsOneStatement) {
     auto connection = Create();
-    EXPECT_EQ(ErrorOf([&] { connection->AcquireStatement(QStringLiteral("SELECT 1; SELECT 2")); }),
-              SQLITE_MISUSE);
-    EXPECT_EQ(ErrorOf([&] { connection->AcquireStatement(QStringLiteral("  ")); }), SQLITE_MISUSE);
-    sqlite3_stmt* statement = connection->AcquireStatement(QStringLiteral("SELECT 1; -- and a comment"));
-    EXPECT_NE(statement, nullptr);
-    connection->ReleaseStatement(statement);
+    for (const QString& text : {QStringLiteral("SELECT 1; SELECT 2"), QStringLiteral("  ")})
+        EXPECT_EQ(ErrorOf([&] { const TStatementLease lease(*connection, text); }), SQLITE_MISUSE)
+            << text.toStdString();
+    const TStatementLease lease(*connection, QStringLiteral("SELECT 1; -- and a comment"));
+    EXPECT_NE(lease.Statement(), nullptr);
+}
+
+// The statements SQLite holds prepared for the connection.
+int PreparedCount(TSQLiteConnection& connection) {
+    int count = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(SQLiteHandle(connection), nullptr); s;
+         s = sqlite3_next_stmt(SQLiteHandle(connection), s))
+        ++count;
+    return count;
 }
 
 TEST_F(SQLiteConnection, StatementsAreKeptByTheirText) {
     auto connection = Create();
     const QString text = QStringLiteral("SELECT 1");
-    sqlite3_stmt* first = connection->AcquireStatement(text);
-    connection->ReleaseStatement(first);
-    sqlite3_stmt* again = connection->AcquireStatement(text);
-    EXPECT_EQ(again, first);
-    // While it is out, the same text gets a statement of its own.
-    sqlite3_stmt* second = connection->AcquireStatement(text);
-    EXPECT_NE(second, again);
-    connection->ReleaseStatement(second);
-    connection->ReleaseStatement(again);
+    sqlite3_stmt* first = TStatementLease(*connection, text).Statement();
+    TStatementLease again(*connection, text);
+    EXPECT_EQ(again.Statement(), first);
+    // While it is out, the same text gets a statement of its own, finalized when given back.
+    const int kept = PreparedCount(*connection);
+    {
+        const TStatementLease second(*connection, text);
+        EXPECT_NE(second.Statement(), again.Statement());
+        EXPECT_EQ(PreparedCount(*connection), kept + 1);
+    }
+    EXPECT_EQ(PreparedCount(*connection), kept);
+}
+
+TEST_F(SQLiteConnection, AMovedLeaseGivesItsStatementBackOnceFromWhereItWent) {
+    auto connection = Create();
+    const QString text = QStringLiteral("SELECT ?1");
+    std::optional<TStatementLease> moved;
+    sqlite3_stmt* cached = nullptr;
+    {
+        TStatementLease lease(*connection, text);
+        cached = lease.Statement();
+        ASSERT_EQ(sqlite3_bind_int(cached, 1, 7), SQLITE_OK);
+        moved.emplace(std::move(lease));
+        EXPECT_FALSE(lease);
+    }
+    EXPECT_EQ(moved->Statement(), cached);
+    EXPECT_NE(TStatementLease(*connection, text).Statement(), cached) << "still out after the source went";
+    moved.reset();
+    // Given back reset, with its bindings cleared.
+    const TStatementLease next(*connection, text);
+    ASSERT_EQ(next.Statement(), cached);
+    ASSERT_EQ(sqlite3_step(next.Statement()), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_type(next.Statement(), 0), SQLITE_NULL);
 }
 
 TEST_F(SQLiteConnection, TransactionsCommitOrRollBack) {
