@@ -44,7 +44,8 @@ if(LUMORIA_FUZZ)
     endif()
 endif()
 
-# ThreadSanitizer, for looking at the thread code by hand (not in CI: Qt itself is not built with it).
+# ThreadSanitizer, for the thread code: scripts/test-threads builds the core tests with it and runs
+# the thread tests (Qt itself is not built with it, so the rest of the suite is not run this way).
 option(LUMORIA_TSAN "Build with ThreadSanitizer" OFF)
 if(LUMORIA_TSAN)
     if(LUMORIA_SANITIZE)

@@ -9,44 +9,20 @@
 #include <algorithm>
 #include <chrono>
 
-// Wakes whoever waits for a worker of the pool: a worker became idle or left. A generation count,
-// read before looking at the workers, makes sure no such change between the look and the wait is
-// lost.
-struct TPoolSignal {
-    quint64 Current() {
-        std::lock_guard guard(Lock);
-        return Generation;
-    }
-    void Notify() {
-        {
-            std::lock_guard guard(Lock);
-            ++Generation;
-        }
-        Changed.notify_all();
-    }
-    void WaitForChange(quint64 seen, std::chrono::milliseconds bound) {
-        std::unique_lock lock(Lock);
-        Changed.wait_for(lock, bound, [&] { return Generation != seen; });
-    }
-
-    std::mutex Lock;
-    std::condition_variable Changed;
-    quint64 Generation = 0;
-};
-
 namespace {
 
 const QString ValidationFailedMessage = QStringLiteral("Thread validation failed!");
 // The explorer's job routine, whose failures this loop logs.
 const QString JobFailedPrefix = QStringLiteral("TExplorerThread.ProcessThreadImages");
 
-// A pool waits this long for a busy worker before it looks again: short until the first wait is
-// over (new workers report idle without a signal), long after.
+// A requester waits this long for a busy worker before it looks again: short until its first wait
+// is over, long after.
 constexpr std::chrono::milliseconds ColdWait{10};
 constexpr std::chrono::milliseconds WarmWait{1000};
-constexpr std::chrono::milliseconds CloseWait{10};
-// The most busy workers a wait looks at; a pool keeps no more.
-constexpr std::size_t MaxWaitedWorkers = 4;
+// The GUI thread processes events this often while it waits for a closing pool's workers.
+constexpr std::chrono::milliseconds GuiCloseSlice{10};
+// The most workers a pool keeps; a wait looks at no more busy ones.
+constexpr std::size_t MaxWorkers = 4;
 
 // Traces are built only when tracing is on: the stopwatch's switch is fixed at build time.
 template <class TMakeText> void Trace(const TMakeText& makeText) {
@@ -89,10 +65,12 @@ void TMultiCPUThread::StartMultiThreadWork() {
     Trace([&] { return QStringLiteral("CreateEvent: ") + FEventName; });
     struct TLeave {
         TMultiCPUThread& Worker;
-        // Whatever ends the loop, the pool hears that this worker is gone.
+        // Whatever ends the loop, the pool hears that this worker takes no more jobs.
         ~TLeave() {
             Worker.FBusy.store(false);
-            Worker.ReportIdle();
+            Worker.FLeft.store(true);
+            if (Worker.FPool)
+                Worker.FPool->WorkerChanged();
         }
     } leave{*this};
     WorkLoop();
@@ -116,9 +94,10 @@ void TMultiCPUThread::WorkLoop() {
         const bool stop = Mode() == 0;
         Trace([&] { return QStringLiteral("SetEvent: ") + FEventName; });
         FBusy.store(false);
-        ReportIdle();
         if (stop)
-            return;
+            return; // leaving tells the pool
+        if (FPool)
+            FPool->WorkerChanged();
         Trace([&] { return QStringLiteral("Suspended: ") + FEventName; });
         WaitForWake();
         Trace([&] { return QStringLiteral("Resumed: ") + FEventName; });
@@ -140,38 +119,39 @@ void TMultiCPUThread::WaitForWake() {
     FWakeRequested = false;
 }
 
-void TMultiCPUThread::ReportIdle() {
-    std::shared_ptr<TPoolSignal> signal;
-    {
-        std::lock_guard guard(FWakeLock);
-        signal = FPoolSignal;
-    }
-    if (signal)
-        signal->Notify();
-}
-
-TThreadPoolCustom::TThreadPoolCustom() : FSignal(std::make_shared<TPoolSignal>()) {
+TThreadPoolCustom::TThreadPoolCustom() {
     auto& list = PoolList();
     std::lock_guard guard(list.Lock);
     list.Items.append(this);
 }
 
 TThreadPoolCustom::~TThreadPoolCustom() {
-    auto& list = PoolList();
-    std::lock_guard guard(list.Lock);
-    list.Items.removeOne(this);
+    {
+        auto& list = PoolList();
+        std::lock_guard guard(list.Lock);
+        list.Items.removeOne(this);
+    }
+    CloseAndWaitForAllThreads();
 }
 
-void TThreadPoolCustom::AddNewThread(TMultiCPUThread* worker) {
+TMultiCPUThread* TThreadPoolCustom::AddNewThread(TThreadPtr<TMultiCPUThread> worker) {
+    if (!worker)
+        return nullptr;
+    TMultiCPUThread* adopted = worker.get();
     {
-        // The worker may be running already: it reads the signal under its own lock.
-        std::lock_guard guard(worker->FWakeLock);
-        worker->FPoolSignal = FSignal;
+        std::lock_guard guard(FLock);
+        if (!FClosing.load()) {
+            // Before the start, which hands it to the worker's thread.
+            adopted->FPool = this;
+            FBusyThreads.push_back(std::move(worker));
+            adopted->FWorkerNumber.store(int(FAvailableThreads.size() + FBusyThreads.size()));
+            adopted->FValid.store(true);
+            // Under the lock, so that a close sees the worker either not yet listed or running.
+            adopted->start();
+            return adopted;
+        }
     }
-    std::lock_guard guard(FLock);
-    FBusyThreads.push_back(worker);
-    worker->FWorkerNumber.store(int(FAvailableThreads.size() + FBusyThreads.size()));
-    worker->FValid.store(true);
+    return nullptr; // closing: the worker, never started, goes here, outside the lock
 }
 
 int TThreadPoolCustom::AvailableThreadsCount() const {
@@ -190,11 +170,11 @@ TMultiCPUThread* TThreadPoolCustom::AcquireThread(TThreadEx* caller) {
         std::lock_guard guard(FLock);
         if (FClosing.load() || FAvailableThreads.empty())
             continue;
-        TMultiCPUThread* worker = FAvailableThreads.front();
+        TMultiCPUThread* worker = FAvailableThreads.front().get();
         worker->CheckValid();
         worker->FBusy.store(true);
+        FBusyThreads.push_back(std::move(FAvailableThreads.front()));
         FAvailableThreads.erase(FAvailableThreads.begin());
-        FBusyThreads.push_back(worker);
         return worker;
     }
     return nullptr;
@@ -212,81 +192,103 @@ void TThreadPoolCustom::StartThread(TThreadEx* caller, TMultiCPUThread* worker) 
 
 void TThreadPoolCustom::CheckThreads(TThreadEx* caller) {
     {
-        std::lock_guard guard(FLock);
-        AddThreads(caller);
-    }
-    while (!FClosing.load()) {
-        const quint64 seen = FSignal->Current();
-        {
-            std::lock_guard guard(FLock);
-            CheckBusyThreads();
-            if (!FAvailableThreads.empty())
-                break;
-            const std::size_t waited = std::min(FBusyThreads.size(), MaxWaitedWorkers);
-            for (std::size_t i = 0; i < waited; ++i)
-                FBusyThreads[i]->CheckValid();
-            Trace([&] {
-                QString text = QStringLiteral("WaitForMultipleObjects: %1 - ").arg(waited);
-                for (std::size_t i = 0; i < waited; ++i)
-                    text += u',' + FBusyThreads[i]->FEventName;
-                return text;
-            });
+        const std::lock_guard grow(FGrowLock);
+        if (!FClosing.load()) {
+            for (int wanted = AddThreads(caller); wanted > 0; --wanted) {
+                if (AvailableThreadsCount() + BusyThreadsCount() >= int(MaxWorkers) ||
+                    !AddNewThread(CreateWorker()))
+                    break;
+            }
         }
-        FSignal->WaitForChange(seen, FWarmed.load() ? WarmWait : ColdWait);
+    }
+    std::unique_lock lock(FLock);
+    while (!FClosing.load()) {
+        TWorkers left;
+        CheckBusyThreads(left);
+        if (!left.empty()) {
+            lock.unlock();
+            left.clear(); // waits for their threads' ends
+            lock.lock();
+            continue;
+        }
+        if (!FAvailableThreads.empty())
+            break;
+        const std::size_t waited = std::min(FBusyThreads.size(), MaxWorkers);
+        for (std::size_t i = 0; i < waited; ++i)
+            FBusyThreads[i]->CheckValid();
+        Trace([&] {
+            QString text = QStringLiteral("WaitForMultipleObjects: %1 - ").arg(waited);
+            for (std::size_t i = 0; i < waited; ++i)
+                text += u',' + FBusyThreads[i]->FEventName;
+            return text;
+        });
+        const quint64 seen = FGeneration;
+        FChanged.wait_for(lock, FWarmed.load() ? WarmWait : ColdWait,
+                          [&] { return FGeneration != seen || FClosing.load(); });
         Trace([] { return QStringLiteral("WaitForMultipleObjects END"); });
     }
     FWarmed.store(true);
 }
 
-void TThreadPoolCustom::CheckBusyThreads() {
-    std::lock_guard guard(FLock);
+void TThreadPoolCustom::CheckBusyThreads(TWorkers& left) {
     for (auto i = FBusyThreads.size(); i-- > 0;) {
-        TMultiCPUThread* worker = FBusyThreads[i];
-        // GOM first: a worker that has left it may be freed memory.
-        if (!GOM().IsObj(worker)) {
-            FBusyThreads.erase(FBusyThreads.begin() + qsizetype(i));
-            continue;
-        }
+        TMultiCPUThread* worker = FBusyThreads[i].get();
+        Q_ASSERT(GOM().IsObj(worker)); // the pool owns it: it cannot have gone
         worker->CheckValid();
-        if (!worker->IsBusy()) {
-            FAvailableThreads.push_back(worker);
-            FBusyThreads.erase(FBusyThreads.begin() + qsizetype(i));
-        }
+        if (worker->IsBusy())
+            continue;
+        auto& to = worker->HasLeft() ? left : FAvailableThreads;
+        to.push_back(std::move(FBusyThreads[i]));
+        FBusyThreads.erase(FBusyThreads.begin() + qsizetype(i));
     }
 }
 
-void TThreadPoolCustom::CloseAndWaitForAllThreads() {
-    FClosing.store(true);
-    const TMainThreadWaitScope refuseWorkerCalls;
-    std::vector<TMultiCPUThread*> stopping;
-    while (true) {
-        FSignal->WaitForChange(FSignal->Current(), CloseWait);
-        ProcessMessagesAndSync();
-        std::vector<TMultiCPUThread*> taken;
-        {
-            std::lock_guard guard(FLock);
-            if (FAvailableThreads.empty() && FBusyThreads.empty() && stopping.empty())
-                break;
-            CheckBusyThreads();
-            for (TMultiCPUThread* worker : FAvailableThreads) {
-                if (!GOM().IsObj(worker))
-                    continue;
-                worker->SetMode(0);
-                worker->SetThreadPriority(TThreadPriority::tpTimeCritical);
-                taken.push_back(worker);
-            }
-            FAvailableThreads.clear();
-        }
-        // An idle worker cannot end before it is woken, so the ones taken are still alive here.
-        for (TMultiCPUThread* worker : taken) {
-            worker->Wake();
-            stopping.push_back(worker);
-        }
-        const auto gone = std::find_if(stopping.begin(), stopping.end(),
-                                       [](TMultiCPUThread* worker) { return !GOM().IsObj(worker); });
-        if (gone != stopping.end())
-            stopping.erase(gone);
+bool TThreadPoolCustom::AllWorkersParked() const {
+    // Available workers sleep until woken; a busy-list one is parked once it is idle or has left.
+    return std::all_of(FBusyThreads.begin(), FBusyThreads.end(), [](const auto& worker) {
+        return !worker->IsBusy() || worker->HasLeft() || !worker->isRunning();
+    });
+}
+
+void TThreadPoolCustom::WorkerChanged() {
+    {
+        std::lock_guard guard(FLock);
+        ++FGeneration;
     }
+    FChanged.notify_all();
+}
+
+void TThreadPoolCustom::CloseAndWaitForAllThreads() {
+    const TMainThreadWaitScope refuseWorkerCalls;
+    const bool onGuiThread = IsMainThread();
+    TWorkers stopping;
+    {
+        std::unique_lock lock(FLock);
+        FClosing.store(true);
+        FChanged.notify_all(); // requesters waiting for a worker give up
+        while (!AllWorkersParked()) {
+            if (!onGuiThread) {
+                FChanged.wait(lock, [&] { return AllWorkersParked(); });
+                break;
+            }
+            // Busy workers may be waiting for the GUI thread: keep its events going.
+            lock.unlock();
+            ProcessMessagesAndSync();
+            lock.lock();
+            FChanged.wait_for(lock, GuiCloseSlice, [&] { return AllWorkersParked(); });
+        }
+        stopping = std::move(FAvailableThreads);
+        std::move(FBusyThreads.begin(), FBusyThreads.end(), std::back_inserter(stopping));
+        FAvailableThreads.clear();
+        FBusyThreads.clear();
+    }
+    // Every worker sleeps now or has left: woken with mode 0, each runs its last pass and ends.
+    for (const auto& worker : stopping) {
+        worker->SetMode(0);
+        worker->SetThreadPriority(TThreadPriority::tpTimeCritical);
+        worker->Wake();
+    }
+    stopping.clear(); // waits for each thread's end, then frees it
 }
 
 QString GUIDToEventName(const TGUID& id) {

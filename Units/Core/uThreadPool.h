@@ -2,18 +2,22 @@
 // The worker pool: idle workers wait between jobs. A requesting thread takes an idle worker
 // (AcquireThread), fills in the job and its mode, and wakes it (StartThread); the worker runs the
 // job as the requester's sub-thread, reports itself idle and sleeps until woken again. A subclass
-// says how the pool grows (AddThreads, at most four workers) and what a job is (DoWork).
+// says how the pool grows (AddThreads, CreateWorker; at most four workers) and what a job is
+// (DoWork).
+//
+// The pool owns its workers: it makes them, starts them and destroys them when it closes, so a
+// worker it lists is always alive. A worker tells its pool, under the pool's lock, when it becomes
+// idle or leaves its loop; whoever waits for that waits on the pool's condition.
 
 #include "uThreadEx.h"
 
 #include <QList>
 
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <vector>
 
-struct TPoolSignal;
+class TThreadPoolCustom;
 
 class TMultiCPUThread : public TThreadEx {
 public:
@@ -42,58 +46,75 @@ private:
     void WorkLoop();
     void Wake();
     void WaitForWake();
-    void ReportIdle();
+    // Whether the worker's loop has ended or its run never reached it: it takes no job any more.
+    bool HasLeft() const { return FLeft.load() || HasRunEnded(); }
 
     std::atomic<int> FMode{-1};
     std::atomic<bool> FBusy{true};
+    std::atomic<bool> FLeft{false};
     std::atomic<int> FWorkerNumber{0};
     std::atomic<bool> FValid{false};
     QString FEventName; // names the worker's wake-ups in the traces
     std::mutex FWakeLock;
     std::condition_variable FWakeCondition;
-    bool FWakeRequested = false;              // consumed by the worker
-    std::shared_ptr<TPoolSignal> FPoolSignal; // set on adoption, before the first job
+    bool FWakeRequested = false;        // consumed by the worker
+    TThreadPoolCustom* FPool = nullptr; // set on adoption, before the worker starts; outlives it
 };
 
 class TThreadPoolCustom {
 public:
     TThreadPoolCustom();
-    // Close the pool first (CloseAndWaitForAllThreads): workers left sleeping never end.
+    // Closes the pool when nobody has (CloseAndWaitForAllThreads): its workers die with it.
     virtual ~TThreadPoolCustom();
     TThreadPoolCustom(const TThreadPoolCustom&) = delete;
     TThreadPoolCustom& operator=(const TThreadPoolCustom&) = delete;
 
-    // Adopts a new worker into the busy list and numbers it; it becomes available once idle.
-    void AddNewThread(TMultiCPUThread* worker);
     int AvailableThreadsCount() const;
     int BusyThreadsCount() const;
     bool IsClosing() const { return FClosing.load(); }
 
     // Blocking (bounded waits, repeated): an idle worker, marked busy, for the caller to fill in
-    // and start; nullptr once the pool is closing.
+    // and start; nullptr once the pool is closing. The pool keeps the worker; the pointer is good
+    // until the pool closes.
     TMultiCPUThread* AcquireThread(TThreadEx* caller);
     // Wakes the worker for the job the caller filled in; it becomes the caller's sub-thread.
     void StartThread(TThreadEx* caller, TMultiCPUThread* worker);
-    // GUI thread, blocking, processing events: refuses further requests, stops the idle workers,
-    // lets busy ones finish their job and returns once every worker is gone.
+    // Blocking (on the GUI thread processing events): refuses further requests, lets busy workers
+    // finish their job, stops them all and destroys them. Workers' calls to the GUI thread are
+    // refused meanwhile.
     void CloseAndWaitForAllThreads();
 
 protected:
     // Blocking: lets the subclass add workers, then waits until one is available (or closing).
     virtual void CheckThreads(TThreadEx* caller);
-    // Under the pool's lock: adopts new workers (AddNewThread) as the pool sees fit, at most four.
-    virtual void AddThreads(TThreadEx* caller) = 0;
-    // Idle busy-list workers become available, workers gone from GOM are dropped.
-    void CheckBusyThreads();
+    // How many workers to add for this request (none, or more while the pool is small). Called
+    // without the pool's lock, one request at a time; the pool never holds more than four.
+    virtual int AddThreads(TThreadEx* caller) = 0;
+    // A new worker of the subclass, not started; the pool adopts and starts it.
+    virtual TThreadPtr<TMultiCPUThread> CreateWorker() = 0;
+    // Adopts the worker into the busy list, numbers it and starts it; it becomes available once
+    // idle. Only for workers of CreateWorker (tests may adopt one by hand).
+    TMultiCPUThread* AddNewThread(TThreadPtr<TMultiCPUThread> worker);
 
 private:
-    // Recursive: AddThreads runs under it and calls back into the pool.
-    mutable std::recursive_mutex FLock;
-    std::vector<TMultiCPUThread*> FAvailableThreads;
-    std::vector<TMultiCPUThread*> FBusyThreads;
+    friend class TMultiCPUThread;
+    using TWorkers = std::vector<TThreadPtr<TMultiCPUThread>>;
+    // The worker became idle or left its loop.
+    void WorkerChanged();
+    // Lock held: idle busy-list workers become available; workers that left are handed back to be
+    // destroyed outside the lock.
+    void CheckBusyThreads(TWorkers& left);
+    // Lock held: no worker is running a job or on its way to its first idle report.
+    bool AllWorkersParked() const;
+
+    mutable std::mutex FLock; // the lists; the workers' state changes are told under it
+    std::condition_variable FChanged;
+    quint64 FGeneration = 0; // counts the changes told, so that a waiter misses none
+    std::mutex FGrowLock;    // one request grows the pool at a time
+    TWorkers FAvailableThreads;
+    TWorkers FBusyThreads;
     std::atomic<bool> FClosing{false};
     std::atomic<bool> FWarmed{false};
-    std::shared_ptr<TPoolSignal> FSignal;
 };
 
 // "%d%d…": the GUID's first part (signed), its second and third parts and its last eight bytes,

@@ -116,10 +116,8 @@ protected:
 // One worker, so each request waits for the job before it.
 class TOneWorkerPool : public TThreadPoolCustom {
 protected:
-    void AddThreads(TThreadEx*) override {
-        if (AvailableThreadsCount() + BusyThreadsCount() == 0)
-            AddNewThread(StartFreeOnTerminate(CreateSuspendedThread<TEmptyJobWorker>()));
-    }
+    int AddThreads(TThreadEx*) override { return AvailableThreadsCount() + BusyThreadsCount() == 0 ? 1 : 0; }
+    TThreadPtr<TMultiCPUThread> CreateWorker() override { return CreateSuspendedThread<TEmptyJobWorker>(); }
 };
 
 class TRequester : public TThreadEx {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -31,16 +32,17 @@ class TTestPool : public TThreadPoolCustom {
 public:
     explicit TTestPool(int cap = -1) : FCap(cap) {}
     ~TTestPool() override { CloseAndWaitForAllThreads(); }
+    using TThreadPoolCustom::AddNewThread;
     std::atomic<int> AddThreadsCalls{0};
     int WorkerCount() const { return AvailableThreadsCount() + BusyThreadsCount(); }
 
 protected:
-    void AddThreads(TThreadEx*) override {
+    int AddThreads(TThreadEx*) override {
+        ++AddThreadsCalls;
         const int cap = FCap >= 0 ? FCap : std::min(ProcessorCount() + 1, 4);
-        if (WorkerCount() < cap)
-            AddNewThread(StartFreeOnTerminate(CreateSuspendedThread<TTestWorker>()));
-        ++AddThreadsCalls; // last, so that whoever sees it sees the pool grown
+        return WorkerCount() < cap ? 1 : 0;
     }
+    TThreadPtr<TMultiCPUThread> CreateWorker() override { return CreateSuspendedThread<TTestWorker>(); }
 
 private:
     int FCap;
@@ -143,6 +145,43 @@ TEST(ThreadPool, ClosingRefusesTheCallsOfItsBusyWorkers) {
     EXPECT_EQ(pool.WorkerCount(), 0);
 }
 
+// Run under ThreadSanitizer as well (scripts/test-threads): every worker in a job, requesters on
+// their own threads, one more request waiting for a worker, and the close from the GUI thread.
+TEST(ThreadPool, ClosingWithEveryWorkerInAJobLetsEachFinishAndStopsThemAll) {
+    TTestPool pool(4);
+    constexpr int Jobs = 4;
+    std::atomic<int> running{0};
+    std::atomic<int> finished{0};
+    int results[Jobs] = {}; // each written by its job, read after the close
+    std::vector<TThreadPtr<TScriptThreadEx>> requesters;
+    std::vector<const void*> workers(Jobs);
+    for (int i = 0; i < Jobs; ++i)
+        requesters.push_back(CreateThread<TScriptThreadEx>(nullptr, [&, i](TScriptThreadEx& self) {
+            workers[i] = StartJob(pool, &self, [&, i](TTestWorker&) {
+                ++running;
+                WaitUntil([&] { return pool.IsClosing(); });
+                results[i] = i + 1;
+                ++finished;
+            });
+        }));
+    ASSERT_TRUE(WaitUntil([&] { return running.load() == Jobs; }));
+    const auto waiting = MakeCaller();
+    std::atomic<bool> refused{false};
+    std::thread late([&] { refused = pool.AcquireThread(waiting.get()) == nullptr; });
+
+    pool.CloseAndWaitForAllThreads();
+    late.join();
+    EXPECT_TRUE(refused.load()) << "a request waiting for a worker gets none once the pool closes";
+    EXPECT_EQ(finished.load(), Jobs);
+    EXPECT_EQ(pool.WorkerCount(), 0);
+    for (int i = 0; i < Jobs; ++i) {
+        // Its parent ends once its worker has left it; its end hands over what it wrote.
+        ASSERT_TRUE(requesters[i]->wait(HangTimeoutMs) && requesters[i]->HasRunEnded()) << i;
+        EXPECT_EQ(results[i], i + 1);
+        EXPECT_FALSE(GOM().IsObj(workers[i])) << "worker " << i << " is destroyed";
+    }
+}
+
 TEST(ThreadPool, AFailingJobIsLoggedItsWorkerStaysAndItsParentEnds) {
     TThreadLogCapture log;
     TTestPool pool(1);
@@ -168,17 +207,17 @@ TEST(ThreadPool, AFailingJobIsLoggedItsWorkerStaysAndItsParentEnds) {
 TEST(ThreadPool, WorkersAreValidOnceAdoptedAndNumberedInOrder) {
     TTestPool pool(0);
     auto first = CreateSuspendedThread<TTestWorker>();
-    auto second = CreateSuspendedThread<TTestWorker>();
     try {
         first->CheckValid();
         FAIL() << "a worker no pool adopted passed";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Thread validation failed!"));
     }
-    pool.AddNewThread(first.get());
-    pool.AddNewThread(second.get());
-    EXPECT_NO_THROW(first->CheckValid());
-    EXPECT_EQ(first->WorkerNumber(), 1);
+    TMultiCPUThread* adopted = pool.AddNewThread(std::move(first));
+    TMultiCPUThread* second = pool.AddNewThread(CreateSuspendedThread<TTestWorker>());
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_NO_THROW(adopted->CheckValid());
+    EXPECT_EQ(adopted->WorkerNumber(), 1);
     EXPECT_EQ(second->WorkerNumber(), 2);
     EXPECT_EQ(pool.BusyThreadsCount(), 2) << "new workers are busy until their first idle report";
 }
@@ -196,18 +235,19 @@ TEST(ThreadPool, WorkerPriorityFollowsTheWindowAndTheWorkerNumber) {
         TFakeOwner owner;
         owner.SetActive(c.Active);
         const auto sender = CreateSuspendedThread<TScriptThreadEx>(&owner, nullptr);
-        TTestPool pool(0);
-        auto first = CreateSuspendedThread<TTestWorker>();
-        auto second = CreateSuspendedThread<TTestWorker>();
-        pool.AddNewThread(first.get());
-        pool.AddNewThread(second.get());
-        for (auto* worker : {first.get(), second.get()}) {
+        TTestPool pool(2);
+        // Taken and not yet woken, the workers sleep: their owner may change.
+        TMultiCPUThread* taken[] = {pool.AcquireThread(sender.get()), pool.AcquireThread(sender.get())};
+        ASSERT_TRUE(taken[0] && taken[1]) << c.Active;
+        EXPECT_EQ(taken[0]->WorkerNumber() + taken[1]->WorkerNumber(), 3) << "numbered 1 and 2";
+        for (TMultiCPUThread* worker : taken) {
             worker->AssignOwner(*sender);
             EXPECT_EQ(worker->ThreadForm(), &owner);
             EXPECT_TRUE(worker->CheckForm()) << "the sender's state came along";
+            EXPECT_EQ(worker->ThreadPriority(), worker->WorkerNumber() == 1 ? c.First : c.Second) << c.Active;
         }
-        EXPECT_EQ(first->ThreadPriority(), c.First) << c.Active;
-        EXPECT_EQ(second->ThreadPriority(), c.Second) << c.Active;
+        for (TMultiCPUThread* worker : taken)
+            pool.StartThread(sender.get(), worker); // with no job, back to the pool
     }
 }
 
