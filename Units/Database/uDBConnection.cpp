@@ -12,6 +12,7 @@
 
 #include <mutex>
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 
@@ -187,6 +188,32 @@ void ReleasePooledConnection(TSQLiteConnection* connection) {
         }
     }
     CloseFreed(freed);
+}
+
+TPooledConnectionLease::TPooledConnectionLease(const QString& fileName, bool forceNew, TDBMode mode)
+    : FConnection(&AcquirePooledConnection(fileName, forceNew, mode)) {}
+
+TPooledConnectionLease::~TPooledConnectionLease() {
+    try {
+        ReleasePooledConnection(FConnection);
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+}
+
+TPooledConnectionLease::TPooledConnectionLease(TPooledConnectionLease&& other) noexcept
+    : FConnection(std::exchange(other.FConnection, nullptr)) {}
+
+TPooledConnectionLease& TPooledConnectionLease::operator=(TPooledConnectionLease&& other) noexcept {
+    if (this != &other) {
+        TPooledConnectionLease released(std::move(*this));
+        FConnection = std::exchange(other.FConnection, nullptr);
+    }
+    return *this;
+}
+
+TSQLiteConnection& TPooledConnectionLease::HandOver() {
+    return *std::exchange(FConnection, nullptr);
 }
 
 int CountIdleConnections(TDBMode mode) {

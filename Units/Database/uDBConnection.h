@@ -68,6 +68,31 @@ TSQLiteConnection& AcquirePooledConnection(const QString& fileName, bool forceNe
 // Marks the connection idle, then frees at most one stale idle entry and every idle entry of the
 // same file beyond five per mode; exclusive ones are never kept.
 void ReleasePooledConnection(TSQLiteConnection* connection);
+// A connection of the pool held while the lease lives: taken in the constructor
+// (AcquirePooledConnection, which may raise), given back in the destructor (ReleasePooledConnection;
+// a failure there is logged). Move-only.
+class TPooledConnectionLease {
+public:
+    TPooledConnectionLease(const QString& fileName, bool forceNew, TDBMode mode);
+    // Takes over a connection acquired before, to give it back.
+    static TPooledConnectionLease Adopt(TSQLiteConnection& connection) {
+        return TPooledConnectionLease(connection);
+    }
+    ~TPooledConnectionLease();
+    TPooledConnectionLease(TPooledConnectionLease&& other) noexcept;
+    TPooledConnectionLease& operator=(TPooledConnectionLease&& other) noexcept;
+    TPooledConnectionLease(const TPooledConnectionLease&) = delete;
+    TPooledConnectionLease& operator=(const TPooledConnectionLease&) = delete;
+
+    TSQLiteConnection& Connection() const { return *FConnection; }
+    // Hands the connection to a holder that gives it back itself (a dataset's releaser); the lease
+    // then holds nothing.
+    TSQLiteConnection& HandOver();
+
+private:
+    explicit TPooledConnectionLease(TSQLiteConnection& connection) : FConnection(&connection) {}
+    TSQLiteConnection* FConnection;
+};
 // Idle entries of the mode over all files, stale ones included.
 int CountIdleConnections(TDBMode mode);
 // After a committed write: the file's read entries (in use or not) are never handed out again.

@@ -86,24 +86,15 @@ private:
 void TDataSetReleaser::operator()(TDataSet* dataSet) const noexcept {
     if (!dataSet)
         return;
-    TSQLiteConnection* connection = &dataSet->Connection();
+    // Given back once the dataset, which uses it to the end, is gone.
+    const auto connection = TPooledConnectionLease::Adopt(dataSet->Connection());
     delete dataSet;
-    try {
-        ReleasePooledConnection(connection);
-    } catch (const std::exception& e) {
-        EventLogException(e);
-    }
 }
 
 TCollectionQuery CreateCollectionQuery(const QString& fileName, bool forceNew, TDBMode mode) {
-    TSQLiteConnection& connection = AcquirePooledConnection(fileName, forceNew, mode);
-    TCollectionQuery query;
-    try {
-        query.reset(new TSQLiteQuery(connection));
-    } catch (...) {
-        ReleasePooledConnection(&connection);
-        throw;
-    }
+    TPooledConnectionLease connection(fileName, forceNew, mode);
+    TCollectionQuery query(new TSQLiteQuery(connection.Connection()));
+    connection.HandOver();
     if (IsReadOnlyPortableCollection())
         query->SetReadOnly(true);
     return query;
@@ -111,13 +102,10 @@ TCollectionQuery CreateCollectionQuery(const QString& fileName, bool forceNew, T
 
 TCollectionTable CreateCollectionTable(const QString& fileName, int tableKind) {
     const QString tableName = TableNameOfKind(tableKind);
-    TSQLiteConnection& connection = AcquirePooledConnection(fileName, false, cmShareDenyNone);
-    try {
-        return TCollectionTable(new TSQLiteTable(connection, tableName));
-    } catch (...) {
-        ReleasePooledConnection(&connection);
-        throw;
-    }
+    TPooledConnectionLease connection(fileName, false, cmShareDenyNone);
+    TCollectionTable table(new TSQLiteTable(connection.Connection(), tableName));
+    connection.HandOver();
+    return table;
 }
 
 void SetSQL(TSQLiteQuery& query, const QString& sql) {

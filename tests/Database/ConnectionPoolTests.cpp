@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 
@@ -46,6 +47,28 @@ void InsertSettingsRow(const QString& file) {
     TInsertCommand insert(QStringLiteral("DBSettings"), file, cmShareDenyNone);
     insert.AddValue(std::make_unique<TIntegerParameter>(QStringLiteral("Version"), 3));
     insert.Execute();
+}
+
+TEST_F(ConnectionPool, ALeaseGivesItsConnectionBackOnceFromWhereItWent) {
+    std::optional<TPooledConnectionLease> moved;
+    {
+        TPooledConnectionLease lease(FFile, false, cmRead);
+        EXPECT_EQ(lease.Connection().FileName(), FFile);
+        moved.emplace(std::move(lease));
+    }
+    EXPECT_EQ(Entries(FFile), (std::vector<TEntry>{{cmRead, true, false}}))
+        << "still out after the source went";
+    moved.reset();
+    EXPECT_EQ(Entries(FFile), (std::vector<TEntry>{{cmRead, false, false}}));
+    // Handed over, it stays out until its new holder gives it back.
+    TSQLiteConnection* handed = nullptr;
+    {
+        TPooledConnectionLease lease(FFile, false, cmRead);
+        handed = &lease.HandOver();
+    }
+    EXPECT_EQ(Entries(FFile), (std::vector<TEntry>{{cmRead, true, false}}));
+    TPooledConnectionLease::Adopt(*handed);
+    EXPECT_EQ(Entries(FFile), (std::vector<TEntry>{{cmRead, false, false}}));
 }
 
 TEST_F(ConnectionPool, AnIdleReadConnectionServesNoWriter) {
