@@ -92,8 +92,8 @@ protected:
     virtual int AddThreads(TThreadEx* caller) = 0;
     // A new worker of the subclass, not started; the pool adopts and starts it.
     virtual TThreadPtr<TMultiCPUThread> CreateWorker() = 0;
-    // Adopts the worker into the busy list, numbers it and starts it; it becomes available once
-    // idle. Only for workers of CreateWorker (tests may adopt one by hand).
+    // Adopts a new, not yet started worker into the busy list, numbers it and starts it; it becomes
+    // available once idle. Nothing, and nullptr, once the pool is closing.
     TMultiCPUThread* AddNewThread(TThreadPtr<TMultiCPUThread> worker);
 
 private:
