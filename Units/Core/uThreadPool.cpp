@@ -67,8 +67,9 @@ void TMultiCPUThread::StartMultiThreadWork() {
         TMultiCPUThread& Worker;
         // Whatever ends the loop, the pool hears that this worker takes no more jobs.
         ~TLeave() {
-            Worker.FBusy.store(false);
+            // Left before idle: whoever sees it idle sees that it has left.
             Worker.FLeft.store(true);
+            Worker.FBusy.store(false);
             if (Worker.FPool)
                 Worker.FPool->WorkerChanged();
         }
@@ -209,7 +210,7 @@ void TThreadPoolCustom::CheckThreads(TThreadEx* caller) {
             lock.unlock();
             left.clear(); // waits for their threads' ends
             lock.lock();
-            continue;
+            break; // the requester asks again, and the subclass may replace them
         }
         if (!FAvailableThreads.empty())
             break;
@@ -235,10 +236,11 @@ void TThreadPoolCustom::CheckBusyThreads(TWorkers& left) {
         TMultiCPUThread* worker = FBusyThreads[i].get();
         Q_ASSERT(GOM().IsObj(worker)); // the pool owns it: it cannot have gone
         worker->CheckValid();
-        if (worker->IsBusy())
+        const bool busy = worker->IsBusy(); // first: a leaving worker is marked left before idle
+        const bool gone = worker->HasLeft();
+        if (busy && !gone)
             continue;
-        auto& to = worker->HasLeft() ? left : FAvailableThreads;
-        to.push_back(std::move(FBusyThreads[i]));
+        (gone ? left : FAvailableThreads).push_back(std::move(FBusyThreads[i]));
         FBusyThreads.erase(FBusyThreads.begin() + qsizetype(i));
     }
 }

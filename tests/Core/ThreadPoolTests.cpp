@@ -204,6 +204,24 @@ TEST(ThreadPool, AFailingJobIsLoggedItsWorkerStaysAndItsParentEnds) {
     pool.CloseAndWaitForAllThreads();
 }
 
+TEST(ThreadPool, AWorkerWokenWithModeZeroEndsAndThePoolReplacesIt) {
+    const auto caller = MakeCaller();
+    TTestPool pool(1);
+    TMultiCPUThread* stopped = pool.AcquireThread(caller.get());
+    ASSERT_NE(stopped, nullptr);
+    const TGUID stoppedId = stopped->UniqID();
+    stopped->SetMode(0);
+    pool.StartThread(caller.get(), stopped);
+
+    std::atomic<bool> ran{false};
+    TTestWorker* next = StartJob(pool, caller.get(), [&](TTestWorker&) { ran = true; });
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next->UniqID(), stoppedId) << "the ended worker is not handed out again";
+    EXPECT_TRUE(WaitUntil([&] { return ran.load(); }));
+    EXPECT_EQ(pool.WorkerCount(), 1);
+    EXPECT_EQ(next->WorkerNumber(), 1);
+}
+
 TEST(ThreadPool, WorkersAreValidOnceAdoptedAndNumberedInOrder) {
     TTestPool pool(0);
     auto first = CreateSuspendedThread<TTestWorker>();
