@@ -6,35 +6,48 @@
 
 #include <sqlite3.h>
 
-TSQLiteQuery::TSQLiteQuery(TSQLiteConnection& connection)
-    : FConnection(connection), FLease(std::make_unique<TStatementLease>()) {}
+#include <new>
+
+TSQLiteQuery::TSQLiteQuery(TSQLiteConnection& connection) : FConnection(connection) {
+    static_assert(sizeof(TStatementLease) <= sizeof(FLease) && alignof(TStatementLease) <= alignof(void*));
+    new (FLease) TStatementLease();
+}
 
 TSQLiteQuery::~TSQLiteQuery() {
     Close();
+    Lease().~TStatementLease();
+}
+
+TStatementLease& TSQLiteQuery::Lease() {
+    return *std::launder(reinterpret_cast<TStatementLease*>(FLease));
+}
+
+const TStatementLease& TSQLiteQuery::Lease() const {
+    return *std::launder(reinterpret_cast<const TStatementLease*>(FLease));
 }
 
 sqlite3_stmt* TSQLiteQuery::Statement() const {
-    return FLease->Statement();
+    return Lease().Statement();
 }
 
 void TSQLiteQuery::SetSQL(const QString& sql) {
     Close();
     // Given back first: the same text again then gets the same cached statement.
-    FLease->Release();
+    Lease().Release();
     FSQL = sql;
     FPrepareError.reset();
     FParamNames.reset();
     FParams.clear();
     try {
-        *FLease = TStatementLease(FConnection, sql);
+        Lease() = TStatementLease(FConnection, sql);
     } catch (const ESQLiteError& e) {
         FPrepareError = e;
         SetFieldLayout(nullptr);
         return;
     }
-    FParamNames = FLease->ParamNames();
+    FParamNames = Lease().ParamNames();
     FParams.resize(FParamNames->size());
-    SetFieldLayout(FLease->Layout());
+    SetFieldLayout(Lease().Layout());
 }
 
 int TSQLiteQuery::FindParam(const QString& name) const {
@@ -120,7 +133,7 @@ void TSQLiteQuery::Open() {
     bool row = Step();
     // A change of the schema makes SQLite prepare the statement again at its first step, and
     // "SELECT *" may then have other columns.
-    SetFieldLayout(FLease->Layout());
+    SetFieldLayout(Lease().Layout());
     if (FForwardOnly) {
         FStepping = row;
         FEof = !FStepping;

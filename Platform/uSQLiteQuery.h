@@ -8,6 +8,7 @@
 #include "uSQLiteError.h"
 #include "uSQLiteValues.h"
 
+#include <cstddef>
 #include <optional>
 
 class TStatementLease;
@@ -59,6 +60,8 @@ protected:
     TFieldCell FieldCell(int index, QByteArray& holder) const override;
 
 private:
+    TStatementLease& Lease();
+    const TStatementLease& Lease() const;
     sqlite3_stmt* Statement() const;
     void CheckCanRun();
     void Bind();
@@ -66,9 +69,9 @@ private:
     [[noreturn]] void RaiseStepError(int resultCode);
 
     TSQLiteConnection& FConnection;
-    // The prepared statement while there is one. Made with the query and kept, so that changing the
-    // text costs no allocation.
-    const std::unique_ptr<TStatementLease> FLease;
+    // The lease of the prepared statement (private/uSQLiteStatementLease.h), made in place: the
+    // type is the platform library's own, and a query should cost no allocation for it.
+    alignas(void*) std::byte FLease[2 * sizeof(void*)];
     QString FSQL;
     std::optional<ESQLiteError> FPrepareError;
     std::shared_ptr<const QStringList> FParamNames;
