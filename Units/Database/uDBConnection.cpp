@@ -193,7 +193,7 @@ void ReleasePooledConnection(TSQLiteConnection* connection) {
 TPooledConnectionLease::TPooledConnectionLease(const QString& fileName, bool forceNew, TDBMode mode)
     : FConnection(&AcquirePooledConnection(fileName, forceNew, mode)) {}
 
-TPooledConnectionLease::~TPooledConnectionLease() {
+void TPooledConnectionLease::GiveBack() noexcept {
     try {
         ReleasePooledConnection(FConnection);
     } catch (const std::exception& e) {
@@ -210,10 +210,6 @@ TPooledConnectionLease& TPooledConnectionLease::operator=(TPooledConnectionLease
         FConnection = std::exchange(other.FConnection, nullptr);
     }
     return *this;
-}
-
-TSQLiteConnection& TPooledConnectionLease::HandOver() {
-    return *std::exchange(FConnection, nullptr);
 }
 
 int CountIdleConnections(TDBMode mode) {

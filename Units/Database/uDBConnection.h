@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TSQLiteConnection;
@@ -78,7 +79,10 @@ public:
     static TPooledConnectionLease Adopt(TSQLiteConnection& connection) {
         return TPooledConnectionLease(connection);
     }
-    ~TPooledConnectionLease();
+    ~TPooledConnectionLease() {
+        if (FConnection)
+            GiveBack();
+    }
     TPooledConnectionLease(TPooledConnectionLease&& other) noexcept;
     TPooledConnectionLease& operator=(TPooledConnectionLease&& other) noexcept;
     TPooledConnectionLease(const TPooledConnectionLease&) = delete;
@@ -87,10 +91,11 @@ public:
     TSQLiteConnection& Connection() const { return *FConnection; }
     // Hands the connection to a holder that gives it back itself (a dataset's releaser); the lease
     // then holds nothing.
-    TSQLiteConnection& HandOver();
+    TSQLiteConnection& HandOver() { return *std::exchange(FConnection, nullptr); }
 
 private:
     explicit TPooledConnectionLease(TSQLiteConnection& connection) : FConnection(&connection) {}
+    void GiveBack() noexcept;
     TSQLiteConnection* FConnection;
 };
 // Idle entries of the mode over all files, stale ones included.
