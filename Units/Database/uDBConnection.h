@@ -69,6 +69,7 @@ TSQLiteConnection& AcquirePooledConnection(const QString& fileName, bool forceNe
 // Marks the connection idle, then frees at most one stale idle entry and every idle entry of the
 // same file beyond five per mode; exclusive ones are never kept.
 void ReleasePooledConnection(TSQLiteConnection* connection);
+
 // A connection of the pool held while the lease lives: taken in the constructor
 // (AcquirePooledConnection, which may raise), given back in the destructor (ReleasePooledConnection;
 // a failure there is logged). Move-only.
@@ -98,6 +99,7 @@ private:
     void GiveBack() noexcept;
     TSQLiteConnection* FConnection;
 };
+
 // Idle entries of the mode over all files, stale ones included.
 int CountIdleConnections(TDBMode mode);
 // After a committed write: the file's read entries (in use or not) are never handed out again.
