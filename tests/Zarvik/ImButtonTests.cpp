@@ -230,6 +230,23 @@ TEST(ImButton, TheBackgroundComesFromTheMaskImageOrTheColour) {
     EXPECT_EQ(Pixel24(alone.CurrentFrame(), 4, 4), TColor(0x0000FF));
 }
 
+TEST(ImButton, ATransparentPictureLeavesOutItsBottomLeftColour) {
+    QImage picture(8, 8, QImage::Format_BGR888);
+    picture.fill(Qt::magenta);
+    picture.setPixelColor(3, 3, Qt::blue);
+    for (const bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent);
+        TButtonUnderTest t;
+        t.Button->SetAnimations(TZvImageAnimate());
+        t.Button->SetTransparent(transparent);
+        t.Button->SetImageNormal(picture);
+        EXPECT_EQ(t.Button->View(), TZvImageButtonView::ZvIm_None);
+        EXPECT_EQ(t.Button->size(), QSize(8, 8));
+        EXPECT_EQ(Pixel24(t.Button->CurrentFrame(), 3, 3), clBlue);
+        EXPECT_EQ(Pixel24(t.Button->CurrentFrame(), 0, 7), transparent ? MaskColor : TColor(0xFF00FF));
+    }
+}
+
 TEST(ImButton, TheCaptionWidensTheButton) {
     TImButton button;
     button.SetCaption(QStringLiteral("Next"));

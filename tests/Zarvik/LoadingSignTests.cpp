@@ -1,5 +1,6 @@
 #include "ControlTestSupport.h"
 #include "ScreenshotSupport.h"
+#include "StyleTestSupport.h"
 #include "Zarvik.Controls.DBLoading.h"
 #include "Zarvik.Controls.LoadingSign.h"
 
@@ -135,6 +136,20 @@ TEST(LoadingSign, FillPercentZeroIsAFullDiscAndAHundredNoRing) {
         else
             EXPECT_GT(share, 0.85);
     }
+}
+
+TEST(LoadingSign, UnderAStyleThePanelColoursWin) {
+    TActiveStyleScope style(DistinctTestStyle());
+    TLoadingSign sign;
+    sign.resize(40, 40);
+    sign.SetColor(0x123456);
+    sign.SetSignColor(0x654321);
+    sign.SetFillPercent(0);
+    sign.RefreshBuffer();
+    EXPECT_EQ(Pixel24(sign.Buffer(), 0, 0), DistinctColor(TStyleColor::scPanel)) << "outside the ring";
+    sign.SetDisableStyles(true);
+    sign.RefreshBuffer();
+    EXPECT_EQ(Pixel24(sign.Buffer(), 0, 0), TColor(0x123456));
 }
 
 TEST(LoadingSign, StaysSquare) {

@@ -1,5 +1,6 @@
 #include "ControlTestSupport.h"
 #include "ScreenshotSupport.h"
+#include "StyleTestSupport.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "Zarvik.Controls.WebLinkList.h"
 
@@ -184,6 +185,18 @@ TEST(WebLinkList, ClearFreesEveryElementAndEnablingReachesThemAll) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(link.isNull());
     EXPECT_TRUE(box.isNull());
+}
+
+TEST(WebLinkList, FillsWithItsColourOnlyWithoutAStyle) {
+    TWebLinkList list;
+    list.SetColor(0x00FF00);
+    EXPECT_TRUE(list.viewport()->autoFillBackground());
+    EXPECT_EQ(list.viewport()->palette().color(QPalette::Window), QColor(Qt::green));
+    {
+        TActiveStyleScope style(DistinctTestStyle());
+        EXPECT_FALSE(list.viewport()->autoFillBackground()) << "the parent shows through";
+    }
+    EXPECT_TRUE(list.viewport()->autoFillBackground());
 }
 
 TEST(WebLinkList, Screenshot) {

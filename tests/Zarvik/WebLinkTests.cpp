@@ -1,4 +1,5 @@
 #include "ControlTestSupport.h"
+#include "StyleTestSupport.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uImageListUtils.h"
 
@@ -164,7 +165,11 @@ TEST(WebLink, ADisabledLinkDrawsItsImageGreyWhateverStretchImageSays) {
         SCOPED_TRACE(c.Name);
         auto link = NewLink();
         link->SetStretchImage(c.Stretch);
-        link->LoadIcon(SolidIcon(c.IconSide, Qt::red), c.IconSide, c.IconSide);
+        // An icon loaded before the first paint is rebuilt at the box's size then; a bitmap keeps its own.
+        if (c.IconSide == 16)
+            link->LoadIcon(SolidIcon(c.IconSide, Qt::red), c.IconSide, c.IconSide);
+        else
+            link->LoadBitmap(SolidIcon(c.IconSide, Qt::red));
         link->setEnabled(false);
         Paint(*link);
         const TColor expected = TColor(grey) * 0x010101u;
@@ -188,6 +193,53 @@ TEST(WebLink, TheHoverLookAndTheHighlight) {
     EXPECT_GT(GetRValue(Pixel24(link->Buffer(), 8, y)), 100) << "brightened while hovered";
     Leave(*link);
     EXPECT_EQ(Pixel24(link->Buffer(), 8, y), TColor(0x646464));
+}
+
+// Whether the buffer holds a pixel of exactly that colour (the letters' solid middle).
+bool Shows(const QImage& buffer, TColor color) {
+    for (int y = 0; y < buffer.height(); ++y)
+        for (int x = 0; x < buffer.width(); ++x)
+            if (Pixel24(buffer, x, y) == color)
+                return true;
+    return false;
+}
+
+TEST(WebLink, TheTextColourFollowsTheHoverAndTheStyle) {
+    struct TCase {
+        const char* Name;
+        bool Styled;
+        bool UseEnterColor;
+        TColor Normal, Hovered;
+    };
+    const TColor styleNormal = DistinctColor(TStyleFont::sfCheckBoxTextNormal);
+    const TColor styleHot = DistinctColor(TStyleFont::sfCheckBoxTextHot);
+    const TCase cases[] = {
+        {"the font colour, unchanged on hover", false, false, 0x0000C0, 0x0000C0},
+        {"the enter colour on hover", false, true, 0x0000C0, 0x00C000},
+        {"the style's check box text colours", true, true, styleNormal, styleHot},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TActiveStyleScope> style;
+        if (c.Styled)
+            style = std::make_unique<TActiveStyleScope>(DistinctTestStyle());
+        auto link = NewLink();
+        QFont font = link->font();
+        font.setPixelSize(40);
+        font.setBold(true);
+        link->setFont(font);
+        link->SetFontColor(0x0000C0);
+        link->SetUseEnterColor(c.UseEnterColor);
+        link->SetEnterColor(0x00C000);
+        link->SetIconWidth(0);
+        link->SetText(QStringLiteral("WM"));
+        Paint(*link);
+        EXPECT_TRUE(Shows(link->Buffer(), c.Normal));
+        Enter(*link);
+        EXPECT_TRUE(Shows(link->Buffer(), c.Hovered));
+        Leave(*link);
+        EXPECT_TRUE(Shows(link->Buffer(), c.Normal));
+    }
 }
 
 TEST(WebLink, TheTwoHundredAndFirstLiveLinkReleasesTheTwentyOldest) {
