@@ -29,6 +29,13 @@ void TakeStyle(QFont& font, const QFont& stored, bool underline, bool bold) {
 
 } // namespace
 
+template <typename T> void TWebLink::SetAndRefresh(T& field, T value) {
+    if (field == value)
+        return;
+    field = value;
+    RefreshBuffer(false);
+}
+
 TWebLink::TWebLink(QWidget* parent) : TBaseWinControl(parent) {
     SetParentBackground(true);
     setCursor(Qt::PointingHandCursor);
@@ -53,38 +60,23 @@ void TWebLink::SetFontColor(TColor value) {
 }
 
 void TWebLink::SetImageList(TSIImageList* value) {
-    if (FImageList == value)
-        return;
-    FImageList = value;
-    RefreshBuffer(false);
+    SetAndRefresh(FImageList, value);
 }
 
 void TWebLink::SetImageIndex(int value) {
-    if (FImageIndex == value)
-        return;
-    FImageIndex = value;
-    RefreshBuffer(false);
+    SetAndRefresh(FImageIndex, value);
 }
 
 void TWebLink::SetIconWidth(int value) {
-    if (FIconWidth == value)
-        return;
-    FIconWidth = value;
-    RefreshBuffer(false);
+    SetAndRefresh(FIconWidth, value);
 }
 
 void TWebLink::SetIconHeight(int value) {
-    if (FIconHeight == value)
-        return;
-    FIconHeight = value;
-    RefreshBuffer(false);
+    SetAndRefresh(FIconHeight, value);
 }
 
 void TWebLink::SetHightliteImage(bool value) {
-    if (FHightliteImage == value)
-        return;
-    FHightliteImage = value;
-    RefreshBuffer(false);
+    SetAndRefresh(FHightliteImage, value);
 }
 
 void TWebLink::SetStretchImage(bool value) {

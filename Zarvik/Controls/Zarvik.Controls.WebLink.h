@@ -110,6 +110,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Stores a changed value and re-renders.
+    template <typename T> void SetAndRefresh(T& field, T value);
     void FontChanged();
     void RenderContent();
     void RebuildImage();
