@@ -173,6 +173,10 @@ void DrawLoadingSignLayered(int x, int y, int innerRadius, int size, QImage& bit
     }
 }
 
+int LayeredSignInnerRadius(int size) {
+    return Round((size / 2) * 70 / 100.0);
+}
+
 TLoadingSign::TLoadingSign(QWidget* parent) : TBaseWinControl(parent) {
     FTimer.setInterval(IntervalMs);
     connect(&FTimer, &QTimer::timeout, this, &TLoadingSign::AnimationTick);

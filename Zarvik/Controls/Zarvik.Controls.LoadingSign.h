@@ -38,6 +38,10 @@ void PaintLoadingSignPicture(QImage& target, const QImage& picture, const QImage
 // The angle advances one step first. `alpha` is accepted and not used.
 void DrawLoadingSignLayered(int x, int y, int innerRadius, int size, QImage& bitmap, TColor color,
                             long double& angle, uint8_t alpha);
+// What please-wait windows pass: a ring 30 % of the radius wide, alpha 240, in black.
+int LayeredSignInnerRadius(int size); // Round((size div 2) × 70 / 100)
+constexpr uint8_t LayeredSignAlpha = 240;
+constexpr TColor LayeredSignColor = 0;
 
 class TLoadingSign : public TBaseWinControl {
     Q_OBJECT

@@ -87,12 +87,17 @@ void TWebLinkList::SetColor(TColor value) {
 }
 
 void TWebLinkList::ApplyLook() {
-    // Under a style the parent shows through; the elements' parent colour follows the palette.
+    // Under a style the parent shows through, and an element that shows what lies under it gets
+    // the style's window colour; without one the list fills with Color.
     const bool fill = !StyleServices().Enabled();
-    QPalette palette = viewport()->palette();
-    palette.setColor(QPalette::Window, ToQColor(FColor));
     for (QWidget* widget : {viewport(), FContent}) {
-        widget->setPalette(palette);
+        if (fill) {
+            QPalette own = palette();
+            own.setColor(QPalette::Window, ToQColor(FColor));
+            widget->setPalette(own);
+        } else {
+            widget->setPalette(QPalette());
+        }
         widget->setAutoFillBackground(fill);
     }
 }

@@ -98,6 +98,13 @@ TEST(LoadingSign, TheLayeredRingCoversOnlyItsSquare) {
     EXPECT_EQ(straight.format(), QImage::Format_ARGB32_Premultiplied);
 }
 
+TEST(LoadingSign, ThePleaseWaitRingsInnerRadius) {
+    EXPECT_EQ(LayeredSignInnerRadius(48), 17); // 24 × 0.7 = 16.8
+    EXPECT_EQ(LayeredSignInnerRadius(33), 11); // 16 × 0.7 = 11.2
+    EXPECT_EQ(LayeredSignInnerRadius(25), 8);  // 12 × 0.7 = 8.4
+    EXPECT_EQ(LayeredSignInnerRadius(0), 0);
+}
+
 TEST(LoadingSign, FillPercentStopsAtAHundred) {
     struct TCase {
         int Value, Stored;
@@ -259,7 +266,7 @@ TEST(LoadingSign, Screenshot) {
     QImage layered(48, 48, QImage::Format_ARGB32_Premultiplied);
     layered.fill(Qt::transparent);
     long double angle = 0;
-    DrawLoadingSignLayered(0, 0, 17, 48, layered, 0x8B4513, angle, 240);
+    DrawLoadingSignLayered(0, 0, LayeredSignInnerRadius(48), 48, layered, 0x8B4513, angle, LayeredSignAlpha);
     QPainter painter(&sheet);
     painter.drawImage(4, 11, ring.Buffer());
     painter.drawImage(58, 3, clock.Buffer());

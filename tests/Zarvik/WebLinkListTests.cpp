@@ -195,6 +195,8 @@ TEST(WebLinkList, FillsWithItsColourOnlyWithoutAStyle) {
     {
         TActiveStyleScope style(DistinctTestStyle());
         EXPECT_FALSE(list.viewport()->autoFillBackground()) << "the parent shows through";
+        EXPECT_NE(list.widget()->palette().color(QPalette::Window), QColor(Qt::green))
+            << "the style's colours, not the list's own, under its elements";
     }
     EXPECT_TRUE(list.viewport()->autoFillBackground());
 }
