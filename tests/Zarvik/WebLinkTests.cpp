@@ -68,6 +68,21 @@ TEST(WebLink, RendersNothingBeforeItsFirstPaintAndOnceAtIt) {
     EXPECT_EQ(link->RenderCount(), 2);
 }
 
+TEST(WebLink, AShownLinkRendersOnceWhenItFirstPaints) {
+    QWidget window;
+    window.resize(300, 100);
+    auto* link = new TWebLink(&window);
+    link->move(100, 50); // away from where the offscreen pointer rests, so nothing hovers it
+    link->SetText(QStringLiteral("Shown"));
+    link->LoadFromResource(QStringLiteral("TRATING_1"));
+    window.show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    window.repaint();
+    EXPECT_EQ(link->RenderCount(), 1);
+    EXPECT_EQ(link->width(), 16 + 5 + QFontMetrics(link->font()).horizontalAdvance(QStringLiteral("Shown")));
+}
+
 TEST(WebLink, AForcedRefreshBeforeTheFirstPaintOnlyMeasures) {
     auto link = NewLink();
     link->SetIconWidth(0);
