@@ -90,8 +90,7 @@ void TBaseWinControl::DoPaintBackground(QImage& canvas) {
         FillColor(canvas, StyleServices().GetSystemColor(clBtnFace));
         return;
     }
-    // Text is drawn without a background anyway, so the original's transparent mode has no
-    // counterpart; the style's parent background is the parent's rendering.
+    // Text is drawn without a background, so what lies under the control is all there is to draw.
     if (parent)
         DrawParentBackground(this, canvas);
 }
