@@ -1,6 +1,7 @@
 #include "uStartup.h"
 
 #include "UnitLoadDBKernelIconsThread.h"
+#include "Zarvik.PathProviders.Init.h"
 #include "uAssociatedIcons.h"
 #include "uCommandLine.h"
 #include "uCommandLineParams.h"
@@ -9,6 +10,7 @@
 #include "uDecodeHelper.h"
 #include "uEncryptionServices.h"
 #include "uEncryptionServicesImpl.h"
+#include "uExplorerProvidersInit.h"
 #include "uFileAssociations.h"
 #include "uForeground.h"
 #include "uFormCollection.h"
@@ -119,6 +121,9 @@ void InitializeUnits() {
     SetGraphicFileAssociationsInstaller([](const QString& programFile, const QString& list) {
         TFileAssociations::Instance().InstallGraphicFileAssociationsFromParams(programFile, list);
     });
+    // Places: the physical ones first, then the explorer's, in the order paths are asked for.
+    Zarvik::RegisterPathProviders();
+    RegisterExplorerProviders();
     InstallPersonPreviewMaker();
     InstallDiscPathProcessor();
     InstallEncryptionServices();

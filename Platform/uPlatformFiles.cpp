@@ -100,7 +100,7 @@ bool PlatformSetFileModifiedNs(const QString& path, qint64 modifiedNs) {
     return ::utimensat(AT_FDCWD, native.constData(), times, 0) == 0;
 }
 
-int PlatformListDirectory(const QString& path, const TPlatformListVisitor& visit) {
+int PlatformListDirectory(const QString& path, const TPlatformListVisitor& visit, bool withDetails) {
     QByteArray native;
     if (!ToNativePath(path, native))
         return ENOENT;
@@ -117,7 +117,15 @@ int PlatformListDirectory(const QString& path, const TPlatformListVisitor& visit
             continue;
         TPlatformListEntry item;
         item.Name = QString::fromUtf8(entry->d_name);
-        if (entry->d_type == DT_REG)
+        if (withDetails) {
+            struct stat st;
+            if (::fstatat(dirFd, entry->d_name, &st, 0) == 0) {
+                item.Kind = KindOf(st.st_mode);
+                item.Size = static_cast<qint64>(st.st_size);
+                item.ModifiedMSecs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 +
+                                     static_cast<qint64>(st.st_mtim.tv_nsec) / 1000000;
+            }
+        } else if (entry->d_type == DT_REG)
             item.Kind = TPlatformListEntryKind::File;
         else if (entry->d_type == DT_DIR)
             item.Kind = TPlatformListEntryKind::Directory;

@@ -42,12 +42,16 @@ enum class TPlatformListEntryKind {
 struct TPlatformListEntry {
     QString Name;
     TPlatformListEntryKind Kind = TPlatformListEntryKind::Other;
+    // Filled only by a listing with details (0 otherwise, and for an entry that cannot be reached).
+    qint64 Size = 0;
+    qint64 ModifiedMSecs = 0; // last write, milliseconds since 1970-01-01 UTC
 };
 // Returns false to stop the listing.
 using TPlatformListVisitor = std::function<bool(const TPlatformListEntry& entry)>;
 // Calls `visit` for each entry of the folder but "." and "..", in the system's order, until it returns
 // false. Returns 0, or the system's error number when the folder cannot be opened or read.
-int PlatformListDirectory(const QString& path, const TPlatformListVisitor& visit);
+// `withDetails` also gives each entry its size and time (one status call per entry, a link's target's).
+int PlatformListDirectory(const QString& path, const TPlatformListVisitor& visit, bool withDetails = false);
 
 // Opens a regular file for reading; other processes may go on reading and writing it. On failure nullptr
 // and the system's error number in `error`: EISDIR for a folder, EINVAL for another kind of entry.

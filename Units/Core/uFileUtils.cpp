@@ -137,7 +137,8 @@ int CheckDriveState(const QString& mountPoint) {
 bool HasSubFolders(const QString& folder) {
     bool found = false;
     PlatformListDirectory(folder, [&found](const TPlatformListEntry& entry) {
-        found = entry.Kind == TPlatformListEntryKind::Directory;
+        // Dot folders are hidden: listings leave them out, so they give nothing to expand.
+        found = entry.Kind == TPlatformListEntryKind::Directory && !entry.Name.startsWith(QChar(u'.'));
         return !found;
     });
     return found;

@@ -58,7 +58,7 @@ constexpr int DriveHasEntries = 3; // listed, entries
 // Lists the folder only: a mount point with nothing mounted on it counts as the folder it is.
 int CheckDriveState(const QString& mountPoint);
 
-// At least one entry is a folder.
+// At least one entry is a folder that is not hidden (a dot name).
 bool HasSubFolders(const QString& folder);
 // Full paths of the files (no folders) directly in the folder whose extension the mask holds
 // (ExtInMask), sorted by name; empty for an empty folder text.

@@ -29,6 +29,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -140,8 +141,26 @@ void NameCollection(const QString& fileName, const QString& name, const QString&
 
 } // namespace
 
+namespace {
+
+std::mutex PublishedContextLock;
+std::shared_ptr<IDBContext> PublishedContext;
+
+} // namespace
+
+std::shared_ptr<IDBContext> CurrentCollectionContext() {
+    const std::lock_guard<std::mutex> lock(PublishedContextLock);
+    return PublishedContext;
+}
+
+void TDBManager::SetContext(std::shared_ptr<IDBContext> context) {
+    FDBContext = std::move(context);
+    const std::lock_guard<std::mutex> lock(PublishedContextLock);
+    PublishedContext = FDBContext;
+}
+
 bool TDBManager::LoadDefaultCollection() {
-    FDBContext.reset();
+    SetContext(nullptr);
     QString fileName;
     if (FolderView()) {
         fileName = PortableDefaultCollection(GetProgramFilePath());
@@ -154,7 +173,7 @@ bool TDBManager::LoadDefaultCollection() {
         // Nothing to open: a context for an empty name would only fail its check more slowly.
         if (fileName.isEmpty())
             return false;
-        FDBContext = std::make_shared<TDBContext>(fileName);
+        SetContext(std::make_shared<TDBContext>(fileName));
     }
     return FDBContext->VersionOk();
 }
@@ -182,7 +201,7 @@ void TDBManager::SetDataBase(const QString& fileName, std::shared_ptr<IDBContext
     } catch (const std::exception& e) {
         EventLog(QStringLiteral(":TDBManager::SetDataBase() throw exception: ") + ExceptionMessage(e));
     }
-    FDBContext = std::make_shared<TDBContext>(path);
+    SetContext(std::make_shared<TDBContext>(path));
     context = FDBContext;
 }
 

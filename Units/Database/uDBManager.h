@@ -60,8 +60,15 @@ public:
     static void HandleError(const std::exception& e);
 
 private:
+    // Every change of the current collection goes through here, so workers see it too.
+    void SetContext(std::shared_ptr<IDBContext> context);
+
     std::shared_ptr<IDBContext> FDBContext;
 };
+
+// Any thread: the current collection as the manager last set it (empty before one is loaded). Workers
+// that list places of the collection take it once per listing.
+std::shared_ptr<IDBContext> CurrentCollectionContext();
 
 // The process's manager, made on first use.
 TDBManager& DBManagerInstance();

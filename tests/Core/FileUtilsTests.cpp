@@ -230,7 +230,7 @@ TEST_F(TFileUtils, CheckDriveStateTellsMissingEmptyAndFilledFolders) {
     EXPECT_EQ(CheckDriveState(FilePath), DriveFailed);
 }
 
-TEST_F(TFileUtils, HasSubFoldersCountsFoldersAndLinksToThem) {
+TEST_F(TFileUtils, HasSubFoldersCountsVisibleFoldersAndLinksToThem) {
     const QString onlyFiles = Path(QStringLiteral("OnlyFiles"));
     ASSERT_TRUE(QDir().mkpath(onlyFiles));
     WriteFile(onlyFiles + QStringLiteral("/a.jpg"), "x");
@@ -238,10 +238,13 @@ TEST_F(TFileUtils, HasSubFoldersCountsFoldersAndLinksToThem) {
     const QString withLink = Path(QStringLiteral("WithLink"));
     ASSERT_TRUE(QDir().mkpath(withLink));
     ASSERT_TRUE(QFile::link(FolderPath, withLink + QStringLiteral("/album")));
+    const QString onlyHidden = Path(QStringLiteral("OnlyHidden"));
+    ASSERT_TRUE(QDir().mkpath(onlyHidden + QStringLiteral("/.thumbnails")));
 
     EXPECT_TRUE(HasSubFolders(FRoot.path()));
     EXPECT_TRUE(HasSubFolders(withLink));
     EXPECT_FALSE(HasSubFolders(onlyFiles));
+    EXPECT_FALSE(HasSubFolders(onlyHidden));
     EXPECT_FALSE(HasSubFolders(FolderPath));
     EXPECT_FALSE(HasSubFolders(MissingPath));
     EXPECT_FALSE(HasSubFolders(FilePath));

@@ -354,6 +354,24 @@ TEST_F(ManagerSelectDB, SetDataBaseOfAMissingFileChangesNothing) {
     EXPECT_EQ(DefaultCollection(), current);
 }
 
+// Workers read the current collection without the manager: every change is published to them.
+TEST_F(ManagerSelectDB, WorkersSeeEveryChangeOfTheCurrentCollection) {
+    const QString first = MakeCollection(QStringLiteral("First.lumoria"));
+    const QString second = MakeCollection(QStringLiteral("Second.lumoria"));
+    const auto onWorker = [] {
+        std::shared_ptr<IDBContext> seen;
+        std::thread([&seen] { seen = CurrentCollectionContext(); }).join();
+        return seen;
+    };
+    std::shared_ptr<IDBContext> context;
+    DBManagerInstance().SetDataBase(first, context);
+    EXPECT_EQ(onWorker(), context);
+    ASSERT_TRUE(DBManagerInstance().SelectDB(nullptr, second));
+    ASSERT_NE(onWorker(), nullptr);
+    EXPECT_EQ(onWorker(), DBManagerInstance().DBContext());
+    EXPECT_EQ(onWorker()->FileName(), second);
+}
+
 TEST_F(ManagerSelectDB, IsCollectionFileTellsAStoredVersion) {
     const QString version2 = InHome(QStringLiteral("Old.lumoria"));
     MakeVersion2Collection(version2);

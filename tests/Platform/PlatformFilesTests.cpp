@@ -152,6 +152,38 @@ TEST_F(TPlatformFiles, ListDirectoryTellsTheKindOfEachEntry) {
     EXPECT_EQ(kinds, expected);
 }
 
+// Sizes and times come from the target of a link; a dangling link has none; without details nothing is read.
+TEST_F(TPlatformFiles, ListDirectoryWithDetailsGivesSizesAndTimes) {
+    {
+        QFile file(FilePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("12345"), 5);
+    }
+    const qint64 modified = 1357000000123;
+    ASSERT_TRUE(PlatformSetFileModifiedNs(FilePath, modified * 1000000));
+    QMap<QString, TPlatformListEntry> entries;
+    const auto collect = [&entries](const TPlatformListEntry& entry) {
+        entries.insert(entry.Name, entry);
+        return true;
+    };
+    ASSERT_EQ(PlatformListDirectory(FRoot.path(), collect, true), 0);
+    for (const QString& name : {QStringLiteral("Ünï Photo.JPG"), QStringLiteral("Link.JPG")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(entries[name].Kind, TPlatformListEntryKind::File);
+        EXPECT_EQ(entries[name].Size, 5);
+        EXPECT_EQ(entries[name].ModifiedMSecs, modified);
+    }
+    EXPECT_EQ(entries[QStringLiteral("Ålbum")].Kind, TPlatformListEntryKind::Directory);
+    EXPECT_GT(entries[QStringLiteral("Ålbum")].ModifiedMSecs, 0);
+    EXPECT_EQ(entries[QStringLiteral("Dangling.JPG")].Kind, TPlatformListEntryKind::Other);
+    EXPECT_EQ(entries[QStringLiteral("Dangling.JPG")].ModifiedMSecs, 0);
+
+    entries.clear();
+    ASSERT_EQ(PlatformListDirectory(FRoot.path(), collect), 0);
+    EXPECT_EQ(entries[QStringLiteral("Ünï Photo.JPG")].Kind, TPlatformListEntryKind::File);
+    EXPECT_EQ(entries[QStringLiteral("Ünï Photo.JPG")].Size, 0);
+}
+
 TEST_F(TPlatformFiles, ListDirectoryStopsWhenAskedAndReportsErrors) {
     int seen = 0;
     EXPECT_EQ(PlatformListDirectory(FRoot.path(),
