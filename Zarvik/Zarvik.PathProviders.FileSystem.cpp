@@ -9,6 +9,8 @@
 #include "uPathUtils.h"
 #include "uPlatformFiles.h"
 
+#include <QDateTime>
+
 namespace Zarvik {
 
 namespace {
@@ -33,7 +35,7 @@ QString LastPart(const QString& path) {
 } // namespace
 
 TFSItem::TFSItem(const QString& path, int options, int imageSize)
-    : TPathItem(path, options, imageSize), FTimeStamp(Now()) {
+    : TPathItem(path, options, imageSize), FTime(QDateTime::currentMSecsSinceEpoch()), FHasTime(true) {
     SetDisplayName(LastPart(path));
     if (imageSize > 0 && !(options & PATH_LOAD_NO_IMAGE))
         LoadImage(options, imageSize);
@@ -44,9 +46,14 @@ bool TFSItem::LoadImage(int, int imageSize) {
     return true;
 }
 
-void TFSItem::SetFileInfo(qint64 size, TDateTime timeStamp) {
+TDateTime TFSItem::TimeStamp() const {
+    return FHasTime ? FileTimeToLocalDateTime(FTime) : 0;
+}
+
+void TFSItem::SetFileInfo(qint64 size, TFileTime modified) {
     FSize = size;
-    FTimeStamp = timeStamp;
+    FTime = modified;
+    FHasTime = true;
     FSizeKnown = true;
 }
 
@@ -67,7 +74,8 @@ qint64 TFileItem::GetFileSize() {
         if (PlatformGetFileInfo(GetPath(), info)) {
             if (!info.IsDirectory)
                 FSize = info.Size;
-            FTimeStamp = FileTimeToLocalDateTime(info.ModifiedMSecs);
+            FTime = info.ModifiedMSecs;
+            FHasTime = true;
         }
     }
     return FSize;
@@ -104,7 +112,7 @@ bool TFileSystemProvider::InternalFillChildList(QObject* sender, TPathItem* item
                     list.Add(std::make_unique<TDirectoryItem>(prefix + entry.Name, options, imageSize));
                 } else if (entry.Kind == TPlatformListEntryKind::File && !foldersOnly) {
                     auto file = std::make_unique<TFileItem>(prefix + entry.Name, options, imageSize);
-                    file->SetFileInfo(entry.Size, FileTimeToLocalDateTime(entry.ModifiedMSecs));
+                    file->SetFileInfo(entry.Size, entry.ModifiedMSecs);
                     list.Add(std::move(file));
                 } else {
                     return true;

@@ -4,6 +4,7 @@
 
 #include "Zarvik.PathProviders.h"
 #include "uDateTime.h"
+#include "uFileUtils.h"
 
 namespace Zarvik {
 
@@ -18,17 +19,21 @@ public:
     bool LoadImage(int options, int imageSize) override;
 
     qint64 Size() const { return FSize; }
-    TDateTime TimeStamp() const { return FTimeStamp; } // local time; the creation's moment until known
+    // Local time: the last write once known, the moment of creation before; 0 in a copy.
+    TDateTime TimeStamp() const;
     bool SizeKnown() const { return FSizeKnown; }
     // What a listing already knows, so the file is not looked up again.
-    void SetFileInfo(qint64 size, TDateTime timeStamp);
+    void SetFileInfo(qint64 size, TFileTime modified);
 
 protected:
     // The folder holding it: a drive item when that is a mount point; the home item above "/".
     std::unique_ptr<TPathItem> InternalGetParent() const override;
 
     qint64 FSize = 0;
-    TDateTime FTimeStamp = 0;
+    // Kept as the system gives it: turning it into local time costs a look at the time zone, which a
+    // listing of thousands of files should not pay for names nobody asks the time of.
+    TFileTime FTime = 0;
+    bool FHasTime = false;
     bool FSizeKnown = false;
 };
 

@@ -219,7 +219,7 @@ TEST_F(TPhysicalPlaces, DeepFolderParentsReachTheDriveAndHome) {
 
 TEST_F(TPhysicalPlaces, CopyKeepsClassPathNameHintAndAnIndependentImage) {
     auto file = std::make_unique<TFileItem>(Photos + "/b.txt", PATH_LOAD_NO_IMAGE, 0);
-    file->SetFileInfo(99, 1.0);
+    file->SetFileInfo(99, 0);
     std::vector<std::unique_ptr<TPathItem>> items;
     items.push_back(std::make_unique<THomeItem>());
     items.push_back(std::make_unique<TDriveItem>(VolumeA, NoImageFast, 0));
@@ -258,10 +258,14 @@ TEST_F(TPhysicalPlaces, CopyKeepsClassPathNameHintAndAnIndependentImage) {
     auto* copiedFile = dynamic_cast<TFileItem*>(fileCopy.get());
     ASSERT_NE(copiedFile, nullptr);
     EXPECT_FALSE(copiedFile->SizeKnown());
+    EXPECT_EQ(copiedFile->TimeStamp(), 0);
     EXPECT_EQ(copiedFile->GetFileSize(), 3);
     EXPECT_TRUE(copiedFile->SizeKnown());
     EXPECT_EQ(copiedFile->TimeStamp(), FileTimeToLocalDateTime(1357000000000));
     EXPECT_EQ(items[3]->GetFileSize(), 99);
+    // Until a file is looked up its time is the moment the item was made.
+    TFileItem fresh(Photos + "/b.txt", PATH_LOAD_NO_IMAGE, 0);
+    EXPECT_NEAR(fresh.TimeStamp(), Now(), 60.0 / 86400);
 }
 
 TEST_F(TPhysicalPlaces, DrivesAreNamedByTheirState) {
