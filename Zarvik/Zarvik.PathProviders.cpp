@@ -192,7 +192,7 @@ bool TPathProvider::FillChildList(QObject* sender, TPathItem* item, TPathItemCol
 }
 
 bool TPathProvider::FillChildListRef(QObject* sender, TPathItem* item, TPathItemCollection& list, int options,
-                                     int imageSize, int packetSize, const TLoadListCallBack& callBack) {
+                                     int imageSize, int packetSize, const TLoadListCallBackRef& callBack) {
     return FillChildList(sender, item, list, options, imageSize, packetSize, callBack);
 }
 

@@ -166,6 +166,8 @@ public:
 // items out of the list; setting breakLoop stops the provider adding more.
 using TLoadListCallBack =
     std::function<void(QObject* sender, TPathItem* item, TPathItemCollection& currentItems, bool& breakLoop)>;
+// One callback type serves both listing calls.
+using TLoadListCallBackRef = TLoadListCallBack;
 
 // One family of paths. A provider lists an item's children into a list in packets:
 // - items are only appended, made with the caller's options and image size;
@@ -199,7 +201,7 @@ public:
                        int imageSize, int packetSize, const TLoadListCallBack& callBack);
     // FillChildList; an empty callback runs it without one.
     bool FillChildListRef(QObject* sender, TPathItem* item, TPathItemCollection& list, int options,
-                          int imageSize, int packetSize, const TLoadListCallBack& callBack);
+                          int imageSize, int packetSize, const TLoadListCallBackRef& callBack);
     // This provider's listing alone, in one packet (the import lists a folder in one go).
     bool FillChildListAll(QObject* sender, TPathItem* item, TPathItemCollection& list, int options,
                           int imageSize);

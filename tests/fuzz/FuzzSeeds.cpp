@@ -192,6 +192,24 @@ void WriteSearches() {
               searches[i].isEmpty() ? QByteArray("\n") : searches[i].toUtf8());
 }
 
+// Place paths of every family the providers know, and near misses.
+void WritePlaces() {
+    const QStringList places = {QStringLiteral("/"),
+                                QStringLiteral("/home/anna/Photos/2012/"),
+                                QStringLiteral("/home/anna/a::b/Photos::files://*.jpg"),
+                                QStringLiteral("::db://Family"),
+                                QStringLiteral("Network"),
+                                QStringLiteral("\\\\nas"),
+                                QStringLiteral("\\\\nas\\photos\\"),
+                                QStringLiteral("\\\\nas\\photos\\2012"),
+                                QStringLiteral("WORKGROUP"),
+                                QStringLiteral("C:\\Photos"),
+                                QStringLiteral("relative/folder//")};
+    for (int i = 0; i < places.size(); ++i)
+        Write(QStringLiteral("place"), QStringLiteral("place%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+              places[i].toUtf8());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -215,6 +233,7 @@ int main(int argc, char** argv) {
     WritePeopleXml();
     WriteLanguageFiles(QFile::decodeName(argv[2]));
     WriteSearches();
+    WritePlaces();
     FuzzShutdown();
     return Failures == 0 ? 0 : 1;
 }
