@@ -163,6 +163,13 @@ void WriteLanguageFiles(const QString& shipped) {
         "<i name=\"Open$nl$file\" value=\"Datei$nl$offnen\"/></s><s name=\"\"/></language>");
 }
 
+// One text per file "<corpus>NN.txt"; an empty text as a line break, since a seed is never empty.
+void WriteTexts(const QString& corpus, const QStringList& texts) {
+    for (int i = 0; i < texts.size(); ++i)
+        Write(corpus, corpus + QStringLiteral("%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+              texts[i].isEmpty() ? QByteArray("\n") : texts[i].toUtf8());
+}
+
 // The texts of the search tests, one search per file (text, groups, persons, colours, options).
 void WriteSearches() {
     const QStringList searches = {QString(),
@@ -187,9 +194,7 @@ void WriteSearches() {
                                   QStringLiteral("x') OR 1=1 --"),
                                   QStringLiteral("sea\nFamily\nAnna\nFF0000\n2101104"),
                                   QStringLiteral("\nFamily Holiday\nAnna Bob\n\n5011110")};
-    for (int i = 0; i < searches.size(); ++i)
-        Write(QStringLiteral("search"), QStringLiteral("search%1.txt").arg(i, 2, 10, QLatin1Char('0')),
-              searches[i].isEmpty() ? QByteArray("\n") : searches[i].toUtf8());
+    WriteTexts(QStringLiteral("search"), searches);
 }
 
 // Place paths of every family the providers know, and near misses.
@@ -205,9 +210,7 @@ void WritePlaces() {
                                 QStringLiteral("WORKGROUP"),
                                 QStringLiteral("C:\\Photos"),
                                 QStringLiteral("relative/folder//")};
-    for (int i = 0; i < places.size(); ++i)
-        Write(QStringLiteral("place"), QStringLiteral("place%1.txt").arg(i, 2, 10, QLatin1Char('0')),
-              places[i].toUtf8());
+    WriteTexts(QStringLiteral("place"), places);
 }
 
 } // namespace
