@@ -27,7 +27,7 @@ protected:
     std::unique_ptr<TPathItem> InternalCreateNewInstance() const override;
 };
 
-// The places below take their pictures from the image hook too.
+// Workgroups, computers and shares take their pictures from the image hook too.
 
 // A workgroup or domain: path and name upper-cased. Its path is only supported while the network
 // provider's cache knows it, so its provider is found by class.
