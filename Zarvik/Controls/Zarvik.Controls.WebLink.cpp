@@ -1,6 +1,7 @@
 #include "Zarvik.Controls.WebLink.h"
 
 #include "Zarvik.Controls.StyleServices.h"
+#include "Zarvik.PathProviders.h"
 #include "uIconUtils.h"
 #include "uImageListUtils.h"
 #include "uPixelFormat.h"
@@ -127,6 +128,16 @@ void TWebLink::LoadBitmap(const QImage& bitmap) {
     FImageSource = TImageSource::Bitmap;
     FImageBitmap = bitmap;
     RebuildImage();
+}
+
+void TWebLink::LoadFromPathImage(const TPathImage* image) {
+    if (image == nullptr || image->GetGraphic().isNull())
+        return;
+    const QImage& picture = image->GetGraphic();
+    if (image->IsIcon())
+        LoadIcon(picture, picture.width(), picture.height());
+    else
+        LoadBitmap(picture);
 }
 
 void TWebLink::ReloadImage() {

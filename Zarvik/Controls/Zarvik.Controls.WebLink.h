@@ -17,6 +17,8 @@ class TSIImageList;
 
 namespace Zarvik {
 
+class TPathImage;
+
 class TWebLink : public TBaseWinControl {
     Q_OBJECT
 public:
@@ -67,6 +69,8 @@ public:
     void LoadIcon(const QImage& icon, int width, int height);
     // The drawn image becomes the picture (24- or 32-bit); no redraw.
     void LoadBitmap(const QImage& bitmap);
+    // A place's picture: an icon at its own size, else a drawn image; none changes nothing.
+    void LoadFromPathImage(const TPathImage* image);
 
     // Measures and renders; before the first paint only a forced call measures.
     void RefreshBuffer(bool force);

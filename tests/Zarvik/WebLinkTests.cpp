@@ -1,6 +1,7 @@
 #include "ControlTestSupport.h"
 #include "StyleTestSupport.h"
 #include "Zarvik.Controls.WebLink.h"
+#include "Zarvik.PathProviders.h"
 #include "uImageListUtils.h"
 
 #include <QFontMetrics>
@@ -136,6 +137,25 @@ TEST(WebLink, ImageIndexChoosesBetweenTheGlyphAndTheIcon) {
     EXPECT_EQ(Pixel24(link->Buffer(), 8, y), clRed) << "glyph 0";
     link->SetImageIndex(-1);
     EXPECT_EQ(Pixel24(link->Buffer(), 8, y), clBlue) << "the icon";
+}
+
+TEST(WebLink, APlacesPictureLoadsAsIconOrDrawnImage) {
+    const int y = 8;
+    auto iconLink = NewLink();
+    iconLink->LoadFromPathImage(TPathImage::CreateFromIcon(SolidIcon(16, Qt::blue)).get());
+    Paint(*iconLink);
+    EXPECT_EQ(Pixel24(iconLink->Buffer(), 8, y), clBlue);
+
+    auto bitmapLink = NewLink();
+    bitmapLink->LoadFromPathImage(TPathImage::CreateFromBitmap(SolidIcon(16, Qt::red)).get());
+    Paint(*bitmapLink);
+    EXPECT_EQ(Pixel24(bitmapLink->Buffer(), 8, y), clRed);
+
+    // Neither a missing nor an empty picture replaces the one shown.
+    bitmapLink->LoadFromPathImage(nullptr);
+    bitmapLink->LoadFromPathImage(TPathImage::CreateFromIcon(QImage()).get());
+    bitmapLink->RefreshBuffer(true);
+    EXPECT_EQ(Pixel24(bitmapLink->Buffer(), 8, y), clRed);
 }
 
 TEST(WebLink, AnEllipsisKeepsTheWidthElseTheLinkFitsItsText) {
