@@ -3,9 +3,12 @@
 #include "uSecureMemory.h"
 
 #include <QtEndian>
+#include <cryptopp/sha.h>
+
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -176,18 +179,13 @@ TDECHashClass THash_SHA::Class() {
     return &info;
 }
 
-// SHA-1 differs from the first SHA only by the rotation in the schedule.
-THash_SHA::THash_SHA(TDECHashClass classType)
-    : THashBaseMD4(classType), FRotateSchedule(classType != THash_SHA::Class()) {}
-
 void THash_SHA::Transform(const uchar* block) {
     quint32 w[80];
     for (int i = 0; i < 16; ++i)
         w[i] = qFromBigEndian<quint32>(block + 4 * i);
-    for (int i = 16; i < 80; ++i) {
-        const quint32 x = w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16];
-        w[i] = FRotateSchedule ? RotateLeft(x, 1) : x;
-    }
+    // SHA-1 rotates each of these words left by one; SHA-0 does not.
+    for (int i = 16; i < 80; ++i)
+        w[i] = w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16];
     quint32 a = FDigest[0], b = FDigest[1], c = FDigest[2], d = FDigest[3], e = FDigest[4];
     const auto step = [&](quint32 f, quint32 k, quint32 word) {
         const quint32 t = RotateLeft(a, 5) + f + e + k + word;
@@ -214,10 +212,14 @@ void THash_SHA::Transform(const uchar* block) {
     SecureZeroMemory(w, sizeof(w));
 }
 
-void THash_SHA::Finish() {
+void TDECHash::CheckShaMessageLength() const {
     for (int i = 2; i < 8; ++i)
         if (FCount[i] != 0)
             RaiseTooManyBits();
+}
+
+void THash_SHA::Finish() {
+    CheckShaMessageLength();
     uchar* buffer = InputBuffer();
     const int size = InputSize();
     if (FPaddingByte == 0)
@@ -243,6 +245,36 @@ TDECHashClass THash_SHA1::Class() {
         "THash_SHA1", THash_SHA::Class(), SHADigestSize, MD4BlockSize,
         []() -> std::unique_ptr<TDECHash> { return std::make_unique<THash_SHA1>(); });
     return &info;
+}
+
+// Made afresh for each message and destroyed at its end: Crypto++ wipes its state and block buffer
+// only when they are destroyed, and they hold the message (passwords, while keys are derived).
+struct THash_SHA1::TEngine {
+    std::optional<CryptoPP::SHA1> Sha;
+};
+
+THash_SHA1::THash_SHA1() : THash_SHA(Class()), FEngine(std::make_unique<TEngine>()) {}
+
+THash_SHA1::~THash_SHA1() = default;
+
+void THash_SHA1::InitState() {
+    THash_SHA::InitState();
+    FEngine->Sha.emplace();
+}
+
+// The base hands over whole blocks only, so Crypto++ compresses them straight away.
+void THash_SHA1::Transform(const uchar* block) {
+    Q_ASSERT(FEngine->Sha);
+    FEngine->Sha->Update(block, MD4BlockSize);
+}
+
+void THash_SHA1::Finish() {
+    CheckShaMessageLength();
+    Q_ASSERT(FEngine->Sha);
+    FPaddingByte = 0x80;
+    FEngine->Sha->Update(InputBuffer(), static_cast<std::size_t>(FBufferPosition));
+    FEngine->Sha->Final(reinterpret_cast<uchar*>(FDigest));
+    FEngine->Sha.reset();
 }
 
 TDECHashClass HashClassOrDefault(TDECHashClass hashClass) {

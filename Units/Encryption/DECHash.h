@@ -1,7 +1,8 @@
 #pragma once
-// The hash side of the cipher library: the incremental hash base, SHA-0 and SHA-1 on one compression,
-// the default hash class and the key derivation that turns a password and a salt into a cipher key.
-// Every stored file depends on the derivation's bytes. One object serves one thread at a time.
+// The hash side of the cipher library: the incremental hash base, SHA-0 (ours: no library has it) and
+// SHA-1 (Crypto++'s), the default hash class and the key derivation that turns a password and a salt
+// into a cipher key. Every stored file depends on the derivation's bytes. One object serves one thread
+// at a time.
 
 #include "DECFmt.h"
 
@@ -75,6 +76,8 @@ protected:
     uchar FPaddingByte = 0;
 
     [[noreturn]] static void RaiseTooManyBits();
+    // Raises when the message has 2^64 bits or more, which no SHA can pad.
+    void CheckShaMessageLength() const;
 
 private:
     std::unique_ptr<uchar[]> FInput; // null outside a message
@@ -95,26 +98,35 @@ protected:
     quint32 FDigest[10] = {};
 };
 
-// SHA of FIPS 180 (SHA-0) for this class itself; its descendants add the schedule's rotation.
+// The first SHA of FIPS 180 (SHA-0): SHA-1 without the rotation in the message schedule.
 class THash_SHA : public THashBaseMD4 {
 public:
     static TDECHashClass Class();
     THash_SHA() : THash_SHA(Class()) {}
 
 protected:
-    explicit THash_SHA(TDECHashClass classType);
+    explicit THash_SHA(TDECHashClass classType) : THashBaseMD4(classType) {}
+    void Transform(const uchar* block) override;
+    void Finish() override;
+};
+
+// SHA-1 of FIPS 180-1, compression and padding by Crypto++; the base still counts the bits and buffers
+// partial blocks, so the library's errors stay as they were. Crypto++'s copy of the message is wiped
+// when each message ends.
+class THash_SHA1 : public THash_SHA {
+public:
+    static TDECHashClass Class();
+    THash_SHA1();
+    ~THash_SHA1() override;
+
+protected:
+    void InitState() override;
     void Transform(const uchar* block) override;
     void Finish() override;
 
 private:
-    bool FRotateSchedule;
-};
-
-// SHA-1 of FIPS 180-1.
-class THash_SHA1 : public THash_SHA {
-public:
-    static TDECHashClass Class();
-    THash_SHA1() : THash_SHA(Class()) {}
+    struct TEngine;
+    std::unique_ptr<TEngine> FEngine;
 };
 
 // `hashClass`, or the default for nullptr; raises "No default hash are registered".
