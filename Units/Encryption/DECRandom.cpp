@@ -1,8 +1,6 @@
 #include "DECRandom.h"
 
 #include "DECHash.h"
-#include "uLogger.h"
-#include "uRandomSource.h"
 #include "uSecureMemory.h"
 
 #include <QtEndian>
@@ -11,8 +9,6 @@
 #include <mutex>
 
 namespace {
-
-constexpr auto SystemRandomFailedText = "The system's random source failed: %1";
 
 constexpr int PoolSize = 128;
 constexpr qint64 MillisecondsPerDay = 86400000;
@@ -88,19 +84,10 @@ void PoolFill(void* buffer, qsizetype size) {
     Pool().Fill(static_cast<uchar*>(buffer), size);
 }
 
-void SystemFill(void* buffer, qsizetype size) {
-    QString error;
-    if (!ReadSystemRandom(buffer, static_cast<std::size_t>(size), &error)) {
-        const QString text = QString::fromLatin1(SystemRandomFailedText).arg(error);
-        EventLog(text);
-        throw EDECException(text);
-    }
-}
-
 } // namespace
 
 TRandomFillProc InstallSystemRandomSource() {
-    return SetRandomSource(SystemFill);
+    return SetRandomSource(FillSystemRandom);
 }
 
 TRandomFillProc InstallRandomPool() {

@@ -1,7 +1,7 @@
 #pragma once
-// The library's random sources: the system's (getrandom), which every salt reads once InitCiphers has
-// installed it, and a process-wide SHA-1 pool that can stand in for it. Each draw from the pool holds
-// the pool's lock, so draws from several threads never interleave.
+// The library's random sources: the system's (getrandom), which every salt reads, before InitCiphers as
+// after it, and a process-wide SHA-1 pool that can stand in for it when installed. Each draw from the pool
+// holds the pool's lock, so draws from several threads never interleave.
 
 #include "DECUtil.h"
 

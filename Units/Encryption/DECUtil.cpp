@@ -1,6 +1,8 @@
 #include "DECUtil.h"
 
 #include "uCRC32.h"
+#include "uLogger.h"
+#include "uRandomSource.h"
 #include "uSecureMemory.h"
 
 #include <QtEndian>
@@ -13,6 +15,7 @@
 namespace {
 
 constexpr auto ClassNotRegisteredText = "Class %1 is not registered";
+constexpr auto SystemRandomFailedText = "The system's random source failed: %1";
 // The text the original platform gives a call of an abstract operation.
 constexpr auto AbstractErrorText = "Abstract Error";
 
@@ -43,18 +46,6 @@ private:
 TClassList& ClassList() {
     static TClassList list;
     return list;
-}
-
-// Stands in until a real source is installed; its bytes are predictable and serve no salt.
-void CongruentialFill(void* buffer, qsizetype size) {
-    static std::mutex lock;
-    static quint32 state = 0;
-    const std::lock_guard guard(lock);
-    auto* bytes = static_cast<uchar*>(buffer);
-    for (qsizetype i = 0; i < size; ++i) {
-        state = state * 134775813u + 1u;
-        bytes[i] = static_cast<uchar>(state >> 24);
-    }
 }
 
 std::atomic<TRandomFillProc> InstalledRandomSource{nullptr};
@@ -194,9 +185,18 @@ TRandomFillProc SetRandomSource(TRandomFillProc source) {
     return InstalledRandomSource.exchange(source);
 }
 
+void FillSystemRandom(void* buffer, qsizetype size) {
+    QString error;
+    if (!ReadSystemRandom(buffer, static_cast<std::size_t>(size), &error)) {
+        const QString text = QString::fromLatin1(SystemRandomFailedText).arg(error);
+        EventLog(text);
+        throw EDECException(text);
+    }
+}
+
 void FillRandomBuffer(void* buffer, qsizetype size) {
     if (buffer == nullptr || size <= 0)
         return;
     const TRandomFillProc source = InstalledRandomSource.load();
-    (source != nullptr ? source : CongruentialFill)(buffer, size);
+    (source != nullptr ? source : FillSystemRandom)(buffer, size);
 }

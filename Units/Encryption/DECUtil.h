@@ -95,10 +95,13 @@ void SwapBytes32Buffer(const void* source, void* dest, qsizetype count) noexcept
 // The 32 bits in reverse order, shifted right by 32 - bits (bits 1..32; other values give 0).
 quint32 ReverseBits32(quint32 value, int bits) noexcept;
 
-// The library's random bytes come from the installed source. Until one is installed they come from a
-// plain linear congruential generator that no salt may use: InitCiphers installs the system's source.
+// The library's random bytes come from the installed source. Until one is installed they come from the
+// system's source all the same, so no draw before InitCiphers is ever predictable.
 using TRandomFillProc = void (*)(void* buffer, qsizetype size);
-// Installs `source` (nullptr: back to the generator); returns the one installed before. Any thread.
+// Installs `source` (nullptr: back to the system's); returns the one installed before. Any thread.
 TRandomFillProc SetRandomSource(TRandomFillProc source);
 // Fills `size` bytes from the installed source; raises what the source raises.
 void FillRandomBuffer(void* buffer, qsizetype size);
+// Fills `size` bytes from the kernel (getrandom); raises EDECException, after logging, when it refuses.
+// Never falls back to anything weaker. Any thread.
+void FillSystemRandom(void* buffer, qsizetype size);

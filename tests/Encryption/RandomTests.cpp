@@ -138,19 +138,63 @@ TEST(EncryptionRandomSystem, StartUpInstallsTheSystemSource) {
         << "system draws leave the pool alone";
 }
 
+struct THelperRun {
+    int ExitCode = -1;
+    QByteArray Output;
+    QByteArray Errors;
+};
+
+// The helper draws 16 bytes in a process of its own, so the draw is the first of that process.
+THelperRun RunHelper(const QString& mode = {}) {
+    QProcess helper;
+    helper.start(QStringLiteral(RANDOM_DRAW_HELPER), mode.isEmpty() ? QStringList() : QStringList{mode});
+    EXPECT_TRUE(helper.waitForFinished(30000));
+    return {helper.exitCode(), helper.readAllStandardOutput().trimmed(), helper.readAllStandardError()};
+}
+
+// The first bytes a linear congruential generator from state 0 (x := 134775813 x + 1, top byte out)
+// gives: what a process would draw if such a generator stood in before start-up.
+QByteArray CongruentialBytes(int count) {
+    QByteArray bytes;
+    quint32 state = 0;
+    for (int i = 0; i < count; ++i) {
+        state = state * 134775813u + 1u;
+        bytes.append(static_cast<char>(state >> 24));
+    }
+    return bytes;
+}
+
 TEST(EncryptionRandomSystem, TwoRunsDrawDifferentBytes) {
-    const auto run = [] {
-        QProcess helper;
-        helper.start(QStringLiteral(RANDOM_DRAW_HELPER), {});
-        EXPECT_TRUE(helper.waitForFinished(30000));
-        EXPECT_EQ(helper.exitCode(), 0);
-        return helper.readAllStandardOutput().trimmed();
-    };
-    const QByteArray first = run();
-    const QByteArray second = run();
-    EXPECT_EQ(first.size(), 32);
-    EXPECT_EQ(second.size(), 32);
-    EXPECT_NE(first, second);
+    for (const QString& mode : {QString(), QStringLiteral("before-start-up")}) {
+        const THelperRun first = RunHelper(mode);
+        const THelperRun second = RunHelper(mode);
+        EXPECT_EQ(first.ExitCode, 0) << first.Errors.constData();
+        EXPECT_EQ(first.Output.size(), 32) << mode.toStdString();
+        EXPECT_EQ(second.Output.size(), 32) << mode.toStdString();
+        EXPECT_NE(first.Output, second.Output) << mode.toStdString();
+        EXPECT_NE(first.Output, CongruentialBytes(16).toHex()) << mode.toStdString();
+    }
+}
+
+// Before InitCiphers the draw reads getrandom all the same: with the kernel refusing it, the draw raises
+// instead of giving bytes from anywhere else.
+TEST(EncryptionRandomSystem, DrawsBeforeStartUpReadTheKernelOrRaise) {
+    const THelperRun denied = RunHelper(QStringLiteral("before-start-up-without-getrandom"));
+    if (denied.ExitCode == 77)
+        GTEST_SKIP() << "no seccomp filter can be set up here";
+    EXPECT_EQ(denied.ExitCode, 1) << denied.Output.constData();
+    EXPECT_TRUE(denied.Output.isEmpty()) << denied.Output.constData();
+    EXPECT_TRUE(denied.Errors.contains("The system's random source failed: getrandom"))
+        << denied.Errors.constData();
+}
+
+// Without an installed source the library's draws are the system's, in this process as well.
+TEST(EncryptionRandomSystem, NoInstalledSourceMeansTheSystems) {
+    const TRandomSourceGuard none([] { return SetRandomSource(nullptr); });
+    const QByteArray first = MakeRandomBytes(16);
+    EXPECT_EQ(first.size(), 16);
+    EXPECT_NE(first, MakeRandomBytes(16));
+    EXPECT_NE(first, CongruentialBytes(16));
 }
 
 } // namespace
