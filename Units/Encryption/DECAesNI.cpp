@@ -2,6 +2,7 @@
 
 #include "uSecureMemory.h"
 
+#include <atomic>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr int UnitSize = 16;
+
+std::atomic<bool> AesNIAllowed{true};
 
 #ifdef LUMORIA_HAS_AESNI_CODE
 
@@ -57,10 +60,14 @@ __attribute__((target("aes"))) qsizetype EncodeChain(const TAesNIKeys& keys, boo
 bool AesNIAvailable() {
 #ifdef LUMORIA_HAS_AESNI_CODE
     static const bool available = __builtin_cpu_supports("aes");
-    return available;
+    return available && AesNIAllowed.load(std::memory_order_relaxed);
 #else
     return false;
 #endif
+}
+
+bool AllowAesNI(bool allowed) {
+    return AesNIAllowed.exchange(allowed);
 }
 
 TAesNIKeys::~TAesNIKeys() {

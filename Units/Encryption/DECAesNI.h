@@ -6,8 +6,12 @@
 
 #include <QtGlobal>
 
-// True when the processor has the AES instructions (checked once).
+// True when the processor has the AES instructions (checked once) and they are allowed.
 bool AesNIAvailable();
+// For tests, so both paths run on any machine: false makes keys set up from now on take the Crypto++
+// path even where the processor has the instructions; true gives the processor's answer again. Returns
+// the setting before. Any thread; a keyed object keeps the path it was keyed on.
+bool AllowAesNI(bool allowed);
 
 // The expanded key of FIPS 197 as the instructions take it; wiped when destroyed.
 struct TAesNIKeys {

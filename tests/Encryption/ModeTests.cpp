@@ -1,9 +1,11 @@
+#include "DECAesNI.h"
 #include "DECCipherBlowfish.h"
 #include "DECCipherRijndael.h"
 #include "EncryptionTestSupport.h"
 
 #include <cryptopp/modes.h>
 
+#include <map>
 #include <numeric>
 
 namespace {
@@ -179,6 +181,69 @@ TEST(EncryptionModes, StandardModesMatchCryptopp) {
     cfb8.ProcessData(reinterpret_cast<uchar*>(expected.data()), Bytes(plain),
                      static_cast<std::size_t>(plain.size()));
     EXPECT_EQ(ours(TCipherMode::cmCFB8), expected);
+}
+
+// Keys set up while it lives take the AES instructions' path (where the processor has them) or, when
+// told so, Crypto++'s.
+class TAesPathGuard {
+public:
+    explicit TAesPathGuard(bool instructions) : FBefore(AllowAesNI(instructions)) {}
+    ~TAesPathGuard() { AllowAesNI(FBefore); }
+
+private:
+    bool FBefore;
+};
+
+bool ProcessorHasAes() {
+    const TAesPathGuard allowed(true);
+    return AesNIAvailable();
+}
+
+// Both AES paths run here whatever the processor takes by itself: the AES instructions' chain and the
+// modes over Crypto++'s block function. With a zero vector the first unit of cmCTSx and cmCBCx is plain
+// AES, so it must be the FIPS 197 result; the whole message must be the mode's reference, decode back,
+// and be the same on both paths.
+TEST(EncryptionModes, BothAesPathsGiveTheVectorsAndTheSameBytes) {
+    struct TCase {
+        const char* Name;
+        const char* Key;
+        const char* Cipher;
+    };
+    const TCase cases[] = {
+        {"AES-128", "000102030405060708090a0b0c0d0e0f", "69c4e0d86a7b0430d8cdb78070b4c55a"},
+        {"AES-192", "000102030405060708090a0b0c0d0e0f1011121314151617", "dda97ca4864cdfe06eaf70a0ec0d7191"},
+        {"AES-256", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+         "8ea2b7ca516745bfeafc49904b496089"},
+    };
+    const bool processorHasAes = ProcessorHasAes();
+    const QByteArray zeroVector(16, '\0');
+    const QByteArray plain = Hex("00112233445566778899aabbccddeeff") + Pattern(16 * 70 + 7, 3);
+    for (const TCase& c : cases) {
+        const QByteArray key = Hex(c.Key);
+        for (const TCipherMode mode : {TCipherMode::cmCTSx, TCipherMode::cmCBCx}) {
+            std::map<bool, QByteArray> coded;
+            for (const bool instructions : {true, false}) {
+                if (instructions && !processorHasAes)
+                    continue;
+                const TAesPathGuard path(instructions);
+                const std::string where = std::string(c.Name) + " " + CipherModeName(mode).toStdString() +
+                                          (instructions ? " on the AES instructions" : " on Crypto++");
+                ASSERT_EQ(AesNIAvailable(), instructions) << where;
+                const QByteArray out =
+                    Encoded(*Keyed(TCipher_Rijndael::Class(), mode, key, zeroVector), plain);
+                EXPECT_EQ(out.left(16).toHex(), QByteArray(c.Cipher)) << where;
+                EXPECT_EQ(out, ReferenceEncode(mode, CryptoppAes(key), zeroVector, plain, 16)) << where;
+                EXPECT_EQ(Decoded(*Keyed(TCipher_Rijndael::Class(), mode, key, zeroVector), out), plain)
+                    << where;
+                coded[instructions] = out;
+            }
+            if (processorHasAes) {
+                EXPECT_EQ(coded[true], coded[false]) << c.Name << " " << CipherModeName(mode).toStdString();
+            }
+        }
+    }
+    if (!processorHasAes)
+        GTEST_SKIP() << "the processor has no AES instructions: only the Crypto++ path ran";
 }
 
 // The chains a class codes on its own (AES instructions, batched decoding, Blowfish's register chain)
