@@ -1,6 +1,9 @@
 #include "DECCipherRC.h"
 
 #include <QtEndian>
+// RC4 lives in Crypto++'s namespace of weak algorithms.
+#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
+#include <cryptopp/arc4.h>
 #include <cryptopp/rc2.h>
 #include <cryptopp/secblock.h>
 
@@ -136,7 +139,33 @@ void TCipher_RC2::DecodeBlock(const void* source, void* dest, int size) {
 }
 
 // ---- RC4 ------------------------------------------------------------------------------------------
-// State area: the permutation S (256 bytes), then the indices i and j.
+// State area: the permutation S (256 bytes), then the indices i and j (i is the index of the last byte
+// made; the next byte starts by stepping it). Crypto++ makes the schedule and the key stream; the state
+// area stays the truth, so the base's saving, restoring and wiping of it keep working: each call loads
+// the generator from the area and stores it back.
+
+namespace {
+
+constexpr int RC4PermutationSize = 256;
+constexpr int RC4I = 256;
+constexpr int RC4J = 257;
+
+} // namespace
+
+class TCipher_RC4::TKeyStream : public CryptoPP::Weak::ARC4 {
+public:
+    // Crypto++ keeps the index of the next byte (our i + 1).
+    void Load(const uchar* area) {
+        std::memcpy(m_state.data(), area, RC4PermutationSize);
+        m_x = static_cast<CryptoPP::byte>(area[RC4I] + 1);
+        m_y = area[RC4J];
+    }
+    void Store(uchar* area) const {
+        std::memcpy(area, m_state.data(), RC4PermutationSize);
+        area[RC4I] = static_cast<uchar>(m_x - 1);
+        area[RC4J] = m_y;
+    }
+};
 
 TDECCipherClass TCipher_RC4::Class() {
     static const TDECCipherClassInfo info(
@@ -147,40 +176,78 @@ TDECCipherClass TCipher_RC4::Class() {
 
 TCipher_RC4::TCipher_RC4() : TDECCipher(Class()) {}
 
+// Crypto++ wipes the generator when it is destroyed.
+TCipher_RC4::~TCipher_RC4() {
+    FStream.reset();
+}
+
+void TCipher_RC4::Protect() {
+    FStream.reset();
+    TDECCipher::Protect();
+}
+
+// Crypto++'s schedule repeats the key cyclically over the 256 steps, as stored files need.
 void TCipher_RC4::InitKey(const void* key, int size) {
     if (size <= 0)
         RaiseEmptyKey("RC4");
-    const auto* k = static_cast<const uchar*>(key);
-    uchar* s = StateArea();
-    for (int n = 0; n < 256; ++n)
-        s[n] = static_cast<uchar>(n);
-    uchar j = 0;
-    for (int n = 0; n < 256; ++n) {
-        j = static_cast<uchar>(j + s[n] + k[n % size]);
-        std::swap(s[n], s[j]);
-    }
-    s[256] = 0;
-    s[257] = 0;
+    auto stream = std::make_unique<TKeyStream>();
+    stream->SetKey(static_cast<const uchar*>(key), static_cast<std::size_t>(size));
+    stream->Store(StateArea());
+    FStream = std::move(stream);
 }
 
 void TCipher_RC4::EncodeBlock(const void* source, void* dest, int size) {
-    const auto* in = static_cast<const uchar*>(source);
-    auto* out = static_cast<uchar*>(dest);
-    uchar* s = StateArea();
-    uchar i = s[256];
-    uchar j = s[257];
-    for (int n = 0; n < size; ++n) {
-        i = static_cast<uchar>(i + 1);
-        j = static_cast<uchar>(j + s[i]);
-        std::swap(s[i], s[j]);
-        out[n] = in[n] ^ s[static_cast<uchar>(s[i] + s[j])];
-    }
-    s[256] = i;
-    s[257] = j;
+    Q_ASSERT(FStream); // the base codes only between Init and Protect
+    FStream->Load(StateArea());
+    FStream->ProcessData(static_cast<uchar*>(dest), static_cast<const uchar*>(source),
+                         static_cast<std::size_t>(size));
+    FStream->Store(StateArea());
 }
 
 void TCipher_RC4::DecodeBlock(const void* source, void* dest, int size) {
     EncodeBlock(source, dest, size);
+}
+
+// The generator is loaded once for all whole units instead of once per unit. Coding a unit is the same
+// xor both ways; only the feedback differs: cmCTSx folds the ciphertext in, cmCBCx takes it.
+qsizetype TCipher_RC4::CodeChainedUnits(bool encode, TCipherMode mode, const uchar* source, uchar* dest,
+                                        qsizetype size, uchar* feedback) {
+    Q_ASSERT(FStream);
+    constexpr int b = RC4Sizes.BufferSize;
+    uchar unit[b];
+    FStream->Load(StateArea());
+    qsizetype done = 0;
+    for (; size - done >= b; done += b) {
+        const uchar* in = source + done;
+        uchar* out = dest + done;
+        if (encode) {
+            XorBytes(in, feedback, b, unit);
+            FStream->ProcessData(out, unit, b);
+        } else {
+            // `in` may be `out`: the ciphertext is kept before it is overwritten.
+            std::memcpy(unit, in, b);
+            FStream->ProcessData(out, unit, b);
+            XorBytes(out, feedback, b, out);
+        }
+        const uchar* cipherUnit = encode ? out : unit;
+        if (mode == TCipherMode::cmCTSx)
+            XorBytes(feedback, cipherUnit, b, feedback);
+        else
+            std::memcpy(feedback, cipherUnit, b);
+    }
+    FStream->Store(StateArea());
+    WipeBuffer(unit, sizeof(unit));
+    return done;
+}
+
+qsizetype TCipher_RC4::EncodeChainedUnits(TCipherMode mode, const uchar* source, uchar* dest, qsizetype size,
+                                          uchar* feedback) {
+    return CodeChainedUnits(true, mode, source, dest, size, feedback);
+}
+
+qsizetype TCipher_RC4::DecodeChainedUnits(TCipherMode mode, const uchar* source, uchar* dest, qsizetype size,
+                                          uchar* feedback) {
+    return CodeChainedUnits(false, mode, source, dest, size, feedback);
 }
 
 // ---- RC5-32 ---------------------------------------------------------------------------------------

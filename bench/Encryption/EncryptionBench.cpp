@@ -1,7 +1,10 @@
 // The password stream encryption over 64 MiB in memory against Crypto++'s own CBC encryption of the same
 // data with the same cipher and key length (the goal: at least 0.8 of its speed), and decoding as the
-// encrypted-file reader does it: 32 KiB chunks, each with a fresh Init.
+// encrypted-file reader does it: 32 KiB chunks, each with a fresh Init. Also shown, without a goal: the
+// key derivation for Blowfish's 56-byte and Sapphire's 1024-byte keys (one SHA-1 message per byte) and
+// RC4 through the password stream encryption and decryption.
 #include "DECCipherBlowfish.h"
+#include "DECCipherRC.h"
 #include "DECCipherRijndael.h"
 #include "uStrongCrypt.h"
 
@@ -32,12 +35,16 @@ const QByteArray& Data() {
 const QByteArray Salt = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
 const QString Password = QStringLiteral("correct horse battery staple");
 
+// 0 Blowfish, 1 AES-256, 2 RC4.
 TDECCipherClass CipherOf(const benchmark::State& state) {
-    return state.range(0) == 0 ? TCipher_Blowfish::Class() : TCipher_Rijndael::Class();
+    const TDECCipherClass classes[] = {TCipher_Blowfish::Class(), TCipher_Rijndael::Class(),
+                                       TCipher_RC4::Class()};
+    return classes[state.range(0)];
 }
 
 void NameCipher(benchmark::State& state) {
-    state.SetLabel(state.range(0) == 0 ? "Blowfish" : "AES-256");
+    const char* names[] = {"Blowfish", "AES-256", "RC4"};
+    state.SetLabel(names[state.range(0)]);
     state.SetBytesProcessed(state.iterations() * DataSize);
 }
 
@@ -57,7 +64,7 @@ void EncryptStreamWithPasswordBench(benchmark::State& state) {
     }
     NameCipher(state);
 }
-BENCHMARK(EncryptStreamWithPasswordBench)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncryptStreamWithPasswordBench)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 template <class TCipher> void CbcEncrypt(const QByteArray& key, const QByteArray& source, QByteArray& dest) {
     typename CryptoPP::CBC_Mode<TCipher>::Encryption cbc;
@@ -98,7 +105,7 @@ void DecryptStreamWithPasswordBench(benchmark::State& state) {
     }
     NameCipher(state);
 }
-BENCHMARK(DecryptStreamWithPasswordBench)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecryptStreamWithPasswordBench)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // As the file reader does: the key derived once, then per 32 KiB chunk a fresh Init and a stream decode.
 void DecodeFileChunksBench(benchmark::State& state) {
@@ -123,5 +130,14 @@ void DecodeFileChunksBench(benchmark::State& state) {
     NameCipher(state);
 }
 BENCHMARK(DecodeFileChunksBench)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void DeriveKeyBench(benchmark::State& state) {
+    const QByteArray password = Password.toUtf8();
+    const auto keySize = static_cast<int>(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TDECHash::DeriveKey(THash_SHA1::Class(), password, Salt, keySize));
+    state.SetLabel(std::to_string(keySize) + "-byte key");
+}
+BENCHMARK(DeriveKeyBench)->Arg(56)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 } // namespace
