@@ -71,6 +71,28 @@ int DecompressInto(tjhandle handle, const unsigned char* data, unsigned long siz
     return status;
 }
 
+// What libjpeg reads of the headers up to the first scan.
+struct THeader {
+    int Width = 0;
+    int Height = 0;
+    int Subsampling = -1;
+    int Colorspace = -1;
+};
+
+// The header call refuses uncommon chroma sampling after it has filled in the size and colour space;
+// the decoder itself takes such files, so the fields decide, not the return code. False when the bytes
+// give no size or colour space; TurboJPEG's message is then the handle's. The handle must be fresh: after
+// a failed header read libjpeg is left inside the headers.
+bool ReadHeader(tjhandle handle, const QByteArray& bytes, THeader& header) {
+    header = {};
+    if (bytes.isEmpty())
+        return false;
+    tjDecompressHeader3(handle, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                        static_cast<unsigned long>(bytes.size()), &header.Width, &header.Height,
+                        &header.Subsampling, &header.Colorspace);
+    return header.Width > 0 && header.Height > 0 && header.Colorspace >= 0;
+}
+
 // The result of one decode: no bitmap when nothing could be read.
 struct TDecoded {
     QImage Bitmap;
@@ -91,14 +113,12 @@ TDecoded DecodeBytes(const QByteArray& bytes, TJPEGScale scale, TJPEGPerformance
     }
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto size = static_cast<unsigned long>(bytes.size());
-    int width = 0, height = 0, subsampling = -1, colorspace = -1;
-    // The header call refuses uncommon chroma sampling after it has filled in the size and colour
-    // space; the decoder itself takes such files, so the fields decide, not the return code.
-    tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace);
-    if (width <= 0 || height <= 0 || colorspace < 0) {
+    THeader header;
+    if (!ReadHeader(handle.get(), bytes, header)) {
         decoded.Error = TurboError(handle.get());
         return decoded;
     }
+    const int width = header.Width, height = header.Height, colorspace = header.Colorspace;
     if (!WithinPixelBudget(width, height)) {
         decoded.Error = PixelBudgetMessage(width, height);
         return decoded;
@@ -161,36 +181,15 @@ int Byte(const QByteArray& bytes, qsizetype at) {
     return static_cast<unsigned char>(bytes[at]);
 }
 
-// Walks the markers up to the first frame header and reads its size. The bytes come from files and
-// collection rows, so every length is checked against what is there.
-bool ReadFrameSize(const QByteArray& bytes, int& width, int& height) {
-    qsizetype at = 2;
-    while (at + 1 < bytes.size()) {
-        if (Byte(bytes, at) != 0xFF)
-            return false;
-        int marker = Byte(bytes, ++at);
-        while (marker == 0xFF && at + 1 < bytes.size())
-            marker = Byte(bytes, ++at);
-        ++at;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue;
-        if (marker == 0xD9 || marker == 0xDA || at + 2 > bytes.size())
-            return false;
-        const int length = (Byte(bytes, at) << 8) | Byte(bytes, at + 1);
-        if (length < 2 || at + length > bytes.size())
-            return false;
-        const bool frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (length < 7)
-                return false;
-            height = (Byte(bytes, at + 3) << 8) | Byte(bytes, at + 4);
-            width = (Byte(bytes, at + 5) << 8) | Byte(bytes, at + 6);
-            return true;
-        }
-        at += length;
+// The frame's size as libjpeg reads it; 0 x 0 when it cannot.
+void ReadFrameSize(const QByteArray& bytes, int& width, int& height) {
+    width = height = 0;
+    const TTurboHandle handle = NewDecompressor();
+    THeader header;
+    if (handle && ReadHeader(handle.get(), bytes, header)) {
+        width = header.Width;
+        height = header.Height;
     }
-    return false;
 }
 
 } // namespace
@@ -208,8 +207,7 @@ bool TJPEGImage::LoadFromBytes(const QByteArray& bytes) {
 
 bool TJPEGImage::TakeBytes(const QByteArray& bytes) {
     FBytes = bytes;
-    if (!ReadFrameSize(bytes, FWidth, FHeight))
-        FWidth = FHeight = 0;
+    ReadFrameSize(bytes, FWidth, FHeight);
     return true;
 }
 

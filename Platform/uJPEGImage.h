@@ -1,9 +1,9 @@
 #pragma once
 // A JPEG picture kept as the bytes of its file: thumbnails and group and person pictures travel
-// between collection rows, parameters and entities this way without being decoded. The size comes
-// from the frame header. Pixels come on demand from libjpeg-turbo into a held 24-bit bitmap
-// (Format_BGR888) at the scale and speed set beforehand; Compress encodes them back at the quality set.
-// A value: copies share bytes and pixels until one of them changes. One thread at a time.
+// between collection rows, parameters and entities this way without being decoded. The size is the
+// frame's as libjpeg reads the headers up to the first scan. Pixels come on demand from libjpeg-turbo into a
+// held 24-bit bitmap (Format_BGR888) at the scale and speed set beforehand; Compress encodes them back at the
+// quality set. A value: copies share bytes and pixels until one of them changes. One thread at a time.
 // Damaged bytes never end the process: decoding gives what libjpeg could read, or nothing.
 
 #include "uGraphic.h"
@@ -26,7 +26,8 @@ public:
     explicit TJPEGImage(const QByteArray& bytes);
 
     bool Empty() const override { return FBytes.isEmpty(); }
-    // Of the frame at full size, whatever the scale; 0 when the bytes have no readable frame header.
+    // Of the frame at full size, whatever the scale; 0 when libjpeg cannot read the headers up to the
+    // first scan (such bytes have no pixels to decode either).
     int Width() const override { return FWidth; }
     int Height() const override { return FHeight; }
     // Takes bytes that begin like a JPEG file (the rest is not checked: a damaged picture fails when it

@@ -33,12 +33,13 @@ const QByteArray Huffman = Bytes({0xFF, 0xC4, 0x00, 0x04, 0x00, 0x00});
 
 // Fixtures for decoding are written by Qt's own JPEG writer, so the decoder is not checked against
 // itself.
-QByteArray QtJpeg(const QImage& picture, int quality = 95) {
+QByteArray QtJpeg(const QImage& picture, int quality = 95, bool progressive = false) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpg");
     writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
     EXPECT_TRUE(writer.write(picture)) << writer.errorString().toStdString();
     return bytes;
 }
@@ -267,21 +268,41 @@ TEST(JPEGImage, TakesTheColoursOfABitmap) {
     EXPECT_TRUE(image.Bitmap().isNull());
 }
 
-TEST(JPEGImage, SizeComesFromTheFrameHeader) {
+// The size is what libjpeg reads of the headers up to the first scan: a header it cannot read gives no
+// size, and decoding such bytes fails with TurboJPEG's message, exactly as a decode always did.
+TEST(JPEGImage, SizeAndDamagedHeadersAsLibjpegReadsThem) {
+    const QByteArray whole = QtJpeg(Quarters(40, 24));
+    const qsizetype frame = FrameSizeAt(whole) - 5; // the frame marker's 0xFF
+    ASSERT_GT(frame, 2);
+    const QByteArray noisy = QtJpeg(Noise(96, 64));
+    QByteArray noWidth = whole;
+    noWidth[frame + 7] = noWidth[frame + 8] = '\0';
     struct TCase {
         const char* Name;
         QByteArray Bytes;
         int Width;
         int Height;
+        TJPEGDecodeResult Result;
     };
     const TCase cases[] = {
-        {"baseline after APP0", Start + App0 + Frame(0xC0, 480, 640), 640, 480},
-        {"progressive", Start + Frame(0xC2, 16, 32), 32, 16},
-        {"a Huffman table is no frame", Start + Huffman + Frame(0xC1, 2, 3), 3, 2},
-        {"fill bytes before a marker", Start + Bytes({0xFF, 0xFF}) + Frame(0xC0, 5, 7).mid(1), 7, 5},
-        {"a segment running past the end", Start + Bytes({0xFF, 0xE1, 0x7F, 0xFF, 0x00}), 0, 0},
-        {"the scan before any frame", Start + Bytes({0xFF, 0xDA, 0x00, 0x02}) + Frame(0xC0, 1, 1), 0, 0},
-        {"cut inside the frame header", Start + Frame(0xC0, 480, 640).left(6), 0, 0},
+        {"whole", whole, 40, 24, TJPEGDecodeResult::Whole},
+        {"progressive", QtJpeg(Quarters(32, 16), 95, true), 32, 16, TJPEGDecodeResult::Whole},
+        {"fill bytes before the frame", whole.left(frame) + Bytes({0xFF, 0xFF}) + whole.mid(frame), 40, 24,
+         TJPEGDecodeResult::Whole},
+        {"an unknown segment before the frame",
+         whole.left(frame) + Bytes({0xFF, 0xE9, 0x00, 0x04, 0xAB, 0xCD}) + whole.mid(frame), 40, 24,
+         TJPEGDecodeResult::Whole},
+        {"cut inside the scan", noisy.left(noisy.size() * 6 / 10), 96, 64, TJPEGDecodeResult::Partial},
+        {"cut before the first scan", whole.left(frame + 13), 0, 0, TJPEGDecodeResult::Failed},
+        {"cut inside the frame header", whole.left(frame + 6), 0, 0, TJPEGDecodeResult::Failed},
+        {"a segment running past the end", Start + App0 + Bytes({0xFF, 0xE1, 0x7F, 0xFF, 0x00}), 0, 0,
+         TJPEGDecodeResult::Failed},
+        {"the scan before any frame", Start + Bytes({0xFF, 0xDA, 0x00, 0x02}) + whole.mid(frame), 0, 0,
+         TJPEGDecodeResult::Failed},
+        {"a frame without width", noWidth, 0, 0, TJPEGDecodeResult::Failed},
+        {"a frame header alone", Start + App0 + Frame(0xC0, 480, 640), 0, 0, TJPEGDecodeResult::Failed},
+        {"a Huffman table where the frame should be", Start + Huffman + Frame(0xC4, 2, 3), 0, 0,
+         TJPEGDecodeResult::Failed},
     };
     for (const TCase& c : cases) {
         TJPEGImage image(c.Bytes);
@@ -289,6 +310,12 @@ TEST(JPEGImage, SizeComesFromTheFrameHeader) {
         EXPECT_EQ(image.Width(), c.Width) << c.Name;
         EXPECT_EQ(image.Height(), c.Height) << c.Name;
         EXPECT_EQ(image.SaveToBytes(), c.Bytes) << c.Name;
+        EXPECT_EQ(image.Decode(), c.Result) << c.Name << ": " << image.LastError().toStdString();
+        EXPECT_EQ(image.LastError().isEmpty(), c.Result == TJPEGDecodeResult::Whole) << c.Name;
+        EXPECT_EQ(image.Bitmap().isNull(), c.Result == TJPEGDecodeResult::Failed) << c.Name;
+        if (c.Result != TJPEGDecodeResult::Failed) {
+            EXPECT_EQ(image.Bitmap().size(), QSize(c.Width, c.Height)) << c.Name;
+        }
     }
 }
 
@@ -302,7 +329,7 @@ TEST(JPEGImage, OtherBytesLeaveItEmpty) {
 }
 
 TEST(JPEGImage, CopiesAreWholeAndIndependent) {
-    TJPEGImage image(Start + Frame(0xC0, 10, 20));
+    TJPEGImage image(QtJpeg(Quarters(20, 10)));
     const auto clone = image.Clone();
     TJPEGImage assigned;
     EXPECT_TRUE(assigned.Assign(*clone));

@@ -14,8 +14,8 @@
 
 namespace {
 
-// A JPEG header of a 4 x 3 picture: enough for TJPEGImage to take it and read its size.
-const QByteArray SmallJpeg = QByteArray::fromHex("FFD8FFC0000B080003000401011100FFD9");
+// The headers of a grey 4 x 3 picture up to its scan: enough for TJPEGImage to take it and read its size.
+const QByteArray SmallJpeg = QByteArray::fromHex("FFD8FFC0000B080003000401011100FFDA0008010100003F00FFD9");
 const QByteArray EncryptedMark = QByteArrayLiteral("~ENC~");
 
 const QString HolidayGroup = QStringLiteral("${abcd-efgh-ijkl}[#Holiday#]");

@@ -54,11 +54,12 @@ QByteArray Recompressed(const TJPEGImage& jpeg, int quality, bool progressive) {
     return copy.Bytes();
 }
 
-// Only the frame header matters for choosing a scale.
+// Only the headers matter for choosing a scale: a grey frame and the start of its scan, no pixels.
 TJPEGImage HeaderOnly(int width, int height) {
     QByteArray bytes("\xFF\xD8\xFF\xC0\x00\x0B\x08", 7);
     for (int value : {height >> 8, height & 0xFF, width >> 8, width & 0xFF, 0x01, 0x01, 0x11, 0x00})
         bytes.append(static_cast<char>(value));
+    bytes.append(QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10));
     return TJPEGImage(bytes);
 }
 
