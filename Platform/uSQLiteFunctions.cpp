@@ -1,5 +1,7 @@
 #include "uSQLiteFunctions.h"
 
+#include "uDateTimeValue.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -16,10 +18,6 @@
 #include <vector>
 
 namespace {
-
-// 0001-01-01 and 9999-12-31 as days since 1899-12-30: the range a date of ours can name.
-constexpr double FirstDay = -693593.0;
-constexpr double LastDay = 2958465.0;
 
 enum class TLikeToken { Literal, One, Any };
 struct TLikeItem {
@@ -467,14 +465,12 @@ bool UnicodeLike(QStringView pattern, QStringView text, char32_t escape) {
 }
 
 bool DecodeDateOfDays(double days, int& year, int& month, int& day) {
-    if (!(days >= FirstDay - 1.0 && days < LastDay + 1.0))
+    const std::optional<TDateTimeParts> parts = DecodeDateTimeValue(days);
+    if (!parts)
         return false;
-    const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::trunc(days)));
-    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
-        return false;
-    year = date.year();
-    month = date.month();
-    day = date.day();
+    year = parts->Date.year();
+    month = parts->Date.month();
+    day = parts->Date.day();
     return true;
 }
 

@@ -21,6 +21,6 @@ int RegisterCollectionFunctions(sqlite3* db);
 // after it is literal; an escape at the very end matches nothing.
 bool UnicodeLike(QStringView pattern, QStringView text, char32_t escape);
 
-// Year, month and day of a date kept as days since 1899-12-30; the fraction (the time of day) is cut
-// toward zero. False for NaN and outside the years 1 to 9999.
+// Year, month and day of a stored date-time value (days since 1899-12-30, decoded as uDateTimeValue.h
+// says). False for NaN and outside the years 1 to 9999.
 bool DecodeDateOfDays(double days, int& year, int& month, int& day);

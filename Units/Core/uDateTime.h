@@ -1,18 +1,18 @@
 #pragma once
-// Dates as the collection files and settings keep them: days since 1899-12-30, fraction = time.
+// Dates as the collection files and settings keep them: days since 1899-12-30, fraction = time of day
+// (positive even before that day; see uDateTimeValue.h, whose pair every conversion here goes through).
+
+#include "uDateTimeValue.h"
 
 #include <QDateTime>
 
-using TDateTime = double;
-
-// Days from 1899-12-30 to the Unix epoch.
-constexpr TDateTime UnixEpochDateTime = 25569.0;
 constexpr double MSecsPerDay = 86400000.0;
 
 // The present moment in local time.
 TDateTime Now();
-// Local date and time as a TDateTime, and back (milliseconds are kept).
+// Local date and time as a TDateTime (0 for an invalid one), and back (milliseconds are kept; invalid for
+// a value that is no date of the years 1 to 9999).
 TDateTime DateTimeFromQDateTime(const QDateTime& value);
 QDateTime QDateTimeFromDateTime(TDateTime value);
-// Milliseconds between two moments, rounded to the nearest whole (ties to even).
+// Milliseconds from `earlier` to `later`, each taken to the nearest millisecond; 0 when either is no date.
 qint64 MilliSecondsBetween(TDateTime later, TDateTime earlier);

@@ -21,20 +21,14 @@ const QString WeekDayNames[7] = {QStringLiteral("monday"),    QStringLiteral("tu
                                  QStringLiteral("friday"),    QStringLiteral("saturday"),
                                  QStringLiteral("sunday")};
 
-// The days of 0001-01-01 and of the day after 9999-12-31: the range the stored dates may take.
-constexpr TDateTime MinDateTime = -693593.0;
-constexpr TDateTime EndDateTime = 2958466.0;
-
 constexpr int TwoDigitYearWindow = 50;
 constexpr int MinYear = 1;
 constexpr int MaxYear = 9999;
 
-// Values outside the years 1 to 9999 are no dates; far outside, the conversion's millisecond count
-// would overflow, so they never reach it.
+// Values outside the years 1 to 9999 are no dates.
 QDate DateOf(TDateTime value) {
-    if (!std::isfinite(value) || value < MinDateTime || value >= EndDateTime)
-        return {};
-    return QDateTimeFromDateTime(value).date();
+    const std::optional<TDateTimeParts> parts = DecodeDateTimeValue(value);
+    return parts ? parts->Date : QDate();
 }
 
 const QString TokenLetters = QStringLiteral("ADHMNPSYZ");

@@ -13,8 +13,6 @@ constexpr int MaxYear = 9999;
 constexpr int MaxNumberDigits = 9;
 constexpr int MSecsPerSecond = 1000;
 
-const QDate DayZero(1899, 12, 30);
-
 bool IsFieldLetter(QChar c) {
     return c.isLetter();
 }
@@ -151,7 +149,7 @@ bool ScanDate(TScanner& scanner, const TLooseDateFormat& format, TDateTime& date
         year = ExpandTwoDigitYear(year);
     if (year < MinYear || year > MaxYear || !QDate::isValid(year, month, day))
         return false;
-    date = TDateTime(DayZero.daysTo(QDate(year, month, day)));
+    date = EncodeDateTimeValue(QDate(year, month, day), 0);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "uExifData.h"
 
 #include "uAtomicFile.h"
+#include "uDateTime.h"
 #include "uLogger.h"
 
 #include <QFile>
@@ -239,7 +240,7 @@ TDateTime ParseExifDateTime(const std::string& text, double subSeconds) {
     const QTime time(numbers[3], numbers[4], numbers[5]);
     if (!date.isValid() || !time.isValid())
         return 0.0;
-    return DateTimeFromQDateTime(QDateTime(date, time, Qt::UTC)) + subSeconds / 86400.0;
+    return EncodeDateTimeValue(date, time.msecsSinceStartOfDay() + subSeconds * 1000.0);
 }
 
 // "123" is 0.123 s; anything after the leading digits is ignored.

@@ -6,6 +6,7 @@
 #include "uCryptFileFormat.h"
 #include "uCryptFiles.h"
 #include "uDBThread.h"
+#include "uDateTime.h"
 #include "uDevicePaths.h"
 #include "uDeviceStreams.h"
 #include "uExifUtils.h"
@@ -68,8 +69,10 @@ bool ProfileCounts(qint32 colorSpace) {
            colorSpace == ColorSpaceAdobeRGB;
 }
 
+// 0 for a value that is no date.
 int YearOf(TDateTime value) {
-    return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(value))).year();
+    const std::optional<TDateTimeParts> parts = DecodeDateTimeValue(value);
+    return parts ? parts->Date.year() : 0;
 }
 
 QString ImageMessage(const QString& text, const QString& fileName) {

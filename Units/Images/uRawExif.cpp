@@ -39,8 +39,6 @@ constexpr int FirstModel = FIMD_NODATA;
 constexpr int LastModel = FIMD_EXIF_RAW;
 constexpr int FreeImageTypeFifteen = 15; // no type of FreeImage's, read as text like the untyped ones
 
-const QDate DayZero(1899, 12, 30);
-
 // Cameras write their texts in whatever code page they were made for; UTF-8 is the only one that
 // tells itself apart.
 QString From8BitText(QByteArrayView bytes) {
@@ -610,7 +608,7 @@ TDateTime TRAWExif::RawDateStringToDate(const QString& text) {
     // A damaged tag such as 2012:02:30 has no date rather than failing the whole file.
     if (!QDate::isValid(year, month, day))
         return 0;
-    return TDateTime(DayZero.daysTo(QDate(year, month, day)));
+    return EncodeDateTimeValue(QDate(year, month, day), 0);
 }
 
 TDateTime TRAWExif::RawDateStringToTime(const QString& text) {

@@ -166,6 +166,44 @@ TEST(DateUtils, WeekDayNamesStartOnMonday) {
     }
 }
 
+// Before 1899-12-30 the days count down while the time of day still counts up: the conversions and the
+// formatters read the stored values that way, and -0.75 (as old data may hold it) is 1899-12-30 18:00.
+TEST(DateUtils, ConversionsAndFormattersReadDatesBefore1900) {
+    const TScopedDefaultLocale english(EnglishLocale());
+    const struct {
+        const char* Name;
+        TDateTime Value;
+        QDateTime Moment;
+        const char* ShortDate;
+        const char* WeekDay;
+        bool Encodes; // DateTimeFromQDateTime gives this value for the moment
+    } cases[] = {
+        {"06:00 on the day before the zero date", -1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0)),
+         "12/29/99", "friday", true},
+        {"-0.75 from old data", -0.75, QDateTime(QDate(1899, 12, 30), QTime(18, 0)), "12/30/99", "saturday",
+         false},
+        {"the zero date", 0.0, QDateTime(QDate(1899, 12, 30), QTime(0, 0)), "12/30/99", "saturday", true},
+        {"noon of the zero date", 0.5, QDateTime(QDate(1899, 12, 30), QTime(12, 0)), "12/30/99", "saturday",
+         true},
+        {"1850-06-15 18:00", -18095.75, QDateTime(QDate(1850, 6, 15), QTime(18, 0)), "6/15/50", "saturday",
+         true},
+    };
+    const TTestLanguage language(NamesLanguage);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(QDateTimeFromDateTime(c.Value), c.Moment);
+        if (c.Encodes) {
+            EXPECT_EQ(DateTimeFromQDateTime(c.Moment), c.Value);
+        }
+        EXPECT_EQ(DateToShortDateString(c.Value), c.ShortDate);
+        EXPECT_EQ(WeekDayToString(c.Value), c.WeekDay);
+        EXPECT_EQ(DateMonthToString(c.Value, "Month"), c.Moment.date().month() == 12 ? "Dezember" : "june");
+    }
+    // A day apart on either side of the zero date.
+    EXPECT_EQ(MilliSecondsBetween(0.25, -1.25), 86400000);
+    EXPECT_EQ(MilliSecondsBetween(0.75, -0.75), 0);
+}
+
 TEST(DateUtils, ValuesThatAreNoDatesGiveNoText) {
     const TTestLanguage language(NamesLanguage);
     const TDateTime cases[] = {std::numeric_limits<double>::quiet_NaN(),
