@@ -14,24 +14,12 @@
 
 namespace {
 
-// The start of a JPEG file and a frame header: enough for TJPEGImage to take it and know its size.
+// The headers of a grey JPEG up to its scan: enough for TJPEGImage to take it and know its size.
 QByteArray JpegBytes(int width, int height) {
-    const char bytes[] = {'\xFF',
-                          '\xD8',
-                          '\xFF',
-                          '\xC0',
-                          0x00,
-                          0x0B,
-                          0x08,
-                          static_cast<char>(height >> 8),
-                          static_cast<char>(height & 0xFF),
-                          static_cast<char>(width >> 8),
-                          static_cast<char>(width & 0xFF),
-                          0x01,
-                          0x01,
-                          0x11,
-                          0x00};
-    return QByteArray(bytes, sizeof(bytes));
+    QByteArray bytes("\xFF\xD8\xFF\xC0\x00\x0B\x08", 7);
+    for (const int value : {height >> 8, height & 0xFF, width >> 8, width & 0xFF, 0x01, 0x01, 0x11, 0x00})
+        bytes.append(static_cast<char>(value));
+    return bytes + QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
 }
 
 // Runs one statement with bound values on a connection of its own.
