@@ -227,13 +227,15 @@ QStringList Without(QStringList ids, const std::function<bool(const QString&)>& 
 struct TEntryInfo {
     bool Hidden = false;
     QStringList MimeTypes;
+    QString Exec;
+    bool Installed = false;
 };
 
 TEntryInfo ReadEntryInfo(const QString& path) {
     TEntryInfo info;
     const TWholeFile file = ReadWholeFile(path, MaxDesktopEntrySize);
     if (!file.Error.isEmpty())
-        return {true, {}}; // unreadable: as good as not installed
+        return {true, {}, {}, false}; // unreadable: as good as not installed
     bool inEntry = false;
     for (const QByteArray& raw : file.Bytes.split('\n')) {
         const QByteArray line = raw.trimmed();
@@ -250,6 +252,10 @@ TEntryInfo ReadEntryInfo(const QString& path) {
             info.Hidden = value == "true";
         else if (key == "MimeType")
             info.MimeTypes = QString::fromUtf8(value).split(u';', Qt::SkipEmptyParts);
+        else if (key == "Exec")
+            info.Exec = QString::fromUtf8(value);
+        else if (key == InstalledEntryKey)
+            info.Installed = value == "true";
     }
     return info;
 }
@@ -331,6 +337,10 @@ TDesktopFolders TDesktopFolders::FromEnvironment() {
         folders.DesktopNames << name.toLower();
     folders.SettingsKey = DefaultSettingsKey;
     return folders;
+}
+
+QString DesktopEntryExec(const QString& entryFile) {
+    return ReadEntryInfo(entryFile).Exec;
 }
 
 QString DesktopEntryExecValue(const QString& programFile) {
@@ -428,9 +438,10 @@ public:
     }
 
     bool Installed(const QString& id) {
-        // Ours change under this object's hands, so they are looked at each time.
+        // Ours change under this object's hands, so they are looked at each time; the open entry may
+        // be an installed one in any data folder.
         if (IsOurId(id))
-            return QFileInfo(Folders.ApplicationsFolder() + u'/' + id).isFile();
+            return !FindEntry(id).isEmpty();
         const auto& entries = InstalledEntries();
         const auto it = entries.constFind(id);
         return it != entries.constEnd() && !it->Hidden;
@@ -608,9 +619,30 @@ public:
                     QStringLiteral("The program file cannot be named in a desktop entry: ") + programFile);
         const QString exec = DesktopEntryExecValue(programFile);
         const QString folder = Folders.ApplicationsFolder();
-        WriteIfChanged(folder + u'/' + LumoriaOpenEntryId,
-                       DesktopEntry(QStringLiteral("Lumoria"), exec, false));
+        // An installed entry naming this program stays as installed: it carries the menu's icon.
+        if (!IsInstalledEntryFor(FindEntry(LumoriaOpenEntryId), exec))
+            WriteIfChanged(folder + u'/' + LumoriaOpenEntryId,
+                           DesktopEntry(QStringLiteral("Lumoria"), exec, false));
         WriteIfChanged(folder + u'/' + LumoriaViewEntryId, DesktopEntry(viewName, exec, true));
+    }
+
+    // Our entry as the desktop finds it: the first in the data folders' lookup order; "" for none.
+    QString FindEntry(const QString& id) const {
+        for (const QString& data : QStringList{Folders.DataHome} + Folders.DataDirs) {
+            const QString path = data + QStringLiteral("/applications/") + id;
+            if (QFileInfo(path).isFile())
+                return path;
+        }
+        return QString();
+    }
+
+    // Whether the entry was installed with the program (its install marker) and, unless exec is
+    // empty, its Exec value is exec.
+    static bool IsInstalledEntryFor(const QString& path, const QString& exec) {
+        if (path.isEmpty())
+            return false;
+        const TEntryInfo info = ReadEntryInfo(path);
+        return info.Installed && (exec.isEmpty() || info.Exec == exec);
     }
 
     static void WriteIfChanged(const QString& path, const QByteArray& bytes) {
@@ -627,7 +659,9 @@ public:
         }
         const auto list = ReadMimeApps(DataMimeApps());
         if (list && !list->NamesOurIds()) {
-            RemoveFile(Folders.ApplicationsFolder() + u'/' + LumoriaOpenEntryId);
+            const QString openEntry = Folders.ApplicationsFolder() + u'/' + LumoriaOpenEntryId;
+            if (!IsInstalledEntryFor(openEntry, QString()))
+                RemoveFile(openEntry);
             RemoveFile(Folders.ApplicationsFolder() + u'/' + LumoriaViewEntryId);
         }
     }

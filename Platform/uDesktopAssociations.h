@@ -24,6 +24,9 @@
 
 inline const QString LumoriaOpenEntryId = QStringLiteral("lumoria.desktop");
 inline const QString LumoriaViewEntryId = QStringLiteral("lumoria-view.desktop");
+// The key that marks the open entry `cmake --install` put in the menu: an installed entry naming the
+// program is used as it is, never rewritten or deleted here.
+inline const QByteArray InstalledEntryKey = QByteArrayLiteral("X-Lumoria-Installed");
 // Values kept per MIME type under TDesktopFolders::SettingsKey.
 inline const QString LumoriaOwnerValue = QStringLiteral("Lumoria_Owner");
 inline const QString LumoriaPreviousAssociationValue = QStringLiteral("Lumoria_PreviousAssociation");
@@ -61,6 +64,9 @@ using TDesktopAssociationProgress = std::function<void(int index, int count, boo
 // all escaped as a desktop-entry string.
 QString DesktopEntryExecValue(const QString& programFile);
 
+// The Exec value of a desktop entry file as written; "" when it has none or cannot be read.
+QString DesktopEntryExec(const QString& entryFile);
+
 class TDesktopAssociations {
 public:
     explicit TDesktopAssociations(TDesktopFolders folders = TDesktopFolders::FromEnvironment(),
@@ -75,7 +81,8 @@ public:
     // extension that is not a plain ".name".
     int GetCurrentState(const QString& extension);
     // Applies the wanted state of every row. Rows sharing a MIME type act as one: 3 wins over 2, 2
-    // over removal. Writes our desktop entries while any line names them, deletes them when none does.
+    // over removal. Writes our desktop entries while any line names them, deletes them when none does;
+    // an installed open entry naming the program is neither written nor deleted.
     void Apply(const QString& programFile, const QString& viewName,
                const std::vector<TDesktopAssociationRow>& rows, const TDesktopAssociationProgress& progress);
     // Takes our entries off the extension's type, restores the default we replaced, drops a type we

@@ -25,7 +25,6 @@ constexpr auto CheckInterval = std::chrono::milliseconds(50);
 // Settings files are a few kilobytes; anything near this is not ours and is not read into memory.
 constexpr qint64 MaxFileSize = 64 << 20;
 
-const QString LockSuffix = QStringLiteral(".lock");
 const QString DamagedSuffix = QStringLiteral(".damaged");
 const QString DefaultUserFolder = QStringLiteral("Lumoria");
 const QString DefaultUserName = QStringLiteral("user.reg");
@@ -129,7 +128,7 @@ public:
         RaiseOnError(MakePrivateFolders(QFileInfo(FFileName).path()));
         TFileLock lock;
         QString error;
-        if (!lock.Acquire(FFileName + LockSuffix, &error))
+        if (!lock.Acquire(FFileName + RegistryLockSuffix, &error))
             Raise(error);
         const TWholeFile file = ReadWholeFile(FFileName, MaxFileSize);
         RaiseOnError(file.Error);

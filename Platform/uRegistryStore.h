@@ -34,6 +34,9 @@ public:
     QString Message() const { return QString::fromUtf8(what()); }
 };
 
+// The inter-process lock beside a store's file: its name + this.
+inline const QString RegistryLockSuffix = QStringLiteral(".lock");
+
 class TRegistryStore {
 public:
     // Nothing is read until the first call.

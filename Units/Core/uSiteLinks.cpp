@@ -5,6 +5,7 @@
 #include "uVersionUtils.h"
 
 #include <QDesktopServices>
+#include <QUrl>
 #include <QUrlQuery>
 
 #include <mutex>
@@ -33,6 +34,19 @@ QString GetSiteRootAddress() {
     while (root.endsWith(u'/'))
         root.chop(1);
     return root + u'/';
+}
+
+bool IsSitePlaceholder() {
+    return IsPlaceholderSite(GetSiteRootAddress());
+}
+
+bool IsPlaceholderSite(const QString& siteRoot) {
+    const QString host = QUrl(siteRoot).host().toLower();
+    for (const QString& reserved :
+         {QStringLiteral("example.org"), QStringLiteral("example.com"), QStringLiteral("example.net")})
+        if (host == reserved || host.endsWith(u'.' + reserved))
+            return true;
+    return host.isEmpty();
 }
 
 QString GetHomePageAddress() {

@@ -11,6 +11,11 @@
 
 // The site root with exactly one trailing "/", e.g. "https://lumoria.example.org/".
 QString GetSiteRootAddress();
+// Whether the site root is the build's placeholder (a host under the reserved "example" domains):
+// pages that report to the makers are not opened then.
+bool IsSitePlaceholder();
+// The same rule for a given root address.
+bool IsPlaceholderSite(const QString& siteRoot);
 // The site root + the lower-cased language code + "/".
 QString GetHomePageAddress();
 // The home page + "?mode=help".

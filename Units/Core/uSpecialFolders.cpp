@@ -16,6 +16,7 @@ namespace {
 
 const QString InstalledBinFolder = QStringLiteral("bin");
 const QString InstalledDataFolder = QStringLiteral("../share/lumoria/");
+const QString InstalledHelpersFolder = QStringLiteral("../libexec/lumoria/");
 
 const QChar Separator = u'/';
 const QString ProgramDataFolderName = QStringLiteral("Lumoria");
@@ -113,6 +114,16 @@ QString GetProgramDataDirectory() {
             return installed;
     }
     return program;
+}
+
+QString GetHelperProgramFile(const QString& name) {
+    const QString program = GetProgramDirectory();
+    if (QDir(program).dirName() == InstalledBinFolder) {
+        const QString installed = QDir::cleanPath(program + InstalledHelpersFolder + name);
+        if (QFileInfo(installed).isFile())
+            return installed;
+    }
+    return program + name;
 }
 
 QString GetTempDirectory() {

@@ -34,6 +34,9 @@ QString GetProgramDirectory();
 // for a program installed in "<prefix>/bin/", else the program's own folder (a build tree). "" when
 // the system does not say.
 QString GetProgramDataDirectory();
+// A helper program of ours: "<prefix>/libexec/lumoria/<name>" for a program installed in "<prefix>/bin/"
+// when it is there, else beside the running program (a build tree).
+QString GetHelperProgramFile(const QString& name);
 // The temporary folder ($TMPDIR, else /tmp) with trailing "/".
 QString GetTempDirectory();
 

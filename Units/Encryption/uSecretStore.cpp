@@ -110,3 +110,13 @@ std::shared_ptr<ISecretStore> SecretServiceStore() {
     static const auto store = std::make_shared<TSecretServiceStore>();
     return store;
 }
+
+void RemoveAllSecretServiceItems() {
+    if (!SecretServiceStore()->IsAvailable())
+        return;
+    TError error;
+    // No attribute but the schema's own: every item of ours matches.
+    secret_password_clear_sync(&Schema(), nullptr, error.Out(), nullptr);
+    if (error)
+        error.Raise(QStringLiteral("The Secret Service did not remove the program's secrets"));
+}

@@ -31,3 +31,5 @@ public:
 // The Secret Service of the session (libsecret), its default collection. Whether the session has one
 // is found out once per process, on the first IsAvailable (which may block for the bus's timeout).
 std::shared_ptr<ISecretStore> SecretServiceStore();
+// Removes every item of ours (our schema) from the Secret Service; nothing without one. Blocks.
+void RemoveAllSecretServiceItems();

@@ -16,12 +16,17 @@
 #include "uPathUtils.h"
 #include "uProgramInfo.h"
 #include "uProgramStatistics.h"
+#include "uRegistryStore.h"
 #include "uRuntime.h"
+#include "uSecretStore.h"
 #include "uSettings.h"
 #include "uSpecialFolders.h"
 #include "uTimeTraces.h"
+#include "uUserDataProtection.h"
 #include "uWindowInterfaces.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <optional>
@@ -269,10 +274,37 @@ void TrashCollectionFiles() {
     }
 }
 
+// Whether the key or one below it holds a value: keys left empty hold nothing of anybody's.
+bool HoldsValues(const TRegistryStore& store, const QString& key) {
+    if (!store.ValueNames(key).isEmpty())
+        return true;
+    for (const QString& name : store.KeyNames(key))
+        if (HoldsValues(store, key.isEmpty() ? name : key + u'\\' + name))
+            return true;
+    return false;
+}
+
 void DeleteSettings() {
+    try {
+        RemoveAllSecretServiceItems();
+    } catch (const std::exception& e) {
+        EventLog(QStringLiteral("Uninstall: ") + QString::fromUtf8(e.what()));
+    }
     TBDRegistry registry(RootCurrentUser, false);
-    if (!registry.DeleteKey(ProgramRegKey))
+    if (!registry.DeleteKey(ProgramRegKey)) {
         EventLog(QStringLiteral("Uninstall: the settings could not be deleted"));
+        return;
+    }
+    // Saved passwords sealed under the key file live in the settings: with nothing left in the store,
+    // its file, its lock and the sealing key go too.
+    const auto store = TRegistryStore::UserRoot();
+    if (HoldsValues(*store, QString()))
+        return;
+    const QString file = store->FileName();
+    for (const QString& path : {file, file + RegistryLockSuffix, UserDataKeyFile()})
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            EventLog(QStringLiteral("Uninstall: could not delete ") + path);
+    QDir().rmdir(QFileInfo(file).path()); // only when nothing else is left in it
 }
 
 // Clears CommandLineProcessing however the services end.

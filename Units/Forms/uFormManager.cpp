@@ -28,7 +28,7 @@
 namespace {
 
 const QString FormID = QStringLiteral("System");
-const QString ExitCaption = QStringLiteral("{D4640FE7-EFF4-4D1F-A9D7-5FD1E2C92B3C}");
+const QString& ExitCaption = ClosingInstanceCaption;
 const QString StartingSection = QStringLiteral("Starting");
 const QString ApplicationStartedName = QStringLiteral("ApplicationStarted");
 const QString DBCheckSection = QStringLiteral("DBCheck");

@@ -223,6 +223,12 @@ bool ProcessEncryptError(const QString& text) {
 }
 
 void HandleCopyData(quint32 dwData, const QString& text) {
+    if (dwData == HandOverCloseID) {
+        // Queued: the shutdown stops this very receiver, which still has to acknowledge the frame.
+        if (TFormManager* manager = FormManager())
+            QMetaObject::invokeMethod(manager, [manager] { manager->close(); }, Qt::QueuedConnection);
+        return;
+    }
     if (dwData != HandOverCopyDataID)
         return;
     try {

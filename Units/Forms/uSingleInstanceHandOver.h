@@ -17,6 +17,10 @@ class TLocalMessageServer;
 
 // The hand-over's dwData; a frame with another one is acknowledged and ignored.
 constexpr quint32 HandOverCopyDataID = 3232;
+// The uninstaller's request to close: the program ends as when its form manager is closed.
+constexpr quint32 HandOverCloseID = 3233;
+// The form manager's caption, and so its receiver's name, while the program shuts down.
+inline const QString ClosingInstanceCaption = QStringLiteral("{D4640FE7-EFF4-4D1F-A9D7-5FD1E2C92B3C}");
 // How long a second start waits for the running copy to take its line.
 constexpr int SendMessageTimeoutMs = 5000;
 // Fixed: unlike the caption, it does not follow InstanceID.
@@ -57,8 +61,9 @@ bool ProcessEncryptError(const QString& text);
 // Writes the password and its zero character (UTF-16, little-endian) at the start of the view;
 // false, writing nothing, when that does not fit in viewSize bytes.
 bool WritePasswordAnswer(char* view, qsizetype viewSize, const QString& password);
-// The receiver's handling of one frame: the payload handlers, else the command line of a second
-// start, after which the active window comes to the front.
+// The receiver's handling of one frame: a close request closes the form manager once the frame is
+// answered; the payload handlers, else the command line of a second start, after which the active
+// window comes to the front.
 void HandleCopyData(quint32 dwData, const QString& text);
 
 // What opens windows for a handed-over command line (ProcessCommandLine), given its parameters

@@ -7,8 +7,8 @@
 #include "uLogger.h"
 #include "uPixelBudget.h"
 #include "uPixelFormat.h"
-#include "uProgramInfo.h"
 #include "uSettings.h"
+#include "uSpecialFolders.h"
 #include "uTiffImage.h"
 
 #include <QBuffer>
@@ -246,7 +246,7 @@ QString TDecodePool::HelperPath() const {
     std::lock_guard lock(F->Lock);
     if (!F->HelperPath.isEmpty())
         return F->HelperPath;
-    return QFileInfo(GetProgramFilePath()).absolutePath() + u'/' + HelperProgramName;
+    return GetHelperProgramFile(HelperProgramName);
 }
 
 void TDecodePool::SetLimits(const TDecodeLimits& limits) {

@@ -5,6 +5,7 @@
 #include "uTranslate.h"
 #include "uVersionUtils.h"
 
+#include <QUrl>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,19 @@ TEST_F(SiteLinks, PagesAreLanguagePagesUnderTheSiteRoot) {
     EXPECT_EQ(GetHomePageAddress(), root + QStringLiteral("pt-br/"));
     EXPECT_EQ(GetHelpPageAddress(), root + QStringLiteral("pt-br/?mode=help"));
     EXPECT_EQ(GetDonatePageAddress(), root + QStringLiteral("pt-br/donate/"));
+}
+
+TEST(SitePlaceholder, ReservedExampleHostsArePlaceholders) {
+    const struct {
+        const char* Root;
+        bool Placeholder;
+    } cases[] = {
+        {"https://lumoria.example.org/", true}, {"https://example.com/", true},
+        {"http://EXAMPLE.NET/x/", true},        {"https://lumoria.org/", false},
+        {"https://notexample.org/", false},     {"", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPlaceholderSite(QString::fromUtf8(c.Root)), c.Placeholder) << c.Root;
 }
 
 TEST_F(SiteLinks, SupportMailNamesTheProductAndTheRunningVersion) {

@@ -14,8 +14,10 @@
 #include "uLogger.h"
 #include "uMediaAssociations.h"
 #include "uNeighbourServices.h"
+#include "uRegistryStore.h"
 #include "uRuntime.h"
 #include "uSpecialFolders.h"
+#include "uUserDataProtection.h"
 #include "uWindowInterfaces.h"
 
 #include <QDir>
@@ -501,6 +503,29 @@ TEST(UninstallCleanupTest, WhatGoesWithEachSwitch) {
         EXPECT_EQ(ReadFile(box.Path("Photos/Target.lumoria")), "target");
         EXPECT_EQ(ProgramKeyExists(), !c.Settings);
         EXPECT_EQ(TUninstallSandbox::OtherProgramValue(), "yes");
+    }
+}
+
+TEST(UninstallCleanupTest, WithNothingElseInTheStoreItsFileLockAndSealingKeyGo) {
+    for (const bool otherProgram : {true, false}) {
+        SCOPED_TRACE(otherProgram ? "another program's value stays" : "nothing else");
+        TUninstallSandbox box;
+        ASSERT_TRUE(box.Ready);
+        if (!otherProgram) {
+            TBDRegistry other(RootCurrentUser, false);
+            ASSERT_TRUE(other.DeleteKey(QStringLiteral("Software\\Other")));
+        }
+        const QString store = TRegistryStore::UserRoot()->FileName();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(UserDataKeyFile()).path()));
+        ASSERT_TRUE(WriteFile(UserDataKeyFile(), "key"));
+        ASSERT_TRUE(QFileInfo::exists(store));
+        UninstallCleanup({"lumoria", "/uninstall", "/uninstall_settings"});
+        EXPECT_FALSE(ProgramKeyExists());
+        EXPECT_EQ(QFileInfo::exists(store), otherProgram);
+        if (!otherProgram)
+            EXPECT_FALSE(QFileInfo::exists(store + RegistryLockSuffix));
+        EXPECT_EQ(QFileInfo::exists(UserDataKeyFile()), otherProgram);
+        QFile::remove(UserDataKeyFile());
     }
 }
 

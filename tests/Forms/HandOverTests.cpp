@@ -248,6 +248,14 @@ TEST(HandOverPayloads, AnythingElseIsTheSplitCommandLineUnlessItsDataIsAnotherOn
     EXPECT_TRUE(log.join("\n").contains("no window"));
 }
 
+TEST(HandOverPayloads, ACloseRequestIsNoCommandLine) {
+    TScopedHooks hooks;
+    // Without a form manager there is nothing to close; the text is never a command line.
+    HandleCopyData(HandOverCloseID, "/usr/bin/lumoria /EXPLORER /home");
+    EXPECT_TRUE(hooks.CommandLines.isEmpty());
+    EXPECT_NE(HandOverCloseID, HandOverCopyDataID);
+}
+
 // ---- Receiver and sending ----
 
 TEST(HandOverReceiver, ServesTheWindowsCaptionAndFollowsItToTheExitCaption) {

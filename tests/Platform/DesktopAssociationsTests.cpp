@@ -186,6 +186,38 @@ TEST_F(DesktopAssociationsTest, AllRowsAtFourLeaveNoLineOfOurs) {
     EXPECT_TRUE(Store->KeyNames(Folders.SettingsKey).isEmpty());
 }
 
+TEST_F(DesktopAssociationsTest, AnInstalledEntryNamingTheProgramIsNeitherRewrittenNorDeleted) {
+    for (const QString& folder : {QStringLiteral("data"), QStringLiteral("sysdata")}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString entry = folder + QStringLiteral("/applications/lumoria.desktop");
+        const QByteArray installed = "[Desktop Entry]\nType=Application\nName=Lumoria\nExec=" +
+                                     DesktopEntryExecValue(Program).toUtf8() +
+                                     "\nIcon=lumoria\nX-Lumoria-Installed=true\n";
+        Write(entry, installed);
+        Apply({{".jpg", "JPEG", 3}, {".png", "PNG", 2}});
+        EXPECT_EQ(State(".jpg"), 3);
+        EXPECT_EQ(Read(entry), installed);
+        EXPECT_TRUE(QFileInfo::exists(Path("data/applications/lumoria-view.desktop")));
+        if (folder != QStringLiteral("data"))
+            EXPECT_FALSE(QFileInfo::exists(Path("data/applications/lumoria.desktop")));
+        Apply({{".jpg", "JPEG", 4}, {".png", "PNG", 4}});
+        EXPECT_FALSE(DataList().contains("lumoria")) << DataList().constData();
+        EXPECT_EQ(Read(entry), installed) << "only the association lines change";
+        EXPECT_FALSE(QFileInfo::exists(Path("data/applications/lumoria-view.desktop")));
+        QFile::remove(Path(entry));
+    }
+}
+
+TEST_F(DesktopAssociationsTest, AnInstalledEntryOfAnotherProgramIsReplacedByOurOwn) {
+    const QByteArray installed =
+        "[Desktop Entry]\nType=Application\nName=Lumoria\nExec=/elsewhere/bin/Lumoria "
+        "%f\nX-Lumoria-Installed=true\n";
+    Write("data/applications/lumoria.desktop", installed);
+    Apply({{".jpg", "JPEG", 3}});
+    EXPECT_NE(Read("data/applications/lumoria.desktop"), installed);
+    EXPECT_TRUE(Read("data/applications/lumoria.desktop").contains(DesktopEntryExecValue(Program).toUtf8()));
+}
+
 TEST_F(DesktopAssociationsTest, AUserChoiceInTheConfigFolderWinsOverOurs) {
     Write("sysdata/applications/other.desktop",
           "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n");

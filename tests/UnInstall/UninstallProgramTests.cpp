@@ -1,0 +1,418 @@
+// The uninstaller on a real install: `cmake --install` of this build into a fresh home's ~/.local, the
+// installed programs run as processes, then the uninstaller's window and worker in this process.
+
+#include "FormsTestSupport.h"
+#include "uDesktopAssociations.h"
+#include "uElevation.h"
+#include "uFormBusyApplications.h"
+#include "uFrmMain.h"
+#include "uInstallManifest.h"
+#include "uInstallThread.h"
+#include "uInstalledFiles.h"
+#include "uRegistryStore.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+namespace {
+
+const QString BuildFolder = QStringLiteral(LUMORIA_BUILD_FOLDER);
+const QString CMakeProgram = QStringLiteral(LUMORIA_CMAKE_PROGRAM);
+constexpr int ProgramTimeoutMs = 120000;
+
+struct TRun {
+    int ExitCode = -1;
+    QByteArray Output;
+};
+
+TRun RunProgram(const QString& program, const QStringList& arguments, int timeoutMs = ProgramTimeoutMs) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    TRun run;
+    if (!process.waitForStarted() || !process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        run.Output = process.readAll();
+        return run;
+    }
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Output = process.readAll();
+    return run;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// HOME and the XDG folders in a temporary folder for one test; ~/.local/bin is made first.
+class TFreshHome {
+public:
+    TFreshHome() {
+        Home = FRoot.path() + QStringLiteral("/home");
+        const std::map<QByteArray, QString> folders{
+            {"HOME", Home},
+            {"XDG_CONFIG_HOME", Home + QStringLiteral("/.config")},
+            {"XDG_DATA_HOME", Home + QStringLiteral("/.local/share")},
+            {"XDG_STATE_HOME", Home + QStringLiteral("/.local/state")},
+            {"XDG_CACHE_HOME", Home + QStringLiteral("/.cache")},
+            {"XDG_RUNTIME_DIR", FRoot.path() + QStringLiteral("/run")},
+        };
+        for (const auto& [name, folder] : folders) {
+            FSaved[name] = qgetenv(name.constData());
+            QDir().mkpath(folder);
+            qputenv(name.constData(), folder.toUtf8());
+        }
+        QFile::setPermissions(FRoot.path() + QStringLiteral("/run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir().mkpath(Home + QStringLiteral("/.local/bin"));
+        QDir().mkpath(Home + QStringLiteral("/Documents"));
+        QDir().mkpath(Home + QStringLiteral("/Pictures"));
+        QFile dirs(Home + QStringLiteral("/.config/user-dirs.dirs"));
+        dirs.open(QIODevice::WriteOnly);
+        dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\n");
+        dirs.close();
+        TRegistryStore::SetRootFiles(QString(), QString());
+    }
+    ~TFreshHome() {
+        for (const auto& [name, value] : FSaved)
+            qputenv(name.constData(), value);
+        TRegistryStore::SetRootFiles(QString(), QString());
+    }
+    QString Prefix() const { return Home + QStringLiteral("/.local"); }
+
+    // Every entry below the home, folders marked with "/".
+    QSet<QString> Listing() const {
+        QSet<QString> entries;
+        QDirIterator it(Home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            entries << info.filePath().mid(Home.size()) + (info.isDir() && !info.isSymLink() ? "/" : "");
+        }
+        return entries;
+    }
+
+    QString Home;
+
+private:
+    QTemporaryDir FRoot;
+    std::map<QByteArray, QByteArray> FSaved;
+};
+
+// What the tools regenerate and the trash: left out of the home's comparison when they name nothing of ours.
+bool IsToolOrTrashEntry(const QString& entry) {
+    static const QStringList prefixes{"/.local/share/Trash/", "/.local/share/mime/", "/.cache/"};
+    for (const QString& prefix : prefixes)
+        if (entry.startsWith(prefix) || prefix == entry)
+            return true;
+    return entry == QStringLiteral("/.local/share/applications/") ||
+           entry == QStringLiteral("/.local/share/applications/mimeinfo.cache") ||
+           entry == QStringLiteral("/.local/share/applications/mimeapps.list");
+}
+
+class TUninstallerRun {
+public:
+    explicit TUninstallerRun(const QString& prefix)
+        : FProgram(prefix + QStringLiteral("/libexec/lumoria/UnInstall")),
+          FPreviousProbe(SetProgramPathProbe([program = FProgram] { return program; })) {}
+    ~TUninstallerRun() { SetProgramPathProbe(FPreviousProbe); }
+
+    // Opens the window, ticks as asked and presses Uninstall; waits until the worker closed it.
+    bool Run(bool deleteSettings, bool deleteCollections) {
+        const auto window = MakeForm<TFrmMain>();
+        window->show();
+        Find<QCheckBox>(*window, UninstallPageControls::YesUninstall)->click();
+        auto* settings = Find<QCheckBox>(*window, UninstallPageControls::AllUserSettings);
+        if (settings->isChecked() != deleteSettings)
+            settings->click();
+        auto* collections = Find<QCheckBox>(*window, UninstallPageControls::AllCollections);
+        if (collections->isChecked() != deleteCollections)
+            collections->click();
+        Find<QPushButton>(*window, MainWindowControls::Install)->click();
+        const bool closed = ProcessEventsUntil([&] { return window->IsClosed(); }, ProgramTimeoutMs);
+        EXPECT_FALSE(window->ProgressWindow() && window->ProgressWindow()->isVisible());
+        // The worker's last step was the close; let it go.
+        ProcessEventsUntil([] { return false; }, 300);
+        return closed;
+    }
+
+    template <class T> static T* Find(QWidget& window, const QString& name) {
+        T* widget = window.findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name.toStdString();
+        return widget;
+    }
+
+private:
+    QString FProgram;
+    TProgramPathProbe FPreviousProbe;
+};
+
+class UninstallProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A busy dialog nobody expects fails the test instead of waiting for an answer.
+        FPreviousBusyHook = SetBusyApplicationsHook([](TFormBusyApplications& form) {
+            ADD_FAILURE() << "busy programs were shown";
+            QTimer::singleShot(0, &form, [&form] {
+                TUninstallerRun::Find<QPushButton>(form, BusyApplicationsControls::Cancel)->click();
+            });
+        });
+        FBefore = FHome.Listing();
+        const TRun install = RunProgram(CMakeProgram, {"--install", BuildFolder, "--prefix", FHome.Prefix()});
+        ASSERT_EQ(install.ExitCode, 0) << install.Output.toStdString();
+        FManifest = ParseInstallManifest(ReadFile(FHome.Prefix() + u'/' + InstallManifestRelativePath));
+        FEntry = FHome.Prefix() + QStringLiteral("/share/applications/lumoria.desktop");
+        FProgram = FHome.Prefix() + QStringLiteral("/bin/Lumoria");
+    }
+
+    void TearDown() override { SetBusyApplicationsHook(FPreviousBusyHook); }
+
+    QStringList ExistingInstalledFiles() const {
+        QStringList existing;
+        for (const QString& file : FManifest.Files)
+            if (QFileInfo::exists(file))
+                existing << file;
+        return existing;
+    }
+
+    // Starts the installed program once and leaves it running: it makes the collection and settings.
+    void StartProgram(QProcess& process) {
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(FProgram, {"/NoLogo", "/NoFullRun"});
+        ASSERT_TRUE(process.waitForStarted());
+        const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/lumoria");
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] {
+                return QFileInfo::exists(folder + QStringLiteral("/{E1446065-CB87-440D-9315-6FA356F921B5}"));
+            },
+            ProgramTimeoutMs))
+            << "the program's hand-over never listened";
+    }
+
+    QString CollectionFile() const {
+        QDir documents(FHome.Home + QStringLiteral("/Documents"));
+        const QStringList files = documents.entryList({"*.lumoria"}, QDir::Files);
+        return files.isEmpty() ? QString() : documents.filePath(files.first());
+    }
+
+    TFreshHome FHome;
+    QSet<QString> FBefore;
+    TInstallManifest FManifest;
+    QString FEntry;
+    QString FProgram;
+    TBusyApplicationsHook FPreviousBusyHook;
+};
+
+TEST_F(UninstallProgram, InstallListsEverythingAndTheEntryValidates) {
+    EXPECT_TRUE(FManifest.Files.contains(FEntry));
+    EXPECT_TRUE(FManifest.Files.contains(FHome.Prefix() + "/share/icons/hicolor/scalable/apps/lumoria.svg"));
+    EXPECT_TRUE(FManifest.Files.contains(FProgram));
+    EXPECT_TRUE(FManifest.Files.contains(FHome.Prefix() + "/libexec/lumoria/UnInstall"));
+    EXPECT_TRUE(FManifest.Files.contains(FHome.Prefix() + "/libexec/lumoria/Commands"));
+    EXPECT_TRUE(FManifest.Files.contains(FHome.Prefix() + "/libexec/lumoria/lumoria-decode"));
+    EXPECT_EQ(FManifest.Files.last(), FHome.Prefix() + u'/' + InstallManifestRelativePath);
+    EXPECT_FALSE(FManifest.MadeFolders.contains(FHome.Prefix() + "/bin")); // made before the install
+    EXPECT_TRUE(FManifest.MadeFolders.contains(FHome.Prefix() + "/libexec/lumoria"));
+    for (const QString& file : FManifest.Files)
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+
+    const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    ASSERT_FALSE(validate.isEmpty()) << "desktop-file-validate (desktop-file-utils) is missing";
+    const TRun valid = RunProgram(validate, {FEntry});
+    EXPECT_EQ(valid.ExitCode, 0) << valid.Output.toStdString();
+    EXPECT_TRUE(ReadFile(FEntry).contains(("\nExec=" + DesktopEntryExecValue(FProgram) + "\n").toUtf8()));
+
+    const QByteArray entry = ReadFile(FEntry);
+    const TRun associate =
+        RunProgram(FProgram, {"/close", "/NoPrevVersion", "/nologo", "/installExt", ".jpg:c;.png:h"});
+    EXPECT_EQ(associate.ExitCode, 0) << associate.Output.toStdString();
+    EXPECT_EQ(ReadFile(FEntry), entry);
+    const TRun query = RunProgram(QStandardPaths::findExecutable(QStringLiteral("xdg-mime")),
+                                  {"query", "default", "image/jpeg"});
+    EXPECT_EQ(query.Output.trimmed(), QByteArray("lumoria.desktop"));
+}
+
+TEST_F(UninstallProgram, BothTickedLeavesTheHomeAsBefore) {
+    RunProgram(FProgram, {"/close", "/NoPrevVersion", "/nologo", "/installExt", ".jpg:c;.png:h"});
+    QProcess running;
+    StartProgram(running);
+    const QString collection = CollectionFile();
+    ASSERT_FALSE(collection.isEmpty());
+    auto service = std::make_shared<TRecordingMessageBoxService>(ID_YES);
+    TMessageBoxServiceScope scope(service);
+
+    TUninstallerRun uninstaller(FHome.Prefix());
+    ASSERT_TRUE(uninstaller.Run(true, true));
+    EXPECT_TRUE(running.waitForFinished(10000)) << "the running copy did not end";
+
+    for (const TMessageBoxRequest& request : service->Requests())
+        EXPECT_NE(request.Icon, TD_ICON_ERROR) << request.Content.toStdString();
+    EXPECT_TRUE(ExistingInstalledFiles().isEmpty()) << ExistingInstalledFiles().join(u' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(collection));
+    QStringList differences;
+    const QSet<QString> after = FHome.Listing();
+    for (const QString& entry : after - FBefore)
+        if (!IsToolOrTrashEntry(entry))
+            differences << QStringLiteral("added ") + entry;
+    for (const QString& entry : FBefore - after)
+        differences << QStringLiteral("removed ") + entry;
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo(FHome.Home + QStringLiteral("/.local/bin")).isDir());
+    const QByteArray mimeApps =
+        ReadFile(FHome.Home + QStringLiteral("/.local/share/applications/mimeapps.list"));
+    EXPECT_FALSE(mimeApps.contains("lumoria")) << mimeApps.toStdString();
+    const TRun query = RunProgram(QStandardPaths::findExecutable(QStringLiteral("xdg-mime")),
+                                  {"query", "default", "image/jpeg"});
+    EXPECT_FALSE(query.Output.contains("lumoria")) << query.Output.toStdString();
+}
+
+TEST_F(UninstallProgram, BothUntickedKeepsSettingsAndCollection) {
+    QProcess running;
+    StartProgram(running);
+    const QString collection = CollectionFile();
+    ASSERT_FALSE(collection.isEmpty());
+    const QString settings = TRegistryStore::DefaultUserFile();
+    ASSERT_TRUE(QFileInfo::exists(settings));
+    auto service = std::make_shared<TRecordingMessageBoxService>(ID_YES);
+    TMessageBoxServiceScope scope(service);
+
+    TUninstallerRun uninstaller(FHome.Prefix());
+    ASSERT_TRUE(uninstaller.Run(false, false));
+    EXPECT_TRUE(running.waitForFinished(10000));
+    EXPECT_TRUE(ExistingInstalledFiles().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(collection));
+    EXPECT_TRUE(QFileInfo::exists(settings));
+    EXPECT_FALSE(QFileInfo::exists(FHome.Prefix() + QStringLiteral("/share/lumoria")));
+    EXPECT_FALSE(QFileInfo::exists(FHome.Home + QStringLiteral("/.local/share/Lumoria")));
+}
+
+TEST_F(UninstallProgram, BusyProgramComesBackAfterRetryAndCancelAborts) {
+    QProcess running;
+    StartProgram(running);
+    running.kill(); // only the settings and collection it made are wanted here
+    running.waitForFinished();
+    const QString settings = TRegistryStore::DefaultUserFile();
+    const QByteArray settingsBytes = ReadFile(settings);
+    QProcess sleeper;
+    sleeper.start(QStandardPaths::findExecutable(QStringLiteral("sleep")), {"60"});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    const QString victim = FHome.Home + QStringLiteral("/victim");
+    QFile(victim).open(QIODevice::WriteOnly);
+    QProcess commands;
+    commands.start(FHome.Prefix() + QStringLiteral("/libexec/lumoria/Commands"),
+                   {"/delete", victim, "/wait", "100000", "/pid", QString::number(sleeper.processId())});
+    ASSERT_TRUE(commands.waitForStarted());
+
+    int shown = 0;
+    const TBusyApplicationsHook previous = SetBusyApplicationsHook([&](TFormBusyApplications& form) {
+        ++shown;
+        const QString button =
+            shown == 1 ? BusyApplicationsControls::Retry : BusyApplicationsControls::Cancel;
+        QTimer::singleShot(0, &form,
+                           [&form, button] { TUninstallerRun::Find<QPushButton>(form, button)->click(); });
+    });
+    auto service = std::make_shared<TRecordingMessageBoxService>(ID_OK);
+    TMessageBoxServiceScope scope(service);
+    TUninstallerRun uninstaller(FHome.Prefix());
+    EXPECT_TRUE(uninstaller.Run(true, false));
+    SetBusyApplicationsHook(previous);
+    commands.kill();
+    sleeper.kill();
+    commands.waitForFinished();
+    sleeper.waitForFinished();
+
+    EXPECT_EQ(shown, 2);
+    const auto requests = service->Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().Content, InstallationAbortedText);
+    EXPECT_EQ(ExistingInstalledFiles(), FManifest.Files);
+    EXPECT_EQ(ReadFile(settings), settingsBytes);
+    EXPECT_TRUE(QFileInfo::exists(FEntry));
+}
+
+// Runs "/admin" as it is: no prompt, no pkexec.
+class TTestElevation : public IElevation {
+public:
+    explicit TTestElevation(bool refuse) : FRefuse(refuse) {}
+    int Run(const QString& program, const QStringList& arguments,
+            const std::function<void(const QString& line)>& onLine) override {
+        ++Runs;
+        if (FRefuse)
+            return 126; // the prompt was dismissed
+        const TRun run = RunProgram(program, arguments);
+        for (const QByteArray& line : run.Output.split('\n'))
+            if (onLine)
+                onLine(QString::fromUtf8(line));
+        return run.ExitCode;
+    }
+    int Runs = 0;
+
+private:
+    bool FRefuse;
+};
+
+TEST_F(UninstallProgram, SystemWideFilesGoOnlyThroughTheElevatedStep) {
+    for (const bool refuse : {true, false}) {
+        const auto elevation = std::make_shared<TTestElevation>(refuse);
+        const auto previousElevation = SetElevation(elevation);
+        const auto previousProbe = SetDeletePermissionProbe([](const TInstallation&) { return false; });
+        auto service = std::make_shared<TRecordingMessageBoxService>(ID_YES);
+        TMessageBoxServiceScope scope(service);
+        TUninstallerRun uninstaller(FHome.Prefix());
+        EXPECT_TRUE(uninstaller.Run(false, false));
+        SetDeletePermissionProbe(previousProbe);
+        SetElevation(previousElevation);
+
+        EXPECT_EQ(elevation->Runs, 1);
+        const auto requests = service->Requests();
+        if (refuse) {
+            ASSERT_FALSE(requests.empty());
+            EXPECT_TRUE(requests.back().Content.startsWith(QStringLiteral("Error: ")))
+                << requests.back().Content.toStdString();
+            EXPECT_EQ(ExistingInstalledFiles(), FManifest.Files);
+        } else {
+            for (const TMessageBoxRequest& request : requests)
+                EXPECT_NE(request.Icon, TD_ICON_ERROR) << request.Content.toStdString();
+            EXPECT_TRUE(ExistingInstalledFiles().isEmpty());
+        }
+    }
+}
+
+TEST_F(UninstallProgram, AdminThatMayNotDeleteSaysSoAndEndsWithOne) {
+    TUninstallerRun probe(FHome.Prefix()); // the "/admin" run finds its installation from its own file
+    const auto previous = SetDeletePermissionProbe([](const TInstallation&) { return false; });
+    QStringList out, err;
+    const int code =
+        RunAdminMode([&](const QString& line) { out << line; }, [&](const QString& line) { err << line; });
+    SetDeletePermissionProbe(previous);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(err, QStringList{AdminRightsText});
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(ExistingInstalledFiles(), FManifest.Files);
+}
+
+TEST_F(UninstallProgram, AdminOutsideAnInstallDeletesNothing) {
+    const TRun run = RunProgram(QStringLiteral(LUMORIA_UNINSTALL_PROGRAM), {"/admin"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Output.contains("not installed")) << run.Output.toStdString();
+    EXPECT_EQ(ExistingInstalledFiles(), FManifest.Files);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include "FormsTestSupport.h"
+#include "ScreenshotSupport.h"
+#include "uFormBusyApplications.h"
+#include "uFrmMain.h"
+#include "uFrmProgress.h"
+#include "uInstallScope.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class T> T* Find(QWidget& window, const QString& name) {
+    T* widget = window.findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name.toStdString();
+    return widget;
+}
+
+TEST(UninstallPage, UninstallEnabledOnlyWhileTicked) {
+    auto service = std::make_shared<TRecordingMessageBoxService>(ID_OK);
+    TMessageBoxServiceScope scope(service);
+    const auto window = MakeForm<TFrmMain>();
+    auto* yes = Find<QCheckBox>(*window, UninstallPageControls::YesUninstall);
+    auto* install = Find<QPushButton>(*window, MainWindowControls::Install);
+    auto* next = Find<QPushButton>(*window, MainWindowControls::Next);
+    auto* settings = Find<QCheckBox>(*window, UninstallPageControls::AllUserSettings);
+    auto* collections = Find<QCheckBox>(*window, UninstallPageControls::AllCollections);
+    EXPECT_FALSE(yes->isChecked());
+    EXPECT_FALSE(install->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_TRUE(settings->isChecked());
+    EXPECT_FALSE(settings->isEnabled());
+    EXPECT_FALSE(collections->isChecked());
+    EXPECT_FALSE(collections->isEnabled());
+    EXPECT_TRUE(InstallScope().UninstallMode);
+    SaveScreenshot(*window, QStringLiteral("UninstallMainWindow"));
+
+    yes->click();
+    EXPECT_TRUE(install->isEnabled());
+    EXPECT_TRUE(settings->isEnabled());
+    EXPECT_TRUE(collections->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+    SaveScreenshot(*window, QStringLiteral("UninstallPageTicked"));
+
+    yes->click();
+    EXPECT_FALSE(install->isEnabled());
+    EXPECT_FALSE(settings->isEnabled());
+    EXPECT_FALSE(collections->isEnabled());
+}
+
+TEST(UninstallPage, CollectionsQuestionOnEveryClick) {
+    struct TCase {
+        const char* Name;
+        int Answer;
+        bool CheckedAfterTicking;
+    } cases[] = {
+        {"Yes keeps the tick", ID_YES, true}, {"No unticks", ID_NO, false}, {"no box", ID_NONE, false}};
+    for (const TCase& c : cases) {
+        auto service = std::make_shared<TRecordingMessageBoxService>(c.Answer);
+        TMessageBoxServiceScope scope(service);
+        const auto window = MakeForm<TFrmMain>();
+        Find<QCheckBox>(*window, UninstallPageControls::YesUninstall)->click();
+        auto* collections = Find<QCheckBox>(*window, UninstallPageControls::AllCollections);
+        collections->click();
+        EXPECT_EQ(collections->isChecked(), c.CheckedAfterTicking) << c.Name;
+        collections->click(); // unticking asks again
+        EXPECT_FALSE(collections->isChecked()) << c.Name;
+        const auto requests = service->Requests();
+        ASSERT_EQ(requests.size(), 2u) << c.Name;
+        for (const TMessageBoxRequest& request : requests) {
+            EXPECT_EQ(request.Content, DeleteCollectionsQuestion);
+            EXPECT_EQ(request.Title, QStringLiteral("Warning"));
+            EXPECT_EQ(request.Icon, TD_ICON_WARNING);
+            EXPECT_EQ(request.Buttons, TD_BUTTON_YES | TD_BUTTON_NO);
+        }
+    }
+}
+
+TEST(UninstallPage, ProgramStartedWarningOnceWhenTheSemaphoreIsHeld) {
+    auto service = std::make_shared<TRecordingMessageBoxService>(ID_OK);
+    TMessageBoxServiceScope scope(service);
+    TSingleInstanceSemaphore running;
+    ASSERT_EQ(
+        running.Create(PrivateRuntimeFolder(), QStringLiteral("{E1446065-CB87-440D-9315-6FA356F921B5}")),
+        TSingleInstanceSemaphore::TResult::Created);
+    const auto window = MakeForm<TFrmMain>();
+    const auto requests = service->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Content, ProgramStartedWarning);
+    EXPECT_EQ(requests[0].Buttons, TD_BUTTON_OK);
+}
+
+TEST(ProgressWindow, LevelTurnsThePictureGrey) {
+    const auto window = MakeForm<TFrmProgress>();
+    EXPECT_EQ(window->Level(), 0);
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
+    window->SetProgress(128);
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        const QImage picture = window->Picture();
+        const QRgb left = picture.pixel(60, 65);
+        return qRed(left) == qGreen(left) && qGreen(left) == qBlue(left);
+    }));
+    const QRgb right = window->Picture().pixel(440, 65);
+    EXPECT_FALSE(qRed(right) == qGreen(right) && qGreen(right) == qBlue(right));
+    SaveScreenshot(*window, QStringLiteral("UninstallProgress128"));
+}
+
+TEST(BusyApplications, ListsByDescriptionOrFileNameAndAnswers) {
+    QTemporaryDir folder;
+    const QString plain = folder.filePath(QStringLiteral("plain-tool"));
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    EXPECT_EQ(BusyApplicationText(plain), QStringLiteral("plain-tool"));
+    EXPECT_EQ(BusyApplicationText(folder.filePath(QStringLiteral("missing"))), QStringLiteral("missing"));
+
+    for (const QString& button : {BusyApplicationsControls::Retry, BusyApplicationsControls::Cancel}) {
+        bool shown = false;
+        const TBusyApplicationsHook previous = SetBusyApplicationsHook([&](TFormBusyApplications& form) {
+            auto* list = Find<QListWidget>(form, BusyApplicationsControls::Applications);
+            EXPECT_EQ(list->count(), 2);
+            EXPECT_EQ(list->item(0)->text(), QStringLiteral("plain-tool"));
+            EXPECT_EQ(form.windowTitle(), QStringLiteral("Close applications"));
+            if (!shown)
+                SaveScreenshot(form, QStringLiteral("UninstallBusyApplications"));
+            shown = true;
+            QTimer::singleShot(0, &form, [&form, button] { Find<QPushButton>(form, button)->click(); });
+        });
+        const bool retry =
+            TFormBusyApplications::Execute({plain, folder.filePath(QStringLiteral("other program"))});
+        SetBusyApplicationsHook(previous);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(retry, button == BusyApplicationsControls::Retry);
+    }
+}
+
+} // namespace
