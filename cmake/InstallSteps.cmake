@@ -1,3 +1,5 @@
+cmake_policy(SET CMP0057 NEW) # IN_LIST: the install script runs under the oldest policies
+
 # The steps of cmake --install that need the prefix, included into the install script by Install.cmake
 # with LUMORIA_INSTALL_STEP naming the step. Variables persist between steps: the script is one scope.
 

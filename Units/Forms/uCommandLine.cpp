@@ -21,6 +21,7 @@
 #include "uSecretStore.h"
 #include "uSettings.h"
 #include "uSpecialFolders.h"
+#include "uStartupLoaders.h"
 #include "uTimeTraces.h"
 #include "uUserDataProtection.h"
 #include "uWindowInterfaces.h"
@@ -375,6 +376,9 @@ void RunCommandLineServices(const QStringList& params, const TCommandLineContext
 }
 
 void UninstallCleanup(const QStringList& params) {
+    // The start-up's icon loader writes the data folder's setting and its cache: let it finish first,
+    // or it puts both back behind the cleanup.
+    TLoad::Instance().RequaredDBKernelIcons();
     DeleteDataFolder();
     if (IsParamPresentIn(params, SwitchUninstallCollections))
         TrashCollectionFiles();

@@ -40,7 +40,7 @@ public:
 void RunCommandLineServices(const QStringList& params, const TCommandLineContext& context,
                             TFormInterfaces& registry = FormInterfaces());
 
-// Removes the program's data folder; with "/uninstall_collections" moves every registered
+// Waits for the start-up's icon loader, then removes the program's data folder; with "/uninstall_collections" moves every registered
 // collection file that is an existing regular file to the trash; with "/uninstall_settings"
 // deletes the settings key "Software\Lumoria\". Blocks; logs what it could not remove.
 void UninstallCleanup(const QStringList& params);

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QtEndian>
 
@@ -27,6 +29,8 @@
 #include <thread>
 
 namespace {
+
+constexpr int CloseRetryMs = 50;
 
 const QString Scope = QStringLiteral("System");
 const QString NotRespondingText =
@@ -123,6 +127,19 @@ void ReportHandOverException(const std::exception& e) {
         manager->AeMainException(e);
     else
         EventLogException(e);
+}
+
+// A close request that arrives while the program still starts (events served before the message loop
+// runs) waits for the loop: the shutdown's exit before it would be lost and the program keep running.
+void CloseFormManagerInLoop() {
+    TFormManager* manager = FormManager();
+    if (!manager)
+        return;
+    if (QThread::currentThread()->loopLevel() == 0) {
+        QTimer::singleShot(CloseRetryMs, manager, CloseFormManagerInLoop);
+        return;
+    }
+    manager->close();
 }
 
 } // namespace
@@ -226,7 +243,7 @@ void HandleCopyData(quint32 dwData, const QString& text) {
     if (dwData == HandOverCloseID) {
         // Queued: the shutdown stops this very receiver, which still has to acknowledge the frame.
         if (TFormManager* manager = FormManager())
-            QMetaObject::invokeMethod(manager, [manager] { manager->close(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(manager, CloseFormManagerInLoop, Qt::QueuedConnection);
         return;
     }
     if (dwData != HandOverCopyDataID)

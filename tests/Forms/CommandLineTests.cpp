@@ -522,8 +522,9 @@ TEST(UninstallCleanupTest, WithNothingElseInTheStoreItsFileLockAndSealingKeyGo) 
         UninstallCleanup({"lumoria", "/uninstall", "/uninstall_settings"});
         EXPECT_FALSE(ProgramKeyExists());
         EXPECT_EQ(QFileInfo::exists(store), otherProgram);
-        if (!otherProgram)
+        if (!otherProgram) {
             EXPECT_FALSE(QFileInfo::exists(store + RegistryLockSuffix));
+        }
         EXPECT_EQ(QFileInfo::exists(UserDataKeyFile()), otherProgram);
         QFile::remove(UserDataKeyFile());
     }

@@ -198,8 +198,9 @@ TEST_F(DesktopAssociationsTest, AnInstalledEntryNamingTheProgramIsNeitherRewritt
         EXPECT_EQ(State(".jpg"), 3);
         EXPECT_EQ(Read(entry), installed);
         EXPECT_TRUE(QFileInfo::exists(Path("data/applications/lumoria-view.desktop")));
-        if (folder != QStringLiteral("data"))
+        if (folder != QStringLiteral("data")) {
             EXPECT_FALSE(QFileInfo::exists(Path("data/applications/lumoria.desktop")));
+        }
         Apply({{".jpg", "JPEG", 4}, {".png", "PNG", 4}});
         EXPECT_FALSE(DataList().contains("lumoria")) << DataList().constData();
         EXPECT_EQ(Read(entry), installed) << "only the association lines change";

@@ -204,6 +204,11 @@ protected:
             },
             ProgramTimeoutMs))
             << "the program's hand-over never listened";
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !CollectionFile().isEmpty(); }, ProgramTimeoutMs))
+            << "the program made no collection";
+        ASSERT_TRUE(ProcessEventsUntil([] { return QFileInfo::exists(TRegistryStore::DefaultUserFile()); },
+                                       ProgramTimeoutMs))
+            << "the program wrote no settings";
     }
 
     QString CollectionFile() const {
@@ -260,7 +265,8 @@ TEST_F(UninstallProgram, BothTickedLeavesTheHomeAsBefore) {
 
     TUninstallerRun uninstaller(FHome.Prefix());
     ASSERT_TRUE(uninstaller.Run(true, true));
-    EXPECT_TRUE(running.waitForFinished(10000)) << "the running copy did not end";
+    EXPECT_TRUE(running.state() == QProcess::NotRunning || running.waitForFinished(10000))
+        << "the running copy did not end";
 
     for (const TMessageBoxRequest& request : service->Requests())
         EXPECT_NE(request.Icon, TD_ICON_ERROR) << request.Content.toStdString();
@@ -295,7 +301,7 @@ TEST_F(UninstallProgram, BothUntickedKeepsSettingsAndCollection) {
 
     TUninstallerRun uninstaller(FHome.Prefix());
     ASSERT_TRUE(uninstaller.Run(false, false));
-    EXPECT_TRUE(running.waitForFinished(10000));
+    EXPECT_TRUE(running.state() == QProcess::NotRunning || running.waitForFinished(10000));
     EXPECT_TRUE(ExistingInstalledFiles().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(collection));
     EXPECT_TRUE(QFileInfo::exists(settings));
@@ -342,7 +348,7 @@ TEST_F(UninstallProgram, BusyProgramComesBackAfterRetryAndCancelAborts) {
     const auto requests = service->Requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().Content, InstallationAbortedText);
-    EXPECT_EQ(ExistingInstalledFiles(), FManifest.Files);
+    EXPECT_EQ(ExistingInstalledFiles().join(u'\n'), FManifest.Files.join(u'\n'));
     EXPECT_EQ(ReadFile(settings), settingsBytes);
     EXPECT_TRUE(QFileInfo::exists(FEntry));
 }
@@ -386,7 +392,10 @@ TEST_F(UninstallProgram, SystemWideFilesGoOnlyThroughTheElevatedStep) {
             ASSERT_FALSE(requests.empty());
             EXPECT_TRUE(requests.back().Content.startsWith(QStringLiteral("Error: ")))
                 << requests.back().Content.toStdString();
-            EXPECT_EQ(ExistingInstalledFiles(), FManifest.Files);
+            // Only the menu entry went: it stands in the user's own applications folder.
+            QStringList expected = FManifest.Files;
+            expected.removeAll(FEntry);
+            EXPECT_EQ(ExistingInstalledFiles().join(u'\n'), expected.join(u'\n'));
         } else {
             for (const TMessageBoxRequest& request : requests)
                 EXPECT_NE(request.Icon, TD_ICON_ERROR) << request.Content.toStdString();
@@ -405,14 +414,14 @@ TEST_F(UninstallProgram, AdminThatMayNotDeleteSaysSoAndEndsWithOne) {
     EXPECT_EQ(code, 1);
     EXPECT_EQ(err, QStringList{AdminRightsText});
     EXPECT_TRUE(out.isEmpty());
-    EXPECT_EQ(ExistingInstalledFiles(), FManifest.Files);
+    EXPECT_EQ(ExistingInstalledFiles().join(u'\n'), FManifest.Files.join(u'\n'));
 }
 
 TEST_F(UninstallProgram, AdminOutsideAnInstallDeletesNothing) {
     const TRun run = RunProgram(QStringLiteral(LUMORIA_UNINSTALL_PROGRAM), {"/admin"});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_TRUE(run.Output.contains("not installed")) << run.Output.toStdString();
-    EXPECT_EQ(ExistingInstalledFiles(), FManifest.Files);
+    EXPECT_EQ(ExistingInstalledFiles().join(u'\n'), FManifest.Files.join(u'\n'));
 }
 
 } // namespace
