@@ -1,3 +1,4 @@
+#include "SecretServiceSupport.h"
 #include "uCRC32.h"
 #include "uCryptFileFormat.h"
 #include "uDiscMapping.h"
@@ -28,8 +29,6 @@
 }
 
 namespace {
-
-const char* const SecretServiceChild = "LUMORIA_SECRET_SERVICE_CHILD";
 
 class TScopedVariable {
 public:
@@ -383,10 +382,9 @@ TEST_F(SessionPasswordsTest, StoredValuesThatDoNotOpenGiveAnEmptyList) {
     ExpectNotLogged(password);
 }
 
-// The desktop's own Secret Service: gnome-keyring on a bus of the test's own (dbus-run-session), in a
-// second run of this test program, so that nothing of the user's session is touched.
+// The desktop's own Secret Service (SecretServiceSupport.h).
 TEST_F(SessionPasswordsTest, RealSecretServiceKeepsTheList) {
-    if (qEnvironmentVariableIsSet(SecretServiceChild)) {
+    if (IsSecretServiceChild()) {
         const auto store = SecretServiceStore();
         if (!store->IsAvailable())
             GTEST_SKIP() << "no Secret Service answered on the test's session bus";
@@ -409,42 +407,7 @@ TEST_F(SessionPasswordsTest, RealSecretServiceKeepsTheList) {
         ExpectNotLogged(password);
         return;
     }
-    const QString dbusRunSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (dbusRunSession.isEmpty() || keyring.isEmpty())
-        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
-
-    QTemporaryDir session;
-    ASSERT_TRUE(session.isValid());
-    ASSERT_EQ(::chmod(QFile::encodeName(session.path()).constData(), 0700), 0);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(SecretServiceChild), QStringLiteral("1"));
-    environment.insert(QStringLiteral("HOME"), session.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), session.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), session.path());
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const QString filter =
-        QStringLiteral("--gtest_filter=%1.%2")
-            .arg(
-                QString::fromLatin1(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()),
-                QString::fromLatin1(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    child.start(dbusRunSession,
-                {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                 QStringLiteral("echo | \"$1\" --unlock --components=secrets >/dev/null; exec \"$0\" \"$2\""),
-                 QCoreApplication::applicationFilePath(), keyring, filter});
-    ASSERT_TRUE(child.waitForStarted());
-    // Only a guard against a hung bus; the run takes a second or two.
-    ASSERT_TRUE(child.waitForFinished(120000)) << "the test session did not end";
-    const QString output = QString::fromUtf8(child.readAll());
-    if (output.contains(QStringLiteral("[  SKIPPED ]"))) {
-        const auto reason = QRegularExpression(QStringLiteral("Skipped\\n(.*)\\n")).match(output);
-        GTEST_SKIP() << (reason.hasMatch() ? reason.captured(1) : output).toStdString();
-    }
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_SECRET_SERVICE_RUN_PASSED();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // installed programs run as processes, then the uninstaller's window and worker in this process.
 
 #include "FormsTestSupport.h"
+#include "SecretServiceSupport.h"
 #include "uDesktopAssociations.h"
 #include "uElevation.h"
 #include "uFormBusyApplications.h"
@@ -10,6 +11,7 @@
 #include "uInstallThread.h"
 #include "uInstalledFiles.h"
 #include "uRegistryStore.h"
+#include "uSecretStore.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -287,6 +289,31 @@ TEST_F(UninstallProgram, BothTickedLeavesTheHomeAsBefore) {
     const TRun query = RunProgram(QStandardPaths::findExecutable(QStringLiteral("xdg-mime")),
                                   {"query", "default", "image/jpeg"});
     EXPECT_FALSE(query.Output.contains("lumoria")) << query.Output.toStdString();
+}
+
+// Under a Secret Service of the test's own (SecretServiceSupport.h).
+TEST_F(UninstallProgram, SavedSecretsGoWithTheSettings) {
+    if (!IsSecretServiceChild()) {
+        EXPECT_SECRET_SERVICE_RUN_PASSED();
+        return;
+    }
+    const auto store = SecretServiceStore();
+    if (!store->IsAvailable())
+        GTEST_SKIP() << "no Secret Service answered on the test's session bus";
+    const QString key = QStringLiteral("UninstallProbe");
+    try {
+        store->Store(key, QStringLiteral("a saved secret"));
+    } catch (const ESecretStoreError& e) {
+        GTEST_SKIP() << "the test's keyring keeps no secret: " << e.Message().toStdString();
+    }
+    QProcess running;
+    StartProgram(running);
+    auto service = std::make_shared<TRecordingMessageBoxService>(ID_YES);
+    TMessageBoxServiceScope scope(service);
+    TUninstallerRun uninstaller(FHome.Prefix());
+    ASSERT_TRUE(uninstaller.Run(true, false));
+    EXPECT_EQ(store->Lookup(key), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(TRegistryStore::DefaultUserFile()));
 }
 
 TEST_F(UninstallProgram, BothUntickedKeepsSettingsAndCollection) {
