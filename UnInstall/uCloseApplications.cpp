@@ -32,9 +32,16 @@ void TInstallCloseApplication::Execute(const TActionProgressCallback&, void*) {
         return;
     SendLocalMessage(folder, DefaultInstanceID, HandOverCloseID, QString(),
                      QDeadlineTimer(CloseApplicationWaitMs));
+    // The receiver stops serving before the process has ended; the installed program is gone only once
+    // no process runs it any more.
+    const QString mainProgram = InstallScope().Installation().MainProgram;
+    const auto running = [&] {
+        return LocalServerListening(folder, DefaultInstanceID) ||
+               LocalServerListening(folder, ClosingInstanceCaption) ||
+               (!mainProgram.isEmpty() && !ProcessesUsingModules({mainProgram}).isEmpty());
+    };
     const QDeadlineTimer deadline(CloseApplicationWaitMs);
-    while (!deadline.hasExpired() && (LocalServerListening(folder, DefaultInstanceID) ||
-                                      LocalServerListening(folder, ClosingInstanceCaption)))
+    while (!deadline.hasExpired() && running())
         std::this_thread::sleep_for(std::chrono::milliseconds(CloseApplicationPollMs));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The first two uninstall actions: the running main program is asked to close (its hand-over server
-// stands for the hidden window found by its caption), and every other program that maps one of the
+// stands for the hidden window found by its caption; the wait lasts until it no longer serves under
+// either caption and no process runs the installed program), and every other program that maps one of the
 // installed programs is shown until the user has closed it or cancels. Worker thread.
 
 #include "uInstallActions.h"

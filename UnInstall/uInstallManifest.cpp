@@ -51,6 +51,22 @@ TInstallManifest ParseInstallManifest(const QByteArray& bytes) {
     return manifest;
 }
 
+std::optional<TInstallManifest> ReadInstallManifest(const QString& fileName, QString* error) {
+    QFile file(fileName);
+    if (file.size() > MaxManifestSize || !file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("No install manifest could be read: ") + fileName;
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.read(MaxManifestSize + 1);
+    if (bytes.size() > MaxManifestSize || file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("The install manifest could not be read whole: ") + fileName;
+        return std::nullopt;
+    }
+    return ParseInstallManifest(bytes);
+}
+
 QString ListedPathError(const QString& prefix, const QString& path) {
     if (!QDir::isAbsolutePath(path))
         return QStringLiteral("not an absolute path: ") + path;
@@ -91,12 +107,13 @@ TInstallation ProbeInstallation(const QString& programFile) {
         return installation;
     }
     const QString manifestFile = prefix + Separator + InstallManifestRelativePath;
-    QFile file(manifestFile);
-    if (file.size() > MaxManifestSize || !file.open(QIODevice::ReadOnly)) {
-        installation.Error = QStringLiteral("No install manifest could be read: ") + manifestFile;
+    QString error;
+    const std::optional<TInstallManifest> manifest = ReadInstallManifest(manifestFile, &error);
+    if (!manifest) {
+        installation.Error = error;
         return installation;
     }
-    installation.Manifest = ParseInstallManifest(file.readAll());
+    installation.Manifest = *manifest;
     for (const QStringList* list : {&installation.Manifest.Files, &installation.Manifest.MadeFolders})
         for (const QString& path : *list) {
             const QString error = ListedPathError(prefix, path);

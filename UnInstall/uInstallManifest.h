@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 inline const QString InstallManifestRelativePath = QStringLiteral("share/lumoria/install.manifest");
 inline const QString InstalledDataRelativePath = QStringLiteral("share/lumoria");
@@ -21,6 +22,8 @@ struct TInstallManifest {
 
 // The lines as they stand; empty lines are skipped. Checks nothing.
 TInstallManifest ParseInstallManifest(const QByteArray& bytes);
+// The manifest file read whole (4 MiB at most); nullopt with the reason in `error` when it cannot be.
+std::optional<TInstallManifest> ReadInstallManifest(const QString& fileName, QString* error = nullptr);
 
 // Whether the uninstaller may delete a listed path: absolute, no "." or ".." part, inside the prefix and
 // not the prefix itself, and no folder on the way (a link) leading out of the prefix. "" when it may,

@@ -117,7 +117,10 @@ QString GetProgramDataDirectory() {
 }
 
 QString GetHelperProgramFile(const QString& name) {
-    const QString program = GetProgramDirectory();
+    return GetHelperProgramFileIn(GetProgramDirectory(), name);
+}
+
+QString GetHelperProgramFileIn(const QString& program, const QString& name) {
     if (QDir(program).dirName() == InstalledBinFolder) {
         const QString installed = QDir::cleanPath(program + InstalledHelpersFolder + name);
         if (QFileInfo(installed).isFile())

@@ -37,6 +37,8 @@ QString GetProgramDataDirectory();
 // A helper program of ours: "<prefix>/libexec/lumoria/<name>" for a program installed in "<prefix>/bin/"
 // when it is there, else beside the running program (a build tree).
 QString GetHelperProgramFile(const QString& name);
+// The same for a program in the folder programDirectory (with trailing "/").
+QString GetHelperProgramFileIn(const QString& programDirectory, const QString& name);
 // The temporary folder ($TMPDIR, else /tmp) with trailing "/".
 QString GetTempDirectory();
 

@@ -82,6 +82,21 @@ TEST_F(TSpecialFolders, ProgramDirectoryHoldsTheRunningProgram) {
     EXPECT_EQ(GetProgramDirectory(), QCoreApplication::applicationDirPath() + "/");
 }
 
+TEST_F(TSpecialFolders, HelperProgramsAreFoundInTheInstalledHelpersFolderOrBesideTheProgram) {
+    const QString root = FRoot.path();
+    ASSERT_TRUE(QDir().mkpath(root + "/prefix/bin"));
+    ASSERT_TRUE(QDir().mkpath(root + "/prefix/libexec/lumoria"));
+    ASSERT_TRUE(QDir().mkpath(root + "/build/Lumoria"));
+    QFile helper(root + "/prefix/libexec/lumoria/lumoria-decode");
+    ASSERT_TRUE(helper.open(QIODevice::WriteOnly));
+    helper.close();
+    EXPECT_EQ(GetHelperProgramFileIn(root + "/prefix/bin/", "lumoria-decode"),
+              root + "/prefix/libexec/lumoria/lumoria-decode");
+    EXPECT_EQ(GetHelperProgramFileIn(root + "/prefix/bin/", "Commands"), root + "/prefix/bin/Commands");
+    EXPECT_EQ(GetHelperProgramFileIn(root + "/build/Lumoria/", "lumoria-decode"),
+              root + "/build/Lumoria/lumoria-decode");
+}
+
 TEST_F(TSpecialFolders, TempFilesAreNewPrivateAndNamedWithATilde) {
     const TScopedEnvironment temp("TMPDIR", FRoot.path().toUtf8());
     EXPECT_EQ(GetTempDirectory(), FRoot.path() + "/");

@@ -62,6 +62,23 @@ TEST(InstallManifest, ParsesFilesAndMarkedFolders) {
     EXPECT_EQ(manifest.MadeFolders, QStringList{"/p/libexec"});
 }
 
+TEST(InstallManifest, ReadRefusesMissingAndOversizedFiles) {
+    QTemporaryDir folder;
+    QString error;
+    EXPECT_FALSE(ReadInstallManifest(folder.filePath(QStringLiteral("missing")), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("missing")));
+    QFile big(folder.filePath(QStringLiteral("big")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(4 * 1024 * 1024 + 1));
+    big.close();
+    EXPECT_FALSE(ReadInstallManifest(big.fileName()));
+    WriteFile(folder.filePath(QStringLiteral("small")), "/p/bin/Lumoria\n/p/libexec/\n");
+    const auto manifest = ReadInstallManifest(folder.filePath(QStringLiteral("small")));
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->Files, QStringList{"/p/bin/Lumoria"});
+    EXPECT_EQ(manifest->MadeFolders, QStringList{"/p/libexec"});
+}
+
 TEST(InstallManifest, InstallPrefixOfProgram) {
     struct TCase {
         const char* Name;

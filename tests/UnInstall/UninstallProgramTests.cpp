@@ -12,8 +12,10 @@
 #include "uInstalledFiles.h"
 #include "uRegistryStore.h"
 #include "uSecretStore.h"
+#include "uSingleInstance.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -179,7 +181,9 @@ protected:
         FBefore = FHome.Listing();
         const TRun install = RunProgram(CMakeProgram, {"--install", BuildFolder, "--prefix", FHome.Prefix()});
         ASSERT_EQ(install.ExitCode, 0) << install.Output.toStdString();
-        FManifest = ParseInstallManifest(ReadFile(FHome.Prefix() + u'/' + InstallManifestRelativePath));
+        const auto manifest = ReadInstallManifest(FHome.Prefix() + u'/' + InstallManifestRelativePath);
+        ASSERT_TRUE(manifest);
+        FManifest = *manifest;
         FEntry = FHome.Prefix() + QStringLiteral("/share/applications/lumoria.desktop");
         FProgram = FHome.Prefix() + QStringLiteral("/bin/Lumoria");
     }
@@ -211,6 +215,14 @@ protected:
         ASSERT_TRUE(ProcessEventsUntil([] { return QFileInfo::exists(TRegistryStore::DefaultUserFile()); },
                                        ProgramTimeoutMs))
             << "the program wrote no settings";
+        // A frame nobody handles is still answered: the program serves its events, its start is through.
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] {
+                return SendLocalMessage(folder, QStringLiteral("{E1446065-CB87-440D-9315-6FA356F921B5}"), 0,
+                                        QString(), QDeadlineTimer(1000)) == TSendResult::Delivered;
+            },
+            ProgramTimeoutMs))
+            << "the program never answered";
     }
 
     QString CollectionFile() const {
@@ -306,8 +318,10 @@ TEST_F(UninstallProgram, SavedSecretsGoWithTheSettings) {
     } catch (const ESecretStoreError& e) {
         GTEST_SKIP() << "the test's keyring keeps no secret: " << e.Message().toStdString();
     }
-    QProcess running;
-    StartProgram(running);
+    // A start that ends at once makes the settings; closing a running copy is the other tests' part.
+    const TRun start = RunProgram(FProgram, {"/close", "/NoLogo"});
+    ASSERT_EQ(start.ExitCode, 0) << start.Output.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(TRegistryStore::DefaultUserFile()));
     auto service = std::make_shared<TRecordingMessageBoxService>(ID_YES);
     TMessageBoxServiceScope scope(service);
     TUninstallerRun uninstaller(FHome.Prefix());

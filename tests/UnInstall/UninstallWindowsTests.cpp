@@ -3,16 +3,23 @@
 #include "uFormBusyApplications.h"
 #include "uFrmMain.h"
 #include "uFrmProgress.h"
+#include "uInstallManifest.h"
 #include "uInstallScope.h"
+#include "uUninstallProgram.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -140,6 +147,44 @@ TEST(BusyApplications, ListsByDescriptionOrFileNameAndAnswers) {
         EXPECT_TRUE(shown);
         EXPECT_EQ(retry, button == BusyApplicationsControls::Retry);
     }
+}
+
+TEST(UninstallStart, OutsideAnInstallItSaysSoAndOpensNothing) {
+    auto service = std::make_shared<TRecordingMessageBoxService>(ID_YES);
+    TMessageBoxServiceScope scope(service);
+    const TProgramPathProbe previous =
+        SetProgramPathProbe([] { return QStringLiteral("/nowhere/build/UnInstall"); });
+    EXPECT_EQ(RunUninstallWindow(), 1);
+    SetProgramPathProbe(previous);
+    const auto requests = service->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Icon, TD_ICON_ERROR);
+    EXPECT_TRUE(requests[0].Content.contains(QStringLiteral("/nowhere/build/UnInstall")));
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+                             [](QWidget* w) { return w->isVisible(); }));
+}
+
+TEST(UninstallStart, AnsweringNoToTheQuestionEndsAtOnce) {
+    QTemporaryDir root;
+    const QString program = root.filePath(QStringLiteral("libexec/lumoria/UnInstall"));
+    QDir().mkpath(QFileInfo(program).path());
+    QDir().mkpath(root.filePath(QStringLiteral("share/lumoria")));
+    QFile manifest(root.filePath(QStringLiteral("share/lumoria/install.manifest")));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write(program.toUtf8() + '\n');
+    manifest.close();
+    auto service = std::make_shared<TRecordingMessageBoxService>(ID_NO);
+    TMessageBoxServiceScope scope(service);
+    const TProgramPathProbe previous = SetProgramPathProbe([program] { return program; });
+    EXPECT_EQ(RunUninstallWindow(), 0);
+    SetProgramPathProbe(previous);
+    const auto requests = service->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Content, UninstallQuestion);
+    EXPECT_EQ(requests[0].Title, QStringLiteral("Warning"));
+    EXPECT_EQ(requests[0].Buttons, TD_BUTTON_YES | TD_BUTTON_NO);
+    EXPECT_EQ(requests[0].Icon, TD_ICON_WARNING);
 }
 
 } // namespace
