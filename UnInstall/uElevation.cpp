@@ -94,8 +94,11 @@ bool RunAsAdminAndWait(const QString& program, const std::function<void(int done
 int RunAsUser(const QString& program, const QString& parameters, const QString& folder, bool wait) {
     if (!program.isEmpty() && program == parameters && program == folder) {
         // An address: the browser opens it on the GUI thread; nobody waits for it.
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return -1;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [program] { OpenSiteAddress(program); }, Qt::QueuedConnection);
+            application, [program] { OpenSiteAddress(program); }, Qt::QueuedConnection);
         return 0;
     }
     if (!QFileInfo(program).isFile())

@@ -1,5 +1,6 @@
 #include "uCloseApplications.h"
 #include "uDesktopAssociations.h"
+#include "uElevation.h"
 #include "uInstallActions.h"
 #include "uInstallScope.h"
 #include "uSetupPictures.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -210,6 +212,30 @@ TEST(UninstallActions, RegistryGroupsReportAndOnlyOurMimePackagesGo) {
     EXPECT_EQ(reports, (std::vector<std::pair<qint64, qint64>>(5, {655360, 655360})));
     EXPECT_FALSE(QFile::exists(packages + QStringLiteral("/lumoria-zqx3.xml")));
     EXPECT_TRUE(QFile::exists(packages + QStringLiteral("/other-app.xml")));
+}
+
+TEST(RunAsUser, StartsProgramsWithTheirArgumentsAndOpensAddresses) {
+    QTemporaryDir folder;
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sh"));
+    ASSERT_FALSE(shell.isEmpty());
+    // Waiting: the file is there once the call returns; the folder is the working folder.
+    EXPECT_EQ(RunAsUser(shell, QStringLiteral("-c \"echo 'a b' > out.txt\""), folder.path(), true), 0);
+    QFile out(folder.filePath(QStringLiteral("out.txt")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), QByteArray("a b\n"));
+    EXPECT_EQ(
+        RunAsUser(folder.filePath(QStringLiteral("missing")), QStringLiteral("/x"), folder.path(), true), -1);
+
+    QStringList opened;
+    const TUrlOpener previous = SetUrlOpener([&](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    });
+    const QString address = QStringLiteral("https://site.test/en/uninstall/?v=4.5");
+    EXPECT_EQ(RunAsUser(address, address, address, false), 0);
+    QCoreApplication::processEvents();
+    SetUrlOpener(previous);
+    EXPECT_EQ(opened, QStringList{address});
 }
 
 TEST(UninstallActions, NotifyOpensNothingForThePlaceholderSite) {
