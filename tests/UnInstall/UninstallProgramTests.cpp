@@ -5,6 +5,7 @@
 #include "SecretServiceSupport.h"
 #include "uDesktopAssociations.h"
 #include "uElevation.h"
+#include "uFileLock.h"
 #include "uFormBusyApplications.h"
 #include "uFrmMain.h"
 #include "uInstallManifest.h"
@@ -179,7 +180,11 @@ protected:
             });
         });
         FBefore = FHome.Listing();
+        // One install at a time: each writes the build tree's own install_manifest.txt.
+        TFileLock installing;
+        ASSERT_TRUE(installing.Acquire(BuildFolder + QStringLiteral("/UnInstallTests-install.lock")));
         const TRun install = RunProgram(CMakeProgram, {"--install", BuildFolder, "--prefix", FHome.Prefix()});
+        installing.Release();
         ASSERT_EQ(install.ExitCode, 0) << install.Output.toStdString();
         const auto manifest = ReadInstallManifest(FHome.Prefix() + u'/' + InstallManifestRelativePath);
         ASSERT_TRUE(manifest);
