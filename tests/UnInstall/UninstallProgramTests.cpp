@@ -152,6 +152,7 @@ public:
             collections->click();
         Find<QPushButton>(*window, MainWindowControls::Install)->click();
         const bool closed = ProcessEventsUntil([&] { return window->IsClosed(); }, ProgramTimeoutMs);
+        LastLevel = window->ProgressWindow() ? window->ProgressWindow()->Level() : -1;
         EXPECT_FALSE(window->ProgressWindow() && window->ProgressWindow()->isVisible());
         // The worker's last step was the close; let it go.
         ProcessEventsUntil([] { return false; }, 300);
@@ -163,6 +164,8 @@ public:
         EXPECT_NE(widget, nullptr) << name.toStdString();
         return widget;
     }
+
+    int LastLevel = -1; // the progress window's level when the worker closed the window
 
 private:
     QString FProgram;
@@ -284,6 +287,7 @@ TEST_F(UninstallProgram, BothTickedLeavesTheHomeAsBefore) {
 
     TUninstallerRun uninstaller(FHome.Prefix());
     ASSERT_TRUE(uninstaller.Run(true, true));
+    EXPECT_EQ(uninstaller.LastLevel, 255);
     EXPECT_TRUE(running.state() == QProcess::NotRunning || running.waitForFinished(10000))
         << "the running copy did not end";
 
@@ -347,6 +351,7 @@ TEST_F(UninstallProgram, BothUntickedKeepsSettingsAndCollection) {
 
     TUninstallerRun uninstaller(FHome.Prefix());
     ASSERT_TRUE(uninstaller.Run(false, false));
+    EXPECT_EQ(uninstaller.LastLevel, 255);
     EXPECT_TRUE(running.state() == QProcess::NotRunning || running.waitForFinished(10000));
     EXPECT_TRUE(ExistingInstalledFiles().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(collection));
