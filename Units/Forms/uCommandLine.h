@@ -40,9 +40,11 @@ public:
 void RunCommandLineServices(const QStringList& params, const TCommandLineContext& context,
                             TFormInterfaces& registry = FormInterfaces());
 
-// Waits for the start-up's icon loader, then removes the program's data folder; with "/uninstall_collections" moves every registered
-// collection file that is an existing regular file to the trash; with "/uninstall_settings"
-// deletes the settings key "Software\Lumoria\". Blocks; logs what it could not remove.
+// Waits for the start-up's icon loader, then removes the program's data folder; with
+// "/uninstall_collections" moves every registered collection file that is an existing regular file to
+// the trash; with "/uninstall_settings" removes our Secret Service items and deletes the settings key
+// "Software\Lumoria\", and with it the settings file, its lock and the sealing key once the store holds
+// no value of anybody's. Blocks; logs what it could not remove.
 void UninstallCleanup(const QStringList& params);
 
 // Opens the window the line asks for: the viewer for a picture, an explorer on a folder
