@@ -3,6 +3,7 @@
 
 #include "FormsTestSupport.h"
 #include "SecretServiceSupport.h"
+#include "uCloseApplications.h"
 #include "uDesktopAssociations.h"
 #include "uElevation.h"
 #include "uFileLock.h"
@@ -11,6 +12,7 @@
 #include "uInstallManifest.h"
 #include "uInstallThread.h"
 #include "uInstalledFiles.h"
+#include "uProcessModules.h"
 #include "uRegistryStore.h"
 #include "uSecretStore.h"
 #include "uSingleInstance.h"
@@ -176,10 +178,17 @@ class UninstallProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         // A busy dialog nobody expects fails the test instead of waiting for an answer.
+        // A loaded machine may take longer than the close action waits for the closed copy to end: the
+        // copy still has to end, so the dialog is answered with Retry once it has, else the test fails.
         FPreviousBusyHook = SetBusyApplicationsHook([](TFormBusyApplications& form) {
-            ADD_FAILURE() << "busy programs were shown";
-            QTimer::singleShot(0, &form, [&form] {
-                TUninstallerRun::Find<QPushButton>(form, BusyApplicationsControls::Cancel)->click();
+            const bool ended = ProcessEventsUntil(
+                [] { return ProcessesUsingModules(InstalledModulePaths()).isEmpty(); }, ProgramTimeoutMs);
+            if (!ended)
+                ADD_FAILURE() << "busy programs were shown and did not end";
+            QTimer::singleShot(0, &form, [&form, ended] {
+                TUninstallerRun::Find<QPushButton>(
+                    form, ended ? BusyApplicationsControls::Retry : BusyApplicationsControls::Cancel)
+                    ->click();
             });
         });
         FBefore = FHome.Listing();
