@@ -142,20 +142,6 @@ QString IDCondition(const QList<qint32>& ids) {
     return FormatEx(QStringLiteral("[ID] in ({0})"), {IDList(ids)});
 }
 
-// Bytes the row owns (the histogram, an encrypted thumbnail), bound as a BLOB.
-class TBytesParameter : public TParameter {
-public:
-    TBytesParameter(const QString& name, QByteArray bytes) : TParameter(name, 0), FBytes(std::move(bytes)) {}
-    QVariant GetValue() const override { return QVariant(); }
-    bool GetBoundValue(QVariant& value) const override {
-        value = FBytes;
-        return true;
-    }
-
-private:
-    QByteArray FBytes;
-};
-
 // The new record as decided before anything is written.
 struct TRecordPlan {
     std::vector<std::unique_ptr<TParameter>> Row; // the insert's values, in column order

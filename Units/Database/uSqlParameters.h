@@ -114,6 +114,21 @@ private:
     TJPEGImage FImage;
 };
 
+// Bytes the parameter owns (a histogram, an encrypted thumbnail), bound as a BLOB.
+class TBytesParameter : public TParameter {
+public:
+    TBytesParameter(const QString& name, QByteArray bytes) : TParameter(name, 0), FBytes(std::move(bytes)) {}
+    const QByteArray& Bytes() const { return FBytes; }
+    QVariant GetValue() const override { return QVariant(); }
+    bool GetBoundValue(QVariant& value) const override {
+        value = FBytes;
+        return true;
+    }
+
+private:
+    QByteArray FBytes;
+};
+
 // The stream is the caller's and must outlive the command's Execute; bound as all its bytes from
 // the start.
 class TStreamParameter : public TParameter {

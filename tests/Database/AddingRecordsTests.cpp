@@ -1,4 +1,4 @@
-#include "RepositoryTestSupport.h"
+#include "RecordTestSupport.h"
 #include "uBitmap.h"
 #include "uCRC32.h"
 #include "uCryptFileFormat.h"
@@ -26,65 +26,6 @@
 #include <thread>
 
 namespace {
-
-// Detail of its own per seed, so two seeds never give the same hash.
-QImage Noise(int width, int height, quint32 seed) {
-    QImage picture = NewBitmap(TPixelFormat::pf24bit, width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const quint32 cell = seed * 7919u + (y / 8) * 131u + (x / 8) * 31u;
-            const quint32 mixed = cell * 2654435761u;
-            picture.setPixel(x, y, qRgb(mixed >> 24, mixed >> 16, mixed >> 8));
-        }
-    return picture;
-}
-
-void AppendLE16(QByteArray& out, quint16 value) {
-    out.append(char(value & 0xFF)).append(char(value >> 8));
-}
-void AppendLE32(QByteArray& out, quint32 value) {
-    AppendLE16(out, quint16(value & 0xFFFF));
-    AppendLE16(out, quint16(value >> 16));
-}
-void AppendEntry(QByteArray& out, quint16 tag, quint16 type, quint32 count, quint32 value) {
-    AppendLE16(out, tag);
-    AppendLE16(out, type);
-    AppendLE32(out, count);
-    AppendLE32(out, value);
-}
-
-// An APP1 segment with Orientation in IFD0 and DateTimeOriginal ("YYYY:MM:DD HH:MM:SS") in the EXIF IFD.
-QByteArray ExifSegment(quint16 orientation, const QByteArray& dateTime) {
-    QByteArray tiff("II*\0", 4);
-    AppendLE32(tiff, 8);
-    AppendLE16(tiff, 2); // IFD0 at 8, 30 bytes
-    AppendEntry(tiff, 0x0112, 3, 1, orientation);
-    AppendEntry(tiff, 0x8769, 4, 1, 38);
-    AppendLE32(tiff, 0);
-    AppendLE16(tiff, 1); // EXIF IFD at 38, 18 bytes
-    AppendEntry(tiff, 0x9003, 2, 20, 56);
-    AppendLE32(tiff, 0);
-    tiff.append(dateTime).append('\0');
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xFF\xE1", 2);
-    const quint16 length = quint16(payload.size() + 2);
-    segment.append(char(length >> 8)).append(char(length & 0xFF));
-    return segment + payload;
-}
-
-QByteArray Jpeg(const QImage& picture, const QByteArray& exif = {}) {
-    TJPEGImage jpeg;
-    EXPECT_TRUE(jpeg.Assign(TBitmap(picture)));
-    QByteArray bytes = jpeg.Bytes();
-    if (!exif.isEmpty())
-        bytes.insert(2, exif); // right after SOI
-    return bytes;
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The events raised while it lives, with the thread each arrived on.
 class TAddedRecorder : public QObject {
@@ -137,15 +78,8 @@ private:
     }
 };
 
-class AddingRecords : public TRepositoryTest {
+class AddingRecords : public TRecordFileTest {
 protected:
-    static void SetUpTestSuite() { RegisterBasicPictureFormats(); }
-
-    QString WriteJpeg(const QString& name, const QImage& picture, const QByteArray& exif = {}) {
-        const QString path = Path(name);
-        EXPECT_TRUE(WriteBytes(path, Jpeg(picture, exif)));
-        return path;
-    }
 
     // What the updater does per file: information, then AddFile.
     bool Add(const QString& path, TMediaItem& item, TMediaInfo& info) {
@@ -159,10 +93,6 @@ protected:
         return Add(path, item, info);
     }
 
-    QVariant Column(qint32 id, const QString& column) {
-        return ReadValue(FFile,
-                         QStringLiteral("SELECT [%1] FROM ImageTable WHERE ID = %2").arg(column).arg(id));
-    }
     qint64 RecordCount() {
         return ReadValue(FFile, QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toLongLong();
     }
@@ -274,15 +204,9 @@ TEST_F(AddingRecords, EncryptedPictureGetsAnEncryptedThumbnail) {
 
     const QByteArray blob = Column(item.ID, QStringLiteral("Thum")).toByteArray();
     EXPECT_NE(blob, info.Thumbnail->Bytes());
-    QBuffer in;
-    in.setData(blob);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QByteArray preamble = in.read(CryptPreambleSize);
-    EXPECT_EQ(CryptPreambleVersion(preamble), 3);
-    QBuffer out;
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(DecryptStreamByHeader(in, preamble, password, out));
-    EXPECT_EQ(out.data(), info.Thumbnail->Bytes());
+    int version = 0;
+    EXPECT_EQ(DecryptBlob(blob, password, version), info.Thumbnail->Bytes());
+    EXPECT_EQ(version, 3);
 
     ASSERT_EQ(recorder.Events.size(), 1u);
     EXPECT_TRUE(recorder.Events[0].Values.IsEncrypted);
