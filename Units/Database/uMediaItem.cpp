@@ -245,10 +245,14 @@ void TMediaItemCollection::Add(std::unique_ptr<TMediaItem> item) {
 }
 
 TMediaItem& TMediaItemCollection::AddFile(const QString& path) {
+    return AddFile(path, GetFileSizeByStream(path));
+}
+
+TMediaItem& TMediaItemCollection::AddFile(const QString& path, qint64 fileSize) {
     auto item = std::make_unique<TMediaItem>();
     item->FileName = path;
     item->Include = true;
-    item->FileSize = GetFileSizeByStream(path);
+    item->FileSize = fileSize;
     FItems.push_back(std::move(item));
     return *FItems.back();
 }

@@ -120,6 +120,8 @@ public:
     void Add(std::unique_ptr<TMediaItem> item);
     // A new included item of the file with the size of the opened file (-1 when it cannot be opened).
     TMediaItem& AddFile(const QString& path);
+    // The same with a size the caller knows already.
+    TMediaItem& AddFile(const QString& path, qint64 fileSize);
     // Copies of the other's items (each of its own class), the same current index and list item.
     void Assign(const TMediaItemCollection& other);
     void Clear();

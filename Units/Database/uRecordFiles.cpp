@@ -28,6 +28,8 @@ using namespace ImageTableColumns;
 const QChar Separator(u'/');
 const QString ErrorCaption = QStringLiteral("Error");
 constexpr qint32 AccessPrivate = 1;
+// Below any size a file can have: the listing leaves sizes to the records.
+constexpr qint64 UnknownFileSize = -2;
 // The progress moves for each of the first rows, then for every tenth.
 constexpr qint64 ProgressEveryRow = 10;
 
@@ -233,6 +235,45 @@ QSet<QString> PrivateNames(TSQLiteQuery& query) {
     return names;
 }
 
+// The folder's files with their records; sizes are read only for files without one.
+void ListFolder(const std::shared_ptr<IDBContext>& context, const QString& folder, const QString& fileName,
+                const QString& extMask, int& index, TMediaItemCollection& items) {
+    TCollectionQuery query = context->NewQuery(cmRead);
+    SetSQL(*query, FolderRowsSQL);
+    query->SetParamByName(FolderCrcParameter, FolderPathCRC(folder, false));
+    OpenDataSet(*query);
+    const QSet<QString> privateNames = PrivateNames(*query);
+
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QHash<QString, int> byName;
+    byName.reserve(names.size());
+    for (const QString& name : names) {
+        const QString path = ChildPath(folder, name);
+        if (!PassesMask(extMask, name) || (!privateNames.isEmpty() && privateNames.contains(ToStoredFileName(path))))
+            continue;
+        if (path == fileName)
+            index = items.Count();
+        byName.insert(path, items.Count());
+        items.AddFile(path, UnknownFileSize);
+    }
+    TField& storedName = query->FieldByName(FileNameColumn);
+    for (query->First(); !query->Eof(); query->Next()) {
+        const auto found = byName.constFind(FromStoredFileName(storedName.AsString()));
+        if (found == byName.cend())
+            continue;
+        items.Items(found.value()).LoadFromDataSet(*query);
+        byName.erase(found);
+    }
+    for (int i = 0; i < items.Count(); ++i) {
+        TMediaItem& item = items.Items(i);
+        if (item.FileSize == UnknownFileSize)
+            item.FileSize = GetFileSizeByStream(item.FileName);
+        item.InfoLoaded = true;
+    }
+    if (items.Count() > 0)
+        items.SetCurrentIndex(index);
+}
+
 } // namespace
 
 qint32 GetRotationDelta(qint32 from, qint32 to) {
@@ -317,50 +358,17 @@ void MoveFolderRecords(const std::shared_ptr<IDBContext>& context, const QString
 void GetFolderFileList(const std::shared_ptr<IDBContext>& context, const QString& fileOrFolder,
                        const QString& extMask, int& index, TMediaItemCollection& items) {
     index = 0;
-    QString folder;
+    items.Clear();
     const bool isFolder = DirectoryExistsSafe(fileOrFolder);
+    QString folder;
     if (FileExistsSafe(fileOrFolder))
         folder = FolderOfFile(fileOrFolder);
     else if (isFolder)
         folder = WithoutTrailingSlash(fileOrFolder);
     if (isFolder && folder.isEmpty())
         folder = Separator;
-    if (!folder.isEmpty()) {
-        TCollectionQuery query = context->NewQuery(cmRead);
-        SetSQL(*query, FolderRowsSQL);
-        query->SetParamByName(FolderCrcParameter, FolderPathCRC(folder, false));
-        OpenDataSet(*query);
-        const QSet<QString> privateNames = PrivateNames(*query);
-
-        const QFileInfoList entries = QDir(folder)
-                                          .entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        items.Clear();
-        QHash<QString, int> byName;
-        byName.reserve(entries.size());
-        for (const QFileInfo& entry : entries) {
-            const QString path = ChildPath(folder, entry.fileName());
-            if (!PassesMask(extMask, entry.fileName()) || privateNames.contains(ToStoredFileName(path)))
-                continue;
-            if (path == fileOrFolder)
-                index = items.Count();
-            byName.insert(path, items.Count());
-            items.AddFile(path);
-        }
-        TField& fileName = query->FieldByName(FileNameColumn);
-        for (query->First(); !query->Eof(); query->Next()) {
-            const auto found = byName.constFind(FromStoredFileName(fileName.AsString()));
-            if (found == byName.cend())
-                continue;
-            items.Items(found.value()).LoadFromDataSet(*query);
-            byName.erase(found);
-        }
-        for (int i = 0; i < items.Count(); ++i)
-            items.Items(i).InfoLoaded = true;
-        if (items.Count() > 0)
-            items.SetCurrentIndex(index);
-    } else {
-        items.Clear();
-    }
+    if (!folder.isEmpty())
+        ListFolder(context, folder, fileOrFolder, extMask, index, items);
     if (items.Count() == 0 && !isFolder)
         items.AddFile(fileOrFolder);
 }

@@ -1,4 +1,5 @@
 #include "RecordTestSupport.h"
+#include "uPlatformFileOperations.h"
 #include "uRecordFiles.h"
 #include "uRuntime.h"
 #include "uSpecialFolders.h"
@@ -109,6 +110,37 @@ TEST_F(RecordFiles, TakenTargetLeavesFileAndRecord) {
     EXPECT_EQ(target.readAll(), QByteArray("picture b.jpg"));
     ExpectRecordAt(id, oldPath);
     EXPECT_TRUE(events.Events.empty());
+}
+
+// Another file system for the moves across one: the shared-memory folder when it is one.
+QString OtherFileSystemFolder(const QString& near) {
+    const QString shm = QStringLiteral("/dev/shm");
+    const TPlatformEntry here = PlatformEntryInfo(near);
+    const TPlatformEntry there = PlatformEntryInfo(shm);
+    return there.Kind == TPlatformEntryKind::Directory && there.Device != here.Device ? shm : QString();
+}
+
+TEST_F(RecordFiles, AcrossFileSystemsAFileIsCopiedAndAFolderRefused) {
+    const QString other = OtherFileSystemFolder(FFolder.path());
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system at hand";
+    QTemporaryDir target(other + QStringLiteral("/RecordFilesXXXXXX"));
+    ASSERT_TRUE(target.isValid());
+    const QString oldPath = Write(QStringLiteral("far.jpg"));
+    const qint32 id = Record(oldPath, 2);
+    const QString newPath = target.filePath(QStringLiteral("far.jpg"));
+    ASSERT_TRUE(RenameFileAndRecord(FContext, oldPath, newPath, false, id, {}, nullptr));
+    EXPECT_FALSE(QFile::exists(oldPath));
+    QFile moved(newPath);
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), QByteArray("picture far.jpg"));
+    ExpectRecordAt(id, newPath);
+
+    const QString folder = QFileInfo(Write(QStringLiteral("stays/a.jpg"))).path();
+    const qint32 inFolder = Record(folder + QStringLiteral("/a.jpg"));
+    EXPECT_FALSE(RenameFileAndRecord(FContext, folder, target.filePath(QStringLiteral("stays")), false, 0, {}, nullptr));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/a.jpg")));
+    ExpectRecordAt(inFolder, folder + QStringLiteral("/a.jpg"));
 }
 
 TEST_F(RecordFiles, WithoutFileOperationOnlyTheRecordFollowsAndNamesStayEmpty) {
