@@ -224,51 +224,51 @@ bool PassesMask(const QString& extMask, const QString& fileName) {
     return extMask.contains(u'|' + ext + u'|');
 }
 
-// The stored names of the folder's private pictures; the rows stay open in `query` for the caller.
-QSet<QString> PrivateNames(TSQLiteQuery& query) {
-    QSet<QString> names;
-    TField& access = query.FieldByName(AccessColumn);
-    TField& fileName = query.FieldByName(FileNameColumn);
-    for (query.First(); !query.Eof(); query.Next())
-        if (access.AsInteger() == AccessPrivate)
-            names.insert(fileName.AsString());
-    return names;
-}
-
-// The folder's files with their records; sizes are read only for files without one.
+// The folder's files with their records, in one pass over the rows; sizes are read only for files
+// without a record.
 void ListFolder(const std::shared_ptr<IDBContext>& context, const QString& folder, const QString& fileName,
                 const QString& extMask, int& index, TMediaItemCollection& items) {
-    TCollectionQuery query = context->NewQuery(cmRead);
-    SetSQL(*query, FolderRowsSQL);
-    query->SetParamByName(FolderCrcParameter, FolderPathCRC(folder, false));
-    OpenDataSet(*query);
-    const QSet<QString> privateNames = PrivateNames(*query);
-
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    TMediaItemCollection listed;
     QHash<QString, int> byName;
     byName.reserve(names.size());
     for (const QString& name : names) {
-        const QString path = ChildPath(folder, name);
-        if (!PassesMask(extMask, name) || (!privateNames.isEmpty() && privateNames.contains(ToStoredFileName(path))))
+        if (!PassesMask(extMask, name))
             continue;
-        if (path == fileName)
-            index = items.Count();
-        byName.insert(path, items.Count());
-        items.AddFile(path, UnknownFileSize);
+        const QString path = ChildPath(folder, name);
+        byName.insert(path, listed.Count());
+        listed.AddFile(path, UnknownFileSize);
     }
+
+    TCollectionQuery query = context->NewQuery(cmRead);
+    SetSQL(*query, FolderRowsSQL);
+    query->SetParamByName(FolderCrcParameter, FolderPathCRC(folder, false));
+    SetForwardOnly(*query);
+    OpenDataSet(*query);
+    QSet<QString> privateNames;
     TField& storedName = query->FieldByName(FileNameColumn);
-    for (query->First(); !query->Eof(); query->Next()) {
-        const auto found = byName.constFind(FromStoredFileName(storedName.AsString()));
+    TField& access = query->FieldByName(AccessColumn);
+    for (; !query->Eof(); query->Next()) {
+        const QString stored = storedName.AsString();
+        if (access.AsInteger() == AccessPrivate)
+            privateNames.insert(stored);
+        const auto found = byName.constFind(FromStoredFileName(stored));
         if (found == byName.cend())
             continue;
-        items.Items(found.value()).LoadFromDataSet(*query);
+        listed.Items(found.value()).LoadFromDataSet(*query);
         byName.erase(found);
     }
-    for (int i = 0; i < items.Count(); ++i) {
-        TMediaItem& item = items.Items(i);
-        if (item.FileSize == UnknownFileSize)
-            item.FileSize = GetFileSizeByStream(item.FileName);
-        item.InfoLoaded = true;
+    query.reset();
+
+    for (std::unique_ptr<TMediaItem>& item : listed.ClearWithoutFree()) {
+        if (!privateNames.isEmpty() && privateNames.contains(ToStoredFileName(item->FileName)))
+            continue;
+        if (item->FileSize == UnknownFileSize)
+            item->FileSize = GetFileSizeByStream(item->FileName);
+        item->InfoLoaded = true;
+        if (item->FileName == fileName)
+            index = items.Count();
+        items.Add(std::move(item));
     }
     if (items.Count() > 0)
         items.SetCurrentIndex(index);

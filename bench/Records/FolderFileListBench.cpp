@@ -1,7 +1,8 @@
 // The viewer's folder list against its bare parts, over one folder of N small files that each have a
 // record (N from LUMORIA_BENCH_FILES, 10,000 by default), in temporary files. Each iteration times
 // GetFolderFileList, then a QDir listing of the folder plus one bare SQLite select of its rows by
-// FolderCRC, and reports both and their ratio. Goal: the ratio at most 1.5 (matching records to the
+// FolderCRC (prepared once, every column read into a Qt type, as the items take them), and reports
+// both and their ratio. Goal: the ratio at most 1.5 (matching records to the
 // listed files must not grow quadratically). Run with --benchmark_repetitions=5 to compare medians.
 #include "uDBContext.h"
 #include "uDBFiles.h"
@@ -67,18 +68,39 @@ TBenchFolder& Bench() {
     return bench;
 }
 
-// The bare parts: the names of the folder and the rows of its checksum, read as QStrings.
-qint64 BareParts(sqlite3* db, sqlite3_stmt* select) {
+// The bare parts: the names of the folder, and the rows of its checksum with every column read into
+// the Qt type an item keeps it in, as filling items from rows must.
+qint64 BareParts(sqlite3_stmt* select) {
     const QStringList names = QDir(Bench().Folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    qint64 rows = 0;
+    qint64 values = 0;
     sqlite3_bind_int(select, 1, Bench().Crc);
+    const int columns = sqlite3_column_count(select);
     while (sqlite3_step(select) == SQLITE_ROW) {
-        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)));
-        rows += name.size() > 0 ? 1 : 0;
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(select, i)) {
+            case SQLITE_INTEGER:
+                values += sqlite3_column_int64(select, i) != 0;
+                break;
+            case SQLITE_FLOAT:
+                values += sqlite3_column_double(select, i) != 0.0;
+                break;
+            case SQLITE_TEXT:
+                values += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, i)),
+                                            sqlite3_column_bytes(select, i))
+                              .size();
+                break;
+            case SQLITE_BLOB:
+                values += QByteArray(static_cast<const char*>(sqlite3_column_blob(select, i)),
+                                     sqlite3_column_bytes(select, i))
+                              .size();
+                break;
+            default:
+                break;
+            }
+        }
     }
     sqlite3_reset(select);
-    Q_UNUSED(db);
-    return names.size() + rows;
+    return names.size() + values;
 }
 
 void BM_FolderFileList_AgainstBareParts(benchmark::State& state) {
@@ -99,7 +121,7 @@ void BM_FolderFileList_AgainstBareParts(benchmark::State& state) {
         ours += timer.nsecsElapsed();
         benchmark::DoNotOptimize(items.Count());
         timer.restart();
-        benchmark::DoNotOptimize(BareParts(db, select));
+        benchmark::DoNotOptimize(BareParts(select));
         bare += timer.nsecsElapsed();
     }
     sqlite3_finalize(select);
