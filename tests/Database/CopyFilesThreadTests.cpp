@@ -63,7 +63,12 @@ TEST_F(CopyFilesThread, MovingAFolderKeepsEveryRecordUnderTheNewPath) {
     const QString folder = Path(QStringLiteral("src/Trip"));
     QDir().mkpath(Path(QStringLiteral("dest")));
     TEventRecorder recorder;
+    const TScopedFakeProgress fake;
     EXPECT_EQ(Run({folder}, Path(QStringLiteral("dest")), true), TFileOperationResult::Done);
+    EXPECT_EQ(fake.Progress->Maximum, 3);
+    EXPECT_TRUE(fake.Progress->Shown);
+    EXPECT_EQ(fake.Progress->Positions, (QList<qint64>{1, 2, 3}));
+    EXPECT_TRUE(fake.Progress->Released);
 
     for (int i = 0; i < names.size(); ++i) {
         const QString moved = Path(QStringLiteral("dest/Trip/") + names[i]);

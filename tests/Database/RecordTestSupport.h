@@ -4,6 +4,7 @@
 
 #include "PictureTestSupport.h"
 #include "RepositoryTestSupport.h"
+#include "uActionProgress.h"
 #include "uCryptFileFormat.h"
 #include "uDBFiles.h"
 #include "uFileAssociations.h"
@@ -12,6 +13,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+
+#include <atomic>
 
 class TRecordFileTest : public TRepositoryTest {
 protected:
@@ -51,3 +54,40 @@ inline QByteArray DecryptBlob(const QByteArray& blob, const QString& password, i
     out.open(QIODevice::WriteOnly);
     return DecryptStreamByHeader(in, preamble, password, out) ? out.data() : QByteArray();
 }
+
+// A progress window the test reads: it reports itself closed once the position reached CloseAt.
+class TFakeProgress : public IActionProgress {
+public:
+    void SetOneOperation(bool) override {}
+    void SetXPosition(qint64 value) override { Positions.append(value); }
+    void SetMaxPosCurrentOperation(qint64 value) override { Maximum = value; }
+    void SetOperationCount(qint64) override {}
+    void SetOperationPosition(qint64) override {}
+    void SetCanClosedByUser(bool value) override { ClosableByUser = value; }
+    void DoFormShow() override { Shown = true; }
+    bool Closed() const override { return CloseAt > 0 && !Positions.isEmpty() && Positions.last() >= CloseAt; }
+    void Release() override { Released = true; }
+
+    QList<qint64> Positions;
+    qint64 Maximum = -1;
+    qint64 CloseAt = 0;
+    bool ClosableByUser = false;
+    bool Shown = false;
+    std::atomic<bool> Released{false};
+};
+
+// Hands out one fake progress window while it lives.
+class TScopedFakeProgress {
+public:
+    TScopedFakeProgress() : Progress(std::make_shared<TFakeProgress>()) {
+        FSaved = SetActionProgressFactory([progress = Progress](bool) { return progress; });
+    }
+    ~TScopedFakeProgress() { SetActionProgressFactory(FSaved); }
+    TScopedFakeProgress(const TScopedFakeProgress&) = delete;
+    TScopedFakeProgress& operator=(const TScopedFakeProgress&) = delete;
+
+    const std::shared_ptr<TFakeProgress> Progress;
+
+private:
+    TActionProgressFactory FSaved;
+};

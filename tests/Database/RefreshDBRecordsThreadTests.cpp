@@ -1,52 +1,23 @@
 #include "RecordTestSupport.h"
 #include "WaitSupport.h"
-#include "uActionProgress.h"
 #include "uManagerObjects.h"
 #include "uProcessedFiles.h"
 #include "uRefreshDBRecordsThread.h"
 
-#include <QScopeGuard>
-
-#include <atomic>
-
 namespace {
-
-// A progress window the test reads: it reports itself closed once the position reached CloseAt.
-class TFakeProgress : public IActionProgress {
-public:
-    void SetOneOperation(bool) override {}
-    void SetXPosition(qint64 value) override { Positions.append(value); }
-    void SetMaxPosCurrentOperation(qint64 value) override { Maximum = value; }
-    void SetOperationCount(qint64) override {}
-    void SetOperationPosition(qint64) override {}
-    void SetCanClosedByUser(bool value) override { ClosableByUser = value; }
-    void DoFormShow() override { Shown = true; }
-    bool Closed() const override { return CloseAt > 0 && !Positions.isEmpty() && Positions.last() >= CloseAt; }
-    void Release() override { Released = true; }
-
-    QList<qint64> Positions;
-    qint64 Maximum = -1;
-    qint64 CloseAt = 0;
-    bool ClosableByUser = false;
-    bool Shown = false;
-    std::atomic<bool> Released{false};
-};
 
 class RefreshDBRecordsThread : public TRecordFileTest {
 protected:
     void SetUp() override {
         TRecordFileTest::SetUp();
-        FProgress = std::make_shared<TFakeProgress>();
-        FSavedFactory = SetActionProgressFactory([this](bool) { return FProgress; });
         GOM().AddObj(&FWindow);
     }
     void TearDown() override {
         GOM().RemoveObj(&FWindow);
-        SetActionProgressFactory(FSavedFactory);
         TRecordFileTest::TearDown();
     }
 
-    // Five pictures with records, every one selected unless said otherwise.
+    // Pictures with records, every one selected.
     void AddItems(int count) {
         for (int i = 0; i < count; ++i) {
             const QString path = WriteJpeg(QStringLiteral("p%1.jpg").arg(i), Noise(320, 240, i + 1));
@@ -62,8 +33,8 @@ protected:
         return ProcessEventsUntil([this] { return FProgress->Released.load(); });
     }
 
-    std::shared_ptr<TFakeProgress> FProgress;
-    TActionProgressFactory FSavedFactory;
+    TScopedFakeProgress FFake;
+    const std::shared_ptr<TFakeProgress>& FProgress = FFake.Progress;
     QObject FWindow;
     TMediaItemCollection FItems;
 };
