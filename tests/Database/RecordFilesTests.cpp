@@ -205,6 +205,20 @@ TEST_F(RecordFiles, FolderRecordsMoveWithoutAnyFolderLeft) {
     ExpectRecordAt(id, Path(QStringLiteral("nowhere/a.jpg")));
 }
 
+TEST_F(RecordFiles, AFailingFolderMoveIsShownInAMessageBox) {
+    QDir().mkpath(Path(QStringLiteral("here")));
+    const QString broken = Path(QStringLiteral("Broken.lumoria"));
+    ASSERT_TRUE(WriteBytes(broken, "no collection"));
+    const auto context = std::make_shared<TDBContext>(broken);
+    const TScopedMessageBoxes boxes;
+    MoveFolderRecords(context, Path(QStringLiteral("here")), Path(QStringLiteral("there")), {}, {}, nullptr);
+    RemoveConnectionsForFile(broken, true);
+    ASSERT_EQ(boxes.Boxes->Requests.size(), 1);
+    EXPECT_EQ(boxes.Boxes->Requests[0].Title, QStringLiteral("Error"));
+    EXPECT_EQ(boxes.Boxes->Requests[0].Icon, TD_ICON_ERROR);
+    EXPECT_FALSE(boxes.Boxes->Requests[0].Content.isEmpty());
+}
+
 TEST_F(RecordFiles, FolderProgressReachesTheCallerEveryRowFirstThenEveryTenth) {
     QDir().mkpath(Path(QStringLiteral("many")));
     for (int i = 0; i < 25; ++i)
