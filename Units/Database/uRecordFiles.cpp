@@ -43,7 +43,7 @@ const QString FolderCrcParameter = QStringLiteral("FolderCRC");
 
 constexpr qint32 RotationCount = 4;
 
-// Codes outside 0 to 3 are taken by their two low bits, so that no lookup leaves the table.
+// Only codes 0 to 3 are rotations: any other value counts by its two low bits.
 qint32 RotationCode(qint32 value) {
     return value & (RotationCount - 1);
 }
@@ -65,8 +65,8 @@ void ShowError(const QString& message) {
     AskMessageBox(request);
 }
 
-// Like MoveFileW: a taken target fails. Across file systems a file is copied to disc, then its
-// source deleted; a folder fails.
+// A taken target fails. Across file systems a file is copied and synced, then its source deleted;
+// a folder fails.
 bool MoveEntry(const QString& oldName, const QString& newName) {
     const TPlatformFileResult renamed = PlatformRename(oldName, newName, false);
     if (renamed.Ok())

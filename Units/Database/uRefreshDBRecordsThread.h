@@ -16,7 +16,7 @@ class IActionProgress;
 class TRefreshDBRecordsThread : public TDBThread {
 public:
     // GUI thread: copies the items, marks the files of the taking part ones as in work, tells the
-    // lists (cfRefreshLists) and starts a thread that frees itself. nullptr when the window is gone.
+    // lists (cfRefreshLists) and starts a thread that frees itself.
     static TRefreshDBRecordsThread* Create(const std::shared_ptr<IDBContext>& context,
                                            const TMediaItemCollection& items, QObject* window);
     // Not started; Create is the way in.
