@@ -25,13 +25,13 @@ TWindowsCopyFilesThread::TWindowsCopyFilesThread(std::shared_ptr<IDBContext> con
                                                  QObject* window, TDoneCallback onDone)
     // No owner: a window closing mid-move must not stop the records following their files.
     : TDBThread(nullptr), FContext(std::move(context)), FUI(std::move(ui)), FFiles(files),
-      FDestination(WithoutTrailingSlash(destination)), FMove(move), FRenameOnCollision(renameOnCollision),
+      FDestination(destination), FMove(move), FRenameOnCollision(renameOnCollision),
       FWindow(window), FHasWindow(window != nullptr), FOnDone(std::move(onDone)) {}
 
 TWindowsCopyFilesThread::~TWindowsCopyFilesThread() = default;
 
 QString TWindowsCopyFilesThread::TargetOf(const QString& entry) const {
-    return FDestination + u'/' + NameOf(entry);
+    return WithoutTrailingSlash(FDestination) + u'/' + NameOf(entry);
 }
 
 void TWindowsCopyFilesThread::Execute() {
