@@ -1,0 +1,41 @@
+#include "uMonthCalendar.h"
+
+#include "Zarvik.Controls.StyleServices.h"
+
+#include <QWidget>
+
+using namespace Zarvik;
+
+TColor TrailingTextColor(TColor window, TColor windowText) {
+    const TColor w = ColorToRGB(window), t = ColorToRGB(windowText);
+    const auto mix = [](uint8_t a, uint8_t b) { return TColor((a >> 1) + (b >> 1)); };
+    return mix(GetRValue(w), GetRValue(t)) | (mix(GetGValue(w), GetGValue(t)) << 8) |
+           (mix(GetBValue(w), GetBValue(t)) << 16);
+}
+
+TMonthCalendarEx::TMonthCalendarEx(QWidget* parent) : QCalendarWidget(parent) {}
+
+void TMonthCalendarEx::ApplyColors() {
+    const TStyleServices& services = StyleServices();
+    const TColor window = services.GetSystemColor(clWindow);
+    const TColor text = services.GetSystemColor(clWindowText);
+    const QColor background = ToQColor(window), foreground = ToQColor(text);
+    QPalette palette = this->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, background);
+        palette.setColor(group, QPalette::Base, background);
+        palette.setColor(group, QPalette::AlternateBase, background);
+        palette.setColor(group, QPalette::Text, foreground);
+        palette.setColor(group, QPalette::WindowText, foreground);
+    }
+    // Days of the other months are drawn in the disabled text colour.
+    palette.setColor(QPalette::Disabled, QPalette::Text, ToQColor(TrailingTextColor(window, text)));
+    setPalette(palette);
+    if (QWidget* const title = findChild<QWidget*>(NavigationBarName)) {
+        const QString titleText = foreground.name();
+        title->setStyleSheet(QStringLiteral("QWidget#%1 { background-color: %2; } QToolButton { color: %3; }")
+                                 .arg(NavigationBarName, ToQColor(services.GetSystemColor(clHighlight)).name(),
+                                      titleText));
+    }
+    adjustSize();
+}
