@@ -59,8 +59,8 @@ void TWatermarkedEdit::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange && !FSettingFont) {
         FTextFont = font();
         UpdateFont();
-    } else if (event->type() == QEvent::StyleChange) {
-        // A new sheet from the hook rebuilds the palette: the watermark's colours go back on top.
+    } else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        // The hook's sheet gives the placeholder the half-transparent text colour: ours go back on top.
         UpdateColors();
     }
 }
