@@ -28,7 +28,7 @@ double Degrees(double radians) {
 
 int AngleFromMouse(int dx, int dy) {
     if (dy == 0)
-        return dx <= 0 ? 270 : 90;
+        return dx < 0 ? 270 : 90;
     const int turn = RoundEven(Degrees(std::atan(double(dx) / double(dy))));
     return dy > 0 ? 180 - turn : -turn;
 }
@@ -44,6 +44,9 @@ void TAngle::SetAngle(double value) {
 }
 
 void TAngle::Redraw() {
+    // A hidden control gets its resize events only when shown: the buffer follows the size here too.
+    if (!FLoading && FBuffer.size() != size())
+        FBuffer = NewBitmap(TPixelFormat::pf24bit, width(), height());
     if (FBuffer.isNull() || FBuffer.width() == 0 || FBuffer.height() == 0)
         return;
     TColor pen = clWindowText, brush = clWindow;
@@ -80,10 +83,8 @@ void TAngle::ColorChanged() {
 
 void TAngle::resizeEvent(QResizeEvent* event) {
     TBaseWinControl::resizeEvent(event);
-    if (FLoading)
-        return;
-    FBuffer = NewBitmap(TPixelFormat::pf24bit, width(), height());
-    Redraw();
+    if (!FLoading)
+        Redraw();
 }
 
 void TAngle::SetAngleFromMouse(QPoint position) {
