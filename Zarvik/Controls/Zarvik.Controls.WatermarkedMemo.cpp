@@ -39,7 +39,7 @@ void TWatermarkedMemo::ApplyOwnColors() {
 }
 
 bool TWatermarkedMemo::ShowsWatermark() const {
-    return FEmpty && !hasFocus() && isVisible();
+    return FEmpty && !hasFocus();
 }
 
 TColor TWatermarkedMemo::WatermarkColorNow() const {
