@@ -266,9 +266,14 @@ void TComboBoxExDB::UpdateEditPicture() {
 
 void TComboBoxExDB::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
     QStyleOptionComboBox option;
     initStyleOption(&option);
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+        option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+        option.currentText = placeholderText();
+    }
     // The label leaves room for the picture the view above it shows.
     if (!FEditPictureView->isHidden()) {
         QPixmap room(FEditPictureView->size());

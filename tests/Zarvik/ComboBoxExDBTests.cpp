@@ -255,6 +255,11 @@ TEST(ComboBoxExDB, TheStartTextShowsOnlyWhileEmptyAndUnfocused) {
         QWidget window;
         auto* other = new QLineEdit(&window);
         auto* combo = new TComboBoxExDB(&window);
+        QFont font(QStringLiteral("Sans"));
+        font.setPixelSize(16);
+        font.setStyleStrategy(QFont::NoAntialias);
+        combo->setFont(font);
+        combo->resize(200, 30);
         combo->move(0, 40);
         combo->setEditable(editable);
         combo->AddItem(QStringLiteral("Web page"));
@@ -266,8 +271,14 @@ TEST(ComboBoxExDB, TheStartTextShowsOnlyWhileEmptyAndUnfocused) {
         other->setFocus();
         EXPECT_TRUE(combo->ShowsStartText());
         const QWidget* target = editable ? static_cast<QWidget*>(combo->EditHandle()) : combo;
-        EXPECT_EQ(target->palette().color(QPalette::PlaceholderText),
-                  ToQColor(WatermarkColor({clWindow, clWindowText}, false)));
+        const QColor startColor = ToQColor(WatermarkColor({clWindow, clWindowText}, false));
+        EXPECT_EQ(target->palette().color(QPalette::PlaceholderText), startColor);
+        const QImage shown = combo->grab().toImage();
+        int startPixels = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                startPixels += shown.pixelColor(x, y) == startColor;
+        EXPECT_GT(startPixels, 10);
         combo->setFocus();
         EXPECT_FALSE(combo->ShowsStartText());
         EXPECT_TRUE((editable ? combo->EditHandle()->placeholderText() : combo->placeholderText()).isEmpty());
