@@ -45,7 +45,8 @@ bool TZvMemo::eventFilter(QObject* watched, QEvent* event) {
             QApplication::restoreOverrideCursor();
     if (FTransparentMouse && parentWidget()) {
         const QPointF at = viewport()->mapTo(this, mouse.position());
-        QMouseEvent passed(type, at, mouse.globalPosition(), mouse.button(), mouse.buttons(), mouse.modifiers());
+        QMouseEvent passed(type, at, mouse.globalPosition(), mouse.button(), mouse.buttons(),
+                           mouse.modifiers());
         QCoreApplication::sendEvent(parentWidget(), &passed);
     }
     return true;

@@ -114,9 +114,10 @@ void TBox::SetIsSelected(bool value) {
 void TBox::RecolorLinks() {
     const TStyleServices& services = StyleServices();
     const bool lit = FIsHovered || FIsSelected;
-    const TColor color = lit ? services.GetSystemColor(clHighlight) : services.GetStyleColor(TStyleColor::scPanel);
-    const TColor font =
-        lit ? services.GetSystemColor(clHighlightText) : services.GetStyleFontColor(TStyleFont::sfPanelTextNormal);
+    const TColor color =
+        lit ? services.GetSystemColor(clHighlight) : services.GetStyleColor(TStyleColor::scPanel);
+    const TColor font = lit ? services.GetSystemColor(clHighlightText)
+                            : services.GetStyleFontColor(TStyleFont::sfPanelTextNormal);
     for (TWebLink* link : findChildren<TWebLink*>(Qt::FindDirectChildrenOnly)) {
         link->SetColor(color);
         link->SetFontColor(font);

@@ -33,9 +33,9 @@ void TMonthCalendarEx::ApplyColors() {
     setPalette(palette);
     if (QWidget* const title = findChild<QWidget*>(NavigationBarName)) {
         const QString titleText = foreground.name();
-        title->setStyleSheet(QStringLiteral("QWidget#%1 { background-color: %2; } QToolButton { color: %3; }")
-                                 .arg(NavigationBarName, ToQColor(services.GetSystemColor(clHighlight)).name(),
-                                      titleText));
+        title->setStyleSheet(
+            QStringLiteral("QWidget#%1 { background-color: %2; } QToolButton { color: %3; }")
+                .arg(NavigationBarName, ToQColor(services.GetSystemColor(clHighlight)).name(), titleText));
     }
     adjustSize();
 }

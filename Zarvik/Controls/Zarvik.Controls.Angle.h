@@ -8,7 +8,8 @@
 namespace Zarvik {
 
 // The angle a point at (dx, dy) from the centre gives: level with the centre 270 on the left, 90 on
-// the right and at the centre; below 180 − atan(dx / dy); above −atan(dx / dy), so the upper-left quarter gives −1 to −89.
+// the right and at the centre; below 180 − atan(dx / dy); above −atan(dx / dy), so the upper-left quarter
+// gives −1 to −89.
 int AngleFromMouse(int dx, int dy);
 
 class TAngle : public TBaseWinControl {

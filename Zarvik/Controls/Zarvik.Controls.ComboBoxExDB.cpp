@@ -11,8 +11,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyleOptionComboBox>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -32,7 +32,8 @@ class TComboBoxExDBDelegate : public QStyledItemDelegate {
 public:
     explicit TComboBoxExDBDelegate(TComboBoxExDB* combo) : QStyledItemDelegate(combo), FCombo(combo) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         if (!FCombo->Images() && !StyleServices().Enabled()) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -181,8 +182,7 @@ void TComboBoxExDB::TextChanged() {
 }
 
 bool TComboBoxExDB::ShowsStartText() const {
-    return !FStartText.isEmpty() && !hasFocus() && FText.isEmpty() &&
-           (isEditable() || currentIndex() < 0);
+    return !FStartText.isEmpty() && !hasFocus() && FText.isEmpty() && (isEditable() || currentIndex() < 0);
 }
 
 void TComboBoxExDB::UpdateStartText() {
@@ -209,13 +209,12 @@ QImage TComboBoxExDB::PictureOf(int picture) const {
 }
 
 QImage TComboBoxExDB::EditPicture(QPoint* at) {
-    const TColor background = StyleServices().Enabled()
-                                  ? StyleServices().GetStyleColor(TStyleColor::scEdit)
-                                  : clWindow;
+    const TColor background =
+        StyleServices().Enabled() ? StyleServices().GetStyleColor(TStyleColor::scEdit) : clWindow;
     QStyleOptionComboBox option;
     initStyleOption(&option);
-    const QRect editRect = style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                   QStyle::SC_ComboBoxEditField, this);
+    const QRect editRect =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     if (FImages) {
         int item = currentIndex();
         if (item == -1)
@@ -321,14 +320,15 @@ void TComboBoxExDB::DrawListItem(QPainter& painter, const QRect& rect, int item,
     painter.fillRect(rect, fill);
     painter.setPen(text);
     if (FHideItemIcons) {
-        painter.drawText(rect.adjusted(HiddenIconIndent, HiddenIconIndent, -HiddenIconIndent, -HiddenIconIndent),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
+        painter.drawText(
+            rect.adjusted(HiddenIconIndent, HiddenIconIndent, -HiddenIconIndent, -HiddenIconIndent),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
         painter.restore();
         return;
     }
     QRect textRect = rect;
-    const int picture =
-        EditPictureIndex(false, item, itemPicture, FShowEditIndex, FImages ? FImages->Count() : 0, FLastItemIndex);
+    const int picture = EditPictureIndex(false, item, itemPicture, FShowEditIndex,
+                                         FImages ? FImages->Count() : 0, FLastItemIndex);
     if (FImages) {
         const QImage image = PictureOf(picture);
         if (!image.isNull())

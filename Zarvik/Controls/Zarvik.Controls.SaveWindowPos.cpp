@@ -57,7 +57,8 @@ std::optional<int> SettingsRootOf(TRootKeys rootKey) {
     }
 }
 
-TSaveWindowPos::TSaveWindowPos(QWidget* window) : QObject(window), FWindow(window ? window->window() : nullptr) {}
+TSaveWindowPos::TSaveWindowPos(QWidget* window)
+    : QObject(window), FWindow(window ? window->window() : nullptr) {}
 
 bool TSaveWindowPos::SetPosition(bool skipTopLeft, bool force) {
     if (!FEnabled || !FWindow)
@@ -106,9 +107,9 @@ void TSaveWindowPos::SavePosition() {
         registry->WriteString(WidthValue, QString::number(FWidth));
         registry->WriteString(HeightValue, QString::number(FHeight));
     }
-    registry->WriteString(PositionValue, FMaximized                               ? Maximized
+    registry->WriteString(PositionValue, FMaximized                            ? Maximized
                                          : state.testFlag(Qt::WindowMinimized) ? Minimized
-                                                                                 : Normal);
+                                                                               : Normal);
     registry->CloseKey();
 }
 

@@ -38,8 +38,10 @@ struct TCardUnderTest {
 
 TEST(Box, HoveringRecoloursTheLinksAndASelectedCardKeepsThem) {
     TActiveStyleScope style(DistinctTestStyle());
-    const TColor highlight = DistinctSystemColor(clHighlight), highlightText = DistinctSystemColor(clHighlightText);
-    const TColor panel = DistinctColor(TStyleColor::scPanel), panelText = DistinctColor(TStyleFont::sfPanelTextNormal);
+    const TColor highlight = DistinctSystemColor(clHighlight),
+                 highlightText = DistinctSystemColor(clHighlightText);
+    const TColor panel = DistinctColor(TStyleColor::scPanel),
+                 panelText = DistinctColor(TStyleFont::sfPanelTextNormal);
     TCardUnderTest t;
     t.Box.SetIsHovered(true);
     t.ExpectLinks(highlight, highlightText);
@@ -56,7 +58,8 @@ TEST(Box, HoveringRecoloursTheLinksAndASelectedCardKeepsThem) {
 TEST(Box, PaintsBevelsBorderAndTheInsideByState) {
     TActiveStyleScope style(DistinctTestStyle());
     const TColor fill = DistinctColor(TPanelColor::Fill);
-    const TColor light = DistinctColor(TPanelColor::EdgeHighlight), dark = DistinctColor(TPanelColor::EdgeShadow);
+    const TColor light = DistinctColor(TPanelColor::EdgeHighlight),
+                 dark = DistinctColor(TPanelColor::EdgeShadow);
     struct TCase {
         const char* Name;
         TBevelCut Outer, Inner;
@@ -71,11 +74,33 @@ TEST(Box, PaintsBevelsBorderAndTheInsideByState) {
         {"raised", TBevelCut::bvRaised, TBevelCut::bvNone, 1, 0, true, false, {light, panel}, dark},
         {"lowered", TBevelCut::bvLowered, TBevelCut::bvNone, 1, 0, true, false, {dark, panel}, light},
         {"hovered", TBevelCut::bvRaised, TBevelCut::bvNone, 1, 0, true, true, {light, highlight}, dark},
-        {"wide bevel", TBevelCut::bvRaised, TBevelCut::bvNone, 2, 0, true, false, {light, light, panel}, dark},
-        {"border drawn in the fill", TBevelCut::bvRaised, TBevelCut::bvLowered, 1, 2, false, false,
-         {light, fill, fill, dark, panel}, dark},
-        {"border left to the parent", TBevelCut::bvNone, TBevelCut::bvNone, 1, 2, true, false,
-         {0, 0, panel}, 0},
+        {"wide bevel",
+         TBevelCut::bvRaised,
+         TBevelCut::bvNone,
+         2,
+         0,
+         true,
+         false,
+         {light, light, panel},
+         dark},
+        {"border drawn in the fill",
+         TBevelCut::bvRaised,
+         TBevelCut::bvLowered,
+         1,
+         2,
+         false,
+         false,
+         {light, fill, fill, dark, panel},
+         dark},
+        {"border left to the parent",
+         TBevelCut::bvNone,
+         TBevelCut::bvNone,
+         1,
+         2,
+         true,
+         false,
+         {0, 0, panel},
+         0},
         {"no bevels", TBevelCut::bvNone, TBevelCut::bvNone, 1, 0, true, false, {panel}, panel},
     };
     for (const TCase& c : cases) {

@@ -42,12 +42,12 @@ TEST(Angle, EachDragStepFiresOnChangeOnceAlsoUnchanged) {
     std::vector<double> changes;
     QObject::connect(&angle, &TAngle::OnChange,
                      [&](QObject* sender) { changes.push_back(static_cast<TAngle*>(sender)->Angle()); });
-    Press(angle, QPoint(50, 10));   // straight above
-    Drag(angle, QPoint(50, 5));     // still above: unchanged
-    Drag(angle, QPoint(90, 50));    // level right
-    Drag(angle, QPoint(200, 50));   // outside the dial, still held
+    Press(angle, QPoint(50, 10)); // straight above
+    Drag(angle, QPoint(50, 5));   // still above: unchanged
+    Drag(angle, QPoint(90, 50));  // level right
+    Drag(angle, QPoint(200, 50)); // outside the dial, still held
     Release(angle, QPoint(200, 50));
-    Drag(angle, QPoint(50, 90));    // released: no more steps
+    Drag(angle, QPoint(50, 90)); // released: no more steps
     EXPECT_EQ(changes, (std::vector<double>{0, 0, 90, 90}));
     EXPECT_EQ(angle.Angle(), 90);
 }

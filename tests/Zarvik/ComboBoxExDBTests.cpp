@@ -59,7 +59,8 @@ TEST(ComboBoxExDB, DropDownHeightFollowsTheItems) {
     struct TCase {
         int Items, DropDownCount, Expected;
     };
-    const TCase cases[] = {{3, 8, 3 * 32 + 40 + 2}, {0, 8, 32 + 40 + 2}, {12, 8, 8 * 32 + 40 + 2}, {5, 0, 32 + 40 + 2}};
+    const TCase cases[] = {
+        {3, 8, 3 * 32 + 40 + 2}, {0, 8, 32 + 40 + 2}, {12, 8, 8 * 32 + 40 + 2}, {5, 0, 32 + 40 + 2}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Items);
         EXPECT_EQ(DropDownHeight(c.Items, c.DropDownCount, 40), c.Expected);
@@ -145,7 +146,8 @@ TEST(ComboBoxExDB, EditPictureIndex) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         int last = c.LastBefore;
-        EXPECT_EQ(EditPictureIndex(c.EditPart, c.Item, c.ItemPicture, c.ShowEditIndex, c.ImageCount, last), c.Expected);
+        EXPECT_EQ(EditPictureIndex(c.EditPart, c.Item, c.ItemPicture, c.ShowEditIndex, c.ImageCount, last),
+                  c.Expected);
         EXPECT_EQ(last, c.LastAfter);
     }
 }

@@ -121,7 +121,8 @@ TEST(SaveWindowPos, AnEmptyKeyBecomesTheDefault) {
 
 TEST(SaveWindowPos, SetOnlyPositionKeepsSizeAndState) {
     const QString key = TestKey("OnlyPosition");
-    Store(key, {{"Top", "21"}, {"Left", "22"}, {"Width", "500"}, {"Height", "400"}, {"Position", "Maximized"}});
+    Store(key,
+          {{"Top", "21"}, {"Left", "22"}, {"Width", "500"}, {"Height", "400"}, {"Position", "Maximized"}});
     QWidget window;
     window.resize(200, 150);
     TSaveWindowPos saver(&window);
@@ -139,7 +140,9 @@ TEST(SaveWindowPos, TextValuesFallBackToTheDefaults) {
         const char* Top;
         const char* Width;
     };
-    const TCase cases[] = {{"words", "top", "wide"}, {"empty", "", ""}, {"fraction", "1.5", "2.5"},
+    const TCase cases[] = {{"words", "top", "wide"},
+                           {"empty", "", ""},
+                           {"fraction", "1.5", "2.5"},
                            {"overflow", "99999999999", "99999999999"}};
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     for (const TCase& c : cases) {
@@ -181,7 +184,8 @@ TEST(SaveWindowPos, DisabledDoesNothing) {
 }
 
 TEST(SaveWindowPos, RootsWithoutAStoreRestoreDefaultsAndSaveNothing) {
-    for (const TRootKeys root : {TRootKeys::HKEY_CLASSES_ROOT, TRootKeys::HKEY_USERS, TRootKeys::HKEY_DYN_DATA}) {
+    for (const TRootKeys root :
+         {TRootKeys::HKEY_CLASSES_ROOT, TRootKeys::HKEY_USERS, TRootKeys::HKEY_DYN_DATA}) {
         QWidget window;
         window.resize(100, 60);
         TSaveWindowPos saver(&window);

@@ -74,7 +74,8 @@ TEST(WatermarkColour, MixesBackgroundAndTextAndFadesWhenDisabled) {
 }
 
 TEST(WatermarkColour, TheStylesEditColoursServeOnlyAWindowColouredEdit) {
-    const TEditColors styled{DistinctColor(TStyleColor::scEdit), DistinctColor(TStyleFont::sfEditBoxTextNormal)};
+    const TEditColors styled{DistinctColor(TStyleColor::scEdit),
+                             DistinctColor(TStyleFont::sfEditBoxTextNormal)};
     struct TCase {
         const char* Name;
         bool Style;
@@ -168,7 +169,8 @@ TEST(WatermarkedMemo, UnderAStyleTheWatermarkMixesTheStylesEditColours) {
     TActiveStyleScope style(DistinctTestStyle());
     TWatermarkedMemo memo;
     Dress(memo);
-    const TEditColors styled{DistinctColor(TStyleColor::scEdit), DistinctColor(TStyleFont::sfEditBoxTextNormal)};
+    const TEditColors styled{DistinctColor(TStyleColor::scEdit),
+                             DistinctColor(TStyleFont::sfEditBoxTextNormal)};
     EXPECT_EQ(memo.WatermarkColorNow(), WatermarkColor(styled, false));
 }
 
@@ -187,7 +189,8 @@ TEST(WatermarkedEdit, Screenshots) {
     add(QString(), false);
     add(QStringLiteral("sunset"), false);
     auto* memo = new TWatermarkedMemo(&window);
-    memo->SetWatermarkText(QStringLiteral("Comment: what the picture shows, who is on it and where it was taken"));
+    memo->SetWatermarkText(
+        QStringLiteral("Comment: what the picture shows, who is on it and where it was taken"));
     layout->addWidget(memo);
     window.resize(300, 260);
     SaveScreenshot(window, QStringLiteral("WatermarkedEdits"));
