@@ -3,6 +3,7 @@
 #include "uEditStyleHookColor.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 
 namespace {
@@ -34,6 +35,10 @@ bool TZvMemo::eventFilter(QObject* watched, QEvent* event) {
     if (watched != viewport())
         return QPlainTextEdit::eventFilter(watched, event);
     const QEvent::Type type = event->type();
+    // The right button's menu comes from the button, which the memo never handles.
+    if (type == QEvent::ContextMenu &&
+        static_cast<const QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse)
+        return true;
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
         type != QEvent::MouseButtonRelease)
         return QPlainTextEdit::eventFilter(watched, event);

@@ -2,7 +2,8 @@
 // A memo that does not react to mouse buttons itself: left press, left double click, right press
 // and both releases never reach it. With TransparentMouse each is sent to the parent widget as the
 // same event at the position received (the memo's coordinates). Both releases first clear the
-// application's override cursor. It keeps the style's edit colours. GUI thread only.
+// application's override cursor. No menu opens from the mouse; the keyboard's menu key still opens one. It
+// keeps the style's edit colours. GUI thread only.
 
 #include <QPlainTextEdit>
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,30 @@ TEST(ZvMemo, WithTransparentMouseTheParentGetsEachButtonAtTheMemosCoordinates) {
         EXPECT_EQ(t.Parent.Seen[i].At, inMemo);
     }
     EXPECT_EQ(t.Memo->textCursor().position(), 5);
+}
+
+TEST(ZvMemo, TheRightButtonOpensNoMenuButTheMenuKeyDoes) {
+    TMemoUnderTest t;
+    struct TCase {
+        QContextMenuEvent::Reason Reason;
+        bool MenuShown;
+    };
+    for (const TCase& c :
+         {TCase{QContextMenuEvent::Mouse, false}, TCase{QContextMenuEvent::Keyboard, true}}) {
+        SCOPED_TRACE(int(c.Reason));
+        bool shown = false;
+        // Closes the memo's menu should one open; its loop runs this.
+        QTimer::singleShot(0, [&shown] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                shown = true;
+                popup->close();
+            }
+        });
+        QContextMenuEvent event(c.Reason, QPoint(5, 5), t.Viewport()->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(t.Viewport(), &event);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown, c.MenuShown);
+    }
 }
 
 TEST(ZvMemo, ReleasesClearTheOverrideCursor) {
