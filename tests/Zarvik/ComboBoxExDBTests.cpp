@@ -1,5 +1,6 @@
 #include "ControlTestSupport.h"
 #include "ScreenshotSupport.h"
+#include "StyleTestSupport.h"
 #include "Zarvik.Controls.ComboBoxExDB.h"
 #include "Zarvik.Controls.StyleServices.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
@@ -316,6 +317,37 @@ TEST(ComboBoxExDB, HiddenItemIconsDrawNoPicture) {
     QPainter painter(&image);
     t.Combo.DrawListItem(painter, image.rect(), 0, true);
     EXPECT_EQ(image.pixel(3 + 16, 16), ToQColor(clHighlight).rgb());
+}
+
+TEST(ComboBoxExDB, UnderAStyleListItemsTakeTheStylesColoursAndIndents) {
+    TActiveStyleScope style(DistinctTestStyle());
+    TComboUnderTest t;
+    t.Combo.AddItem(QStringLiteral("Indented"), 1, 2);
+    struct TCase {
+        const char* Name;
+        int Item;
+        bool Selected;
+        int PictureLeft;
+        TColor Fill;
+    };
+    const TCase cases[] = {
+        {"plain", 0, false, 5, DistinctColor(TStyleColor::scComboBox)},
+        {"indented", 3, false, 2 * 10 + 5, DistinctColor(TStyleColor::scComboBox)},
+        {"selected", 0, true, 5, DistinctSystemColor(clHighlight)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QImage image(220, 40, QImage::Format_RGB32);
+        QPainter painter(&image);
+        t.Combo.DrawListItem(painter, image.rect(), c.Item, c.Selected);
+        painter.end();
+        const QRgb picture =
+            QColor(PictureColors[t.Combo.itemData(c.Item, TComboBoxExDB::ImageIndexRole).toInt()]).rgb();
+        EXPECT_EQ(image.pixel(c.PictureLeft - 1, 20), Rgb(c.Fill));
+        EXPECT_EQ(image.pixel(c.PictureLeft, 4), picture) << "centred: 4 rows above it";
+        EXPECT_EQ(image.pixel(c.PictureLeft, 3), Rgb(c.Fill));
+        EXPECT_EQ(image.pixel(c.PictureLeft + 31, 35), picture);
+    }
 }
 
 } // namespace
