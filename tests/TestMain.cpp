@@ -15,6 +15,15 @@ using TTestApplication = QGuiApplication;
 using TTestApplication = QCoreApplication;
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// GCC 12's leak checker follows the thread-local blocks of libraries loaded later (Qt's JPEG plugin brings
+// libjpeg) through addresses glibc 2.36 no longer keeps there, and crashes at exit; those blocks hold no
+// pointers of ours, so they are not tracked.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 // The header is found only by executables that link the units declaring it.
 #if __has_include("uMessageBoxService.h")
 #include "uMessageBoxService.h"
