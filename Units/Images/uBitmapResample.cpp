@@ -7,6 +7,10 @@
 #include "uRowBands.h"
 
 #include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -45,6 +49,13 @@ TPixelFormat MatchFormats(QImage& source, QImage& dest) {
 
 int Round(double x) {
     return ToIntSaturated(std::nearbyint(x));
+}
+
+// Round for values well inside ±2^51 without a library call: adding 1.5 * 2^52 leaves no fraction bits,
+// so the addition itself rounds to nearest, ties to even, exactly as nearbyint does in the default mode.
+inline double RoundSmall(double x) {
+    constexpr double Shift = 6755399441055744.0;
+    return (x + Shift) - Shift;
 }
 
 int Trunc(double x) {
@@ -517,26 +528,64 @@ void StretchInterpolateProgress(int x, int y, int width, int height, const QRect
         if (overflows || row + 1 >= sourceHeight)
             break;
     }
+    // The columns drawn are one run (only leading and trailing ones drop out). Neighbouring rows of an
+    // enlargement read the same pair of source rows, so each band keeps that pair's horizontal values.
+    const int firstX = columns.empty() ? 0 : columns.front().DestX;
+    const std::size_t values = columns.size() * 3;
     auto rows = [&](int first, int end) {
+        std::vector<double> top(values), bottom(values);
+        int64_t cachedRow = -1;
         for (int i = first; i < end; ++i) {
             const int iy = Trunc(i / static_cast<double>(sy));
             const int64_t row = int64_t(sourceRect.top()) + iy;
             const int64_t destY = int64_t(y) + i;
-            if (row >= 0 && destY >= 0) {
-                const double vertical = fractionOf(i, iy, sy);
+            if (row < 0 || destY < 0)
+                continue;
+            if (row != cachedRow) {
                 const uint8_t* upper = sourceRows[static_cast<size_t>(row)];
                 const uint8_t* lower = sourceRows[static_cast<size_t>(row + 1)];
-                uint8_t* out = destRows[static_cast<size_t>(destY)];
-                for (const TColumn& column : columns) {
-                    const uint8_t* tl = upper + column.Column * 3;
-                    const uint8_t* bl = lower + column.Column * 3;
+                for (std::size_t k = 0; k < columns.size(); ++k) {
+                    const uint8_t* tl = upper + columns[k].Column * 3;
+                    const uint8_t* bl = lower + columns[k].Column * 3;
+                    const double fraction = columns[k].Fraction;
                     for (int c = 0; c < 3; ++c) {
-                        const double topValue = tl[c] + (tl[c + 3] - tl[c]) * column.Fraction;
-                        const double bottomValue = bl[c] + (bl[c + 3] - bl[c]) * column.Fraction;
-                        out[column.DestX * 3 + c] = static_cast<uint8_t>(
-                            std::clamp(Round(topValue + (bottomValue - topValue) * vertical), 0, 255));
+                        top[3 * k + c] = tl[c] + (tl[c + 3] - tl[c]) * fraction;
+                        bottom[3 * k + c] = bl[c] + (bl[c + 3] - bl[c]) * fraction;
                     }
                 }
+                cachedRow = row;
+            }
+            const double vertical = fractionOf(i, iy, sy);
+            // Local pointers: stores through a byte pointer would otherwise reload every captured value.
+            uint8_t* __restrict out = destRows[static_cast<size_t>(destY)] + firstX * 3;
+            const double* __restrict upperValues = top.data();
+            const double* __restrict lowerValues = bottom.data();
+            const std::size_t count = values;
+            std::size_t k = 0;
+#if defined(__SSE2__)
+            // Four values at a time, with the same operations in the same order as the loop below.
+            const __m128d shift = _mm_set1_pd(6755399441055744.0);
+            const __m128d low = _mm_setzero_pd();
+            const __m128d high = _mm_set1_pd(255.0);
+            const __m128d weight = _mm_set1_pd(vertical);
+            auto two = [&](std::size_t at) {
+                const __m128d a = _mm_loadu_pd(upperValues + at);
+                const __m128d b = _mm_loadu_pd(lowerValues + at);
+                __m128d v = _mm_add_pd(a, _mm_mul_pd(_mm_sub_pd(b, a), weight));
+                v = _mm_sub_pd(_mm_add_pd(v, shift), shift);
+                return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v, low), high));
+            };
+            for (; k + 4 <= count; k += 4) {
+                const __m128i words = _mm_unpacklo_epi64(two(k), two(k + 2));
+                const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), words);
+                const int packed = _mm_cvtsi128_si32(bytes);
+                std::memcpy(out + k, &packed, 4);
+            }
+#endif
+            for (; k < count; ++k) {
+                const double value =
+                    RoundSmall(upperValues[k] + (lowerValues[k] - upperValues[k]) * vertical);
+                out[k] = static_cast<uint8_t>(static_cast<int>(std::clamp(value, 0.0, 255.0)));
             }
         }
     };

@@ -81,7 +81,10 @@ uchar ClampRound(float sum) {
     // Also a sum a foreign kernel made NaN.
     if (!(sum >= 0.0f))
         return 0;
-    return static_cast<uchar>(std::nearbyint(sum));
+    // Adding 2^23 leaves no fraction bits, so the addition rounds to nearest, ties to even, as nearbyint
+    // does in the default mode, without its library call.
+    constexpr float Shift = 8388608.0f;
+    return static_cast<uchar>((sum + Shift) - Shift);
 }
 
 int Percent(int done, int total) {

@@ -287,8 +287,9 @@ TEST_F(ExifPatchTest, PositionIsSetAndRemovedWhole) {
         EXPECT_FALSE(exif.GPSLatitude().Present);
         EXPECT_FALSE(exif.GPSLongitude().Present);
         EXPECT_FALSE(exif.XMPPacket().HasProperty(TXMPNamespace::XMPBasic, QStringLiteral("GPSLatitude")));
-        if (path == stereo)
+        if (path == stereo) {
             EXPECT_TRUE(ReadAll(path).endsWith(second));
+        }
     }
     EXPECT_TRUE(IsEncryptedFile(encrypted));
     // exiv2 itself finds nothing of the position in the plain files.
@@ -548,11 +549,12 @@ TEST_F(ExifPatchTest, AKilledWriterLeavesEveryPhotoWhole) {
         TExifData exif;
         EXPECT_NO_THROW(exif.LoadFromBytes(plain)) << when;
         EXPECT_EQ(exif.XPKeywords(), QStringLiteral("original")) << when;
-        if (exif.GPSLatitude().Present)
+        if (exif.GPSLatitude().Present) {
             EXPECT_NEAR(GPSCoordinateToDegrees(exif.GPSLongitude()) -
                             GPSCoordinateToDegrees(exif.GPSLatitude()),
                         10.0, 1e-6)
                 << when;
+        }
     };
 
     const auto run = [&](int killAfterMs) {
