@@ -53,6 +53,20 @@ QString ArgumentText(const TFormatArg& arg, const std::optional<QString>& pictur
 
 } // namespace
 
+QString FormatStrings(const QString& format, const QStringList& args) {
+    const QString marker = QStringLiteral("%s");
+    QString result;
+    qsizetype from = 0;
+    for (const QString& arg : args) {
+        const qsizetype at = format.indexOf(marker, from);
+        if (at < 0)
+            break;
+        result += format.mid(from, at - from) + arg;
+        from = at + marker.size();
+    }
+    return result + format.mid(from);
+}
+
 QString FormatEx(const QString& format, const QList<TFormatArg>& args) {
     QString result = format;
     qsizetype p = 0;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <concepts>
 #include <variant>
 
@@ -40,6 +41,9 @@ private:
 // Throws Exception for a longer index ("Invalid format arguments at index 12!") and for an index
 // that names no argument.
 QString FormatEx(const QString& format, const QList<TFormatArg>& args);
+// Replaces each "%s" of the format, left to right, by the next text; "%s" beyond the texts stays as it
+// is. Inserted texts are never scanned again.
+QString FormatStrings(const QString& format, const QStringList& args);
 
 // The signed fraction a/b as "+", "-", whole part and a vulgar fraction: "+1¹⁄₂", "-²⁄₃", "+2(1/12)";
 // "" when b is 0. Only n/d with n dividing d is reduced (to 1/(d/n)); glyphs serve fractions in lowest

@@ -1,6 +1,8 @@
 #include "uExplorerPathProvider.h"
 
+#include "uBitmapUtils.h"
 #include "uDBManager.h"
+#include "uJpegUtils.h"
 #include "uTranslate.h"
 
 namespace {
@@ -19,4 +21,42 @@ QString TExplorerPathProvider::L(const QString& text) const {
 
 std::shared_ptr<IDBContext> TExplorerPathProvider::Context() const {
     return CurrentCollectionContext();
+}
+
+QString AsciiLowered(const QString& text) {
+    QString result = text;
+    for (QChar& c : result)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() - u'A' + u'a');
+    return result;
+}
+
+bool StartsWithAsciiCI(const QString& text, const QString& prefix) {
+    return text.size() >= prefix.size() && AsciiLowered(text.left(prefix.size())) == AsciiLowered(prefix);
+}
+
+QImage PictureThumbnail(TJPEGImage& picture, int options, int size) {
+    if (picture.Empty() || size <= 0)
+        return QImage();
+    JPEGScale(picture, size, size);
+    QImage bitmap;
+    AssignJpeg(bitmap, picture);
+    FreeJpegBitmap(picture);
+    if (bitmap.isNull())
+        return bitmap;
+    KeepProportions(bitmap, size, size);
+    if (options & Zarvik::PATH_LOAD_FOR_IMAGE_LIST)
+        CenterBitmap24To32(bitmap, size);
+    return bitmap;
+}
+
+QImage PicturePreview(TJPEGImage& picture, int width, int height) {
+    if (picture.Empty())
+        return QImage();
+    QImage bitmap;
+    AssignJpeg(bitmap, picture);
+    FreeJpegBitmap(picture);
+    if (!bitmap.isNull())
+        KeepProportions(bitmap, width, height);
+    return bitmap;
 }

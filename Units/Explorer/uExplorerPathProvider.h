@@ -5,6 +5,7 @@
 #include "Zarvik.PathProviders.h"
 #include "uDBContext.h"
 
+#include <QImage>
 #include <QString>
 
 #include <memory>
@@ -19,3 +20,17 @@ public:
     // take it once and keep it for the listing.
     std::shared_ptr<IDBContext> Context() const;
 };
+
+class TJPEGImage;
+
+// Only the letters A-Z fold, so that no other letter turns into a place's prefix or marker; positions
+// stay those of the text.
+QString AsciiLowered(const QString& text);
+bool StartsWithAsciiCI(const QString& text, const QString& prefix);
+
+// A group's or person's picture as an item's thumbnail: decoded at the scale for size x size, shrunk to
+// fit it and, with PATH_LOAD_FOR_IMAGE_LIST, centred on a transparent size x size square. Null for an
+// empty picture or one without pixels. Any thread.
+QImage PictureThumbnail(TJPEGImage& picture, int options, int size);
+// The picture decoded whole and shrunk to fit width x height; null as above.
+QImage PicturePreview(TJPEGImage& picture, int width, int height);

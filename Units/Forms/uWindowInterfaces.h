@@ -7,6 +7,7 @@
 
 #include "uFormInterfaces.h"
 
+class QWidget;
 class TJPEGImage;
 
 // Implemented by the image editor window, which is not opened through the registry.
@@ -96,6 +97,9 @@ public:
 class IGroupInfoForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{F590F498-C6BB-4FB1-8571-5B9D21A63A6B}")};
+    // Shows the card of the group of that name (the card tells when there is none); with closeOwner
+    // the owner window (nullptr for none) is closed when the card closes.
+    virtual void ExecuteByName(QWidget* owner, const QString& groupName, bool closeOwner) = 0;
 };
 
 class IGroupCreateForm : public virtual IFormInterface {

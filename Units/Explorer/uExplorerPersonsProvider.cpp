@@ -1,0 +1,266 @@
+#include "uExplorerPersonsProvider.h"
+
+#include "Zarvik.PathProviders.MyComputer.h"
+#include "uCollectionEvents.h"
+#include "uDBManager.h"
+#include "uExceptions.h"
+#include "uFormatEx.h"
+#include "uIconUtils.h"
+#include "uLogger.h"
+#include "uMessageBoxDB.h"
+#include "uPeopleRepository.h"
+#include "uPersonEditor.h"
+#include "uSqlParameters.h"
+#include "uTranslate.h"
+
+#include <QWidget>
+
+using namespace Zarvik;
+
+namespace {
+
+const QString PathScope = QStringLiteral("Path");
+const QString PersonsIcon = QStringLiteral("PERSONS");
+const QString ObjectMappingTable = QStringLiteral("ObjectMapping");
+const QString RecordCountField = QStringLiteral("Count(1) as RecordCount");
+const QString RecordCountColumn = QStringLiteral("RecordCount");
+const QString ObjectIdColumn = QStringLiteral("ObjectID");
+
+std::shared_ptr<IPeopleRepository> PeopleOf(const std::shared_ptr<IDBContext>& context) {
+    return context ? context->PeopleRepository() : nullptr;
+}
+
+// The person of that name; null when there is none.
+std::unique_ptr<TPerson> ReadPerson(IPeopleRepository& repository, const QString& name) {
+    std::unique_ptr<TPerson> person = repository.GetPersonByName(name);
+    if (!person || person->IsNew || person->ID <= 0)
+        return nullptr;
+    return person;
+}
+
+// How many face areas name the person.
+int PhotoCount(IDBContext& context, qint32 personID) {
+    const auto select = context.NewSelectCommand(ObjectMappingTable);
+    select->AddValue(std::make_unique<TCustomFieldParameter>(RecordCountField));
+    select->AddCondition(std::make_unique<TIntegerParameter>(ObjectIdColumn, personID));
+    select->Execute();
+    return select->DataSet().Eof() ? 0 : select->DataSet().FieldByName(RecordCountColumn).AsInteger();
+}
+
+} // namespace
+
+TPersonsItem::TPersonsItem(const QString& path, int options, int imageSize) : TPathItem(path, options, imageSize) {
+    SetPath(PersonsPlace);
+    SetDisplayName(TranslateText(PersonsPlace, PathScope));
+    if (!(options & PATH_LOAD_NO_IMAGE))
+        LoadImage(options, imageSize);
+}
+
+bool TPersonsItem::LoadImage(int, int imageSize) {
+    UpdateImage(nullptr);
+    QImage icon = LoadIconFromResourceEx(PersonsIcon, imageSize);
+    if (!icon.isNull())
+        UpdateImage(TPathImage::CreateFromIcon(std::move(icon)));
+    return true;
+}
+
+std::unique_ptr<TPathItem> TPersonsItem::InternalGetParent() const {
+    return std::make_unique<THomeItem>();
+}
+
+std::unique_ptr<TPathItem> TPersonsItem::InternalCreateNewInstance() const {
+    return std::make_unique<TPersonsItem>();
+}
+
+TPersonItem::TPersonItem(const QString& path, int options, int imageSize)
+    : TPathItem(path, options, imageSize), FPersonName(path.mid(PersonsPathPrefix.size())) {
+    SetDisplayName(FPersonName);
+    if (!(options & PATH_LOAD_NO_IMAGE))
+        LoadImage(options, imageSize);
+}
+
+bool TPersonItem::LoadImage(int options, int imageSize) {
+    UpdateImage(nullptr);
+    try {
+        const auto repository = PeopleOf(CurrentCollectionContext());
+        if (!repository)
+            return false;
+        const std::unique_ptr<TPerson> person = ReadPerson(*repository, FPersonName);
+        if (!person)
+            return false;
+        ReadFromPerson(*person, options, imageSize);
+        return true;
+    } catch (const std::exception& e) {
+        EventLog(QStringLiteral("Person picture of \"%1\": %2").arg(FPersonName, ExceptionMessage(e)));
+        return false;
+    }
+}
+
+void TPersonItem::ReadFromPerson(TPerson& person, int options, int imageSize) {
+    UpdateImage(nullptr);
+    FPersonName = person.Name;
+    SetDisplayName(person.Name);
+    FComment = person.Comment;
+    FPersonID = person.ID;
+    if (person.Image && imageSize > 0) {
+        QImage bitmap = PictureThumbnail(*person.Image, options, imageSize);
+        if (!bitmap.isNull())
+            UpdateImage(TPathImage::CreateFromBitmap(std::move(bitmap)));
+    }
+}
+
+void TPersonItem::Assign(const TPathItem& other) {
+    TPathItem::Assign(other);
+    if (const auto* person = dynamic_cast<const TPersonItem*>(&other)) {
+        FPersonName = person->FPersonName;
+        FComment = person->FComment;
+        FPersonID = person->FPersonID;
+    }
+}
+
+std::unique_ptr<TPathItem> TPersonItem::InternalGetParent() const {
+    return std::make_unique<TPersonsItem>(PersonsPlace, 0, 0);
+}
+
+std::unique_ptr<TPathItem> TPersonItem::InternalCreateNewInstance() const {
+    return std::make_unique<TPersonItem>();
+}
+
+bool TPersonProvider::InternalFillChildList(QObject* sender, TPathItem* item, TPathItemCollection& list,
+                                            int options, int imageSize, int packetSize,
+                                            const TLoadListCallBack& callBack) {
+    if (options & PATH_LOAD_ONLY_FILE_SYSTEM)
+        return true;
+    if (dynamic_cast<THomeItem*>(item))
+        list.Add(std::make_unique<TPersonsItem>(PersonsPlace, options, imageSize));
+    if (dynamic_cast<TPersonsItem*>(item)) {
+        if (const auto repository = PeopleOf(Context())) {
+            TPersonCollection persons;
+            repository->LoadPersonList(persons);
+            for (int i = 0; i < persons.Count(); ++i) {
+                TPerson& person = persons.Items(i);
+                auto child = std::make_unique<TPersonItem>(PersonsPathPrefix + person.Name, PATH_LOAD_NO_IMAGE, 0);
+                child->ReadFromPerson(person, options, imageSize);
+                list.Add(std::move(child));
+                if (PacketBreak(sender, item, list, packetSize, callBack))
+                    break;
+            }
+        }
+    }
+    FinalCallBack(sender, item, list, callBack);
+    return true;
+}
+
+bool TPersonProvider::ExtractPreview(TPathItem* item, int width, int height, QImage& bitmap) {
+    if (!item)
+        return false;
+    const QString path = item->GetPath();
+    const qsizetype slash = path.indexOf(u'\\');
+    const auto repository = PeopleOf(Context());
+    if (slash < 0 || !repository)
+        return false;
+    TPerson person;
+    if (!repository->FindPersonByNameInCache(path.mid(slash + 1), person) || !person.Image)
+        return false;
+    QImage preview = PicturePreview(*person.Image, width, height);
+    if (preview.isNull())
+        return false;
+    bitmap = std::move(preview);
+    return true;
+}
+
+bool TPersonProvider::Supports(const QString& path) {
+    return StartsWithAsciiCI(path, PersonsPlace) && !path.mid(PersonsPathPrefix.size()).contains(u'\\');
+}
+
+bool TPersonProvider::SupportsItem(TPathItem* item) {
+    return dynamic_cast<TPersonsItem*>(item) || dynamic_cast<TPersonItem*>(item) ||
+           (item && Supports(item->GetPath()));
+}
+
+bool TPersonProvider::SupportsFeature(const QString& feature) {
+    return feature == PATH_FEATURE_PROPERTIES || feature == PATH_FEATURE_DELETE || feature == PATH_FEATURE_RENAME;
+}
+
+bool TPersonProvider::ExecuteFeature(QObject* sender, TPathItemCollection& items, const QString& feature,
+                                     TPathFeatureOptions* options) {
+    TExplorerPathProvider::ExecuteFeature(sender, items, feature, options);
+    if (feature == PATH_FEATURE_DELETE)
+        return DeletePerson(sender, items);
+    if (feature == PATH_FEATURE_PROPERTIES)
+        return ShowPersonProperties(items);
+    if (feature == PATH_FEATURE_RENAME) {
+        const auto* edit = dynamic_cast<TPathFeatureEditOptions*>(options);
+        return edit && RenamePerson(sender, items, edit->NewName);
+    }
+    return false;
+}
+
+std::unique_ptr<TPathItem> TPersonProvider::CreateFromPath(const QString& path) {
+    if (path == PersonsPlace)
+        return std::make_unique<TPersonsItem>(path, PATH_LOAD_NO_IMAGE, 0);
+    if (StartsWithAsciiCI(path, PersonsPathPrefix))
+        return std::make_unique<TPersonItem>(path, PATH_LOAD_NO_IMAGE, 0);
+    return nullptr;
+}
+
+bool TPersonProvider::DeletePerson(QObject* sender, TPathItemCollection& items) {
+    if (items.Count() == 0)
+        return false;
+    auto* const owner = qobject_cast<QWidget*>(sender);
+    const QString warning = L(QStringLiteral("Warning"));
+    if (items.Count() > 1) {
+        ShowMessageBoxDB(owner, L(QStringLiteral("Please delete only one person at time!")), warning,
+                         TD_ICON_WARNING, TD_BUTTON_OK);
+        return false;
+    }
+    const auto* item = dynamic_cast<TPersonItem*>(items[0]);
+    const std::shared_ptr<IDBContext> context = Context();
+    const auto repository = PeopleOf(context);
+    if (!item || !repository)
+        return false;
+    const std::unique_ptr<TPerson> person = ReadPerson(*repository, item->PersonName());
+    if (!person)
+        return false;
+    const int count = PhotoCount(*context, person->ID);
+    if (ShowMessageBoxDB(owner,
+                         FormatEx(L(QStringLiteral("Do you really want to delete person \"{0}\" (Has {1} "
+                                                   "reference(s) on photo(s))?")),
+                                  {person->Name, count}),
+                         warning, TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
+        return false;
+    if (!repository->DeletePersonByName(item->PersonName()))
+        return false;
+    TEventValues values;
+    values.ID = person->ID;
+    CollectionEvents().DoIDEvent(sender, item->PersonID(), {cfPersonDeleted}, values);
+    return true;
+}
+
+bool TPersonProvider::RenamePerson(QObject* sender, TPathItemCollection& items, const QString& newName) {
+    if (items.Count() == 0)
+        return false;
+    const auto* item = dynamic_cast<TPersonItem*>(items[0]);
+    const auto repository = PeopleOf(Context());
+    if (!item || !repository || !repository->RenamePerson(item->PersonName(), newName))
+        return false;
+    TEventValues values;
+    values.ID = item->PersonID();
+    values.FileName = newName;
+    values.NewName = newName;
+    CollectionEvents().DoIDEvent(sender, item->PersonID(), {cfPersonChanged}, values);
+    return true;
+}
+
+bool TPersonProvider::ShowPersonProperties(TPathItemCollection& items) {
+    if (items.Count() == 0)
+        return false;
+    const auto* item = dynamic_cast<TPersonItem*>(items[0]);
+    const auto repository = PeopleOf(Context());
+    if (!item || !repository)
+        return false;
+    const std::unique_ptr<TPerson> person = ReadPerson(*repository, item->PersonName());
+    if (!person)
+        return false;
+    return EditPerson(person->ID, nullptr);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The collection's persons as places: "Persons" below the home item and "Persons\<name>" for each person
+// (the years of their photos come from the calendar provider under it). The provider deletes and renames
+// persons and opens the person window. Listings run on any thread; features on the GUI thread.
+
+#include "uExplorerPathProvider.h"
+
+class TPerson;
+
+inline const QString PersonsPlace = QStringLiteral("Persons");
+inline const QString PersonsPathPrefix = QStringLiteral("Persons\\");
+
+class TPersonsItem : public Zarvik::TPathItem {
+public:
+    TPersonsItem() = default;
+    TPersonsItem(const QString& path, int options, int imageSize);
+
+    bool GetCanHaveChildren() const override { return true; }
+    // The "PERSONS" icon at the image size; true.
+    bool LoadImage(int options, int imageSize) override;
+
+protected:
+    std::unique_ptr<Zarvik::TPathItem> InternalGetParent() const override;
+    std::unique_ptr<Zarvik::TPathItem> InternalCreateNewInstance() const override;
+};
+
+class TPersonItem : public Zarvik::TPathItem {
+public:
+    TPersonItem() = default;
+    // The name is the path after "Persons\", exactly as written.
+    TPersonItem(const QString& path, int options, int imageSize);
+
+    // Reads the person of the current collection; false (name kept, no picture) when it is gone.
+    bool LoadImage(int options, int imageSize) override;
+    // Name, comment and ID from the person; its picture as the thumbnail when it has one and size > 0.
+    void ReadFromPerson(TPerson& person, int options, int imageSize);
+    void Assign(const Zarvik::TPathItem& other) override;
+    bool GetCanHaveChildren() const override { return true; }
+
+    const QString& PersonName() const { return FPersonName; }
+    qint32 PersonID() const { return FPersonID; }
+    const QString& Comment() const { return FComment; }
+
+protected:
+    std::unique_ptr<Zarvik::TPathItem> InternalGetParent() const override;
+    std::unique_ptr<Zarvik::TPathItem> InternalCreateNewInstance() const override;
+
+private:
+    QString FPersonName;
+    qint32 FPersonID = 0;
+    QString FComment;
+};
+
+class TPersonProvider : public TExplorerPathProvider {
+public:
+    QString GetTranslateID() const override { return QStringLiteral("PersonsProvider"); }
+    // The home item gets "Persons"; "Persons" gets every person by name, with its thumbnail. Nothing
+    // (not even the final call) with PATH_LOAD_ONLY_FILE_SYSTEM. Always true.
+    bool InternalFillChildList(QObject* sender, Zarvik::TPathItem* item, Zarvik::TPathItemCollection& list,
+                               int options, int imageSize, int packetSize,
+                               const Zarvik::TLoadListCallBack& callBack) override;
+    // The cached person's picture shrunk to fit; false when there is none.
+    bool ExtractPreview(Zarvik::TPathItem* item, int width, int height, QImage& bitmap) override;
+    // "Persons" (prefix in any ASCII case) with no backslash after its 8th character.
+    bool Supports(const QString& path) override;
+    bool SupportsItem(Zarvik::TPathItem* item) override;
+    bool SupportsFeature(const QString& feature) override;
+    // "delete", "rename" (with TPathFeatureEditOptions, else false) and "properties".
+    bool ExecuteFeature(QObject* sender, Zarvik::TPathItemCollection& items, const QString& feature,
+                        Zarvik::TPathFeatureOptions* options) override;
+    std::unique_ptr<Zarvik::TPathItem> CreateFromPath(const QString& path) override;
+
+private:
+    bool DeletePerson(QObject* sender, Zarvik::TPathItemCollection& items);
+    bool RenamePerson(QObject* sender, Zarvik::TPathItemCollection& items, const QString& newName);
+    bool ShowPersonProperties(Zarvik::TPathItemCollection& items);
+};
