@@ -8,7 +8,6 @@
 #include "uExceptions.h"
 #include "uFormatEx.h"
 #include "uGroupsRepository.h"
-#include "uIconUtils.h"
 #include "uLogger.h"
 #include "uMessageBoxDB.h"
 #include "uThreadBridge.h"
@@ -24,9 +23,7 @@ using namespace Zarvik;
 
 namespace {
 
-const QString PathScope = QStringLiteral("Path");
 const QString GroupsScope = QStringLiteral("Groups");
-const QString GroupsIcon = QStringLiteral("GROUPS");
 const QString GroupsColumn = QStringLiteral("Groups");
 const QString IdColumn = QStringLiteral("ID");
 const QString SelectGroupsSql = QStringLiteral("Select ID, Groups from $DB$");
@@ -121,23 +118,9 @@ QWidget* OwnerOf(QObject* sender) {
 
 } // namespace
 
-TGroupsItem::TGroupsItem(const QString& path, int options, int imageSize) : TPathItem(path, options, imageSize) {
-    SetPath(GroupsPlace);
-    SetDisplayName(TranslateText(GroupsPlace, PathScope));
-    if (!(options & PATH_LOAD_NO_IMAGE))
-        LoadImage(options, imageSize);
-}
-
-bool TGroupsItem::LoadImage(int, int imageSize) {
-    UpdateImage(nullptr);
-    QImage icon = LoadIconFromResourceEx(GroupsIcon, imageSize);
-    if (!icon.isNull())
-        UpdateImage(TPathImage::CreateFromIcon(std::move(icon)));
-    return true;
-}
-
-std::unique_ptr<TPathItem> TGroupsItem::InternalGetParent() const {
-    return std::make_unique<THomeItem>();
+TGroupsItem::TGroupsItem(const QString& path, int options, int imageSize)
+    : TCollectionPlaceRootItem(path, options, imageSize) {
+    Init(GroupsPlace, options, imageSize);
 }
 
 std::unique_ptr<TPathItem> TGroupsItem::InternalCreateNewInstance() const {
@@ -228,16 +211,11 @@ bool TGroupProvider::InternalFillChildList(QObject* sender, TPathItem* item, TPa
 }
 
 bool TGroupProvider::ExtractPreview(TPathItem* item, int width, int height, QImage& bitmap) {
-    if (!item)
-        return false;
-    const QString path = item->GetPath();
-    const qsizetype slash = path.indexOf(u'\\');
-    if (slash < 0)
-        return false;
+    const std::optional<QString> name = item ? NameAfterPlace(*item) : std::nullopt;
     const auto repository = GroupsOf(Context());
-    if (!repository)
+    if (!name || !repository)
         return false;
-    const std::unique_ptr<TGroup> group = repository->GetByName(path.mid(slash + 1), true);
+    const std::unique_ptr<TGroup> group = repository->GetByName(*name, true);
     if (!group || !group->GroupImage)
         return false;
     QImage preview = PicturePreview(*group->GroupImage, width, height);

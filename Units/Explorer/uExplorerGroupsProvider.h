@@ -12,17 +12,13 @@ class TGroup;
 inline const QString GroupsPlace = QStringLiteral("Groups");
 inline const QString GroupsPathPrefix = QStringLiteral("Groups\\");
 
-class TGroupsItem : public Zarvik::TPathItem {
+class TGroupsItem : public TCollectionPlaceRootItem {
 public:
     TGroupsItem() = default;
     TGroupsItem(const QString& path, int options, int imageSize);
 
-    bool GetCanHaveChildren() const override { return true; }
-    // The "GROUPS" icon at the image size; true.
-    bool LoadImage(int options, int imageSize) override;
-
 protected:
-    std::unique_ptr<Zarvik::TPathItem> InternalGetParent() const override;
+    QString IconName() const override { return QStringLiteral("GROUPS"); }
     std::unique_ptr<Zarvik::TPathItem> InternalCreateNewInstance() const override;
 };
 

@@ -1,7 +1,9 @@
 #include "uExplorerPathProvider.h"
 
 #include "uBitmapUtils.h"
+#include "Zarvik.PathProviders.MyComputer.h"
 #include "uDBManager.h"
+#include "uIconUtils.h"
 #include "uJpegUtils.h"
 #include "uTranslate.h"
 
@@ -21,6 +23,37 @@ QString TExplorerPathProvider::L(const QString& text) const {
 
 std::shared_ptr<IDBContext> TExplorerPathProvider::Context() const {
     return CurrentCollectionContext();
+}
+
+void TCollectionPlaceRootItem::Init(const QString& place, int options, int imageSize) {
+    SetPath(place);
+    SetDisplayName(TranslateText(place, PathScope));
+    if (!(options & Zarvik::PATH_LOAD_NO_IMAGE))
+        LoadImage(options, imageSize);
+}
+
+bool TCollectionPlaceRootItem::LoadImage(int, int imageSize) {
+    SetResourceIcon(*this, IconName(), imageSize);
+    return true;
+}
+
+std::unique_ptr<Zarvik::TPathItem> TCollectionPlaceRootItem::InternalGetParent() const {
+    return std::make_unique<Zarvik::THomeItem>();
+}
+
+void SetResourceIcon(Zarvik::TPathItem& item, const QString& name, int imageSize) {
+    item.UpdateImage(nullptr);
+    QImage icon = LoadIconFromResourceEx(name, imageSize);
+    if (!icon.isNull())
+        item.UpdateImage(Zarvik::TPathImage::CreateFromIcon(std::move(icon)));
+}
+
+std::optional<QString> NameAfterPlace(const Zarvik::TPathItem& item) {
+    const QString path = item.GetPath();
+    const qsizetype slash = path.indexOf(u'\\');
+    if (slash < 0)
+        return std::nullopt;
+    return path.mid(slash + 1);
 }
 
 QString AsciiLowered(const QString& text) {

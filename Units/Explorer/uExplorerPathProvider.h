@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class TExplorerPathProvider : public Zarvik::TPathProvider {
 public:
@@ -22,6 +23,30 @@ public:
 };
 
 class TJPEGImage;
+
+// The root of a family of the collection's places below the home item ("Groups", "Persons"): named by
+// the translation of its place in the scope "Path", drawn with the program's icon of the family.
+class TCollectionPlaceRootItem : public Zarvik::TPathItem {
+public:
+    TCollectionPlaceRootItem() = default;
+
+    bool GetCanHaveChildren() const override { return true; }
+    // The family's icon at the image size; true.
+    bool LoadImage(int options, int imageSize) override;
+
+protected:
+    // Finishes the construction of a subclass (the icon name is virtual).
+    void Init(const QString& place, int options, int imageSize);
+    TCollectionPlaceRootItem(const QString& path, int options, int imageSize) : TPathItem(path, options, imageSize) {}
+    virtual QString IconName() const = 0;
+    std::unique_ptr<Zarvik::TPathItem> InternalGetParent() const override;
+};
+
+// The item's image becomes the program's icon `name` at the size; none when there is no such icon.
+void SetResourceIcon(Zarvik::TPathItem& item, const QString& name, int imageSize);
+// What follows the first backslash of the item's path (the name of a group or person); nothing when the
+// path has none.
+std::optional<QString> NameAfterPlace(const Zarvik::TPathItem& item);
 
 // Only the letters A-Z fold, so that no other letter turns into a place's prefix or marker; positions
 // stay those of the text.

@@ -5,7 +5,6 @@
 #include "uDBManager.h"
 #include "uExceptions.h"
 #include "uFormatEx.h"
-#include "uIconUtils.h"
 #include "uLogger.h"
 #include "uMessageBoxDB.h"
 #include "uPeopleRepository.h"
@@ -19,8 +18,6 @@ using namespace Zarvik;
 
 namespace {
 
-const QString PathScope = QStringLiteral("Path");
-const QString PersonsIcon = QStringLiteral("PERSONS");
 const QString ObjectMappingTable = QStringLiteral("ObjectMapping");
 const QString RecordCountField = QStringLiteral("Count(1) as RecordCount");
 const QString RecordCountColumn = QStringLiteral("RecordCount");
@@ -49,23 +46,9 @@ int PhotoCount(IDBContext& context, qint32 personID) {
 
 } // namespace
 
-TPersonsItem::TPersonsItem(const QString& path, int options, int imageSize) : TPathItem(path, options, imageSize) {
-    SetPath(PersonsPlace);
-    SetDisplayName(TranslateText(PersonsPlace, PathScope));
-    if (!(options & PATH_LOAD_NO_IMAGE))
-        LoadImage(options, imageSize);
-}
-
-bool TPersonsItem::LoadImage(int, int imageSize) {
-    UpdateImage(nullptr);
-    QImage icon = LoadIconFromResourceEx(PersonsIcon, imageSize);
-    if (!icon.isNull())
-        UpdateImage(TPathImage::CreateFromIcon(std::move(icon)));
-    return true;
-}
-
-std::unique_ptr<TPathItem> TPersonsItem::InternalGetParent() const {
-    return std::make_unique<THomeItem>();
+TPersonsItem::TPersonsItem(const QString& path, int options, int imageSize)
+    : TCollectionPlaceRootItem(path, options, imageSize) {
+    Init(PersonsPlace, options, imageSize);
 }
 
 std::unique_ptr<TPathItem> TPersonsItem::InternalCreateNewInstance() const {
@@ -152,15 +135,12 @@ bool TPersonProvider::InternalFillChildList(QObject* sender, TPathItem* item, TP
 }
 
 bool TPersonProvider::ExtractPreview(TPathItem* item, int width, int height, QImage& bitmap) {
-    if (!item)
-        return false;
-    const QString path = item->GetPath();
-    const qsizetype slash = path.indexOf(u'\\');
+    const std::optional<QString> name = item ? NameAfterPlace(*item) : std::nullopt;
     const auto repository = PeopleOf(Context());
-    if (slash < 0 || !repository)
+    if (!name || !repository)
         return false;
     TPerson person;
-    if (!repository->FindPersonByNameInCache(path.mid(slash + 1), person) || !person.Image)
+    if (!repository->FindPersonByNameInCache(*name, person) || !person.Image)
         return false;
     QImage preview = PicturePreview(*person.Image, width, height);
     if (preview.isNull())

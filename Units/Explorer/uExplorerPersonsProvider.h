@@ -10,17 +10,13 @@ class TPerson;
 inline const QString PersonsPlace = QStringLiteral("Persons");
 inline const QString PersonsPathPrefix = QStringLiteral("Persons\\");
 
-class TPersonsItem : public Zarvik::TPathItem {
+class TPersonsItem : public TCollectionPlaceRootItem {
 public:
     TPersonsItem() = default;
     TPersonsItem(const QString& path, int options, int imageSize);
 
-    bool GetCanHaveChildren() const override { return true; }
-    // The "PERSONS" icon at the image size; true.
-    bool LoadImage(int options, int imageSize) override;
-
 protected:
-    std::unique_ptr<Zarvik::TPathItem> InternalGetParent() const override;
+    QString IconName() const override { return QStringLiteral("PERSONS"); }
     std::unique_ptr<Zarvik::TPathItem> InternalCreateNewInstance() const override;
 };
 

@@ -9,7 +9,6 @@
 #include "uDriveUtils.h"
 #include "uExplorerPathProvider.h"
 #include "uFormatEx.h"
-#include "uIconUtils.h"
 #include "uTranslate.h"
 
 #include <array>
@@ -155,10 +154,7 @@ void TSearchItem::Assign(const TPathItem& other) {
 }
 
 bool TSearchItem::LoadImage(int, int imageSize) {
-    UpdateImage(nullptr);
-    QImage icon = LoadIconFromResourceEx(SearchIcon, imageSize);
-    if (!icon.isNull())
-        UpdateImage(TPathImage::CreateFromIcon(std::move(icon)));
+    SetResourceIcon(*this, SearchIcon, imageSize);
     return true;
 }
 
