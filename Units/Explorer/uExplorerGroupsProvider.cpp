@@ -225,30 +225,8 @@ bool TGroupProvider::ExtractPreview(TPathItem* item, int width, int height, QIma
     return true;
 }
 
-bool TGroupProvider::Supports(const QString& path) {
-    return StartsWithAsciiCI(path, GroupsPlace) && !path.mid(GroupsPathPrefix.size()).contains(u'\\');
-}
-
 bool TGroupProvider::SupportsItem(TPathItem* item) {
     return dynamic_cast<TGroupsItem*>(item) || dynamic_cast<TGroupItem*>(item) || (item && Supports(item->GetPath()));
-}
-
-bool TGroupProvider::SupportsFeature(const QString& feature) {
-    return feature == PATH_FEATURE_DELETE || feature == PATH_FEATURE_PROPERTIES || feature == PATH_FEATURE_RENAME;
-}
-
-bool TGroupProvider::ExecuteFeature(QObject* sender, TPathItemCollection& items, const QString& feature,
-                                    TPathFeatureOptions* options) {
-    TExplorerPathProvider::ExecuteFeature(sender, items, feature, options);
-    if (feature == PATH_FEATURE_DELETE)
-        return DeleteGroup(sender, items);
-    if (feature == PATH_FEATURE_PROPERTIES)
-        return ShowGroupProperties(items);
-    if (feature == PATH_FEATURE_RENAME) {
-        const auto* edit = dynamic_cast<TPathFeatureEditOptions*>(options);
-        return edit && RenameGroup(sender, items, edit->NewName);
-    }
-    return false;
 }
 
 std::unique_ptr<TPathItem> TGroupProvider::CreateFromPath(const QString& path) {
@@ -259,7 +237,7 @@ std::unique_ptr<TPathItem> TGroupProvider::CreateFromPath(const QString& path) {
     return nullptr;
 }
 
-bool TGroupProvider::DeleteGroup(QObject* sender, TPathItemCollection& items) {
+bool TGroupProvider::DeletePlace(QObject* sender, TPathItemCollection& items) {
     if (items.Count() == 0)
         return false;
     const QString warning = L(QStringLiteral("Warning"));
@@ -296,7 +274,7 @@ bool TGroupProvider::DeleteGroup(QObject* sender, TPathItemCollection& items) {
     return false;
 }
 
-bool TGroupProvider::RenameGroup(QObject* sender, TPathItemCollection& items, const QString& newName) {
+bool TGroupProvider::RenamePlace(QObject* sender, TPathItemCollection& items, const QString& newName) {
     if (items.Count() == 0)
         return false;
     auto* item = dynamic_cast<TGroupItem*>(items[0]);
@@ -329,7 +307,7 @@ bool TGroupProvider::RenameGroup(QObject* sender, TPathItemCollection& items, co
     return true;
 }
 
-bool TGroupProvider::ShowGroupProperties(TPathItemCollection& items) {
+bool TGroupProvider::ShowPlaceProperties(TPathItemCollection& items) {
     if (items.Count() == 0)
         return false;
     const auto* item = dynamic_cast<TGroupItem*>(items[0]);

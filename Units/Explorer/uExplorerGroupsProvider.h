@@ -52,8 +52,9 @@ private:
     QString FComment;
 };
 
-class TGroupProvider : public TExplorerPathProvider {
+class TGroupProvider : public TNamedPlacesProvider {
 public:
+    TGroupProvider() : TNamedPlacesProvider(GroupsPlace) {}
     QString GetTranslateID() const override { return QStringLiteral("GroupsProvider"); }
     // The home item gets "Groups"; "Groups" gets every group sorted by name, with its thumbnail. Nothing
     // (not even the final call) with PATH_LOAD_ONLY_FILE_SYSTEM. Always true.
@@ -62,20 +63,14 @@ public:
                                const Zarvik::TLoadListCallBack& callBack) override;
     // The group's picture shrunk to fit; false for a group that is gone or has no picture.
     bool ExtractPreview(Zarvik::TPathItem* item, int width, int height, QImage& bitmap) override;
-    // "Groups" (prefix in any ASCII case) with no backslash after its 7th character.
-    bool Supports(const QString& path) override;
     bool SupportsItem(Zarvik::TPathItem* item) override;
-    bool SupportsFeature(const QString& feature) override;
-    // "delete", "rename" (with TPathFeatureEditOptions, else false) and "properties"; each asks through
-    // the message boxes and answers false for anything refused.
-    bool ExecuteFeature(QObject* sender, Zarvik::TPathItemCollection& items, const QString& feature,
-                        Zarvik::TPathFeatureOptions* options) override;
     std::unique_ptr<Zarvik::TPathItem> CreateFromPath(const QString& path) override;
 
-private:
-    bool DeleteGroup(QObject* sender, Zarvik::TPathItemCollection& items);
-    bool RenameGroup(QObject* sender, Zarvik::TPathItemCollection& items, const QString& newName);
-    bool ShowGroupProperties(Zarvik::TPathItemCollection& items);
+protected:
+    // Each asks through the message boxes and answers false for anything refused.
+    bool DeletePlace(QObject* sender, Zarvik::TPathItemCollection& items) override;
+    bool RenamePlace(QObject* sender, Zarvik::TPathItemCollection& items, const QString& newName) override;
+    bool ShowPlaceProperties(Zarvik::TPathItemCollection& items) override;
 };
 
 // GUI thread, each under an application-modal progress window, processing events between records. Each

@@ -25,6 +25,26 @@ std::shared_ptr<IDBContext> TExplorerPathProvider::Context() const {
     return CurrentCollectionContext();
 }
 
+bool TNamedPlacesProvider::Supports(const QString& path) {
+    return StartsWithAsciiCI(path, FPlace) && !path.mid(FPlace.size() + 1).contains(u'\\');
+}
+
+bool TNamedPlacesProvider::SupportsFeature(const QString& feature) {
+    return feature == Zarvik::PATH_FEATURE_DELETE || feature == Zarvik::PATH_FEATURE_PROPERTIES ||
+           feature == Zarvik::PATH_FEATURE_RENAME;
+}
+
+bool TNamedPlacesProvider::ExecuteFeature(QObject* sender, Zarvik::TPathItemCollection& items,
+                                          const QString& feature, Zarvik::TPathFeatureOptions* options) {
+    TExplorerPathProvider::ExecuteFeature(sender, items, feature, options);
+    if (feature == Zarvik::PATH_FEATURE_DELETE)
+        return DeletePlace(sender, items);
+    if (feature == Zarvik::PATH_FEATURE_PROPERTIES)
+        return ShowPlaceProperties(items);
+    const auto* edit = dynamic_cast<Zarvik::TPathFeatureEditOptions*>(options);
+    return edit && RenamePlace(sender, items, edit->NewName);
+}
+
 void TCollectionPlaceRootItem::Init(const QString& place, int options, int imageSize) {
     SetPath(place);
     SetDisplayName(TranslateText(place, PathScope));

@@ -24,6 +24,29 @@ public:
 
 class TJPEGImage;
 
+// A family of the collection's places, "<place>" and "<place>\<name>", whose named places can be
+// deleted, renamed and shown. Features on the GUI thread.
+class TNamedPlacesProvider : public TExplorerPathProvider {
+public:
+    explicit TNamedPlacesProvider(const QString& place) : FPlace(place) {}
+
+    // The place's word (in any ASCII case) first, and no backslash after the one that ends it.
+    bool Supports(const QString& path) override;
+    // "delete", "properties" and "rename".
+    bool SupportsFeature(const QString& feature) override;
+    // The base's check first; "rename" without TPathFeatureEditOptions answers false.
+    bool ExecuteFeature(QObject* sender, Zarvik::TPathItemCollection& items, const QString& feature,
+                        Zarvik::TPathFeatureOptions* options) override;
+
+protected:
+    virtual bool DeletePlace(QObject* sender, Zarvik::TPathItemCollection& items) = 0;
+    virtual bool RenamePlace(QObject* sender, Zarvik::TPathItemCollection& items, const QString& newName) = 0;
+    virtual bool ShowPlaceProperties(Zarvik::TPathItemCollection& items) = 0;
+
+private:
+    const QString FPlace;
+};
+
 // The root of a family of the collection's places below the home item ("Groups", "Persons"): named by
 // the translation of its place in the scope "Path", drawn with the program's icon of the family.
 class TCollectionPlaceRootItem : public Zarvik::TPathItem {

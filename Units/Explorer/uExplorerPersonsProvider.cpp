@@ -149,31 +149,9 @@ bool TPersonProvider::ExtractPreview(TPathItem* item, int width, int height, QIm
     return true;
 }
 
-bool TPersonProvider::Supports(const QString& path) {
-    return StartsWithAsciiCI(path, PersonsPlace) && !path.mid(PersonsPathPrefix.size()).contains(u'\\');
-}
-
 bool TPersonProvider::SupportsItem(TPathItem* item) {
     return dynamic_cast<TPersonsItem*>(item) || dynamic_cast<TPersonItem*>(item) ||
            (item && Supports(item->GetPath()));
-}
-
-bool TPersonProvider::SupportsFeature(const QString& feature) {
-    return feature == PATH_FEATURE_PROPERTIES || feature == PATH_FEATURE_DELETE || feature == PATH_FEATURE_RENAME;
-}
-
-bool TPersonProvider::ExecuteFeature(QObject* sender, TPathItemCollection& items, const QString& feature,
-                                     TPathFeatureOptions* options) {
-    TExplorerPathProvider::ExecuteFeature(sender, items, feature, options);
-    if (feature == PATH_FEATURE_DELETE)
-        return DeletePerson(sender, items);
-    if (feature == PATH_FEATURE_PROPERTIES)
-        return ShowPersonProperties(items);
-    if (feature == PATH_FEATURE_RENAME) {
-        const auto* edit = dynamic_cast<TPathFeatureEditOptions*>(options);
-        return edit && RenamePerson(sender, items, edit->NewName);
-    }
-    return false;
 }
 
 std::unique_ptr<TPathItem> TPersonProvider::CreateFromPath(const QString& path) {
@@ -184,7 +162,7 @@ std::unique_ptr<TPathItem> TPersonProvider::CreateFromPath(const QString& path) 
     return nullptr;
 }
 
-bool TPersonProvider::DeletePerson(QObject* sender, TPathItemCollection& items) {
+bool TPersonProvider::DeletePlace(QObject* sender, TPathItemCollection& items) {
     if (items.Count() == 0)
         return false;
     auto* const owner = qobject_cast<QWidget*>(sender);
@@ -217,7 +195,7 @@ bool TPersonProvider::DeletePerson(QObject* sender, TPathItemCollection& items) 
     return true;
 }
 
-bool TPersonProvider::RenamePerson(QObject* sender, TPathItemCollection& items, const QString& newName) {
+bool TPersonProvider::RenamePlace(QObject* sender, TPathItemCollection& items, const QString& newName) {
     if (items.Count() == 0)
         return false;
     const auto* item = dynamic_cast<TPersonItem*>(items[0]);
@@ -232,7 +210,7 @@ bool TPersonProvider::RenamePerson(QObject* sender, TPathItemCollection& items, 
     return true;
 }
 
-bool TPersonProvider::ShowPersonProperties(TPathItemCollection& items) {
+bool TPersonProvider::ShowPlaceProperties(TPathItemCollection& items) {
     if (items.Count() == 0)
         return false;
     const auto* item = dynamic_cast<TPersonItem*>(items[0]);

@@ -47,8 +47,9 @@ private:
     QString FComment;
 };
 
-class TPersonProvider : public TExplorerPathProvider {
+class TPersonProvider : public TNamedPlacesProvider {
 public:
+    TPersonProvider() : TNamedPlacesProvider(PersonsPlace) {}
     QString GetTranslateID() const override { return QStringLiteral("PersonsProvider"); }
     // The home item gets "Persons"; "Persons" gets every person by name, with its thumbnail. Nothing
     // (not even the final call) with PATH_LOAD_ONLY_FILE_SYSTEM. Always true.
@@ -57,17 +58,12 @@ public:
                                const Zarvik::TLoadListCallBack& callBack) override;
     // The cached person's picture shrunk to fit; false when there is none.
     bool ExtractPreview(Zarvik::TPathItem* item, int width, int height, QImage& bitmap) override;
-    // "Persons" (prefix in any ASCII case) with no backslash after its 8th character.
-    bool Supports(const QString& path) override;
     bool SupportsItem(Zarvik::TPathItem* item) override;
-    bool SupportsFeature(const QString& feature) override;
-    // "delete", "rename" (with TPathFeatureEditOptions, else false) and "properties".
-    bool ExecuteFeature(QObject* sender, Zarvik::TPathItemCollection& items, const QString& feature,
-                        Zarvik::TPathFeatureOptions* options) override;
     std::unique_ptr<Zarvik::TPathItem> CreateFromPath(const QString& path) override;
 
-private:
-    bool DeletePerson(QObject* sender, Zarvik::TPathItemCollection& items);
-    bool RenamePerson(QObject* sender, Zarvik::TPathItemCollection& items, const QString& newName);
-    bool ShowPersonProperties(Zarvik::TPathItemCollection& items);
+protected:
+    // Each asks through the message boxes and answers false for anything refused.
+    bool DeletePlace(QObject* sender, Zarvik::TPathItemCollection& items) override;
+    bool RenamePlace(QObject* sender, Zarvik::TPathItemCollection& items, const QString& newName) override;
+    bool ShowPlaceProperties(Zarvik::TPathItemCollection& items) override;
 };

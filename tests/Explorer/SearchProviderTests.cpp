@@ -3,6 +3,8 @@
 #include "Zarvik.PathProviders.MyComputer.h"
 #include "uDatabaseSearchParameters.h"
 #include "uDateUtils.h"
+#include "uExplorerGroupsProvider.h"
+#include "uExplorerPersonsProvider.h"
 #include "uExplorerProvidersInit.h"
 #include "uExplorerSearchProviders.h"
 
@@ -253,6 +255,21 @@ TEST(SearchProvider, IsAskedBeforeTheCollectionsPlacesAndHasNoFeatures) {
     EXPECT_NE(dynamic_cast<TSearchProvider*>(providers[3]), nullptr);
     const std::unique_ptr<TPathItem> item = manager.CreatePathItem(QStringLiteral("::db://cat"));
     EXPECT_NE(dynamic_cast<TDBSearchItem*>(item.get()), nullptr);
+    EXPECT_NE(dynamic_cast<TGroupItem*>(manager.CreatePathItem(QStringLiteral("Groups\\Sea")).get()), nullptr);
+    EXPECT_NE(dynamic_cast<TPersonItem*>(manager.CreatePathItem(QStringLiteral("Persons\\Ann")).get()), nullptr);
+    // Under the home item the groups come before the persons, and only collections' listings give them.
+    THomeItem home;
+    TPathItemCollection places;
+    manager.FindByClass<TMyComputerProvider>()->FillChildList(nullptr, &home, places, PATH_LOAD_NO_IMAGE, 0, 100, {});
+    QStringList paths;
+    for (int i = 0; i < places.Count(); ++i)
+        paths.append(places[i]->GetPath());
+    ASSERT_GE(paths.size(), 2);
+    EXPECT_EQ(paths.mid(paths.size() - 2), (QStringList{"Groups", "Persons"}));
+    TPathItemCollection physical;
+    manager.FindByClass<TMyComputerProvider>()->FillChildList(nullptr, &home, physical,
+                                                              PATH_LOAD_NO_IMAGE | PATH_LOAD_ONLY_FILE_SYSTEM, 0, 100, {});
+    EXPECT_EQ(physical.Count(), places.Count() - 2);
     TSearchProvider provider;
     for (const QString& feature : {PATH_FEATURE_DELETE, PATH_FEATURE_RENAME, PATH_FEATURE_PROPERTIES})
         EXPECT_FALSE(provider.SupportsFeature(feature));
