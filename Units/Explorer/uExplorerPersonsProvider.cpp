@@ -220,5 +220,8 @@ bool TPersonProvider::ShowPlaceProperties(TPathItemCollection& items) {
     const std::unique_ptr<TPerson> person = ReadPerson(*repository, item->PersonName());
     if (!person)
         return false;
-    return EditPerson(person->ID, nullptr);
+    // The window answers for itself; the command ran once there is a window to run.
+    const bool installed = HasPersonEditor();
+    EditPerson(person->ID, nullptr);
+    return installed;
 }

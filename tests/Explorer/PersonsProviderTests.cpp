@@ -189,7 +189,8 @@ TEST_F(PersonsProvider, PropertiesOpenThePersonWindowOnceOneIsInstalled) {
     QList<int> opened;
     SetPersonEditor([&](int id, const QImage* picture) {
         opened.append(id);
-        return picture == nullptr;
+        EXPECT_EQ(picture, nullptr);
+        return false; // cancelled: the command still ran
     });
     EXPECT_TRUE(HasPersonEditor());
     EXPECT_TRUE(Run(PATH_FEATURE_PROPERTIES, {item.get()}));

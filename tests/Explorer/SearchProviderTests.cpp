@@ -7,6 +7,8 @@
 #include "uExplorerPersonsProvider.h"
 #include "uExplorerProvidersInit.h"
 #include "uExplorerSearchProviders.h"
+#include "uLanguage.h"
+#include "uTranslate.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,24 @@ TEST(SearchItem, IsNamedByItsTemplate) {
               QStringLiteral("Search files for: \"*.png\"..."));
     EXPECT_EQ(SearchItem(QStringLiteral("/tmp::images://*.png"))->GetDisplayName(),
               QStringLiteral("Search files (with EXIF) for: \"*.png\"..."));
+}
+
+TEST(SearchItem, TranslatesItsTextsInTheirScopes) {
+    FreeTranslateManager();
+    SetLanguageLoader([](std::unique_ptr<TLanguage>& language, QString& code) {
+        language = TLanguage::CreateFromXML(QStringLiteral(
+            "<language code=\"de\"><scope name=\"Path\">"
+            "<item name=\"Search in collection for: %s\" value=\"Suche in der Sammlung: %s\"/>"
+            "<item name=\"with colors: {0}\" value=\"mit Farben: {0}\"/>"
+            "<item name=\"and\" value=\"und\"/>"
+            "<item name=\"Red\" value=\"not this scope\"/></scope>"
+            "<scope name=\"Colors\"><item name=\"Red\" value=\"Rot\"/></scope></language>"));
+        code = language->Code();
+    });
+    EXPECT_EQ(SearchItem(QStringLiteral("::db://;Colors=0000FF,BW"))->GetDisplayName(),
+              QStringLiteral("Suche in der Sammlung: mit Farben: Rot und Black and white..."));
+    FreeTranslateManager();
+    SetLanguageLoader(TLanguageLoader());
 }
 
 TEST(SearchProvider, TheLastMatchingRuleMakesTheItem) {
