@@ -91,7 +91,8 @@ QString FormatDateTime(const QString& picture, TDateTime value) {
             if (used == 1 || used == 2)
                 result += Padded(date.day(), used);
             else
-                result += locale.dayName(date.dayOfWeek(), used == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                result +=
+                    locale.dayName(date.dayOfWeek(), used == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             break;
         case u'm':
             used = qMin(run, 4);
@@ -100,7 +101,8 @@ QString FormatDateTime(const QString& picture, TDateTime value) {
             else if (used <= 2)
                 result += Padded(date.month(), used);
             else
-                result += locale.monthName(date.month(), used == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                result +=
+                    locale.monthName(date.month(), used == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             break;
         case u'y':
             used = run <= 2 ? run : 4;

@@ -30,10 +30,10 @@ const QString PrivateKey = QStringLiteral("Private");
 const QString HiddenKey = QStringLiteral("Hidden");
 const QString ColorsKey = QStringLiteral("Colors");
 
-const std::array<QString, 8> SortModeNames = {
-    QStringLiteral("ID"),       QStringLiteral("Name"),      QStringLiteral("Rating"),
-    QStringLiteral("Date"),     QStringLiteral("FileSize"),  QStringLiteral("ImageSize"),
-    QStringLiteral("Comparing"), QStringLiteral("Views")};
+const std::array<QString, 8> SortModeNames = {QStringLiteral("ID"),        QStringLiteral("Name"),
+                                              QStringLiteral("Rating"),    QStringLiteral("Date"),
+                                              QStringLiteral("FileSize"),  QStringLiteral("ImageSize"),
+                                              QStringLiteral("Comparing"), QStringLiteral("Views")};
 
 constexpr int MaxRating = 5;
 // The smallest date value (1 January 100): a date bound that holds it is not written.

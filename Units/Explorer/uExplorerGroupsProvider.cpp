@@ -85,7 +85,8 @@ std::vector<TGroupsRow> ReadGroupsRows(IDBContext& context) {
     OpenDataSet(*query);
     std::vector<TGroupsRow> rows;
     for (query->First(); !query->Eof(); query->Next())
-        rows.push_back({query->FieldByName(IdColumn).AsInteger(), query->FieldByName(GroupsColumn).AsString()});
+        rows.push_back(
+            {query->FieldByName(IdColumn).AsInteger(), query->FieldByName(GroupsColumn).AsString()});
     return rows;
 }
 
@@ -97,7 +98,8 @@ void WriteGroups(TSQLiteQuery& query, qint32 id, const QString& groups) {
 
 // Runs `change` on every record holding the code, with progress; the value it gives is written.
 template <class TChange>
-void RewriteRecords(IDBContext& context, const QString& code, TScanProgress& progress, const TChange& change) {
+void RewriteRecords(IDBContext& context, const QString& code, TScanProgress& progress,
+                    const TChange& change) {
     const std::vector<TGroupsRow> rows = ReadGroupsRows(context);
     progress.SetCount(int(rows.size()));
     TCollectionQuery update = context.NewQuery(cmShareDenyNone);
@@ -198,7 +200,8 @@ bool TGroupProvider::InternalFillChildList(QObject* sender, TPathItem* item, TPa
             const TGroups groups = repository->GetAll(true, true, false);
             for (int i = 0; i < groups.Count(); ++i) {
                 TGroup& group = groups.Items(i);
-                auto child = std::make_unique<TGroupItem>(GroupsPathPrefix + group.GroupName, PATH_LOAD_NO_IMAGE, 0);
+                auto child =
+                    std::make_unique<TGroupItem>(GroupsPathPrefix + group.GroupName, PATH_LOAD_NO_IMAGE, 0);
                 child->ReadFromGroup(group, options, imageSize);
                 list.Add(std::move(child));
                 if (PacketBreak(sender, item, list, packetSize, callBack))
@@ -226,7 +229,8 @@ bool TGroupProvider::ExtractPreview(TPathItem* item, int width, int height, QIma
 }
 
 bool TGroupProvider::SupportsItem(TPathItem* item) {
-    return dynamic_cast<TGroupsItem*>(item) || dynamic_cast<TGroupItem*>(item) || (item && Supports(item->GetPath()));
+    return dynamic_cast<TGroupsItem*>(item) || dynamic_cast<TGroupItem*>(item) ||
+           (item && Supports(item->GetPath()));
 }
 
 std::unique_ptr<TPathItem> TGroupProvider::CreateFromPath(const QString& path) {
@@ -255,18 +259,20 @@ bool TGroupProvider::DeletePlace(QObject* sender, TPathItemCollection& items) {
     if (!group)
         return false;
     if (ShowMessageBoxDB(OwnerOf(sender),
-                         FormatStrings(L(QStringLiteral("Do you really want to delete group \"%s\"?")), {group->GroupName}),
+                         FormatStrings(L(QStringLiteral("Do you really want to delete group \"%s\"?")),
+                                       {group->GroupName}),
                          warning, TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
         return false;
     if (!repository->Delete(*group))
         return false;
-    if (ShowMessageBoxDB(OwnerOf(sender),
-                         FormatStrings(L(QStringLiteral("Scan collection and remove all pointers to group \"%s\"?")),
-                                       {group->GroupName}),
-                         warning, TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) == ID_OK) {
+    if (ShowMessageBoxDB(
+            OwnerOf(sender),
+            FormatStrings(L(QStringLiteral("Scan collection and remove all pointers to group \"%s\"?")),
+                          {group->GroupName}),
+            warning, TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) == ID_OK) {
         DeleteGroupFromRecords(context, *group);
-        CollectionEvents().DoIDEvent(sender, 0, {cfRepaint, cfReload, cfGroupList, cfGroupsView, cfGroupDeleted},
-                                     TEventValues());
+        CollectionEvents().DoIDEvent(
+            sender, 0, {cfRepaint, cfReload, cfGroupList, cfGroupsView, cfGroupDeleted}, TEventValues());
         return true;
     }
     // The group is gone already; only the records keep their entries.
@@ -291,8 +297,9 @@ bool TGroupProvider::RenamePlace(QObject* sender, TPathItemCollection& items, co
                          TD_ICON_WARNING, TD_BUTTON_OK);
         return false;
     }
-    if (ShowMessageBoxDB(OwnerOf(sender), L(QStringLiteral("Do you really want to change name of this group?")),
-                         warning, TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
+    if (ShowMessageBoxDB(OwnerOf(sender),
+                         L(QStringLiteral("Do you really want to change name of this group?")), warning,
+                         TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
         return false;
     const QString oldName = group->GroupName;
     group->GroupName = newName;
@@ -303,7 +310,8 @@ bool TGroupProvider::RenamePlace(QObject* sender, TPathItemCollection& items, co
     values.FileName = oldName;
     values.NewName = newName;
     item->RenameTo(newName);
-    CollectionEvents().DoIDEvent(sender, 0, {cfRepaint, cfReload, cfGroupList, cfGroupsView, cfGroupChanged}, values);
+    CollectionEvents().DoIDEvent(sender, 0, {cfRepaint, cfReload, cfGroupList, cfGroupsView, cfGroupChanged},
+                                 values);
     return true;
 }
 
@@ -346,7 +354,8 @@ void DeleteGroupFromRecords(const std::shared_ptr<IDBContext>& context, const TG
         }
         table->Close();
     } catch (const std::exception& e) {
-        ShowMaintenanceError(QStringLiteral("An error occurred during the delete group %s"), {ExceptionMessage(e)});
+        ShowMaintenanceError(QStringLiteral("An error occurred during the delete group %s"),
+                             {ExceptionMessage(e)});
     }
 }
 
@@ -362,11 +371,13 @@ void RenameGroupInRecords(const std::shared_ptr<IDBContext>& context, TGroup& gr
             WriteGroups(update, row.ID, groups);
         });
     } catch (const std::exception& e) {
-        ShowMaintenanceError(QStringLiteral("An error occurred during the rename group %s"), {ExceptionMessage(e)});
+        ShowMaintenanceError(QStringLiteral("An error occurred during the rename group %s"),
+                             {ExceptionMessage(e)});
     }
 }
 
-void MoveGroupInRecords(const std::shared_ptr<IDBContext>& context, const TGroup& group, const TGroup& target) {
+void MoveGroupInRecords(const std::shared_ptr<IDBContext>& context, const TGroup& group,
+                        const TGroup& target) {
     const QString movedEntry = group.ToString();
     const QString targetEntry = target.ToString();
     TScanProgress progress;
@@ -380,10 +391,12 @@ void MoveGroupInRecords(const std::shared_ptr<IDBContext>& context, const TGroup
             const QString written = update.Eof() ? QString() : update.FieldByName(GroupsColumn).AsString();
             update.Close();
             if (written != groups)
-                ShowMaintenanceError(QStringLiteral("An error occurred during the move group %s to group %s (%s)"),
-                                     {group.GroupName, target.GroupName, QString::number(row.ID)});
+                ShowMaintenanceError(
+                    QStringLiteral("An error occurred during the move group %s to group %s (%s)"),
+                    {group.GroupName, target.GroupName, QString::number(row.ID)});
         });
     } catch (const std::exception& e) {
-        ShowMaintenanceError(QStringLiteral("An error occurred during the move group %s"), {ExceptionMessage(e)});
+        ShowMaintenanceError(QStringLiteral("An error occurred during the move group %s"),
+                             {ExceptionMessage(e)});
     }
 }

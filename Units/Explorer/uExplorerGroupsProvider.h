@@ -82,4 +82,5 @@ void DeleteGroupFromRecords(const std::shared_ptr<IDBContext>& context, const TG
 void RenameGroupInRecords(const std::shared_ptr<IDBContext>& context, TGroup& group, const QString& newName);
 // Replaces the moved group's entry by the target's in every record that holds the moved group's code,
 // and reads each record back: a value other than the one written is shown and the scan goes on.
-void MoveGroupInRecords(const std::shared_ptr<IDBContext>& context, const TGroup& group, const TGroup& target);
+void MoveGroupInRecords(const std::shared_ptr<IDBContext>& context, const TGroup& group,
+                        const TGroup& target);

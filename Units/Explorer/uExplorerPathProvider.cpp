@@ -1,7 +1,7 @@
 #include "uExplorerPathProvider.h"
 
-#include "uBitmapUtils.h"
 #include "Zarvik.PathProviders.MyComputer.h"
+#include "uBitmapUtils.h"
 #include "uDBManager.h"
 #include "uIconUtils.h"
 #include "uJpegUtils.h"

@@ -60,7 +60,8 @@ public:
 protected:
     // Finishes the construction of a subclass (the icon name is virtual).
     void Init(const QString& place, int options, int imageSize);
-    TCollectionPlaceRootItem(const QString& path, int options, int imageSize) : TPathItem(path, options, imageSize) {}
+    TCollectionPlaceRootItem(const QString& path, int options, int imageSize)
+        : TPathItem(path, options, imageSize) {}
     virtual QString IconName() const = 0;
     std::unique_ptr<Zarvik::TPathItem> InternalGetParent() const override;
 };

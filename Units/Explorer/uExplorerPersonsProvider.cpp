@@ -122,7 +122,8 @@ bool TPersonProvider::InternalFillChildList(QObject* sender, TPathItem* item, TP
             repository->LoadPersonList(persons);
             for (int i = 0; i < persons.Count(); ++i) {
                 TPerson& person = persons.Items(i);
-                auto child = std::make_unique<TPersonItem>(PersonsPathPrefix + person.Name, PATH_LOAD_NO_IMAGE, 0);
+                auto child =
+                    std::make_unique<TPersonItem>(PersonsPathPrefix + person.Name, PATH_LOAD_NO_IMAGE, 0);
                 child->ReadFromPerson(person, options, imageSize);
                 list.Add(std::move(child));
                 if (PacketBreak(sender, item, list, packetSize, callBack))

@@ -29,15 +29,19 @@ const QString BlackAndWhiteValue = QStringLiteral("BW");
 const QString Ellipsis = QStringLiteral("...");
 
 const std::array<QString, ColorRangeCount> ColorRangeNames = {
-    QStringLiteral("Red"),   QStringLiteral("Red"),   QStringLiteral("Orange"), QStringLiteral("Yellow"),
-    QStringLiteral("Green"), QStringLiteral("Teal"),  QStringLiteral("Blue"),   QStringLiteral("Purple"),
-    QStringLiteral("Pink"),  QStringLiteral("White"), QStringLiteral("Gray"),   QStringLiteral("Black"),
-    QStringLiteral("Brown"), QStringLiteral("Black and white"), QStringLiteral("Colored")};
+    QStringLiteral("Red"),    QStringLiteral("Red"),
+    QStringLiteral("Orange"), QStringLiteral("Yellow"),
+    QStringLiteral("Green"),  QStringLiteral("Teal"),
+    QStringLiteral("Blue"),   QStringLiteral("Purple"),
+    QStringLiteral("Pink"),   QStringLiteral("White"),
+    QStringLiteral("Gray"),   QStringLiteral("Black"),
+    QStringLiteral("Brown"),  QStringLiteral("Black and white"),
+    QStringLiteral("Colored")};
 
-const std::array<QString, 8> SortNames = {
-    QStringLiteral("ID"),        QStringLiteral("name"),       QStringLiteral("rating"),
-    QStringLiteral("date"),      QStringLiteral("file size"),  QStringLiteral("image size"),
-    QStringLiteral("comparing"), QStringLiteral("view count")};
+const std::array<QString, 8> SortNames = {QStringLiteral("ID"),        QStringLiteral("name"),
+                                          QStringLiteral("rating"),    QStringLiteral("date"),
+                                          QStringLiteral("file size"), QStringLiteral("image size"),
+                                          QStringLiteral("comparing"), QStringLiteral("view count")};
 
 QString ColorName(const QString& value) {
     if (value == BlackAndWhiteValue)
@@ -61,7 +65,8 @@ QString JoinWith(const QStringList& names, const QString& word) {
 
 } // namespace
 
-TSearchItem::TSearchItem(const QString& path, int options, int imageSize) : TPathItem(path, options, imageSize) {
+TSearchItem::TSearchItem(const QString& path, int options, int imageSize)
+    : TPathItem(path, options, imageSize) {
     SetDisplayName(L(QStringLiteral("Search")));
     // The marker as a real folder's path ends: the last "::" before the first "://".
     const qsizetype scheme = path.indexOf(SchemeMarker);
@@ -109,17 +114,20 @@ QString TSearchItem::GetSearchDescription() const {
     else if (fromSet)
         conditions.append(FormatEx(L(QStringLiteral("date more than {0}")), {from}));
 
-    const QString persons = JoinWith(parameters.Persons, parameters.PersonsAnd ? QStringLiteral("and") : QStringLiteral("or"));
+    const QString persons =
+        JoinWith(parameters.Persons, parameters.PersonsAnd ? QStringLiteral("and") : QStringLiteral("or"));
     if (!parameters.Persons.join(QString()).isEmpty())
         conditions.append(FormatEx(L(QStringLiteral("{0} on photo")), {persons}));
-    const QString groups = JoinWith(parameters.Groups, parameters.GroupsAnd ? QStringLiteral("and") : QStringLiteral("or"));
+    const QString groups =
+        JoinWith(parameters.Groups, parameters.GroupsAnd ? QStringLiteral("and") : QStringLiteral("or"));
     if (!parameters.Groups.join(QString()).isEmpty())
         conditions.append(FormatEx(L(QStringLiteral("with groups: {0}")), {groups}));
     if (!parameters.Colors.join(QString()).isEmpty()) {
         QStringList names;
         for (const QString& color : parameters.Colors)
             names.append(ColorName(color));
-        conditions.append(FormatEx(L(QStringLiteral("with colors: {0}")), {JoinWith(names, QStringLiteral("and"))}));
+        conditions.append(
+            FormatEx(L(QStringLiteral("with colors: {0}")), {JoinWith(names, QStringLiteral("and"))}));
     }
 
     if (!conditions.isEmpty())
@@ -137,7 +145,8 @@ QString TSearchItem::GetSearchDescription() const {
     }
 
     if (parameters.SortMode != dsmRating || !parameters.SortDescending) {
-        const QString name = parameters.SortMode < SortNames.size() ? L(SortNames[parameters.SortMode]) : QString();
+        const QString name =
+            parameters.SortMode < SortNames.size() ? L(SortNames[parameters.SortMode]) : QString();
         result += FormatEx(L(parameters.SortDescending ? QStringLiteral(", sort by {0}, descending")
                                                        : QStringLiteral(", sort by {0}, ascending")),
                            {name});
@@ -204,7 +213,8 @@ std::unique_ptr<TPathItem> TImageSearchItem::InternalCreateNewInstance() const {
 
 bool TSearchProvider::Supports(const QString& path) {
     const QString lowered = AsciiLowered(path);
-    return lowered.startsWith(DBSearchMarker) || lowered.contains(ImagesMarker) || lowered.contains(FilesMarker);
+    return lowered.startsWith(DBSearchMarker) || lowered.contains(ImagesMarker) ||
+           lowered.contains(FilesMarker);
 }
 
 bool TSearchProvider::SupportsItem(TPathItem* item) {

@@ -40,8 +40,8 @@ TEST(FormatDateTime, WritesThePicture) {
 }
 
 TEST(FormatDateTime, NoDateGivesNothing) {
-    for (const double value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                               -700000.0, 3000000.0})
+    for (const double value : {std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(), -700000.0, 3000000.0})
         EXPECT_EQ(FormatDateTime(QStringLiteral("yyyy"), value), QString()) << value;
 }
 

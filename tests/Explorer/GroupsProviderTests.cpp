@@ -1,11 +1,14 @@
 #include "PlacesTestSupport.h"
+#include "ProgressActionUnit.h"
 #include "Zarvik.PathProviders.MyComputer.h"
 #include "uDBForm.h"
-#include "uFormCollection.h"
 #include "uExplorerGroupsProvider.h"
+#include "uFormCollection.h"
 #include "uWindowInterfaces.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 using namespace Zarvik;
 
@@ -29,7 +32,8 @@ protected:
         auto item = FProvider.CreateFromPath(GroupsPathPrefix + name);
         return std::unique_ptr<TGroupItem>(dynamic_cast<TGroupItem*>(item.release()));
     }
-    bool Run(const QString& feature, std::initializer_list<TPathItem*> items, TPathFeatureOptions* options = nullptr) {
+    bool Run(const QString& feature, std::initializer_list<TPathItem*> items,
+             TPathFeatureOptions* options = nullptr) {
         TPathItemCollection list;
         for (TPathItem* item : items)
             list.Add(item->Copy());
@@ -57,7 +61,8 @@ TEST_F(GroupsProvider, ListsTheGroupsInPacketsSortedByName) {
     TGroupsItem root(GroupsPlace, PATH_LOAD_NO_IMAGE, 0);
     TPathItemCollection list;
     TCallBackLog log;
-    EXPECT_TRUE(FProvider.FillChildList(nullptr, &root, list, PATH_LOAD_FOR_IMAGE_LIST, 32, 2, log.CallBack()));
+    EXPECT_TRUE(
+        FProvider.FillChildList(nullptr, &root, list, PATH_LOAD_FOR_IMAGE_LIST, 32, 2, log.CallBack()));
     EXPECT_EQ(log.Counts, (QList<int>{2, 4, 5}));
     QStringList names;
     for (int i = 0; i < list.Count(); ++i)
@@ -72,7 +77,7 @@ TEST_F(GroupsProvider, ListsTheGroupsInPacketsSortedByName) {
     const QImage& thumbnail = eve->Image()->GetGraphic();
     EXPECT_EQ(thumbnail.size(), QSize(32, 32));
     EXPECT_EQ(thumbnail.format(), QImage::Format_ARGB32);
-    EXPECT_EQ(qAlpha(thumbnail.pixel(0, 0)), 0);   // the square above the picture is transparent
+    EXPECT_EQ(qAlpha(thumbnail.pixel(0, 0)), 0); // the square above the picture is transparent
     EXPECT_EQ(qAlpha(thumbnail.pixel(16, 16)), 255);
     EXPECT_EQ(list[0]->Image(), nullptr); // no picture, no image
 }
@@ -83,16 +88,19 @@ TEST_F(GroupsProvider, ABreakStopsTheListingAndFileSystemListingsGetNothing) {
     TGroupsItem root(GroupsPlace, PATH_LOAD_NO_IMAGE, 0);
     TPathItemCollection list;
     int calls = 0;
-    FProvider.FillChildList(nullptr, &root, list, 0, 0, 1,
-                            [&](QObject*, TPathItem*, TPathItemCollection&, bool& stop) { stop = ++calls == 1; });
+    FProvider.FillChildList(
+        nullptr, &root, list, 0, 0, 1,
+        [&](QObject*, TPathItem*, TPathItemCollection&, bool& stop) { stop = ++calls == 1; });
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(calls, 2); // the break, then the final call
 
     TPathItemCollection none;
     TCallBackLog log;
-    EXPECT_TRUE(FProvider.FillChildList(nullptr, &root, none, PATH_LOAD_ONLY_FILE_SYSTEM, 0, 1, log.CallBack()));
+    EXPECT_TRUE(
+        FProvider.FillChildList(nullptr, &root, none, PATH_LOAD_ONLY_FILE_SYSTEM, 0, 1, log.CallBack()));
     THomeItem home;
-    EXPECT_TRUE(FProvider.FillChildList(nullptr, &home, none, PATH_LOAD_ONLY_FILE_SYSTEM, 0, 1, log.CallBack()));
+    EXPECT_TRUE(
+        FProvider.FillChildList(nullptr, &home, none, PATH_LOAD_ONLY_FILE_SYSTEM, 0, 1, log.CallBack()));
     EXPECT_EQ(none.Count(), 0);
     EXPECT_TRUE(log.Counts.isEmpty());
 }
@@ -286,14 +294,27 @@ TEST_F(GroupsProvider, AMaintenanceErrorIsShownAndEndsTheScan) {
     AddGroup(QStringLiteral("Sea"));
     const auto group = FContext->GroupsRepository()->GetByName(QStringLiteral("Sea"), false);
     Execute(FFile, {QStringLiteral("DROP TABLE ObjectMapping"), QStringLiteral("DROP TABLE ImageTable")});
+    // The scan's progress window is up, application-modal, while its error is shown.
+    QList<bool> modalProgress;
+    FBoxes->OnShow = [&] {
+        const QWidget* modal = QApplication::activeModalWidget();
+        modalProgress.append(dynamic_cast<const TProgressActionForm*>(modal) &&
+                             modal->windowModality() == Qt::ApplicationModal);
+    };
     RenameGroupInRecords(FContext, *group, QStringLiteral("Ocean"));
     DeleteGroupFromRecords(FContext, *group);
     MoveGroupInRecords(FContext, *group, *group);
     const QStringList texts = FBoxes->Texts();
     ASSERT_EQ(texts.size(), 3);
-    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("An error occurred during the rename group "))) << texts[0].toStdString();
-    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("An error occurred during the delete group "))) << texts[1].toStdString();
-    EXPECT_TRUE(texts[2].startsWith(QStringLiteral("An error occurred during the move group "))) << texts[2].toStdString();
+    EXPECT_EQ(modalProgress, (QList<bool>{true, true, true}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ManagerProgresses().Count(), 0);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("An error occurred during the rename group ")))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("An error occurred during the delete group ")))
+        << texts[1].toStdString();
+    EXPECT_TRUE(texts[2].startsWith(QStringLiteral("An error occurred during the move group ")))
+        << texts[2].toStdString();
     for (const TMessageBoxRequest& request : FBoxes->Requests) {
         EXPECT_EQ(request.Title, QStringLiteral("Error"));
         EXPECT_EQ(request.Icon, TD_ICON_ERROR);

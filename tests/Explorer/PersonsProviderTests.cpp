@@ -28,17 +28,19 @@ protected:
     }
     void AddFace(qint32 personID) {
         const qint32 image = AddRecord(QStringLiteral(" "));
-        Execute(FFile, {QStringLiteral("INSERT INTO ObjectMapping (ObjectID, [Left], [Right], [Top], [Bottom], "
-                                       "ImageWidth, ImageHeight, PageNumber, ImageID) "
-                                       "VALUES (%1, 1, 2, 3, 4, 10, 10, 0, %2)")
-                            .arg(personID)
-                            .arg(image)});
+        Execute(FFile,
+                {QStringLiteral("INSERT INTO ObjectMapping (ObjectID, [Left], [Right], [Top], [Bottom], "
+                                "ImageWidth, ImageHeight, PageNumber, ImageID) "
+                                "VALUES (%1, 1, 2, 3, 4, 10, 10, 0, %2)")
+                     .arg(personID)
+                     .arg(image)});
     }
     std::unique_ptr<TPersonItem> Item(const QString& name) {
         auto item = FProvider.CreateFromPath(PersonsPathPrefix + name);
         return std::unique_ptr<TPersonItem>(dynamic_cast<TPersonItem*>(item.release()));
     }
-    bool Run(const QString& feature, std::initializer_list<TPathItem*> items, TPathFeatureOptions* options = nullptr) {
+    bool Run(const QString& feature, std::initializer_list<TPathItem*> items,
+             TPathFeatureOptions* options = nullptr) {
         TPathItemCollection list;
         for (TPathItem* item : items)
             list.Add(item->Copy());
@@ -108,7 +110,8 @@ TEST_F(PersonsProvider, SupportsThePersonsPathsOnly) {
     EXPECT_TRUE(FProvider.Supports(QStringLiteral("persons\\Ann")));
     EXPECT_FALSE(FProvider.Supports(QStringLiteral("Persons\\Ann\\2012")));
     EXPECT_FALSE(FProvider.Supports(QStringLiteral("Groups\\Ann")));
-    EXPECT_NE(dynamic_cast<TPersonsItem*>(FProvider.CreateFromPath(QStringLiteral("Persons")).get()), nullptr);
+    EXPECT_NE(dynamic_cast<TPersonsItem*>(FProvider.CreateFromPath(QStringLiteral("Persons")).get()),
+              nullptr);
     EXPECT_EQ(FProvider.CreateFromPath(QStringLiteral("persons")), nullptr);
     const auto ann = Item(QStringLiteral("Ann O'Neil"));
     EXPECT_EQ(ann->PersonName(), QStringLiteral("Ann O'Neil"));
@@ -147,7 +150,8 @@ TEST_F(PersonsProvider, DeleteAsksWithThePhotoCount) {
     FBoxes->Requests.clear();
     FBoxes->Answers = {ID_CANCEL};
     EXPECT_FALSE(Run(PATH_FEATURE_DELETE, {item.get()}));
-    EXPECT_EQ(FBoxes->Texts(), QStringList{"Do you really want to delete person \"Ann\" (Has 2 reference(s) on photo(s))?"});
+    EXPECT_EQ(FBoxes->Texts(),
+              QStringList{"Do you really want to delete person \"Ann\" (Has 2 reference(s) on photo(s))?"});
     EXPECT_EQ(FBoxes->Requests[0].Buttons, TD_BUTTON_OK | TD_BUTTON_CANCEL);
     EXPECT_TRUE(PersonExists(QStringLiteral("Ann")));
     EXPECT_TRUE(events.Events.empty());

@@ -6,18 +6,21 @@
 #include "Zarvik.PathProviders.h"
 #include "uBitmap.h"
 #include "uDBManager.h"
-#include "uJPEGImage.h"
 #include "uGroupsRepository.h"
+#include "uJPEGImage.h"
 #include "uPeopleRepository.h"
 #include "uPersonCache.h"
 
 #include <deque>
+#include <functional>
 
 // Answers the boxes in turn from `Answers` (OK once they run out) and remembers each.
 class TScriptedBoxes : public IMessageBoxService {
 public:
     int ShowMessageBox(const TMessageBoxRequest& request) override {
         Requests.append(request);
+        if (OnShow)
+            OnShow();
         if (Answers.empty())
             return ID_OK;
         const int answer = Answers.front();
@@ -33,6 +36,7 @@ public:
 
     std::deque<int> Answers;
     QList<TMessageBoxRequest> Requests;
+    std::function<void()> OnShow; // looks at the program while a box is up
 };
 
 // The test's collection is the current one while the test runs.
@@ -70,7 +74,8 @@ protected:
         return InsertImage(FFile, path, FolderPathCRC(path, true), {{QStringLiteral("Groups"), groups}});
     }
     QString GroupsOf(qint32 id) const {
-        return ReadValue(FFile, QStringLiteral("SELECT Groups FROM ImageTable WHERE ID=%1").arg(id)).toString();
+        return ReadValue(FFile, QStringLiteral("SELECT Groups FROM ImageTable WHERE ID=%1").arg(id))
+            .toString();
     }
 
     std::shared_ptr<TScriptedBoxes> FBoxes = std::make_shared<TScriptedBoxes>();

@@ -54,9 +54,10 @@ TEST(DatabaseSearchParameters, EveryConditionGoesAndComesBack) {
     parameters.ShowHidden = true;
     parameters.Colors = QStringList{QStringLiteral("BW"), QStringLiteral("0000FF")};
     const QString text = parameters.ToString();
-    EXPECT_EQ(text, QStringLiteral("sea;RatingFrom=1;RatingTo=4;DateFrom=2010.03.04;DateTo=2011.12.31;SortBy=Views;"
-                                   "SortAsc=1;Groups=x,y;GroupsMode=and;Persons=Ann;PersonsMode=or;Private=1;"
-                                   "Hidden=1;Colors=BW,0000FF"));
+    EXPECT_EQ(text,
+              QStringLiteral("sea;RatingFrom=1;RatingTo=4;DateFrom=2010.03.04;DateTo=2011.12.31;SortBy=Views;"
+                             "SortAsc=1;Groups=x,y;GroupsMode=and;Persons=Ann;PersonsMode=or;Private=1;"
+                             "Hidden=1;Colors=BW,0000FF"));
     TDatabaseSearchParameters back;
     back.FromString(text);
     EXPECT_EQ(back.ToString(), text);
@@ -155,7 +156,8 @@ TEST(SearchItem, DescribesTheTerm) {
         {"colours", ";Colors=0000FF,BW,123456,00ffff,808080",
          "with colors: Red and Black and white and 123456 and Yellow and Gray"},
         {"empty lists say nothing", ";Persons=;Groups=;Colors=", "any photo"},
-        {"conditions in order", "x;Groups=G;RatingFrom=1;Persons=P", "rating more than 1, P on photo, with groups: G"},
+        {"conditions in order", "x;Groups=G;RatingFrom=1;Persons=P",
+         "rating more than 1, P on photo, with groups: G"},
         {"hidden and private", "cat;Private=1;Hidden=1", "\"cat\", including hidden and private"},
         {"private", ";Private=true", "any photo, including private"},
         {"sort ascending", ";SortBy=Name;SortAsc=1", "any photo, sort by name, ascending"},
@@ -180,13 +182,13 @@ TEST(SearchItem, IsNamedByItsTemplate) {
 TEST(SearchItem, TranslatesItsTextsInTheirScopes) {
     FreeTranslateManager();
     SetLanguageLoader([](std::unique_ptr<TLanguage>& language, QString& code) {
-        language = TLanguage::CreateFromXML(QStringLiteral(
-            "<language code=\"de\"><scope name=\"Path\">"
-            "<item name=\"Search in collection for: %s\" value=\"Suche in der Sammlung: %s\"/>"
-            "<item name=\"with colors: {0}\" value=\"mit Farben: {0}\"/>"
-            "<item name=\"and\" value=\"und\"/>"
-            "<item name=\"Red\" value=\"not this scope\"/></scope>"
-            "<scope name=\"Colors\"><item name=\"Red\" value=\"Rot\"/></scope></language>"));
+        language = TLanguage::CreateFromXML(
+            QStringLiteral("<language code=\"de\"><scope name=\"Path\">"
+                           "<item name=\"Search in collection for: %s\" value=\"Suche in der Sammlung: %s\"/>"
+                           "<item name=\"with colors: {0}\" value=\"mit Farben: {0}\"/>"
+                           "<item name=\"and\" value=\"und\"/>"
+                           "<item name=\"Red\" value=\"not this scope\"/></scope>"
+                           "<scope name=\"Colors\"><item name=\"Red\" value=\"Rot\"/></scope></language>"));
         code = language->Code();
     });
     EXPECT_EQ(SearchItem(QStringLiteral("::db://;Colors=0000FF,BW"))->GetDisplayName(),
@@ -275,20 +277,23 @@ TEST(SearchProvider, IsAskedBeforeTheCollectionsPlacesAndHasNoFeatures) {
     EXPECT_NE(dynamic_cast<TSearchProvider*>(providers[3]), nullptr);
     const std::unique_ptr<TPathItem> item = manager.CreatePathItem(QStringLiteral("::db://cat"));
     EXPECT_NE(dynamic_cast<TDBSearchItem*>(item.get()), nullptr);
-    EXPECT_NE(dynamic_cast<TGroupItem*>(manager.CreatePathItem(QStringLiteral("Groups\\Sea")).get()), nullptr);
-    EXPECT_NE(dynamic_cast<TPersonItem*>(manager.CreatePathItem(QStringLiteral("Persons\\Ann")).get()), nullptr);
+    EXPECT_NE(dynamic_cast<TGroupItem*>(manager.CreatePathItem(QStringLiteral("Groups\\Sea")).get()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<TPersonItem*>(manager.CreatePathItem(QStringLiteral("Persons\\Ann")).get()),
+              nullptr);
     // Under the home item the groups come before the persons, and only collections' listings give them.
     THomeItem home;
     TPathItemCollection places;
-    manager.FindByClass<TMyComputerProvider>()->FillChildList(nullptr, &home, places, PATH_LOAD_NO_IMAGE, 0, 100, {});
+    manager.FindByClass<TMyComputerProvider>()->FillChildList(nullptr, &home, places, PATH_LOAD_NO_IMAGE, 0,
+                                                              100, {});
     QStringList paths;
     for (int i = 0; i < places.Count(); ++i)
         paths.append(places[i]->GetPath());
     ASSERT_GE(paths.size(), 2);
     EXPECT_EQ(paths.mid(paths.size() - 2), (QStringList{"Groups", "Persons"}));
     TPathItemCollection physical;
-    manager.FindByClass<TMyComputerProvider>()->FillChildList(nullptr, &home, physical,
-                                                              PATH_LOAD_NO_IMAGE | PATH_LOAD_ONLY_FILE_SYSTEM, 0, 100, {});
+    manager.FindByClass<TMyComputerProvider>()->FillChildList(
+        nullptr, &home, physical, PATH_LOAD_NO_IMAGE | PATH_LOAD_ONLY_FILE_SYSTEM, 0, 100, {});
     EXPECT_EQ(physical.Count(), places.Count() - 2);
     TSearchProvider provider;
     for (const QString& feature : {PATH_FEATURE_DELETE, PATH_FEATURE_RENAME, PATH_FEATURE_PROPERTIES})

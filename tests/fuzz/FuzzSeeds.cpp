@@ -199,25 +199,26 @@ void WriteSearches() {
 
 // Place paths of every family the providers know, and near misses.
 void WritePlaces() {
-    const QStringList places = {QStringLiteral("/"),
-                                QStringLiteral("/home/anna/Photos/2012/"),
-                                QStringLiteral("/home/anna/a::b/Photos::files://*.jpg"),
-                                QStringLiteral("::db://Family"),
-                                QStringLiteral("::db://sea;sun;RatingFrom=2;RatingTo=4;DateFrom=2010.01.02;"
-                                               "DateTo=2011.03.04;SortBy=Name;SortAsc=1;Groups=a,b;GroupsMode=and;"
-                                               "Persons=Ann;PersonsMode=or;Private=1;Hidden=true;Colors=BW,0000FF"),
-                                QStringLiteral("/home/anna/Photos::IMAGES://*.jpg"),
-                                QStringLiteral("::db://x::files://y"),
-                                QStringLiteral("Groups\\Family"),
-                                QStringLiteral("groups\\Family\\2012"),
-                                QStringLiteral("Persons\\Ann"),
-                                QStringLiteral("Network"),
-                                QStringLiteral("\\\\nas"),
-                                QStringLiteral("\\\\nas\\photos\\"),
-                                QStringLiteral("\\\\nas\\photos\\2012"),
-                                QStringLiteral("WORKGROUP"),
-                                QStringLiteral("C:\\Photos"),
-                                QStringLiteral("relative/folder//")};
+    const QStringList places = {
+        QStringLiteral("/"),
+        QStringLiteral("/home/anna/Photos/2012/"),
+        QStringLiteral("/home/anna/a::b/Photos::files://*.jpg"),
+        QStringLiteral("::db://Family"),
+        QStringLiteral("::db://sea;sun;RatingFrom=2;RatingTo=4;DateFrom=2010.01.02;"
+                       "DateTo=2011.03.04;SortBy=Name;SortAsc=1;Groups=a,b;GroupsMode=and;"
+                       "Persons=Ann;PersonsMode=or;Private=1;Hidden=true;Colors=BW,0000FF"),
+        QStringLiteral("/home/anna/Photos::IMAGES://*.jpg"),
+        QStringLiteral("::db://x::files://y"),
+        QStringLiteral("Groups\\Family"),
+        QStringLiteral("groups\\Family\\2012"),
+        QStringLiteral("Persons\\Ann"),
+        QStringLiteral("Network"),
+        QStringLiteral("\\\\nas"),
+        QStringLiteral("\\\\nas\\photos\\"),
+        QStringLiteral("\\\\nas\\photos\\2012"),
+        QStringLiteral("WORKGROUP"),
+        QStringLiteral("C:\\Photos"),
+        QStringLiteral("relative/folder//")};
     WriteTexts(QStringLiteral("place"), places);
 }
 
