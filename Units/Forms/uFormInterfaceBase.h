@@ -34,3 +34,12 @@ public:
     // the wanted size and come out as the picture's. False when the window has none.
     virtual bool GetImage(const QString& fileName, QImage& bitmap, int& width, int& height) = 0;
 };
+
+// The picture file a window shows right now (the explorer's selection, the viewer's picture …).
+class ICurrentImageSource {
+public:
+    static inline const TGUID IID{QStringLiteral("{1BFE6E8F-2411-4250-BF57-75BCEF69F091}")};
+    virtual ~ICurrentImageSource() = default;
+    // Empty when the window shows none.
+    virtual QString GetCurrentImageFileName() = 0;
+};

@@ -1,0 +1,105 @@
+#pragma once
+// The program's thumbnail list: a QListView in icon mode with uniform cells that keeps what the list
+// helpers set on it (its colours, its selection options, the item under the mouse) and lets its owner
+// paint each item through a callback. It owns no model. GUI thread only.
+
+#include "uColor.h"
+
+#include <QFont>
+#include <QListView>
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+// The model role giving an item's picture index in the list's image list (an int; -1 none).
+constexpr int LVImageIndexRole = Qt::UserRole + 64;
+
+// The colours a thumbnail list paints with.
+struct TListViewPaintInfo {
+    TColor Color = clWindow;                         // the list's background
+    TColor GradientColorTop = clGradientInactiveCaption; // selection gradient, top row
+    TColor GradientColorBottom = clGradientActiveCaption; // selection gradient, bottom row
+    TColor SelectedTextColor = clHighlightText;
+    TColor InactiveSelectedTextColor = clHighlightText;
+    TColor SelectionColor = clHighlight; // the selection's outline
+    TColor BorderColor = clHighlight;
+    TColor InactiveBorderColor = clHighlight;
+    TColor InactiveSelectionColor = clHighlight;
+    TColor BlendColorSelRect = clHighlight; // the rubber band's fill and outline
+    TColor BorderColorSelRect = clHighlight;
+    TColor FontColor = clWindowText;
+    TColor HotTrackColor = clWindowText;
+    TColor GroupFontColor = clWindowText;
+};
+
+// The selection behaviour of a thumbnail list.
+struct TListViewSelectionOptions {
+    Qt::MouseButton MouseButton = Qt::LeftButton;
+    bool AlphaBlend = false;
+    bool AlphaBlendSelRect = false;
+    bool MultiSelect = false;
+    bool RectSelect = false;
+    bool DragSelect = false;
+    bool FullItemPaint = false;
+    bool Gradient = false;
+    bool RoundRect = false;
+    int RoundRectRadius = 0;
+    bool FocusRect = true;
+    bool ItemBorders = true;
+    bool HotTrack = false;
+    Qt::CursorShape HotTrackCursor = Qt::ArrowCursor;
+    bool CtrlToggle = false; // Ctrl-clicks toggle items on their own
+};
+
+class TDBListView : public QListView {
+    Q_OBJECT
+public:
+    // Paints one item into option.rect; runs instead of the default painting.
+    using TItemPaint = std::function<void(QPainter& painter, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index)>;
+
+    explicit TDBListView(QWidget* parent = nullptr);
+
+    TListViewPaintInfo PaintInfo;
+    TListViewSelectionOptions Selection;
+    QFont ListFont;
+    int ItemBorder = 4;  // the inset of an item's picture and texts inside its cell
+    bool ThumbnailViewStyle = true;
+
+    void SetItemPaint(TItemPaint paint) { FItemPaint = std::move(paint); }
+    const TItemPaint& ItemPaint() const { return FItemPaint; }
+    // The cell every item takes.
+    void SetCellSize(const QSize& size);
+    QSize CellSize() const { return gridSize(); }
+    // The item under the mouse (hot tracking), invalid when none or hot tracking is off.
+    QModelIndex HotItem() const { return FHotItem; }
+    void SetHotItem(const QModelIndex& index);
+    // The display rectangle of the item in contents coordinates (scroll offset not applied).
+    QRect ItemContentsRect(const QModelIndex& index) const;
+    QPoint ScrollOffset() const { return {horizontalOffset(), verticalOffset()}; }
+    // The rows whose cells touch the viewport.
+    QModelIndexList VisibleItems() const;
+    // Brings font, colours and the selection options to the widget.
+    void ApplyOptions();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    TItemPaint FItemPaint;
+    QPersistentModelIndex FHotItem;
+};
+
+// Runs the list's paint callback, or a plain picture-and-text cell without one.
+class TDBListViewDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TDBListViewDelegate(TDBListView* listView);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    TDBListView* FListView;
+};

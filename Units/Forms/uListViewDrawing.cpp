@@ -1,0 +1,406 @@
+#include "uListViewDrawing.h"
+
+#include "UnitBitmapImageList.h"
+#include "Zarvik.Controls.StyleServices.h"
+#include "uBitmapUtils.h"
+#include "uDBClasses.h"
+#include "uDBIcons.h"
+#include "uMediaItem.h"
+#include "uPictureConversion.h"
+#include "uProcessedFiles.h"
+#include "uRuntime.h"
+#include "uSettings.h"
+#include "uThemesUtils.h"
+
+#include <QApplication>
+#include <QCache>
+#include <QDataStream>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QStyle>
+
+using Zarvik::StyleServices;
+using Zarvik::TStyleColor;
+using Zarvik::TStyleFont;
+using Zarvik::TStyleServices;
+using Zarvik::ToQColor;
+
+namespace {
+
+bool PtInRect(const QRect& rect, const QPoint& point) {
+    return point.x() >= rect.x() && point.x() < rect.x() + rect.width() && point.y() >= rect.y() &&
+           point.y() < rect.y() + rect.height();
+}
+
+QPoint BottomRight(const QRect& rect) { return {rect.x() + rect.width(), rect.y() + rect.height()}; }
+
+// Icons drawn through QPainter are converted once to the layout it draws fastest.
+const QImage& PaintableIcon(int index, bool gray) {
+    static QCache<int, QImage> icons(512);
+    const int key = index * 2 + (gray ? 1 : 0);
+    if (QImage* cached = icons.object(key))
+        return *cached;
+    QImage icon = gray ? Icons().GrayImageList().Image(index) : Icons().GetIconByIndex(index);
+    auto* made = new QImage(icon.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    icons.insert(key, made);
+    return *icons.object(key);
+}
+
+bool FileMissing(TMediaItem& item) {
+    if (item.Exists == 0 || (FolderView() && item.Exists == -1))
+        item.CheckFileExists();
+    return item.Exists == -1;
+}
+
+// The picture as the item shows it: fitted, shadowed, with its caption box. Composing it is far dearer
+// than drawing it, so the results are kept per picture and look.
+struct TComposed {
+    QImage Picture; // premultiplied for fast drawing
+    bool Is32Bit = false;
+};
+
+QImage ComposePicture(const QImage& source, int w, int h, const QString& caption, const QFont& font,
+                      TColor top, TColor bottom, TColor selection, TColor fontColor, bool& is32Bit) {
+    QImage picture = source;
+    // Larger than the box: shrunk by area averages first.
+    if (picture.width() > w || picture.height() > h) {
+        QImage resized = picture.format() == QImage::Format_ARGB32 ? QImage(1, 1, QImage::Format_ARGB32)
+                                                                   : QImage();
+        DoResize(w, h, picture, resized);
+        picture = resized;
+    }
+    if (picture.format() != QImage::Format_ARGB32) {
+        QImage shadowed;
+        DrawShadowToImage(shadowed, picture);
+        picture = shadowed;
+    }
+    is32Bit = true;
+    if (!caption.isEmpty()) {
+        const QFontMetrics metrics(font);
+        const QRect box(6, h - 22, qMax(0, w - 6), h - 3 - (h - 22));
+        QRect text = metrics.boundingRect(QRect(box.x(), box.y(), box.width(), 1000),
+                                          TextFormatFlags(DT_WORDBREAK | DT_NOPREFIX), caption);
+        text = QRect(box.x(), box.y(), qMax(0, text.width()), text.height());
+        DrawRoundRectTransparent(picture, text.adjusted(-3, -3, 3, 3), bottom, top, selection, 5, 220);
+        DrawText32Bit(picture, caption, TFont{font, fontColor}, text, DT_WORDBREAK | DT_NOPREFIX);
+    }
+    return picture;
+}
+
+void PaintSelection(TDBListView& listView, QPainter& canvas, const QModelIndex& item, TColor top, TColor bottom) {
+    const QRect cell = listView.visualRect(item).adjusted(1, 1, -1, -1);
+    QLinearGradient gradient(cell.topLeft(), cell.bottomLeft());
+    gradient.setColorAt(0, ToQColor(top));
+    gradient.setColorAt(1, ToQColor(bottom));
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    if (listView.Selection.AlphaBlend)
+        canvas.setOpacity(0.85);
+    canvas.setPen(ToQColor(listView.PaintInfo.SelectionColor));
+    canvas.setBrush(gradient);
+    const int radius = listView.Selection.RoundRect ? listView.Selection.RoundRectRadius : 0;
+    canvas.drawRoundedRect(QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    canvas.restore();
+}
+
+} // namespace
+
+QList<TAttributeIcon> AttributeIcons(TMediaItem& item, int options) {
+    QList<TAttributeIcon> icons;
+    if (item.ID == 0 && !(options & LV_DRAW_NOT_PICTURE))
+        icons.append({DB_IC_TH_NEW, ATTR_X_NEW, false});
+    if ((options & LV_DRAW_SHOW_EXIF) && item.HasExif)
+        icons.append({DB_IC_EXIF, item.ID != 0 ? ATTR_X_EXIF_IN_COLLECTION : ATTR_X_EXIF, false});
+    if (item.Encrypted)
+        icons.append({DB_IC_KEY, ATTR_X_KEY, false});
+    if (item.Rating >= 1 && item.Rating <= 5)
+        icons.append({DB_IC_TRATING_1 + item.Rating - 1, ATTR_X_RATING, false});
+    else if (item.Rating <= RATING_GRAY_1 && item.Rating >= RATING_GRAY_5 && item.Rating % 10 == 0)
+        icons.append({DB_IC_TRATING_1 - item.Rating / 10 - 1, ATTR_X_RATING, true});
+    else if (item.Rating == RATING_EMPTY_STAR)
+        icons.append({DB_IC_RATING_STAR, ATTR_X_RATING, false});
+    const int turn = item.Rotation & ROTATION_CODE_MASK;
+    if (turn >= 1 && turn <= 3)
+        icons.append({DB_IC_ROTATE_90 + turn - 1, ATTR_X_ROTATE, item.ID == 0 && (item.Rotation & ROTATION_FROM_FILE)});
+    if (item.Access == ACCESS_PRIVATE_MARK || item.Access == ACCESS_PRIVATE_GRAY)
+        icons.append({DB_IC_PRIVATE, ATTR_X_PRIVATE, item.Access == ACCESS_PRIVATE_GRAY});
+    if (FileMissing(item))
+        icons.append({item.FileName.startsWith(QStringLiteral("::")) ? DB_IC_CD_IMAGE : DB_IC_DELETE_INFO,
+                      ATTR_X_MISSING, false});
+    return icons;
+}
+
+void DrawAttributes(QPainter& painter, int x, int y, TMediaItem& item, int options) {
+    for (const TAttributeIcon& icon : AttributeIcons(item, options)) {
+        const QImage& image = PaintableIcon(icon.Icon, icon.Gray);
+        if (!image.isNull())
+            painter.drawImage(QRect(x + icon.X, y, ATTR_ICON_SIZE, ATTR_ICON_SIZE), image);
+    }
+}
+
+void DrawAttributesAtRight(QImage& bitmap, int width, TMediaItem& item) {
+    if (bitmap.isNull())
+        return;
+    if (bitmap.format() != QImage::Format_ARGB32 && bitmap.format() != QImage::Format_BGR888)
+        bitmap = bitmap.convertToFormat(QImage::Format_ARGB32);
+    QPainter painter(&bitmap);
+    DrawAttributes(painter, width - ATTR_ROW_WIDTH, 0, item, 0);
+}
+
+void DrawAttributesToDC(QPainter& painter, int x, int y, TMediaItem& item, int options) {
+    DrawAttributes(painter, x, y, item, options);
+}
+
+TColor GetItemSelectionColor(const TLVDataObject* data) {
+    return data && data->Include ? clHighlight : LV_DATA_OBJECT_COLOR;
+}
+
+bool RectsOverlap(const QRect& a, const QRect& b) {
+    return PtInRect(b, a.topLeft()) || PtInRect(b, BottomRight(a)) || PtInRect(a, b.topLeft()) ||
+           PtInRect(a, BottomRight(b));
+}
+
+TColor SetItemFontColor(QPainter& painter, bool selected, bool enabled) {
+    TColor color = selected ? Theme().GetGradientTextColor()
+                            : StyleServices().GetStyleFontColor(TStyleFont::sfListItemTextNormal);
+    if (!enabled)
+        color = MixColors(color, Theme().GetListViewColor());
+    painter.setPen(ToQColor(color));
+    return color;
+}
+
+void DrawListViewItemThumbnail(TDBListView& listView, QPainter& canvas, const QModelIndex& item, const QRect& rect,
+                               TBitmapImageList& imageList, int& imageTop, bool showAttributes,
+                               TMediaItem* mediaItem, bool showRatingStar, const QString& caption, int options) {
+    const TColor fontColor = Theme().GetListViewFontColor();
+    canvas.setPen(ToQColor(fontColor));
+    TBitmapImageListImage* entry = imageList.GetBitmapByIndex(item.data(LVImageIndexRole).toInt());
+    if (!entry)
+        return;
+    const QImage graphic = entry->GetGraphic();
+    if (graphic.isNull())
+        return;
+    const bool isIcon = !entry->IsBitmap;
+
+    const int W = rect.width(), H = rect.height() + 4;
+    int w = graphic.width(), h = graphic.height();
+    ProportionalSize(W, H, w, h);
+    const int X = rect.left() + W / 2 - w / 2;
+    const int rectBottom = rect.y() + rect.height();
+    imageTop = rectBottom - h;
+
+    TListViewPaintInfo& info = listView.PaintInfo;
+    const TColor savedTop = info.GradientColorTop, savedBottom = info.GradientColorBottom;
+    bool gradientChanged = false;
+    qint32 savedRating = 0;
+    if (mediaItem) {
+        savedRating = mediaItem->Rating;
+        if (mediaItem->ID == 0)
+            mediaItem->Include = true;
+        if (!mediaItem->Include) {
+            info.GradientColorTop = info.GradientColorBottom = LV_EXCLUDED_SELECTION;
+            gradientChanged = true;
+        }
+    }
+    const bool selected = listView.selectionModel() && listView.selectionModel()->isSelected(item);
+    if (selected)
+        PaintSelection(listView, canvas, item, info.GradientColorTop, info.GradientColorBottom);
+    if (mediaItem && listView.HotItem() == item && !(options & LV_DRAW_NOT_PICTURE)) {
+        if (mediaItem->Rating == 0 && showRatingStar && (!FolderView() || mediaItem->ID > 0))
+            mediaItem->Rating = RATING_EMPTY_STAR;
+        if (!selected) {
+            TColor top = info.GradientColorTop, bottom = info.GradientColorBottom;
+            for (int i = 0; i < 3; ++i) {
+                top = MixColors(top, info.Color);
+                bottom = MixColors(bottom, info.Color);
+            }
+            PaintSelection(listView, canvas, item, top, bottom);
+        }
+    }
+
+    if (isIcon) {
+        if (!(options & LV_DRAW_HALF_TRANSPARENT))
+            canvas.drawImage(QRect(X, imageTop, w, h), graphic);
+        else if (graphic.width() > ATTR_ICON_SIZE || graphic.height() > ATTR_ICON_SIZE) {
+            canvas.save();
+            canvas.setOpacity(127 / 255.0);
+            canvas.drawImage(QRect(X, imageTop, w, h), graphic);
+            canvas.restore();
+        }
+    } else {
+        static QCache<QByteArray, TComposed> composed(2048);
+        QByteArray key;
+        {
+            QDataStream out(&key, QIODevice::WriteOnly);
+            out << graphic.cacheKey() << w << h << caption << listView.ListFont.key() << info.GradientColorTop
+                << info.GradientColorBottom << info.SelectionColor << fontColor;
+        }
+        TComposed* made = composed.object(key);
+        if (!made) {
+            made = new TComposed;
+            made->Picture = ComposePicture(graphic, w, h, caption, listView.ListFont, info.GradientColorTop,
+                                           info.GradientColorBottom, info.SelectionColor, fontColor, made->Is32Bit)
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            composed.insert(key, made);
+        }
+        canvas.save();
+        canvas.setOpacity(options & LV_DRAW_HALF_TRANSPARENT ? 127 / 255.0 : 1.0);
+        canvas.drawImage(X, imageTop, made->Picture);
+        canvas.restore();
+    }
+
+    if (mediaItem && ProcessedFilesCollection().Contains(mediaItem->FileName)) {
+        const QImage& reloading = PaintableIcon(DB_IC_RELOADING, false);
+        if (!reloading.isNull())
+            canvas.drawImage(X + 2, rectBottom - 20, reloading);
+    }
+    if (showAttributes && mediaItem)
+        DrawAttributesToDC(canvas, qMax(rect.left(), rect.x() + rect.width() - ATTR_ROW_WIDTH),
+                           qMax(rect.top(), imageTop - ATTR_ICON_SIZE), *mediaItem, options);
+
+    if (mediaItem)
+        mediaItem->Rating = savedRating;
+    if (gradientChanged) {
+        info.GradientColorTop = savedTop;
+        info.GradientColorBottom = savedBottom;
+    }
+}
+
+void ApplyListViewTheme(TDBListView& listView) {
+    listView.ListFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    TListViewPaintInfo& info = listView.PaintInfo;
+    TStyleServices& style = StyleServices();
+    if (style.Enabled()) {
+        info.Color = style.GetStyleColor(TStyleColor::scListView);
+        info.GradientColorTop = Theme().GetGradientFromColor();
+        info.GradientColorBottom = Theme().GetGradientToColor();
+        info.SelectedTextColor = Theme().GetGradientTextColor();
+        info.InactiveSelectedTextColor = style.GetStyleFontColor(TStyleFont::sfListItemTextSelected);
+        const TColor highlight = style.GetSystemColor(clHighlight);
+        info.SelectionColor = info.BorderColor = info.InactiveBorderColor = highlight;
+        info.BlendColorSelRect = info.BorderColorSelRect = highlight;
+        info.InactiveSelectionColor = Theme().GetGradientToColor();
+        info.FontColor = style.GetStyleFontColor(TStyleFont::sfListItemTextNormal);
+        info.HotTrackColor = style.GetStyleFontColor(TStyleFont::sfListItemTextHot);
+    } else {
+        info.GradientColorBottom = clGradientActiveCaption;
+        info.GradientColorTop = clGradientInactiveCaption;
+        info.SelectedTextColor = info.HotTrackColor = info.FontColor = clWindowText;
+    }
+    info.GroupFontColor = info.FontColor;
+    listView.ApplyOptions();
+}
+
+void SetListViewSelectionOptions(TDBListView& listView, bool multiSelect, Qt::MouseButton mouseButton) {
+    TListViewSelectionOptions& selection = listView.Selection;
+    selection.MouseButton = mouseButton;
+    selection.AlphaBlend = true;
+    selection.AlphaBlendSelRect = true;
+    if (multiSelect) {
+        selection.MultiSelect = true;
+        selection.RectSelect = true;
+        selection.DragSelect = true;
+    }
+    selection.FullItemPaint = true;
+    selection.Gradient = true;
+    ApplyListViewTheme(listView);
+    selection.RoundRect = true;
+    selection.FocusRect = false;
+    selection.ItemBorders = false;
+    selection.HotTrackCursor = Qt::ArrowCursor;
+    selection.HotTrack = AppSettings().ReadBool(QStringLiteral("Options"), QStringLiteral("UseHotSelect"), true);
+    listView.ApplyOptions();
+}
+
+void SetListViewThumbnailSize(TDBListView& listView, int imageSize) {
+    const int clientWidth = listView.viewport()->width();
+    const int cw = listView.verticalScrollBar()->isVisible()
+                       ? clientWidth - 1
+                       : clientWidth - (listView.style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 1);
+    const int border = listView.ItemBorder;
+    const int columns = qMax(1, cw / qMax(1, imageSize + 4 * border));
+    const int textHeight = QFontMetrics(listView.ListFont).height();
+    listView.SetCellSize(QSize(qMax(1, cw / columns), 3 * border + imageSize + 2 * textHeight));
+    listView.Selection.RoundRect = true;
+    listView.Selection.RoundRectRadius = listView.ThumbnailViewStyle ? qMin(imageSize / 10, 10) : 5;
+}
+
+void ComputeItemRects(TDBListView& listView, const QModelIndex& item, int textHeight, TItemRects& rects,
+                      bool noInset) {
+    rects.Bounds = GetItemDisplayRect(listView, item);
+    if (!noInset) {
+        const int border = listView.ItemBorder;
+        rects.Bounds.adjust(border, border, -border, -border);
+    }
+    rects.Image = rects.Bounds;
+    rects.Image.setBottom(rects.Bounds.bottom() - 2 * textHeight);
+    rects.Label = QRect(QPoint(rects.Bounds.left(), rects.Image.bottom() + 1 + 1), rects.Bounds.bottomRight());
+    rects.Text = noInset ? rects.Label : rects.Label.adjusted(2, 2, -2, -2);
+}
+
+QModelIndex ItemAtPos(TDBListView& listView, const QPoint& point) {
+    const QModelIndex index = listView.indexAt(point);
+    return index.isValid() && GetItemDisplayRect(listView, index).contains(point) ? index : QModelIndex();
+}
+
+bool RatingHitTest(const QPoint& point, const QRect& imageRect, const QSize& pictureSize, int cellWidth) {
+    int w = pictureSize.width(), h = pictureSize.height();
+    ProportionalSize(imageRect.width(), imageRect.height(), w, h);
+    const int bottom = imageRect.y() + imageRect.height();
+    const int top = qMax(imageRect.top(), bottom - h - 20);
+    return PtInRect(QRect(imageRect.left() + cellWidth - 35, top, 22, 18), point);
+}
+
+QModelIndex RatingAtPos(TDBListView& listView, const QPoint& point, const QSize& pictureSize) {
+    const int textHeight = QFontMetrics(listView.ListFont).height();
+    for (const QModelIndex& item : listView.VisibleItems()) {
+        TItemRects rects;
+        ComputeItemRects(listView, item, textHeight, rects, false);
+        if (RatingHitTest(point, rects.Image, pictureSize, listView.CellSize().width()))
+            return item;
+    }
+    return {};
+}
+
+void SelectItemOnMouseDown(TDBListView& listView, const QModelIndex& item, Qt::KeyboardModifiers shift,
+                           const QPoint& point, bool& newlySelected, bool& wasSelected) {
+    if (!item.isValid() || !GetItemDisplayRect(listView, item).contains(point))
+        return;
+    QItemSelectionModel* selection = listView.selectionModel();
+    newlySelected = false;
+    if (selection->isSelected(item))
+        wasSelected = true;
+    else {
+        if (!(shift & (Qt::ShiftModifier | Qt::ControlModifier)))
+            selection->clearSelection();
+        if (shift & Qt::ShiftModifier) {
+            const QModelIndex focused = selection->currentIndex().isValid() ? selection->currentIndex() : item;
+            const int first = qMin(focused.row(), item.row()), last = qMax(focused.row(), item.row());
+            QItemSelection range(item.model()->index(first, item.column(), item.parent()),
+                                 item.model()->index(last, item.column(), item.parent()));
+            selection->select(range, QItemSelectionModel::Select);
+        } else {
+            selection->select(item, QItemSelectionModel::Select);
+            newlySelected = true;
+        }
+    }
+    selection->setCurrentIndex(item, QItemSelectionModel::NoUpdate);
+}
+
+void UpdateSelectionOnMouseUp(TDBListView& listView, bool dragged, Qt::KeyboardModifiers shift,
+                              const QModelIndex& item, bool wasSelected, bool newlySelected) {
+    QItemSelectionModel* selection = listView.selectionModel();
+    if (!item.isValid() || !selection->isSelected(item) || dragged)
+        return;
+    const Qt::KeyboardModifiers keys = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (keys == Qt::NoModifier && wasSelected) {
+        selection->select(QItemSelection(item, item), QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    if ((shift & Qt::ControlModifier) && !listView.Selection.CtrlToggle && !newlySelected)
+        selection->select(item, QItemSelectionModel::Deselect);
+}
+
+QRect GetItemDisplayRect(TDBListView& listView, const QModelIndex& item) { return listView.visualRect(item); }

@@ -1,0 +1,249 @@
+#include "GraphicSelectEx.h"
+
+#include "uBitmap.h"
+#include "uJPEGImage.h"
+
+#include "ScreenshotSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Le32(qint32 value) {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// A 16 x 16, 32-bit icon file of one colour.
+QByteArray IconFile(QRgb colour) {
+    QByteArray ico;
+    ico += QByteArray::fromHex("000001000100"); // reserved, type icon, one image
+    QByteArray image;
+    image += Le32(40) + Le32(16) + Le32(32) + QByteArray::fromHex("0100") + QByteArray::fromHex("2000") + Le32(0) +
+             Le32(16 * 16 * 4 + 16 * 4) + Le32(0) + Le32(0) + Le32(0) + Le32(0);
+    for (int i = 0; i < 16 * 16; ++i) {
+        image += char(qBlue(colour));
+        image += char(qGreen(colour));
+        image += char(qRed(colour));
+        image += char(0xFF);
+    }
+    image += QByteArray(16 * 4, '\0'); // the AND mask: every pixel shown
+    ico += QByteArray::fromHex("1010000000000100") + QByteArray::fromHex("2000") + Le32(image.size()) + Le32(22);
+    return ico + image;
+}
+
+QByteArray Jpeg(int width, int height, QColor colour) {
+    QImage pixels(width, height, QImage::Format_BGR888);
+    pixels.fill(colour);
+    TJPEGImage jpeg;
+    EXPECT_TRUE(jpeg.Assign(TBitmap(pixels)));
+    return jpeg.SaveToBytes();
+}
+
+QByteArray Header(int count, const QByteArray& name) {
+    QByteArray header = QByteArrayLiteral("\x05JPGCT") + '\0';
+    header += char(count);
+    QByteArray nameField(256, '\0');
+    nameField[0] = char(name.size());
+    nameField.replace(1, name.size(), name);
+    return header + nameField;
+}
+
+QByteArray Gallery(const QByteArray& name, const QList<QByteArray>& pictures, QRgb iconColour = qRgb(200, 40, 40)) {
+    QByteArray bytes = Header(int(pictures.size()), name);
+    const QByteArray icon = IconFile(iconColour);
+    bytes += Le32(qint32(icon.size())) + icon;
+    for (const QByteArray& picture : pictures)
+        bytes += Le32(qint32(picture.size())) + picture;
+    return bytes;
+}
+
+class GraphicSelectExTest : public testing::Test {
+protected:
+    QString Write(const QString& name, const QByteArray& bytes) {
+        QFile file(FDir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    QTemporaryDir FDir;
+};
+
+TEST_F(GraphicSelectExTest, TheSignatureDecides) {
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+        bool Gallery;
+    } cases[] = {
+        {"signature only, other extension", QByteArrayLiteral("\x05JPGCT"), true},
+        {"whole header", Header(0, "x"), true},
+        {"length byte 6 and one more character", QByteArrayLiteral("\x06JPGCTX") + QByteArray(300, '\0'), false},
+        {"too short", QByteArrayLiteral("\x05JPG"), false},
+        {"empty", QByteArray(), false},
+        {"other letters", QByteArrayLiteral("\x05jpgct") + QByteArray(300, '\0'), false},
+    };
+    int n = 0;
+    for (const TCase& c : cases)
+        EXPECT_EQ(IsGalleryFile(Write(QStringLiteral("f%1.bin").arg(n++), c.Bytes)), c.Gallery) << c.Name;
+    EXPECT_FALSE(IsGalleryFile(FDir.filePath(QStringLiteral("missing.jpgc"))));
+}
+
+TEST_F(GraphicSelectExTest, AFiveByFiveGridReadsTwentyFiveOfThirtyPictures) {
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 30; ++i)
+        pictures.append(Jpeg(20, 20, QColor::fromHsv(i * 12, 255, 255)));
+    QByteArray bytes = Gallery("Thirty", pictures);
+    // The last five blocks are damaged beyond reading: they must never be read.
+    const qsizetype tail = qsizetype(pictures[25].size() + 4) * 5;
+    bytes.chop(tail);
+    bytes += Le32(0x7FFFFFFF);
+    const QString file = Write(QStringLiteral("thirty.jpgc"), bytes);
+
+    const TGalleryContents contents = ReadGalleryFile(file, 25);
+    EXPECT_TRUE(contents.Valid);
+    EXPECT_EQ(contents.Count, 30);
+    EXPECT_EQ(contents.Name, QStringLiteral("Thirty"));
+    EXPECT_EQ(contents.Pictures.size(), 25);
+
+    TGraphicSelectEx chooser;
+    chooser.SetGaleries({file});
+    EXPECT_EQ(chooser.Tiles().size(), 25);
+    EXPECT_EQ(chooser.Buffer().size(), QSize(50 * 5 + 2, 50 * 5 + 2));
+}
+
+TEST_F(GraphicSelectExTest, AWidePictureFitsItsTileKeepingProportions) {
+    EXPECT_EQ(GalleryFitSize(100, 50, 48, 48), QSize(48, 24));
+    EXPECT_EQ(GalleryFitSize(50, 100, 48, 48), QSize(24, 48));
+    const QString file = Write(QStringLiteral("wide.jpgc"), Gallery("Wide", {Jpeg(100, 50, Qt::blue)}));
+    TGraphicSelectEx chooser;
+    chooser.SetColor(clWhite);
+    chooser.SetGaleries({file});
+    ASSERT_EQ(chooser.Tiles().size(), 1);
+    const QImage& tile = chooser.Tiles()[0];
+    EXPECT_EQ(tile.size(), QSize(48, 48));
+    auto blue = [&](int x, int y) {
+        const QColor c = tile.pixelColor(x, y);
+        return c.blue() > 200 && c.red() < 60 && c.green() < 60;
+    };
+    EXPECT_TRUE(blue(0, 12));
+    EXPECT_TRUE(blue(47, 35));
+    EXPECT_FALSE(blue(0, 11));
+    EXPECT_FALSE(blue(47, 36));
+    EXPECT_EQ(tile.pixelColor(20, 5), QColor(Qt::white));
+
+    chooser.SetRealSizes(false);
+    ASSERT_EQ(chooser.Tiles().size(), 1);
+    EXPECT_GT(chooser.Tiles()[0].pixelColor(0, 0).blue(), 200); // stretched over the whole tile
+}
+
+TEST_F(GraphicSelectExTest, DamagedGalleriesStayInBounds) {
+    const QByteArray whole = Gallery("Cut", {Jpeg(30, 30, Qt::red), Jpeg(30, 30, Qt::green)});
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+        int Tiles;
+    } cases[] = {
+        {"ends inside the header", whole.left(100), 0},
+        {"ends inside the icon's length", whole.left(266), 0},
+        {"ends inside the second picture", whole.left(whole.size() - 10), 1},
+        {"an over-long first block", Header(2, "Long") + Le32(10) + QByteArray(10, 'x') + Le32(1 << 30), 0},
+        {"a negative block", Header(1, "Neg") + Le32(-5), 0},
+        {"a damaged picture", Header(1, "Bad") + Le32(4) + QByteArray(4, 'x') + Le32(6) + QByteArrayLiteral("\xFF\xD8\xFF\x00\x00\x00"), 1},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        TGraphicSelectEx chooser;
+        chooser.SetGaleries({Write(QStringLiteral("d%1.jpgc").arg(n++), c.Bytes)});
+        EXPECT_EQ(chooser.Tiles().size(), c.Tiles) << c.Name;
+    }
+}
+
+TEST_F(GraphicSelectExTest, SevenGalleriesScrollFiveTabsAtATime) {
+    QStringList files;
+    for (int i = 1; i <= 7; ++i)
+        files.append(Write(QStringLiteral("g%1.jpgc").arg(i),
+                           Gallery(QByteArray("G") + QByteArray::number(i), {Jpeg(40, 30, QColor::fromHsv(i * 40, 255, 200))})));
+    TGraphicSelectEx chooser;
+    chooser.SetShowGaleries(true);
+    chooser.SetGaleries(files);
+    EXPECT_EQ(chooser.Buffer().width(), 50 * 5 + 2 + 50);
+    EXPECT_EQ(chooser.GalleryEntry(), 1);
+    const int tabX = 50 * 5 + 2 + 10;
+    chooser.MouseDownAt(QPoint(tabX, 4 * 50 + 10), Qt::LeftButton); // tab 5
+    EXPECT_EQ(chooser.GalleryEntry(), 5);
+    EXPECT_EQ(chooser.TabOffset(), 1);
+    chooser.MouseDownAt(QPoint(tabX, 10), Qt::LeftButton); // tab 1, showing entry 2
+    EXPECT_EQ(chooser.GalleryEntry(), 2);
+    EXPECT_EQ(chooser.TabOffset(), 0);
+    chooser.MouseDownAt(QPoint(tabX, 5 * 50 + 10), Qt::LeftButton); // below the tabs
+    EXPECT_EQ(chooser.GalleryEntry(), 2);
+}
+
+TEST_F(GraphicSelectExTest, AClickHandsThePictureOverAndHides) {
+    const QString file = Write(QStringLiteral("pick.jpgc"),
+                               Gallery("Pick", {Jpeg(48, 48, Qt::red), Jpeg(48, 48, Qt::green)}));
+    TGraphicSelectEx chooser;
+    chooser.SetGaleries({file});
+    int calls = 0;
+    QImage chosen;
+    chooser.OnImageSelect = [&](TGraphicSelectEx* sender, const QImage& bitmap) {
+        EXPECT_EQ(sender, &chooser);
+        chosen = bitmap;
+        ++calls;
+    };
+    chooser.RequestPicture(10, 10);
+    chooser.MouseMoveAt(QPoint(60, 10));
+    chooser.MouseDownAt(QPoint(60, 10), Qt::RightButton);
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(chooser.Window()->isVisible());
+    chooser.MouseDownAt(QPoint(120, 10), Qt::LeftButton); // an empty cell
+    EXPECT_EQ(calls, 0);
+    chooser.MouseDownAt(QPoint(60, 10), Qt::LeftButton);
+    EXPECT_EQ(calls, 1);
+    EXPECT_GT(chosen.pixelColor(24, 24).green(), 200);
+}
+
+TEST(GalleryRoutinesTest, AveragingResizeAndGlowFrame) {
+    QImage source(4, 2, QImage::Format_BGR888);
+    source.fill(Qt::black);
+    source.setPixelColor(0, 0, QColor(255, 255, 255));
+    source.setPixelColor(1, 0, QColor(255, 255, 255));
+    const QImage half = GalleryResize(source, 2, 1);
+    ASSERT_EQ(half.size(), QSize(2, 1));
+    EXPECT_EQ(half.pixelColor(0, 0), QColor(128, 128, 128)); // 510 / 4 = 127.5, to even
+    EXPECT_EQ(half.pixelColor(1, 0), QColor(0, 0, 0));
+    const QImage twice = GalleryResize(source, 8, 4);
+    EXPECT_EQ(twice.pixelColor(0, 0), QColor(255, 255, 255));
+    EXPECT_EQ(twice.pixelColor(7, 3), QColor(0, 0, 0));
+
+    QImage tile(20, 20, QImage::Format_BGR888);
+    tile.fill(Qt::black);
+    DrawGlowFrame(tile, 7, 0x000000FF); // red
+    EXPECT_EQ(tile.pixelColor(0, 10).red(), 255);        // t = 7 at the left edge
+    EXPECT_EQ(tile.pixelColor(10, 10), QColor(0, 0, 0)); // the middle is untouched
+    EXPECT_EQ(tile.pixelColor(3, 10).red(), 146);        // t = 4: round(4 * 255 / 7)
+}
+
+TEST_F(GraphicSelectExTest, ScreenshotOfTheChooser) {
+    QStringList files;
+    for (int g = 1; g <= 3; ++g) {
+        QList<QByteArray> pictures;
+        for (int i = 0; i < 18; ++i)
+            pictures.append(Jpeg(60 + (i % 3) * 20, 40 + (i % 4) * 15, QColor::fromHsv((i * 20 + g * 50) % 360, 180, 230)));
+        files.append(Write(QStringLiteral("s%1.jpgc").arg(g),
+                           Gallery(QByteArray("Set ") + QByteArray::number(g), pictures, qRgb(g * 70, 120, 200))));
+    }
+    TGraphicSelectEx chooser;
+    chooser.SetShowGaleries(true);
+    chooser.SetGaleries(files);
+    chooser.MouseMoveAt(QPoint(60, 60));
+    chooser.MouseMoveAt(QPoint(50 * 5 + 10, 60));
+    SaveScreenshot(chooser.Buffer(), QStringLiteral("PictureChooser"));
+}
+
+} // namespace

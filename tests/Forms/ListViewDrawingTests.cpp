@@ -1,0 +1,301 @@
+#include "UnitBitmapImageList.h"
+#include "uDBClasses.h"
+#include "uDBIcons.h"
+#include "uDBListView.h"
+#include "uListViewDrawing.h"
+#include "uPictureConversion.h"
+#include "uMediaItem.h"
+#include "uProcessedFiles.h"
+
+#include "ScreenshotSupport.h"
+
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void LoadProgramIcons() {
+    static bool loaded = false;
+    if (!loaded)
+        Icons().LoadIcons();
+    loaded = true;
+}
+
+QImage Solid(int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_BGR888);
+    image.fill(colour);
+    return image;
+}
+
+// A list of `count` items over pictures 0..count-1 of its image list.
+struct TListFixture {
+    explicit TListFixture(int count, QSize cell = QSize(220, 200)) {
+        LoadProgramIcons();
+        for (int i = 0; i < count; ++i) {
+            auto* item = new QStandardItem(QStringLiteral("Item %1").arg(i));
+            item->setData(i, LVImageIndexRole);
+            Model.appendRow(item);
+        }
+        View.setModel(&Model);
+        View.resize(cell.width() * 3 + 40, cell.height() * 2 + 10);
+        View.SetCellSize(cell);
+        SetListViewSelectionOptions(View, true, Qt::LeftButton);
+        View.doItemsLayout();
+    }
+    QModelIndex Item(int row) { return Model.index(row, 0); }
+    bool Selected(int row) { return View.selectionModel()->isSelected(Item(row)); }
+
+    QStandardItemModel Model;
+    TDBListView View;
+    TBitmapImageList Pictures;
+};
+
+std::unique_ptr<TMediaItem> Item(qint32 id, qint32 rating = 0) {
+    auto item = std::make_unique<TMediaItem>();
+    item->ID = id;
+    item->Rating = rating;
+    item->Exists = 1;
+    item->Include = true;
+    return item;
+}
+
+QImage Canvas(QSize size) {
+    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    return canvas;
+}
+
+TEST(ListViewDrawingTest, PicturesStandOnTheBottomEdgeOfTheirRectangle) {
+    struct TCase {
+        QSize Picture;
+        QSize Drawn;
+    } cases[] = {{{4000, 3000}, {200, 150}}, {{100, 50}, {100, 50}}, {{300, 600}, {77, 154}}};
+    for (const TCase& c : cases) {
+        TListFixture list(1);
+        list.Pictures.AddBitmap(Solid(c.Picture.width(), c.Picture.height(), Qt::red), true);
+        const QRect rect(10, 20, 200, 150);
+        QImage canvas = Canvas(QSize(300, 300));
+        int imageTop = -1;
+        {
+            QPainter painter(&canvas);
+            DrawListViewItemThumbnail(list.View, painter, list.Item(0), rect, list.Pictures, imageTop, false, nullptr,
+                                      false, QString(), 0);
+        }
+        EXPECT_EQ(imageTop, rect.y() + rect.height() - c.Drawn.height()) << c.Picture.width();
+        const int left = rect.left() + 100 - c.Drawn.width() / 2;
+        // Red from the picture's top-left (inside its one-pixel frame) down to the rectangle's bottom.
+        EXPECT_EQ(QColor(canvas.pixel(left + 2, imageTop + 2)), QColor(Qt::red)) << c.Picture.width();
+        EXPECT_EQ(QColor(canvas.pixel(left + c.Drawn.width() - 1, rect.y() + rect.height() - 1)), QColor(Qt::red));
+        EXPECT_EQ(QColor(canvas.pixel(left + c.Drawn.width() / 2, imageTop - 1)), QColor(Qt::white));
+    }
+}
+
+TEST(ListViewDrawingTest, AttributeIconsAsATable) {
+    LoadProgramIcons();
+    QTemporaryDir dir;
+    struct TCase {
+        const char* Name;
+        std::function<void(TMediaItem&)> Setup;
+        int Options;
+        QList<TAttributeIcon> Icons;
+    } cases[] = {
+        {"new item turned by its file", [](TMediaItem& i) { i.ID = 0; i.Rotation = 8 | 1; }, 0,
+         {{DB_IC_TH_NEW, 0, false}, {DB_IC_ROTATE_90, 60, true}}},
+        {"collection item turned", [](TMediaItem& i) { i.Rotation = 8 | 3; }, 0, {{DB_IC_ROTATE_270, 60, false}}},
+        {"new item that is no picture", [](TMediaItem& i) { i.ID = 0; }, LV_DRAW_NOT_PICTURE, {}},
+        {"exif in the collection", [](TMediaItem& i) { i.HasExif = true; }, LV_DRAW_SHOW_EXIF, {{DB_IC_EXIF, 0, false}}},
+        {"exif of a new item", [](TMediaItem& i) { i.ID = 0; i.HasExif = true; }, LV_DRAW_SHOW_EXIF,
+         {{DB_IC_TH_NEW, 0, false}, {DB_IC_EXIF, 20, false}}},
+        {"exif not asked for", [](TMediaItem& i) { i.HasExif = true; }, 0, {}},
+        {"encrypted, rated 4, private", [](TMediaItem& i) { i.Encrypted = true; i.Rating = 4; i.Access = 1; }, 0,
+         {{DB_IC_KEY, 20, false}, {DB_IC_TRATING_4, 80, false}, {DB_IC_PRIVATE, 40, false}}},
+        {"grey rating 2 and grey private", [](TMediaItem& i) { i.Rating = -20; i.Access = -10; }, 0,
+         {{DB_IC_TRATING_2, 80, true}, {DB_IC_PRIVATE, 40, true}}},
+        {"empty star", [](TMediaItem& i) { i.Rating = -1; }, 0, {{DB_IC_RATING_STAR, 80, false}}},
+        {"unknown codes", [](TMediaItem& i) { i.Rating = -7; i.Access = 2; i.Rotation = 4; }, 0, {}},
+        {"missing file on removable media", [](TMediaItem& i) { i.Exists = 0; i.FileName = "::/nowhere/a.jpg"; }, 0,
+         {{DB_IC_CD_IMAGE, 0, false}}},
+        {"missing file", [&](TMediaItem& i) { i.Exists = 0; i.FileName = dir.filePath("gone.jpg"); }, 0,
+         {{DB_IC_DELETE_INFO, 0, false}}},
+    };
+    for (const TCase& c : cases) {
+        auto item = Item(5);
+        c.Setup(*item);
+        EXPECT_EQ(AttributeIcons(*item, c.Options), c.Icons) << c.Name;
+    }
+}
+
+TEST(ListViewDrawingTest, HoveringAnUnratedCollectionItemDrawsTheEmptyStarOnlyWhileHovered) {
+    TListFixture list(1);
+    list.Pictures.AddBitmap(Solid(120, 90, Qt::darkGreen), true);
+    auto item = Item(12, 0);
+    const QRect rect(0, 20, 200, 150);
+    auto draw = [&](bool hot) {
+        list.View.SetHotItem(hot ? list.Item(0) : QModelIndex());
+        QImage canvas = Canvas(QSize(220, 200));
+        QPainter painter(&canvas);
+        int imageTop = 0;
+        DrawListViewItemThumbnail(list.View, painter, list.Item(0), rect, list.Pictures, imageTop, true, item.get(),
+                                  true, QString(), 0);
+        return canvas;
+    };
+    const QImage plain = draw(false);
+    const QImage hovered = draw(true);
+    EXPECT_EQ(item->Rating, 0);
+    // The star's square: x = right - 100 + 80, y = the picture's top - 16.
+    const QRect star(rect.right() + 1 - 100 + 80, rect.bottom() + 1 - 90 - 16, 16, 16);
+    QImage expected = plain.copy(star);
+    {
+        QPainter painter(&expected);
+        painter.drawImage(0, 0, Icons().GetIconByIndex(DB_IC_RATING_STAR));
+    }
+    EXPECT_NE(plain.copy(star), hovered.copy(star));
+    EXPECT_EQ(hovered.copy(star), expected);
+    SaveScreenshot(hovered, QStringLiteral("ListViewHoveredItem"));
+}
+
+TEST(ListViewDrawingTest, SelectionRulesAsATable) {
+    struct TCase {
+        const char* Name;
+        QList<int> Before; // selected rows
+        int Focused;
+        int Row;
+        Qt::KeyboardModifiers Keys;
+        bool Dragged;
+        QList<int> AfterDown, AfterUp;
+    } cases[] = {
+        {"plain click on an unselected item", {1, 2}, 1, 3, Qt::NoModifier, false, {3}, {3}},
+        {"plain click on a selected item keeps the rest until the button is up", {1, 2}, 1, 2, Qt::NoModifier, false,
+         {1, 2}, {2}},
+        {"plain click on a selected item that starts a drag", {1, 2}, 1, 2, Qt::NoModifier, true, {1, 2}, {1, 2}},
+        {"ctrl adds", {1}, 1, 3, Qt::ControlModifier, false, {1, 3}, {1, 3}},
+        {"ctrl on a selected item removes it on release", {1, 3}, 1, 3, Qt::ControlModifier, false, {1, 3}, {1}},
+        {"shift selects the range from the focused item", {1}, 1, 4, Qt::ShiftModifier, false, {1, 2, 3, 4},
+         {1, 2, 3, 4}},
+    };
+    for (const TCase& c : cases) {
+        TListFixture list(6);
+        for (int row : c.Before)
+            list.View.selectionModel()->select(list.Item(row), QItemSelectionModel::Select);
+        list.View.selectionModel()->setCurrentIndex(list.Item(c.Focused), QItemSelectionModel::NoUpdate);
+        bool newlySelected = false, wasSelected = false;
+        const QPoint point = list.View.visualRect(list.Item(c.Row)).center();
+        SelectItemOnMouseDown(list.View, list.Item(c.Row), c.Keys, point, newlySelected, wasSelected);
+        auto selected = [&] {
+            QList<int> rows;
+            for (int row = 0; row < 6; ++row)
+                if (list.Selected(row))
+                    rows.append(row);
+            return rows;
+        };
+        EXPECT_EQ(selected(), c.AfterDown) << c.Name;
+        EXPECT_EQ(list.View.selectionModel()->currentIndex(), list.Item(c.Row)) << c.Name;
+        UpdateSelectionOnMouseUp(list.View, c.Dragged, c.Keys, list.Item(c.Row), wasSelected, newlySelected);
+        EXPECT_EQ(selected(), c.AfterUp) << c.Name;
+    }
+}
+
+TEST(ListViewDrawingTest, AMouseDownOutsideTheItemChangesNothing) {
+    TListFixture list(3);
+    bool newlySelected = true, wasSelected = false;
+    SelectItemOnMouseDown(list.View, list.Item(1), Qt::NoModifier, QPoint(-50, -50), newlySelected, wasSelected);
+    EXPECT_FALSE(list.Selected(1));
+    EXPECT_TRUE(newlySelected);
+}
+
+TEST(ListViewDrawingTest, RectsOverlapByCorners) {
+    struct TCase {
+        QRect A, B;
+        bool Overlap;
+    } cases[] = {
+        {{0, 0, 10, 10}, {5, 5, 10, 10}, true},
+        {{0, 0, 10, 10}, {10, 0, 10, 10}, false}, // touching edges: the right edge is outside
+        {{0, 0, 100, 100}, {20, 20, 10, 10}, true},
+        {{0, 0, 10, 10}, {20, 20, 5, 5}, false},
+        {{0, 10, 100, 5}, {10, 0, 5, 100}, false}, // a cross: no corner inside
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RectsOverlap(c.A, c.B), c.Overlap) << c.A.x() << "," << c.B.x();
+}
+
+TEST(ListViewDrawingTest, RatingHitTestFindsTheSpotAboveThePicture) {
+    const QRect image(0, 0, 200, 150);
+    struct TCase {
+        QPoint Point;
+        QSize Picture;
+        bool Hit;
+    } cases[] = {
+        {{170, 50}, {200, 100}, true},   // top = 150 - 100 - 20 = 30, spot 165..186 x 30..47
+        {{165, 30}, {200, 100}, true},
+        {{187, 30}, {200, 100}, false},
+        {{170, 29}, {200, 100}, false},
+        {{170, 48}, {200, 100}, false},
+        {{170, 5}, {4000, 3000}, true},  // the picture fills the rectangle: the spot starts at its top
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RatingHitTest(c.Point, image, c.Picture, 200), c.Hit) << c.Point.x() << "," << c.Point.y();
+}
+
+TEST(ListViewDrawingTest, ANarrowListStillHasOneColumn) {
+    TListFixture list(3);
+    list.View.resize(40, 300);
+    SetListViewThumbnailSize(list.View, 150);
+    EXPECT_GE(list.View.CellSize().width(), 1);
+    EXPECT_LE(list.View.CellSize().width(), 40);
+    list.View.resize(800, 300);
+    SetListViewThumbnailSize(list.View, 150);
+    const int columns = 800 / list.View.CellSize().width();
+    EXPECT_GE(columns, 4);
+    EXPECT_EQ(list.View.Selection.RoundRectRadius, 10);
+}
+
+TEST(ListViewDrawingTest, ItemSelectionColours) {
+    TLVDataObject data;
+    EXPECT_EQ(GetItemSelectionColor(&data), LV_DATA_OBJECT_COLOR);
+    data.Include = true;
+    EXPECT_EQ(GetItemSelectionColor(&data), clHighlight);
+    EXPECT_EQ(MixColors(0x00FF0000, 0x00000000), 0x007F0000u);
+}
+
+TEST(ListViewDrawingTest, AListOfEveryMarkWithHoverAndSelection) {
+    TListFixture list(6);
+    const QColor colours[] = {Qt::red, Qt::darkCyan, Qt::blue, Qt::darkYellow, Qt::magenta, Qt::gray};
+    for (int i = 0; i < 6; ++i)
+        list.Pictures.AddBitmap(Solid(160 - i * 10, 120 - (i % 2) * 30, colours[i]), true);
+    std::vector<std::unique_ptr<TMediaItem>> items;
+    for (int i = 0; i < 6; ++i)
+        items.push_back(Item(i == 0 ? 0 : i, 0));
+    items[0]->Rotation = 8 | 1;
+    items[1]->Rating = 5;
+    items[1]->Access = 1;
+    items[2]->Encrypted = true;
+    items[2]->Rating = -30;
+    items[3]->HasExif = true;
+    items[3]->Rotation = 2;
+    items[4]->Exists = -1;
+    items[4]->FileName = QStringLiteral("::disc/photo.jpg");
+    items[5]->Exists = -1;
+    items[5]->Include = false;
+    ProcessedFilesCollection().AddFile(QStringLiteral("/in/work.jpg"));
+    items[1]->FileName = QStringLiteral("/in/work.jpg");
+    list.View.SetItemPaint([&](QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) {
+        TItemRects rects;
+        ComputeItemRects(list.View, index, painter.fontMetrics().height(), rects, false);
+        int imageTop = 0;
+        DrawListViewItemThumbnail(list.View, painter, index, rects.Image, list.Pictures, imageTop, true,
+                                  items[size_t(index.row())].get(), true, index.data().toString(),
+                                  LV_DRAW_SHOW_EXIF);
+        SetItemFontColor(painter, option.state & QStyle::State_Selected, true);
+        painter.drawText(rects.Text, Qt::AlignCenter, index.data().toString());
+    });
+    list.View.selectionModel()->select(list.Item(1), QItemSelectionModel::Select);
+    list.View.selectionModel()->select(list.Item(5), QItemSelectionModel::Select);
+    list.View.SetHotItem(list.Item(2));
+    SaveScreenshot(list.View, QStringLiteral("ListViewThumbnails"));
+    ProcessedFilesCollection().RemoveFile(QStringLiteral("/in/work.jpg"));
+}
+
+} // namespace
