@@ -177,6 +177,10 @@ void TGraphicSelectWindow::changeEvent(QEvent* event) {
 
 TGraphicSelectEx::TGraphicSelectEx(QObject* owner)
     : QObject(owner), FWindow(std::make_unique<TGraphicSelectWindow>(this)) {
+    ApplyWindowColor();
+}
+
+void TGraphicSelectEx::ApplyWindowColor() {
     QPalette palette = FWindow->palette();
     palette.setColor(QPalette::Window, ToQColor(FColor));
     FWindow->setPalette(palette);
@@ -206,9 +210,7 @@ void TGraphicSelectEx::SetHeightCount(int value) {
 
 void TGraphicSelectEx::SetColor(TColor value) {
     FColor = value;
-    QPalette palette = FWindow->palette();
-    palette.setColor(QPalette::Window, ToQColor(FColor));
-    FWindow->setPalette(palette);
+    ApplyWindowColor();
     Rebuild();
 }
 

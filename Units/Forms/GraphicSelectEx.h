@@ -117,6 +117,7 @@ public:
     void MouseDownAt(const QPoint& point, Qt::MouseButton button);
 
 private:
+    void ApplyWindowColor();
     void Rebuild();
     void FreeTiles();
     QImage MakeTile(const QByteArray& jpeg) const;

@@ -41,6 +41,33 @@ TDragPicture PictureOf(TBitmapImageList& pictures, const QModelIndex& item) {
     return PictureOf(pictures, item.data(LVImageIndexRole).toInt());
 }
 
+// The pictures of the selection in list order, `top` left out of its place and put last (drawn on
+// top). `limit` bounds the items looked at (topCounts) or the others taken; without a list view the
+// first `limit` entries of the list. Count is what the badge shows.
+std::vector<TDragPicture> ChoosePictures(TDBListView* listView, TBitmapImageList& pictures, const QModelIndex& top,
+                                         int limit, bool topCounts, int& count) {
+    std::vector<TDragPicture> chosen;
+    if (!listView) {
+        count = pictures.Count();
+        for (int i = 0; i < std::min(limit, pictures.Count()); ++i)
+            chosen.push_back(PictureOf(pictures, i));
+        return chosen;
+    }
+    const QModelIndexList selected = SelectedInOrder(*listView);
+    count = int(selected.size());
+    int looked = 0;
+    for (const QModelIndex& item : selected) {
+        if ((topCounts ? looked : int(chosen.size())) == limit)
+            break;
+        ++looked;
+        if (item != top)
+            chosen.push_back(PictureOf(pictures, item));
+    }
+    if (top.isValid())
+        chosen.push_back(PictureOf(pictures, top));
+    return chosen;
+}
+
 // The picture blended onto the plate at (o, o): a 24-bit one with its shadow, an icon as a layered
 // bitmap on black.
 void BlendPicture(QImage& plate, const TDragPicture& picture, int o) {
@@ -70,28 +97,9 @@ TFont WithStyleTextColor(TFont font) {
 void BuildDragImage(TDBListView* listView, QImage& dragImage, TBitmapImageList& pictures, TColor gradientBottomColor,
                     TColor gradientTopColor, TColor selectionColor, TFont font, const QString& caption,
                     const QPoint& point, int& hotX, int& hotY) {
-    std::vector<TDragPicture> chosen;
+    const QModelIndex focused = listView ? listView->selectionModel()->currentIndex() : QModelIndex();
     int count = 0;
-    QModelIndex focused;
-    if (listView) {
-        const QModelIndexList selected = SelectedInOrder(*listView);
-        count = int(selected.size());
-        focused = listView->selectionModel()->currentIndex();
-        int taken = 0;
-        for (const QModelIndex& item : selected) {
-            if (taken == DRAG_MAX_PICTURES)
-                break;
-            ++taken;
-            if (item != focused)
-                chosen.push_back(PictureOf(pictures, item));
-        }
-        if (focused.isValid())
-            chosen.push_back(PictureOf(pictures, focused));
-    } else {
-        count = pictures.Count();
-        for (int i = 0; i < std::min(DRAG_MAX_PICTURES, pictures.Count()); ++i)
-            chosen.push_back(PictureOf(pictures, i));
-    }
+    const std::vector<TDragPicture> chosen = ChoosePictures(listView, pictures, focused, DRAG_MAX_PICTURES, true, count);
 
     int W = DRAG_PLATE_MIN, H = DRAG_PLATE_MIN, o = 3;
     for (const TDragPicture& picture : chosen) {
@@ -169,28 +177,16 @@ void CreateDragImage(const QImage& graphic, QImage& dragImage, TFont font, const
 
 void CreateMultiselectDragImage(TDBListView* listView, QImage& bitmap, TBitmapImageList& pictures,
                                 const TFont& font, int width, int height) {
-    std::vector<TDragPicture> chosen;
-    int count = 0;
+    QModelIndex top;
     if (listView) {
-        const QModelIndexList selected = SelectedInOrder(*listView);
-        count = int(selected.size());
         const QModelIndex focused = listView->selectionModel()->currentIndex();
-        const QModelIndex top = focused.isValid() && listView->selectionModel()->isSelected(focused)
-                                    ? focused
-                                    : GetLastSelectedItem(*listView);
-        for (const QModelIndex& item : selected) {
-            if (int(chosen.size()) == DRAG_MAX_STACK_PICTURES - 1)
-                break;
-            if (item != top)
-                chosen.push_back(PictureOf(pictures, item));
-        }
-        if (top.isValid())
-            chosen.push_back(PictureOf(pictures, top));
-    } else {
-        count = pictures.Count();
-        for (int i = 0; i < std::min(DRAG_MAX_STACK_PICTURES, pictures.Count()); ++i)
-            chosen.push_back(PictureOf(pictures, i));
+        top = focused.isValid() && listView->selectionModel()->isSelected(focused) ? focused
+                                                                                   : GetLastSelectedItem(*listView);
     }
+    int count = 0;
+    const std::vector<TDragPicture> chosen =
+        ChoosePictures(listView, pictures, top, listView ? DRAG_MAX_STACK_PICTURES - 1 : DRAG_MAX_STACK_PICTURES,
+                       false, count);
 
     int wMax = 0, hMax = 0;
     for (const TDragPicture& picture : chosen) {

@@ -315,10 +315,11 @@ void SetListViewSelectionOptions(TDBListView& listView, bool multiSelect, Qt::Mo
 }
 
 void SetListViewThumbnailSize(TDBListView& listView, int imageSize) {
-    const int clientWidth = listView.viewport()->width();
-    const int cw = listView.verticalScrollBar()->isVisible()
-                       ? clientWidth - 1
-                       : clientWidth - (listView.style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 1);
+    // The client width as the widget's own size gives it, so a list not shown yet is sized too.
+    const int extent = listView.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool scrollBar = listView.verticalScrollBar()->isVisible();
+    const int clientWidth = listView.contentsRect().width() - (scrollBar ? extent : 0);
+    const int cw = scrollBar ? clientWidth - 1 : clientWidth - (extent + 1);
     const int border = listView.ItemBorder;
     const int columns = qMax(1, cw / qMax(1, imageSize + 4 * border));
     const int textHeight = QFontMetrics(listView.ListFont).height();

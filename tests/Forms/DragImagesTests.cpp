@@ -6,6 +6,7 @@
 #include "ScreenshotSupport.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QStandardItemModel>
 
 #include <gtest/gtest.h>
@@ -81,8 +82,12 @@ TEST(DragImagesTest, ALongCaptionGrowsThePlateInHeightOnly) {
     CreateDragImageFromList(nullptr, shortImage, pictures, clBlue, clWhite, clRed, PlainFont(), QStringLiteral("a"));
     CreateDragImageFromList(nullptr, longImage, pictures, clBlue, clWhite, clRed, PlainFont(),
                             QStringLiteral("a rather long caption that wraps over several lines of the plate"));
-    EXPECT_EQ(longImage.width(), shortImage.width());
-    EXPECT_GT(longImage.height(), shortImage.height());
+    QImage plain;
+    CreateDragImageFromList(nullptr, plain, pictures, clBlue, clWhite, clRed, PlainFont(), QString());
+    // Wrapped inside the plate: at most the caption's right edge (the plate's) + 3.
+    EXPECT_EQ(shortImage.width(), plain.width());
+    EXPECT_LE(longImage.width(), plain.width() + 3);
+    EXPECT_GT(longImage.height(), shortImage.height() + QFontMetrics(QApplication::font()).height());
     SaveScreenshot(longImage, QStringLiteral("DragImageOneItem"));
 }
 
@@ -105,7 +110,9 @@ TEST(DragImagesTest, OnePictureIsCaptionedWithTheFileName) {
     TBitmapImageList pictures;
     pictures.AddBitmap(Solid(30, 30, Qt::red), true);
     CreateDragImageFromList(nullptr, plain, pictures, clBlue, clWhite, clRed, PlainFont(), QString());
-    EXPECT_EQ(image.width(), plain.width());
+    // One word wider than the plate is not broken: the picture grows to hold it.
+    const int nameWidth = QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("beach.jpg"));
+    EXPECT_EQ(image.width(), std::max(plain.width(), 3 + nameWidth + 3));
     EXPECT_GT(image.height(), plain.height());
 }
 

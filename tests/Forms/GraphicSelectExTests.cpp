@@ -33,7 +33,7 @@ QByteArray IconFile(QRgb colour) {
         image += char(0xFF);
     }
     image += QByteArray(16 * 4, '\0'); // the AND mask: every pixel shown
-    ico += QByteArray::fromHex("1010000000000100") + QByteArray::fromHex("2000") + Le32(image.size()) + Le32(22);
+    ico += QByteArray::fromHex("10100000") + QByteArray::fromHex("0100") + QByteArray::fromHex("2000") + Le32(image.size()) + Le32(22);
     return ico + image;
 }
 
@@ -238,9 +238,12 @@ TEST_F(GraphicSelectExTest, ScreenshotOfTheChooser) {
         files.append(Write(QStringLiteral("s%1.jpgc").arg(g),
                            Gallery(QByteArray("Set ") + QByteArray::number(g), pictures, qRgb(g * 70, 120, 200))));
     }
+    ASSERT_FALSE(QImage::fromData(IconFile(qRgb(1, 2, 3)), "ICO").isNull());
     TGraphicSelectEx chooser;
     chooser.SetShowGaleries(true);
     chooser.SetGaleries(files);
+    // The first tab's icon at (10, 5) of its tile.
+    EXPECT_EQ(chooser.Buffer().pixelColor(50 * 5 + 2 + 12, 2 + 7), QColor(70, 120, 200));
     chooser.MouseMoveAt(QPoint(60, 60));
     chooser.MouseMoveAt(QPoint(50 * 5 + 10, 60));
     SaveScreenshot(chooser.Buffer(), QStringLiteral("PictureChooser"));

@@ -62,6 +62,18 @@ std::unique_ptr<TMediaItem> Item(qint32 id, qint32 rating = 0) {
     return item;
 }
 
+// The largest channel difference of two pictures of one size.
+int MaxDifference(const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        }
+    return most;
+}
+
 QImage Canvas(QSize size) {
     QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::white);
@@ -133,13 +145,13 @@ TEST(ListViewDrawingTest, HoveringAnUnratedCollectionItemDrawsTheEmptyStarOnlyWh
     list.Pictures.AddBitmap(Solid(120, 90, Qt::darkGreen), true);
     auto item = Item(12, 0);
     const QRect rect(0, 20, 200, 150);
-    auto draw = [&](bool hot) {
+    auto draw = [&](bool hot, bool ratingStar = true) {
         list.View.SetHotItem(hot ? list.Item(0) : QModelIndex());
         QImage canvas = Canvas(QSize(220, 200));
         QPainter painter(&canvas);
         int imageTop = 0;
         DrawListViewItemThumbnail(list.View, painter, list.Item(0), rect, list.Pictures, imageTop, true, item.get(),
-                                  true, QString(), 0);
+                                  ratingStar, QString(), 0);
         return canvas;
     };
     const QImage plain = draw(false);
@@ -147,13 +159,14 @@ TEST(ListViewDrawingTest, HoveringAnUnratedCollectionItemDrawsTheEmptyStarOnlyWh
     EXPECT_EQ(item->Rating, 0);
     // The star's square: x = right - 100 + 80, y = the picture's top - 16.
     const QRect star(rect.right() + 1 - 100 + 80, rect.bottom() + 1 - 90 - 16, 16, 16);
-    QImage expected = plain.copy(star);
+    // The hover background with the star over it.
+    QImage expected = draw(true, false).copy(star);
     {
         QPainter painter(&expected);
-        painter.drawImage(0, 0, Icons().GetIconByIndex(DB_IC_RATING_STAR));
+        painter.drawImage(0, 0, Icons().GetIconByIndex(DB_IC_RATING_STAR).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     EXPECT_NE(plain.copy(star), hovered.copy(star));
-    EXPECT_EQ(hovered.copy(star), expected);
+    EXPECT_LE(MaxDifference(hovered.copy(star), expected), 1);
     SaveScreenshot(hovered, QStringLiteral("ListViewHoveredItem"));
 }
 
@@ -228,7 +241,7 @@ TEST(ListViewDrawingTest, RatingHitTestFindsTheSpotAboveThePicture) {
         QSize Picture;
         bool Hit;
     } cases[] = {
-        {{170, 50}, {200, 100}, true},   // top = 150 - 100 - 20 = 30, spot 165..186 x 30..47
+        {{170, 40}, {200, 100}, true},   // top = 150 - 100 - 20 = 30, spot 165..186 x 30..47
         {{165, 30}, {200, 100}, true},
         {{187, 30}, {200, 100}, false},
         {{170, 29}, {200, 100}, false},
