@@ -119,6 +119,24 @@ QSize GalleryFitSize(int width, int height, int tileWidth, int tileHeight) {
     return {tileWidth, RoundEven(double(height) / width * tileWidth)};
 }
 
+QImage GalleryTile(const QByteArray& jpeg, int tileWidth, int tileHeight, TColor color, bool realSizes) {
+    QImage tile(tileWidth, tileHeight, QImage::Format_BGR888);
+    FillBitmapColor(tile, color);
+    TJPEGImage image;
+    QImage picture;
+    if (image.LoadFromBytes(jpeg) && image.Decode() != TJPEGDecodeResult::Failed)
+        picture = image.Bitmap();
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return tile; // a damaged picture: an empty tile
+    if (!realSizes)
+        return GalleryResize(picture, tileWidth, tileHeight);
+    const QSize size = GalleryFitSize(picture.width(), picture.height(), tileWidth, tileHeight);
+    QImage fitted = GalleryResize(picture, size.width(), size.height());
+    if (!fitted.isNull())
+        DrawImage24To24(tile, fitted, tileWidth / 2 - size.width() / 2, tileHeight / 2 - size.height() / 2);
+    return tile;
+}
+
 void DrawGlowFrame(QImage& bitmap, int width, TColor color) {
     if (bitmap.isNull() || width <= 0)
         return;
@@ -261,24 +279,6 @@ void TGraphicSelectEx::FreeTiles() {
     FHotIndex = -1;
 }
 
-QImage TGraphicSelectEx::MakeTile(const QByteArray& jpeg) const {
-    QImage tile(FThWidth, FThHeight, QImage::Format_BGR888);
-    FillBitmapColor(tile, FColor);
-    TJPEGImage image;
-    QImage picture;
-    if (image.LoadFromBytes(jpeg) && image.Decode() != TJPEGDecodeResult::Failed)
-        picture = image.Bitmap();
-    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
-        return tile; // a damaged picture: an empty tile
-    if (!FRealSizes)
-        return GalleryResize(picture, FThWidth, FThHeight);
-    const QSize size = GalleryFitSize(picture.width(), picture.height(), FThWidth, FThHeight);
-    QImage fitted = GalleryResize(picture, size.width(), size.height());
-    if (!fitted.isNull())
-        DrawImage24To24(tile, fitted, FThWidth / 2 - size.width() / 2, FThHeight / 2 - size.height() / 2);
-    return tile;
-}
-
 void TGraphicSelectEx::Rebuild() {
     if (FGaleries.isEmpty())
         return;
@@ -298,7 +298,7 @@ void TGraphicSelectEx::Rebuild() {
     }
     FIcon = QImage::fromData(contents.Icon, "ICO");
     for (int k = 0; k < contents.Pictures.size(); ++k) {
-        FTiles.append(MakeTile(contents.Pictures[k]));
+        FTiles.append(GalleryTile(contents.Pictures[k], FThWidth, FThHeight, FColor, FRealSizes));
         const int column = k % FWidthCount, row = k / FWidthCount;
         DrawImage24To24(FBuffer, FTiles.last(), column * (FThWidth + 2) + 2, row * (FThHeight + 2) + 2);
     }

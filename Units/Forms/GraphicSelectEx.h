@@ -46,6 +46,9 @@ TGalleryContents ReadGalleryFile(const QString& fileName, int maxPictures);
 QImage GalleryResize(const QImage& source, int width, int height);
 // The size a w x h picture takes in a tile keeping proportions (it fills the tile one way).
 QSize GalleryFitSize(int width, int height, int tileWidth, int tileHeight);
+// A tile of the given size in `color` holding the JPEG picture: fitted and centred with realSizes, else
+// stretched over it; only the colour for a picture that does not decode.
+QImage GalleryTile(const QByteArray& jpeg, int tileWidth, int tileHeight, TColor color, bool realSizes);
 // The glow frame laid inside a 24-bit picture: `width` pixels, blending towards `color`.
 void DrawGlowFrame(QImage& bitmap, int width, TColor color);
 
@@ -120,7 +123,6 @@ private:
     void ApplyWindowColor();
     void Rebuild();
     void FreeTiles();
-    QImage MakeTile(const QByteArray& jpeg) const;
     // The tab of gallery list entry k + offset (k 1-based) drawn into the buffer or onto the window.
     void DrawTab(int k, bool highlighted, bool ontoWindow);
     void DrawPlate(int index, TColor plateColor);

@@ -1,67 +1,15 @@
 #include "GraphicSelectEx.h"
 
-#include "uBitmap.h"
-#include "uJPEGImage.h"
+#include "GalleryTestSupport.h"
 
 #include "ScreenshotSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Le32(qint32 value) {
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-// A 16 x 16, 32-bit icon file of one colour.
-QByteArray IconFile(QRgb colour) {
-    QByteArray ico;
-    ico += QByteArray::fromHex("000001000100"); // reserved, type icon, one image
-    QByteArray image;
-    image += Le32(40) + Le32(16) + Le32(32) + QByteArray::fromHex("0100") + QByteArray::fromHex("2000") + Le32(0) +
-             Le32(16 * 16 * 4 + 16 * 4) + Le32(0) + Le32(0) + Le32(0) + Le32(0);
-    for (int i = 0; i < 16 * 16; ++i) {
-        image += char(qBlue(colour));
-        image += char(qGreen(colour));
-        image += char(qRed(colour));
-        image += char(0xFF);
-    }
-    image += QByteArray(16 * 4, '\0'); // the AND mask: every pixel shown
-    ico += QByteArray::fromHex("10100000") + QByteArray::fromHex("0100") + QByteArray::fromHex("2000") + Le32(image.size()) + Le32(22);
-    return ico + image;
-}
-
-QByteArray Jpeg(int width, int height, QColor colour) {
-    QImage pixels(width, height, QImage::Format_BGR888);
-    pixels.fill(colour);
-    TJPEGImage jpeg;
-    EXPECT_TRUE(jpeg.Assign(TBitmap(pixels)));
-    return jpeg.SaveToBytes();
-}
-
-QByteArray Header(int count, const QByteArray& name) {
-    QByteArray header = QByteArrayLiteral("\x05JPGCT") + '\0';
-    header += char(count);
-    QByteArray nameField(256, '\0');
-    nameField[0] = char(name.size());
-    nameField.replace(1, name.size(), name);
-    return header + nameField;
-}
-
-QByteArray Gallery(const QByteArray& name, const QList<QByteArray>& pictures, QRgb iconColour = qRgb(200, 40, 40)) {
-    QByteArray bytes = Header(int(pictures.size()), name);
-    const QByteArray icon = IconFile(iconColour);
-    bytes += Le32(qint32(icon.size())) + icon;
-    for (const QByteArray& picture : pictures)
-        bytes += Le32(qint32(picture.size())) + picture;
-    return bytes;
-}
 
 class GraphicSelectExTest : public testing::Test {
 protected:
@@ -81,7 +29,7 @@ TEST_F(GraphicSelectExTest, TheSignatureDecides) {
         bool Gallery;
     } cases[] = {
         {"signature only, other extension", QByteArrayLiteral("\x05JPGCT"), true},
-        {"whole header", Header(0, "x"), true},
+        {"whole header", GalleryHeader(0, "x"), true},
         {"length byte 6 and one more character", QByteArrayLiteral("\x06JPGCTX") + QByteArray(300, '\0'), false},
         {"too short", QByteArrayLiteral("\x05JPG"), false},
         {"empty", QByteArray(), false},
@@ -96,12 +44,12 @@ TEST_F(GraphicSelectExTest, TheSignatureDecides) {
 TEST_F(GraphicSelectExTest, AFiveByFiveGridReadsTwentyFiveOfThirtyPictures) {
     QList<QByteArray> pictures;
     for (int i = 0; i < 30; ++i)
-        pictures.append(Jpeg(20, 20, QColor::fromHsv(i * 12, 255, 255)));
-    QByteArray bytes = Gallery("Thirty", pictures);
+        pictures.append(GalleryJpeg(20, 20, QColor::fromHsv(i * 12, 255, 255)));
+    QByteArray bytes = GalleryFile("Thirty", pictures);
     // The last five blocks are damaged beyond reading: they must never be read.
     const qsizetype tail = qsizetype(pictures[25].size() + 4) * 5;
     bytes.chop(tail);
-    bytes += Le32(0x7FFFFFFF);
+    bytes += GalleryLe32(0x7FFFFFFF);
     const QString file = Write(QStringLiteral("thirty.jpgc"), bytes);
 
     const TGalleryContents contents = ReadGalleryFile(file, 25);
@@ -119,7 +67,7 @@ TEST_F(GraphicSelectExTest, AFiveByFiveGridReadsTwentyFiveOfThirtyPictures) {
 TEST_F(GraphicSelectExTest, AWidePictureFitsItsTileKeepingProportions) {
     EXPECT_EQ(GalleryFitSize(100, 50, 48, 48), QSize(48, 24));
     EXPECT_EQ(GalleryFitSize(50, 100, 48, 48), QSize(24, 48));
-    const QString file = Write(QStringLiteral("wide.jpgc"), Gallery("Wide", {Jpeg(100, 50, Qt::blue)}));
+    const QString file = Write(QStringLiteral("wide.jpgc"), GalleryFile("Wide", {GalleryJpeg(100, 50, Qt::blue)}));
     TGraphicSelectEx chooser;
     chooser.SetColor(clWhite);
     chooser.SetGaleries({file});
@@ -142,7 +90,7 @@ TEST_F(GraphicSelectExTest, AWidePictureFitsItsTileKeepingProportions) {
 }
 
 TEST_F(GraphicSelectExTest, DamagedGalleriesStayInBounds) {
-    const QByteArray whole = Gallery("Cut", {Jpeg(30, 30, Qt::red), Jpeg(30, 30, Qt::green)});
+    const QByteArray whole = GalleryFile("Cut", {GalleryJpeg(30, 30, Qt::red), GalleryJpeg(30, 30, Qt::green)});
     struct TCase {
         const char* Name;
         QByteArray Bytes;
@@ -151,9 +99,9 @@ TEST_F(GraphicSelectExTest, DamagedGalleriesStayInBounds) {
         {"ends inside the header", whole.left(100), 0},
         {"ends inside the icon's length", whole.left(266), 0},
         {"ends inside the second picture", whole.left(whole.size() - 10), 1},
-        {"an over-long first block", Header(2, "Long") + Le32(10) + QByteArray(10, 'x') + Le32(1 << 30), 0},
-        {"a negative block", Header(1, "Neg") + Le32(-5), 0},
-        {"a damaged picture", Header(1, "Bad") + Le32(4) + QByteArray(4, 'x') + Le32(6) + QByteArrayLiteral("\xFF\xD8\xFF\x00\x00\x00"), 1},
+        {"an over-long first block", GalleryHeader(2, "Long") + GalleryLe32(10) + QByteArray(10, 'x') + GalleryLe32(1 << 30), 0},
+        {"a negative block", GalleryHeader(1, "Neg") + GalleryLe32(-5), 0},
+        {"a damaged picture", GalleryHeader(1, "Bad") + GalleryLe32(4) + QByteArray(4, 'x') + GalleryLe32(6) + QByteArrayLiteral("\xFF\xD8\xFF\x00\x00\x00"), 1},
     };
     int n = 0;
     for (const TCase& c : cases) {
@@ -167,7 +115,7 @@ TEST_F(GraphicSelectExTest, SevenGalleriesScrollFiveTabsAtATime) {
     QStringList files;
     for (int i = 1; i <= 7; ++i)
         files.append(Write(QStringLiteral("g%1.jpgc").arg(i),
-                           Gallery(QByteArray("G") + QByteArray::number(i), {Jpeg(40, 30, QColor::fromHsv(i * 40, 255, 200))})));
+                           GalleryFile(QByteArray("G") + QByteArray::number(i), {GalleryJpeg(40, 30, QColor::fromHsv(i * 40, 255, 200))})));
     TGraphicSelectEx chooser;
     chooser.SetShowGaleries(true);
     chooser.SetGaleries(files);
@@ -186,7 +134,7 @@ TEST_F(GraphicSelectExTest, SevenGalleriesScrollFiveTabsAtATime) {
 
 TEST_F(GraphicSelectExTest, AClickHandsThePictureOverAndHides) {
     const QString file = Write(QStringLiteral("pick.jpgc"),
-                               Gallery("Pick", {Jpeg(48, 48, Qt::red), Jpeg(48, 48, Qt::green)}));
+                               GalleryFile("Pick", {GalleryJpeg(48, 48, Qt::red), GalleryJpeg(48, 48, Qt::green)}));
     TGraphicSelectEx chooser;
     chooser.SetGaleries({file});
     int calls = 0;
@@ -234,11 +182,11 @@ TEST_F(GraphicSelectExTest, ScreenshotOfTheChooser) {
     for (int g = 1; g <= 3; ++g) {
         QList<QByteArray> pictures;
         for (int i = 0; i < 18; ++i)
-            pictures.append(Jpeg(60 + (i % 3) * 20, 40 + (i % 4) * 15, QColor::fromHsv((i * 20 + g * 50) % 360, 180, 230)));
+            pictures.append(GalleryJpeg(60 + (i % 3) * 20, 40 + (i % 4) * 15, QColor::fromHsv((i * 20 + g * 50) % 360, 180, 230)));
         files.append(Write(QStringLiteral("s%1.jpgc").arg(g),
-                           Gallery(QByteArray("Set ") + QByteArray::number(g), pictures, qRgb(g * 70, 120, 200))));
+                           GalleryFile(QByteArray("Set ") + QByteArray::number(g), pictures, qRgb(g * 70, 120, 200))));
     }
-    ASSERT_FALSE(QImage::fromData(IconFile(qRgb(1, 2, 3)), "ICO").isNull());
+    ASSERT_FALSE(QImage::fromData(GalleryIconFile(qRgb(1, 2, 3)), "ICO").isNull());
     TGraphicSelectEx chooser;
     chooser.SetShowGaleries(true);
     chooser.SetGaleries(files);

@@ -4,6 +4,7 @@
 
 #include "DngTestSupport.h"
 #include "FuzzSupport.h"
+#include "GalleryTestSupport.h"
 #include "OwnReadersTestSupport.h"
 #include "uBitmap.h"
 #include "uCryptFileFormat.h"
@@ -222,6 +223,14 @@ void WritePlaces() {
     WriteTexts(QStringLiteral("place"), places);
 }
 
+// Picture chooser galleries: whole ones, an empty one, and one cut inside its second picture.
+void WriteGalleries() {
+    const QByteArray two = GalleryFile("Two", {GalleryJpeg(40, 30, Qt::red), GalleryJpeg(20, 50, Qt::blue)});
+    Write(QStringLiteral("gallery"), QStringLiteral("two.jpgc"), two);
+    Write(QStringLiteral("gallery"), QStringLiteral("empty.jpgc"), GalleryFile("Empty", {}));
+    Write(QStringLiteral("gallery"), QStringLiteral("cut.jpgc"), two.left(two.size() - 20));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -246,6 +255,7 @@ int main(int argc, char** argv) {
     WriteLanguageFiles(QFile::decodeName(argv[2]));
     WriteSearches();
     WritePlaces();
+    WriteGalleries();
     FuzzShutdown();
     return Failures == 0 ? 0 : 1;
 }
