@@ -1,5 +1,10 @@
 #include "uMounts.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,6 +111,82 @@ TEST(Mounts, ThisProcessSeesTheRootMounted) {
     for (const TMountEntry& entry : MountedVolumes(mounts))
         root = root || entry.MountPoint == "/";
     EXPECT_TRUE(root);
+}
+
+} // namespace
+
+namespace {
+
+TMountEntry Volume(const char* mountPoint, const char* source) {
+    TMountEntry entry;
+    entry.MountPoint = QString::fromUtf8(mountPoint);
+    entry.Source = QString::fromUtf8(source);
+    return entry;
+}
+
+TEST(Mounts, DiffMountedVolumesAsATable) {
+    const auto removable = [](const QString& source) { return source.startsWith(QStringLiteral("/dev/sdc")); };
+    using K = TMountChangeKind;
+    const TMountEntry root = Volume("/", "/dev/vda"), card = Volume("/run/media/anna/CARD", "/dev/sdc1"),
+                      disk = Volume("/mnt/data", "/dev/sdb1"), other = Volume("/mnt/data", "/dev/sdd1"),
+                      nas = Volume("/mnt/nas", "//srv/photos");
+    const struct {
+        const char* Name;
+        QList<TMountEntry> Before, After;
+        QList<TMountChange> Changes;
+    } cases[] = {
+        {"nothing changed", {root, disk}, {root, disk}, {}},
+        {"a disk mounted", {root}, {root, disk}, {{K::DriveAdd, "/mnt/data"}}},
+        {"a share unmounted", {root, nas}, {root}, {{K::DriveRemove, "/mnt/nas"}}},
+        {"a card inserted", {root}, {root, card}, {{K::DriveAdd, card.MountPoint}, {K::MediaInsert, card.MountPoint}}},
+        {"a card removed", {card, root}, {root}, {{K::DriveRemove, card.MountPoint}, {K::MediaRemove, card.MountPoint}}},
+        {"another device on the same point", {root, disk}, {root, other},
+         {{K::DriveRemove, "/mnt/data"}, {K::DriveAdd, "/mnt/data"}}},
+        {"order alone", {disk, root}, {root, disk}, {}},
+        {"path case counts", {Volume("/mnt/A", "/dev/sdb1")}, {Volume("/mnt/a", "/dev/sdb1")},
+         {{K::DriveRemove, "/mnt/A"}, {K::DriveAdd, "/mnt/a"}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DiffMountedVolumes(c.Before, c.After, removable), c.Changes) << c.Name;
+}
+
+TEST(Mounts, RemovableDevicesByTheirDisk) {
+    QTemporaryDir sys;
+    ASSERT_TRUE(sys.isValid());
+    const auto write = [&](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(sys.filePath(path)).path());
+        QFile file(sys.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(QStringLiteral("block/sdc/removable"), "1\n");
+    QDir().mkpath(sys.filePath(QStringLiteral("block/sdc/sdc1")));
+    write(QStringLiteral("block/sda/removable"), "0\n");
+    QDir().mkpath(sys.filePath(QStringLiteral("block/sda/sda2")));
+    write(QStringLiteral("block/sr0/removable"), "1\n");
+    const struct {
+        const char* Source;
+        bool Removable;
+    } cases[] = {{"/dev/sdc1", true}, {"/dev/sdc", true}, {"/dev/sr0", true}, {"/dev/sda2", false},
+                 {"/dev/sda", false}, {"/dev/nvme0n1p1", false}, {"//srv/photos", false}, {"tmpfs", false},
+                 {"/dev/../etc", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsRemovableDevice(QString::fromUtf8(c.Source), sys.path()), c.Removable) << c.Source;
+}
+
+TEST(Mounts, TheWatcherStartsOnTheTableAndStopsAtOnce) {
+    int calls = 0;
+    TMountTableWatcher missing([&](const QList<TMountChange>&) { ++calls; }, QStringLiteral("/nonexistent/mountinfo"));
+    EXPECT_FALSE(missing.Start());
+    EXPECT_FALSE(missing.Running());
+    TMountTableWatcher watcher([&](const QList<TMountChange>&) { ++calls; });
+    ASSERT_TRUE(watcher.Start());
+    EXPECT_TRUE(watcher.Running());
+    EXPECT_TRUE(watcher.Start());
+    watcher.Stop();
+    EXPECT_FALSE(watcher.Running());
+    watcher.Stop();
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace
