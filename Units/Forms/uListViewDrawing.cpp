@@ -14,12 +14,13 @@
 
 #include <QApplication>
 #include <QCache>
-#include <QDataStream>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QStyle>
+
+#include <array>
 
 using Zarvik::StyleServices;
 using Zarvik::TStyleColor;
@@ -38,14 +39,15 @@ QPoint BottomRight(const QRect& rect) { return {rect.x() + rect.width(), rect.y(
 
 // Icons drawn through QPainter are converted once to the layout it draws fastest.
 const QImage& PaintableIcon(int index, bool gray) {
-    static QCache<int, QImage> icons(512);
-    const int key = index * 2 + (gray ? 1 : 0);
-    if (QImage* cached = icons.object(key))
-        return *cached;
-    QImage icon = gray ? Icons().GrayImageList().Image(index) : Icons().GetIconByIndex(index);
-    auto* made = new QImage(icon.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    icons.insert(key, made);
-    return *icons.object(key);
+    static std::array<QImage, 2 * DBIconCount> icons;
+    static const QImage none;
+    if (index < 0 || index >= DBIconCount)
+        return none;
+    QImage& icon = icons[size_t(index * 2 + (gray ? 1 : 0))];
+    if (icon.isNull()) // before the icons are loaded it stays null and is asked again
+        icon = (gray ? Icons().GrayImageList().Image(index) : Icons().GetIconByIndex(index))
+                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return icon;
 }
 
 bool FileMissing(TMediaItem& item) {
@@ -60,6 +62,20 @@ struct TComposed {
     QImage Picture; // premultiplied for fast drawing
     bool Is32Bit = false;
 };
+
+// What a composed picture depends on.
+struct TComposedKey {
+    qint64 Picture;
+    int Width, Height;
+    QString Caption, Font;
+    TColor Top, Bottom, Selection, FontColor;
+    bool operator==(const TComposedKey&) const = default;
+};
+
+size_t qHash(const TComposedKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.Picture, key.Width, key.Height, key.Caption, key.Font, key.Top, key.Bottom,
+                      key.Selection, key.FontColor);
+}
 
 QImage ComposePicture(const QImage& source, int w, int h, const QString& caption, const QFont& font,
                       TColor top, TColor bottom, TColor selection, TColor fontColor, bool& is32Bit) {
@@ -230,25 +246,23 @@ void DrawListViewItemThumbnail(TDBListView& listView, QPainter& canvas, const QM
             canvas.restore();
         }
     } else {
-        static QCache<QByteArray, TComposed> composed(2048);
-        QByteArray key;
-        {
-            QDataStream out(&key, QIODevice::WriteOnly);
-            out << graphic.cacheKey() << w << h << caption << listView.ListFont.key() << info.GradientColorTop
-                << info.GradientColorBottom << info.SelectionColor << fontColor;
-        }
+        // Bounded by size (in KiB): a screenful of large thumbnails many times over.
+        static QCache<TComposedKey, TComposed> composed(64 * 1024);
+        const TComposedKey key{graphic.cacheKey(), w, h, caption, listView.ListFont.key(), info.GradientColorTop,
+                               info.GradientColorBottom, info.SelectionColor, fontColor};
         TComposed* made = composed.object(key);
         if (!made) {
             made = new TComposed;
             made->Picture = ComposePicture(graphic, w, h, caption, listView.ListFont, info.GradientColorTop,
                                            info.GradientColorBottom, info.SelectionColor, fontColor, made->Is32Bit)
                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            composed.insert(key, made);
+            composed.insert(key, made, std::max<qsizetype>(1, made->Picture.sizeInBytes() / 1024));
         }
-        canvas.save();
-        canvas.setOpacity(options & LV_DRAW_HALF_TRANSPARENT ? 127 / 255.0 : 1.0);
+        const qreal opacity = canvas.opacity();
+        if (options & LV_DRAW_HALF_TRANSPARENT)
+            canvas.setOpacity(127 / 255.0);
         canvas.drawImage(X, imageTop, made->Picture);
-        canvas.restore();
+        canvas.setOpacity(opacity);
     }
 
     if (mediaItem && ProcessedFilesCollection().Contains(mediaItem->FileName)) {
