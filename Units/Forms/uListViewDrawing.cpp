@@ -21,6 +21,7 @@
 #include <QStyle>
 
 #include <array>
+#include <cstring>
 
 using Zarvik::StyleServices;
 using Zarvik::TStyleColor;
@@ -56,31 +57,37 @@ bool FileMissing(TMediaItem& item) {
     return item.Exists == -1;
 }
 
-// The picture as the item shows it: fitted, shadowed, with its caption box. Composing it is far dearer
-// than drawing it, so the results are kept per picture and look.
-struct TComposed {
-    QImage Picture; // premultiplied for fast drawing
-    bool Is32Bit = false;
-};
-
-// What a composed picture depends on.
-struct TComposedKey {
+// The picture as the item shows it: fitted and shadowed (kept per picture and size), then with its
+// caption box laid into it (kept per picture and look). Caches are bounded by size, in KiB.
+struct TPreparedKey {
     qint64 Picture;
     int Width, Height;
+    bool operator==(const TPreparedKey&) const = default;
+};
+
+size_t qHash(const TPreparedKey& key, size_t seed = 0) { return qHashMulti(seed, key.Picture, key.Width, key.Height); }
+
+struct TComposedKey {
+    TPreparedKey Prepared;
     QString Caption, Font;
     TColor Top, Bottom, Selection, FontColor;
     bool operator==(const TComposedKey&) const = default;
 };
 
 size_t qHash(const TComposedKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.Picture, key.Width, key.Height, key.Caption, key.Font, key.Top, key.Bottom,
-                      key.Selection, key.FontColor);
+    return qHashMulti(seed, key.Prepared, key.Caption, key.Font, key.Top, key.Bottom, key.Selection, key.FontColor);
 }
 
-QImage ComposePicture(const QImage& source, int w, int h, const QString& caption, const QFont& font,
-                      TColor top, TColor bottom, TColor selection, TColor fontColor, bool& is32Bit) {
+qsizetype CacheCost(const QImage& image) { return std::max<qsizetype>(1, image.sizeInBytes() / 1024); }
+
+// Shrunk into w x h by area averages when larger, and given its shadow (32 bits, 4 pixels larger) when
+// 24-bit.
+QImage PreparedPicture(const QImage& source, int w, int h) {
+    static QCache<TPreparedKey, QImage> prepared(48 * 1024);
+    const TPreparedKey key{source.cacheKey(), w, h};
+    if (const QImage* made = prepared.object(key))
+        return *made;
     QImage picture = source;
-    // Larger than the box: shrunk by area averages first.
     if (picture.width() > w || picture.height() > h) {
         QImage resized = picture.format() == QImage::Format_ARGB32 ? QImage(1, 1, QImage::Format_ARGB32)
                                                                    : QImage();
@@ -92,17 +99,43 @@ QImage ComposePicture(const QImage& source, int w, int h, const QString& caption
         DrawShadowToImage(shadowed, picture);
         picture = shadowed;
     }
-    is32Bit = true;
-    if (!caption.isEmpty()) {
+    prepared.insert(key, new QImage(picture), CacheCost(picture));
+    return picture;
+}
+
+// The prepared picture with the caption box (when there is a caption) laid into it, premultiplied for
+// drawing: only the small part the box covers is drawn anew.
+QImage ComposedPicture(const TComposedKey& key, const QImage& source, const QFont& font) {
+    static QCache<TComposedKey, QImage> composed(64 * 1024);
+    if (const QImage* made = composed.object(key))
+        return *made;
+    const int w = key.Prepared.Width, h = key.Prepared.Height;
+    const QImage prepared = PreparedPicture(source, w, h);
+    QImage result = prepared.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!key.Caption.isEmpty()) {
         const QFontMetrics metrics(font);
         const QRect box(6, h - 22, qMax(0, w - 6), h - 3 - (h - 22));
         QRect text = metrics.boundingRect(QRect(box.x(), box.y(), box.width(), 1000),
-                                          TextFormatFlags(DT_WORDBREAK | DT_NOPREFIX), caption);
+                                          TextFormatFlags(DT_WORDBREAK | DT_NOPREFIX), key.Caption);
         text = QRect(box.x(), box.y(), qMax(0, text.width()), text.height());
-        DrawRoundRectTransparent(picture, text.adjusted(-3, -3, 3, 3), bottom, top, selection, 5, 220);
-        DrawText32Bit(picture, caption, TFont{font, fontColor}, text, DT_WORDBREAK | DT_NOPREFIX);
+        const QRect frame = text.adjusted(-3, -3, 3, 3);
+        const QRect area = frame.intersected(prepared.rect());
+        if (!area.isEmpty()) {
+            QImage patch = prepared.copy(area);
+            DrawRoundRectTransparent(patch, frame.translated(-area.topLeft()), key.Bottom, key.Top, key.Selection, 5,
+                                     220);
+            const QRect shown = text.translated(-area.topLeft());
+            // The text's rectangle starts left of or above the patch only in a tiny picture.
+            if (shown.x() >= 0 && shown.y() >= 0)
+                DrawText32Bit(patch, key.Caption, TFont{font, key.FontColor}, shown, DT_WORDBREAK | DT_NOPREFIX);
+            patch = patch.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < patch.height(); ++y)
+                std::memcpy(result.scanLine(area.y() + y) + area.x() * 4, patch.constScanLine(y),
+                            size_t(patch.width()) * 4);
+        }
     }
-    return picture;
+    composed.insert(key, new QImage(result), CacheCost(result));
+    return result;
 }
 
 void PaintSelection(TDBListView& listView, QPainter& canvas, const QModelIndex& item, TColor top, TColor bottom) {
@@ -246,22 +279,12 @@ void DrawListViewItemThumbnail(TDBListView& listView, QPainter& canvas, const QM
             canvas.restore();
         }
     } else {
-        // Bounded by size (in KiB): a screenful of large thumbnails many times over.
-        static QCache<TComposedKey, TComposed> composed(64 * 1024);
-        const TComposedKey key{graphic.cacheKey(), w, h, caption, listView.ListFont.key(), info.GradientColorTop,
-                               info.GradientColorBottom, info.SelectionColor, fontColor};
-        TComposed* made = composed.object(key);
-        if (!made) {
-            made = new TComposed;
-            made->Picture = ComposePicture(graphic, w, h, caption, listView.ListFont, info.GradientColorTop,
-                                           info.GradientColorBottom, info.SelectionColor, fontColor, made->Is32Bit)
-                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            composed.insert(key, made, std::max<qsizetype>(1, made->Picture.sizeInBytes() / 1024));
-        }
         const qreal opacity = canvas.opacity();
         if (options & LV_DRAW_HALF_TRANSPARENT)
             canvas.setOpacity(127 / 255.0);
-        canvas.drawImage(X, imageTop, made->Picture);
+        const TComposedKey key{{graphic.cacheKey(), w, h}, caption, listView.ListFont.key(),
+                               info.GradientColorTop, info.GradientColorBottom, info.SelectionColor, fontColor};
+        canvas.drawImage(X, imageTop, ComposedPicture(key, graphic, listView.ListFont));
         canvas.setOpacity(opacity);
     }
 

@@ -2,7 +2,8 @@
 // TDBListView drawn by DrawListViewItemThumbnail (attributes and captions) from a TBitmapImageList,
 // side by side with a bare QListView in icon mode with the same cells, captions and pictures as
 // QPixmaps under the default delegate. Each page is the viewport rendered into a QImage. Counters:
-// ours_ms and bare_ms per page, and ratio (ours / bare). Goal: ratio at most 1.2. The item count comes
+// ours_ms and bare_ms per page, and ratio (ours / bare), for pages seen the first time and for pages
+// seen again. Goal: ratio at most 1.2. The item count comes
 // from LUMORIA_BENCH_ITEMS (100,000 by default). Run in Release, through LumoriaSandboxRun.
 #include "../BenchPictures.h"
 #include "UnitBitmapImageList.h"
@@ -139,7 +140,8 @@ std::unique_ptr<TLists>& Lists() {
     return lists;
 }
 
-void PageThroughThumbnails(benchmark::State& state) {
+// Renders `pages` pages per iteration from the page nextPage() names; both lists see the same pages.
+template <class TNextPage> void PageThrough(benchmark::State& state, TNextPage nextPage) {
     if (!Lists())
         Lists() = std::make_unique<TLists>();
     TLists& lists = *Lists();
@@ -148,10 +150,10 @@ void PageThroughThumbnails(benchmark::State& state) {
     const int step = lists.OurView.viewport()->height();
     const int pages = 20;
     double ourTotal = 0, bareTotal = 0;
-    int page = 0;
     for (auto _ : state) {
         double ours = 0, bare = 0;
-        for (int i = 0; i < pages; ++i, ++page) {
+        for (int i = 0; i < pages; ++i) {
+            const int page = nextPage(i);
             const int maximum = lists.OurView.verticalScrollBar()->maximum();
             const int value = maximum > 0 ? (page * step) % (maximum + 1) : 0;
             ours += RenderPage(lists.OurView, value, ourPage);
@@ -169,9 +171,22 @@ void PageThroughThumbnails(benchmark::State& state) {
     state.counters["ratio"] = benchmark::Counter(bareTotal > 0 ? ourTotal / bareTotal : 0);
 }
 
+// Every page a first view, as scrolling through a new folder is: pages are never shown twice (until the
+// list wraps), also across the runs the library makes.
+void PageThroughThumbnails(benchmark::State& state) {
+    static int page = 0;
+    PageThrough(state, [](int) { return page++; });
+}
+
+// The same 20 pages again and again, as paging back and forth in a folder seen before.
+void PageThroughThumbnailsAgain(benchmark::State& state) {
+    PageThrough(state, [](int i) { return 2000 + i; });
+}
+
 } // namespace
 
 BENCHMARK(PageThroughThumbnails)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PageThroughThumbnailsAgain)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
