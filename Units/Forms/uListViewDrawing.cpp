@@ -58,7 +58,7 @@ bool FileMissing(TMediaItem& item) {
 }
 
 // The picture as the item shows it: fitted and shadowed (kept per picture and size), then with its
-// caption box laid into it (kept per picture and look). Caches are bounded by size, in KiB.
+// caption box laid into it (kept per picture and look). Caches are bounded by size, in 64 KiB blocks.
 struct TPreparedKey {
     qint64 Picture;
     int Width, Height;
@@ -78,12 +78,13 @@ size_t qHash(const TComposedKey& key, size_t seed = 0) {
     return qHashMulti(seed, key.Prepared, key.Caption, key.Font, key.Top, key.Bottom, key.Selection, key.FontColor);
 }
 
-qsizetype CacheCost(const QImage& image) { return std::max<qsizetype>(1, image.sizeInBytes() / 1024); }
+// In blocks of 64 KiB: a usual thumbnail costs one.
+qsizetype CacheCost(const QImage& image) { return std::max<qsizetype>(1, image.sizeInBytes() >> 16); }
 
 // Shrunk into w x h by area averages when larger, and given its shadow (32 bits, 4 pixels larger) when
 // 24-bit.
 QImage PreparedPicture(const QImage& source, int w, int h) {
-    static QCache<TPreparedKey, QImage> prepared(48 * 1024);
+    static QCache<TPreparedKey, QImage> prepared(1024);
     const TPreparedKey key{source.cacheKey(), w, h};
     if (const QImage* made = prepared.object(key))
         return *made;
@@ -106,7 +107,7 @@ QImage PreparedPicture(const QImage& source, int w, int h) {
 // The prepared picture with the caption box (when there is a caption) laid into it, premultiplied for
 // drawing: only the small part the box covers is drawn anew.
 QImage ComposedPicture(const TComposedKey& key, const QImage& source, const QFont& font) {
-    static QCache<TComposedKey, QImage> composed(64 * 1024);
+    static QCache<TComposedKey, QImage> composed(1024);
     if (const QImage* made = composed.object(key))
         return *made;
     const int w = key.Prepared.Width, h = key.Prepared.Height;

@@ -108,9 +108,12 @@ struct TLists {
         BareView.setGridSize(OurView.CellSize());
         BareView.setIconSize(QSize(ImageSize, ImageSize * 3 / 4));
         BareView.show();
-        QApplication::processEvents();
+        // Every item laid out before the timing, so paging reaches the whole list.
+        for (QListView* view : {static_cast<QListView*>(&OurView), &BareView})
+            view->setLayoutMode(QListView::SinglePass);
         OurView.doItemsLayout();
         BareView.doItemsLayout();
+        QApplication::processEvents();
     }
 
     TBitmapImageList Pictures;
@@ -169,6 +172,7 @@ template <class TNextPage> void PageThrough(benchmark::State& state, TNextPage n
     state.counters["ours_ms"] = benchmark::Counter(ourTotal * 1000 / pagesDone);
     state.counters["bare_ms"] = benchmark::Counter(bareTotal * 1000 / pagesDone);
     state.counters["ratio"] = benchmark::Counter(bareTotal > 0 ? ourTotal / bareTotal : 0);
+    state.counters["list_pages"] = benchmark::Counter(lists.OurView.verticalScrollBar()->maximum() / double(step));
 }
 
 // Every page a first view, as scrolling through a new folder is: pages are never shown twice (until the
