@@ -10,6 +10,7 @@
 #include "uDecodeHelper.h"
 #include "uEncryptionServices.h"
 #include "uEncryptionServicesImpl.h"
+#include "uExplorerFormRegistration.h"
 #include "uExplorerProvidersInit.h"
 #include "uFileAssociations.h"
 #include "uForeground.h"
@@ -110,6 +111,7 @@ void InitializeUnits() {
     InstallMessageBoxService();
     // Each window unit registers its interface.
     RegisterFormInterfaces();
+    RegisterExplorerFormInterfaces();
     // The collection layer draws persons' previews through the picture units, and type icons through
     // the explorer's cache.
     // Picture formats first: the extension table finds its classes in the registry by name.

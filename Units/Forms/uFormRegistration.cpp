@@ -1,13 +1,19 @@
 #include "uFormRegistration.h"
 
 #include "ProgressActionUnit.h"
+#include "UnitDBFileDialogs.h"
+#include "UnitStringPromtForm.h"
 #include "uActionProgress.h"
 #include "uFormGroupReplace.h"
+#include "uFormLinkItemEditor.h"
 
 void RegisterFormInterfaces(TFormInterfaces& registry) {
     // Each window implementing a registered interface adds its
     // registry.RegisterFormInterface<IInterface, TWindow>() here; windows that answer a data-layer
     // question install themselves.
+    registry.RegisterFormInterface<IStringPromtForm, TFormStringPromt>();
+    registry.RegisterFormInterface<IFormLinkItemEditor, TFormLinkItemEditor>();
     InstallGroupReplaceQuestions(registry);
+    SetFileDialogService(CreateQtFileDialogService());
     SetActionProgressFactory(CreateProgressWindowInterface);
 }

@@ -7,8 +7,15 @@
 
 #include "uFormInterfaces.h"
 
+#include <memory>
+
 class QWidget;
 class TJPEGImage;
+class TDataObject;
+class ILinkEditor;
+namespace Zarvik {
+class TPathItem;
+}
 
 // Implemented by the image editor window, which is not opened through the registry.
 class IImageEditor : public virtual IFormInterface {
@@ -67,6 +74,9 @@ public:
 class IStringPromtForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{190CD270-05BA-45D6-9013-079177BCC2D3}")};
+    // Blocking: asks for one line of text under the caption and the info text. The value goes in as
+    // the proposal and always comes out as the typed text, also after Cancel; true on OK.
+    virtual bool Execute(const QString& caption, const QString& info, QString& value) = 0;
 };
 
 class IEncryptForm : public virtual IFormInterface {
@@ -129,6 +139,11 @@ public:
 class ISelectLocationForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{B3298299-4966-42ED-93F4-98C5790D1675}")};
+    // Blocking: lets the user pick a place, starting at the initial path (home when no provider knows
+    // it). flag: the tree lists the collection's places too. On OK the location is a copy the caller
+    // owns; otherwise nullptr.
+    virtual bool Execute(const QString& title, const QString& initialPath, bool flag,
+                         std::unique_ptr<Zarvik::TPathItem>& location) = 0;
 };
 
 class ILinkItemSelectForm : public virtual IFormInterface {
@@ -149,6 +164,8 @@ public:
 class IFormLinkItemEditor : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{EBFFA2F7-FF90-4425-B217-916E70F8399C}")};
+    // Blocking: edits the object itself with the editor, without a list; true when Save was pressed.
+    virtual bool Execute(const QString& title, TDataObject& data, std::shared_ptr<ILinkEditor> editor) = 0;
 };
 
 class IFullScreenControl : public virtual IFormInterface {

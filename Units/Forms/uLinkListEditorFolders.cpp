@@ -1,0 +1,235 @@
+#include "uLinkListEditorFolders.h"
+
+#include "Zarvik.Controls.WatermarkedEdit.h"
+#include "Zarvik.Controls.WebLink.h"
+#include "Zarvik.PathProviders.h"
+#include "uDBForm.h"
+#include "uIconUtils.h"
+#include "uProgramStatistics.h"
+#include "uTranslate.h"
+#include "uWindowInterfaces.h"
+
+#include <QLabel>
+
+using Zarvik::PathProviderManager;
+using Zarvik::TPathItem;
+using Zarvik::TWatermarkedEdit;
+using Zarvik::TWebLink;
+
+namespace {
+
+const QString AddAction = QStringLiteral("Add");
+const QString CurrentDirectoryAction = QStringLiteral("CurrentDirectory");
+const QString SelectDirectoryText = QStringLiteral("Select a directory");
+
+// The location picker lists the collection's places too.
+constexpr bool PickerFlag = true;
+constexpr int ActionImageOptions = 8;
+constexpr int LinkImageOptions = 24;
+constexpr int SmallImageSize = 16;
+
+void CentreOn(QWidget& widget, const QWidget& other) {
+    widget.move(widget.x(), other.y() + (other.height() - widget.height()) / 2);
+}
+
+} // namespace
+
+TFolderLinkInfo::TFolderLinkInfo(const QString& title, const QString& path, const QString& icon, int sortOrder)
+    : Title(title), Path(path), Icon(icon), SortOrder(sortOrder) {}
+
+std::unique_ptr<TDataObject> TFolderLinkInfo::Clone() const {
+    return std::make_unique<TFolderLinkInfo>(Title, Path, Icon, SortOrder);
+}
+
+void TFolderLinkInfo::Assign(const TDataObject* source) {
+    if (const auto* other = dynamic_cast<const TFolderLinkInfo*>(source)) {
+        Title = other->Title;
+        Path = other->Path;
+        Icon = other->Icon;
+        SortOrder = other->SortOrder;
+    }
+}
+
+void LoadFolderLinkIcon(TWebLink& link, const QString& path, const QString& icon) {
+    if (!icon.isEmpty()) {
+        const QImage image = LoadIconFromLocation(icon, false);
+        if (!image.isNull())
+            link.LoadIcon(image, link.IconWidth(), link.IconHeight());
+        return;
+    }
+    const std::unique_ptr<TPathItem> item = PathProviderManager().CreatePathItem(path);
+    if (item && item->LoadImage(LinkImageOptions, SmallImageSize) && item->Image())
+        link.LoadFromPathImage(item->Image());
+}
+
+TLinkListEditorFolder::TLinkListEditorFolder(TDBForm* owner, const QString& currentPath, TFormInterfaces& registry)
+    : FOwner(owner), FCurrentPath(currentPath), FRegistry(registry) {}
+
+QString TLinkListEditorFolder::L(const QString& text) const {
+    return FOwner ? FOwner->L(text) : TranslateText(text, QString());
+}
+
+std::unique_ptr<TFolderLinkInfo> TLinkListEditorFolder::InfoFromPath(const QString& path) {
+    const std::unique_ptr<TPathItem> item = PathProviderManager().CreatePathItem(path);
+    if (!item)
+        return nullptr;
+    return std::make_unique<TFolderLinkInfo>(item->GetDisplayName(), item->GetPath(), QString(), 0);
+}
+
+std::unique_ptr<TFolderLinkInfo> TLinkListEditorFolder::PickLocation(const QString& initialPath) {
+    if (!FRegistry.IsRegistered<ISelectLocationForm>())
+        return nullptr;
+    std::unique_ptr<TPathItem> location;
+    if (!SelectLocationForm(FRegistry)->Execute(L(SelectDirectoryText), initialPath, PickerFlag, location) ||
+        !location)
+        return nullptr;
+    return std::make_unique<TFolderLinkInfo>(location->GetDisplayName(), location->GetPath(), QString(), 0);
+}
+
+std::unique_ptr<TDataObject> TLinkListEditorFolder::CreateNewItem(ILinkItemSelectForm* /*sender*/, TDataObject* data,
+                                                                  const QString& actionName,
+                                                                  const TListElements& elements) {
+    if (const auto* info = dynamic_cast<TFolderLinkInfo*>(data)) {
+        const auto link = elements.find(TListElementType::leWebLink);
+        if (link != elements.end())
+            if (auto* webLink = dynamic_cast<TWebLink*>(link->second)) {
+                webLink->SetText(info->Title);
+                LoadFolderLinkIcon(*webLink, info->Path, info->Icon);
+            }
+        const auto label = elements.find(TListElementType::leInfoLabel);
+        if (label != elements.end())
+            if (auto* infoLabel = dynamic_cast<QLabel*>(label->second))
+                infoLabel->setText(infoLabel->fontMetrics().elidedText(info->Path, Qt::ElideMiddle,
+                                                                       std::max(infoLabel->width(), 1)));
+        return nullptr;
+    }
+    if (data)
+        return nullptr;
+    if (actionName == CurrentDirectoryAction)
+        return InfoFromPath(FCurrentPath);
+    if (actionName == AddAction)
+        return PickLocation(QString());
+    return nullptr;
+}
+
+TFolderLinkInfo* TLinkListEditorFolder::EditingInfo() const {
+    return FForm ? dynamic_cast<TFolderLinkInfo*>(FForm->GetEditingData()) : nullptr;
+}
+
+void TLinkListEditorFolder::CreateEditorForItem(ILinkItemSelectForm* /*sender*/, TDataObject* data,
+                                                IFormLinkItemEditorData* editorData) {
+    auto* info = dynamic_cast<TFolderLinkInfo*>(data);
+    QWidget* panel = editorData ? editorData->GetEditorPanel() : nullptr;
+    if (!info || !panel)
+        return;
+
+    auto* edit = FindChildByTag<TWatermarkedEdit>(panel, FolderEditorTitleTag);
+    if (!edit) {
+        edit = new TWatermarkedEdit(panel);
+        edit->setProperty(TagProperty, FolderEditorTitleTag);
+        edit->setGeometry(35, 8, 200, edit->sizeHint().height());
+        QObject::connect(edit, &QLineEdit::returnPressed, edit, [this] {
+            if (FForm)
+                FForm->ApplyChanges();
+        });
+    }
+    auto* iconLink = FindChildByTag<TWebLink>(panel, FolderEditorIconTag);
+    if (!iconLink) {
+        iconLink = new TWebLink(panel);
+        iconLink->setProperty(TagProperty, FolderEditorIconTag);
+        iconLink->SetIconWidth(SmallImageSize);
+        iconLink->SetIconHeight(SmallImageSize);
+        iconLink->setGeometry(8, 0, SmallImageSize, SmallImageSize);
+        CentreOn(*iconLink, *edit);
+        // Until the change-icon question is installed the icon cannot be changed.
+        iconLink->setEnabled(ChangeIconDialog() != nullptr);
+        QObject::connect(iconLink, &TWebLink::OnClick, iconLink, [this, iconLink] { ChangeIcon(iconLink); });
+    }
+    auto* locationLink = FindChildByTag<TWebLink>(panel, FolderEditorLocationTag);
+    if (!locationLink) {
+        locationLink = new TWebLink(panel);
+        locationLink->setProperty(TagProperty, FolderEditorLocationTag);
+        locationLink->SetText(L(QStringLiteral("Change location")));
+        locationLink->LoadFromResource(QStringLiteral("NAVIGATE"));
+        locationLink->ForceRefresh();
+        locationLink->setGeometry(240, 0, locationLink->width(), 26);
+        CentreOn(*locationLink, *edit);
+        locationLink->setEnabled(FRegistry.IsRegistered<ISelectLocationForm>());
+        QObject::connect(locationLink, &TWebLink::OnClick, locationLink, [this] { ChangeLocation(); });
+    }
+    auto* pathLabel = FindChildByTag<QLabel>(panel, FolderEditorPathTag);
+    if (!pathLabel) {
+        pathLabel = new QLabel(panel);
+        pathLabel->setProperty(TagProperty, FolderEditorPathTag);
+        pathLabel->move(35, 35);
+    }
+
+    LoadFolderLinkIcon(*iconLink, info->Path, info->Icon);
+    edit->setText(info->Title);
+    pathLabel->setText(info->Path);
+    pathLabel->adjustSize();
+}
+
+void TLinkListEditorFolder::UpdateItemFromEditor(ILinkItemSelectForm* /*sender*/, TDataObject* data,
+                                                 IFormLinkItemEditorData* editorData) {
+    auto* info = dynamic_cast<TFolderLinkInfo*>(data);
+    if (!info || !editorData)
+        return;
+    info->Assign(editorData->GetEditingData());
+    if (auto* edit = FindChildByTag<TWatermarkedEdit>(editorData->GetEditorPanel(), FolderEditorTitleTag))
+        info->Title = edit->text();
+}
+
+void TLinkListEditorFolder::FillActions(const TAddActionProcedure& addActions) {
+    addActions({AddAction, CurrentDirectoryAction}, [this](const QString& actionName, TWebLink* link) {
+        if (!link)
+            return;
+        if (actionName == AddAction) {
+            link->SetText(L(QStringLiteral("Add directory")));
+            link->LoadFromResource(QStringLiteral("SERIES_EXPAND"));
+            link->setEnabled(FRegistry.IsRegistered<ISelectLocationForm>());
+        } else if (actionName == CurrentDirectoryAction) {
+            link->SetText(L(QStringLiteral("Current directory")));
+            const std::unique_ptr<TPathItem> item = PathProviderManager().CreatePathItem(FCurrentPath);
+            if (item && item->LoadImage(ActionImageOptions, SmallImageSize) && item->Image())
+                link->LoadFromPathImage(item->Image());
+            else
+                link->LoadFromResource(QStringLiteral("DIRECTORY"));
+        }
+    });
+}
+
+bool TLinkListEditorFolder::OnDelete(ILinkItemSelectForm* /*sender*/, TDataObject* /*data*/, QWidget* /*editor*/) {
+    return true;
+}
+
+bool TLinkListEditorFolder::OnApply(ILinkItemSelectForm* /*sender*/) {
+    TProgramStatInfo::FolderLinksUsed();
+    return true;
+}
+
+void TLinkListEditorFolder::ChangeIcon(TWebLink* link) {
+    const std::shared_ptr<IChangeIconDialog> dialog = ChangeIconDialog();
+    TFolderLinkInfo* info = EditingInfo();
+    if (!dialog || !info)
+        return;
+    QString location = info->Icon;
+    if (!dialog->Execute(FOwner ? FOwner->window() : nullptr, location))
+        return;
+    info->Icon = location;
+    LoadFolderLinkIcon(*link, info->Path, info->Icon);
+}
+
+void TLinkListEditorFolder::ChangeLocation() {
+    TFolderLinkInfo* info = EditingInfo();
+    if (!info)
+        return;
+    const std::unique_ptr<TFolderLinkInfo> picked = PickLocation(info->Path);
+    if (!picked)
+        return;
+    info->Path = picked->Path;
+    if (auto* label = FindChildByTag<QLabel>(FForm->GetEditorPanel(), FolderEditorPathTag)) {
+        label->setText(info->Path);
+        label->adjustSize();
+    }
+}
