@@ -80,7 +80,7 @@ void TWizardManager::Start(QWidget* host, int left, int top) {
 void TWizardManager::ShowCurrentStep() {
     TFrameWizardBase* current = Current();
     for (TFrameWizardBase* step : FFrames)
-        if (step != current && step->isVisible())
+        if (step != current && !step->isHidden())
             step->hide();
     if (!current)
         return;
