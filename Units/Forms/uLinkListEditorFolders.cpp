@@ -153,6 +153,7 @@ void TLinkListEditorFolder::CreateEditorForItem(ILinkItemSelectForm* /*sender*/,
         locationLink->LoadFromResource(QStringLiteral("NAVIGATE"));
         locationLink->ForceRefresh();
         locationLink->setGeometry(240, 0, locationLink->width(), 26);
+        locationLink->ForceRefresh();
         CentreOn(*locationLink, *edit);
         locationLink->setEnabled(FRegistry.IsRegistered<ISelectLocationForm>());
         QObject::connect(locationLink, &TWebLink::OnClick, locationLink, [this] { ChangeLocation(); });
