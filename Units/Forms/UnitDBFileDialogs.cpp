@@ -4,7 +4,7 @@
 #include "uLogger.h"
 #include "uMediaItem.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -64,10 +64,11 @@ private:
             } catch (const std::exception& e) {
                 EventLogException(e);
             }
-            if (state->Generation != generation || !state->Label)
+            if (state->Generation != generation)
                 return;
+            // The label is only looked at on the GUI thread, where it may have gone meanwhile.
             QMetaObject::invokeMethod(
-                state->Label.data(),
+                QCoreApplication::instance(),
                 [state, bitmap, generation] {
                     if (state->Generation == generation && state->Label)
                         state->Label->setPixmap(QPixmap::fromImage(bitmap));

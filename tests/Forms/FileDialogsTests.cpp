@@ -1,4 +1,5 @@
 #include "UnitDBFileDialogs.h"
+#include "WaitSupport.h"
 #include "uPictureSelect.h"
 
 #include "uBitmap.h"
@@ -8,7 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +194,35 @@ TEST_F(PictureSelect, ACancelledChoiceLeavesTheHolder) {
     EXPECT_FALSE(SelectPictureForImage(holder, 75));
     EXPECT_EQ(holder.get(), before);
     EXPECT_TRUE(SelectPictureThumbnail(48, 48).isNull());
+}
+
+TEST_F(PictureSelect, ThePictureDialogPreviewsTheCurrentFile) {
+    const QString picture = WriteJpeg(300, 150);
+    const auto qtDialogs = CreateQtFileDialogService();
+    TFileDialogRequest request;
+    request.Directory = FDir.path();
+    request.NameFilters = FilterToNameFilters(QStringLiteral("JPEG|*.jpg"));
+    request.Options = fdoForcePreviewPaneOn;
+    bool previewed = false;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<QFileDialog*>(window); found && found->isVisible())
+                dialog = found;
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        emit dialog->currentChanged(picture);
+        previewed = ProcessEventsUntil([dialog] {
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (!label->pixmap().isNull() && label->pixmap().width() <= 200 && label->pixmap().width() > 100)
+                    return true;
+            return false;
+        });
+        dialog->reject();
+    });
+    const TFileDialogAnswer answer = qtDialogs->Execute(request);
+    EXPECT_FALSE(answer.Accepted);
+    EXPECT_TRUE(previewed);
 }
 
 } // namespace
