@@ -16,7 +16,8 @@ QString FormatSizeNumber(double value) {
 namespace {
 
 QString SizeWithUnit(double value, const char* unit) {
-    return FormatFloatGeneral(value, 3) + QLatin1Char(' ') + TranslateText(QString::fromLatin1(unit), QString());
+    return FormatFloatGeneral(value, 3) + QLatin1Char(' ') +
+           TranslateText(QString::fromLatin1(unit), QString());
 }
 
 } // namespace

@@ -56,11 +56,11 @@ private:
             try {
                 auto item = TMediaItem::CreateFromFile(path);
                 std::shared_ptr<ILoadImageInfo> info;
-                if (LoadImageFromPath(*item, 0, QString(), ilfGraphic | ilfEXIF | ilfPassword, info, PreviewSize,
-                                      PreviewSize) &&
+                if (LoadImageFromPath(*item, 0, QString(), ilfGraphic | ilfEXIF | ilfPassword, info,
+                                      PreviewSize, PreviewSize) &&
                     info)
-                    bitmap = info->GenerateBitmap(*item, PreviewSize, PreviewSize, TPixelFormat::pf24bit, clWhite,
-                                                  GenerateBitmapFreeGraphic | GenerateBitmapRotate);
+                    bitmap = info->GenerateBitmap(*item, PreviewSize, PreviewSize, TPixelFormat::pf24bit,
+                                                  clWhite, GenerateBitmapFreeGraphic | GenerateBitmapRotate);
             } catch (const std::exception& e) {
                 EventLogException(e);
             }
@@ -93,7 +93,7 @@ public:
             dialog.setOption(QFileDialog::ShowDirsOnly, true);
         } else {
             dialog.setFileMode((request.Options & fdoAllowMultiSelect) ? QFileDialog::ExistingFiles
-                                                                        : QFileDialog::ExistingFile);
+                                                                       : QFileDialog::ExistingFile);
         }
         std::unique_ptr<TPicturePreview> preview;
         if (request.Options & fdoForcePreviewPaneOn) {
@@ -204,11 +204,13 @@ void TDBFileDialogBase::SetFilterIndex(int index) {
     FRequest.FilterIndex = index;
 }
 
-DBOpenPictureDialog::DBOpenPictureDialog(QWidget* owner) : TDBFileDialogBase(TFileDialogKind::fdkOpen, owner) {
+DBOpenPictureDialog::DBOpenPictureDialog(QWidget* owner)
+    : TDBFileDialogBase(TFileDialogKind::fdkOpen, owner) {
     AddOptions(fdoForcePreviewPaneOn);
 }
 
-DBSavePictureDialog::DBSavePictureDialog(QWidget* owner) : TDBFileDialogBase(TFileDialogKind::fdkSave, owner) {
+DBSavePictureDialog::DBSavePictureDialog(QWidget* owner)
+    : TDBFileDialogBase(TFileDialogKind::fdkSave, owner) {
     AddOptions(fdoForcePreviewPaneOn);
 }
 

@@ -38,7 +38,8 @@ void TFormLinkItemEditor::FormCreate() {
     connect(FBtnClose, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 }
 
-bool TFormLinkItemEditor::Execute(const QString& title, TDataObject& data, std::shared_ptr<ILinkEditor> editor) {
+bool TFormLinkItemEditor::Execute(const QString& title, TDataObject& data,
+                                  std::shared_ptr<ILinkEditor> editor) {
     if (!editor)
         return false;
     setWindowTitle(title);

@@ -34,7 +34,8 @@ void CentreOn(QWidget& widget, const QWidget& other) {
 
 } // namespace
 
-TFolderLinkInfo::TFolderLinkInfo(const QString& title, const QString& path, const QString& icon, int sortOrder)
+TFolderLinkInfo::TFolderLinkInfo(const QString& title, const QString& path, const QString& icon,
+                                 int sortOrder)
     : Title(title), Path(path), Icon(icon), SortOrder(sortOrder) {}
 
 std::unique_ptr<TDataObject> TFolderLinkInfo::Clone() const {
@@ -62,7 +63,8 @@ void LoadFolderLinkIcon(TWebLink& link, const QString& path, const QString& icon
         link.LoadFromPathImage(item->Image());
 }
 
-TLinkListEditorFolder::TLinkListEditorFolder(TDBForm* owner, const QString& currentPath, TFormInterfaces& registry)
+TLinkListEditorFolder::TLinkListEditorFolder(TDBForm* owner, const QString& currentPath,
+                                             TFormInterfaces& registry)
     : FOwner(owner), FCurrentPath(currentPath), FRegistry(registry) {}
 
 QString TLinkListEditorFolder::L(const QString& text) const {
@@ -86,7 +88,8 @@ std::unique_ptr<TFolderLinkInfo> TLinkListEditorFolder::PickLocation(const QStri
     return std::make_unique<TFolderLinkInfo>(location->GetDisplayName(), location->GetPath(), QString(), 0);
 }
 
-std::unique_ptr<TDataObject> TLinkListEditorFolder::CreateNewItem(ILinkItemSelectForm* /*sender*/, TDataObject* data,
+std::unique_ptr<TDataObject> TLinkListEditorFolder::CreateNewItem(ILinkItemSelectForm* /*sender*/,
+                                                                  TDataObject* data,
                                                                   const QString& actionName,
                                                                   const TListElements& elements) {
     if (const auto* info = dynamic_cast<TFolderLinkInfo*>(data)) {
@@ -200,7 +203,8 @@ void TLinkListEditorFolder::FillActions(const TAddActionProcedure& addActions) {
     });
 }
 
-bool TLinkListEditorFolder::OnDelete(ILinkItemSelectForm* /*sender*/, TDataObject* /*data*/, QWidget* /*editor*/) {
+bool TLinkListEditorFolder::OnDelete(ILinkItemSelectForm* /*sender*/, TDataObject* /*data*/,
+                                     QWidget* /*editor*/) {
     return true;
 }
 

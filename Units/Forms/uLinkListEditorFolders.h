@@ -45,7 +45,8 @@ public:
 
     void SetForm(IFormLinkItemEditorData* editorData) override { FForm = editorData; }
     std::unique_ptr<TDataObject> CreateNewItem(ILinkItemSelectForm* sender, TDataObject* data,
-                                               const QString& actionName, const TListElements& elements) override;
+                                               const QString& actionName,
+                                               const TListElements& elements) override;
     void CreateEditorForItem(ILinkItemSelectForm* sender, TDataObject* data,
                              IFormLinkItemEditorData* editorData) override;
     void UpdateItemFromEditor(ILinkItemSelectForm* sender, TDataObject* data,

@@ -24,7 +24,8 @@ QImage LoadPictureThumbnail(const QString& fileName, int width, int height) {
             !info)
             return QImage();
         return info->GenerateBitmap(*item, width, height, TPixelFormat::pf24bit, clWhite,
-                                    GenerateBitmapFreeGraphic | GenerateBitmapRotate | GenerateBitmapColorManage);
+                                    GenerateBitmapFreeGraphic | GenerateBitmapRotate |
+                                        GenerateBitmapColorManage);
     } catch (const std::exception& e) {
         EventLogException(e);
         return QImage();

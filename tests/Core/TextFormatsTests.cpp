@@ -87,7 +87,8 @@ TEST(TextFormats, NoDateGivesNoTime) {
 
 TEST(TextFormats, FormatCountShortShortensLargeCounts) {
     const std::pair<qint32, const char*> cases[] = {
-        {0, "0"}, {10000, "10000"}, {10001, "10K+"}, {10000000, "10000K+"}, {10000001, "10M+"}, {12345678, "12M+"},
+        {0, "0"},           {10000, "10000"},   {10001, "10K+"}, {10000000, "10000K+"},
+        {10000001, "10M+"}, {12345678, "12M+"},
     };
     for (const auto& [count, text] : cases)
         EXPECT_EQ(FormatCountShort(count), QString::fromLatin1(text)) << count;

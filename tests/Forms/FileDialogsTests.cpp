@@ -6,11 +6,11 @@
 #include "uFileAssociations.h"
 #include "uJPEGImage.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -54,7 +54,8 @@ TEST(FileDialogFilters, PairsBecomeNameFiltersAndAnUnpairedTailIsDropped) {
         {"Lumoria Files (*.lumoria)|*.lumoria", {"Lumoria Files (*.lumoria)"}},
         {"JPEG|*.jpg;*.jpeg|PNG images|*.png",
          {QStringLiteral("JPEG (*.jpg *.jpeg)"), QStringLiteral("PNG images (*.png)")}},
-        {"JPEG|*.jpg|PNG images|*.png|Tail", {QStringLiteral("JPEG (*.jpg)"), QStringLiteral("PNG images (*.png)")}},
+        {"JPEG|*.jpg|PNG images|*.png|Tail",
+         {QStringLiteral("JPEG (*.jpg)"), QStringLiteral("PNG images (*.png)")}},
         {"Only a name", {}},
         {"All (*.jpg, *.png)|*.jpg; *.png", {QStringLiteral("All (*.jpg *.png)")}},
     };
@@ -214,7 +215,8 @@ TEST_F(PictureSelect, ThePictureDialogPreviewsTheCurrentFile) {
         emit dialog->currentChanged(picture);
         previewed = ProcessEventsUntil([dialog] {
             for (QLabel* label : dialog->findChildren<QLabel*>())
-                if (!label->pixmap().isNull() && label->pixmap().width() <= 200 && label->pixmap().width() > 100)
+                if (!label->pixmap().isNull() && label->pixmap().width() <= 200 &&
+                    label->pixmap().width() > 100)
                     return true;
             return false;
         });

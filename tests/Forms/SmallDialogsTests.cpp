@@ -1,11 +1,15 @@
 #include "FormsTestSupport.h"
 #include "ScreenshotSupport.h"
+#include "UnitDBFileDialogs.h"
 #include "UnitStringPromtForm.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "Zarvik.PathProviders.Init.h"
 #include "Zarvik.PathProviders.h"
+#include "uActionProgress.h"
 #include "uFormLinkItemEditor.h"
+#include "uFormRegistration.h"
+#include "uGroupReplace.h"
 #include "uLinkListEditorFolders.h"
 #include "uSettings.h"
 #include "uWindowInterfaces.h"
@@ -38,9 +42,7 @@ protected:
 };
 
 TEST_F(SmallDialogs, ThePromptHandsBackTheTypedText) {
-    const struct {
-        bool Ok;
-    } cases[] = {{true}, {false}};
+    const struct { bool Ok; } cases[] = {{true}, {false}};
     for (const auto& c : cases) {
         auto prompt = StringPromtForm(FRegistry);
         auto* window = dynamic_cast<TFormStringPromt*>(prompt.get());
@@ -71,8 +73,8 @@ TEST_F(SmallDialogs, EnterInThePromptAnswersOk) {
         emit window->EdString()->returnPressed();
     });
     QString value = QStringLiteral("start");
-    EXPECT_TRUE(prompt->Execute(QStringLiteral("Caption"), QStringLiteral("Please type a name for the new folder"),
-                                value));
+    EXPECT_TRUE(prompt->Execute(QStringLiteral("Caption"),
+                                QStringLiteral("Please type a name for the new folder"), value));
     EXPECT_EQ(window->BtnOK()->text(), QStringLiteral("Ok"));
     EXPECT_EQ(window->BtnCancel()->text(), QStringLiteral("Cancel"));
     // The buttons sit 3 pixels below the edit and the window ends 3 pixels below them.
@@ -97,7 +99,8 @@ public:
         FEditor.SetForm(editorData);
     }
     std::unique_ptr<TDataObject> CreateNewItem(ILinkItemSelectForm* sender, TDataObject* data,
-                                               const QString& actionName, const TListElements& elements) override {
+                                               const QString& actionName,
+                                               const TListElements& elements) override {
         return FEditor.CreateNewItem(sender, data, actionName, elements);
     }
     void CreateEditorForItem(ILinkItemSelectForm* sender, TDataObject* data,
@@ -133,7 +136,8 @@ TEST_F(SmallDialogs, TheSingleItemWindowSavesIntoTheObjectItself) {
         auto* form = dynamic_cast<TFormLinkItemEditor*>(window.get());
         ASSERT_NE(form, nullptr);
         Inside([form, save] {
-            auto* edit = FindChildByTag<Zarvik::TWatermarkedEdit>(form->GetEditorPanel(), FolderEditorTitleTag);
+            auto* edit =
+                FindChildByTag<Zarvik::TWatermarkedEdit>(form->GetEditorPanel(), FolderEditorTitleTag);
             ASSERT_NE(edit, nullptr);
             EXPECT_EQ(edit->text(), QStringLiteral("Home"));
             edit->setText(QStringLiteral("My pictures"));
@@ -149,7 +153,8 @@ TEST_F(SmallDialogs, TheSingleItemWindowSavesIntoTheObjectItself) {
         EXPECT_EQ(folder.SortOrder, 3);
         ASSERT_EQ(editor->EditedObjects.size(), 1u);
         EXPECT_EQ(editor->EditedObjects[0], &folder);
-        EXPECT_EQ(editor->UpdatedObjects, save ? std::vector<TDataObject*>{&folder} : std::vector<TDataObject*>{});
+        EXPECT_EQ(editor->UpdatedObjects,
+                  save ? std::vector<TDataObject*>{&folder} : std::vector<TDataObject*>{});
         // Opened with the window, closed with none.
         ASSERT_EQ(editor->Forms.size(), 2u);
         EXPECT_EQ(editor->Forms[0], static_cast<IFormLinkItemEditorData*>(form));
@@ -299,9 +304,10 @@ TEST_F(FolderEditor, ARowShowsTheTitleAndThePath) {
     Zarvik::TWebLink link;
     QLabel label;
     label.resize(2000, 20);
-    EXPECT_EQ(editor.CreateNewItem(nullptr, &folder, QString(),
-                                   {{TListElementType::leWebLink, &link}, {TListElementType::leInfoLabel, &label}}),
-              nullptr);
+    EXPECT_EQ(
+        editor.CreateNewItem(nullptr, &folder, QString(),
+                             {{TListElementType::leWebLink, &link}, {TListElementType::leInfoLabel, &label}}),
+        nullptr);
     EXPECT_EQ(link.Text(), QStringLiteral("Trip"));
     EXPECT_EQ(label.text(), FDir.path());
 }
@@ -321,6 +327,30 @@ TEST(FolderLinkInfo, CloneAndAssignCopyTheFourValues) {
     TDatabaseInfo other(QStringLiteral("x"), QStringLiteral("y"), QString(), QString(), 1);
     target.Assign(&other);
     EXPECT_EQ(target.Title, QStringLiteral("T"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormRegistration, RegistersThePromptTheSingleItemWindowAndTheFileDialogs) {
+    // Lives as long as the process: the group questions it installs keep a reference to it.
+    static TFormInterfaces registry;
+    const auto previousQuestions = SetGroupReplaceQuestions(nullptr);
+    const auto previousDialogs = SetFileDialogService(nullptr);
+    const auto previousProgress = SetActionProgressFactory(nullptr);
+    RegisterFormInterfaces(registry);
+    EXPECT_TRUE(registry.IsRegistered<IStringPromtForm>());
+    EXPECT_TRUE(registry.IsRegistered<IFormLinkItemEditor>());
+    EXPECT_FALSE(registry.IsRegistered<ISelectLocationForm>());
+    EXPECT_NE(FileDialogService(), nullptr);
+    auto prompt = StringPromtForm(registry);
+    EXPECT_NE(dynamic_cast<TFormStringPromt*>(prompt.get()), nullptr);
+    auto editor = LinkItemEditorForm(registry);
+    EXPECT_NE(dynamic_cast<TFormLinkItemEditor*>(editor.get()), nullptr);
+    SetActionProgressFactory(previousProgress);
+    SetFileDialogService(previousDialogs);
+    SetGroupReplaceQuestions(previousQuestions);
 }
 
 } // namespace
