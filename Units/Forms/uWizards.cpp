@@ -5,6 +5,8 @@
 namespace {
 
 void FreeStep(TFrameWizardBase* step) {
+    if (!step)
+        return;
     step->Unload();
     delete step;
 }
@@ -14,8 +16,8 @@ void FreeStep(TFrameWizardBase* step) {
 TWizardManager::TWizardManager(TDBForm* owner) : TWizardManagerBase(owner) {}
 
 TWizardManager::~TWizardManager() {
-    for (TFrameWizardBase* step : FFrames)
-        FreeStep(step);
+    for (const QPointer<TFrameWizardBase>& step : FFrames)
+        FreeStep(step.data());
     FFrames.clear();
     FClasses.clear();
 }
@@ -63,7 +65,7 @@ void TWizardManager::CreateStep(const TWizardStepClass& stepClass) {
         throw;
     }
     step->OnChange = [this](TFrameWizardBase* sender) { StepChanged(sender); };
-    FFrames.push_back(step);
+    FFrames.emplace_back(step);
 }
 
 void TWizardManager::Start(QWidget* host, int left, int top) {
@@ -79,8 +81,8 @@ void TWizardManager::Start(QWidget* host, int left, int top) {
 
 void TWizardManager::ShowCurrentStep() {
     TFrameWizardBase* current = Current();
-    for (TFrameWizardBase* step : FFrames)
-        if (step != current && !step->isHidden())
+    for (const QPointer<TFrameWizardBase>& step : FFrames)
+        if (step && step != current && !step->isHidden())
             step->hide();
     if (!current)
         return;
@@ -149,13 +151,13 @@ bool TWizardManager::IsFinalStep() {
 }
 
 TFrameWizardBase* TWizardManager::GetStepByIndex(int index) const {
-    return index >= 0 && index < Count() ? FFrames[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < Count() ? FFrames[static_cast<size_t>(index)].data() : nullptr;
 }
 
 TFrameWizardBase* TWizardManager::GetStepByType(const TWizardStepClass& stepClass) {
     for (size_t i = 0; i < FFrames.size() && i < FClasses.size(); ++i)
         if (FClasses[i] == stepClass)
-            return FFrames[i];
+            return FFrames[i].data();
     return nullptr;
 }
 

@@ -5,6 +5,8 @@
 
 #include "uFrameWizardBase.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <vector>
 
@@ -49,7 +51,8 @@ private:
     void StepChanged(TFrameWizardBase* sender);
 
     std::vector<TWizardStepClass> FClasses;
-    std::vector<TFrameWizardBase*> FFrames; // children of the host; freed here
+    // Children of the host, freed here; a host freed first has taken them along.
+    std::vector<QPointer<TFrameWizardBase>> FFrames;
     QWidget* FHost = nullptr;
     int FLeft = 0;
     int FTop = 0;

@@ -205,3 +205,21 @@ TEST_F(Wizard, TwoStepScreenshot) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WizardHost, AHostFreedBeforeTheManagerTakesItsStepsAlong) {
+    auto owner = MakeForm<TTestForm>();
+    auto host = std::make_unique<QWidget>(owner.get());
+    TWizardManager manager(owner.get());
+    manager.AddStep(First);
+    manager.AddStep(Second);
+    manager.Start(host.get(), 0, 0);
+    EXPECT_EQ(TTestStep::Alive, 2);
+    host.reset();
+    EXPECT_EQ(TTestStep::Alive, 0);
+    EXPECT_EQ(manager.Current(), nullptr);
+    EXPECT_TRUE(manager.GetIsBusy());
+}
+
+} // namespace
