@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -152,6 +153,27 @@ std::unique_ptr<QFile> PlatformOpenFileForRead(const QString& path, int& error) 
     }
     handle.Release(); // the file closes it now
     return file;
+}
+
+TPlatformWriteState PlatformFileWriteState(const QString& path) {
+    QByteArray native;
+    if (!ToNativePath(path, native))
+        return TPlatformWriteState::Unknown;
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return TPlatformWriteState::Unknown;
+    TPlatformWriteState state = TPlatformWriteState::Unknown;
+    // SIGIO, the default break signal, would end the program; SIGURG is ignored by default.
+    if (::fcntl(fd, F_SETSIG, SIGURG) == 0) {
+        if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+            state = TPlatformWriteState::NotWritten;
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        } else if (errno == EAGAIN) {
+            state = TPlatformWriteState::Written;
+        }
+    }
+    ::close(fd);
+    return state;
 }
 
 int PlatformCreateUniqueFile(const QString& folder, const QString& prefix, QString& path) {

@@ -58,6 +58,16 @@ int PlatformListDirectory(const QString& path, const TPlatformListVisitor& visit
 // The stream is made on the descriptor, so it has no file name.
 std::unique_ptr<QFile> PlatformOpenFileForRead(const QString& path, int& error);
 
+// Whether anyone (this process too) has the regular file open for writing, asked through a read
+// lease that is taken and given back at once. A writer opening the file in that instant only waits
+// for the release: the break signal is SIGURG, which the system ignores unless a handler was set.
+enum class TPlatformWriteState {
+    NotWritten, // the lease was granted
+    Written,    // refused because the file is open for writing
+    Unknown,    // refused for another reason (another owner, no leases here) or not opened
+};
+TPlatformWriteState PlatformFileWriteState(const QString& path);
+
 // Creates a new empty file exclusively (mode 0600) named `prefix` + six random characters in the folder.
 // Returns 0 with its full path, or the system's error number.
 int PlatformCreateUniqueFile(const QString& folder, const QString& prefix, QString& path);

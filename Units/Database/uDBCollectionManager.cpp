@@ -9,6 +9,7 @@
 #include "uLogger.h"
 #include "uMediaRepository.h"
 #include "uPersonCache.h"
+#include "uUpdaterStorage.h"
 
 #include <QObject>
 
@@ -83,10 +84,19 @@ public:
 
     void RecheckUserDirectories() override {}
 
-    // The previous collection's persons and group decisions do not hold for the next one.
+    // The previous collection's persons and group decisions do not hold for the next one. The
+    // updater's error list is saved for the old collection before the tasks are dropped, since
+    // dropping them empties it; then the new collection's list is loaded. A store not made yet holds
+    // nothing of the old collection.
     void CollectionSwitched() override {
         ClearPersonCache();
         ClearGroupsActions();
+        if (TUpdaterStorage* storage = ExistingUpdaterStorage()) {
+            const auto context = DBManagerInstance().DBContext();
+            storage->SaveErrors();
+            storage->ClearTasks(context);
+            storage->LoadErrors(context);
+        }
     }
 
     void SubscribeChanges(std::function<void(const TCollectionChange&)> handler) override {

@@ -1,0 +1,185 @@
+#include "uDatabaseTasks.h"
+
+#include "uCollectionEvents.h"
+#include "uDatabaseUpdateManager.h"
+#include "uDiscMapping.h"
+#include "uFileUtils.h"
+#include "uLogger.h"
+#include "uMediaInfo.h"
+#include "uMediaRepository.h"
+#include "uPlatformFiles.h"
+#include "uRecordUpdate.h"
+#include "uStoredFileNames.h"
+#include "uThreadBridge.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString NullTaskMessage = QStringLiteral("Can't create task for null task!");
+
+// Where the system cannot tell about writers, a file untouched this long is taken as finished.
+constexpr qint64 QuietWriteMs = 2000;
+
+constexpr qint32 AttrMissing = 1;
+constexpr qint32 AttrDeleted = 4;
+
+bool IsMissingOrDeleted(qint32 attr) {
+    return attr == AttrMissing || attr == AttrDeleted;
+}
+
+// A stored name that stands for a real path (not a disc's) whose file is gone.
+bool RecordFileVanished(const QString& storedFileName) {
+    return DiscMapping::IsStaticPath(storedFileName) && !FileExistsSafe(FromStoredFileName(storedFileName));
+}
+
+// The item as a record of the collection now, with its file's new name and the batch's thumbnail.
+void AnnounceItem(const TMediaItem& item, const TMediaInfo& info) {
+    TEventValues values;
+    item.ToEventValues(values);
+    values.NewName = item.FileName;
+    values.JPEGImage = info.Thumbnail.get();
+    const qint32 id = item.ID;
+    RunInMainThread([id, &values] { CollectionEvents().DoIDEvent(nullptr, id, {cfName, cfFullRecord}, values); });
+}
+
+// One item of a batch with its information and thumbnail; false when it goes to the error list.
+bool AddBatchItem(const std::shared_ptr<IDBContext>& context, TMediaItem& item, TMediaInfo& info) {
+    if (info.SameCount == 0)
+        return DatabaseUpdateManager::AddFile(context, item, info);
+    if (info.SameCount == 1) {
+        const qint32 id = info.SameIDs.value(0);
+        const QString storedName = info.SameFileNames.value(0);
+        const qint32 attr = info.SameAttr.value(0);
+        if (RecordFileVanished(storedName) || IsMissingOrDeleted(attr)) {
+            // The record takes the new file over; the merge reports false by its contract.
+            DatabaseUpdateManager::MergeWithExistedInfo(context, id, true, item);
+            item.ID = id;
+            return true;
+        }
+        if (storedName == ToStoredFileName(item.FileName)) {
+            context->MediaRepository()->MoveRecordToPath(id, item.FileName);
+            item.ID = id;
+            return true;
+        }
+    }
+    return DatabaseUpdateManager::AddDuplicateFile(context, item, info);
+}
+
+} // namespace
+
+TDatabaseTask::TDatabaseTask(std::shared_ptr<IDBContext> context, const QString& fileName)
+    : FContext(std::move(context)), FFileName(fileName) {}
+
+bool TDatabaseTask::IsReady() const {
+    switch (PlatformFileWriteState(FFileName)) {
+    case TPlatformWriteState::NotWritten:
+        return true;
+    case TPlatformWriteState::Written:
+        return false;
+    case TPlatformWriteState::Unknown:
+        break;
+    }
+    TPlatformFileInfo info;
+    if (!PlatformGetFileInfo(FFileName, info))
+        return true; // gone or unreachable: the existence check decides its fate
+    return QDateTime::currentMSecsSinceEpoch() - info.ModifiedMSecs >= QuietWriteMs;
+}
+
+bool TDatabaseTask::FileStillExists() const {
+    return FileExistsSafe(FFileName);
+}
+
+TAddTask::TAddTask(std::shared_ptr<IDBContext> context, const TMediaItem* item)
+    : TDatabaseTask(std::move(context), item ? item->FileName : QString()) {
+    if (!item)
+        throw Exception(NullTaskMessage);
+    FItem = item->Copy();
+}
+
+TAddTask::TAddTask(std::shared_ptr<IDBContext> context, const QString& fileName)
+    : TDatabaseTask(std::move(context), fileName), FItem(TMediaItem::CreateFromFile(fileName)) {
+    FItem->Include = true;
+}
+
+void TAddTask::Execute(IUpdaterErrorList& errors) {
+    ExecuteBatch({this}, errors);
+}
+
+void TAddTask::ExecuteBatch(const std::vector<TAddTask*>& tasks, IUpdaterErrorList& errors) {
+    if (tasks.empty())
+        return;
+    try {
+        const std::shared_ptr<IDBContext> context = tasks.front()->Context();
+        TMediaItemCollection items;
+        for (const TAddTask* task : tasks)
+            items.Add(task->Item().Copy());
+        TMediaInfoArray infos;
+        GetMediaInfoForFiles(*context, items, infos);
+        for (int i = 0; i < items.Count() && i < static_cast<int>(infos.size()); ++i) {
+            TMediaItem& item = items.Items(i);
+            TMediaInfo& info = infos[static_cast<size_t>(i)];
+            if (!info.Thumbnail || info.Thumbnail->Empty()) {
+                errors.AddErrorFile(item.FileName);
+                continue;
+            }
+            info.Thumbnail->Decode();
+            errors.RemoveErrorFile(item.FileName);
+            if (AddBatchItem(context, item, info))
+                AnnounceItem(item, info);
+            else
+                errors.AddErrorFile(item.FileName);
+        }
+    } catch (const std::exception& e) {
+        EventLogException(e);
+        throw;
+    }
+}
+
+TUpdateTask::TUpdateTask(std::shared_ptr<IDBContext> context, const QString& fileName, qint32 id)
+    : TDatabaseTask(std::move(context), fileName), FID(id) {}
+
+void TUpdateTask::Execute(IUpdaterErrorList& errors) {
+    try {
+        const qint32 id = FID != 0 ? FID : Context()->MediaRepository()->FindIDByFileName(FileName());
+        if (!UpdateImageRecord(Context(), nullptr, FileName(), id))
+            errors.AddErrorFile(FileName());
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+}
+
+TRemoveTask::TRemoveTask(std::shared_ptr<IDBContext> context, const QString& fileName)
+    : TDatabaseTask(std::move(context), fileName) {}
+
+void TRemoveTask::Execute(IUpdaterErrorList&) {
+    try {
+        const auto repository = Context()->MediaRepository();
+        const qint32 id = repository->FindIDByFileName(FileName());
+        if (id > 0)
+            repository->MarkDeleted(FileName(), id);
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+}
+
+TRemoveDirectoryTask::TRemoveDirectoryTask(std::shared_ptr<IDBContext> context, const QString& folder)
+    : TDatabaseTask(std::move(context), folder) {}
+
+void TRemoveDirectoryTask::Execute(IUpdaterErrorList&) {
+    try {
+        Context()->MediaRepository()->MarkFolderDeleted(FileName());
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+}
+
+TUpdateAttributeTask::TUpdateAttributeTask(std::shared_ptr<IDBContext> context, const TMediaItem& item,
+                                           qint32 attr)
+    : TDatabaseTask(std::move(context), item.FileName), FItem(item.Copy()), FAttr(attr) {
+    FItem->Attr = attr;
+}
+
+void TUpdateAttributeTask::Execute(IUpdaterErrorList&) {
+    Context()->MediaRepository()->UpdateAttr(FItem->ID, FAttr);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The rules and per-collection files that keeping a collection in step with its folders shares with
+// the updater task store. Pure text rules and file names: nothing here touches the collection. Safe
+// from any thread.
+
+#include <QString>
+
+// Whether a file may be queued for adding: never a camera RAW file while addRawFiles is off; else
+// true for an empty skip list; else false when the lower-case extension (dot included) occurs in the
+// skip list at its second character or later. An extension at the very start of the list is not
+// skipped: a list is expected to begin with its separator.
+bool CanAddFile(const QString& fileName, bool addRawFiles, const QString& skipExtensions);
+
+// The folder-size cache of the collection: the user's data folder + "/FolderCache/" + the
+// collection's file name + the CRC-32 of its full path in decimal + ".cache".
+QString GetFolderCacheFileName(const QString& collectionFile);
+// The same with ".errors.cache": the files that failed to be added.
+QString GetErrorsCacheFileName(const QString& collectionFile);
