@@ -270,4 +270,20 @@ TEST(PlatformErrorText, NamesTheError) {
     EXPECT_NE(PlatformErrorText(ENOENT), PlatformErrorText(EACCES));
 }
 
+// A writer anywhere, this process included, holds the read lease back; the folder, the missing name
+// and the dangling link cannot be asked.
+TEST_F(TPlatformFiles, WriteStateSeesAnOpenWriter) {
+    QFile writer(FilePath);
+    ASSERT_TRUE(writer.open(QIODevice::Append));
+    EXPECT_EQ(PlatformFileWriteState(FilePath), TPlatformWriteState::Written);
+    EXPECT_EQ(PlatformFileWriteState(FileLinkPath), TPlatformWriteState::Written);
+    writer.close();
+    QFile reader(FilePath);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    EXPECT_EQ(PlatformFileWriteState(FilePath), TPlatformWriteState::NotWritten) << "readers do not count";
+    reader.close();
+    for (const QString& path : {FolderPath, MissingPath, DanglingLinkPath})
+        EXPECT_EQ(PlatformFileWriteState(path), TPlatformWriteState::Unknown) << path.toStdString();
+}
+
 } // namespace
