@@ -11,6 +11,7 @@
 #include "uSyncFiles.h"
 #include "uThreadBridge.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,7 @@ const QString UpdaterSection = QStringLiteral("Updater");
 const QString AddRawFilesName = QStringLiteral("AddRawFiles");
 const QString SkipExtensionsName = QStringLiteral("SkipExtensions");
 
+constexpr int WaitSliceMs = 10;
 constexpr qint32 AttrNormal = 0;
 constexpr qint32 AttrMissing = 1;
 
@@ -84,12 +86,26 @@ void WriteErrorList(const QString& fileName, const QStringList& list) {
 
 TUpdaterStorage::TUpdaterStorage(std::shared_ptr<IDBContext> context, bool startThread) {
     LoadErrors(context);
-    if (startThread)
-        FThread = CreateThread<TDatabaseUpdater>(*this);
+    if (startThread) {
+        FThread = StartFreeOnTerminate(CreateSuspendedThread<TDatabaseUpdater>(*this));
+        FThreadID = FThread->UniqID();
+    }
 }
 
 TUpdaterStorage::~TUpdaterStorage() {
-    FThread.reset();
+    if (!FThread)
+        return;
+    // Only the GUI thread deletes the ended thread: while the registry lists it, it lives.
+    if (!DBThreadManager().IsThread(FThreadID))
+        return;
+    FThread->Terminate();
+    if (!IsMainThread()) {
+        FThread->wait();
+        return;
+    }
+    const TMainThreadWaitScope refuseItsCalls(FThread);
+    while (DBThreadManager().IsThread(FThreadID) && !FThread->wait(QDeadlineTimer(WaitSliceMs)))
+        ProcessMessagesAndSync();
 }
 
 void TUpdaterStorage::IndexAdd(const TDatabaseTask& task) {

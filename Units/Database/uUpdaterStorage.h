@@ -34,7 +34,8 @@ public:
     // A store for the collection with its error list loaded; with startThread its updater thread
     // runs from now on (a store without it serves tests and benchmarks).
     TUpdaterStorage(std::shared_ptr<IDBContext> context, bool startThread);
-    // Stops the thread (the GUI thread keeps serving events meanwhile) and frees the queued tasks.
+    // Stops the thread unless it has ended (the GUI thread keeps serving events meanwhile and refuses
+    // its calls) and frees the queued tasks. The error list is saved by the thread at closing.
     ~TUpdaterStorage() override;
     TUpdaterStorage(const TUpdaterStorage&) = delete;
     TUpdaterStorage& operator=(const TUpdaterStorage&) = delete;
@@ -95,7 +96,10 @@ private:
     QSet<QString> FErrorIndex;
     std::shared_ptr<IDBContext> FContext;
     QString FCurrentState;
-    TThreadPtr<TDatabaseUpdater> FThread;
+    // The thread frees itself once ended, so the shutdown's wait for threads sees it go; the
+    // registry lists it exactly as long as the object lives.
+    TDatabaseUpdater* FThread = nullptr;
+    TGUID FThreadID;
 };
 
 // The process's store and its thread, made on first use with the current collection (read on the
