@@ -4,7 +4,7 @@
 // worker per processor takes batches of 4: the batch's information, then AddFile per item, while the
 // main thread runs the event loop that delivers the announcements. (b) As many vipsthumbnail
 // processes at once, each over an equal share of the files. Goal: adding at least as fast as vips.
-#include "../BenchPictures.h"
+#include "../BenchPhotoFiles.h"
 #include "uBitmap.h"
 #include "uDBContext.h"
 #include "uDBFiles.h"
@@ -29,82 +29,11 @@
 #include <thread>
 #include <vector>
 
+using namespace BenchPhotoFiles;
+
 namespace {
 
 constexpr int BatchSize = 4;
-constexpr int JpegQuality = 90;
-
-int FileCount() {
-    bool ok = false;
-    const int count = qEnvironmentVariableIntValue("LUMORIA_BENCH_FILES", &ok);
-    return ok && count > 0 ? count : 200;
-}
-
-void AppendLE16(QByteArray& out, quint16 value) {
-    out.append(char(value & 0xFF)).append(char(value >> 8));
-}
-void AppendLE32(QByteArray& out, quint32 value) {
-    AppendLE16(out, quint16(value & 0xFFFF));
-    AppendLE16(out, quint16(value >> 16));
-}
-
-// APP1 with IFD0 pointing at an EXIF IFD that holds DateTimeOriginal only.
-QByteArray ExifDateSegment(int index) {
-    QByteArray tiff("II*\0", 4);
-    AppendLE32(tiff, 8);
-    AppendLE16(tiff, 1);
-    AppendLE16(tiff, 0x8769);
-    AppendLE16(tiff, 4);
-    AppendLE32(tiff, 1);
-    AppendLE32(tiff, 26);
-    AppendLE32(tiff, 0);
-    AppendLE16(tiff, 1);
-    AppendLE16(tiff, 0x9003);
-    AppendLE16(tiff, 2);
-    AppendLE32(tiff, 20);
-    AppendLE32(tiff, 44);
-    AppendLE32(tiff, 0);
-    tiff.append(
-        QStringLiteral("2022:05:%1 10:20:30").arg(1 + index % 28, 2, 10, QLatin1Char('0')).toLatin1());
-    tiff.append('\0');
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    const quint16 length = quint16(payload.size() + 2);
-    QByteArray segment("\xFF\xE1", 2);
-    segment.append(char(length >> 8)).append(char(length & 0xFF));
-    return segment + payload;
-}
-
-// The base picture with a block of its own colour and place, so every file has its own hash.
-void WritePicture(const QImage& base, int index, const QString& path) {
-    QImage picture = base.copy();
-    const int w = picture.width() / 5, h = picture.height() / 5;
-    const int left = (index % 5) * w, top = ((index / 5) % 5) * h;
-    const QRgb colour = qRgb((index * 37) % 256, (index * 91 + 40) % 256, (index * 53 + 80) % 256);
-    for (int y = top; y < top + h; ++y)
-        for (int x = left; x < left + w; ++x)
-            picture.setPixel(x, y, colour);
-    TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(JpegQuality);
-    if (!jpeg.Assign(TBitmap(picture)))
-        return;
-    QByteArray bytes = jpeg.Bytes();
-    bytes.insert(2, ExifDateSegment(index));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
-
-template <class F> void RunOnAllProcessors(int count, const F& job) {
-    std::atomic<int> next = 0;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < ProcessorCount(); ++t)
-        threads.emplace_back([&] {
-            for (int i = next++; i < count; i = next++)
-                job(i);
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-}
 
 double AddToCollection(const QString& collection, const QStringList& files, qint64& withThumbnails) {
     WriteSampleCollection(collection);
@@ -145,29 +74,6 @@ double AddToCollection(const QString& collection, const QStringList& files, qint
     return seconds;
 }
 
-double RunVips(const QStringList& files, const QString& outFolder, bool& ok) {
-    const int processes = std::min<int>(ProcessorCount(), files.size());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
-    std::vector<std::unique_ptr<QProcess>> running;
-    QElapsedTimer timer;
-    timer.start();
-    for (int p = 0; p < processes; ++p) {
-        QStringList arguments{QStringLiteral("--size"), QStringLiteral("200"), QStringLiteral("-o"),
-                              outFolder + QStringLiteral("/%s.jpg[Q=75]")};
-        for (int i = p; i < files.size(); i += processes)
-            arguments.append(files[i]);
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
-        process->start(QStringLiteral("vipsthumbnail"), arguments);
-        running.push_back(std::move(process));
-    }
-    ok = true;
-    for (const auto& process : running)
-        ok = process->waitForFinished(-1) && process->exitCode() == 0 && ok;
-    return timer.nsecsElapsed() / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -181,18 +87,14 @@ int main(int argc, char** argv) {
     SetProcessorCount(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 
     const int count = FileCount();
-    const QImage base = PhotoLike(4000 / ScaleDown(), 3000 / ScaleDown());
-    QDir(folder.path()).mkdir(QStringLiteral("pictures"));
-    QDir(folder.path()).mkdir(QStringLiteral("vips"));
-    QStringList files;
-    for (int i = 0; i < count; ++i)
-        files.append(folder.filePath(QStringLiteral("pictures/photo%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
-    RunOnAllProcessors(count, [&](int i) { WritePicture(base, i, files[i]); });
+    QImage base;
+    const QStringList files = MakePhotoFiles(folder, count, base);
 
     qint64 added = 0;
     const double addSeconds = AddToCollection(folder.filePath(QStringLiteral("Bench.lumoria")), files, added);
     bool vipsOk = false;
-    const double vipsSeconds = RunVips(files, folder.filePath(QStringLiteral("vips")), vipsOk);
+    const double vipsSeconds =
+        RunVips(files, folder.filePath(QStringLiteral("vips")), std::min<int>(ProcessorCount(), count), vipsOk);
 
     const double addRate = addSeconds > 0 ? count / addSeconds : 0;
     const double vipsRate = vipsSeconds > 0 ? count / vipsSeconds : 0;
