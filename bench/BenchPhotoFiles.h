@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -132,6 +133,17 @@ inline double RunVips(const QStringList& files, const QString& outFolder, int pr
     for (const auto& process : running)
         ok = process->waitForFinished(-1) && process->exitCode() == 0 && ok;
     return timer.nsecsElapsed() / 1e9;
+}
+
+// The two rates side by side and their ratio (goal: at least 1).
+inline void PrintAgainstVips(const char* label, int count, double seconds, qint64 records, double vipsSeconds,
+                             bool vipsOk) {
+    const double rate = seconds > 0 ? count / seconds : 0;
+    const double vipsRate = vipsSeconds > 0 ? count / vipsSeconds : 0;
+    std::printf("%-14s %.1f files/s (%lld complete records)\n", label, rate, static_cast<long long>(records));
+    std::printf("vipsthumbnail: %.1f files/s%s\n", vipsRate, vipsOk ? "" : " (failed)");
+    if (vipsRate > 0)
+        std::printf("ratio %s/vips: %.2f (goal >= 1.00)\n", label, rate / vipsRate);
 }
 
 } // namespace BenchPhotoFiles

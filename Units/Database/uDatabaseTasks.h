@@ -104,12 +104,15 @@ public:
     void Execute(IUpdaterErrorList& errors) override;
 };
 
-// Stores Attr in the item's record (by its ID).
+// Stores Attr in the item's record (by its ID). It concerns the record, not the file: a file marked
+// missing is gone by then, so the task is always ready and never dropped as vanished.
 class TUpdateAttributeTask : public TDatabaseTask {
 public:
-    // Keeps a copy of the item, which must not be nullptr.
+    // Keeps a copy of the item.
     TUpdateAttributeTask(std::shared_ptr<IDBContext> context, const TMediaItem& item, qint32 attr);
     TDatabaseTaskKind Kind() const override { return TDatabaseTaskKind::UpdateAttribute; }
+    bool IsReady() const override { return true; }
+    bool FileStillExists() const override { return true; }
     void Execute(IUpdaterErrorList& errors) override;
     const TMediaItem& Item() const { return *FItem; }
     qint32 Attr() const { return FAttr; }

@@ -96,13 +96,7 @@ int main(int argc, char** argv) {
     const double vipsSeconds =
         RunVips(files, folder.filePath(QStringLiteral("vips")), std::min<int>(ProcessorCount(), count), vipsOk);
 
-    const double addRate = addSeconds > 0 ? count / addSeconds : 0;
-    const double vipsRate = vipsSeconds > 0 ? count / vipsSeconds : 0;
     std::printf("files %d (%dx%d), threads %d\n", count, base.width(), base.height(), ProcessorCount());
-    std::printf("adding:        %.1f files/s (%lld records with thumbnails)\n", addRate,
-                static_cast<long long>(added));
-    std::printf("vipsthumbnail: %.1f files/s%s\n", vipsRate, vipsOk ? "" : " (failed)");
-    if (vipsRate > 0)
-        std::printf("ratio adding/vips: %.2f (goal >= 1.00)\n", addRate / vipsRate);
+    PrintAgainstVips("adding", count, addSeconds, added, vipsSeconds, vipsOk);
     return added == count ? 0 : 1;
 }

@@ -73,14 +73,8 @@ int main(int argc, char** argv) {
     bool vipsOk = false;
     const double vipsSeconds = RunVips(files, folder.filePath(QStringLiteral("vips")), 1, vipsOk);
 
-    const double addRate = addSeconds > 0 ? count / addSeconds : 0;
-    const double vipsRate = vipsSeconds > 0 ? count / vipsSeconds : 0;
     std::printf("files %d (%dx%d), one updater thread against one vips process\n", count, base.width(),
                 base.height());
-    std::printf("updater:       %.1f files/s (%lld records with thumbnail and hash)\n", addRate,
-                static_cast<long long>(added));
-    std::printf("vipsthumbnail: %.1f files/s%s\n", vipsRate, vipsOk ? "" : " (failed)");
-    if (vipsRate > 0)
-        std::printf("ratio updater/vips: %.2f (goal >= 1.00)\n", addRate / vipsRate);
+    PrintAgainstVips("updater", count, addSeconds, added, vipsSeconds, vipsOk);
     return added == count ? 0 : 1;
 }

@@ -156,6 +156,13 @@ TEST_F(UpdaterThread, UpdateRemovalFolderRemovalAndAttributeTasksChangeTheirReco
     FStore->MarkFileFound(item);
     ASSERT_TRUE(WaitForReport(QStringLiteral("Updating attributes for \"{0}\""), updated));
     EXPECT_EQ(Column(updatedID, QStringLiteral("Attr")).toInt(), 0);
+    // A file is marked missing once it is gone: the mark is not dropped as vanished.
+    TMediaItem gone;
+    gone.ID = removedID;
+    gone.FileName = removed;
+    FStore->MarkFileMissing(gone);
+    ASSERT_TRUE(WaitForReport(QStringLiteral("Updating attributes for \"{0}\""), removed));
+    EXPECT_EQ(Column(removedID, QStringLiteral("Attr")).toInt(), 1);
 
     // A file that cannot be read again goes to the error list.
     ASSERT_TRUE(WriteBytes(updated, "no picture"));
