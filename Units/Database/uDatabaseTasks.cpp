@@ -40,7 +40,9 @@ void AnnounceItem(const TMediaItem& item, const TMediaInfo& info) {
     values.NewName = item.FileName;
     values.JPEGImage = info.Thumbnail.get();
     const qint32 id = item.ID;
-    RunInMainThread([id, &values] { CollectionEvents().DoIDEvent(nullptr, id, {cfName, cfFullRecord}, values); });
+    RunInMainThread([id, &values] {
+        CollectionEvents().DoIDEvent(nullptr, id, {cfName, cfFullRecord}, values);
+    });
 }
 
 // One item of a batch with its information and thumbnail; false when it goes to the error list.

@@ -51,8 +51,8 @@ std::optional<QStringList> ReadErrorList(const QString& fileName) {
     if (!file.exists())
         return std::nullopt; // nothing saved for that collection yet
     if (!file.open(QIODevice::ReadOnly)) {
-        EventLog(QStringLiteral(":TUpdaterStorage::LoadErrors() can't read ") + fileName + QStringLiteral(": ") +
-                 file.errorString());
+        EventLog(QStringLiteral(":TUpdaterStorage::LoadErrors() can't read ") + fileName +
+                 QStringLiteral(": ") + file.errorString());
         return std::nullopt;
     }
     QStringList list;
@@ -76,8 +76,8 @@ void WriteErrorList(const QString& fileName, const QStringList& list) {
         ok = file.commit();
     }
     if (!ok)
-        EventLog(QStringLiteral(":TUpdaterStorage::SaveErrors() can't write ") + fileName + QStringLiteral(": ") +
-                 file.errorString());
+        EventLog(QStringLiteral(":TUpdaterStorage::SaveErrors() can't write ") + fileName +
+                 QStringLiteral(": ") + file.errorString());
     else
         QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
@@ -133,7 +133,8 @@ void TUpdaterStorage::QueueLocked(TDatabaseTaskList tasks, int priority) {
     if (priority == UpdaterPriorityLast)
         std::move(tasks.begin(), tasks.end(), std::back_inserter(FTasks));
     else
-        FTasks.insert(FTasks.begin(), std::make_move_iterator(tasks.begin()), std::make_move_iterator(tasks.end()));
+        FTasks.insert(FTasks.begin(), std::make_move_iterator(tasks.begin()),
+                      std::make_move_iterator(tasks.end()));
 }
 
 void TUpdaterStorage::AddTask(std::unique_ptr<TDatabaseTask> task, int priority) {

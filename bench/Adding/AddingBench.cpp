@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     qint64 added = 0;
     const double addSeconds = AddToCollection(folder.filePath(QStringLiteral("Bench.lumoria")), files, added);
     bool vipsOk = false;
-    const double vipsSeconds =
-        RunVips(files, folder.filePath(QStringLiteral("vips")), std::min<int>(ProcessorCount(), count), vipsOk);
+    const double vipsSeconds = RunVips(files, folder.filePath(QStringLiteral("vips")),
+                                       std::min<int>(ProcessorCount(), count), vipsOk);
 
     std::printf("files %d (%dx%d), threads %d\n", count, base.width(), base.height(), ProcessorCount());
     PrintAgainstVips("adding", count, addSeconds, added, vipsSeconds, vipsOk);

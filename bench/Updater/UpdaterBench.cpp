@@ -25,7 +25,8 @@ namespace {
 qint64 RecordCount(const QString& collection) {
     TSQLiteConnection connection(collection);
     TSQLiteQuery query(connection);
-    query.SetSQL(QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE length(Thum) > 0 AND length(StrTh) > 0"));
+    query.SetSQL(
+        QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE length(Thum) > 0 AND length(StrTh) > 0"));
     query.Open();
     return query.Fields(0).AsInt64();
 }
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
     const QStringList files = MakePhotoFiles(folder, count, base);
 
     qint64 added = 0;
-    const double addSeconds = AddThroughUpdater(folder.filePath(QStringLiteral("Bench.lumoria")), files, added);
+    const double addSeconds =
+        AddThroughUpdater(folder.filePath(QStringLiteral("Bench.lumoria")), files, added);
     bool vipsOk = false;
     const double vipsSeconds = RunVips(files, folder.filePath(QStringLiteral("vips")), 1, vipsOk);
 

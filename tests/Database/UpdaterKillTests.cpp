@@ -40,11 +40,14 @@ protected:
         EXPECT_TRUE(helper.waitForFinished(HangTimeoutMs));
     }
 
-    qint64 Count() { return ReadValue(FFile, QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toLongLong(); }
+    qint64 Count() {
+        return ReadValue(FFile, QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toLongLong();
+    }
 
     // Whole: every record with a decodable thumbnail and a hash, no file recorded twice.
     void CheckWhole(const std::string& when) {
-        EXPECT_EQ(ReadValue(FFile, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok")) << when;
+        EXPECT_EQ(ReadValue(FFile, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"))
+            << when;
         TSQLiteConnection connection(FFile);
         TSQLiteQuery query(connection);
         query.SetSQL(QStringLiteral("SELECT ID, Thum, StrTh FROM ImageTable"));
@@ -52,11 +55,13 @@ protected:
         for (; !query.Eof(); query.Next()) {
             const qint64 id = query.Fields(0).AsInt64();
             QImage thumbnail;
-            EXPECT_TRUE(thumbnail.loadFromData(query.Fields(1).AsBytes(), "JPEG")) << when << " record " << id;
+            EXPECT_TRUE(thumbnail.loadFromData(query.Fields(1).AsBytes(), "JPEG"))
+                << when << " record " << id;
             EXPECT_FALSE(query.Fields(2).AsBytes().isEmpty()) << when << " record " << id;
         }
-        EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT COUNT(DISTINCT FFileName) FROM ImageTable")).toLongLong(),
-                  Count())
+        EXPECT_EQ(
+            ReadValue(FFile, QStringLiteral("SELECT COUNT(DISTINCT FFileName) FROM ImageTable")).toLongLong(),
+            Count())
             << when;
     }
 

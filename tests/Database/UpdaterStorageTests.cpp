@@ -1,11 +1,13 @@
 #include "UpdaterTestSupport.h"
+#include "uCRC32.h"
 #include "uDatabaseDirectories.h"
 #include "uFreeImageFormats.h"
-#include "uCRC32.h"
 #include "uSpecialFolders.h"
 #include "uSyncFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -74,7 +76,8 @@ TEST_F(UpdaterStorage, TheUsersRequestQueuesARawFileTheFilterHoldsBack) {
     FStore->AddFileByName(raw, UpdaterPriorityUser);
     EXPECT_TRUE(FStore->HasFileInQueue(raw));
 
-    AppSettings().WriteString(QStringLiteral("Updater"), QStringLiteral("SkipExtensions"), QStringLiteral("|.PNG|"));
+    AppSettings().WriteString(QStringLiteral("Updater"), QStringLiteral("SkipExtensions"),
+                              QStringLiteral("|.PNG|"));
     FStore->AddFileByName(Path(QStringLiteral("a.png")), UpdaterPriorityLast);
     EXPECT_FALSE(FStore->HasFileInQueue(Path(QStringLiteral("a.png")))) << "the setting is lower-cased";
     AppSettings().WriteBool(QStringLiteral("Updater"), QStringLiteral("AddRawFiles"), true);
@@ -193,8 +196,9 @@ TEST_F(UpdaterStorage, ClearTasksKeepsTheGivenCollectionsTasksAndEmptiesTheError
     const auto other = std::make_shared<TDBContext>(otherFile);
     FStore->AddTask(Remove(QStringLiteral("/mine")), UpdaterPriorityLast);
     FStore->AddTask(std::make_unique<TRemoveTask>(other, QStringLiteral("/theirs")), UpdaterPriorityLast);
-    FStore->AddTask(std::make_unique<TRemoveTask>(std::make_shared<TDBContext>(FFile), QStringLiteral("/mine2")),
-                    UpdaterPriorityLast);
+    FStore->AddTask(
+        std::make_unique<TRemoveTask>(std::make_shared<TDBContext>(FFile), QStringLiteral("/mine2")),
+        UpdaterPriorityLast);
     FStore->AddErrorFile(QStringLiteral("/bad.jpg"));
 
     FStore->ClearTasks(FContext);
@@ -232,13 +236,27 @@ TEST_F(UpdaterStorage, ErrorListsRoundTripPerCollection) {
     QFile saved(GetErrorsCacheFileName(FFile));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), mine + QStringLiteral("\n/p/c.jpg\n"));
-    EXPECT_EQ(saved.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    EXPECT_EQ(saved.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
 
     QStringList files{"/q/d.jpg", "/p/c.jpg", "/x.jpg"};
     QList<qint64> sizes{1, 2, 3};
     FStore->SkipErrorFiles(files, sizes);
     EXPECT_EQ(files, QStringList({"/q/d.jpg", "/x.jpg"}));
     EXPECT_EQ(sizes, QList<qint64>({1, 3})) << "the sizes follow their files";
+}
+
+TEST_F(UpdaterStorage, AnUnreadableErrorListLeavesTheListAsItWas) {
+    const QString otherFile = Path(QStringLiteral("Unreadable.lumoria"));
+    ASSERT_TRUE(TDBScheme::CreateCollection(otherFile));
+    ASSERT_TRUE(QDir().mkpath(GetErrorsCacheFileName(otherFile))) << "a folder where the list should be";
+    FStore->AddErrorFile(QStringLiteral("/kept.jpg"));
+    const auto other = std::make_shared<TDBContext>(otherFile);
+    FStore->LoadErrors(other);
+    EXPECT_EQ(FStore->Context(), other);
+    EXPECT_TRUE(WithoutErrorFiles(*FStore, {"/kept.jpg"}).isEmpty());
+    FStore->SaveErrors(); // fails on the folder, logged
+    EXPECT_TRUE(QFileInfo(GetErrorsCacheFileName(otherFile)).isDir());
 }
 
 TEST(UpdaterCacheFiles, AreNamedAfterTheCollectionFileAndItsPath) {
@@ -269,7 +287,8 @@ public:
 
 TEST_F(UpdaterStorage, AddDirectoryJoinsAFolderOutsideTheSynchronisedOnes) {
     TDatabaseDirectoryList list;
-    list.push_back(std::make_unique<TDatabaseDirectory>(QStringLiteral("/p/Photos"), 0, QStringLiteral("Photos")));
+    list.push_back(
+        std::make_unique<TDatabaseDirectory>(QStringLiteral("/p/Photos"), 0, QStringLiteral("Photos")));
     SaveDatabaseSyncDirectories(list, FFile);
     const auto counter = std::make_shared<TRecheckCounter>();
     const auto saved = CollectionManager();

@@ -47,6 +47,8 @@ protected:
         storage.SkipErrorFiles(files, sizes);
         return files;
     }
-    std::unique_ptr<TRemoveTask> Remove(const QString& path) { return std::make_unique<TRemoveTask>(FContext, path); }
+    std::unique_ptr<TRemoveTask> Remove(const QString& path) {
+        return std::make_unique<TRemoveTask>(FContext, path);
+    }
     std::unique_ptr<TAddTask> Add(const QString& path) { return std::make_unique<TAddTask>(FContext, path); }
 };

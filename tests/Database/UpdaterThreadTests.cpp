@@ -56,10 +56,15 @@ protected:
         FStore->SetCurrentState(QString());
         return reported;
     }
-    bool WaitForAdded(const QString& fileName) { return WaitForReport(QStringLiteral("Adding file \"{0}\""), fileName); }
-    qint64 RecordCount() { return ReadValue(FFile, QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toLongLong(); }
+    bool WaitForAdded(const QString& fileName) {
+        return WaitForReport(QStringLiteral("Adding file \"{0}\""), fileName);
+    }
+    qint64 RecordCount() {
+        return ReadValue(FFile, QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toLongLong();
+    }
     qint32 RecordOf(const QString& path) {
-        return ReadValue(FFile, QStringLiteral("SELECT ID FROM ImageTable WHERE FFileName = '%1'").arg(path)).toInt();
+        return ReadValue(FFile, QStringLiteral("SELECT ID FROM ImageTable WHERE FFileName = '%1'").arg(path))
+            .toInt();
     }
 
     std::unique_ptr<TUpdaterStorage> FStore;
@@ -70,7 +75,8 @@ TEST_F(UpdaterThread, ABatchOfFourAddsThreeAndListsTheUnreadableOne) {
     QStringList files;
     TDatabaseTaskList batch;
     for (int i = 0; i < 4; ++i) {
-        files.append(i == 2 ? Write(QStringLiteral("broken.jpg")) : WriteJpeg(QStringLiteral("p%1.jpg").arg(i), Noise(320, 240, i + 1)));
+        files.append(i == 2 ? Write(QStringLiteral("broken.jpg"))
+                            : WriteJpeg(QStringLiteral("p%1.jpg").arg(i), Noise(320, 240, i + 1)));
         batch.push_back(Add(files.last()));
     }
     FStore->AddTasks(std::move(batch), UpdaterPriorityLast);
@@ -212,7 +218,8 @@ int RunUntilClosing(const std::shared_ptr<IDBContext>& context, const QString& c
     TUpdaterStorage store(context, true);
     store.AddErrorFile(QStringLiteral("/failed.jpg"));
     for (int i = 0; i < 5; ++i)
-        store.AddTask(std::make_unique<TClosingTask>(context, QStringLiteral("/c%1").arg(i), runs), UpdaterPriorityLast);
+        store.AddTask(std::make_unique<TClosingTask>(context, QStringLiteral("/c%1").arg(i), runs),
+                      UpdaterPriorityLast);
     if (!ProcessEventsUntil([threadsBefore] { return DBThreadManager().ThreadCount() == threadsBefore; }))
         return 1;
     if (runs != 1 || store.TaskCount() != 4)
@@ -235,7 +242,8 @@ TEST_F(UpdaterThread, ClosingEndsTheThreadWithinOneTaskAndSavesTheErrorList) {
 }
 
 // The process's own store follows the switch of the current collection.
-int RunCollectionSwitch(const QString& fileA, const QString& fileB, const QString& heldA, const QString& heldB) {
+int RunCollectionSwitch(const QString& fileA, const QString& fileB, const QString& heldA,
+                        const QString& heldB) {
     QFile writerA(heldA);
     QFile writerB(heldB);
     // Files still being written stay queued, so the running thread leaves them alone.
@@ -256,7 +264,8 @@ int RunCollectionSwitch(const QString& fileA, const QString& fileB, const QStrin
     if (!DBManagerInstance().SelectDB(nullptr, fileB))
         return 4;
     manager->CollectionSwitched();
-    if (store.TaskCount() != 1 || !store.HasFileInQueue(heldB) || store.Context() != DBManagerInstance().DBContext())
+    if (store.TaskCount() != 1 || !store.HasFileInQueue(heldB) ||
+        store.Context() != DBManagerInstance().DBContext())
         return 5;
     store.AddErrorFile(QStringLiteral("/b/failed.jpg"));
 
