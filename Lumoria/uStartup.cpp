@@ -29,6 +29,7 @@
 #include "uOwnPictureReaders.h"
 #include "uPathProcessing.h"
 #include "uPersonPreviewMaker.h"
+#include "uPhotoShelf.h"
 #include "uRuntime.h"
 #include "uSingleInstanceHandOver.h"
 #include "uSplashWindow.h"
@@ -72,6 +73,8 @@ bool CreateFormManager() {
 }
 
 void FreeFormManager() {
+    // The message loop has ended: nothing changes the shelf any more.
+    SavePhotoShelf();
     TFormCollection::Instance().SetMainForm(nullptr);
     TheFormManager.reset();
 }

@@ -281,7 +281,7 @@ TEST(SearchProvider, IsAskedBeforeTheCollectionsPlacesAndHasNoFeatures) {
               nullptr);
     EXPECT_NE(dynamic_cast<TPersonItem*>(manager.CreatePathItem(QStringLiteral("Persons\\Ann")).get()),
               nullptr);
-    // Under the home item the groups come before the persons, and only collections' listings give them.
+    // Under the home item the collection's places come in their order, and only collections' listings give them.
     THomeItem home;
     TPathItemCollection places;
     manager.FindByClass<TMyComputerProvider>()->FillChildList(nullptr, &home, places, PATH_LOAD_NO_IMAGE, 0,
@@ -289,12 +289,12 @@ TEST(SearchProvider, IsAskedBeforeTheCollectionsPlacesAndHasNoFeatures) {
     QStringList paths;
     for (int i = 0; i < places.Count(); ++i)
         paths.append(places[i]->GetPath());
-    ASSERT_GE(paths.size(), 2);
-    EXPECT_EQ(paths.mid(paths.size() - 2), (QStringList{"Groups", "Persons"}));
+    ASSERT_GE(paths.size(), 4);
+    EXPECT_EQ(paths.mid(paths.size() - 4), (QStringList{"Collection", "Date", "Groups", "Persons"}));
     TPathItemCollection physical;
     manager.FindByClass<TMyComputerProvider>()->FillChildList(
         nullptr, &home, physical, PATH_LOAD_NO_IMAGE | PATH_LOAD_ONLY_FILE_SYSTEM, 0, 100, {});
-    EXPECT_EQ(physical.Count(), places.Count() - 2);
+    EXPECT_EQ(physical.Count(), places.Count() - 4);
     TSearchProvider provider;
     for (const QString& feature : {PATH_FEATURE_DELETE, PATH_FEATURE_RENAME, PATH_FEATURE_PROPERTIES})
         EXPECT_FALSE(provider.SupportsFeature(feature));
