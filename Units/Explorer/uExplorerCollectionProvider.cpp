@@ -37,20 +37,9 @@ TCollectionItem::TCollectionItem() {
 }
 
 TCollectionItem::TCollectionItem(const QString& path, int options, int imageSize)
-    : TPathItem(path, options, imageSize) {
+    : TCollectionPlaceRootItem(path, options, imageSize) {
     SetChildHint(true);
-    SetDisplayName(LC(QStringLiteral("Collection")));
-    if (!(options & PATH_LOAD_NO_IMAGE))
-        LoadImage(options, imageSize);
-}
-
-bool TCollectionItem::LoadImage(int, int imageSize) {
-    SetResourceIcon(*this, QStringLiteral("COLLECTION"), imageSize);
-    return true;
-}
-
-std::unique_ptr<TPathItem> TCollectionItem::InternalGetParent() const {
-    return std::make_unique<THomeItem>();
+    InitNamed(LC(QStringLiteral("Collection")), options, imageSize);
 }
 
 std::unique_ptr<TPathItem> TCollectionItem::InternalCreateNewInstance() const {

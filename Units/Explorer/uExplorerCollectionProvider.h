@@ -13,16 +13,13 @@ inline const QString CollectionBrowsePrefix = QStringLiteral("Collection\\Browse
 inline const QString CollectionMissedPlace = QStringLiteral("Collection\\Missed");
 inline const QString CollectionDuplicatesPlace = QStringLiteral("Collection\\Duplicates");
 
-class TCollectionItem : public Zarvik::TPathItem {
+class TCollectionItem : public TCollectionPlaceRootItem {
 public:
     TCollectionItem();
     TCollectionItem(const QString& path, int options, int imageSize);
 
-    bool LoadImage(int options, int imageSize) override;
-    bool GetCanHaveChildren() const override { return true; }
-
 protected:
-    std::unique_ptr<Zarvik::TPathItem> InternalGetParent() const override;
+    QString IconName() const override { return QStringLiteral("COLLECTION"); }
     std::unique_ptr<Zarvik::TPathItem> InternalCreateNewInstance() const override;
 };
 

@@ -143,19 +143,8 @@ void AddCounted(TPathItemCollection& list, const QString& parentPath, const std:
 } // namespace
 
 TDateStackItem::TDateStackItem(const QString& path, int options, int imageSize)
-    : TPathItem(path, options, imageSize) {
-    SetDisplayName(TranslateText(QStringLiteral("Calendar"), CalendarScope));
-    if (!(options & PATH_LOAD_NO_IMAGE))
-        LoadImage(options, imageSize);
-}
-
-bool TDateStackItem::LoadImage(int, int imageSize) {
-    SetResourceIcon(*this, QStringLiteral("CALENDAR"), imageSize);
-    return true;
-}
-
-std::unique_ptr<TPathItem> TDateStackItem::InternalGetParent() const {
-    return std::make_unique<THomeItem>();
+    : TCollectionPlaceRootItem(path, options, imageSize) {
+    InitNamed(TranslateText(QStringLiteral("Calendar"), CalendarScope), options, imageSize);
 }
 
 std::unique_ptr<TPathItem> TDateStackItem::InternalCreateNewInstance() const {

@@ -8,16 +8,13 @@
 inline const QString DateStackPlace = QStringLiteral("Date");
 
 // The calendar's root, "Date".
-class TDateStackItem : public Zarvik::TPathItem {
+class TDateStackItem : public TCollectionPlaceRootItem {
 public:
     TDateStackItem() = default;
     TDateStackItem(const QString& path, int options, int imageSize);
 
-    bool LoadImage(int options, int imageSize) override;
-    bool GetCanHaveChildren() const override { return true; }
-
 protected:
-    std::unique_ptr<Zarvik::TPathItem> InternalGetParent() const override;
+    QString IconName() const override { return QStringLiteral("CALENDAR"); }
     std::unique_ptr<Zarvik::TPathItem> InternalCreateNewInstance() const override;
 };
 

@@ -47,7 +47,11 @@ bool TNamedPlacesProvider::ExecuteFeature(QObject* sender, Zarvik::TPathItemColl
 
 void TCollectionPlaceRootItem::Init(const QString& place, int options, int imageSize) {
     SetPath(place);
-    SetDisplayName(TranslateText(place, PathScope));
+    InitNamed(TranslateText(place, PathScope), options, imageSize);
+}
+
+void TCollectionPlaceRootItem::InitNamed(const QString& displayName, int options, int imageSize) {
+    SetDisplayName(displayName);
     if (!(options & Zarvik::PATH_LOAD_NO_IMAGE))
         LoadImage(options, imageSize);
 }

@@ -47,8 +47,9 @@ private:
     const QString FPlace;
 };
 
-// The root of a family of the collection's places below the home item ("Groups", "Persons"): named by
-// the translation of its place in the scope "Path", drawn with the program's icon of the family.
+// A place right below the home item ("Groups", "Persons", "Date", "Collection", "Shelf"): named by the
+// translation of its place (in the scope "Path" unless named otherwise), drawn with the program's icon
+// of the place.
 class TCollectionPlaceRootItem : public Zarvik::TPathItem {
 public:
     TCollectionPlaceRootItem() = default;
@@ -60,6 +61,8 @@ public:
 protected:
     // Finishes the construction of a subclass (the icon name is virtual).
     void Init(const QString& place, int options, int imageSize);
+    // The same for a place named otherwise; the path stays as given.
+    void InitNamed(const QString& displayName, int options, int imageSize);
     TCollectionPlaceRootItem(const QString& path, int options, int imageSize)
         : TPathItem(path, options, imageSize) {}
     virtual QString IconName() const = 0;

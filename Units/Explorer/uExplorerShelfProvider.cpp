@@ -6,20 +6,10 @@
 
 using namespace Zarvik;
 
-TShelfItem::TShelfItem(const QString& path, int options, int imageSize) : TPathItem(path, options, imageSize) {
+TShelfItem::TShelfItem(const QString& path, int options, int imageSize)
+    : TCollectionPlaceRootItem(path, options, imageSize) {
     SetChildHint(false);
-    SetDisplayName(TranslateText(QStringLiteral("Photo shelf"), QStringLiteral("PhotoShelf")));
-    if (!(options & PATH_LOAD_NO_IMAGE))
-        LoadImage(options, imageSize);
-}
-
-bool TShelfItem::LoadImage(int, int imageSize) {
-    SetResourceIcon(*this, QStringLiteral("SHELF"), imageSize);
-    return true;
-}
-
-std::unique_ptr<TPathItem> TShelfItem::InternalGetParent() const {
-    return std::make_unique<THomeItem>();
+    InitNamed(TranslateText(QStringLiteral("Photo shelf"), QStringLiteral("PhotoShelf")), options, imageSize);
 }
 
 std::unique_ptr<TPathItem> TShelfItem::InternalCreateNewInstance() const {

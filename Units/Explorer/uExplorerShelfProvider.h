@@ -6,16 +6,14 @@
 
 inline const QString ShelfPlace = QStringLiteral("Shelf");
 
-class TShelfItem : public Zarvik::TPathItem {
+// It has no sub-places (no expand button); the explorer thread lists its files.
+class TShelfItem : public TCollectionPlaceRootItem {
 public:
     TShelfItem() = default;
     TShelfItem(const QString& path, int options, int imageSize);
 
-    bool LoadImage(int options, int imageSize) override;
-    bool GetCanHaveChildren() const override { return true; }
-
 protected:
-    std::unique_ptr<Zarvik::TPathItem> InternalGetParent() const override;
+    QString IconName() const override { return QStringLiteral("SHELF"); }
     std::unique_ptr<Zarvik::TPathItem> InternalCreateNewInstance() const override;
 };
 
