@@ -5,6 +5,7 @@
 #include "uExplorerDateStackProviders.h"
 #include "uExplorerGroupsProvider.h"
 #include "uExplorerPersonsProvider.h"
+#include "uExplorerPortableDeviceProvider.h"
 #include "uExplorerSearchProviders.h"
 #include "uExplorerShelfProvider.h"
 
@@ -20,6 +21,8 @@ void RegisterExplorerProviders() {
         manager.RegisterProvider(std::make_unique<TSearchProvider>());
         manager.RegisterProvider(std::make_unique<TCollectionProvider>());
         manager.RegisterSubProvider<TMyComputerProvider, TCollectionProvider>(false);
+        manager.RegisterProvider(std::make_unique<TPortableDeviceProvider>());
+        manager.RegisterSubProvider<TMyComputerProvider, TPortableDeviceProvider>(false);
         manager.RegisterProvider(std::make_unique<TExplorerDateStackProvider>());
         manager.RegisterSubProvider<TMyComputerProvider, TExplorerDateStackProvider>(false);
         manager.RegisterProvider(std::make_unique<TGroupProvider>());

@@ -217,7 +217,7 @@ TEST_F(CalendarProvider, IsListedUnderTheHomeGroupsAndPersonsInOrder) {
     for (TPathProvider* provider : manager.Providers())
         if (auto* own = dynamic_cast<TExplorerPathProvider*>(provider))
             order.append(own->GetTranslateID());
-    EXPECT_EQ(order, (QStringList{"CollectionProvider", "CalendarProvider", "GroupsProvider",
+    EXPECT_EQ(order, (QStringList{"CollectionProvider", "PortableDevicesProvider", "CalendarProvider", "GroupsProvider",
                                   "PersonsProvider", "PhotoShelf"}));
     // The home item lists them in that order ("Shelf" once the shelf holds a path).
     PhotoShelf().AddToShelf(QStringLiteral("/a.jpg"));
