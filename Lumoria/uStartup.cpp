@@ -30,6 +30,7 @@
 #include "uPathProcessing.h"
 #include "uPersonPreviewMaker.h"
 #include "uPhotoShelf.h"
+#include "uPortableDevices.h"
 #include "uRuntime.h"
 #include "uSingleInstanceHandOver.h"
 #include "uSplashWindow.h"
@@ -132,6 +133,8 @@ void InitializeUnits() {
     InstallPersonPreviewMaker();
     InstallDiscPathProcessor();
     InstallEncryptionServices();
+    // Cameras and phones, for the explorer's places, the command line and the picture loading.
+    InstallDeviceLayer();
     SetCollectionManager(CreateDBCollectionManager());
     // A second start's command line, and other copies' password questions.
     SetHandOverProcessor([](const QStringList& params) { ProcessCommandLine(params); });

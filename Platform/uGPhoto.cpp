@@ -1,0 +1,230 @@
+#include "uGPhoto.h"
+
+#include <gphoto2/gphoto2.h>
+
+#include <cstdlib>
+
+struct TGPhotoCameraData {
+    Camera* Handle = nullptr;
+    GPContext* Context = nullptr;
+    bool Opened = false;
+};
+
+namespace {
+
+const QString DiskPortPrefix = QStringLiteral("disk:");
+
+// A list filled by the call, read as names; the list is freed in every case.
+template <class TCall> int ReadNames(TCall call, QStringList& names) {
+    CameraList* list = nullptr;
+    int rc = gp_list_new(&list);
+    if (rc < GP_OK)
+        return rc;
+    rc = call(list);
+    if (rc >= GP_OK) {
+        const int count = gp_list_count(list);
+        for (int i = 0; i < count; ++i) {
+            const char* name = nullptr;
+            if (gp_list_get_name(list, i, &name) >= GP_OK && name)
+                names.append(QString::fromUtf8(name));
+        }
+    }
+    gp_list_free(list);
+    return rc < GP_OK ? rc : GP_OK;
+}
+
+} // namespace
+
+int GPhotoDetectCameras(std::vector<TGPhotoPort>& cameras) {
+    GPContext* context = gp_context_new();
+    CameraList* list = nullptr;
+    int rc = gp_list_new(&list);
+    if (rc >= GP_OK) {
+        rc = gp_camera_autodetect(list, context);
+        const int count = rc >= GP_OK ? gp_list_count(list) : 0;
+        for (int i = 0; i < count; ++i) {
+            const char* model = nullptr;
+            const char* port = nullptr;
+            if (gp_list_get_name(list, i, &model) < GP_OK || gp_list_get_value(list, i, &port) < GP_OK)
+                continue;
+            const QString portText = QString::fromUtf8(port);
+            if (!portText.startsWith(DiskPortPrefix))
+                cameras.push_back({QString::fromUtf8(model), portText});
+        }
+        gp_list_free(list);
+    }
+    gp_context_unref(context);
+    return rc < GP_OK ? rc : GP_OK;
+}
+
+TGPhotoCamera::TGPhotoCamera() : FData(new TGPhotoCameraData) {}
+
+TGPhotoCamera::~TGPhotoCamera() {
+    if (FData->Handle) {
+        if (FData->Opened)
+            gp_camera_exit(FData->Handle, FData->Context);
+        gp_camera_unref(FData->Handle);
+    }
+    if (FData->Context)
+        gp_context_unref(FData->Context);
+    delete FData;
+}
+
+int TGPhotoCamera::Open(const TGPhotoPort& port) {
+    if (FData->Handle)
+        return GP_ERROR_BAD_PARAMETERS;
+    FData->Context = gp_context_new();
+    int rc = gp_camera_new(&FData->Handle);
+    if (rc < GP_OK)
+        return rc;
+    CameraAbilitiesList* abilitiesList = nullptr;
+    rc = gp_abilities_list_new(&abilitiesList);
+    if (rc >= GP_OK)
+        rc = gp_abilities_list_load(abilitiesList, FData->Context);
+    if (rc >= GP_OK) {
+        const int index = gp_abilities_list_lookup_model(abilitiesList, port.Model.toUtf8().constData());
+        CameraAbilities abilities;
+        rc = index < GP_OK ? index : gp_abilities_list_get_abilities(abilitiesList, index, &abilities);
+        if (rc >= GP_OK)
+            rc = gp_camera_set_abilities(FData->Handle, abilities);
+    }
+    if (abilitiesList)
+        gp_abilities_list_free(abilitiesList);
+    if (rc < GP_OK)
+        return rc;
+    GPPortInfoList* portList = nullptr;
+    rc = gp_port_info_list_new(&portList);
+    if (rc >= GP_OK)
+        rc = gp_port_info_list_load(portList);
+    if (rc >= GP_OK) {
+        const int index = gp_port_info_list_lookup_path(portList, port.Port.toUtf8().constData());
+        GPPortInfo info;
+        rc = index < GP_OK ? index : gp_port_info_list_get_info(portList, index, &info);
+        if (rc >= GP_OK)
+            rc = gp_camera_set_port_info(FData->Handle, info);
+    }
+    if (portList)
+        gp_port_info_list_free(portList);
+    if (rc < GP_OK)
+        return rc;
+    rc = gp_camera_init(FData->Handle, FData->Context);
+    FData->Opened = rc >= GP_OK;
+    return rc < GP_OK ? rc : GP_OK;
+}
+
+bool TGPhotoCamera::IsOpen() const {
+    return FData->Opened;
+}
+
+bool TGPhotoCamera::IsAudioPlayer() {
+    CameraAbilities abilities;
+    return FData->Opened && gp_camera_get_abilities(FData->Handle, &abilities) >= GP_OK &&
+           (abilities.device_type & GP_DEVICE_AUDIO_PLAYER);
+}
+
+int TGPhotoCamera::Storages(std::vector<TGPhotoStorage>& storages) {
+    if (!FData->Opened)
+        return GP_ERROR_BAD_PARAMETERS;
+    CameraStorageInformation* infos = nullptr;
+    int count = 0;
+    const int rc = gp_camera_get_storageinfo(FData->Handle, &infos, &count, FData->Context);
+    if (rc < GP_OK)
+        return rc;
+    for (int i = 0; i < count; ++i) {
+        const CameraStorageInformation& info = infos[i];
+        TGPhotoStorage storage;
+        if (info.fields & GP_STORAGEINFO_BASE)
+            storage.BaseDir = QString::fromUtf8(info.basedir);
+        if (info.fields & GP_STORAGEINFO_DESCRIPTION)
+            storage.Description = QString::fromUtf8(info.description);
+        if (info.fields & GP_STORAGEINFO_LABEL)
+            storage.Label = QString::fromUtf8(info.label);
+        if (info.fields & GP_STORAGEINFO_MAXCAPACITY)
+            storage.Capacity = qint64(info.capacitykbytes) * 1024;
+        if (info.fields & GP_STORAGEINFO_FREESPACEKBYTES)
+            storage.Free = qint64(info.freekbytes) * 1024;
+        storages.push_back(storage);
+    }
+    std::free(infos);
+    return GP_OK;
+}
+
+int TGPhotoCamera::ListFolders(const QString& folder, QStringList& names) {
+    if (!FData->Opened)
+        return GP_ERROR_BAD_PARAMETERS;
+    const QByteArray path = folder.toUtf8();
+    return ReadNames(
+        [&](CameraList* list) {
+            return gp_camera_folder_list_folders(FData->Handle, path.constData(), list, FData->Context);
+        },
+        names);
+}
+
+int TGPhotoCamera::ListFiles(const QString& folder, QStringList& names) {
+    if (!FData->Opened)
+        return GP_ERROR_BAD_PARAMETERS;
+    const QByteArray path = folder.toUtf8();
+    return ReadNames(
+        [&](CameraList* list) {
+            return gp_camera_folder_list_files(FData->Handle, path.constData(), list, FData->Context);
+        },
+        names);
+}
+
+int TGPhotoCamera::FileInfo(const QString& folder, const QString& name, TGPhotoFileInfo& info) {
+    if (!FData->Opened)
+        return GP_ERROR_BAD_PARAMETERS;
+    CameraFileInfo fileInfo;
+    const int rc = gp_camera_file_get_info(FData->Handle, folder.toUtf8().constData(), name.toUtf8().constData(),
+                                           &fileInfo, FData->Context);
+    if (rc < GP_OK)
+        return rc;
+    const CameraFileInfoFile& file = fileInfo.file;
+    if (file.fields & GP_FILE_INFO_SIZE)
+        info.Size = qint64(file.size);
+    if (file.fields & GP_FILE_INFO_MTIME)
+        info.MTime = qint64(file.mtime);
+    if (file.fields & GP_FILE_INFO_TYPE)
+        info.MimeType = QString::fromUtf8(file.type);
+    if (file.fields & GP_FILE_INFO_WIDTH)
+        info.Width = int(file.width);
+    if (file.fields & GP_FILE_INFO_HEIGHT)
+        info.Height = int(file.height);
+    return GP_OK;
+}
+
+int TGPhotoCamera::ReadFile(const QString& folder, const QString& name, bool preview, QByteArray& data) {
+    if (!FData->Opened)
+        return GP_ERROR_BAD_PARAMETERS;
+    CameraFile* file = nullptr;
+    int rc = gp_file_new(&file);
+    if (rc < GP_OK)
+        return rc;
+    rc = gp_camera_file_get(FData->Handle, folder.toUtf8().constData(), name.toUtf8().constData(),
+                            preview ? GP_FILE_TYPE_PREVIEW : GP_FILE_TYPE_NORMAL, file, FData->Context);
+    if (rc >= GP_OK) {
+        const char* bytes = nullptr;
+        unsigned long size = 0;
+        rc = gp_file_get_data_and_size(file, &bytes, &size);
+        if (rc >= GP_OK)
+            data = QByteArray(bytes, qsizetype(size));
+    }
+    gp_file_unref(file);
+    return rc < GP_OK ? rc : GP_OK;
+}
+
+int TGPhotoCamera::DeleteFile(const QString& folder, const QString& name) {
+    if (!FData->Opened)
+        return GP_ERROR_BAD_PARAMETERS;
+    const int rc = gp_camera_file_delete(FData->Handle, folder.toUtf8().constData(), name.toUtf8().constData(),
+                                         FData->Context);
+    return rc < GP_OK ? rc : GP_OK;
+}
+
+int TGPhotoCamera::RemoveFolder(const QString& folder, const QString& name) {
+    if (!FData->Opened)
+        return GP_ERROR_BAD_PARAMETERS;
+    const int rc = gp_camera_folder_remove_dir(FData->Handle, folder.toUtf8().constData(),
+                                               name.toUtf8().constData(), FData->Context);
+    return rc < GP_OK ? rc : GP_OK;
+}

@@ -1,0 +1,374 @@
+#include "uPortableDevices.h"
+
+#include "uDeviceStreams.h"
+#include "uDevicePaths.h"
+#include "uLogger.h"
+#include "uMediaAssociations.h"
+
+#include <QDateTime>
+#include <QImage>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+// One camera of a port, opened on first use and kept; its calls run under its lock.
+struct TOpenCamera {
+    std::mutex Lock;
+    TGPhotoPort Port;
+    std::unique_ptr<TGPhotoCamera> Camera;
+    bool Tried = false;
+
+    // Under Lock: the opened camera, or null (logged once) when it cannot be opened.
+    TGPhotoCamera* Get() {
+        if (!Tried) {
+            Tried = true;
+            auto camera = std::make_unique<TGPhotoCamera>();
+            if (const int rc = camera->Open(Port); rc < 0)
+                EventLog(QStringLiteral("Device \"%1\" on %2 could not be opened (%3); it may be in use")
+                             .arg(Port.Model, Port.Port)
+                             .arg(rc));
+            else
+                Camera = std::move(camera);
+        }
+        return Camera.get();
+    }
+};
+
+struct TCameraRegistry {
+    std::mutex Lock;
+    std::map<QString, std::shared_ptr<TOpenCamera>> Cameras;
+    TCameraPortsSource Ports;
+};
+
+TCameraRegistry& Registry() {
+    static TCameraRegistry registry;
+    return registry;
+}
+
+std::shared_ptr<TOpenCamera> CameraOf(const TGPhotoPort& port) {
+    auto& registry = Registry();
+    std::lock_guard guard(registry.Lock);
+    auto& camera = registry.Cameras[port.Port];
+    if (!camera) {
+        camera = std::make_shared<TOpenCamera>();
+        camera->Port = port;
+    }
+    return camera;
+}
+
+std::vector<TGPhotoPort> CurrentPorts() {
+    TCameraPortsSource source;
+    {
+        auto& registry = Registry();
+        std::lock_guard guard(registry.Lock);
+        source = registry.Ports;
+    }
+    if (source)
+        return source();
+    std::vector<TGPhotoPort> ports;
+    if (const int rc = GPhotoDetectCameras(ports); rc < 0)
+        EventLog(QStringLiteral("Camera detection failed (%1)").arg(rc));
+    return ports;
+}
+
+// A name that cannot be a part of a display path or a file name on disk.
+bool IsUsableName(const QString& name) {
+    return !name.isEmpty() && name != u'.' && name != QStringLiteral("..") && !name.contains(u'\\') &&
+           !name.contains(u'/') && !name.contains(QChar(0));
+}
+
+QString JoinKey(const QString& folder, const QString& name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// What a listing learns of an object.
+struct TObjectData {
+    QString Key;
+    QString Name;
+    TPortableItemType Type = TPortableItemType::File;
+    qint64 Size = 0;
+    qint64 Free = 0;
+    TDateTime Date = PortableUnknownDate();
+    int Width = 0;
+    int Height = 0;
+};
+
+TPortableItemType FileType(const QString& name, const QString& mimeType) {
+    if (mimeType.startsWith(QStringLiteral("image/")) || IsGraphicFile(name))
+        return TPortableItemType::Image;
+    if (mimeType.startsWith(QStringLiteral("video/")))
+        return TPortableItemType::Video;
+    return TPortableItemType::File;
+}
+
+class TGPDevice;
+
+class TGPItem : public IPDItem {
+public:
+    TGPItem(std::shared_ptr<TOpenCamera> camera, TObjectData data)
+        : FCamera(std::move(camera)), FData(std::move(data)) {}
+
+    qint32 GetErrorCode() override { return FErrorCode; }
+    TPortableItemType GetItemType() override { return FData.Type; }
+    QString GetName() override { return FData.Name; }
+    QString GetItemKey() override { return FData.Key; }
+    qint64 GetFullSize() override { return FData.Size; }
+    qint64 GetFreeSize() override { return FData.Free; }
+    TDateTime GetItemDate() override { return FData.Date; }
+    QString GetDeviceID() override { return FCamera->Port.Port; }
+    QString GetDeviceName() override { return FCamera->Port.Model; }
+    bool GetIsVisible() override { return true; }
+    int GetWidth() override { return FData.Width; }
+    int GetHeight() override { return FData.Height; }
+    bool ExtractPreview(QImage& bitmap) override {
+        QByteArray data;
+        if (!Read(true, data))
+            return false;
+        QImage image = QImage::fromData(data);
+        if (image.isNull())
+            return false;
+        bitmap = image.convertToFormat(QImage::Format_ARGB32);
+        return !bitmap.isNull();
+    }
+    bool SaveToStream(QIODevice& stream) override {
+        QByteArray data;
+        return Read(false, data) && stream.write(data) == data.size();
+    }
+    std::shared_ptr<IPDItem> Clone() override { return std::make_shared<TGPItem>(FCamera, FData); }
+
+private:
+    bool Read(bool preview, QByteArray& data) {
+        if (FData.Type == TPortableItemType::Storage || FData.Type == TPortableItemType::Folder)
+            return false;
+        const qsizetype slash = FData.Key.lastIndexOf(u'/');
+        std::lock_guard guard(FCamera->Lock);
+        TGPhotoCamera* camera = FCamera->Get();
+        if (!camera)
+            return false;
+        const int rc = camera->ReadFile(slash <= 0 ? QStringLiteral("/") : FData.Key.left(slash),
+                                        FData.Key.mid(slash + 1), preview, data);
+        if (rc < 0)
+            FErrorCode = rc;
+        return rc >= 0;
+    }
+
+    std::shared_ptr<TOpenCamera> FCamera;
+    TObjectData FData;
+    qint32 FErrorCode = 0;
+};
+
+class TGPDevice : public IPDevice {
+public:
+    explicit TGPDevice(std::shared_ptr<TOpenCamera> camera) : FCamera(std::move(camera)) {}
+
+    qint32 GetErrorCode() override { return FErrorCode; }
+    QString GetName() override {
+        return FCamera->Port.Model.isEmpty() ? QStringLiteral("Unknown Device") : FCamera->Port.Model;
+    }
+    QString GetDeviceID() override { return FCamera->Port.Port; }
+    TPortableDeviceType GetDeviceType() override {
+        std::lock_guard guard(FCamera->Lock);
+        TGPhotoCamera* camera = FCamera->Get();
+        if (!camera)
+            return TPortableDeviceType::Other;
+        return camera->IsAudioPlayer() ? TPortableDeviceType::Phone : TPortableDeviceType::StillCamera;
+    }
+
+    void FillItemsWithCallBack(const QString& itemKey, const TFillItemsCallBack& callBack, void* context) override {
+        const QString parentPath =
+            itemKey.isEmpty() ? QString() : PortableItemNameCache().GetPathByItemKey(GetDeviceID(), itemKey);
+        for (const TObjectData& child : Children(itemKey)) {
+            PortableItemNameCache().AddName(GetDeviceID(), child.Key, itemKey, parentPath + u'\\' + child.Name);
+            TPDItemList packet{std::make_shared<TGPItem>(FCamera, child)};
+            bool cancel = false;
+            callBack(itemKey, packet, cancel, context);
+            if (cancel)
+                return;
+        }
+    }
+
+    std::shared_ptr<IPDItem> GetItemByKey(const QString& itemKey) override {
+        const qsizetype slash = itemKey.lastIndexOf(u'/');
+        if (slash < 0)
+            return nullptr;
+        const QString parent = slash == 0 ? QStringLiteral("/") : itemKey.left(slash);
+        for (const QString& key : {QString(), parent})
+            for (const TObjectData& child : Children(key))
+                if (child.Key == itemKey)
+                    return std::make_shared<TGPItem>(FCamera, child);
+        return nullptr;
+    }
+
+    // Walks the path a part at a time, recording each step in the name cache.
+    std::shared_ptr<IPDItem> GetItemByPath(const QString& path) override {
+        const QStringList parts = path.split(u'\\', Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            return nullptr;
+        QString key;
+        QString walked;
+        std::shared_ptr<IPDItem> found;
+        for (const QString& part : parts) {
+            found.reset();
+            for (const TObjectData& child : Children(key))
+                if (child.Name == part) {
+                    PortableItemNameCache().AddName(GetDeviceID(), child.Key, key, walked + u'\\' + child.Name);
+                    found = std::make_shared<TGPItem>(FCamera, child);
+                    key = child.Key;
+                    break;
+                }
+            if (!found)
+                return nullptr;
+            walked += u'\\' + part;
+        }
+        return found;
+    }
+
+    bool Delete(const QString& itemKey) override {
+        const qsizetype slash = itemKey.lastIndexOf(u'/');
+        if (slash < 0)
+            return false;
+        const QString folder = slash == 0 ? QStringLiteral("/") : itemKey.left(slash);
+        const QString name = itemKey.mid(slash + 1);
+        std::lock_guard guard(FCamera->Lock);
+        TGPhotoCamera* camera = FCamera->Get();
+        if (!camera)
+            return false;
+        QStringList folders;
+        Check(camera->ListFolders(folder, folders));
+        const int rc = folders.contains(name) ? camera->RemoveFolder(folder, name) : camera->DeleteFile(folder, name);
+        return Check(rc);
+    }
+
+private:
+    bool Check(int rc) {
+        if (rc < 0)
+            FErrorCode = rc;
+        return rc >= 0;
+    }
+
+    // The storages below the root (the root folder's contents when the driver has none), or the
+    // folders and files of a storage or folder. Objects whose names cannot be path parts are left out.
+    std::vector<TObjectData> Children(const QString& key) {
+        std::vector<TObjectData> result;
+        std::lock_guard guard(FCamera->Lock);
+        TGPhotoCamera* camera = FCamera->Get();
+        if (!camera)
+            return result;
+        if (key.isEmpty()) {
+            std::vector<TGPhotoStorage> storages;
+            if (Check(camera->Storages(storages)) && !storages.empty()) {
+                for (const TGPhotoStorage& storage : storages) {
+                    TObjectData data;
+                    data.Key = storage.BaseDir.isEmpty() ? QStringLiteral("/") : storage.BaseDir;
+                    data.Name = !storage.Description.isEmpty() ? storage.Description : storage.Label;
+                    data.Type = TPortableItemType::Storage;
+                    data.Size = storage.Capacity;
+                    data.Free = storage.Free;
+                    Keep(result, data);
+                }
+                return result;
+            }
+            return FolderChildren(*camera, QStringLiteral("/"));
+        }
+        return FolderChildren(*camera, key);
+    }
+
+    std::vector<TObjectData> FolderChildren(TGPhotoCamera& camera, const QString& folder) {
+        std::vector<TObjectData> result;
+        QStringList folders;
+        Check(camera.ListFolders(folder, folders));
+        for (const QString& name : folders) {
+            TObjectData data;
+            data.Key = JoinKey(folder, name);
+            data.Name = name;
+            data.Type = TPortableItemType::Folder;
+            Keep(result, data);
+        }
+        QStringList files;
+        Check(camera.ListFiles(folder, files));
+        for (const QString& name : files) {
+            TObjectData data;
+            data.Key = JoinKey(folder, name);
+            data.Name = name;
+            TGPhotoFileInfo info;
+            if (Check(camera.FileInfo(folder, name, info))) {
+                data.Size = info.Size;
+                if (info.MTime > 0)
+                    data.Date = DateTimeFromQDateTime(QDateTime::fromSecsSinceEpoch(info.MTime));
+                data.Width = info.Width;
+                data.Height = info.Height;
+            }
+            data.Type = FileType(name, info.MimeType);
+            Keep(result, data);
+        }
+        return result;
+    }
+
+    void Keep(std::vector<TObjectData>& list, const TObjectData& data) {
+        if (IsUsableName(data.Name))
+            list.push_back(data);
+        else
+            EventLog(QStringLiteral("Device object with an unusable name left out: \"%1\"").arg(data.Key));
+    }
+
+    std::shared_ptr<TOpenCamera> FCamera;
+    qint32 FErrorCode = 0;
+};
+
+class TGPManager : public IPManager {
+public:
+    void FillDevicesWithCallBack(const TFillDevicesCallBack& callBack, void* context) override {
+        for (const TGPhotoPort& port : CurrentPorts()) {
+            TPDeviceList packet{std::make_shared<TGPDevice>(CameraOf(port))};
+            bool cancel = false;
+            callBack(packet, cancel, context);
+            if (cancel)
+                return;
+        }
+    }
+};
+
+class TGPDeviceStreams : public IDeviceStreams {
+public:
+    bool ReadStreamFromDevice(const QString& path, QIODevice& stream) override {
+        return ReadDeviceItemToStream(path, stream);
+    }
+};
+
+} // namespace
+
+void SetCameraPortsSource(TCameraPortsSource source) {
+    auto& registry = Registry();
+    std::lock_guard guard(registry.Lock);
+    registry.Ports = std::move(source);
+}
+
+std::shared_ptr<IPManager> CreateGPhotoManager() {
+    return std::make_shared<TGPManager>();
+}
+
+void CloseDeviceCamera(const QString& deviceID) {
+    PortableItemNameCache().ClearDeviceCache(deviceID);
+    std::shared_ptr<TOpenCamera> camera;
+    {
+        auto& registry = Registry();
+        std::lock_guard guard(registry.Lock);
+        const auto found = registry.Cameras.find(deviceID);
+        if (found == registry.Cameras.end())
+            return;
+        camera = found->second;
+        registry.Cameras.erase(found);
+    }
+    // Closed once the calls running on it have ended.
+    std::lock_guard guard(camera->Lock);
+    camera->Camera.reset();
+    // A device object still held opens it again on its next call.
+    camera->Tried = false;
+}
+
+void InstallDeviceLayer() {
+    SetDeviceManagerFactory(CreateGPhotoManager);
+    SetDeviceStreams(std::make_shared<TGPDeviceStreams>());
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The device layer on libgphoto2: the cameras and phones it finds on USB as IPManager, IPDevice and
+// IPDItem. A device is named by its model and identified by its port; storages are named by their
+// description or label; item keys are libgphoto2's paths, and display paths ("\storage\folder\file")
+// go to the item-name cache. A camera is opened on first use and kept while connected; its calls are
+// serialised by its own lock, so any thread may list. A camera that cannot be opened (held by the
+// desktop's camera service, say) is logged and lists nothing.
+
+#include "uDeviceManager.h"
+#include "uGPhoto.h"
+
+#include <functional>
+
+// Where the manager's devices come from: USB detection unless a test hands ports over.
+using TCameraPortsSource = std::function<std::vector<TGPhotoPort>()>;
+void SetCameraPortsSource(TCameraPortsSource source);
+
+// A new manager on the current ports.
+std::shared_ptr<IPManager> CreateGPhotoManager();
+
+// A device went away: its cache entries go and its camera is closed.
+void CloseDeviceCamera(const QString& deviceID);
+
+// Start-up: the manager factory and the reader of device items for the picture loading.
+void InstallDeviceLayer();
