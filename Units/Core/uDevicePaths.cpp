@@ -43,6 +43,11 @@ QString ExtractDeviceItemPath(const QString& path) {
     return slash <= 0 ? rest : rest.mid(slash);
 }
 
+bool IsUsablePortableName(const QString& name) {
+    return !name.isEmpty() && name != u'.' && name != QStringLiteral("..") && !name.contains(u'\\') &&
+           !name.contains(u'/') && !name.contains(QChar(0));
+}
+
 namespace {
 
 std::shared_ptr<IPDItem> FindDeviceItem(const QString& path) {

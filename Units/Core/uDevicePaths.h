@@ -25,6 +25,10 @@ QString ExtractDeviceName(const QString& path);
 // "Devices\" unchanged (a device's own path gives its name); empty for other paths.
 QString ExtractDeviceItemPath(const QString& path);
 
+// Whether a device object's name can be a part of a display path and a file name on disk: not empty,
+// not "." or "..", without "\", "/" or NUL.
+bool IsUsablePortableName(const QString& name);
+
 // Each looks the device up by name on a new manager, then the item by its path. Any thread.
 // Copies the item into the stream; false when the device or the item is missing or the copy fails.
 bool ReadDeviceItemToStream(const QString& path, QIODevice& stream);

@@ -31,12 +31,6 @@ QString LastPart(const QString& path) {
     return trimmed.mid(trimmed.lastIndexOf(u'\\') + 1);
 }
 
-// A name that would become a path part and a file name on disk.
-bool IsUnsafeObjectName(const QString& name) {
-    return name.isEmpty() || name == u'.' || name == QStringLiteral("..") || name.contains(u'\\') ||
-           name.contains(u'/') || name.contains(QChar(0));
-}
-
 std::shared_ptr<IPDevice> DeviceOfPath(const QString& path) {
     const auto manager = CreateDeviceManagerInstance();
     return manager ? manager->GetDeviceByName(ExtractDeviceName(path)) : nullptr;
@@ -228,7 +222,7 @@ std::unique_ptr<TPortableItem> CreatePortableItem(const std::shared_ptr<IPDItem>
     if (!item)
         return nullptr;
     const QString name = item->GetName();
-    if (IsUnsafeObjectName(name)) {
+    if (!IsUsablePortableName(name)) {
         EventLog(QStringLiteral("Device object with an unusable name left out: \"%1\"").arg(name));
         return nullptr;
     }

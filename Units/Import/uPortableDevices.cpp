@@ -73,12 +73,6 @@ std::vector<TGPhotoPort> CurrentPorts() {
     return ports;
 }
 
-// A name that cannot be a part of a display path or a file name on disk.
-bool IsUsableName(const QString& name) {
-    return !name.isEmpty() && name != u'.' && name != QStringLiteral("..") && !name.contains(u'\\') &&
-           !name.contains(u'/') && !name.contains(QChar(0));
-}
-
 QString JoinKey(const QString& folder, const QString& name) {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
@@ -307,7 +301,7 @@ private:
     }
 
     void Keep(std::vector<TObjectData>& list, const TObjectData& data) {
-        if (IsUsableName(data.Name))
+        if (IsUsablePortableName(data.Name))
             list.push_back(data);
         else
             EventLog(QStringLiteral("Device object with an unusable name left out: \"%1\"").arg(data.Key));
