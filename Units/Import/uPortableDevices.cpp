@@ -4,6 +4,9 @@
 #include "uDevicePaths.h"
 #include "uLogger.h"
 #include "uMediaAssociations.h"
+#include "uUdevMonitor.h"
+
+#include <QCoreApplication>
 
 #include <QDateTime>
 #include <QImage>
@@ -362,7 +365,23 @@ void CloseDeviceCamera(const QString& deviceID) {
     camera->Tried = false;
 }
 
+void HandleUdevChange(TUdevChange change, const QString& port) {
+    // The device's cache and camera go either way: a device plugged in again is a new one.
+    CloseDeviceCamera(port);
+    GetDeviceEventManager()->Notify(change == TUdevChange::Connected ? TPortableEventType::DeviceConnected
+                                                                     : TPortableEventType::DeviceDisconnected,
+                                    port, QString(), QString());
+}
+
 void InstallDeviceLayer() {
     SetDeviceManagerFactory(CreateGPhotoManager);
     SetDeviceStreams(std::make_shared<TGPDeviceStreams>());
+    // The monitor lives as long as the application object, on its thread.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        auto* monitor = new TUdevMonitor(HandleUdevChange, app);
+        if (!monitor->Start()) {
+            EventLog(QStringLiteral("Device events are not available: udev cannot be reached"));
+            delete monitor;
+        }
+    }
 }

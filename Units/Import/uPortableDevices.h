@@ -21,5 +21,11 @@ std::shared_ptr<IPManager> CreateGPhotoManager();
 // A device went away: its cache entries go and its camera is closed.
 void CloseDeviceCamera(const QString& deviceID);
 
-// Start-up: the manager factory and the reader of device items for the picture loading.
+// A device came or went (udev's report): its cache and camera go, then the event manager tells the
+// registered windows. GUI thread.
+enum class TUdevChange;
+void HandleUdevChange(TUdevChange change, const QString& port);
+
+// Start-up, GUI thread: the manager factory, the reader of device items for the picture loading, and
+// the udev monitor of connections.
 void InstallDeviceLayer();

@@ -7,12 +7,19 @@
 // one; the word search's first packet under 0.3 s and all its 1,000 results under 1.5 s. The word is
 // typed as stored, so that both LIKEs find the same rows. Run with --benchmark_repetitions=5 to
 // compare medians.
+// Also the calendar's root and the collection's folder root listed by their providers, against their
+// statements stepped on a plain connection with our SQL functions registered: goal within 1.2x.
 #include "uBitmap.h"
 #include "uDBContext.h"
 #include "uDBDataSets.h"
 #include "uDBFiles.h"
 #include "uDBScheme.h"
 #include "uDatabaseSearch.h"
+#include "uDBManager.h"
+#include "uExplorerCollectionProvider.h"
+#include "uExplorerDateStackProviders.h"
+#include "uSQLiteFunctions.h"
+#include "Zarvik.PathProviders.h"
 #include "uImageHashStorage.h"
 #include "uJPEGImage.h"
 #include "uMediaItem.h"
@@ -363,6 +370,52 @@ void BM_RawQuery(benchmark::State& state, const TSearchQuery& query) {
     state.counters["rows"] = double(rows) / double(state.iterations());
 }
 
+// The providers' root listings: the calendar's years and the collection's first-level folders.
+const QString CalendarRootSql = QStringLiteral(
+    "SELECT Year(DateToAdd) as GroupYear, Count(1) as ItemCount FROM (select DateToAdd from ImageTable where "
+    "(Attr <> 1 AND Attr <> 4 AND DateToAdd > 1900 and IsDate <> 0) ) Group BY Year(DateToAdd) Order by "
+    "Year(DateToAdd) desc");
+const QString BrowseRootSql = QStringLiteral(
+    "SELECT substr(FFileName, 1, 2 - 2 + instr(substr(FFileName, 2), '/')) AS FolderName, COUNT(*) AS "
+    "ItemCount FROM ImageTable WHERE substr(FFileName, 1, length('')) = '' AND Attr <> 4 AND "
+    "instr(substr(FFileName, 2), '/') > 0 GROUP BY FolderName");
+
+void BM_Place(benchmark::State& state, bool calendar) {
+    TBenchCollection& collection = Collection();
+    std::shared_ptr<IDBContext> context;
+    DBManagerInstance().SetDataBase(collection.File, context);
+    TExplorerDateStackProvider dates;
+    TCollectionProvider folders;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        Zarvik::TPathItemCollection list;
+        if (calendar) {
+            TDateStackItem root(DateStackPlace, Zarvik::PATH_LOAD_NO_IMAGE, 0);
+            dates.InternalFillChildList(nullptr, &root, list, Zarvik::PATH_LOAD_NO_IMAGE, 0, 1, {});
+        } else {
+            TCollectionFolder root(CollectionBrowsePlace, Zarvik::PATH_LOAD_NO_IMAGE, 0);
+            folders.InternalFillChildList(nullptr, &root, list, Zarvik::PATH_LOAD_NO_IMAGE, 0, 1, {});
+        }
+        rows += list.Count();
+    }
+    state.counters["rows"] = double(rows) / double(state.iterations());
+}
+
+void BM_RawPlace(benchmark::State& state, bool calendar) {
+    TBenchCollection& collection = Collection();
+    TRawConnection raw(collection.File);
+    if (RegisterCollectionFunctions(raw.Db) != SQLITE_OK)
+        qFatal("our SQL functions could not be registered");
+    qint64 rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* statement = raw.Prepare(calendar ? CalendarRootSql : BrowseRootSql);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(statement);
+    }
+    state.counters["rows"] = double(rows) / double(state.iterations());
+}
+
 // Keeps each case's time per iteration (the median when repeated) and the first-packet counter.
 class TGoalReporter : public benchmark::ConsoleReporter {
 public:
@@ -389,6 +442,14 @@ public:
         std::printf("%-40s %8.3f (goal within 2.00) %s\n", (search + ": statement / plain SQLite").c_str(),
                     ratio, ratio <= 2.0 ? "met" : "MISSED");
     }
+    void PrintPlaceRatio(const std::string& place) {
+        const std::string ours = "BM_Place/" + place, theirs = "BM_RawPlace/" + place;
+        if (!Times.count(ours) || !Times.count(theirs))
+            return;
+        const double ratio = Times[ours] / Times[theirs];
+        std::printf("%-40s %8.3f (goal within 1.20) %s\n", (place + ": listing / plain SQLite").c_str(), ratio,
+                    ratio <= 1.2 ? "met" : "MISSED");
+    }
     void PrintTime(const char* what, double ms, double limit) {
         std::printf("%-40s %8.1f ms (goal under %.0f ms) %s\n", what, ms, limit,
                     ms < limit ? "met" : "MISSED");
@@ -412,6 +473,12 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("BM_RawQuery/") + c.Name).c_str(), BM_RawQuery, c.Query)
             ->Unit(benchmark::kMillisecond);
     }
+    for (const bool calendar : {true, false}) {
+        const std::string place = calendar ? "CalendarRoot" : "BrowseRoot";
+        benchmark::RegisterBenchmark(("BM_Place/" + place).c_str(), BM_Place, calendar)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_RawPlace/" + place).c_str(), BM_RawPlace, calendar)
+            ->Unit(benchmark::kMillisecond);
+    }
     std::printf("records: %d in %d folders, %d persons, %d groups\n", RecordCount(), Folders, Persons,
                 Groups);
     TGoalReporter reporter;
@@ -419,6 +486,8 @@ int main(int argc, char** argv) {
     std::printf("\ngoals:\n");
     for (const TSearchCase& c : cases)
         reporter.PrintRatio(c.Name);
+    reporter.PrintPlaceRatio("CalendarRoot");
+    reporter.PrintPlaceRatio("BrowseRoot");
     if (reporter.Times.count("BM_Deliver/Word")) {
         reporter.PrintTime("word search: first packet", reporter.FirstPackets["BM_Deliver/Word"], 300.0);
         reporter.PrintTime("word search: all results", reporter.Times["BM_Deliver/Word"], 1500.0);

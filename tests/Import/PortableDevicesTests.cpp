@@ -10,6 +10,7 @@
 #include "uMediaItem.h"
 #include "uNeighbourServices.h"
 #include "uPortableDevices.h"
+#include "uUdevMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,28 @@ TEST_F(PortableDevices, TheExplorerPlacesRunOnIt) {
     EXPECT_TRUE(provider.ExecuteFeature(nullptr, doomed, PATH_FEATURE_DELETE, &silent));
     EXPECT_FALSE(QFile::exists(FRoot + QStringLiteral("/DCIM/clip.avi")));
     EXPECT_EQ(provider.CreateFromPath(files[0]->GetPath()), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DeviceEvents, AConnectionClearsTheDeviceAndTellsTheRegisteredWindows) {
+    const auto events = std::make_shared<TPortableEventManager>();
+    SetDeviceEventManager(events);
+    QStringList calls;
+    const int window = 0;
+    events->RegisterNotification(&window, AllPortableEvents,
+                                 [&](TPortableEventType type, const QString& id, const QString&, const QString&) {
+                                     calls << QStringLiteral("%1 %2").arg(int(type)).arg(id);
+                                 });
+    PortableItemNameCache().AddName(QStringLiteral("usb:001,005"), QStringLiteral("/a"), QString(), QStringLiteral("\\a"));
+    HandleUdevChange(TUdevChange::Disconnected, QStringLiteral("usb:001,005"));
+    HandleUdevChange(TUdevChange::Connected, QStringLiteral("usb:001,006"));
+    EXPECT_EQ(calls, (QStringList{"1 usb:001,005", "0 usb:001,006"}));
+    EXPECT_EQ(PortableItemNameCache().GetItemKeyByPath(QStringLiteral("usb:001,005"), QStringLiteral("\\a")),
+              PortableNullKey);
+    SetDeviceEventManager(nullptr);
 }
 
 } // namespace
