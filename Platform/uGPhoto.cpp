@@ -175,8 +175,8 @@ int TGPhotoCamera::FileInfo(const QString& folder, const QString& name, TGPhotoF
     if (!FData->Opened)
         return GP_ERROR_BAD_PARAMETERS;
     CameraFileInfo fileInfo;
-    const int rc = gp_camera_file_get_info(FData->Handle, folder.toUtf8().constData(), name.toUtf8().constData(),
-                                           &fileInfo, FData->Context);
+    const int rc = gp_camera_file_get_info(FData->Handle, folder.toUtf8().constData(),
+                                           name.toUtf8().constData(), &fileInfo, FData->Context);
     if (rc < GP_OK)
         return rc;
     const CameraFileInfoFile& file = fileInfo.file;
@@ -216,8 +216,8 @@ int TGPhotoCamera::ReadFile(const QString& folder, const QString& name, bool pre
 int TGPhotoCamera::DeleteFile(const QString& folder, const QString& name) {
     if (!FData->Opened)
         return GP_ERROR_BAD_PARAMETERS;
-    const int rc = gp_camera_file_delete(FData->Handle, folder.toUtf8().constData(), name.toUtf8().constData(),
-                                         FData->Context);
+    const int rc = gp_camera_file_delete(FData->Handle, folder.toUtf8().constData(),
+                                         name.toUtf8().constData(), FData->Context);
     return rc < GP_OK ? rc : GP_OK;
 }
 

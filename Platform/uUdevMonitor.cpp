@@ -25,7 +25,8 @@ QString Text(const char* value) {
 
 TUdevChange UdevCameraChange(const QString& action, const QString& subsystem, const QString& devType,
                              bool isCamera, bool isMediaDevice) {
-    if (subsystem != QStringLiteral("usb") || devType != QStringLiteral("usb_device") || !(isCamera || isMediaDevice))
+    if (subsystem != QStringLiteral("usb") || devType != QStringLiteral("usb_device") ||
+        !(isCamera || isMediaDevice))
         return TUdevChange::None;
     if (action == QStringLiteral("add"))
         return TUdevChange::Connected;
@@ -63,7 +64,8 @@ bool TUdevMonitor::Start() {
     if (!FData->Context)
         return false;
     FData->Monitor = udev_monitor_new_from_netlink(FData->Context, "udev");
-    if (!FData->Monitor || udev_monitor_filter_add_match_subsystem_devtype(FData->Monitor, "usb", "usb_device") < 0 ||
+    if (!FData->Monitor ||
+        udev_monitor_filter_add_match_subsystem_devtype(FData->Monitor, "usb", "usb_device") < 0 ||
         udev_monitor_enable_receiving(FData->Monitor) < 0)
         return false;
     FData->Notifier = new QSocketNotifier(udev_monitor_get_fd(FData->Monitor), QSocketNotifier::Read);
@@ -75,10 +77,10 @@ void TUdevMonitor::Receive() {
     udev_device* device = udev_monitor_receive_device(FData->Monitor);
     if (!device)
         return;
-    const TUdevChange change = UdevCameraChange(
-        Text(udev_device_get_action(device)), Text(udev_device_get_subsystem(device)),
-        Text(udev_device_get_devtype(device)), !Property(device, "ID_GPHOTO2").isEmpty(),
-        !Property(device, "ID_MTP_DEVICE").isEmpty());
+    const TUdevChange change =
+        UdevCameraChange(Text(udev_device_get_action(device)), Text(udev_device_get_subsystem(device)),
+                         Text(udev_device_get_devtype(device)), !Property(device, "ID_GPHOTO2").isEmpty(),
+                         !Property(device, "ID_MTP_DEVICE").isEmpty());
     const QString port = UdevGPhotoPort(Property(device, "BUSNUM"), Property(device, "DEVNUM"));
     udev_device_unref(device);
     if (change != TUdevChange::None && !port.isEmpty() && FHandler)

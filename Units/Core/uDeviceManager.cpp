@@ -53,7 +53,9 @@ void IPDevice::FillItems(const QString& itemKey, TPDItemList& items) {
 
 void IPManager::FillDevices(TPDeviceList& devices) {
     FillDevicesWithCallBack(
-        [&devices](TPDeviceList& packet, bool&, void*) { devices.insert(devices.end(), packet.begin(), packet.end()); },
+        [&devices](TPDeviceList& packet, bool&, void*) {
+            devices.insert(devices.end(), packet.begin(), packet.end());
+        },
         nullptr);
 }
 

@@ -6,8 +6,8 @@
 
 #include "uDateTime.h"
 
-#include <QImage>
 #include <QIODevice>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -20,8 +20,12 @@ enum class TPortableItemType : std::uint8_t { Storage = 0, Folder = 1, Image = 2
 // A device's kind; 3 until the device says otherwise.
 enum class TPortableDeviceType : std::uint8_t { StillCamera = 0, VideoCamera = 1, Phone = 2, Other = 3 };
 // Device events; a set is a byte in which bit n stands for event n.
-enum class TPortableEventType : std::uint8_t { DeviceConnected = 0, DeviceDisconnected = 1, ItemAdded = 2,
-                                               ItemRemoved = 3 };
+enum class TPortableEventType : std::uint8_t {
+    DeviceConnected = 0,
+    DeviceDisconnected = 1,
+    ItemAdded = 2,
+    ItemRemoved = 3
+};
 using TPortableEventTypes = std::uint8_t;
 constexpr TPortableEventTypes PortableEventBit(TPortableEventType type) {
     return TPortableEventTypes(1u << unsigned(type));
@@ -73,8 +77,8 @@ public:
 using TPDItemList = std::vector<std::shared_ptr<IPDItem>>;
 // (parent key, packet, cancel, context): setting cancel stops the enumeration. A packet holds one item;
 // the list is reused, so an entry kept is copied.
-using TFillItemsCallBack = std::function<void(const QString& parentKey, TPDItemList& packet, bool& cancel,
-                                              void* context)>;
+using TFillItemsCallBack =
+    std::function<void(const QString& parentKey, TPDItemList& packet, bool& cancel, void* context)>;
 
 class IPDevice : public IPBaseInterface {
 public:
@@ -121,9 +125,8 @@ void SetDeviceManagerFactory(TDeviceManagerFactory factory);
 std::shared_ptr<IPManager> CreateDeviceManagerInstance();
 
 // (event, device identifier, item key, item path); always called on the GUI thread.
-using TPortableEventCallBack =
-    std::function<void(TPortableEventType event, const QString& deviceID, const QString& itemKey,
-                       const QString& itemPath)>;
+using TPortableEventCallBack = std::function<void(TPortableEventType event, const QString& deviceID,
+                                                  const QString& itemKey, const QString& itemPath)>;
 
 // The process's device events. Registrations are kept in order; an owner stands for the window
 // that registered, so that unregistering drops that window's registrations only. GUI thread.

@@ -70,8 +70,8 @@ qint64 GetDeviceItemSize(const QString& path) {
     return item ? item->GetFullSize() : -1;
 }
 
-void TPortableItemNameCache::AddName(const QString& deviceID, const QString& itemKey, const QString& parentKey,
-                                     const QString& path) {
+void TPortableItemNameCache::AddName(const QString& deviceID, const QString& itemKey,
+                                     const QString& parentKey, const QString& path) {
     std::lock_guard guard(FLock);
     for (TPortableItemName& name : FItems)
         if (name.DeviceID == deviceID && name.ItemKey == itemKey) {

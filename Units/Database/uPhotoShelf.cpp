@@ -171,7 +171,8 @@ void TPhotoShelf::GetItems(QStringList& list) {
 
 void TPhotoShelf::LoadFromSettings() {
     try {
-        const QStringList items = ParseShelfDelimitedText(AppSettings().ReadString(SettingsSection, ShelfValue));
+        const QStringList items =
+            ParseShelfDelimitedText(AppSettings().ReadString(SettingsSection, ShelfValue));
         std::lock_guard guard(FLock);
         FItems = items;
     } catch (const std::exception& e) {

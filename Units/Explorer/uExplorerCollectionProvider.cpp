@@ -164,7 +164,8 @@ bool TCollectionProvider::InternalFillChildList(QObject* sender, TPathItem* item
     } else if (dynamic_cast<TCollectionItem*>(item)) {
         list.Add(std::make_unique<TCollectionFolder>(CollectionBrowsePlace, options, imageSize));
         list.Add(std::make_unique<TCollectionDeletedItemsFolder>(CollectionMissedPlace, options, imageSize));
-        list.Add(std::make_unique<TCollectionDuplicateItemsFolder>(CollectionDuplicatesPlace, options, imageSize));
+        list.Add(
+            std::make_unique<TCollectionDuplicateItemsFolder>(CollectionDuplicatesPlace, options, imageSize));
     } else if (auto* folder = dynamic_cast<TCollectionFolder*>(item)) {
         if (const std::shared_ptr<IDBContext> context = Context()) {
             QString prefix = folder->GetFolderPath();

@@ -29,8 +29,8 @@ const QString PersonSource =
                    "PM.ObjectID)");
 // Names are bound: a group's or person's name is data.
 const QString GroupCondition = QStringLiteral(" AND Groups LIKE :GroupPattern") + LikeEscapeClause;
-const QString PersonCondition = QStringLiteral(" AND (trim(ObjectName) like :PersonName") +
-                                LikeEscapeClause + QStringLiteral(")");
+const QString PersonCondition =
+    QStringLiteral(" AND (trim(ObjectName) like :PersonName") + LikeEscapeClause + QStringLiteral(")");
 
 QString WithoutTrailingDelimiter(const QString& path) {
     QString result = path;
@@ -110,9 +110,10 @@ std::vector<TCalendarRow> CountByDatePart(IDBContext& context, const QString& un
         bounds += QStringLiteral(" and Month(DateToAdd) = :Month");
     const QString part = unit + QStringLiteral("(DateToAdd)");
     const QString sql = QStringLiteral("SELECT ") + part + QStringLiteral(" as ") + alias +
-                        QStringLiteral(", Count(1) as ItemCount FROM (select DateToAdd from ") + filter.Source +
-                        QStringLiteral(" where ") + filter.Condition + bounds + QStringLiteral(" ) Group BY ") +
-                        part + QStringLiteral(" Order by ") + part + QStringLiteral(" desc");
+                        QStringLiteral(", Count(1) as ItemCount FROM (select DateToAdd from ") +
+                        filter.Source + QStringLiteral(" where ") + filter.Condition + bounds +
+                        QStringLiteral(" ) Group BY ") + part + QStringLiteral(" Order by ") + part +
+                        QStringLiteral(" desc");
     TCollectionQuery query = context.NewQuery(cmRead);
     SetSQL(*query, sql);
     if (!filter.ParamName.isEmpty())
@@ -133,8 +134,8 @@ template <class TChild>
 void AddCounted(TPathItemCollection& list, const QString& parentPath, const std::vector<TCalendarRow>& rows,
                 int options, int imageSize) {
     for (const TCalendarRow& row : rows) {
-        auto child = std::make_unique<TChild>(parentPath + u'\\' + QString::number(row.Value), options,
-                                              imageSize);
+        auto child =
+            std::make_unique<TChild>(parentPath + u'\\' + QString::number(row.Value), options, imageSize);
         child->SetItemCount(row.Count);
         list.Add(std::move(child));
     }
@@ -314,8 +315,9 @@ bool TExplorerDateStackProvider::InternalFillChildList(QObject* sender, TPathIte
         if (const std::shared_ptr<IDBContext> context = Context()) {
             const QString path = WithoutTrailingDelimiter(item->GetPath());
             if (auto* year = dynamic_cast<TDateStackYearItem*>(item)) {
-                const auto rows = CountByDatePart(*context, QStringLiteral("Month"), QStringLiteral("\"GroupMonth\""),
-                                                  FilterOf(year->GetParent()), year->GetYear(), -1);
+                const auto rows =
+                    CountByDatePart(*context, QStringLiteral("Month"), QStringLiteral("\"GroupMonth\""),
+                                    FilterOf(year->GetParent()), year->GetYear(), -1);
                 AddCounted<TDateStackMonthItem>(list, path, rows, options, imageSize);
             } else if (auto* month = dynamic_cast<TDateStackMonthItem*>(item)) {
                 TPathItem* yearItem = month->GetParent();

@@ -111,7 +111,8 @@ std::unique_ptr<TPathItem> TPortableDeviceItem::InternalCreateNewInstance() cons
     return std::make_unique<TPortableDeviceItem>();
 }
 
-TPortableItem::TPortableItem(const QString& path, int options, int imageSize) : TPathItem(path, options, imageSize) {
+TPortableItem::TPortableItem(const QString& path, int options, int imageSize)
+    : TPathItem(path, options, imageSize) {
     SetDisplayName(LastPart(path));
 }
 
@@ -226,7 +227,8 @@ std::unique_ptr<TPortableItem> CreatePortableItem(const std::shared_ptr<IPDItem>
         EventLog(QStringLiteral("Device object with an unusable name left out: \"%1\"").arg(name));
         return nullptr;
     }
-    const QString innerPath = PortableItemNameCache().GetPathByItemKey(item->GetDeviceID(), item->GetItemKey());
+    const QString innerPath =
+        PortableItemNameCache().GetPathByItemKey(item->GetDeviceID(), item->GetItemKey());
     const QString path = DevicesPathPrefix + item->GetDeviceName() + innerPath;
     std::unique_ptr<TPortableItem> result;
     if (IsGraphicFile(path)) {
@@ -283,8 +285,8 @@ bool TPortableDeviceProvider::SupportsFeature(const QString& feature) {
     return feature == PATH_FEATURE_DELETE;
 }
 
-bool TPortableDeviceProvider::ExecuteFeature(QObject* sender, TPathItemCollection& items, const QString& feature,
-                                             TPathFeatureOptions* options) {
+bool TPortableDeviceProvider::ExecuteFeature(QObject* sender, TPathItemCollection& items,
+                                             const QString& feature, TPathFeatureOptions* options) {
     TExplorerPathProvider::ExecuteFeature(sender, items, feature, options);
     return feature == PATH_FEATURE_DELETE && DeleteObjects(sender, items, options);
 }
@@ -297,10 +299,11 @@ bool TPortableDeviceProvider::DeleteObjects(QObject* sender, TPathItemCollection
     if (!deleteOptions || !deleteOptions->Silent) {
         const QString text =
             items.Count() == 1
-                ? FormatEx(L(QStringLiteral("Do you really want to delete object \"{0}\"?")), {items[0]->GetDisplayName()})
+                ? FormatEx(L(QStringLiteral("Do you really want to delete object \"{0}\"?")),
+                           {items[0]->GetDisplayName()})
                 : FormatEx(L(QStringLiteral("Do you really want to delete {0} objects?")), {items.Count()});
-        if (ShowMessageBoxDB(qobject_cast<QWidget*>(sender), text, L(QStringLiteral("Warning")), TD_ICON_WARNING,
-                             TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
+        if (ShowMessageBoxDB(qobject_cast<QWidget*>(sender), text, L(QStringLiteral("Warning")),
+                             TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
             return false;
     }
     bool deletedAll = true;
@@ -344,9 +347,9 @@ bool TPortableDeviceProvider::ExtractPreview(TPathItem* item, int width, int hei
     return !bitmap.isNull();
 }
 
-bool TPortableDeviceProvider::InternalFillChildList(QObject* sender, TPathItem* item, TPathItemCollection& list,
-                                                    int options, int imageSize, int,
-                                                    const TLoadListCallBack& callBack) {
+bool TPortableDeviceProvider::InternalFillChildList(QObject* sender, TPathItem* item,
+                                                    TPathItemCollection& list, int options, int imageSize,
+                                                    int, const TLoadListCallBack& callBack) {
     if (options & PATH_LOAD_ONLY_FILE_SYSTEM)
         return true;
     TPDContext context{sender, item, &list, options, imageSize, callBack};

@@ -149,5 +149,6 @@ public:
 
 private:
     // False unless every object was deleted.
-    bool DeleteObjects(QObject* sender, Zarvik::TPathItemCollection& items, Zarvik::TPathFeatureOptions* options);
+    bool DeleteObjects(QObject* sender, Zarvik::TPathItemCollection& items,
+                       Zarvik::TPathFeatureOptions* options);
 };

@@ -31,7 +31,8 @@ std::unique_ptr<TPathItem> TShelfProvider::CreateFromPath(const QString& path) {
 }
 
 bool TShelfProvider::InternalFillChildList(QObject* sender, TPathItem* item, TPathItemCollection& list,
-                                           int options, int imageSize, int, const TLoadListCallBack& callBack) {
+                                           int options, int imageSize, int,
+                                           const TLoadListCallBack& callBack) {
     if (options & PATH_LOAD_ONLY_FILE_SYSTEM)
         return true;
     if (dynamic_cast<THomeItem*>(item) && PhotoShelf().Count() > 0)

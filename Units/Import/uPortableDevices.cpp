@@ -1,7 +1,7 @@
 #include "uPortableDevices.h"
 
-#include "uDeviceStreams.h"
 #include "uDevicePaths.h"
+#include "uDeviceStreams.h"
 #include "uLogger.h"
 #include "uMediaAssociations.h"
 #include "uUdevMonitor.h"
@@ -173,11 +173,13 @@ public:
         return camera->IsAudioPlayer() ? TPortableDeviceType::Phone : TPortableDeviceType::StillCamera;
     }
 
-    void FillItemsWithCallBack(const QString& itemKey, const TFillItemsCallBack& callBack, void* context) override {
+    void FillItemsWithCallBack(const QString& itemKey, const TFillItemsCallBack& callBack,
+                               void* context) override {
         const QString parentPath =
             itemKey.isEmpty() ? QString() : PortableItemNameCache().GetPathByItemKey(GetDeviceID(), itemKey);
         for (const TObjectData& child : Children(itemKey)) {
-            PortableItemNameCache().AddName(GetDeviceID(), child.Key, itemKey, parentPath + u'\\' + child.Name);
+            PortableItemNameCache().AddName(GetDeviceID(), child.Key, itemKey,
+                                            parentPath + u'\\' + child.Name);
             TPDItemList packet{std::make_shared<TGPItem>(FCamera, child)};
             bool cancel = false;
             callBack(itemKey, packet, cancel, context);
@@ -210,7 +212,8 @@ public:
             found.reset();
             for (const TObjectData& child : Children(key))
                 if (child.Name == part) {
-                    PortableItemNameCache().AddName(GetDeviceID(), child.Key, key, walked + u'\\' + child.Name);
+                    PortableItemNameCache().AddName(GetDeviceID(), child.Key, key,
+                                                    walked + u'\\' + child.Name);
                     found = std::make_shared<TGPItem>(FCamera, child);
                     key = child.Key;
                     break;
@@ -234,7 +237,8 @@ public:
             return false;
         QStringList folders;
         Check(camera->ListFolders(folder, folders));
-        const int rc = folders.contains(name) ? camera->RemoveFolder(folder, name) : camera->DeleteFile(folder, name);
+        const int rc =
+            folders.contains(name) ? camera->RemoveFolder(folder, name) : camera->DeleteFile(folder, name);
         return Check(rc);
     }
 

@@ -9,17 +9,16 @@
 // compare medians.
 // Also the calendar's root and the collection's folder root listed by their providers, against their
 // statements stepped on a plain connection with our SQL functions registered: goal within 1.2x.
+#include "Zarvik.PathProviders.h"
 #include "uBitmap.h"
 #include "uDBContext.h"
 #include "uDBDataSets.h"
 #include "uDBFiles.h"
+#include "uDBManager.h"
 #include "uDBScheme.h"
 #include "uDatabaseSearch.h"
-#include "uDBManager.h"
 #include "uExplorerCollectionProvider.h"
 #include "uExplorerDateStackProviders.h"
-#include "uSQLiteFunctions.h"
-#include "Zarvik.PathProviders.h"
 #include "uImageHashStorage.h"
 #include "uJPEGImage.h"
 #include "uMediaItem.h"
@@ -27,6 +26,7 @@
 #include "uPeopleRepository.h"
 #include "uPixelFormat.h"
 #include "uRegistryStore.h"
+#include "uSQLiteFunctions.h"
 #include "uSettings.h"
 
 #include <QCoreApplication>
@@ -447,8 +447,8 @@ public:
         if (!Times.count(ours) || !Times.count(theirs))
             return;
         const double ratio = Times[ours] / Times[theirs];
-        std::printf("%-40s %8.3f (goal within 1.20) %s\n", (place + ": listing / plain SQLite").c_str(), ratio,
-                    ratio <= 1.2 ? "met" : "MISSED");
+        std::printf("%-40s %8.3f (goal within 1.20) %s\n", (place + ": listing / plain SQLite").c_str(),
+                    ratio, ratio <= 1.2 ? "met" : "MISSED");
     }
     void PrintTime(const char* what, double ms, double limit) {
         std::printf("%-40s %8.1f ms (goal under %.0f ms) %s\n", what, ms, limit,
@@ -475,7 +475,8 @@ int main(int argc, char** argv) {
     }
     for (const bool calendar : {true, false}) {
         const std::string place = calendar ? "CalendarRoot" : "BrowseRoot";
-        benchmark::RegisterBenchmark(("BM_Place/" + place).c_str(), BM_Place, calendar)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_Place/" + place).c_str(), BM_Place, calendar)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_RawPlace/" + place).c_str(), BM_RawPlace, calendar)
             ->Unit(benchmark::kMillisecond);
     }

@@ -47,7 +47,8 @@ struct TPartsCase {
 TEST(DevicePaths, SplitsPathsIntoTheirParts) {
     const TPartsCase cases[] = {
         {QStringLiteral("Devices\\Camera"), false, "Camera", "Camera", "Camera"},
-        {QStringLiteral("Devices\\Camera\\DCIM\\a.jpg"), true, "Camera", "\\DCIM\\a.jpg", "Camera\\DCIM\\a.jpg"},
+        {QStringLiteral("Devices\\Camera\\DCIM\\a.jpg"), true, "Camera", "\\DCIM\\a.jpg",
+         "Camera\\DCIM\\a.jpg"},
         {QStringLiteral("devices\\cam\\a.jpg"), true, "cam", "\\a.jpg", "cam\\a.jpg"},
         {QStringLiteral("C:\\x.jpg"), false, "", "", ""},
         {QStringLiteral("Devices\\"), false, "", "", ""},
@@ -98,14 +99,16 @@ TEST(DeviceLayer, EventsReachTheirRegistrationsInOrderAndUnregisterPerOwner) {
     QStringList calls;
     const int first = 0;
     const int second = 0;
-    events.RegisterNotification(&first, AllPortableEvents,
-                                [&](TPortableEventType type, const QString& id, const QString&, const QString&) {
-                                    calls << QStringLiteral("first %1 %2").arg(int(type)).arg(id);
-                                });
-    events.RegisterNotification(&second, PortableEventBit(TPortableEventType::DeviceConnected),
-                                [&](TPortableEventType type, const QString& id, const QString&, const QString&) {
-                                    calls << QStringLiteral("second %1 %2").arg(int(type)).arg(id);
-                                });
+    events.RegisterNotification(
+        &first, AllPortableEvents,
+        [&](TPortableEventType type, const QString& id, const QString&, const QString&) {
+            calls << QStringLiteral("first %1 %2").arg(int(type)).arg(id);
+        });
+    events.RegisterNotification(
+        &second, PortableEventBit(TPortableEventType::DeviceConnected),
+        [&](TPortableEventType type, const QString& id, const QString&, const QString&) {
+            calls << QStringLiteral("second %1 %2").arg(int(type)).arg(id);
+        });
     events.Notify(TPortableEventType::DeviceConnected, "cam", {}, {});
     events.Notify(TPortableEventType::DeviceDisconnected, "cam", {}, {});
     EXPECT_EQ(calls, (QStringList{"first 0 cam", "second 0 cam", "first 1 cam"}));

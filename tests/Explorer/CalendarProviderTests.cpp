@@ -36,7 +36,8 @@ protected:
     // The names of the children, in the listed order.
     QStringList Children(TPathItem* item) {
         TPathItemCollection list;
-        EXPECT_TRUE(FProvider.InternalFillChildList(nullptr, item, list, PATH_LOAD_NO_IMAGE, 0, 1, Log.CallBack()));
+        EXPECT_TRUE(
+            FProvider.InternalFillChildList(nullptr, item, list, PATH_LOAD_NO_IMAGE, 0, 1, Log.CallBack()));
         QStringList names;
         for (int i = 0; i < list.Count(); ++i)
             names.append(list[i]->GetPath() + u'=' + list[i]->GetDisplayName());
@@ -54,10 +55,18 @@ TEST_F(CalendarProvider, MakesTheItemOfEachPath) {
         int Depth; // -1 nothing, 0 root, 1 year, 2 month, 3 day
     };
     const TCase cases[] = {
-        {"Date", 0},           {"date\\", 0},         {"Date\\2012", 1},    {"Date\\2012\\5", 2},
-        {"Date\\2012\\5\\17", 3}, {"Date\\2012\\5\\17\\1", -1}, {"Groups\\Family\\2012", 1},
-        {"groups\\Family\\2012\\5", 2}, {"Persons\\Ann\\2012\\5\\17", 3}, {"Persons\\Ann\\1\\2\\3\\4", -1},
-        {"Groups\\Family", -1}, {"Other", -1},
+        {"Date", 0},
+        {"date\\", 0},
+        {"Date\\2012", 1},
+        {"Date\\2012\\5", 2},
+        {"Date\\2012\\5\\17", 3},
+        {"Date\\2012\\5\\17\\1", -1},
+        {"Groups\\Family\\2012", 1},
+        {"groups\\Family\\2012\\5", 2},
+        {"Persons\\Ann\\2012\\5\\17", 3},
+        {"Persons\\Ann\\1\\2\\3\\4", -1},
+        {"Groups\\Family", -1},
+        {"Other", -1},
     };
     for (const TCase& c : cases) {
         const QString path = QString::fromLatin1(c.Path);
@@ -120,7 +129,8 @@ TEST_F(CalendarProvider, NamesNumbersAndKeys) {
               dynamic_cast<TCalendarItem*>(month.get())->GetDateKey());
     // A part that is no number reads 0.
     EXPECT_EQ(dynamic_cast<TDateStackYearItem*>(Item(QStringLiteral("Date\\abc")).get())->GetYear(), 0);
-    EXPECT_EQ(dynamic_cast<TDateStackDayItem*>(Item(QStringLiteral("Date\\2012\\2\\31")).get())->GetDate(), 0);
+    EXPECT_EQ(dynamic_cast<TDateStackDayItem*>(Item(QStringLiteral("Date\\2012\\2\\31")).get())->GetDate(),
+              0);
 }
 
 TEST_F(CalendarProvider, CountsOnlyDatedLivePhotosAfter1900) {
@@ -135,7 +145,8 @@ TEST_F(CalendarProvider, CountsOnlyDatedLivePhotosAfter1900) {
     AddPhoto(1900);
     AddPhoto(1900.5); // 1905-03-14 12:00: just above the constant
     const auto root = Item(DateStackPlace);
-    EXPECT_EQ(Children(root.get()), (QStringList{"Date\\2012=2012 (4)", "Date\\2010=2010 (1)", "Date\\1905=1905 (1)"}));
+    EXPECT_EQ(Children(root.get()),
+              (QStringList{"Date\\2012=2012 (4)", "Date\\2010=2010 (1)", "Date\\1905=1905 (1)"}));
     const auto year = Item(QStringLiteral("Date\\2012"));
     EXPECT_EQ(Children(year.get()), (QStringList{"Date\\2012\\7=July (1)", "Date\\2012\\5=May (3)"}));
     const auto month = Item(QStringLiteral("Date\\2012\\5\\"));
@@ -143,7 +154,8 @@ TEST_F(CalendarProvider, CountsOnlyDatedLivePhotosAfter1900) {
     // One final call per listing, none with PATH_LOAD_ONLY_FILE_SYSTEM.
     Log.Counts.clear();
     TPathItemCollection list;
-    FProvider.InternalFillChildList(nullptr, root.get(), list, PATH_LOAD_ONLY_FILE_SYSTEM, 0, 1, Log.CallBack());
+    FProvider.InternalFillChildList(nullptr, root.get(), list, PATH_LOAD_ONLY_FILE_SYSTEM, 0, 1,
+                                    Log.CallBack());
     EXPECT_EQ(list.Count(), 0);
     EXPECT_TRUE(Log.Counts.isEmpty());
     THomeItem home;
@@ -163,11 +175,13 @@ TEST_F(CalendarProvider, AGroupsStackCountsItsPhotosOnly) {
     ASSERT_NE(dynamic_cast<TGroupItem*>(parent), nullptr);
     EXPECT_EQ(parent->GetPath(), QStringLiteral("Groups\\Family"));
     EXPECT_EQ(Children(parent), (QStringList{"Groups\\Family\\2012=2012 (2)"}));
-    EXPECT_EQ(Children(year.get()), (QStringList{"Groups\\Family\\2012\\6=June (1)", "Groups\\Family\\2012\\5=May (1)"}));
+    EXPECT_EQ(Children(year.get()),
+              (QStringList{"Groups\\Family\\2012\\6=June (1)", "Groups\\Family\\2012\\5=May (1)"}));
     const auto month = Item(QStringLiteral("Groups\\Family\\2012\\5"));
     EXPECT_EQ(Children(month.get()), (QStringList{"Groups\\Family\\2012\\5\\17=17 (1)"}));
     // "_" in a name matches only itself.
-    EXPECT_EQ(Children(Item(QStringLiteral("Groups\\Fam_ly\\2011")).get()), (QStringList{"Groups\\Fam_ly\\2011\\6=June (1)"}));
+    EXPECT_EQ(Children(Item(QStringLiteral("Groups\\Fam_ly\\2011")).get()),
+              (QStringList{"Groups\\Fam_ly\\2011\\6=June (1)"}));
     const auto day = Item(QStringLiteral("Groups\\Family\\2012\\5\\17"));
     EXPECT_EQ(day->GetParent()->GetPath(), QStringLiteral("Groups\\Family\\2012\\5"));
     EXPECT_EQ(day->GetParent()->GetParent()->GetParent()->GetPath(), QStringLiteral("Groups\\Family"));
@@ -181,11 +195,12 @@ TEST_F(CalendarProvider, APersonsStackCountsTheirFaces) {
     bob.Name = QStringLiteral("B%b");
     const qint32 bobID = FContext->PeopleRepository()->CreatePerson(bob);
     const auto face = [&](qint32 person, qint32 image) {
-        Execute(FFile, {QStringLiteral("INSERT INTO ObjectMapping (ObjectID, [Left], [Right], [Top], [Bottom], "
-                                       "ImageWidth, ImageHeight, PageNumber, ImageID) "
-                                       "VALUES (%1, 1, 2, 3, 4, 10, 10, 0, %2)")
-                            .arg(person)
-                            .arg(image)});
+        Execute(FFile,
+                {QStringLiteral("INSERT INTO ObjectMapping (ObjectID, [Left], [Right], [Top], [Bottom], "
+                                "ImageWidth, ImageHeight, PageNumber, ImageID) "
+                                "VALUES (%1, 1, 2, 3, 4, 10, 10, 0, %2)")
+                     .arg(person)
+                     .arg(image)});
     };
     face(annID, AddPhoto(Day(2012, 5, 17)));
     face(annID, AddPhoto(Day(2014, 1, 2)));
@@ -193,10 +208,13 @@ TEST_F(CalendarProvider, APersonsStackCountsTheirFaces) {
     face(bobID, AddPhoto(Day(2015, 1, 2)));
     const auto person = PathProviderManager().CreatePathItem(QStringLiteral("Persons\\Ann"));
     ASSERT_NE(dynamic_cast<TPersonItem*>(person.get()), nullptr);
-    EXPECT_EQ(Children(person.get()), (QStringList{"Persons\\Ann\\2014=2014 (1)", "Persons\\Ann\\2012=2012 (1)"}));
-    EXPECT_EQ(Children(Item(QStringLiteral("Persons\\Ann\\2014\\1")).get()), (QStringList{"Persons\\Ann\\2014\\1\\2=2 (1)"}));
+    EXPECT_EQ(Children(person.get()),
+              (QStringList{"Persons\\Ann\\2014=2014 (1)", "Persons\\Ann\\2012=2012 (1)"}));
+    EXPECT_EQ(Children(Item(QStringLiteral("Persons\\Ann\\2014\\1")).get()),
+              (QStringList{"Persons\\Ann\\2014\\1\\2=2 (1)"}));
     // "%" in a name matches only itself: "Ann" is not "B%b"'s.
-    EXPECT_EQ(Children(Item(QStringLiteral("Persons\\B%b\\2015")).get()), (QStringList{"Persons\\B%b\\2015\\1=January (1)"}));
+    EXPECT_EQ(Children(Item(QStringLiteral("Persons\\B%b\\2015")).get()),
+              (QStringList{"Persons\\B%b\\2015\\1=January (1)"}));
     EXPECT_TRUE(Children(Item(QStringLiteral("Persons\\B%\\2015")).get()).isEmpty());
 }
 
@@ -209,7 +227,8 @@ TEST_F(CalendarProvider, IsListedUnderTheHomeGroupsAndPersonsInOrder) {
     AddPhoto(Day(2001, 2, 3), {{QStringLiteral("Groups"), AddGroup(QStringLiteral("Sky"))}});
     const auto sky = manager.CreatePathItem(QStringLiteral("Groups\\Sky"));
     TPathItemCollection list;
-    manager.FindByClass<TGroupProvider>()->FillChildList(nullptr, sky.get(), list, PATH_LOAD_NO_IMAGE, 0, 10, {});
+    manager.FindByClass<TGroupProvider>()->FillChildList(nullptr, sky.get(), list, PATH_LOAD_NO_IMAGE, 0, 10,
+                                                         {});
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list[0]->GetPath(), QStringLiteral("Groups\\Sky\\2001"));
     // The explorer's providers follow the physical ones and the search in their order.
@@ -217,13 +236,14 @@ TEST_F(CalendarProvider, IsListedUnderTheHomeGroupsAndPersonsInOrder) {
     for (TPathProvider* provider : manager.Providers())
         if (auto* own = dynamic_cast<TExplorerPathProvider*>(provider))
             order.append(own->GetTranslateID());
-    EXPECT_EQ(order, (QStringList{"CollectionProvider", "PortableDevicesProvider", "CalendarProvider", "GroupsProvider",
-                                  "PersonsProvider", "PhotoShelf"}));
+    EXPECT_EQ(order, (QStringList{"CollectionProvider", "PortableDevicesProvider", "CalendarProvider",
+                                  "GroupsProvider", "PersonsProvider", "PhotoShelf"}));
     // The home item lists them in that order ("Shelf" once the shelf holds a path).
     PhotoShelf().AddToShelf(QStringLiteral("/a.jpg"));
     THomeItem home;
     TPathItemCollection places;
-    manager.FindByClass<TMyComputerProvider>()->FillChildList(nullptr, &home, places, PATH_LOAD_NO_IMAGE, 0, 100, {});
+    manager.FindByClass<TMyComputerProvider>()->FillChildList(nullptr, &home, places, PATH_LOAD_NO_IMAGE, 0,
+                                                              100, {});
     PhotoShelf().Clear();
     QStringList paths;
     for (int i = 0; i < places.Count(); ++i)

@@ -17,7 +17,8 @@ protected:
         const auto item = FProvider.CreateFromPath(path);
         TPathItemCollection list;
         TCallBackLog log;
-        EXPECT_TRUE(FProvider.InternalFillChildList(nullptr, item.get(), list, PATH_LOAD_NO_IMAGE, 0, 1, log.CallBack()));
+        EXPECT_TRUE(FProvider.InternalFillChildList(nullptr, item.get(), list, PATH_LOAD_NO_IMAGE, 0, 1,
+                                                    log.CallBack()));
         EXPECT_EQ(log.Counts.size(), 1);
         QStringList names;
         for (int i = 0; i < list.Count(); ++i)
@@ -43,7 +44,8 @@ TEST_F(CollectionProvider, BrowsesTheStoredFoldersWithTheirCounts) {
               (QStringList{"Collection\\Browse\\/a=/a (2)", "Collection\\Browse\\/d=/d (1)",
                            "Collection\\Browse\\/p=/p (4)", "Collection\\Browse\\::DISC::=::DISC:: (1)",
                            "Collection\\Browse\\Pictures=Pictures (1)"}));
-    EXPECT_EQ(Children(QStringLiteral("Collection\\Browse\\/a")), (QStringList{"Collection\\Browse\\/a/b=b (1)"}));
+    EXPECT_EQ(Children(QStringLiteral("Collection\\Browse\\/a")),
+              (QStringList{"Collection\\Browse\\/a/b=b (1)"}));
     EXPECT_TRUE(Children(QStringLiteral("Collection\\Browse\\/a/b")).isEmpty());
     EXPECT_EQ(Children(QStringLiteral("Collection\\Browse\\/p")),
               (QStringList{"Collection\\Browse\\/p/50%=50% (1)", "Collection\\Browse\\/p/50%_x=50%_x (2)",
@@ -64,11 +66,18 @@ TEST_F(CollectionProvider, ThePlacesAndTheParentChain) {
     EXPECT_EQ(chain, (QStringList{"Collection\\Browse\\/home/anna/2012", "Collection\\Browse\\/home/anna",
                                   "Collection\\Browse\\/home", "Collection\\Browse", "Collection", ""}));
     EXPECT_EQ(folder->GetParent()->GetParent()->GetDisplayName(), QStringLiteral("/home"));
-    EXPECT_EQ(folder->GetParent()->GetParent()->GetParent()->GetDisplayName(), QStringLiteral("Browse directories"));
-    EXPECT_NE(dynamic_cast<TCollectionItem*>(FProvider.CreateFromPath(QStringLiteral("collection")).get()), nullptr);
-    EXPECT_NE(dynamic_cast<TCollectionDeletedItemsFolder*>(FProvider.CreateFromPath(QStringLiteral("Collection\\Missed")).get()), nullptr);
-    EXPECT_NE(dynamic_cast<TCollectionDuplicateItemsFolder*>(FProvider.CreateFromPath(QStringLiteral("COLLECTION\\Duplicates")).get()), nullptr);
-    EXPECT_EQ(FProvider.CreateFromPath(QStringLiteral("Collection\\Missed"))->GetParent()->GetPath(), CollectionPlace);
+    EXPECT_EQ(folder->GetParent()->GetParent()->GetParent()->GetDisplayName(),
+              QStringLiteral("Browse directories"));
+    EXPECT_NE(dynamic_cast<TCollectionItem*>(FProvider.CreateFromPath(QStringLiteral("collection")).get()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<TCollectionDeletedItemsFolder*>(
+                  FProvider.CreateFromPath(QStringLiteral("Collection\\Missed")).get()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<TCollectionDuplicateItemsFolder*>(
+                  FProvider.CreateFromPath(QStringLiteral("COLLECTION\\Duplicates")).get()),
+              nullptr);
+    EXPECT_EQ(FProvider.CreateFromPath(QStringLiteral("Collection\\Missed"))->GetParent()->GetPath(),
+              CollectionPlace);
     EXPECT_EQ(FProvider.CreateFromPath(QStringLiteral("Coll")), nullptr);
     EXPECT_EQ(Children(CollectionPlace),
               (QStringList{"Collection\\Browse=Browse directories", "Collection\\Missed=Missed items",

@@ -26,7 +26,12 @@ struct TFakeObject {
 
 TFakeObject Object(const char* key, const char* parent, const char* name, TPortableItemType type,
                    bool visible = true, const QImage& preview = QImage()) {
-    return {QString::fromLatin1(key), QString::fromLatin1(parent), QString::fromLatin1(name), type, visible, preview};
+    return {QString::fromLatin1(key),
+            QString::fromLatin1(parent),
+            QString::fromLatin1(name),
+            type,
+            visible,
+            preview};
 }
 
 QString ClassOf(TPathItem* item) {
@@ -78,11 +83,13 @@ private:
 
 class TFakeDevice : public IPDevice {
 public:
-    TFakeDevice(QString name, QString id, TPortableDeviceType type) : FName(std::move(name)), FID(std::move(id)), FType(type) {}
+    TFakeDevice(QString name, QString id, TPortableDeviceType type)
+        : FName(std::move(name)), FID(std::move(id)), FType(type) {}
     QString GetName() override { return FName; }
     QString GetDeviceID() override { return FID; }
     TPortableDeviceType GetDeviceType() override { return FType; }
-    void FillItemsWithCallBack(const QString& itemKey, const TFillItemsCallBack& callBack, void* context) override {
+    void FillItemsWithCallBack(const QString& itemKey, const TFillItemsCallBack& callBack,
+                               void* context) override {
         for (const TFakeObject& object : Objects) {
             if (object.ParentKey != itemKey)
                 continue;
@@ -216,11 +223,10 @@ TEST_F(PortableDeviceProvider, ListsDevicesStoragesFoldersAndObjects) {
     EXPECT_EQ(Children(card.get()), (QStringList{"Devices\\Camera\\Card\\DCIM=folder"}));
     const auto dcim = Item(QStringLiteral("Devices\\Camera\\Card\\DCIM"));
     // Hidden objects and names that cannot be path parts are left out; a picture's name makes an image.
-    EXPECT_EQ(Children(dcim.get()),
-              (QStringList{"Devices\\Camera\\Card\\DCIM\\a.jpg=image",
-                           "Devices\\Camera\\Card\\DCIM\\clip.mp4=video",
-                           "Devices\\Camera\\Card\\DCIM\\notes.txt=file",
-                           "Devices\\Camera\\Card\\DCIM\\raw.bin=image"}));
+    EXPECT_EQ(Children(dcim.get()), (QStringList{"Devices\\Camera\\Card\\DCIM\\a.jpg=image",
+                                                 "Devices\\Camera\\Card\\DCIM\\clip.mp4=video",
+                                                 "Devices\\Camera\\Card\\DCIM\\notes.txt=file",
+                                                 "Devices\\Camera\\Card\\DCIM\\raw.bin=image"}));
     EXPECT_EQ(FLog.Counts.size(), 7); // one per object, shown or not
     EXPECT_TRUE(Children(dcim.get(), PATH_LOAD_NO_IMAGE | PATH_LOAD_DIRECTORIES_ONLY).isEmpty());
     EXPECT_TRUE(Children(dcim.get(), PATH_LOAD_ONLY_FILE_SYSTEM).isEmpty());
@@ -238,10 +244,9 @@ TEST_F(PortableDeviceProvider, ItemsOfPathsAndTheirParents) {
     QStringList chain;
     for (TPathItem* item = image.get(); item; item = item->GetParent())
         chain.append(item->GetPath() + u'=' + ClassOf(item));
-    EXPECT_EQ(chain, (QStringList{"Devices\\Camera\\Card\\DCIM\\a.jpg=image",
-                                  "Devices\\Camera\\Card\\DCIM=folder",
-                                  "Devices\\Camera\\Card=storage", "Devices\\Camera=device",
-                                  "=home"}));
+    EXPECT_EQ(chain,
+              (QStringList{"Devices\\Camera\\Card\\DCIM\\a.jpg=image", "Devices\\Camera\\Card\\DCIM=folder",
+                           "Devices\\Camera\\Card=storage", "Devices\\Camera=device", "=home"}));
     // A copy keeps its class, size and a clone of the object.
     const auto copy = image->Copy();
     ASSERT_NE(dynamic_cast<TPortableImageItem*>(copy.get()), nullptr);
@@ -255,7 +260,8 @@ TEST_F(PortableDeviceProvider, ItemsOfPathsAndTheirParents) {
     EXPECT_TRUE(Children(nope.get()).isEmpty());
     EXPECT_EQ(Item(QStringLiteral("Devices")), nullptr);
     EXPECT_TRUE(FProvider.Supports(QStringLiteral("devices")));
-    EXPECT_EQ(TPortableDeviceItem(QStringLiteral("Devices"), PATH_LOAD_NO_IMAGE, 0).GetDisplayName(), QStringLiteral("Camera"));
+    EXPECT_EQ(TPortableDeviceItem(QStringLiteral("Devices"), PATH_LOAD_NO_IMAGE, 0).GetDisplayName(),
+              QStringLiteral("Camera"));
     EXPECT_TRUE(FProvider.SupportsFeature(PATH_FEATURE_DELETE));
     EXPECT_FALSE(FProvider.SupportsFeature(PATH_FEATURE_PROPERTIES));
 }
@@ -291,7 +297,8 @@ TEST_F(PortableDeviceProvider, DeletesAfterTheQuestionUnlessSilent) {
     EXPECT_FALSE(run({"Devices\\Camera\\Card\\DCIM\\a.jpg"}, nullptr));
     EXPECT_EQ(FBoxes->Texts(), (QStringList{"Do you really want to delete object \"a.jpg\"?"}));
     EXPECT_TRUE(FCamera->Deleted.isEmpty());
-    EXPECT_TRUE(run({"Devices\\Camera\\Card\\DCIM\\a.jpg", "Devices\\Camera\\Card\\DCIM\\notes.txt"}, nullptr));
+    EXPECT_TRUE(
+        run({"Devices\\Camera\\Card\\DCIM\\a.jpg", "Devices\\Camera\\Card\\DCIM\\notes.txt"}, nullptr));
     EXPECT_EQ(FBoxes->Texts().last(), QStringLiteral("Do you really want to delete 2 objects?"));
     EXPECT_EQ(FCamera->Deleted, (QStringList{"i1", "i3"}));
     TPathFeatureDeleteOptions silent;

@@ -281,7 +281,8 @@ TEST(SearchProvider, IsAskedBeforeTheCollectionsPlacesAndHasNoFeatures) {
               nullptr);
     EXPECT_NE(dynamic_cast<TPersonItem*>(manager.CreatePathItem(QStringLiteral("Persons\\Ann")).get()),
               nullptr);
-    // Under the home item the collection's places come in their order, and only collections' listings give them.
+    // Under the home item the collection's places come in their order, and only collections' listings give
+    // them.
     THomeItem home;
     TPathItemCollection places;
     manager.FindByClass<TMyComputerProvider>()->FillChildList(nullptr, &home, places, PATH_LOAD_NO_IMAGE, 0,

@@ -19,7 +19,8 @@ TEST(PhotoShelfText, RoundTripsAwkwardPaths) {
         {QStringLiteral("/tab\there"), QStringLiteral("\"quoted\""), QStringLiteral("/\u00e9t\u00e9.jpg")},
     };
     for (const QStringList& items : cases)
-        EXPECT_EQ(ParseShelfDelimitedText(ShelfDelimitedText(items)), items) << ShelfDelimitedText(items).toStdString();
+        EXPECT_EQ(ParseShelfDelimitedText(ShelfDelimitedText(items)), items)
+            << ShelfDelimitedText(items).toStdString();
     EXPECT_EQ(ShelfDelimitedText({QStringLiteral("/My Photos/a.jpg"), QStringLiteral("/b\"c")}),
               QStringLiteral("\"/My Photos/a.jpg\"|\"/b\"\"c\""));
 }
@@ -58,7 +59,8 @@ TEST_F(Shelf, AddItemsRaisesOneShelfEventAndOnePerAddedPath) {
     TEventRecorder events;
     QObject sender;
     PhotoShelf().AddToShelf(QStringLiteral("/b.jpg"));
-    PhotoShelf().AddItems(&sender, {QStringLiteral("/a.jpg"), QStringLiteral("/b.jpg"), QStringLiteral("/c d.jpg")});
+    PhotoShelf().AddItems(&sender,
+                          {QStringLiteral("/a.jpg"), QStringLiteral("/b.jpg"), QStringLiteral("/c d.jpg")});
     ASSERT_EQ(events.Events.size(), 3u);
     EXPECT_EQ(Elements(events.Events[0].Fields), (QList<int>{cfShelf}));
     EXPECT_EQ(Elements(events.Events[1].Fields), (QList<int>{cfShelfAdded}));

@@ -91,7 +91,10 @@ protected:
         device.FillItems(key, items);
         QStringList result;
         for (const auto& item : items)
-            result.append(QStringLiteral("%1:%2:%3").arg(item->GetName()).arg(int(item->GetItemType())).arg(item->GetFullSize()));
+            result.append(QStringLiteral("%1:%2:%3")
+                              .arg(item->GetName())
+                              .arg(int(item->GetItemType()))
+                              .arg(item->GetFullSize()));
         return result;
     }
 
@@ -122,8 +125,9 @@ TEST_F(PortableDevices, ListsTheDeviceItsStorageFoldersAndFiles) {
     // Keys and display paths map both ways once listed.
     EXPECT_EQ(PortableItemNameCache().GetPathByItemKey(DeviceID(), QStringLiteral("/DCIM/clip.avi")),
               u'\\' + storage + QStringLiteral("\\DCIM\\clip.avi"));
-    EXPECT_EQ(PortableItemNameCache().GetItemKeyByPath(DeviceID(), u'\\' + storage + QStringLiteral("\\a.jpg")),
-              QStringLiteral("/a.jpg"));
+    EXPECT_EQ(
+        PortableItemNameCache().GetItemKeyByPath(DeviceID(), u'\\' + storage + QStringLiteral("\\a.jpg")),
+        QStringLiteral("/a.jpg"));
     const auto notes = device.GetItemByKey(QStringLiteral("/DCIM/clip.avi"));
     ASSERT_NE(notes, nullptr);
     EXPECT_EQ(notes->GetFullSize(), 5);
@@ -161,7 +165,8 @@ TEST_F(PortableDevices, ReadsLoadsAndDeletes) {
     TPDItemList storages;
     device->FillItems(QString(), storages);
     ASSERT_EQ(storages.size(), 1u);
-    const QString path = DevicesPathPrefix + DriverModel + u'\\' + storages[0]->GetName() + QStringLiteral("\\a.jpg");
+    const QString path =
+        DevicesPathPrefix + DriverModel + u'\\' + storages[0]->GetName() + QStringLiteral("\\a.jpg");
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(ReadStreamFromDevice(path, buffer));
@@ -228,7 +233,8 @@ TEST_F(PortableDevices, TheExplorerPlacesRunOnIt) {
     ASSERT_EQ(files.Count(), 1);
     EXPECT_NE(dynamic_cast<TPortableVideoItem*>(files[0]), nullptr);
     // A picture loads through its "Devices\" path.
-    EXPECT_EQ(picture->GetPath(), DevicesPathPrefix + DriverModel + u'\\' + storages[0]->GetDisplayName() + QStringLiteral("\\a.jpg"));
+    EXPECT_EQ(picture->GetPath(), DevicesPathPrefix + DriverModel + u'\\' + storages[0]->GetDisplayName() +
+                                      QStringLiteral("\\a.jpg"));
     TMediaItem media;
     media.FileName = picture->GetPath();
     std::shared_ptr<ILoadImageInfo> info;
@@ -255,11 +261,13 @@ TEST(DeviceEvents, AConnectionClearsTheDeviceAndTellsTheRegisteredWindows) {
     SetDeviceEventManager(events);
     QStringList calls;
     const int window = 0;
-    events->RegisterNotification(&window, AllPortableEvents,
-                                 [&](TPortableEventType type, const QString& id, const QString&, const QString&) {
-                                     calls << QStringLiteral("%1 %2").arg(int(type)).arg(id);
-                                 });
-    PortableItemNameCache().AddName(QStringLiteral("usb:001,005"), QStringLiteral("/a"), QString(), QStringLiteral("\\a"));
+    events->RegisterNotification(
+        &window, AllPortableEvents,
+        [&](TPortableEventType type, const QString& id, const QString&, const QString&) {
+            calls << QStringLiteral("%1 %2").arg(int(type)).arg(id);
+        });
+    PortableItemNameCache().AddName(QStringLiteral("usb:001,005"), QStringLiteral("/a"), QString(),
+                                    QStringLiteral("\\a"));
     HandleUdevChange(TUdevChange::Disconnected, QStringLiteral("usb:001,005"));
     HandleUdevChange(TUdevChange::Connected, QStringLiteral("usb:001,006"));
     EXPECT_EQ(calls, (QStringList{"1 usb:001,005", "0 usb:001,006"}));
