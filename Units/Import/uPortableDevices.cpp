@@ -377,15 +377,32 @@ void HandleUdevChange(TUdevChange change, const QString& port) {
                                     port, QString(), QString());
 }
 
+namespace {
+
+// GUI thread, with the application object: the monitor lives as long as it does.
+void StartUdevMonitor() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    auto* monitor = new TUdevMonitor(HandleUdevChange, app);
+    if (!monitor->Start()) {
+        EventLog(QStringLiteral("Device events are not available: udev cannot be reached"));
+        delete monitor;
+    }
+}
+
+} // namespace
+
 void InstallDeviceLayer() {
     SetDeviceManagerFactory(CreateGPhotoManager);
     SetDeviceStreams(std::make_shared<TGPDeviceStreams>());
-    // The monitor lives as long as the application object, on its thread.
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        auto* monitor = new TUdevMonitor(HandleUdevChange, app);
-        if (!monitor->Start()) {
-            EventLog(QStringLiteral("Device events are not available: udev cannot be reached"));
-            delete monitor;
-        }
+    if (QCoreApplication::instance()) {
+        StartUdevMonitor();
+        return;
     }
+    // Start-up runs before the application object exists: the monitor starts once its event loop runs.
+    qAddPreRoutine([] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, StartUdevMonitor, Qt::QueuedConnection);
+    });
 }
