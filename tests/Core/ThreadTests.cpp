@@ -376,7 +376,9 @@ TEST(ThreadTask, AStaleTaskDeliversNothingAndWhatItRaisesIsLogged) {
     });
     owner.NewFormState();
     moved.Open();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !DBThreadManager().IsThread(id); }));
+    // Logging the exception reads the program's debug information for its stack trace, which takes
+    // seconds under the sanitizers and longer on a loaded machine.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !DBThreadManager().IsThread(id); }, 6 * HangTimeoutMs));
     EXPECT_FALSE(delivered.load());
     EXPECT_TRUE(log.Contains(QStringLiteral("Task gave up")));
 }
