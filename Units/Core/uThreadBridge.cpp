@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -55,7 +56,20 @@ public:
         if (IsRefused(call->Caller))
             return false;
         FPending.push_back(call);
+        FPosted.push_back(call);
         return true;
+    }
+
+    // GUI thread: the call the next queued event stands for (each added call posts one event). Taken
+    // under the lock, so the worker's writes reach this thread in a way the thread checker sees: the
+    // hand-over inside Qt's event queue is invisible to it.
+    TCallPtr TakePosted() {
+        std::lock_guard guard(FLock);
+        if (FPosted.empty())
+            return nullptr;
+        TCallPtr call = std::move(FPosted.front());
+        FPosted.pop_front();
+        return call;
     }
 
     void Forget(const TCallPtr& call) {
@@ -111,6 +125,7 @@ private:
 
     std::mutex FLock;
     std::vector<TCallPtr> FPending;
+    std::deque<TCallPtr> FPosted;
     int FRefuseAll = 0;
     std::vector<const QThread*> FRefusedWorkers;
 };
@@ -177,7 +192,12 @@ bool RunInMainThread(const std::function<void()>& call) {
     if (!Bridge().Add(queued))
         return false;
     QMetaObject::invokeMethod(
-        app, [queued] { RunQueuedCall(queued); }, Qt::QueuedConnection);
+        app,
+        [] {
+            if (const TCallPtr posted = Bridge().TakePosted())
+                RunQueuedCall(posted);
+        },
+        Qt::QueuedConnection);
     const bool ran = WaitForCall(*queued);
     Bridge().Forget(queued);
     if (ran && queued->Error)
