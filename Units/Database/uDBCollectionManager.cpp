@@ -10,6 +10,7 @@
 #include "uMediaRepository.h"
 #include "uPersonCache.h"
 #include "uUpdaterStorage.h"
+#include "uUserDirectoriesWatcher.h"
 
 #include <QObject>
 
@@ -80,7 +81,9 @@ public:
         RemoveConnectionsForFile(collectionFile, true);
     }
 
-    std::shared_ptr<IUserDirectoriesWatcher> CreateFolderWatcher() override { return nullptr; }
+    std::shared_ptr<IUserDirectoriesWatcher> CreateFolderWatcher() override {
+        return std::make_shared<TUserDirectoriesWatcher>(DBManagerInstance().DBContext());
+    }
 
     void RecheckUserDirectories() override {}
 

@@ -1,0 +1,162 @@
+#include "uUserDirectoriesWatcher.h"
+
+#include "uDBContext.h"
+#include "uDatabaseDirectories.h"
+#include "uLockFiles.h"
+#include "uManagerObjects.h"
+#include "uMediaAssociations.h"
+#include "uSettings.h"
+#include "uSyncFiles.h"
+#include "uUpdaterStorage.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString UpdaterSection = QStringLiteral("Updater");
+
+// Suppressions and folder records name a folder with or without its closing "/".
+QString FolderKey(const QString& path) {
+    QString key = path;
+    while (key.size() > 1 && key.endsWith(QLatin1Char('/')))
+        key.chop(1);
+    return key;
+}
+
+// A dot name is hidden: the folder scan passes such files over, so the watcher does too.
+bool IsHiddenName(const QString& path) {
+    return path.section(QLatin1Char('/'), -1).startsWith(QLatin1Char('.'));
+}
+
+} // namespace
+
+TUserDirectoriesWatcher::TUserDirectoriesWatcher(std::shared_ptr<IDBContext> context, TUpdaterStorage* store)
+    : FWatchID(GetGUID()), FContext(std::move(context)), FStore(store) {
+    GOM().AddObj(this);
+}
+
+TUserDirectoriesWatcher::~TUserDirectoriesWatcher() {
+    StopWatch();
+    GOM().RemoveObj(this);
+}
+
+const TGUID& TUserDirectoriesWatcher::ClassID() {
+    static const TGUID id = StringToGUID(QStringLiteral("{ED4EF3E3-43A6-4D86-A40D-52AA1DFAD299}"));
+    return id;
+}
+
+TUpdaterStorage& TUserDirectoriesWatcher::Store() const {
+    return FStore ? *FStore : GetUpdaterStorage();
+}
+
+void TUserDirectoriesWatcher::Execute() {
+    StopWatch();
+    StartWatch();
+}
+
+void TUserDirectoriesWatcher::StartWatch() {
+    FWatchID = GetGUID();
+    if (!FContext)
+        return;
+    TDatabaseDirectoryList folders;
+    ReadDatabaseSyncDirectories(folders, FContext->FileName());
+    for (const auto& folder : folders) {
+        for (const int mode : {2, 1}) {
+            auto watch = std::make_unique<TWachDirectoryClass>();
+            watch->Start(folder->Path, this, this, FWatchID, true, mode);
+            FWatchers.push_back(std::move(watch));
+        }
+    }
+}
+
+void TUserDirectoriesWatcher::StopWatch() {
+    for (const auto& watch : FWatchers)
+        watch->StopWatch();
+    FWatchers.clear();
+}
+
+void TUserDirectoriesWatcher::Restart() {
+    StopWatch();
+    StartWatch();
+}
+
+void TUserDirectoriesWatcher::SuppressEvents(const QString& path, int action) {
+    const QString key = FolderKey(path);
+    const bool listed = std::any_of(FSuppress.begin(), FSuppress.end(), [&](const TSuppressInfo& info) {
+        return info.Path == key && info.Action == action;
+    });
+    if (!listed)
+        FSuppress.push_back({key, action});
+}
+
+void TUserDirectoriesWatcher::ResumeEvents(const QString& path) {
+    const QString key = FolderKey(path);
+    const auto it =
+        std::find_if(FSuppress.begin(), FSuppress.end(), [&](const TSuppressInfo& info) { return info.Path == key; });
+    if (it != FSuppress.end())
+        FSuppress.erase(it);
+}
+
+void TUserDirectoriesWatcher::FolderChanged(const TInfoCallback& change) {
+    const QString key = FolderKey(change.NewName);
+    const auto it = std::find_if(FSuppress.begin(), FSuppress.end(), [&](const TSuppressInfo& info) {
+        return info.Path == key && info.Action == change.Action;
+    });
+    if (it != FSuppress.end()) {
+        FSuppress.erase(it);
+        return;
+    }
+    if (change.Action == 2)
+        Store().AddTask(std::make_unique<TRemoveDirectoryTask>(FContext, key), UpdaterPriorityFirst);
+}
+
+void TUserDirectoriesWatcher::DirectoryChanged(TWachDirectoryClass*, const TGUID& watchID, int mode,
+                                               const TInfoCallBackDirectoryChangedArray& changes) {
+    // A batch of a watch from before the last start.
+    if (watchID != FWatchID)
+        return;
+    const bool addRawFiles = AppSettings().ReadBool(UpdaterSection, QStringLiteral("AddRawFiles"), false);
+    const QString skipExtensions =
+        AppSettings().ReadString(UpdaterSection, QStringLiteral("SkipExtensions")).toLower();
+    const auto passes = [&](const QString& name) {
+        return !name.isEmpty() && !IsHiddenName(name) && IsGraphicFile(name) &&
+               CanAddFile(name, addRawFiles, skipExtensions);
+    };
+    TLockFiles& locks = TLockFiles::Instance();
+    for (const TInfoCallback& change : changes) {
+        // The folder watch reports folders only, whatever their names look like.
+        if (mode == 1) {
+            FolderChanged(change);
+            continue;
+        }
+        const bool locked = locks.IsFileLocked(change.NewName) ||
+                            (!change.OldName.isEmpty() && locks.IsFileLocked(change.OldName));
+        if (!passes(change.NewName)) {
+            // Renamed away from a picture name: the record's file is gone.
+            if (change.Action == 5 && passes(change.OldName))
+                Store().AddTask(std::make_unique<TRemoveTask>(FContext, change.OldName), UpdaterPriorityFirst);
+            continue;
+        }
+        switch (change.Action) {
+        case 1:
+        case 5: // the add rules move the record of a renamed picture
+            if (!locked)
+                Store().AddTask(std::make_unique<TAddTask>(FContext, change.NewName), UpdaterPriorityFirst);
+            break;
+        case 2:
+            Store().AddTask(std::make_unique<TRemoveTask>(FContext, change.NewName), UpdaterPriorityFirst);
+            break;
+        case 3:
+            // Every new file ends with a write: its queued add task covers it.
+            if (!locked && !Store().HasFileInQueue(change.NewName))
+                Store().AddTask(std::make_unique<TUpdateTask>(FContext, change.NewName, 0), UpdaterPriorityFirst);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void TUserDirectoriesWatcher::TerminateWatcher(TWachDirectoryClass*, const TGUID&, const QString&) {
+    // The next full synchronisation marks the records of a vanished folder.
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Watches every synchronised folder of one collection and turns what changes there into tasks of
+// the updater's store. GUI thread only.
+
+#include "uCollectionManager.h"
+#include "uDirectoryWatcher.h"
+#include "uGUIDUtils.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class IDBContext;
+class TUpdaterStorage;
+
+class TUserDirectoriesWatcher : public IDirectoryWatcher, public IUserDirectoriesWatcher {
+public:
+    // Tasks go to the store given, the process's store for nullptr. Listed in GOM while alive.
+    explicit TUserDirectoriesWatcher(std::shared_ptr<IDBContext> context, TUpdaterStorage* store = nullptr);
+    ~TUserDirectoriesWatcher() override;
+    TUserDirectoriesWatcher(const TUserDirectoriesWatcher&) = delete;
+    TUserDirectoriesWatcher& operator=(const TUserDirectoriesWatcher&) = delete;
+
+    static const TGUID& ClassID();
+
+    void Execute() override;
+    // Per synchronised folder, in list order: a file watch, then a folder watch, both over the
+    // subtree, under a new watch identifier.
+    void StartWatch();
+    void StopWatch() override;
+    void Restart() override;
+    // One suppression swallows one folder record of that path and action.
+    void SuppressEvents(const QString& path, int action) override;
+    void ResumeEvents(const QString& path) override;
+
+    void DirectoryChanged(TWachDirectoryClass* sender, const TGUID& watchID, int mode,
+                          const TInfoCallBackDirectoryChangedArray& changes) override;
+    void TerminateWatcher(TWachDirectoryClass* sender, const TGUID& watchID, const QString& folder) override;
+
+private:
+    struct TSuppressInfo {
+        QString Path;
+        int Action;
+    };
+    TUpdaterStorage& Store() const;
+    void FolderChanged(const TInfoCallback& change);
+
+    std::vector<std::unique_ptr<TWachDirectoryClass>> FWatchers;
+    TGUID FWatchID;
+    std::shared_ptr<IDBContext> FContext;
+    TUpdaterStorage* FStore;
+    std::vector<TSuppressInfo> FSuppress;
+};
