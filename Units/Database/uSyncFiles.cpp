@@ -2,7 +2,15 @@
 
 #include "uCRC32.h"
 #include "uFileAssociations.h"
+#include "uLogger.h"
 #include "uSpecialFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 namespace {
 
@@ -37,4 +45,53 @@ QString GetFolderCacheFileName(const QString& collectionFile) {
 
 QString GetErrorsCacheFileName(const QString& collectionFile) {
     return CacheFileBase(collectionFile) + QStringLiteral(".errors.cache");
+}
+
+void LoadFolderCache(const QString& fileName, TFolderSizeCache& cache) {
+    QFile file(fileName);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        EventLog(QStringLiteral("LoadFolderCache: cannot read \"%1\": %2").arg(fileName, file.errorString()));
+        return;
+    }
+    QXmlStreamReader reader(&file);
+    while (reader.readNextStartElement()) {
+        if (reader.name() != QLatin1String("directories")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        while (reader.readNextStartElement()) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            if (attributes.hasAttribute(QLatin1String("Path")) && attributes.hasAttribute(QLatin1String("Size")))
+                cache.insert(attributes.value(QLatin1String("Path")).toString(),
+                             attributes.value(QLatin1String("Size")).toLongLong());
+            reader.skipCurrentElement();
+        }
+    }
+    if (reader.hasError())
+        EventLog(QStringLiteral("LoadFolderCache: \"%1\": %2").arg(fileName, reader.errorString()));
+}
+
+bool SaveFolderCache(const QString& fileName, const TFolderSizeCache& cache) {
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly)) {
+        QXmlStreamWriter writer(&file);
+        writer.setAutoFormatting(true);
+        writer.writeStartDocument();
+        writer.writeStartElement(QStringLiteral("directories"));
+        for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
+            writer.writeStartElement(QStringLiteral("directory"));
+            writer.writeAttribute(QStringLiteral("Path"), it.key());
+            writer.writeAttribute(QStringLiteral("Size"), QString::number(it.value()));
+            writer.writeEndElement();
+        }
+        writer.writeEndElement();
+        writer.writeEndDocument();
+        if (!writer.hasError() && file.commit())
+            return true;
+    }
+    EventLog(QStringLiteral("SaveFolderCache: cannot write \"%1\": %2").arg(fileName, file.errorString()));
+    return false;
 }

@@ -3,6 +3,7 @@
 // the updater task store. Pure text rules and file names: nothing here touches the collection. Safe
 // from any thread.
 
+#include <QHash>
 #include <QString>
 
 // Whether a file may be queued for adding: never a camera RAW file while addRawFiles is off; else
@@ -16,3 +17,14 @@ bool CanAddFile(const QString& fileName, bool addRawFiles, const QString& skipEx
 QString GetFolderCacheFileName(const QString& collectionFile);
 // The same with ".errors.cache": the files that failed to be added.
 QString GetErrorsCacheFileName(const QString& collectionFile);
+
+// Folder path (exact, with a trailing "/") -> sum of the sizes of its candidate pictures at the last
+// run that found nothing to queue there.
+using TFolderSizeCache = QHash<QString, qint64>;
+// Adds the entries of the file to the cache. A missing, unreadable or malformed file is logged (but
+// for missing) and loads what it holds up to the fault; an entry without Path or Size is passed over
+// and a Size that is not a number counts as 0.
+void LoadFolderCache(const QString& fileName, TFolderSizeCache& cache);
+// Replaces the file as a whole (its folder made when missing), so that a crash leaves the old one.
+// False, logged, when it cannot be written.
+bool SaveFolderCache(const QString& fileName, const TFolderSizeCache& cache);
