@@ -17,10 +17,6 @@ namespace {
 // An icon drawn at its own default size when none is asked for.
 constexpr int DefaultIconSize = 16;
 
-int Round(double x) {
-    return ToIntSaturated(std::nearbyint(x));
-}
-
 uint8_t Luminance(const TRGB32& pixel) {
     return static_cast<uint8_t>((77 * pixel.r + 151 * pixel.g + 28 * pixel.b) >> 8);
 }
@@ -74,8 +70,8 @@ std::vector<std::pair<int, int>> StretchBoxes(int origin, int first, int last, i
         const int64_t offset = int64_t(t) - origin;
         // Held inside the image: at the last pixel of an enlargement the start rounds (ties to even) one
         // past the end, which would leave that pixel undrawn.
-        boxes.emplace_back(std::min(sourceSize - 1, Round(offset / scale)),
-                           std::min(sourceSize - 1, Round((offset + 1) / scale) - endCorrection));
+        boxes.emplace_back(std::min(sourceSize - 1, RoundToInt(offset / scale)),
+                           std::min(sourceSize - 1, RoundToInt((offset + 1) / scale) - endCorrection));
     }
     return boxes;
 }
@@ -121,7 +117,8 @@ void StretchEach(const QImage& image, int x, int y, int width, int height, QImag
 TLayeredBitmap::TLayeredBitmap() {
     SetPixelFormat(TPixelFormat::pf32bit);
     for (int i = 0; i < 256; ++i)
-        FHighlightTable[static_cast<size_t>(i)] = static_cast<uint8_t>(Round(std::pow(i / 255.0, 0.8) * 255));
+        FHighlightTable[static_cast<size_t>(i)] =
+            static_cast<uint8_t>(RoundToInt(std::pow(i / 255.0, 0.8) * 255));
 }
 
 void TLayeredBitmap::DoDraw(int x, int y, QImage& target, bool highlighted) const {

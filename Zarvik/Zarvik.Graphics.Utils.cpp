@@ -13,10 +13,6 @@ namespace Zarvik {
 
 namespace {
 
-int Round(double x) {
-    return ToIntSaturated(std::nearbyint(x));
-}
-
 int ClampToInt(int64_t value) {
     return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
@@ -65,7 +61,7 @@ std::vector<TSpan> AreaSpans(int origin, int sourceSize, int pictureSize, int co
     const double step = static_cast<double>(sourceSize) / count;
     int bound = 0;
     for (int i = 0; i < count; ++i) {
-        const int next = Round(step * (i + 1));
+        const int next = RoundToInt(step * (i + 1));
         const int64_t first = int64_t(origin) + bound;
         const int64_t last =
             int64_t(origin) + std::min<int64_t>(int64_t(next) - 1, int64_t(pictureSize) - 1 - origin);
@@ -233,11 +229,11 @@ void BlendBrushLayer(int x, int y, int width, int height, QImage& layer, QImage&
         PixelFormatOf(view) != TPixelFormat::pf24bit)
         return;
     transparency = std::clamp(transparency, 0.0, 1.0);
-    const int l = Round(transparency * 255);
+    const int l = RoundToInt(transparency * 255);
     const int nl = 255 - l;
     std::array<int, 256> weights{};
     for (int i = 0; i < 256; ++i)
-        weights[static_cast<size_t>(i)] = Round(255 - transparency * (255 - i));
+        weights[static_cast<size_t>(i)] = RoundToInt(255 - transparency * (255 - i));
     const PARGB32Array layerRows = ScanLines32(layer);
     PARGBArray viewRows = ScanLines24(view);
     for (int k = 0; k < height; ++k) {
@@ -376,14 +372,14 @@ void StretchRectNearest24(int x, int y, int width, int height, const QRect& sour
     std::vector<int> columns(static_cast<size_t>(width));
     for (int j = 0; j < width; ++j)
         columns[static_cast<size_t>(j)] =
-            std::clamp(Round(static_cast<double>(j) * sourceRect.width() / width) + sourceRect.x(), 0,
+            std::clamp(RoundToInt(static_cast<double>(j) * sourceRect.width() / width) + sourceRect.x(), 0,
                        source.width() - 1);
     for (int k = 0; k < height; ++k) {
         const int64_t ty = int64_t(y) + k;
         if (ty < 0 || ty >= target.height())
             continue;
         const int sy =
-            std::clamp(Round(static_cast<double>(k) * sourceRect.height() / height) + sourceRect.y(), 0,
+            std::clamp(RoundToInt(static_cast<double>(k) * sourceRect.height() / height) + sourceRect.y(), 0,
                        source.height() - 1);
         for (int j = 0; j < width; ++j) {
             const int64_t tx = int64_t(x) + j;
@@ -398,8 +394,9 @@ void DrawBrushMask(int x, int y, int width, int height, QImage& layer, QImage& v
                    int method) {
     const int sourceWidth = layer.width(), sourceHeight = layer.height();
     BlendBrushLayer(x, y, width, height, layer, view, transparency, method, true, [&](int j, int k) {
-        return QPoint(std::clamp(Round(static_cast<double>(j) * sourceWidth / width), 0, sourceWidth - 1),
-                      std::clamp(Round(static_cast<double>(k) * sourceHeight / height), 0, sourceHeight - 1));
+        return QPoint(
+            std::clamp(RoundToInt(static_cast<double>(j) * sourceWidth / width), 0, sourceWidth - 1),
+            std::clamp(RoundToInt(static_cast<double>(k) * sourceHeight / height), 0, sourceHeight - 1));
     });
 }
 
@@ -407,8 +404,9 @@ void DrawBrushMaskRect(int x, int y, int width, int height, const QRect& sourceR
                        QImage& view, double transparency, int method) {
     const int layerWidth = layer.width(), layerHeight = layer.height();
     BlendBrushLayer(x, y, width, height, layer, view, transparency, method, false, [&](int j, int k) {
-        const int sx = Round(static_cast<double>(j) * sourceRect.width() / width) + sourceRect.x();
-        const int sy = Round(static_cast<double>(k) * sourceRect.height() / height - 0.5) + sourceRect.y();
+        const int sx = RoundToInt(static_cast<double>(j) * sourceRect.width() / width) + sourceRect.x();
+        const int sy =
+            RoundToInt(static_cast<double>(k) * sourceRect.height() / height - 0.5) + sourceRect.y();
         return QPoint(std::clamp(sx, 0, layerWidth - 1), std::clamp(sy, 0, layerHeight - 1));
     });
 }
@@ -426,7 +424,7 @@ void MakeBrushMask(TBrushMask& brush, int size) {
             } else {
                 brush.Mask[at] = 1;
                 const double ratio = d2 / scale;
-                brush.Alpha[at] = static_cast<uint8_t>(std::min(Round(ratio * ratio), 255));
+                brush.Alpha[at] = static_cast<uint8_t>(std::min(RoundToInt(ratio * ratio), 255));
             }
         }
 }
@@ -473,10 +471,10 @@ void DrawBrushLine(QImage& layer, const TBrushMask& brush, int x1, int y1, int x
             const double t2 = (px - x2) * ux + (py - y2) * uy;
             int d = 0;
             if (t1 * t2 >= 0)
-                d = Round(std::min(std::hypot(double(px - x1), double(py - y1)),
-                                   std::hypot(double(px - x2), double(py - y2))));
+                d = RoundToInt(std::min(std::hypot(double(px - x1), double(py - y1)),
+                                        std::hypot(double(px - x2), double(py - y2))));
             else
-                d = std::abs(Round((cross + (double(y1) - y2) * px + ux * py) / length));
+                d = std::abs(RoundToInt((cross + (double(y1) - y2) * px + ux * py) / length));
             if (d < r)
                 Paint(rows[static_cast<size_t>(py)][px], red, green, blue, brush.Alpha[BrushIndex(d, 0)]);
         }

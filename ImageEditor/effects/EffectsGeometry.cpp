@@ -2,6 +2,7 @@
 
 #include "uBitmapUtils.h"
 #include "uEffectPixels.h"
+#include "uMath.h"
 #include "uPixelFormat.h"
 
 #include <algorithm>
@@ -27,10 +28,6 @@ void TurnWithToolProgress(QImage& source, QImage& dest, TTurn turn, const TEffec
 
 // Far beyond any picture side: every point that can land inside a picture is above -FloorOffset.
 constexpr double FloorOffset = 1 << 30;
-
-int RoundToInt(double value) {
-    return static_cast<int>(std::clamp(std::nearbyint(value), double(INT_MIN), double(INT_MAX)));
-}
 
 } // namespace
 

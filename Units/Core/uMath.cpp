@@ -11,6 +11,10 @@ int ToIntSaturated(double wholeValue) {
     return static_cast<int>(wholeValue);
 }
 
+int RoundToInt(double x) {
+    return ToIntSaturated(std::nearbyint(x));
+}
+
 int FastTrunc(double x) {
     // nearbyint follows the default rounding mode: to nearest, ties to even.
     return ToIntSaturated(std::nearbyint(x - 0.5));

@@ -16,6 +16,8 @@ int FastFloor(double x);
 
 // A whole-numbered double as int, saturated at the int range; NaN gives the lowest int.
 int ToIntSaturated(double wholeValue);
+// To nearest, ties to even (the default rounding mode), held within int.
+int RoundToInt(double x);
 
 // round(numerator / denominator) to nearest with ties to even, exactly; denominator not 0.
 int64_t RoundRatio(int64_t numerator, int64_t denominator);

@@ -47,10 +47,6 @@ TPixelFormat MatchFormats(QImage& source, QImage& dest) {
     return TPixelFormat::pf24bit;
 }
 
-int Round(double x) {
-    return ToIntSaturated(std::nearbyint(x));
-}
-
 // Round for values well inside ±2^51 without a library call: adding 1.5 * 2^52 leaves no fraction bits,
 // so the addition itself rounds to nearest, ties to even, exactly as nearbyint does in the default mode.
 inline double RoundSmall(double x) {
@@ -80,7 +76,7 @@ void CheckedToInt(int64_t value) {
 // True when the caller asked to stop after this row, which is one of every 50th.
 bool ReportAfter(const TResizeProgress& progress, int row, int height) {
     bool cancel = false;
-    progress(Round(row * 100.0 / height), cancel);
+    progress(RoundToInt(row * 100.0 / height), cancel);
     return cancel;
 }
 
@@ -643,7 +639,7 @@ void SmoothResize(int width, int height, QImage& source, QImage& dest) {
     job.Rows.resize(static_cast<size_t>(height));
     for (int k = 0; k < height; ++k)
         job.Rows[static_cast<size_t>(k)] =
-            ClipSpan(Round(k * cy), int64_t(FastCeil((k + 1) * cy)) - 1, sourceHeight);
+            ClipSpan(RoundToInt(k * cy), int64_t(FastCeil((k + 1) * cy)) - 1, sourceHeight);
     RunBoxJob(job, source, dest);
 }
 
@@ -691,11 +687,11 @@ void BaseResize(int width, int height, QImage& source, QImage& dest, const TResi
     job.Cols.resize(static_cast<size_t>(width));
     for (int k = 0; k < width; ++k)
         job.Cols[static_cast<size_t>(k)] =
-            ClipSpan(Round(k * rx), int64_t(Round((k + 1) * rx)) - 1, sourceWidth);
+            ClipSpan(RoundToInt(k * rx), int64_t(RoundToInt((k + 1) * rx)) - 1, sourceWidth);
     job.Rows.resize(static_cast<size_t>(height));
     for (int k = 0; k < height; ++k)
         job.Rows[static_cast<size_t>(k)] =
-            ClipSpan(Round(k * ry), int64_t(Round((k + 1) * ry)) - 1, sourceHeight);
+            ClipSpan(RoundToInt(k * ry), int64_t(RoundToInt((k + 1) * ry)) - 1, sourceHeight);
     job.Progress = &progress;
     RunBoxJob(job, source, dest);
 }
@@ -759,13 +755,13 @@ void StretchFastAt(int x, int y, int width, int height, QImage& source, QImage& 
     const int jEnd = static_cast<int>(std::clamp<int64_t>(int64_t(dest.width()) - x, jFirst, width));
     const int iFirst = static_cast<int>(std::clamp<int64_t>(-int64_t(y), 0, height));
     const int iEnd = static_cast<int>(std::clamp<int64_t>(int64_t(dest.height()) - y, iFirst, height));
-    auto edge = [&](int j) { return std::min(Round(rx * j), sourceWidth); };
+    auto edge = [&](int j) { return std::min(RoundToInt(rx * j), sourceWidth); };
     TBoxJob job;
     job.X = x + jFirst;
     job.Y = y + iFirst;
     for (int j = jFirst; j < jEnd; ++j)
         job.Cols.push_back(ClipSpan(edge(j), int64_t(edge(j + 1)) - 1, sourceWidth));
     for (int k = iFirst; k < iEnd; ++k)
-        job.Rows.push_back(ClipSpan(Round(ry * k), int64_t(Round(ry * (k + 1))) - 1, sourceHeight));
+        job.Rows.push_back(ClipSpan(RoundToInt(ry * k), int64_t(RoundToInt(ry * (k + 1))) - 1, sourceHeight));
     RunBoxJob(job, source, dest);
 }

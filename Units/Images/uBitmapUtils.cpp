@@ -182,11 +182,6 @@ void SetShadow(const PARGB32Array& rows, int x, int y, uint8_t alpha) {
     rows[y][x] = {0, 0, 0, alpha};
 }
 
-// Round, held inside the integer range so that absurd sizes give absurd numbers, never a fault.
-int RoundToInt(double value) {
-    return static_cast<int>(std::clamp(std::nearbyint(value), double(INT_MIN), double(INT_MAX)));
-}
-
 } // namespace
 
 // Sizing

@@ -17,10 +17,6 @@ namespace {
 
 constexpr int MaxFontStretch = 4000;
 
-int Round(double x) {
-    return ToIntSaturated(std::nearbyint(x));
-}
-
 // A watermark as 24 or 32 bits, whichever keeps what it has.
 QImage WatermarkPixels(const QImage& watermark) {
     QImage pixels = watermark;
@@ -46,7 +42,7 @@ QFont WatermarkFont(QImage& mask, double charWidth, int height, const QString& f
     // Stretched so that an average character is charWidth wide.
     const double average = QFontMetricsF(font).averageCharWidth();
     if (average > 0)
-        font.setStretch(std::clamp(Round(100 * charWidth / average), 1, MaxFontStretch));
+        font.setStretch(std::clamp(RoundToInt(100 * charWidth / average), 1, MaxFontStretch));
     return font;
 }
 
@@ -77,18 +73,18 @@ void DrawWatermarkImage(QImage& image, const QImage& watermark, QPoint firstCorn
     const int top = percent(std::min(firstCorner.y(), secondCorner.y()));
     const int bottom = percent(std::max(firstCorner.y(), secondCorner.y()));
     const int w = image.width(), h = image.height();
-    const int x1 = Round(left * double(w) / 100), y1 = Round(top * double(h) / 100);
-    const int x2 = Round(right * double(w) / 100), y2 = Round(bottom * double(h) / 100);
+    const int x1 = RoundToInt(left * double(w) / 100), y1 = RoundToInt(top * double(h) / 100);
+    const int x2 = RoundToInt(right * double(w) / 100), y2 = RoundToInt(bottom * double(h) / 100);
     const int boxWidth = x2 - x1, boxHeight = y2 - y1;
     int width = boxWidth, height = boxHeight, x = x1, y = y1;
     if (keepProportions) {
         width = watermark.width();
         height = watermark.height();
         ProportionalSizeA(boxWidth, boxHeight, width, height);
-        const int ax = left <= 0 ? 0 : Round(left * 100.0 / (left - right + 100));
-        const int ay = top <= 0 ? 0 : Round(top * 100.0 / (top - bottom + 100));
-        x = x1 + Round(ax * double(boxWidth - width) / 100);
-        y = y1 + Round(ay * double(boxHeight - height) / 100);
+        const int ax = left <= 0 ? 0 : RoundToInt(left * 100.0 / (left - right + 100));
+        const int ay = top <= 0 ? 0 : RoundToInt(top * 100.0 / (top - bottom + 100));
+        x = x1 + RoundToInt(ax * double(boxWidth - width) / 100);
+        y = y1 + RoundToInt(ay * double(boxHeight - height) / 100);
     }
     if (width <= 0 || height <= 0)
         return;
@@ -110,14 +106,14 @@ void DrawWatermarkText(QImage& image, int columns, int rows, const QString& text
     if (PixelFormatOf(image) != TPixelFormat::pf32bit)
         SetPixelFormat(image, TPixelFormat::pf24bit);
     const int w = image.width(), h = image.height();
-    const int cellW = Round(double(w) / columns), cellH = Round(double(h) / rows);
-    const int diagonal = Round(std::sqrt(double(cellW) * cellW + double(cellH) * cellH));
-    const int charWidth = Round(Round(0.82 * diagonal) / double(text.size() + 1));
-    const int fontHeight = Round(charWidth * 1.5);
+    const int cellW = RoundToInt(double(w) / columns), cellH = RoundToInt(double(h) / rows);
+    const int diagonal = RoundToInt(std::sqrt(double(cellW) * cellW + double(cellH) * cellH));
+    const int charWidth = RoundToInt(RoundToInt(0.82 * diagonal) / double(text.size() + 1));
+    const int fontHeight = RoundToInt(charWidth * 1.5);
     double s = std::numbers::pi / 2;
     if (cellW != fontHeight)
         s = std::atan(double(cellH - fontHeight) / double(cellW - fontHeight));
-    const int escapement = angle >= 0 ? angle : Round(s * 1800 / std::numbers::pi);
+    const int escapement = angle >= 0 ? angle : RoundToInt(s * 1800 / std::numbers::pi);
 
     QImage mask(w, h, QImage::Format_RGB32);
     if (mask.isNull())
@@ -125,8 +121,8 @@ void DrawWatermarkText(QImage& image, int columns, int rows, const QString& text
     mask.fill(Qt::white);
     const QFont font = WatermarkFont(mask, charWidth, fontHeight, fontName, callbacks);
     const double sinS = std::sin(s);
-    const int dx = Round(Round(charWidth * sinS) - sinS * charWidth / 1.7);
-    const int dy = Round(sinS * charWidth / 1.7 + Round(sinS * sinS * charWidth));
+    const int dx = RoundToInt(RoundToInt(charWidth * sinS) - sinS * charWidth / 1.7);
+    const int dy = RoundToInt(sinS * charWidth / 1.7 + RoundToInt(sinS * sinS * charWidth));
     if (callbacks.SetFont)
         callbacks.SetFont(mask, font, text);
     if (fontHeight > 0)

@@ -3,6 +3,7 @@
 #include "Zarvik.Controls.StyleServices.h"
 #include "Zarvik.Graphics.Types.h"
 #include "uLogger.h"
+#include "uMath.h"
 #include "uPixelFormat.h"
 #include "uResources.h"
 
@@ -20,10 +21,6 @@ namespace {
 constexpr long double FullTurn = 2 * std::numbers::pi_v<long double>;
 // One frame turns the ring by 12 degrees.
 constexpr long double AngleStep = FullTurn / 30;
-
-int Round(double value) {
-    return int(std::nearbyint(value));
-}
 
 uint8_t Mix(int weight, uint8_t ring, uint8_t background) {
     return uint8_t(((255 - weight) * ring + weight * background + 127) / 255);
@@ -60,7 +57,7 @@ const std::array<uint8_t, 256>& LoadingSignIntensity() {
     static const std::array<uint8_t, 256> table = [] {
         std::array<uint8_t, 256> values{};
         for (int i = 0; i < 256; ++i)
-            values[std::size_t(i)] = uint8_t(Round(std::sqrt(i / 255.0) * 255));
+            values[std::size_t(i)] = uint8_t(RoundToInt(std::sqrt(i / 255.0) * 255));
         return values;
     }();
     return table;
@@ -75,7 +72,7 @@ uint8_t LoadingSignHeadWeight(int v) {
     const auto& t = LoadingSignIntensity();
     if (v <= 240)
         return t[std::size_t(v)];
-    return t[std::size_t(240 - Round((v - 240) / 15.0 * 240))];
+    return t[std::size_t(240 - RoundToInt((v - 240) / 15.0 * 240))];
 }
 
 uint8_t LoadingSignRingWeight(double d, int innerRadius, int outerRadius, int v) {
@@ -85,13 +82,13 @@ uint8_t LoadingSignRingWeight(double d, int innerRadius, int outerRadius, int v)
         return 255;
     if (d < innerRadius) {
         const double k = innerRadius - d;
-        return t[std::size_t(Round((1 - k) * v + k * 255) & 0xFF)];
+        return t[std::size_t(RoundToInt((1 - k) * v + k * 255) & 0xFF)];
     }
     if (d < outerRadius - 1)
         return LoadingSignHeadWeight(v);
     if (d < outerRadius) {
         const double k = outerRadius - d;
-        return t[std::size_t(Round(v * k + (1 - k) * 255) & 0xFF)];
+        return t[std::size_t(RoundToInt(v * k + (1 - k) * 255) & 0xFF)];
     }
     return 255;
 }
@@ -174,7 +171,7 @@ void DrawLoadingSignLayered(int x, int y, int innerRadius, int size, QImage& bit
 }
 
 int LayeredSignInnerRadius(int size) {
-    return Round((size / 2) * 70 / 100.0);
+    return RoundToInt((size / 2) * 70 / 100.0);
 }
 
 TLoadingSign::TLoadingSign(QWidget* parent) : TBaseWinControl(parent) {
@@ -244,7 +241,7 @@ void TLoadingSign::RefreshBuffer() {
     if (FSignPicture.isNull()) {
         const int side = width();
         StepBackward(FAngle);
-        const int innerRadius = Round((side / 2) * FFillPercent / 100.0);
+        const int innerRadius = RoundToInt((side / 2) * FFillPercent / 100.0);
         PaintLoadingSignRing(FBuffer, Background(side, side, background, true), innerRadius, ring, FAngle);
     } else {
         StepForward(FAngle);
