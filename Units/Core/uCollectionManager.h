@@ -48,6 +48,15 @@ public:
     // A watcher on the current collection, not yet started.
     virtual std::shared_ptr<IUserDirectoriesWatcher> CreateFolderWatcher() = 0;
     virtual void RecheckUserDirectories() = 0;
+    // Synchronisation runs of the folder updater. Until the data layer's updater is installed they do
+    // nothing and no run is counted.
+    // Scans one folder when it lies inside one of the current collection's synchronised folders.
+    virtual void ScanCollectionFolder(const QString& folder) { (void)folder; }
+    // Cancels the runs, drops the collection's folder-size cache and error list and the queued tasks.
+    virtual void ResetCollectionSync(const QString& collectionFile) { (void)collectionFile; }
+    virtual void CancelUpdaterRuns() {}
+    // Runs still going; any thread.
+    virtual int RunningSyncCount() { return 0; }
     // Drops what the data layer keeps of the previous collection (caches, updater tasks).
     virtual void CollectionSwitched() = 0;
     // Every change from now on reaches handler on the GUI thread.
