@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -103,6 +108,48 @@ void Prepare(QImage& image, QImage::Format format) {
         image.convertTo(format);
 }
 
+#if defined(__SSE2__)
+// ClampRound on four lanes: max first turns NaN into 0, as the scalar test does.
+inline __m128i ClampRound4(__m128 sums) {
+    const __m128 shift = _mm_set1_ps(8388608.0f);
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(sums, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i whole = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(clamped, shift), shift));
+    const __m128i words = _mm_packs_epi32(whole, whole);
+    return _mm_packus_epi16(words, words);
+}
+
+// Rows are first widened to floats (exact), so each tap is one load, multiply and add. Several rows go
+// through the taps together: the additions into one pixel form a chain that must keep its order, and
+// independent chains side by side keep the adder busy.
+template <int Channels, int Rows>
+void HorizontalRowsSse2(const float* const (&from)[Rows], uchar* const (&to)[Rows],
+                        const std::vector<TContributionList>& columns) {
+    const std::size_t count = columns.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        __m128 sums[Rows];
+        for (int k = 0; k < Rows; ++k)
+            sums[k] = _mm_setzero_ps();
+        for (const TContribution& contribution : columns[i]) {
+            const __m128 weight = _mm_set1_ps(contribution.Weight);
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(contribution.Pixel) * Channels;
+            for (int k = 0; k < Rows; ++k)
+                sums[k] = _mm_add_ps(sums[k], _mm_mul_ps(weight, _mm_loadu_ps(from[k] + at)));
+        }
+        for (int k = 0; k < Rows; ++k) {
+            const int result = _mm_cvtsi128_si32(ClampRound4(sums[k]));
+            std::memcpy(to[k] + i * Channels, &result, Channels);
+        }
+    }
+}
+
+// One float more than the row, so a 24-bit pixel's four-lane read stays inside.
+void Widen(const uchar* from, std::size_t bytes, std::vector<float>& widened) {
+    widened.resize(bytes + 1);
+    for (std::size_t k = 0; k < bytes; ++k)
+        widened[k] = static_cast<float>(from[k]);
+}
+#endif
+
 template <int Channels>
 void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, float support,
                      const TResizeProgress& progress, QImage::Format format) {
@@ -134,6 +181,29 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
     uchar* workRows = work.bits();
     const qsizetype workStride = work.bytesPerLine();
     auto horizontal = [&](int first, int end) {
+#if defined(__SSE2__)
+        // The pixel's channels sit in the four lanes of one register: each lane does the scalar loop's
+        // multiply and add in the same order, so the bytes are the same.
+        constexpr int Rows = 4;
+        const std::size_t bytes = static_cast<std::size_t>(sw) * Channels;
+        std::vector<float> widened[Rows];
+        int r = first;
+        for (; r + Rows <= end; r += Rows) {
+            for (int k = 0; k < Rows; ++k)
+                Widen(sourceBits + (r + k) * sourceStride, bytes, widened[k]);
+            const float* const rows[Rows] = {widened[0].data(), widened[1].data(), widened[2].data(),
+                                             widened[3].data()};
+            uchar* const out[Rows] = {workRows + r * workStride, workRows + (r + 1) * workStride,
+                                      workRows + (r + 2) * workStride, workRows + (r + 3) * workStride};
+            HorizontalRowsSse2<Channels, Rows>(rows, out, columns);
+        }
+        for (; r < end; ++r) {
+            Widen(sourceBits + r * sourceStride, bytes, widened[0]);
+            const float* const rows[1] = {widened[0].data()};
+            uchar* const out[1] = {workRows + r * workStride};
+            HorizontalRowsSse2<Channels, 1>(rows, out, columns);
+        }
+#else
         for (int r = first; r < end; ++r) {
             const uchar* from = sourceBits + r * sourceStride;
             uchar* to = workRows + r * workStride;
@@ -148,6 +218,7 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
                     to[static_cast<std::ptrdiff_t>(i) * Channels + c] = ClampRound(sums[c]);
             }
         }
+#endif
     };
     std::function<bool(int)> reportRow, reportColumn;
     if (progress) {
@@ -176,7 +247,14 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
                     sums[i] += weight * static_cast<float>(pixel[i]);
             }
             uchar* to = targetBits + y * targetStride + offset;
-            for (std::size_t i = 0; i < count; ++i)
+            std::size_t i = 0;
+#if defined(__SSE2__)
+            for (; i + 4 <= count; i += 4) {
+                const int result = _mm_cvtsi128_si32(ClampRound4(_mm_loadu_ps(sums.data() + i)));
+                std::memcpy(to + i, &result, 4);
+            }
+#endif
+            for (; i < count; ++i)
                 to[i] = ClampRound(sums[i]);
         }
     };

@@ -253,6 +253,31 @@ TEST(Stretch, EmptySourceIsTooSmallAndBadFiltersAreRefused) {
     EXPECT_TRUE(empty.isNull());
 }
 
+// Foreign kernels may give sums past either end or no number at all; each byte still comes out clamped.
+TEST(Stretch, SumsOutsideTheByteRangeClampForBothPixelSizes) {
+    struct TKernel {
+        const char* Name;
+        TFilterFunction Filter;
+        int Expected;
+    };
+    const TKernel kernels[] = {
+        {"huge", [](float) { return 1000.0f; }, 255},
+        {"negative", [](float) { return -3.0f; }, 0},
+        {"no number", [](float) { return std::nanf(""); }, 0},
+    };
+    for (const TKernel& kernel : kernels) {
+        for (const QImage::Format format : {QImage::Format_BGR888, QImage::Format_ARGB32}) {
+            QImage source = Filled(8, 3, format, 40);
+            QImage target(5, 2, format);
+            if (format == QImage::Format_ARGB32)
+                StretchWithAlpha(source, target, kernel.Filter, 1.0f);
+            else
+                Stretch(source, target, kernel.Filter, 1.0f);
+            EXPECT_EQ(Difference(target, Filled(5, 2, format, uchar(kernel.Expected))), "") << kernel.Name;
+        }
+    }
+}
+
 TEST(Stretch, ReportsProgressEveryFiftyRowsThenColumns) {
     QImage source = Pattern(10, 200, QImage::Format_BGR888);
     QImage target(101, 20, QImage::Format_BGR888);
