@@ -53,8 +53,10 @@ QString ArgumentText(const TFormatArg& arg, const std::optional<QString>& pictur
 
 } // namespace
 
-QString FormatStrings(const QString& format, const QStringList& args) {
-    const QString marker = QStringLiteral("%s");
+namespace {
+
+// Each marker, left to right, becomes the next text; markers beyond the texts stay.
+QString ReplaceMarkers(const QString& format, const QString& marker, const QStringList& args) {
     QString result;
     qsizetype from = 0;
     for (const QString& arg : args) {
@@ -65,6 +67,19 @@ QString FormatStrings(const QString& format, const QStringList& args) {
         from = at + marker.size();
     }
     return result + format.mid(from);
+}
+
+} // namespace
+
+QString FormatStrings(const QString& format, const QStringList& args) {
+    return ReplaceMarkers(format, QStringLiteral("%s"), args);
+}
+
+QString FormatIntegers(const QString& format, const QList<qint64>& args) {
+    QStringList texts;
+    for (const qint64 arg : args)
+        texts << QString::number(arg);
+    return ReplaceMarkers(format, QStringLiteral("%d"), texts);
 }
 
 QString FormatEx(const QString& format, const QList<TFormatArg>& args) {

@@ -44,6 +44,8 @@ QString FormatEx(const QString& format, const QList<TFormatArg>& args);
 // Replaces each "%s" of the format, left to right, by the next text; "%s" beyond the texts stays as it
 // is. Inserted texts are never scanned again.
 QString FormatStrings(const QString& format, const QStringList& args);
+// The same for "%d" and decimal integers.
+QString FormatIntegers(const QString& format, const QList<qint64>& args);
 
 // The signed fraction a/b as "+", "-", whole part and a vulgar fraction: "+1¹⁄₂", "-²⁄₃", "+2(1/12)";
 // "" when b is 0. Only n/d with n dividing d is reduced (to 1/(d/n)); glyphs serve fractions in lowest

@@ -16,6 +16,8 @@ public:
     virtual void SetPath(const QString& path) = 0;
     // Opens the path saved in the explorer settings, a user folder when none is saved.
     virtual void LoadLastPath() = 0;
+    // Opens the folder of the file with the file selected.
+    virtual void NavigateToFile(const QString& fileName) = 0;
 };
 
 class IExplorerManager {

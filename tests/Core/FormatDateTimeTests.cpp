@@ -52,4 +52,10 @@ TEST(FormatStrings, FillsEachMarkerInTurn) {
     EXPECT_EQ(FormatStrings(QStringLiteral("none"), {QStringLiteral("x")}), QStringLiteral("none"));
 }
 
+TEST(FormatIntegers, FillsEachDecimalMarkerInTurn) {
+    EXPECT_EQ(FormatIntegers(QStringLiteral("%dx%d pixels"), {215, 215}), QStringLiteral("215x215 pixels"));
+    EXPECT_EQ(FormatIntegers(QStringLiteral("%d of %d"), {-3}), QStringLiteral("-3 of %d"));
+    EXPECT_EQ(FormatIntegers(QStringLiteral("%s %d"), {7}), QStringLiteral("%s 7"));
+}
+
 } // namespace

@@ -101,6 +101,9 @@ class TFakeExplorer : public IExplorerForm {
 public:
     void SetPath(const QString& path) override { Calls << QStringLiteral("Explorer.SetPath ") + path; }
     void LoadLastPath() override { Calls << QStringLiteral("Explorer.LoadLastPath"); }
+    void NavigateToFile(const QString& fileName) override {
+        Calls << QStringLiteral("Explorer.NavigateToFile ") + fileName;
+    }
     void Show() override { Calls << QStringLiteral("Explorer.Show"); }
     void RestoreFromMinimized() override { Calls << QStringLiteral("Explorer.Restore"); }
 };

@@ -1,0 +1,331 @@
+#include "PlacesTestSupport.h"
+#include "ScreenshotSupport.h"
+#include "WaitSupport.h"
+#include "uCollectionEvents.h"
+#include "uCollectionManager.h"
+#include "uDBThreadManager.h"
+#include "uDatabaseInfoControl.h"
+#include "uExplorerManager.h"
+#include "uFileAssociations.h"
+#include "uSettings.h"
+#include "uTextFormats.h"
+#include "uThreadForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(InfoControlLayout, PlacesTheChildrenInOneOrTwoRows) {
+    const struct {
+        const char* Name;
+        TInfoControlSizes Sizes;
+        TInfoControlLayout Expected;
+    } cases[] = {
+        {"TwoRowsWithSign",
+         {40, {80, 20}, {16, 16}, {30, 14}, false, true},
+         {{1, 1, 38, 38}, {42, 24, 16, 16}, {42, 1, 80, 20}, {61, 25, 30, 14}, {125, 0, 2, 40}, {127, 0, 20, 40},
+          true, true, 149}},
+        {"TwoRowsSignHidden",
+         {40, {80, 20}, {16, 16}, {30, 14}, false, false},
+         {{1, 1, 38, 38}, {23, 24, 16, 16}, {42, 1, 80, 20}, {42, 25, 30, 14}, {125, 0, 2, 40}, {127, 0, 20, 40},
+          false, true, 149}},
+        {"WideCountPushesTheSeparator",
+         {40, {20, 20}, {16, 16}, {60, 14}, false, true},
+         {{1, 1, 38, 38}, {42, 24, 16, 16}, {42, 1, 20, 20}, {61, 25, 60, 14}, {124, 0, 2, 40}, {126, 0, 20, 40},
+          true, true, 148}},
+        {"OneRowWithSign",
+         {24, {80, 20}, {16, 16}, {30, 14}, true, true},
+         {{1, 1, 22, 22}, {26, 4, 16, 16}, {45, 2, 80, 20}, {45, 5, 30, 14}, {128, 0, 2, 24}, {130, 0, 20, 24},
+          true, false, 152}},
+        {"OneRowSignHidden",
+         {24, {80, 20}, {16, 16}, {30, 14}, true, false},
+         {{1, 1, 22, 22}, {7, 4, 16, 16}, {26, 2, 80, 20}, {26, 5, 30, 14}, {109, 0, 2, 24}, {111, 0, 20, 24},
+          false, false, 133}},
+    };
+    for (const auto& c : cases) {
+        const TInfoControlLayout layout = InfoControlLayout(c.Sizes);
+        EXPECT_EQ(layout.Icon, c.Expected.Icon) << c.Name;
+        EXPECT_EQ(layout.Sign, c.Expected.Sign) << c.Name;
+        EXPECT_EQ(layout.Link, c.Expected.Link) << c.Name;
+        EXPECT_EQ(layout.Label, c.Expected.Label) << c.Name;
+        EXPECT_EQ(layout.Separator, c.Expected.Separator) << c.Name;
+        EXPECT_EQ(layout.Arrow, c.Expected.Arrow) << c.Name;
+        EXPECT_EQ(layout.SignVisible, c.Expected.SignVisible) << c.Name;
+        EXPECT_EQ(layout.LabelVisible, c.Expected.LabelVisible) << c.Name;
+        EXPECT_EQ(layout.Width, c.Expected.Width) << c.Name;
+    }
+}
+
+TEST(InfoControlLayout, OnlyANewNumberOfDigitsAboveTwoLaysOutAgain) {
+    const struct {
+        int Count;
+        bool Expected;
+    } cases[] = {{2, false}, {3, false}, {10, true}, {99, false}, {100, true}, {101, false}, {1000, true},
+                 {12345, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CountChangesWidth(c.Count), c.Expected) << c.Count;
+}
+
+TEST(InfoControlLayout, WithoutAnIconTheProgramsOwnStands) {
+    EXPECT_TRUE(CollectionIconLocation(QString()).endsWith(QStringLiteral(",0")));
+    EXPECT_EQ(CollectionIconLocation(QStringLiteral("/icons/a.ico,0")), QStringLiteral("/icons/a.ico,0"));
+}
+
+class TFakeCollectionManager : public ICollectionManager {
+public:
+    QString CurrentCollectionFile() override { return QStringLiteral("/data/Photos.lumoria"); }
+    int ActiveRecordCount() override { return 0; }
+    void EditCollectionSyncDirectories(const QString&) override {}
+    void CheckForBackUp() override {}
+    void FreeIdleConnections(const QString&) override {}
+    std::shared_ptr<IUserDirectoriesWatcher> CreateFolderWatcher() override { return nullptr; }
+    void RecheckUserDirectories() override { Calls << QStringLiteral("Recheck"); }
+    void ResetCollectionSync(const QString& file) override { Calls << QStringLiteral("Reset ") + file; }
+    int RunningSyncCount() override { return Running; }
+    void CollectionSwitched() override {}
+    void SubscribeChanges(std::function<void(const TCollectionChange&)>) override {}
+    void QueueExifWriteBack(const TCollectionChange&) override {}
+
+    int Running = 0;
+    QStringList Calls;
+};
+
+class TFakeExplorer : public IExplorerForm {
+public:
+    explicit TFakeExplorer(QStringList& calls) : FCalls(calls) {}
+    void SetPath(const QString& path) override { FCalls << QStringLiteral("SetPath ") + path; }
+    void LoadLastPath() override { FCalls << QStringLiteral("LoadLastPath"); }
+    void NavigateToFile(const QString& file) override { FCalls << QStringLiteral("NavigateToFile ") + file; }
+    void Show() override { FCalls << QStringLiteral("Show"); }
+    void RestoreFromMinimized() override {}
+
+private:
+    QStringList& FCalls;
+};
+
+class TFakeExplorerManager : public IExplorerManager {
+public:
+    std::shared_ptr<IExplorerForm> NewExplorer(bool goToLastPath) override {
+        Calls << QStringLiteral("NewExplorer %1").arg(goToLastPath);
+        return std::make_shared<TFakeExplorer>(Calls);
+    }
+    QStringList Calls;
+};
+
+class TOwnerForm : public TThreadForm {
+public:
+    QString GetFormID() const override { return QStringLiteral("Explorer"); }
+};
+
+class DatabaseInfoControl : public TPlacesTest {
+protected:
+    static void SetUpTestSuite() { RegisterBasicPictureFormats(); }
+    void SetUp() override {
+        TPlacesTest::SetUp();
+        FPreviousManager = CollectionManager();
+        SetCollectionManager(FManager);
+        FOwner.reset(CreateForm<TOwnerForm>());
+        FOwner->NewFormState();
+        FThreads = DBThreadManager().ThreadCount();
+        FControl = std::make_unique<TDatabaseInfoControl>(nullptr, FOwner.get());
+        FControl->resize(200, 40);
+    }
+    void TearDown() override {
+        // The count tasks read the collection: they end before it goes.
+        EXPECT_TRUE(ProcessEventsUntil([this] { return DBThreadManager().ThreadCount() <= FThreads; }));
+        FControl.reset();
+        FOwner.reset();
+        SetCollectionManager(FPreviousManager);
+        TPlacesTest::TearDown();
+    }
+    void Load(const QString& icon = QString()) {
+        FControl->LoadControl(TDatabaseInfo(QStringLiteral("Family"), FFile, icon, QString(), 0));
+    }
+    void Raise(TChangedFields fields, const QString& fileName, const TJPEGImage* jpeg = nullptr) {
+        TEventValues values;
+        values.FileName = fileName;
+        values.JPEGImage = jpeg;
+        CollectionEvents().DoIDEvent(nullptr, 1, fields, values);
+    }
+    QLabel* CountLabel() { return FControl->findChild<QLabel*>(TDatabaseInfoControl::LabelName); }
+    QString WriteJpeg(const QString& name, int width, int height) {
+        QFile file(Path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(PictureBytes(width, height));
+        return file.fileName();
+    }
+
+    std::shared_ptr<TFakeCollectionManager> FManager = std::make_shared<TFakeCollectionManager>();
+    std::shared_ptr<ICollectionManager> FPreviousManager;
+    std::unique_ptr<TOwnerForm> FOwner;
+    std::unique_ptr<TDatabaseInfoControl> FControl;
+    int FThreads = 0;
+};
+
+TEST_F(DatabaseInfoControl, CountsTheActiveRecordsOfTheCurrentCollection) {
+    AddRecord(QString());
+    AddRecord(QString());
+    AddRecord(QString());
+    Load();
+    EXPECT_FALSE(FControl->IsCountLoaded());
+    ASSERT_TRUE(ProcessEventsUntil([this] { return FControl->IsCountLoaded(); }));
+    EXPECT_EQ(FControl->ImagesCount(), 3);
+    EXPECT_EQ(CountLabel()->text(), QStringLiteral("3"));
+    EXPECT_TRUE(CountLabel()->isVisible() || !FControl->isVisible());
+}
+
+TEST_F(DatabaseInfoControl, LaysOutAgainOnlyWhenTheCountGainsOrLosesADigit) {
+    Load();
+    FControl->CountLoaded(99);
+    int relayouts = FControl->RelayoutCount();
+    Raise({cfAdded}, QStringLiteral("/p/a.jpg"));
+    EXPECT_EQ(FControl->ImagesCount(), 100);
+    EXPECT_EQ(FControl->RelayoutCount(), relayouts + 1) << "99 -> 100";
+
+    FControl->CountLoaded(101);
+    relayouts = FControl->RelayoutCount();
+    Raise({cfDeleted}, QString());
+    EXPECT_EQ(FControl->ImagesCount(), 100);
+    EXPECT_EQ(FControl->RelayoutCount(), relayouts + 1) << "101 -> 100";
+
+    relayouts = FControl->RelayoutCount();
+    Raise({cfDeleted}, QString());
+    EXPECT_EQ(FControl->ImagesCount(), 99);
+    EXPECT_EQ(CountLabel()->text(), QStringLiteral("99"));
+    EXPECT_EQ(FControl->RelayoutCount(), relayouts) << "100 -> 99 only updates the label";
+}
+
+TEST_F(DatabaseInfoControl, LargeCountsShowShortened) {
+    Load();
+    FControl->CountLoaded(12345);
+    EXPECT_EQ(CountLabel()->text(), FormatCountShort(12345));
+    EXPECT_NE(CountLabel()->text(), QStringLiteral("12345"));
+    FControl->CountLoaded(9999);
+    EXPECT_EQ(CountLabel()->text(), QStringLiteral("9999"));
+}
+
+TEST_F(DatabaseInfoControl, RescanIsGreyedWhileASynchronisationRuns) {
+    Load();
+    QMenu* menu = FControl->PopupMenu();
+    ASSERT_NE(menu, nullptr);
+    QList<QAction*> entries;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            entries << action;
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("Navigate to collection file"));
+    EXPECT_EQ(entries[1]->text(), QStringLiteral("Rescan"));
+
+    FManager->Running = 1;
+    FControl->PreparePopupMenu();
+    EXPECT_FALSE(entries[1]->isEnabled());
+    FManager->Running = 0;
+    FControl->PreparePopupMenu();
+    EXPECT_TRUE(entries[1]->isEnabled());
+    entries[1]->trigger();
+    EXPECT_EQ(FManager->Calls, (QStringList{QStringLiteral("Reset /data/Photos.lumoria"), QStringLiteral("Recheck")}));
+}
+
+TEST_F(DatabaseInfoControl, NavigateOpensANewExplorerAtTheCollectionFile) {
+    auto explorers = std::make_shared<TFakeExplorerManager>();
+    SetExplorerManager(explorers);
+    Load();
+    QAction* navigate = FControl->PopupMenu()->actions().first();
+    navigate->trigger();
+    SetExplorerManager(nullptr);
+    EXPECT_EQ(explorers->Calls,
+              (QStringList{QStringLiteral("NewExplorer 0"), QStringLiteral("NavigateToFile ") + FFile,
+                           QStringLiteral("Show")}));
+}
+
+TEST_F(DatabaseInfoControl, LargeJpegIconShrinksToTheButtonSize) {
+    const QString picture = WriteJpeg(QStringLiteral("icon.jpg"), 300, 300);
+    Load(picture);
+    EXPECT_EQ(FControl->CollectionIcon().size(), QSize(32, 32));
+    EXPECT_EQ(FControl->ShownIcon().size(), QSize(32, 32));
+    AppSettings().WriteBool(QStringLiteral("Options"), QStringLiteral("UseSmallToolBarButtons"), true);
+    FControl->SetCollectionIcon();
+    EXPECT_EQ(FControl->CollectionIcon().size(), QSize(16, 16));
+}
+
+TEST_F(DatabaseInfoControl, UnreadableIconKeepsThePreviousOne) {
+    Load();
+    const QImage program = FControl->CollectionIcon();
+    EXPECT_EQ(program.size(), QSize(32, 32)) << "the program's own icon";
+    const struct {
+        const char* Name;
+        QString Icon;
+    } cases[] = {
+        {"LibraryIcon", QStringLiteral("/usr/lib/some.dll,3")},
+        {"MissingPicture", Path(QStringLiteral("missing.jpg"))},
+        {"NoPictureClass", Path(QStringLiteral("notes.txt"))},
+    };
+    for (const auto& c : cases) {
+        Load(c.Icon);
+        EXPECT_EQ(FControl->CollectionIcon(), program) << c.Name;
+    }
+}
+
+TEST_F(DatabaseInfoControl, AddedPicturesShowDuringTheSynchronisationAndTheIconReturnsAfter) {
+    Load();
+    FManager->Running = 1;
+    FControl->StatusTimerTimer();
+    EXPECT_TRUE(FControl->IsUpdating());
+    const QImage collectionIcon = FControl->ShownIcon();
+
+    TJPEGImage first(PictureBytes(100, 50));
+    Raise({cfAdded}, QStringLiteral("/p/first.jpg"), &first);
+    EXPECT_TRUE(FControl->IsAddedImageShown());
+    const QImage shownFirst = FControl->ShownIcon();
+    EXPECT_NE(shownFirst, collectionIcon);
+    EXPECT_LE(shownFirst.width(), 38);
+
+    TJPEGImage second(PictureBytes(40, 80));
+    Raise({cfFullRecord}, QStringLiteral("/p/second.jpg"), &second);
+    EXPECT_NE(FControl->ShownIcon(), shownFirst);
+
+    FControl->StatusTimerTimer();
+    EXPECT_TRUE(FControl->IsAddedImageShown()) << "still synchronising";
+
+    FManager->Running = 0;
+    FControl->StatusTimerTimer();
+    EXPECT_FALSE(FControl->IsUpdating());
+    EXPECT_FALSE(FControl->IsAddedImageShown());
+    EXPECT_EQ(FControl->ShownIcon(), collectionIcon);
+}
+
+TEST_F(DatabaseInfoControl, ArrowClickIsTheControlsClick) {
+    Load();
+    int clicks = 0;
+    QObject::connect(FControl.get(), &TDatabaseInfoControl::OnClick, [&](QObject* sender) {
+        EXPECT_EQ(sender, FControl.get());
+        ++clicks;
+    });
+    QWidget* arrow = FControl->findChild<QWidget*>(TDatabaseInfoControl::ArrowName);
+    ASSERT_NE(arrow, nullptr);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), arrow->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), arrow->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(arrow, &press);
+    QApplication::sendEvent(arrow, &release);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(DatabaseInfoControl, Screenshot) {
+    Load();
+    FControl->CountLoaded(12345);
+    FManager->Running = 0;
+    FControl->StatusTimerTimer();
+    SaveScreenshot(*FControl, QStringLiteral("collection-info"));
+    SUCCEED();
+}
+
+} // namespace
