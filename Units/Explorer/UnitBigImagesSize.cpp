@@ -98,9 +98,9 @@ void TBigImagesSizeForm::FormCreate() {
 
     W->RgPictureSize = new QGroupBox(this);
     W->RgPictureSize->setObjectName(GroupName);
-    W->RgPictureSize->setGeometry(SliderWidth + 3, 3, ClientSize.width() - SliderWidth - 6, 146);
+    W->RgPictureSize->setGeometry(SliderWidth, 3, ClientSize.width() - SliderWidth - 2, 146);
     auto* layout = new QVBoxLayout(W->RgPictureSize);
-    layout->setContentsMargins(6, 2, 2, 2);
+    layout->setContentsMargins(2, 2, 0, 2);
     layout->setSpacing(0);
     W->Buttons = new QButtonGroup(this);
     for (int item = 0; item < ItemCount; ++item) {
