@@ -7,9 +7,9 @@
 #include "uCollectionManager.h"
 #include "uDBContext.h"
 #include "uDBForm.h"
-#include "uExceptions.h"
 #include "uDBIcons.h"
 #include "uDBManager.h"
+#include "uExceptions.h"
 #include "uExplorerManager.h"
 #include "uFileAssociations.h"
 #include "uFormInterfaces.h"
@@ -117,8 +117,9 @@ TInfoControlLayout InfoControlLayout(const TInfoControlSizes& s) {
                                  : QRect(iconRight - signWidth, signTop, signWidth, signHeight);
         layout.LabelVisible = true;
     }
-    layout.Label = QRect(layout.Sign.x() + SignSize + 3, layout.Sign.y() + (signHeight - s.Label.height()) / 2,
-                         s.Label.width(), s.Label.height());
+    layout.Label =
+        QRect(layout.Sign.x() + SignSize + 3, layout.Sign.y() + (signHeight - s.Label.height()) / 2,
+              s.Label.width(), s.Label.height());
 
     int rightmost = layout.Link.x() + layout.Link.width();
     if (layout.LabelVisible)
@@ -203,7 +204,8 @@ void TDatabaseInfoControl::CreateChildren() {
     W->Navigate = W->Menu->addAction(Icons().GetQIcon(NavigateImageIndex), navigate);
     connect(W->Navigate, &QAction::triggered, this, [this] { NavigateToCollectionFile(); });
     W->Menu->addSeparator();
-    W->Rescan = W->Menu->addAction(Icons().GetQIcon(RescanImageIndex), TranslateText(RescanText, RescanScope));
+    W->Rescan =
+        W->Menu->addAction(Icons().GetQIcon(RescanImageIndex), TranslateText(RescanText, RescanScope));
     connect(W->Rescan, &QAction::triggered, this, [this] { Rescan(); });
     connect(W->Menu, &QMenu::aboutToShow, this, [this] { PreparePopupMenu(); });
 
@@ -307,7 +309,8 @@ void TDatabaseInfoControl::UpdateCount() {
         Relayout();
 }
 
-void TDatabaseInfoControl::CollectionChanged(QObject*, int, const TChangedFields& params, const TEventValues& value) {
+void TDatabaseInfoControl::CollectionChanged(QObject*, int, const TChangedFields& params,
+                                             const TEventValues& value) {
     if ((params.Contains(cfAdded) || params.Contains(cfFullRecord)) && value.FileName != FLastAddedPath &&
         W->Icon) {
         FLastAddedPath = value.FileName;
@@ -348,7 +351,8 @@ void TDatabaseInfoControl::StatusTimerTimer() {
         return;
     const std::shared_ptr<ICollectionManager> manager = CollectionManager();
     const TUpdaterStorage* storage = ExistingUpdaterStorage();
-    const bool updating = (manager && manager->RunningSyncCount() > 0) || (storage && storage->TaskCount() > 0);
+    const bool updating =
+        (manager && manager->RunningSyncCount() > 0) || (storage && storage->TaskCount() > 0);
     if (updating != FUpdating) {
         FUpdating = updating;
         Relayout();

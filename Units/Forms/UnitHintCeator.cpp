@@ -19,8 +19,8 @@ void THintManager::NewRequestGUID() {
     FRequestGUID = GetGUID();
 }
 
-void THintManager::CreateHintWindow(TDBForm* owner, std::unique_ptr<TMediaItem> item, THintCheckFunction check,
-                                    const QPoint& screenPoint) {
+void THintManager::CreateHintWindow(TDBForm* owner, std::unique_ptr<TMediaItem> item,
+                                    THintCheckFunction check, const QPoint& screenPoint) {
     if (!item)
         return;
     std::lock_guard guard(FLock);
@@ -50,7 +50,8 @@ void THintManager::RegisterHint(TImHint* hint) {
 }
 
 void THintManager::UnregisterHint(TImHint* hint) {
-    std::erase_if(FHints, [hint](const QPointer<TImHint>& listed) { return listed.isNull() || listed == hint; });
+    std::erase_if(FHints,
+                  [hint](const QPointer<TImHint>& listed) { return listed.isNull() || listed == hint; });
 }
 
 std::vector<TImHint*> THintManager::Hints() const {

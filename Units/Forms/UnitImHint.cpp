@@ -106,11 +106,14 @@ int HintClientHeight(int pictureHeight, int titleHeight, int lineHeight) {
     return pictureHeight + titleHeight + 2 * lineHeight + 30;
 }
 
-QPoint HintWindowPosition(const QPoint& cursor, const QSize& size, const QRect& screen, const QRect& ownerMonitor) {
+QPoint HintWindowPosition(const QPoint& cursor, const QSize& size, const QRect& screen,
+                          const QRect& ownerMonitor) {
     const int screenRight = screen.x() + screen.width();
     const int screenBottom = screen.y() + screen.height();
-    int top = cursor.y() + size.height() + 10 > screenBottom ? cursor.y() - size.height() - 20 : cursor.y() + 10;
-    int left = cursor.x() + size.width() + 10 > screenRight ? cursor.x() - size.width() - 20 : cursor.x() + 10;
+    int top =
+        cursor.y() + size.height() + 10 > screenBottom ? cursor.y() - size.height() - 20 : cursor.y() + 10;
+    int left =
+        cursor.x() + size.width() + 10 > screenRight ? cursor.x() - size.width() - 20 : cursor.x() + 10;
     if (!ownerMonitor.isEmpty()) {
         if (top < ownerMonitor.y())
             top = ownerMonitor.y() + 100;
@@ -204,9 +207,11 @@ void TImHint::FormCreate() {
 }
 
 bool TImHint::Execute(TDBForm* owner, std::unique_ptr<TGraphic> picture, THintCheckFunction check,
-                      const QPoint& screenPoint, std::unique_ptr<TMediaItem> item, int fullHeight, int fullWidth) {
+                      const QPoint& screenPoint, std::unique_ptr<TMediaItem> item, int fullHeight,
+                      int fullWidth) {
     FPicture = std::move(picture);
-    if (!owner || !item || !FPicture || FPicture->Empty() || !GOM().IsObj(owner) || (check && !check(*item))) {
+    if (!owner || !item || !FPicture || FPicture->Empty() || !GOM().IsObj(owner) ||
+        (check && !check(*item))) {
         Release();
         return false;
     }
@@ -247,7 +252,8 @@ bool TImHint::Execute(TDBForm* owner, std::unique_ptr<TGraphic> picture, THintCh
     const QFontMetrics metrics(font());
     const QRect titleRect(5, size.height() + 20, clientWidth - 10, 205 - size.height() - 20);
     const int titleHeight =
-        metrics.boundingRect(QRect(0, 0, titleRect.width(), 100000), Qt::TextWordWrap, HintTitle(*FItem)).height();
+        metrics.boundingRect(QRect(0, 0, titleRect.width(), 100000), Qt::TextWordWrap, HintTitle(*FItem))
+            .height();
     const int lineHeight = metrics.boundingRect(QStringLiteral("Iy")).height();
     const QSize client(clientWidth, HintClientHeight(size.height(), titleHeight, lineHeight));
 
@@ -292,8 +298,8 @@ void TImHint::DrawHint() {
     FCanvas = QImage(width(), height(), QImage::Format_ARGB32);
     FCanvas.fill(Qt::transparent);
     const TDatabaseTheme& theme = Theme();
-    DrawRoundRectTransparent(FCanvas, FCanvas.rect(), theme.GetGradientFromColor(), theme.GetGradientToColor(),
-                             theme.GetHighlightColor(), PlateRadius, PlateAlpha);
+    DrawRoundRectTransparent(FCanvas, FCanvas.rect(), theme.GetGradientFromColor(),
+                             theme.GetGradientToColor(), theme.GetHighlightColor(), PlateRadius, PlateAlpha);
     // The text colour of the plate: the style's, or the window text colour without one.
     const TFont textFont = HintFont(font(), theme.GetGradientTextColor());
 
@@ -307,7 +313,8 @@ void TImHint::DrawHint() {
     int top = shadowed.height() + 10;
     const int titleHeight =
         metrics.boundingRect(QRect(0, 0, right - 5, 100000), Qt::TextWordWrap, title).height();
-    DrawText32Bit(FCanvas, title, textFont, QRect(5, top, right - 5, titleHeight), DT_WORDBREAK | DT_NOPREFIX);
+    DrawText32Bit(FCanvas, title, textFont, QRect(5, top, right - 5, titleHeight),
+                  DT_WORDBREAK | DT_NOPREFIX);
     top += titleHeight + 5;
     DrawText32Bit(FCanvas, fileSize, textFont, QRect(5, top, right - 5, lineHeight), DT_NOPREFIX);
     top += lineHeight + 5;
@@ -364,7 +371,8 @@ void TImHint::ImageFrameTimerTimer() {
         return;
     const TColor panel = Theme().GetPanelColor();
     if (const TAnimateNextFrame& animate = AnimateNextFrameHook()) {
-        animate(*FPicture, FFrameBuffer, FFrameIndex, [] {}, *FImageFrameTimer, panel);
+        animate(
+            *FPicture, FFrameBuffer, FFrameIndex, [] {}, *FImageFrameTimer, panel);
     } else {
         // Without the viewer's frame stepper the first frame stays.
         if (FFrameIndex < 0) {

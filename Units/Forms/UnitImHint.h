@@ -48,7 +48,8 @@ int HintClientHeight(int pictureHeight, int titleHeight, int lineHeight);
 // The window's top-left for a client of `size` at the cursor point: below and right of it, above or
 // left when it would leave the screen; a place above or left of the owner's monitor moves 100 pixels
 // inside it. `ownerMonitor` is empty when the owner is gone.
-QPoint HintWindowPosition(const QPoint& cursor, const QSize& size, const QRect& screen, const QRect& ownerMonitor);
+QPoint HintWindowPosition(const QPoint& cursor, const QSize& size, const QRect& screen,
+                          const QRect& ownerMonitor);
 // The size the picture shows at: an animated picture turned by 90 or 270 degrees swaps its sides, a
 // still one shrinks into 400 x 400.
 QSize HintPictureSize(int width, int height, bool animated, int rotation);
@@ -70,9 +71,9 @@ QString HintTitle(const TMediaItem& item);
 // Replaces the viewer's frame stepper of an animated picture (installed by the viewer): draws the next
 // frame into `frame` over the background, moves frameIndex on, sets the timer to the frame's delay and
 // calls frameReady. Until installed an animated picture shows its first frame, still.
-using TAnimateNextFrame = std::function<void(TGraphic& picture, QImage& frame, int& frameIndex,
-                                             const std::function<void()>& frameReady, QTimer& timer,
-                                             TColor background)>;
+using TAnimateNextFrame =
+    std::function<void(TGraphic& picture, QImage& frame, int& frameIndex,
+                       const std::function<void()>& frameReady, QTimer& timer, TColor background)>;
 void SetAnimateNextFrame(TAnimateNextFrame animate);
 const TAnimateNextFrame& AnimateNextFrameHook();
 

@@ -61,9 +61,7 @@ protected:
         FForm = CreateForm<TBigImagesSizeForm>();
         FGuard = FForm;
     }
-    void TearDown() override {
-        delete FGuard.data();
-    }
+    void TearDown() override { delete FGuard.data(); }
     void Execute(int size) {
         FForm->Execute(nullptr, size, [this](QObject* sender, int width, int height) {
             EXPECT_EQ(sender, FForm);

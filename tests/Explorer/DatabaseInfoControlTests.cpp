@@ -30,24 +30,59 @@ TEST(InfoControlLayout, PlacesTheChildrenInOneOrTwoRows) {
     } cases[] = {
         {"TwoRowsWithSign",
          {40, {80, 20}, {16, 16}, {30, 14}, false, true},
-         {{1, 1, 38, 38}, {42, 24, 16, 16}, {42, 1, 80, 20}, {61, 25, 30, 14}, {125, 0, 2, 40}, {127, 0, 20, 40},
-          true, true, 149}},
+         {{1, 1, 38, 38},
+          {42, 24, 16, 16},
+          {42, 1, 80, 20},
+          {61, 25, 30, 14},
+          {125, 0, 2, 40},
+          {127, 0, 20, 40},
+          true,
+          true,
+          149}},
         {"TwoRowsSignHidden",
          {40, {80, 20}, {16, 16}, {30, 14}, false, false},
-         {{1, 1, 38, 38}, {23, 24, 16, 16}, {42, 1, 80, 20}, {42, 25, 30, 14}, {125, 0, 2, 40}, {127, 0, 20, 40},
-          false, true, 149}},
+         {{1, 1, 38, 38},
+          {23, 24, 16, 16},
+          {42, 1, 80, 20},
+          {42, 25, 30, 14},
+          {125, 0, 2, 40},
+          {127, 0, 20, 40},
+          false,
+          true,
+          149}},
         {"WideCountPushesTheSeparator",
          {40, {20, 20}, {16, 16}, {60, 14}, false, true},
-         {{1, 1, 38, 38}, {42, 24, 16, 16}, {42, 1, 20, 20}, {61, 25, 60, 14}, {124, 0, 2, 40}, {126, 0, 20, 40},
-          true, true, 148}},
+         {{1, 1, 38, 38},
+          {42, 24, 16, 16},
+          {42, 1, 20, 20},
+          {61, 25, 60, 14},
+          {124, 0, 2, 40},
+          {126, 0, 20, 40},
+          true,
+          true,
+          148}},
         {"OneRowWithSign",
          {24, {80, 20}, {16, 16}, {30, 14}, true, true},
-         {{1, 1, 22, 22}, {26, 4, 16, 16}, {45, 2, 80, 20}, {45, 5, 30, 14}, {128, 0, 2, 24}, {130, 0, 20, 24},
-          true, false, 152}},
+         {{1, 1, 22, 22},
+          {26, 4, 16, 16},
+          {45, 2, 80, 20},
+          {45, 5, 30, 14},
+          {128, 0, 2, 24},
+          {130, 0, 20, 24},
+          true,
+          false,
+          152}},
         {"OneRowSignHidden",
          {24, {80, 20}, {16, 16}, {30, 14}, true, false},
-         {{1, 1, 22, 22}, {7, 4, 16, 16}, {26, 2, 80, 20}, {26, 5, 30, 14}, {109, 0, 2, 24}, {111, 0, 20, 24},
-          false, false, 133}},
+         {{1, 1, 22, 22},
+          {7, 4, 16, 16},
+          {26, 2, 80, 20},
+          {26, 5, 30, 14},
+          {109, 0, 2, 24},
+          {111, 0, 20, 24},
+          false,
+          false,
+          133}},
     };
     for (const auto& c : cases) {
         const TInfoControlLayout layout = InfoControlLayout(c.Sizes);
@@ -67,8 +102,8 @@ TEST(InfoControlLayout, OnlyANewNumberOfDigitsAboveTwoLaysOutAgain) {
     const struct {
         int Count;
         bool Expected;
-    } cases[] = {{2, false}, {3, false}, {10, true}, {99, false}, {100, true}, {101, false}, {1000, true},
-                 {12345, false}};
+    } cases[] = {{2, false},  {3, false},   {10, true},   {99, false},
+                 {100, true}, {101, false}, {1000, true}, {12345, false}};
     for (const auto& c : cases)
         EXPECT_EQ(CountChangesWidth(c.Count), c.Expected) << c.Count;
 }
@@ -230,7 +265,8 @@ TEST_F(DatabaseInfoControl, RescanIsGreyedWhileASynchronisationRuns) {
     FControl->PreparePopupMenu();
     EXPECT_TRUE(entries[1]->isEnabled());
     entries[1]->trigger();
-    EXPECT_EQ(FManager->Calls, (QStringList{QStringLiteral("Reset /data/Photos.lumoria"), QStringLiteral("Recheck")}));
+    EXPECT_EQ(FManager->Calls,
+              (QStringList{QStringLiteral("Reset /data/Photos.lumoria"), QStringLiteral("Recheck")}));
 }
 
 TEST_F(DatabaseInfoControl, NavigateOpensANewExplorerAtTheCollectionFile) {
@@ -310,13 +346,34 @@ TEST_F(DatabaseInfoControl, ArrowClickIsTheControlsClick) {
     });
     QWidget* arrow = FControl->findChild<QWidget*>(TDatabaseInfoControl::ArrowName);
     ASSERT_NE(arrow, nullptr);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), arrow->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), arrow->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), arrow->mapToGlobal(QPointF(5, 5)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(arrow, &press);
     QApplication::sendEvent(arrow, &release);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(DatabaseInfoControl, TitleAndIconClicksLogWhileTheirWindowsAreMissing) {
+    Load();
+    TLogCapture log;
+    QWidget* title = FControl->findChild<QWidget*>(TDatabaseInfoControl::TitleName);
+    ASSERT_NE(title, nullptr);
+    QMetaObject::invokeMethod(title, "OnClick", Q_ARG(QObject*, title));
+    EXPECT_TRUE(log.Lines.join(u'\n').contains(QStringLiteral("EditCollection")))
+        << log.Lines.join(u'\n').toStdString();
+
+    FManager->Running = 1;
+    FControl->StatusTimerTimer();
+    TJPEGImage added(PictureBytes(60, 40));
+    Raise({cfAdded}, QStringLiteral("/p/new.jpg"), &added);
+    QWidget* icon = FControl->findChild<QWidget*>(TDatabaseInfoControl::IconName);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), icon->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(icon, &release);
+    EXPECT_TRUE(log.Lines.join(u'\n').contains(QStringLiteral("no viewer to show /p/new.jpg")))
+        << log.Lines.join(u'\n').toStdString();
 }
 
 TEST_F(DatabaseInfoControl, Screenshot) {

@@ -14,8 +14,10 @@
 #include "uSessionPasswords.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -224,7 +226,8 @@ TEST_F(HintWindow, OpensSizedToThePictureAndFadesIn) {
     item->Access = 1;
     item->Encrypted = true;
     item->Rotation = 1 | 8;
-    QPointer<TImHint> hint = OpenHint(Owner.get(), std::make_unique<TBitmap>(Picture(300, 200)), std::move(item));
+    QPointer<TImHint> hint =
+        OpenHint(Owner.get(), std::make_unique<TBitmap>(Picture(300, 200)), std::move(item));
     ASSERT_TRUE(hint);
     EXPECT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->width(), 312);
@@ -244,8 +247,8 @@ TEST_F(HintWindow, OpensSizedToThePictureAndFadesIn) {
 TEST_F(HintWindow, NearTheBottomRightCornerOpensAboveAndLeft) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QPoint corner = screen.bottomRight() - QPoint(5, 5);
-    QPointer<TImHint> hint =
-        OpenHint(Owner.get(), std::make_unique<TBitmap>(Picture(100, 80)), Item(QStringLiteral("/a.jpg")), corner);
+    QPointer<TImHint> hint = OpenHint(Owner.get(), std::make_unique<TBitmap>(Picture(100, 80)),
+                                      Item(QStringLiteral("/a.jpg")), corner);
     ASSERT_TRUE(hint);
     EXPECT_LT(hint->x() + hint->width(), corner.x());
     EXPECT_LT(hint->y() + hint->height(), corner.y());
@@ -266,14 +269,14 @@ TEST_F(HintWindow, AnimatedGifTurnedSidewaysSwapsWidthAndHeight) {
 
 TEST_F(HintWindow, InstalledFrameStepperDrivesTheAnimation) {
     int calls = 0;
-    SetAnimateNextFrame([&](TGraphic&, QImage& frame, int& index, const std::function<void()>& ready,
-                            QTimer& timer, TColor) {
-        ++calls;
-        frame.fill(index % 2 == 0 ? Qt::green : Qt::blue);
-        ++index;
-        timer.setInterval(70);
-        ready();
-    });
+    SetAnimateNextFrame(
+        [&](TGraphic&, QImage& frame, int& index, const std::function<void()>& ready, QTimer& timer, TColor) {
+            ++calls;
+            frame.fill(index % 2 == 0 ? Qt::green : Qt::blue);
+            ++index;
+            timer.setInterval(70);
+            ready();
+        });
     QPointer<TImHint> hint = OpenHint(Owner.get(), AnimatedGif(30, 10), Item(QStringLiteral("/a.gif")));
     SetAnimateNextFrame({});
     ASSERT_TRUE(hint);
@@ -286,9 +289,9 @@ TEST_F(HintWindow, DeclinedWindowIsGoneAtOnce) {
     TImHint* hint = CreateForm<TImHint>();
     QPointer<TImHint> guard(hint);
     EXPECT_EQ(HintManager().Hints().size(), 1u);
-    const bool shown = hint->Execute(Owner.get(), std::make_unique<TBitmap>(Picture(50, 50)),
-                                     [](const TMediaItem&) { return false; }, {10, 10},
-                                     Item(QStringLiteral("/a.jpg")), 50, 50);
+    const bool shown = hint->Execute(
+        Owner.get(), std::make_unique<TBitmap>(Picture(50, 50)), [](const TMediaItem&) { return false; },
+        {10, 10}, Item(QStringLiteral("/a.jpg")), 50, 50);
     EXPECT_FALSE(shown);
     EXPECT_TRUE(HintManager().Hints().empty());
     FlushDeletes();
@@ -345,9 +348,58 @@ TEST_F(HintWindow, EscapeInAnotherWindowClosesItAtOnce) {
     EXPECT_TRUE(hint.isNull());
 }
 
+TEST_F(HintWindow, MouseLeavingTheWindowFadesItOut) {
+    QPointer<TImHint> hint =
+        OpenHint(Owner.get(), std::make_unique<TBitmap>(Picture(100, 80)), Item(QStringLiteral("/a.jpg")));
+    ASSERT_TRUE(hint);
+    FadeIn(*hint);
+    QCursor::setPos(hint->geometry().center());
+    QEvent leaveInside(QEvent::Leave);
+    QApplication::sendEvent(hint, &leaveInside);
+    EXPECT_FALSE(hint->IsClosing()) << "the cursor is still over it";
+
+    QCursor::setPos(hint->geometry().bottomRight() + QPoint(50, 50));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(hint, &leave);
+    EXPECT_TRUE(hint->IsClosing());
+    EXPECT_TRUE(hint->findChild<QTimer*>(TImHint::TimerHideName)->isActive());
+}
+
+TEST_F(HintWindow, CheckTimerFadesOutOnceTheMouseWasOverItAndLeft) {
+    QPointer<TImHint> hint =
+        OpenHint(Owner.get(), std::make_unique<TBitmap>(Picture(100, 80)), Item(QStringLiteral("/a.jpg")));
+    ASSERT_TRUE(hint);
+    FadeIn(*hint);
+    QCursor::setPos(hint->geometry().bottomRight() + QPoint(50, 50));
+    Tick(hint, TImHint::TimerHintCheckName);
+    EXPECT_FALSE(hint->IsClosing()) << "the mouse never was over it";
+
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), hint->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(hint, &move);
+    Tick(hint, TImHint::TimerHintCheckName);
+    EXPECT_TRUE(hint->IsClosing());
+}
+
+TEST_F(HintWindow, ClickFadesItOut) {
+    QPointer<TImHint> hint =
+        OpenHint(Owner.get(), std::make_unique<TBitmap>(Picture(100, 80)), Item(QStringLiteral("/a.jpg")));
+    ASSERT_TRUE(hint);
+    FadeIn(*hint);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), hint->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), hint->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(hint, &press);
+    QApplication::sendEvent(hint, &release);
+    EXPECT_TRUE(hint->IsClosing());
+    EXPECT_TRUE(hint->isVisible()) << "fading";
+}
+
 TEST_F(HintWindow, StoredThumbnailPreviewTakesTheFocus) {
     auto item = Item(InMemoryImageFileName);
-    QPointer<TImHint> hint = OpenHint(Owner.get(), std::make_unique<TBitmap>(Picture(100, 80)), std::move(item));
+    QPointer<TImHint> hint =
+        OpenHint(Owner.get(), std::make_unique<TBitmap>(Picture(100, 80)), std::move(item));
     ASSERT_TRUE(hint);
     EXPECT_FALSE(hint->testAttribute(Qt::WA_ShowWithoutActivating));
 }
@@ -444,7 +496,8 @@ TEST_F(HintRequests, LargePictureOpensShrunkWithItsFullSize) {
 TEST_F(HintRequests, NoLongerWantedDuringTheLoadOpensNoWindow) {
     // The mouse leaves while the picture loads: the check after the load says no.
     std::atomic<int> checks = 0;
-    Request(Item(WriteJpeg(QStringLiteral("big.jpg"), 1000, 500)), [&](const TMediaItem&) { return ++checks < 2; });
+    Request(Item(WriteJpeg(QStringLiteral("big.jpg"), 1000, 500)),
+            [&](const TMediaItem&) { return ++checks < 2; });
     EXPECT_EQ(checks.load(), 2);
     EXPECT_TRUE(HintManager().Hints().empty());
 }
