@@ -64,6 +64,10 @@ bool IsEqualGUIDs(const TGUID& a, const TGUID& b) {
     return a == b;
 }
 
+TGUID GetBroadcastStateGUID() {
+    return BroadcastStateGUID;
+}
+
 bool IsBroadcastStateGUID(const TGUID& id) {
     return id == BroadcastStateGUID;
 }

@@ -18,6 +18,8 @@ TGUID GetEmptyGUID();
 bool IsEqualGUIDs(const TGUID& a, const TGUID& b);
 // True for the state identifier with which a notice addresses every window.
 bool IsBroadcastStateGUID(const TGUID& id);
+// That identifier, {EB9930E8-3158-4192-95F9-8341B313AA8D}.
+TGUID GetBroadcastStateGUID();
 
 // Braced, upper-case hexadecimal, 38 characters.
 QString GUIDToString(const TGUID& id);

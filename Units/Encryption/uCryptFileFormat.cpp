@@ -59,8 +59,6 @@ constexpr const char* ResultTexts[] = {
     "Unsupported version of file!",
 };
 
-const QString OptionsSection = QStringLiteral("Options");
-const QString DefaultCryptClassKey = QStringLiteral("DefaultCryptClass");
 // The chooser offers only ciphers whose key size times block size is above this.
 constexpr int SmallestOfferedFigure = 16;
 
@@ -311,20 +309,34 @@ TCryptHeaderV3 ReadCryptHeaderV3(QIODevice& source) {
     return ParseHeaderV3(ReadOrRaise(source, CryptHeaderV3Size));
 }
 
-TDECCipherClass DefaultCryptCipherClass() {
+int CryptCipherFigure(TDECCipherClass cipherClass) {
+    const TCipherSizes& sizes = cipherClass->Context();
+    return sizes.KeySize * sizes.BlockSize;
+}
+
+std::vector<TDECCipherClass> OfferedCryptCiphers() {
     InitCiphers();
+    std::vector<TDECCipherClass> offered;
+    EnumRegisteredClasses(
+        [&](TDECClass cls) {
+            const auto cipherClass = static_cast<TDECCipherClass>(cls);
+            if (CryptCipherFigure(cipherClass) > SmallestOfferedFigure)
+                offered.push_back(cipherClass);
+            return false;
+        },
+        TDECCipher::Class());
+    return offered;
+}
+
+TDECCipherClass DefaultCryptCipherClass() {
     const TDECCipherClass blowfish = TCipher_Blowfish::Class();
+    const std::vector<TDECCipherClass> offered = OfferedCryptCiphers();
     const auto stored = quint32(
-        AppSettings().ReadInteger(OptionsSection, DefaultCryptClassKey, qint32(blowfish->Identity())));
-    auto offered = [](TDECClass cls) {
-        const TCipherSizes& sizes = static_cast<TDECCipherClass>(cls)->Context();
-        return sizes.KeySize * sizes.BlockSize > SmallestOfferedFigure;
-    };
-    TDECClass chosen = EnumRegisteredClasses(
-        [&](TDECClass cls) { return offered(cls) && cls->Identity() == stored; }, TDECCipher::Class());
-    if (chosen == nullptr)
-        chosen = EnumRegisteredClasses(offered, TDECCipher::Class());
-    return chosen != nullptr ? static_cast<TDECCipherClass>(chosen) : blowfish;
+        AppSettings().ReadInteger(CryptOptionsSection, DefaultCryptClassKey, qint32(blowfish->Identity())));
+    for (const TDECCipherClass cipherClass : offered)
+        if (cipherClass->Identity() == stored)
+            return cipherClass;
+    return offered.empty() ? blowfish : offered.front();
 }
 
 void WriteCryptHeaderV3(QIODevice& dest, QIODevice& source, quint8 chunkFactor, TDECCipherClass cipherClass,

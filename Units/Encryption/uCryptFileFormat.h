@@ -13,6 +13,7 @@
 #include <QIODevice>
 #include <functional>
 #include <memory>
+#include <vector>
 
 constexpr qint64 CryptPreambleSize = 11;
 constexpr qint64 CryptHeaderV3Size = 64;
@@ -52,8 +53,18 @@ struct TCryptHeaderV3 {
 // Reads the 64 bytes after the preamble. Raises EStreamError when fewer are there.
 TCryptHeaderV3 ReadCryptHeaderV3(QIODevice& source);
 
-// The cipher new files are written with: the cipher chooser's "Options"/"DefaultCryptClass" (a class
-// identity; Blowfish's by default), and the first cipher it offers when the stored one is not offered.
+// Where the cipher choice is stored: the identity of a cipher class as a signed 32-bit integer.
+inline const QString CryptOptionsSection = QStringLiteral("Options");
+inline const QString DefaultCryptClassKey = QStringLiteral("DefaultCryptClass");
+
+// The ciphers new files may be written with and the chooser offers: every registered cipher class
+// whose key size times block size (in bytes) is above 16, in registration order. Registers the
+// library's classes first.
+std::vector<TDECCipherClass> OfferedCryptCiphers();
+// Key size times block size, in bytes.
+int CryptCipherFigure(TDECCipherClass cipherClass);
+// The cipher new files are written with: the offered cipher of "Options"/"DefaultCryptClass" (a class
+// identity; Blowfish's by default), and the first offered cipher when the stored one is not offered.
 TDECCipherClass DefaultCryptCipherClass();
 
 // A cipher in cmCTSx keyed as the password stream encryption keys it, so that Done starts every

@@ -3,6 +3,7 @@
 #include "uCollectionMaintenance.h"
 #include "uCollectionManager.h"
 #include "uCommandLineParams.h"
+#include "uCryptImageForm.h"
 #include "uDBRegistry.h"
 #include "uDeviceManager.h"
 #include "uDirectoryTrees.h"
@@ -100,38 +101,6 @@ void RunMaintenance(const QStringList& params, const QString& switchName, const 
     (maintenance.get()->*job)(context.CollectionFile);
 }
 
-// "/e" and "/d" with the password of "/p", read from standard input at most once for both.
-class TPictureCommands {
-public:
-    TPictureCommands(const QStringList& params, const TCommandLineContext& context)
-        : FParams(params), FContext(context) {}
-
-    void Run(const QString& switchName,
-             int (IEncryptionServices::*operation)(const QString&, const QString&, const QString&, int)) {
-        if (!IsParamPresentIn(FParams, switchName))
-            return;
-        const auto services = EncryptionServices();
-        if (!services) {
-            Skipped(switchName, QStringLiteral("encryption"));
-            return;
-        }
-        const QString fileName = Dequoted(GetParamValueIn(FParams, switchName));
-        const int itemID = FContext.FindItemID ? FContext.FindItemID(fileName) : 0;
-        (services.get()->*operation)(FContext.CollectionFile, fileName, Password(), itemID);
-    }
-
-private:
-    QString Password() {
-        if (!FPassword)
-            FPassword = IsParamPresentIn(FParams, SwitchPassword) ? ReadPasswordFromInput() : QString();
-        return *FPassword;
-    }
-
-    const QStringList& FParams;
-    const TCommandLineContext& FContext;
-    std::optional<QString> FPassword;
-};
-
 // A window of the registry, or nullptr (logged) when no window unit registered its interface.
 template <class TOpen> auto OpenRegisteredWindow(const QString& what, TOpen open) -> decltype(open()) {
     try {
@@ -143,6 +112,63 @@ template <class TOpen> auto OpenRegisteredWindow(const QString& what, TOpen open
         return nullptr;
     }
 }
+
+// "/e" and "/d" with the password of "/p", read from standard input at most once for both. Without
+// "/p" the windows ask: the encrypt dialog for "/e"; for "/d" the known passwords first, then the
+// password window. No answer does nothing.
+class TPictureCommands {
+public:
+    using TOperation = int (IEncryptionServices::*)(const QString&, const QString&, const QString&, int);
+
+    TPictureCommands(const QStringList& params, const TCommandLineContext& context, TFormInterfaces& registry)
+        : FParams(params), FContext(context), FRegistry(registry) {}
+
+    void Run(const QString& switchName, TOperation operation) {
+        if (!IsParamPresentIn(FParams, switchName))
+            return;
+        const auto services = EncryptionServices();
+        if (!services) {
+            Skipped(switchName, QStringLiteral("encryption"));
+            return;
+        }
+        const QString fileName = Dequoted(GetParamValueIn(FParams, switchName));
+        const QString password = IsParamPresentIn(FParams, SwitchPassword)
+                                     ? Password()
+                                     : Ask(*services, operation == &IEncryptionServices::EncryptImageByFileName,
+                                           fileName);
+        if (password.isEmpty() && !IsParamPresentIn(FParams, SwitchPassword)) {
+            EventLog(QStringLiteral("Command line: %1 skipped, no password was given").arg(switchName));
+            return;
+        }
+        const int itemID = FContext.FindItemID ? FContext.FindItemID(fileName) : 0;
+        (services.get()->*operation)(FContext.CollectionFile, fileName, password, itemID);
+    }
+
+private:
+    QString Password() {
+        if (!FPassword)
+            FPassword = ReadPasswordFromInput();
+        return *FPassword;
+    }
+
+    QString Ask(IEncryptionServices& services, bool encrypt, const QString& fileName) {
+        if (encrypt) {
+            const auto form = OpenRegisteredWindow(QStringLiteral("encrypt"), [&] { return EncryptForm(FRegistry); });
+            return form ? form->QueryPassword(QString()).Password : QString();
+        }
+        const QString known = services.FindForFile(fileName);
+        if (!known.isEmpty())
+            return known;
+        const auto form =
+            OpenRegisteredWindow(QStringLiteral("password"), [&] { return RequestPasswordForm(FRegistry); });
+        return form ? form->ForImage(fileName) : QString();
+    }
+
+    const QStringList& FParams;
+    const TCommandLineContext& FContext;
+    TFormInterfaces& FRegistry;
+    std::optional<QString> FPassword;
+};
 
 // GetParamKeyValue reads a line, so each parameter goes to it as the one parameter of a line. A
 // parameter holding a double quote cannot be written that way, and no device identifier has one.
@@ -357,7 +383,7 @@ void TCommandLine::ProcessUserCommandLine(const QStringList& params, const TComm
         CloseSplashWindow();
         SetApplicationClosing();
     }
-    TPictureCommands pictures(params, context);
+    TPictureCommands pictures(params, context, registry);
     pictures.Run(SwitchEncrypt, &IEncryptionServices::EncryptImageByFileName);
     pictures.Run(SwitchDecrypt, &IEncryptionServices::DecryptImageByFileName);
 

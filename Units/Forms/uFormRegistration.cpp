@@ -4,8 +4,10 @@
 #include "UnitDBFileDialogs.h"
 #include "UnitStringPromtForm.h"
 #include "uActionProgress.h"
+#include "uCryptImageForm.h"
 #include "uFormGroupReplace.h"
 #include "uFormLinkItemEditor.h"
+#include "uPassWordForm.h"
 
 void RegisterFormInterfaces(TFormInterfaces& registry) {
     // Each window implementing a registered interface adds its
@@ -13,6 +15,8 @@ void RegisterFormInterfaces(TFormInterfaces& registry) {
     // question install themselves.
     registry.RegisterFormInterface<IStringPromtForm, TFormStringPromt>();
     registry.RegisterFormInterface<IFormLinkItemEditor, TFormLinkItemEditor>();
+    RegisterPasswordForm(registry);
+    RegisterCryptImageForm(registry);
     InstallGroupReplaceQuestions(registry);
     SetFileDialogService(CreateQtFileDialogService());
     SetActionProgressFactory(CreateProgressWindowInterface);

@@ -7,10 +7,15 @@
 
 #include "uFormInterfaces.h"
 
+#include <QStringList>
+
 #include <memory>
 
 class QWidget;
 class TJPEGImage;
+class TMediaItemCollection;
+// The answer of the encrypt dialog (uCryptImageForm.h).
+struct TEncryptImageOptions;
 class TDataObject;
 class ILinkEditor;
 namespace Zarvik {
@@ -43,9 +48,22 @@ public:
     static inline const TGUID IID{QStringLiteral("{5B8A57BA-3FCB-489C-A849-753BDA0D1356}")};
 };
 
+// Each request shows the password window modally (GUI thread, blocking) and returns the password the
+// window accepted, "" when the user cancelled.
 class IRequestPasswordForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{7710EB12-321A-44B1-B72A-FD238C450ACD}")};
+    // Checked against the encrypted file.
+    virtual QString ForImage(const QString& fileName) = 0;
+    // The same offering "Don't ask again": askAgain is false when the user ticked it.
+    virtual QString ForImageEx(const QString& fileName, bool& askAgain) = 0;
+    // Checked against the encrypted thumbnail; the file name only names it.
+    virtual QString ForBlob(const QByteArray& blob, const QString& fileName) = 0;
+    // Checked against a stored check value (the CRC-32 of the password's UTF-16 or ANSI text).
+    virtual QString ForFileWithHash(const QString& fileName, quint32 checkValue) = 0;
+    // One password for files sharing the check value; skip goes in and comes out true when the user
+    // chose to skip them.
+    virtual QString ForManyFiles(const QStringList& fileNames, quint32 checkValue, bool& skip) = 0;
 };
 
 class IBatchProcessingForm : public virtual IFormInterface {
@@ -79,9 +97,17 @@ public:
     virtual bool Execute(const QString& caption, const QString& info, QString& value) = 0;
 };
 
+// GUI thread, blocking while the dialog is shown.
 class IEncryptForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{FB0EA46F-E184-4E16-9F8A-0B4300ED1CFD}")};
+    // Asks for a new password under the caption; the password is "" when the user cancelled.
+    virtual TEncryptImageOptions QueryPassword(const QString& caption) = 0;
+    // Asks for a password and encrypts the items in the background for the owner window.
+    virtual void EncryptObjects(QObject* owner, const QString& caption, const TMediaItemCollection& items) = 0;
+    // Makes sure a password of the current item is known (asking when none is), then decrypts the items
+    // in the background for the owner window.
+    virtual void DecryptObjects(QObject* owner, const TMediaItemCollection& items) = 0;
 };
 
 class ISteganographyForm : public virtual IFormInterface {

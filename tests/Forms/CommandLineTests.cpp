@@ -7,6 +7,7 @@
 #include "uCommandLineParams.h"
 #include "uDBRegistry.h"
 #include "uDeviceManager.h"
+#include "uCryptImageForm.h"
 #include "uEncryptionServices.h"
 #include "uExceptions.h"
 #include "uExplorerManager.h"
@@ -43,7 +44,10 @@ void RecordSplash() {
 
 class TFakeEncryption : public IEncryptionServices {
 public:
-    QString FindForFile(const QString& fileName) override { return QStringLiteral("key of ") + fileName; }
+    // No known password opens "unknown.jpg".
+    QString FindForFile(const QString& fileName) override {
+        return fileName.endsWith(QLatin1String("unknown.jpg")) ? QString() : QStringLiteral("key of ") + fileName;
+    }
     void GetPasswordsFromParams(const QString& list) override { Calls << QStringLiteral("AddPass ") + list; }
     int EncryptImageByFileName(const QString& collection, const QString& file, const QString& password,
                                int id) override {
@@ -95,6 +99,29 @@ public:
     void FromDrive(const QString& mountPoint) override {
         Calls << QStringLiteral("Import.FromDrive ") + mountPoint;
     }
+};
+
+// The windows "/e" and "/d" ask without "/p": the encrypt dialog answers, the password window cancels.
+class TTestEncryptForm : public TTestForm, public IEncryptForm {
+public:
+    TEncryptImageOptions QueryPassword(const QString&) override {
+        Calls << QStringLiteral("Encrypt dialog");
+        return {QStringLiteral("typed-in-dialog"), 0};
+    }
+    void EncryptObjects(QObject*, const QString&, const TMediaItemCollection&) override {}
+    void DecryptObjects(QObject*, const TMediaItemCollection&) override {}
+};
+
+class TTestPasswordForm : public TTestForm, public IRequestPasswordForm {
+public:
+    QString ForImage(const QString& fileName) override {
+        Calls << QStringLiteral("Password dialog ") + fileName;
+        return QString();
+    }
+    QString ForImageEx(const QString&, bool&) override { return QString(); }
+    QString ForBlob(const QByteArray&, const QString&) override { return QString(); }
+    QString ForFileWithHash(const QString&, quint32) override { return QString(); }
+    QString ForManyFiles(const QStringList&, quint32, bool&) override { return QString(); }
 };
 
 class TFakeExplorer : public IExplorerForm {
@@ -207,6 +234,8 @@ struct TServiceCase {
     });
     TFormInterfaces registry;
     registry.RegisterFormInterface<IImportForm, TTestImport>();
+    registry.RegisterFormInterface<IEncryptForm, TTestEncryptForm>();
+    registry.RegisterFormInterface<IRequestPasswordForm, TTestPasswordForm>();
     TCommandLineContext context{
         Collection, [](const QString& file) { return file == QLatin1String("/photos/a.jpg") ? 7 : 0; }};
 
@@ -286,9 +315,16 @@ TEST(CommandLineDeathTest, ServiceAndUserCommands) {
          .StartUpSettingsAfter = true},
         {.Name = "CmdEndsAfterTheRestOfTheLine",
          .Params = {"lumoria", "/GETPHOTOS", "/media/me/CARD", "/cmd", "/e", "/photos/a.jpg"},
-         .Expected = {"Splash", "Splash", "Encrypt " + Collection + "|/photos/a.jpg||7",
+         .Expected = {"Splash", "Splash", "Encrypt dialog",
+                      "Encrypt " + Collection + "|/photos/a.jpg|typed-in-dialog|7",
                       "Import.FromDrive /media/me/CARD"},
          .Closing = true},
+        {.Name = "WithoutPasswordDecryptTriesTheKnownPasswordsThenAsks",
+         .Params = {"lumoria", "/d", "/photos/b.jpg"},
+         .Expected = {"Decrypt " + Collection + "|/photos/b.jpg|key of /photos/b.jpg|0"}},
+        {.Name = "AnUnansweredPasswordWindowDecryptsNothing",
+         .Params = {"lumoria", "/d", "/photos/unknown.jpg"},
+         .Expected = {"Password dialog /photos/unknown.jpg"}},
         {.Name = "GetPhotosOnlyAsFirstParameterWithADrive",
          .Params = {"lumoria", "/cmd", "/GETPHOTOS", "/media/me/CARD"},
          .Expected = {"Splash", "Splash"},

@@ -28,7 +28,7 @@ public:
 
 using TViewer = TInterfaceForm<IViewerForm>;
 using TAboutBox = TInterfaceForm<IAboutForm>;
-using TEncryptWindow = TInterfaceForm<IEncryptForm>;
+using TSteganographyWindow = TInterfaceForm<ISteganographyForm>;
 
 // A viewer that asks for its own interface while it is being made.
 class TSelfAskingViewer : public TTestForm, public IViewerForm {
@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         FRegistry.RegisterFormInterface<IViewerForm, TViewer>();
         FRegistry.RegisterFormInterface<IAboutForm, TAboutBox>();
-        FRegistry.RegisterFormInterface<IEncryptForm, TEncryptWindow>();
+        FRegistry.RegisterFormInterface<ISteganographyForm, TSteganographyWindow>();
     }
     // The windows the registry made are the test's to free.
     void TearDown() override {
@@ -129,53 +129,53 @@ TEST_F(FormInterfacesTest, AWorkerGetsAnOpenSingleWindowButCannotMakeOne) {
 }
 
 TEST_F(FormInterfacesTest, NewWindowsAreMadeForEveryRequest) {
-    const auto first = EncryptForm(FRegistry);
-    const auto second = EncryptForm(FRegistry);
+    const auto first = SteganographyForm(FRegistry);
+    const auto second = SteganographyForm(FRegistry);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first.get(), second.get());
-    EXPECT_EQ(TEncryptWindow::Alive, 2);
+    EXPECT_EQ(TSteganographyWindow::Alive, 2);
 
     QString message;
     std::thread([&] {
         try {
-            EncryptForm(FRegistry);
+            SteganographyForm(FRegistry);
         } catch (const Exception& e) {
             message = e.Message();
         }
     }).join();
     EXPECT_EQ(message, QStringLiteral("Can't create form from non-main thread!"));
-    EXPECT_EQ(TEncryptWindow::Alive, 2);
+    EXPECT_EQ(TSteganographyWindow::Alive, 2);
 }
 
 TEST_F(FormInterfacesTest, TheLastReleaseCallsInterfaceDestroyedOnTheGuiThread) {
-    TEncryptWindow::InterfaceDestroyedCalls = 0;
-    auto first = EncryptForm(FRegistry);
-    TEncryptWindow* window = static_cast<TEncryptWindow*>(FormOf(first.get()));
+    TSteganographyWindow::InterfaceDestroyedCalls = 0;
+    auto first = SteganographyForm(FRegistry);
+    TSteganographyWindow* window = static_cast<TSteganographyWindow*>(FormOf(first.get()));
     auto copy = first;
     first.reset();
     copy.reset();
     EXPECT_EQ(window->Destroyed, 1);
     EXPECT_EQ(window->InterfaceRefCount(), 0);
 
-    auto onWorker = EncryptForm(FRegistry);
-    window = static_cast<TEncryptWindow*>(FormOf(onWorker.get()));
-    TEncryptWindow::OnGuiThread = false;
+    auto onWorker = SteganographyForm(FRegistry);
+    window = static_cast<TSteganographyWindow*>(FormOf(onWorker.get()));
+    TSteganographyWindow::OnGuiThread = false;
     std::thread([&] { onWorker.reset(); }).join();
     EXPECT_EQ(window->Destroyed, 0);
     EXPECT_TRUE(ProcessEventsUntil([&] { return window->Destroyed == 1; }));
-    EXPECT_TRUE(TEncryptWindow::OnGuiThread);
+    EXPECT_TRUE(TSteganographyWindow::OnGuiThread);
 }
 
 TEST_F(FormInterfacesTest, AReleaseAfterTheWindowIsGoneTouchesNothing) {
-    auto encrypt = EncryptForm(FRegistry);
+    auto encrypt = SteganographyForm(FRegistry);
     DestroyForm(FormOf(encrypt.get()));
     encrypt.reset();
-    auto onWorker = EncryptForm(FRegistry);
+    auto onWorker = SteganographyForm(FRegistry);
     DestroyForm(FormOf(onWorker.get()));
     std::thread([&] { onWorker.reset(); }).join();
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(TEncryptWindow::Alive, 0);
+    EXPECT_EQ(TSteganographyWindow::Alive, 0);
 }
 
 TEST_F(FormInterfacesTest, RegistrationErrors) {
@@ -200,7 +200,7 @@ TEST_F(FormInterfacesTest, RegistrationErrors) {
 
 TEST_F(FormInterfacesTest, AskingWhetherAWindowIsRegisteredMakesNothing) {
     EXPECT_TRUE(FRegistry.IsRegistered<IViewerForm>());
-    EXPECT_TRUE(FRegistry.IsRegistered(IEncryptForm::IID));
+    EXPECT_TRUE(FRegistry.IsRegistered(ISteganographyForm::IID));
     EXPECT_FALSE(FRegistry.IsRegistered<IShareForm>());
     EXPECT_FALSE(FRegistry.IsRegistered(TGUID()));
     EXPECT_EQ(TViewer::Alive, 0);
