@@ -31,7 +31,7 @@ protected:
         for (int i = 0; i < 5; ++i) {
             const bool picture = i < 3;
             const QString path = Path(QStringLiteral("item%1.%2").arg(i).arg(picture ? "jpg" : "avi"));
-            FPlain.append(picture ? Jpeg(Noise(320, 240, 10 + i)) : Pattern(100000 + i * 7919, 20 + i));
+            FPlain.append(picture ? Jpeg(Noise(800, 600, 10 + i)) : Pattern(100000 + i * 7919, 20 + i));
             ASSERT_GT(FPlain.last().size(), 32768);
             ASSERT_TRUE(WriteBytes(path, FPlain.last()));
             FThumbnails.append(Jpeg(Noise(24, 18, 40 + i)));
