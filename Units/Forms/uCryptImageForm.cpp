@@ -89,6 +89,8 @@ void TPasswordMethodChanger::Choose(QAction* entry) {
     FChosen = true;
     FIdentity = entry->property(IdentityProperty).toUInt();
     FLink->SetText(QString(entry->text()).remove(u'&'));
+    // The link takes the size of its new text.
+    FLink->ForceRefresh();
     FLink->setProperty(qPrintable(TagProperty), qint32(FIdentity));
     AppSettings().WriteInteger(CryptOptionsSection, DefaultCryptClassKey, qint32(FIdentity));
     ChangeDefaultCipher(CipherClassOfIdentity(FIdentity));
@@ -112,7 +114,7 @@ void TCryptImageForm::PasswordSettingsFormCreate() {
         edit->setObjectName(name);
         edit->setEchoMode(QLineEdit::Password);
         QFont font = edit->font();
-        font.setPointSize(PasswordFontSize);
+        font.setPixelSize(PasswordFontSize);
         edit->setFont(font);
         edit->SetWatermarkText(L(watermark));
         connect(edit, &QLineEdit::returnPressed, this, [this] { Accept(); });
@@ -162,8 +164,8 @@ void TCryptImageForm::PasswordSettingsFormCreate() {
     place(FCbShowPassword, Gap);
     place(FCbSavePasswordForSession, Gap);
     place(FCbSavePasswordPermanent, SectionGap);
-    FWblMethod->setGeometry(Margin, y, width, IconSize + 2 * Gap);
-    y += FWblMethod->height() + SectionGap;
+    FWblMethod->move(Margin, y);
+    y += IconSize + 2 * Gap + SectionGap;
     for (QPushButton* button : {FBtOk, FBtCancel})
         button->resize(std::max(75, button->sizeHint().width()), button->sizeHint().height());
     FBtOk->move(ClientWidth - Margin - FBtOk->width(), y);

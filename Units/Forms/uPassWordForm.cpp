@@ -131,7 +131,7 @@ void TPassWordForm::FormCreate() {
     FEdPassword->setObjectName(PasswordFormNames::Password);
     FEdPassword->setEchoMode(QLineEdit::Password);
     QFont font = FEdPassword->font();
-    font.setPointSize(PasswordFontSize);
+    font.setPixelSize(PasswordFontSize);
     FEdPassword->setFont(font);
     FEdPassword->SetWatermarkText(L(WatermarkText));
     FEdPassword->installEventFilter(this);
