@@ -256,3 +256,11 @@ TSessionPasswords& SessionPasswords() {
     }());
     return passwords;
 }
+
+bool AutoSaveSessionPasswords() {
+    return AppSettings().ReadBool(QStringLiteral("Options"), QStringLiteral("AutoSaveSessionPasswords"), true);
+}
+
+bool AutoSaveINIPasswords() {
+    return AppSettings().ReadBool(QStringLiteral("Options"), QStringLiteral("AutoSaveINIPasswords"), false);
+}

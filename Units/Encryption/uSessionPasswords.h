@@ -61,5 +61,10 @@ private:
 // The process's instance, made on first use with the session's Secret Service when it has one.
 TSessionPasswords& SessionPasswords();
 
+// What the password windows tick at first in their two boxes: "Options"\"AutoSaveSessionPasswords"
+// (true by default) and "Options"\"AutoSaveINIPasswords" (false). Block on the settings store.
+bool AutoSaveSessionPasswords();
+bool AutoSaveINIPasswords();
+
 // The passwords of an "/AddPass" list, by the rules of GetPasswordsFromParams. Pure.
 QStringList SplitPasswordList(const QString& passwordList);

@@ -21,9 +21,6 @@
 
 namespace {
 
-const QString OptionsSection = QStringLiteral("Options");
-const QString AutoSaveSessionKey = QStringLiteral("AutoSaveSessionPasswords");
-const QString AutoSaveINIKey = QStringLiteral("AutoSaveINIPasswords");
 const QString CipherPrefix = QStringLiteral("TCipher_");
 const QString TagProperty = QStringLiteral("Tag");
 const char* const IdentityProperty = "CipherIdentity";
@@ -136,9 +133,9 @@ void TCryptImageForm::PasswordSettingsFormCreate() {
     FEdPasswordConfirm = passwordEdit(Confirm, QStringLiteral("Confirm password"));
     FCbShowPassword = checkBox(ShowPassword, QStringLiteral("Show password"));
     FCbSavePasswordForSession = checkBox(SaveForSession, QStringLiteral("Save password for session"));
-    FCbSavePasswordForSession->setChecked(AppSettings().ReadBool(OptionsSection, AutoSaveSessionKey, true));
+    FCbSavePasswordForSession->setChecked(AutoSaveSessionPasswords());
     FCbSavePasswordPermanent = checkBox(SavePermanent, QStringLiteral("Save password in settings"));
-    FCbSavePasswordPermanent->setChecked(AppSettings().ReadBool(OptionsSection, AutoSaveINIKey, false));
+    FCbSavePasswordPermanent->setChecked(AutoSaveINIPasswords());
     FBtCancel = new QPushButton(L(QStringLiteral("Cancel")), this);
     FBtCancel->setObjectName(CryptImageFormNames::Cancel);
     FBtOk = new QPushButton(L(QStringLiteral("Ok")), this);

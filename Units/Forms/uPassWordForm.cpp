@@ -27,9 +27,6 @@
 
 namespace {
 
-const QString OptionsSection = QStringLiteral("Options");
-const QString AutoSaveSessionKey = QStringLiteral("AutoSaveSessionPasswords");
-const QString AutoSaveINIKey = QStringLiteral("AutoSaveINIPasswords");
 
 const QString CaptionText = QStringLiteral("Password is required");
 const QString FileTitleText = QStringLiteral("Enter password to file \"%s\" here:");
@@ -137,10 +134,10 @@ void TPassWordForm::FormCreate() {
     FEdPassword->installEventFilter(this);
     FCbSavePassToSession = new QCheckBox(L(QStringLiteral("Save password for session")), this);
     FCbSavePassToSession->setObjectName(SaveToSession);
-    FCbSavePassToSession->setChecked(AppSettings().ReadBool(OptionsSection, AutoSaveSessionKey, true));
+    FCbSavePassToSession->setChecked(AutoSaveSessionPasswords());
     FCbSavePassPermanent = new QCheckBox(L(QStringLiteral("Save password in settings")), this);
     FCbSavePassPermanent->setObjectName(SavePermanent);
-    FCbSavePassPermanent->setChecked(AppSettings().ReadBool(OptionsSection, AutoSaveINIKey, false));
+    FCbSavePassPermanent->setChecked(AutoSaveINIPasswords());
     FCbDoNotAskAgain = new QCheckBox(L(QStringLiteral("Don't ask again")), this);
     FCbDoNotAskAgain->setObjectName(DoNotAskAgain);
     FBtCancel = new QPushButton(L(QStringLiteral("Cancel")), this);

@@ -26,14 +26,8 @@ using namespace CryptImageFormNames;
 
 constexpr qint32 BlowfishIdentity = 372349273;
 
-void Inside(std::function<void()> step) {
-    QTimer::singleShot(0, std::move(step));
-}
-
 template <class T> T* Control(QWidget* window, const QString& name) {
-    T* control = window->findChild<T*>(name);
-    EXPECT_NE(control, nullptr) << name.toStdString();
-    return control;
+    return NamedControl<T>(window, name);
 }
 
 qint32 StoredCipher() {

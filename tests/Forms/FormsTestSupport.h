@@ -11,6 +11,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -35,6 +39,18 @@ inline void DestroyForm(QObject* form) {
 template <class TForm> using TFormPtr = std::unique_ptr<TForm>;
 template <class TForm, class... TArgs> TFormPtr<TForm> MakeForm(TArgs&&... args) {
     return TFormPtr<TForm>(CreateForm<TForm>(std::forward<TArgs>(args)...));
+}
+
+// Runs the step once the event loop runs again: inside a modal run that starts next.
+inline void Inside(std::function<void()> step) {
+    QTimer::singleShot(0, std::move(step));
+}
+
+// The window's control of that object name; a missing one fails the test.
+template <class T> T* NamedControl(QWidget* window, const QString& name) {
+    T* control = window->findChild<T*>(name);
+    EXPECT_NE(control, nullptr) << name.toStdString();
+    return control;
 }
 
 // Answers every box at once with a fixed code and records the requests and where they ran.

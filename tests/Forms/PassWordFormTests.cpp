@@ -32,14 +32,8 @@ using namespace PasswordFormNames;
 const QString Right = QStringLiteral("pässwörd");
 const QString Wrong = QStringLiteral("guess");
 
-void Inside(std::function<void()> step) {
-    QTimer::singleShot(0, std::move(step));
-}
-
 template <class T> T* Control(QWidget* window, const QString& name) {
-    T* control = window->findChild<T*>(name);
-    EXPECT_NE(control, nullptr) << name.toStdString();
-    return control;
+    return NamedControl<T>(window, name);
 }
 
 quint32 AnsiCRC(const QString& text) {

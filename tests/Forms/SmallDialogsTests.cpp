@@ -24,10 +24,6 @@
 
 namespace {
 
-void Inside(std::function<void()> step) {
-    QTimer::singleShot(0, std::move(step));
-}
-
 void ProcessDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
