@@ -10,6 +10,7 @@
 #include "uFormLinkItemEditor.h"
 #include "uFormRegistration.h"
 #include "uGroupReplace.h"
+#include "uImageLoading.h"
 #include "uLinkListEditorFolders.h"
 #include "uSettings.h"
 #include "uWindowInterfaces.h"
@@ -335,7 +336,11 @@ TEST(FormRegistration, RegistersThePromptTheSingleItemWindowAndTheFileDialogs) {
     const auto previousQuestions = SetGroupReplaceQuestions(nullptr);
     const auto previousDialogs = SetFileDialogService(nullptr);
     const auto previousProgress = SetActionProgressFactory(nullptr);
+    const auto previousPassword = SetImagePasswordRequest(nullptr);
     RegisterFormInterfaces(registry);
+    EXPECT_TRUE(registry.IsRegistered<IRequestPasswordForm>());
+    EXPECT_TRUE(registry.IsRegistered<IEncryptForm>());
+    EXPECT_NE(SetImagePasswordRequest(nullptr), nullptr);
     EXPECT_TRUE(registry.IsRegistered<IStringPromtForm>());
     EXPECT_TRUE(registry.IsRegistered<IFormLinkItemEditor>());
     EXPECT_FALSE(registry.IsRegistered<ISelectLocationForm>());
@@ -344,6 +349,7 @@ TEST(FormRegistration, RegistersThePromptTheSingleItemWindowAndTheFileDialogs) {
     EXPECT_NE(dynamic_cast<TFormStringPromt*>(prompt.get()), nullptr);
     auto editor = LinkItemEditorForm(registry);
     EXPECT_NE(dynamic_cast<TFormLinkItemEditor*>(editor.get()), nullptr);
+    SetImagePasswordRequest(previousPassword);
     SetActionProgressFactory(previousProgress);
     SetFileDialogService(previousDialogs);
     SetGroupReplaceQuestions(previousQuestions);

@@ -1,10 +1,11 @@
 // An encrypted file as the program meets one: the signature test, the password test of its header and,
-// with that password, the decryption by the header's version.
+// with that password, the decryption by the header's version; as a stored thumbnail, the picture too.
 
 #include "FuzzSupport.h"
 
 #include "uCryptFileFormat.h"
 #include "uCryptFiles.h"
+#include "uEncryptGraphicImage.h"
 
 #include <QBuffer>
 
@@ -29,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QBuffer dest(&plain);
         dest.open(QIODevice::WriteOnly);
         DecryptStreamToStream(source, dest, FuzzPassword);
+        TJPEGImage thumbnail;
+        if (DecryptBlobToJPEG(bytes, FuzzPassword, thumbnail))
+            thumbnail.Decode();
     } catch (const std::exception&) {
         // Short or damaged data raise our stream errors; only a crash, a leak or a hang is a finding.
     }
