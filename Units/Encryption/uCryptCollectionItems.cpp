@@ -38,9 +38,9 @@ void SealPlainThumbnail(const std::shared_ptr<IDBContext>& context, const QStrin
 
 } // namespace
 
-int EncryptImageByFileName(const std::shared_ptr<IDBContext>& context, QObject* owner, const QString& fileName,
-                           const TCryptFileProgressEvent& progress, QObject* sender, bool notify, int options,
-                           const QString& password, int id) {
+int EncryptImageByFileName(const std::shared_ptr<IDBContext>& context, QObject* owner,
+                           const QString& fileName, const TCryptFileProgressEvent& progress, QObject* sender,
+                           bool notify, int options, const QString& password, int id) {
     const bool exists = FileExistsSafe(fileName);
     if (exists && IsEncryptedFile(fileName)) {
         if (id != 0 && context)

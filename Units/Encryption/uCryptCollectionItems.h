@@ -19,14 +19,14 @@ class IDBContext;
 // failure code; 4 when the thumbnail could not be written; else 1. With notify a record's change
 // {encryption state} is announced from the owner. A record whose file is missing gets only its
 // thumbnail encrypted.
-int EncryptImageByFileName(const std::shared_ptr<IDBContext>& context, QObject* owner, const QString& fileName,
-                           const TCryptFileProgressEvent& progress, QObject* sender, bool notify, int options,
-                           const QString& password, int id);
+int EncryptImageByFileName(const std::shared_ptr<IDBContext>& context, QObject* owner,
+                           const QString& fileName, const TCryptFileProgressEvent& progress, QObject* sender,
+                           bool notify, int options, const QString& password, int id);
 // 9 for a missing file, 8 for a plain one; otherwise the file's result, and on success a record's
 // thumbnail is decrypted too (a thumbnail the password does not open is left).
-int DecryptImageByFileName(const std::shared_ptr<IDBContext>& context, QObject* owner, const QString& fileName,
-                           const TCryptFileProgressEvent& progress, QObject* sender, const QString& password,
-                           int id);
+int DecryptImageByFileName(const std::shared_ptr<IDBContext>& context, QObject* owner,
+                           const QString& fileName, const TCryptFileProgressEvent& progress, QObject* sender,
+                           const QString& password, int id);
 
 // The scope the crypt worker translates its texts in, and the caption of its error boxes.
 inline const QString CryptWorkerScope = QStringLiteral("TCryptingImagesThread");

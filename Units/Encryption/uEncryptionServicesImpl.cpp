@@ -40,18 +40,18 @@ public:
     void GetPasswordsFromParams(const QString& passwordList) override {
         SessionPasswords().GetPasswordsFromParams(passwordList);
     }
-    int EncryptImageByFileName(const QString& collectionFile, const QString& fileName, const QString& password,
-                               int itemID) override {
+    int EncryptImageByFileName(const QString& collectionFile, const QString& fileName,
+                               const QString& password, int itemID) override {
         const int result = ::EncryptImageByFileName(ContextOf(collectionFile), nullptr, fileName, {}, nullptr,
                                                     true, 0, password, itemID);
         if (result != CryptResultOk && result != CryptResultAlreadyEncrypted)
             ShowCryptResultError(nullptr, result);
         return result;
     }
-    int DecryptImageByFileName(const QString& collectionFile, const QString& fileName, const QString& password,
-                               int itemID) override {
-        const int result =
-            ::DecryptImageByFileName(ContextOf(collectionFile), nullptr, fileName, {}, nullptr, password, itemID);
+    int DecryptImageByFileName(const QString& collectionFile, const QString& fileName,
+                               const QString& password, int itemID) override {
+        const int result = ::DecryptImageByFileName(ContextOf(collectionFile), nullptr, fileName, {}, nullptr,
+                                                    password, itemID);
         if (result != CryptResultOk) {
             ShowCryptResultError(nullptr, result);
         } else if (itemID != 0) {

@@ -258,7 +258,8 @@ TSessionPasswords& SessionPasswords() {
 }
 
 bool AutoSaveSessionPasswords() {
-    return AppSettings().ReadBool(QStringLiteral("Options"), QStringLiteral("AutoSaveSessionPasswords"), true);
+    return AppSettings().ReadBool(QStringLiteral("Options"), QStringLiteral("AutoSaveSessionPasswords"),
+                                  true);
 }
 
 bool AutoSaveINIPasswords() {

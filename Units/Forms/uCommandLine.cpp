@@ -132,10 +132,10 @@ public:
             return;
         }
         const QString fileName = Dequoted(GetParamValueIn(FParams, switchName));
-        const QString password = IsParamPresentIn(FParams, SwitchPassword)
-                                     ? Password()
-                                     : Ask(*services, operation == &IEncryptionServices::EncryptImageByFileName,
-                                           fileName);
+        const QString password =
+            IsParamPresentIn(FParams, SwitchPassword)
+                ? Password()
+                : Ask(*services, operation == &IEncryptionServices::EncryptImageByFileName, fileName);
         if (password.isEmpty() && !IsParamPresentIn(FParams, SwitchPassword)) {
             EventLog(QStringLiteral("Command line: %1 skipped, no password was given").arg(switchName));
             return;
@@ -153,7 +153,8 @@ private:
 
     QString Ask(IEncryptionServices& services, bool encrypt, const QString& fileName) {
         if (encrypt) {
-            const auto form = OpenRegisteredWindow(QStringLiteral("encrypt"), [&] { return EncryptForm(FRegistry); });
+            const auto form =
+                OpenRegisteredWindow(QStringLiteral("encrypt"), [&] { return EncryptForm(FRegistry); });
             return form ? form->QueryPassword(QString()).Password : QString();
         }
         const QString known = services.FindForFile(fileName);

@@ -1,9 +1,9 @@
 #include "uCryptImageForm.h"
 
+#include "DECCipherBlowfish.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uControlHelpers.h"
-#include "DECCipherBlowfish.h"
 #include "uCryptFileFormat.h"
 #include "uDBManager.h"
 #include "uFileUtils.h"
@@ -45,8 +45,8 @@ QString CipherMenuCaption(const QString& className, int figure) {
     return QString(className).remove(CipherPrefix) + QStringLiteral(" - ") + QString::number(figure);
 }
 
-TCryptImageThreadOptions CryptOptionsFor(const TMediaItemCollection& items, const QString& password, int options,
-                                         int action) {
+TCryptImageThreadOptions CryptOptionsFor(const TMediaItemCollection& items, const QString& password,
+                                         int options, int action) {
     TCryptImageThreadOptions result;
     for (int i = 0; i < items.Count(); ++i) {
         const TMediaItem& item = items.Items(i);
@@ -70,7 +70,8 @@ TPasswordMethodChanger::TPasswordMethodChanger(Zarvik::TWebLink* link, QMenu* me
     const auto stored = quint32(AppSettings().ReadInteger(CryptOptionsSection, DefaultCryptClassKey,
                                                           qint32(TCipher_Blowfish::Class()->Identity())));
     for (const TDECCipherClass cipherClass : offered) {
-        QAction* entry = FMenu->addAction(CipherMenuCaption(cipherClass->Name(), CryptCipherFigure(cipherClass)));
+        QAction* entry =
+            FMenu->addAction(CipherMenuCaption(cipherClass->Name(), CryptCipherFigure(cipherClass)));
         entry->setProperty(IdentityProperty, cipherClass->Identity());
         connect(entry, &QAction::triggered, this, [this, entry] { Choose(entry); });
         if (!FChosen || cipherClass->Identity() == stored)
@@ -223,11 +224,13 @@ TEncryptImageOptions TCryptImageForm::QueryPassword(const QString& caption) {
     return {FPassword, FOptions};
 }
 
-void TCryptImageForm::EncryptObjects(QObject* owner, const QString& caption, const TMediaItemCollection& items) {
+void TCryptImageForm::EncryptObjects(QObject* owner, const QString& caption,
+                                     const TMediaItemCollection& items) {
     const TEncryptImageOptions answer = QueryPassword(caption);
     if (answer.Password.isEmpty())
         return;
-    TCryptingImagesThread::Start(owner, CryptOptionsFor(items, answer.Password, answer.Options, ActionEncryptImages),
+    TCryptingImagesThread::Start(owner,
+                                 CryptOptionsFor(items, answer.Password, answer.Options, ActionEncryptImages),
                                  FContext, FRegistry);
 }
 

@@ -30,8 +30,8 @@ struct TEncryptImageOptions {
 // A menu entry's caption: the class name without "TCipher_", " - ", the key size times block size.
 QString CipherMenuCaption(const QString& className, int figure);
 // The worker's list of the items in list order: file names, record IDs, selected flags.
-TCryptImageThreadOptions CryptOptionsFor(const TMediaItemCollection& items, const QString& password, int options,
-                                         int action);
+TCryptImageThreadOptions CryptOptionsFor(const TMediaItemCollection& items, const QString& password,
+                                         int options, int action);
 
 class TPasswordMethodChanger : public QObject {
     Q_OBJECT

@@ -142,7 +142,6 @@ void TCryptingImagesThread::OnFileProgress(const QString&, qint64 total, qint64 
     breakFlag = FBreak;
 }
 
-
 int TCryptingImagesThread::EncryptItem() {
     const int result = EncryptImageByFileName(
         FContext, Owner(), FFileName,
@@ -176,10 +175,12 @@ int TCryptingImagesThread::DecryptItem(bool& encrypted) {
 }
 
 QString TCryptingImagesThread::FindPassword(bool fileExists) {
-    const QByteArray thumbnail = !fileExists && FID != 0 && FContext ? ReadImageThumbnail(*FContext, FID) : QByteArray();
+    const QByteArray thumbnail =
+        !fileExists && FID != 0 && FContext ? ReadImageThumbnail(*FContext, FID) : QByteArray();
     QString password;
     SynchronizeEx([&] {
-        password = fileExists ? SessionPasswords().FindForFile(FFileName) : SessionPasswords().FindForBlobStream(thumbnail);
+        password = fileExists ? SessionPasswords().FindForFile(FFileName)
+                              : SessionPasswords().FindForBlobStream(thumbnail);
         if (password.isEmpty() && fileExists)
             password = RequestPasswordForm(FRegistry)->ForImage(FFileName);
     });

@@ -41,8 +41,8 @@ class TCryptingImagesThread : public TDBThread {
 public:
     // GUI thread: marks the selected files as in work, tells the lists (repaint lists, no ID) and
     // starts a worker that frees itself. It asks for passwords through the registry.
-    static void Start(QObject* owner, const TCryptImageThreadOptions& options, std::shared_ptr<IDBContext> context,
-                      TFormInterfaces& registry = FormInterfaces());
+    static void Start(QObject* owner, const TCryptImageThreadOptions& options,
+                      std::shared_ptr<IDBContext> context, TFormInterfaces& registry = FormInterfaces());
     TCryptingImagesThread(QObject* owner, const TCryptImageThreadOptions& options,
                           std::shared_ptr<IDBContext> context, TFormInterfaces& registry);
     ~TCryptingImagesThread() override;

@@ -27,7 +27,6 @@
 
 namespace {
 
-
 const QString CaptionText = QStringLiteral("Password is required");
 const QString FileTitleText = QStringLiteral("Enter password to file \"%s\" here:");
 const QString GroupTitleText =
@@ -56,7 +55,8 @@ using namespace PasswordFormNames;
 class TPasswordFileDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const bool selected = option.state.testFlag(QStyle::State_Selected);
         const QPalette& palette = option.palette;
         painter->fillRect(option.rect, selected ? palette.highlight() : palette.base());
@@ -103,7 +103,8 @@ bool PasswordMatchesCheckValue(const QString& password, quint32 checkValue) {
 }
 
 bool IsPasswordAcceptedFor(const TPasswordRequest& request, const QString& password) {
-    if (request.Kind == TPasswordRequestKind::prkCheckValue || request.Kind == TPasswordRequestKind::prkManyFiles)
+    if (request.Kind == TPasswordRequestKind::prkCheckValue ||
+        request.Kind == TPasswordRequestKind::prkManyFiles)
         return PasswordMatchesCheckValue(password, request.CheckValue);
     bool accepted = true;
     if (!request.FileName.isEmpty())
@@ -165,7 +166,8 @@ void TPassWordForm::FormCreate() {
 
     connect(FBtOk, &QPushButton::clicked, this, [this] { Accept(); });
     connect(FBtCancel, &QPushButton::clicked, this, [this] { Cancel(); });
-    connect(FBtCancelForFiles, &QPushButton::clicked, this, [this] { ShowFileList(!FInfoListBox->isVisible()); });
+    connect(FBtCancelForFiles, &QPushButton::clicked, this,
+            [this] { ShowFileList(!FInfoListBox->isVisible()); });
     connect(FBtHideDetails, &QPushButton::clicked, this, [this] { ShowFileList(false); });
     connect(close, &QAction::triggered, this, [this] {
         FPassword.clear();
@@ -216,7 +218,8 @@ void TPassWordForm::Layout() {
     FBtCancel->move(FBtOk->x() - Gap - FBtCancel->width(), buttonsTop);
     FBtCancelForFiles->move(Margin, buttonsTop);
     FBtCancelForFiles->setVisible(group);
-    FLbInfo->setGeometry(Margin, ControlAfterBottom(FBtOk, Gap), TitleWidth, FLbInfo->heightForWidth(TitleWidth));
+    FLbInfo->setGeometry(Margin, ControlAfterBottom(FBtOk, Gap), TitleWidth,
+                         FLbInfo->heightForWidth(TitleWidth));
     FInfoListBox->setGeometry(Margin, ControlAfterBottom(FLbInfo, Gap), TitleWidth, ListHeight);
     FBtHideDetails->move(right - FBtHideDetails->width(), ControlAfterBottom(FInfoListBox, Gap));
     ShowFileList(false);
@@ -275,8 +278,8 @@ QString TPassWordForm::ForManyFiles(const QStringList& fileNames, quint32 checkV
     FSkip = skip;
     FInfoListBox->clear();
     FInfoListBox->addItems(fileNames);
-    const QString password =
-        Run({TPasswordRequestKind::prkManyFiles, QString(), std::nullopt, checkValue, false}, L(GroupTitleText));
+    const QString password = Run(
+        {TPasswordRequestKind::prkManyFiles, QString(), std::nullopt, checkValue, false}, L(GroupTitleText));
     skip = FSkip;
     return password;
 }

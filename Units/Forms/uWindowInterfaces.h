@@ -104,7 +104,8 @@ public:
     // Asks for a new password under the caption; the password is "" when the user cancelled.
     virtual TEncryptImageOptions QueryPassword(const QString& caption) = 0;
     // Asks for a password and encrypts the items in the background for the owner window.
-    virtual void EncryptObjects(QObject* owner, const QString& caption, const TMediaItemCollection& items) = 0;
+    virtual void EncryptObjects(QObject* owner, const QString& caption,
+                                const TMediaItemCollection& items) = 0;
     // Makes sure a password of the current item is known (asking when none is), then decrypts the items
     // in the background for the owner window.
     virtual void DecryptObjects(QObject* owner, const TMediaItemCollection& items) = 0;

@@ -74,7 +74,8 @@ protected:
     // version-3 stream of it; the collection is whole. The number of encrypted files and thumbnails.
     std::pair<int, int> CheckWhole(const std::string& when) {
         SCOPED_TRACE(when);
-        EXPECT_EQ(ReadValue(FFile, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(ReadValue(FFile, QStringLiteral("PRAGMA integrity_check")).toString(),
+                  QStringLiteral("ok"));
         int files = 0;
         int thumbnails = 0;
         for (int i = 0; i < FPaths.size(); ++i) {

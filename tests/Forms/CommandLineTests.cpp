@@ -5,9 +5,9 @@
 #include "uCollectionManager.h"
 #include "uCommandLine.h"
 #include "uCommandLineParams.h"
+#include "uCryptImageForm.h"
 #include "uDBRegistry.h"
 #include "uDeviceManager.h"
-#include "uCryptImageForm.h"
 #include "uEncryptionServices.h"
 #include "uExceptions.h"
 #include "uExplorerManager.h"
@@ -46,7 +46,8 @@ class TFakeEncryption : public IEncryptionServices {
 public:
     // No known password opens "unknown.jpg".
     QString FindForFile(const QString& fileName) override {
-        return fileName.endsWith(QLatin1String("unknown.jpg")) ? QString() : QStringLiteral("key of ") + fileName;
+        return fileName.endsWith(QLatin1String("unknown.jpg")) ? QString()
+                                                               : QStringLiteral("key of ") + fileName;
     }
     void GetPasswordsFromParams(const QString& list) override { Calls << QStringLiteral("AddPass ") + list; }
     int EncryptImageByFileName(const QString& collection, const QString& file, const QString& password,

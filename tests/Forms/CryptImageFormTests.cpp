@@ -1,7 +1,7 @@
 #include "../Database/RecordTestSupport.h"
+#include "DECCipherBlowfish.h"
 #include "FormsTestSupport.h"
 #include "ScreenshotSupport.h"
-#include "DECCipherBlowfish.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uCryptFiles.h"
 #include "uCryptImageForm.h"
@@ -87,7 +87,8 @@ TEST_F(CryptImageForm, WithoutAStoredCipherTheLinkShowsBlowfishAndStoresIt) {
     auto* menu = Control<QMenu>(window, CipherMenuName);
     EXPECT_EQ(menu->actions().size(), int(OfferedCryptCiphers().size()));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Encrypt objects"));
-    EXPECT_EQ(Control<QLabel>(window, PasswordLabel)->text(), QStringLiteral("Enter password for selected objects:"));
+    EXPECT_EQ(Control<QLabel>(window, PasswordLabel)->text(),
+              QStringLiteral("Enter password for selected objects:"));
     EXPECT_EQ(Control<QLabel>(window, ConfirmLabel)->text(), QStringLiteral("Confirm password:"));
     Inside([window = window] {
         SaveScreenshot(*window, QStringLiteral("encrypt"));

@@ -90,7 +90,8 @@ protected:
         FProgress = std::make_shared<TWorkerProgress>();
         FSavedFactory = SetActionProgressFactory([progress = FProgress](bool) { return progress; });
         // Every progress call finds 100 ms gone, so every one reaches the window.
-        FSavedTicks = SetCryptTickSource([ticks = std::make_shared<std::atomic<qint64>>(0)] { return *ticks += 100; });
+        FSavedTicks =
+            SetCryptTickSource([ticks = std::make_shared<std::atomic<qint64>>(0)] { return *ticks += 100; });
         FRegistry.RegisterFormInterface<IRequestPasswordForm, TAnsweringPasswordForm>();
         TAnsweringPasswordForm::Answer.clear();
         TAnsweringPasswordForm::Asked.clear();

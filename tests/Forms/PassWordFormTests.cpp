@@ -112,7 +112,8 @@ TEST_F(PassWordForm, AnAcceptedPasswordJoinsTheSessionOnlyWhenTicked) {
         });
         EXPECT_EQ(form->ForImage(FFile), Right);
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Password is required"));
-        EXPECT_TRUE(Control<QLabel>(window, Title)->text().startsWith(QStringLiteral("Enter password to file \"")));
+        EXPECT_TRUE(
+            Control<QLabel>(window, Title)->text().startsWith(QStringLiteral("Enter password to file \"")));
         EXPECT_EQ(Known(Right), tick) << tick;
         // Ticked, the file's folder is scanned so the files it opens get indexed.
         EXPECT_EQ(FManager->Scanned, tick ? QStringList{FFolder.path()} : QStringList{}) << tick;
@@ -232,11 +233,21 @@ TEST_F(PassWordForm, BoxesFollowTheKindOfRequest) {
         TPasswordRequest Request;
         TPasswordBoxes Boxes;
     } cases[] = {
-        {"file", {TPasswordRequestKind::prkFile, FFile, std::nullopt, 0, false}, {true, true, true, false, false}},
-        {"file, ask again", {TPasswordRequestKind::prkFile, FFile, std::nullopt, 0, true}, {true, true, true, true, false}},
-        {"blob", {TPasswordRequestKind::prkBlob, {}, QByteArray(), 0, false}, {true, true, true, false, false}},
-        {"check value", {TPasswordRequestKind::prkCheckValue, FFile, std::nullopt, 1, false}, {false, false, false, false, false}},
-        {"group", {TPasswordRequestKind::prkManyFiles, {}, std::nullopt, 1, false}, {false, true, true, false, true}},
+        {"file",
+         {TPasswordRequestKind::prkFile, FFile, std::nullopt, 0, false},
+         {true, true, true, false, false}},
+        {"file, ask again",
+         {TPasswordRequestKind::prkFile, FFile, std::nullopt, 0, true},
+         {true, true, true, true, false}},
+        {"blob",
+         {TPasswordRequestKind::prkBlob, {}, QByteArray(), 0, false},
+         {true, true, true, false, false}},
+        {"check value",
+         {TPasswordRequestKind::prkCheckValue, FFile, std::nullopt, 1, false},
+         {false, false, false, false, false}},
+        {"group",
+         {TPasswordRequestKind::prkManyFiles, {}, std::nullopt, 1, false},
+         {false, true, true, false, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -277,7 +288,8 @@ TEST_F(PassWordForm, AThumbnailRequestChecksTheBlob) {
     const QByteArray blob = file.readAll();
     EXPECT_TRUE(IsPasswordAcceptedFor({TPasswordRequestKind::prkBlob, {}, blob, 0, false}, Right));
     EXPECT_FALSE(IsPasswordAcceptedFor({TPasswordRequestKind::prkBlob, {}, blob, 0, false}, Wrong));
-    EXPECT_FALSE(IsPasswordAcceptedFor({TPasswordRequestKind::prkBlob, {}, QByteArray("plain"), 0, false}, Right));
+    EXPECT_FALSE(
+        IsPasswordAcceptedFor({TPasswordRequestKind::prkBlob, {}, QByteArray("plain"), 0, false}, Right));
     auto [form, window] = NewWindow();
     Inside([window] {
         Control<QLineEdit>(window, Password)->setText(Right);

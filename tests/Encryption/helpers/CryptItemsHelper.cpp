@@ -44,7 +44,9 @@ public:
     std::unique_ptr<TDeleteCommand> NewDeleteCommand(const QString& table) override {
         return FContext->NewDeleteCommand(table);
     }
-    std::shared_ptr<ISettingsRepository> SettingsRepository() override { return FContext->SettingsRepository(); }
+    std::shared_ptr<ISettingsRepository> SettingsRepository() override {
+        return FContext->SettingsRepository();
+    }
     std::shared_ptr<IGroupsRepository> GroupsRepository() override { return FContext->GroupsRepository(); }
     std::shared_ptr<IPeopleRepository> PeopleRepository() override { return FContext->PeopleRepository(); }
     std::shared_ptr<IMediaRepository> MediaRepository() override { return FContext->MediaRepository(); }
