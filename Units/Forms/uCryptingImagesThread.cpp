@@ -66,6 +66,10 @@ TCryptingImagesThread::TCryptingImagesThread(QObject* owner, const TCryptImageTh
 
 TCryptingImagesThread::~TCryptingImagesThread() = default;
 
+QString TCryptingImagesThread::GetThreadID() const {
+    return CryptWorkerScope;
+}
+
 bool TCryptingImagesThread::Selected(int index) const {
     return index < int(FOptions.Selected.size()) && FOptions.Selected[std::size_t(index)];
 }

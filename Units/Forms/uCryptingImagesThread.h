@@ -46,7 +46,8 @@ public:
     TCryptingImagesThread(QObject* owner, const TCryptImageThreadOptions& options,
                           std::shared_ptr<IDBContext> context, TFormInterfaces& registry);
     ~TCryptingImagesThread() override;
-    QString GetThreadID() const override { return QStringLiteral("TCryptingImagesThread"); }
+    // The scope of its texts, which its error boxes share with the item operations'.
+    QString GetThreadID() const override;
 
 protected:
     void Execute() override;

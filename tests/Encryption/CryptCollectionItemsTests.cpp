@@ -1,6 +1,7 @@
 #include "../Database/RecordTestSupport.h"
 #include "uCryptCollectionItems.h"
 #include "uEncryptGraphicImage.h"
+#include "uEncryptionServices.h"
 #include "uEncryptionServicesImpl.h"
 #include "uMediaItem.h"
 #include "uSessionPasswords.h"
@@ -173,6 +174,40 @@ TEST_F(CryptCollectionItems, DecryptingGivesTheFileAndThumbnailBack) {
     EXPECT_EQ(decrypt(path, Password, id), CryptResultOk);
     EXPECT_EQ(ReadFile(path), FPlain);
     EXPECT_EQ(Thumbnail(id), FThumbnail);
+}
+
+TEST_F(CryptCollectionItems, TheInstalledServicesRunTheItemOperationsAndShowTheirErrors) {
+    const auto previousServices = EncryptionServices();
+    const auto previousDecrypter = ThumbnailDecrypter();
+    InstallEncryptionServices();
+    TScopedMessageBoxes boxes;
+    TEventRecorder recorder;
+    const QString path = Path(QStringLiteral("a.jpg"));
+    const qint32 id = Item(QStringLiteral("a.jpg"));
+    const auto services = EncryptionServices();
+    EXPECT_EQ(services->EncryptImageByFileName(FFile, path, Password, id), CryptResultOk);
+    EXPECT_TRUE(IsEncryptedFile(path));
+    EXPECT_EQ(Decrypted(Thumbnail(id), Password), FThumbnail);
+    // Already encrypted: passed over silently.
+    EXPECT_EQ(services->EncryptImageByFileName(FFile, path, Password, id), CryptResultAlreadyEncrypted);
+    EXPECT_TRUE(boxes.Boxes->Requests.isEmpty());
+    EXPECT_EQ(services->DecryptImageByFileName(FFile, Path(QStringLiteral("none.jpg")), Password, 0),
+              CryptResultReadError);
+    ASSERT_EQ(boxes.Boxes->Requests.size(), 1);
+    EXPECT_EQ(boxes.Boxes->Requests[0].Content, QStringLiteral("Error reading from file!"));
+    EXPECT_EQ(boxes.Boxes->Requests[0].Title, QStringLiteral("Error"));
+    EXPECT_EQ(boxes.Boxes->Requests[0].Icon, TD_ICON_ERROR);
+    EXPECT_EQ(services->DecryptImageByFileName(FFile, path, Password, id), CryptResultOk);
+    EXPECT_EQ(ReadFile(path), FPlain);
+    EXPECT_EQ(Thumbnail(id), FThumbnail);
+    // Both item changes were announced.
+    std::vector<bool> states;
+    for (const auto& event : recorder.Events)
+        if (event.ID == id && event.Fields == TChangedFields{cfEncryption})
+            states.push_back(event.Values.IsEncrypted);
+    EXPECT_EQ(states, (std::vector<bool>{true, false}));
+    SetEncryptionServices(previousServices);
+    SetThumbnailDecrypter(previousDecrypter);
 }
 
 } // namespace
