@@ -151,7 +151,8 @@ TEST_F(PassWordForm, ShiftEnterAddsAnyPasswordAndStaysOpenEnterChecksIt) {
     EXPECT_EQ(form->ForImage(FFile), Right);
     const QString found = SessionPasswords().FindForFile(FFile);
     EXPECT_EQ(found, Right);
-    // The wrong one was added all the same: it opens nothing, but it is in the list.
+    // Unchecked: a password this request would refuse (its check value is another) is added all the
+    // same, and the window stays open.
     SessionPasswords().ClearSession();
     auto [again, second] = NewWindow();
     Inside([second] {
@@ -161,7 +162,7 @@ TEST_F(PassWordForm, ShiftEnterAddsAnyPasswordAndStaysOpenEnterChecksIt) {
         EXPECT_TRUE(second->isVisible());
         QTest::keyClick(edit, Qt::Key_Escape);
     });
-    EXPECT_EQ(again->ForImage(FFile), QString());
+    EXPECT_EQ(again->ForFileWithHash(FFile, StringCRC(Wrong)), QString());
     EXPECT_TRUE(Known(Right));
 }
 
