@@ -1,4 +1,4 @@
-#include "SettingsTestSupport.h"
+#include "../Database/SchemeTestSupport.h"
 #include "Zarvik.PathProviders.FileSystem.h"
 #include "Zarvik.PathProviders.MyComputer.h"
 #include "Zarvik.PathProviders.Network.h"

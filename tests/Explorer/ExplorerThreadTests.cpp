@@ -1,0 +1,400 @@
+#include "../Forms/FormsTestSupport.h"
+#include "PlacesTestSupport.h"
+#include "WaitSupport.h"
+#include "uDBFiles.h"
+#include "uExplorerThread.h"
+#include "uFileAssociations.h"
+#include "uNeighbourServices.h"
+#include "uRuntime.h"
+#include "uThreadForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <map>
+
+namespace {
+
+// A window that keeps the items as the explorer's list does and writes down every call in order.
+class TRecordingExplorerWindow : public TThreadForm, public IExplorerListTarget, public IExplorerStatusTarget {
+public:
+    QString GetFormID() const override { return QStringLiteral("RecordingExplorer"); }
+
+    QStringList Calls;
+    std::map<QString, std::unique_ptr<TExplorerFileInfo>> ByName; // the listed items
+    QHash<TGUID, TExplorerFileInfo*> ByGUID;
+    QList<TGUID> Added; // AddItem, in order
+    QList<int> Packets; // sizes given to AddInfoAboutFile
+    TGUID Selected;
+    std::function<void(const QString& call)> OnCall;
+
+    QString NameOf(const TGUID& guid) const {
+        const auto found = ByGUID.constFind(guid);
+        return found == ByGUID.cend() ? QString() : QFileInfo((*found)->FileName).fileName();
+    }
+    QMap<QString, int> Kinds() const {
+        QMap<QString, int> kinds;
+        for (const auto& [name, item] : ByName)
+            kinds.insert(QFileInfo(name).fileName(), item->FileType);
+        return kinds;
+    }
+
+    void BeginListUpdate() override { Record(QStringLiteral("BeginListUpdate")); }
+    void EndListUpdate() override { Record(QStringLiteral("EndListUpdate")); }
+    void AddInfoAboutFile(const TExplorerItemRefs& items) override {
+        Packets.append(int(items.size()));
+        for (const TExplorerFileInfo* item : items) {
+            if (ByName.count(item->FileName))
+                continue;
+            auto copy = item->CopyInfo();
+            ByGUID.insert(copy->ItemGUID, copy.get());
+            ByName[item->FileName] = std::move(copy);
+        }
+        Record(QStringLiteral("AddInfoAboutFile %1").arg(items.size()));
+    }
+    bool AddIcon(const QImage& icon, const TGUID& guid) override {
+        Record(QStringLiteral("AddIcon"));
+        return ByGUID.contains(guid) && !icon.isNull();
+    }
+    bool AddBitmap(const QImage&, const TGUID& guid) override {
+        Record(QStringLiteral("AddBitmap"));
+        return ByGUID.contains(guid);
+    }
+    bool AddItem(const TGUID& guid, bool inPacket, int position) override {
+        Added.append(guid);
+        Record(QStringLiteral("AddItem %1 %2").arg(inPacket ? "packet" : "single").arg(position));
+        return ByGUID.contains(guid);
+    }
+    void SetItemToSelect(const TGUID& guid) override {
+        if (!guid.isNull())
+            Selected = guid;
+        Record(QStringLiteral("SetItemToSelect"));
+    }
+    void SetInfoToItem(const TMediaItem&, const TGUID&, bool) override { Record(QStringLiteral("SetInfoToItem")); }
+    bool ReplaceBitmap(const QImage&, const TGUID&, bool, bool) override {
+        Record(QStringLiteral("ReplaceBitmap"));
+        return false;
+    }
+    bool ReplaceIcon(const QImage&, const TGUID&, bool) override {
+        Record(QStringLiteral("ReplaceIcon"));
+        return false;
+    }
+    void SetItemEncrypted(const TGUID&, bool) override { Record(QStringLiteral("SetItemEncrypted")); }
+    bool NeedsBigImage(const TGUID&) override { return false; }
+    QStringList GetVisibleItems() override { return {}; }
+    std::unique_ptr<TExplorerFileInfos> CopyItemList() override { return std::make_unique<TExplorerFileInfos>(); }
+    void ReSort() override { Record(QStringLiteral("ReSort")); }
+    void SetNewItemGUID(const TGUID& guid) override {
+        Record(QStringLiteral("SetNewItemGUID %1").arg(guid == Added.value(0) ? "added" : "before"));
+    }
+    void RemovePendingRefresh(const QString&) override { Record(QStringLiteral("RemovePendingRefresh")); }
+
+    void SetStatusText(const QString& text) override { Record(QStringLiteral("Status '%1'").arg(text)); }
+    void SetProgressMax(int maximum) override { Record(QStringLiteral("Max %1").arg(maximum)); }
+    void SetProgressPosition(int position) override { Record(QStringLiteral("Position %1").arg(position)); }
+    void SetProgressNormal() override { Record(QStringLiteral("ProgressNormal")); }
+    void SetProgressMarquee() override { Record(QStringLiteral("ProgressMarquee")); }
+    void HideProgress() override { Record(QStringLiteral("HideProgress")); }
+    void ShowLoadingSign() override { Record(QStringLiteral("ShowLoadingSign")); }
+    void HideLoadingSign() override { Record(QStringLiteral("HideLoadingSign")); }
+    void FinishLoading() override { Record(QStringLiteral("FinishLoading")); }
+    void GoBackOrHome() override { Record(QStringLiteral("GoBackOrHome")); }
+    void ShowPersonsHint(const QString&, const QString&) override { Record(QStringLiteral("ShowPersonsHint")); }
+
+private:
+    void Record(const QString& call) {
+        Calls.append(call);
+        if (OnCall)
+            OnCall(call);
+    }
+};
+
+class ExplorerThread : public TPlacesTest {
+protected:
+    void SetUp() override {
+        TPlacesTest::SetUp();
+        ASSERT_TRUE(FFolder.isValid());
+        FSavedAssociations = FileAssociations();
+        SetFileAssociations(TFileAssociations::SharedInstance());
+        FWindow = MakeForm<TRecordingExplorerWindow>();
+        FWindow->NewFormState();
+    }
+    void TearDown() override {
+        FWindow.reset();
+        SetFileAssociations(FSavedAssociations);
+        TPlacesTest::TearDown();
+    }
+
+    QString Path(const QString& name) const { return FFolder.path() + u'/' + name; }
+    void MakeFile(const QString& name, int size = 3) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+    }
+    void MakeFolder(const QString& name) { ASSERT_TRUE(QDir().mkpath(Path(name))); }
+
+    TExplorerThreadRequest Request(const QString& folder, const TExplorerViewInfo& view = TExplorerViewInfo()) {
+        TExplorerThreadRequest request;
+        request.Context = FContext;
+        request.Folder = folder;
+        request.ViewInfo = view;
+        request.Owner = FWindow.get();
+        request.ListTarget = FWindow.get();
+        request.StatusTarget = FWindow.get();
+        request.State = FWindow->GetStateID();
+        return request;
+    }
+    // Runs the request to the thread's end.
+    void Run(TExplorerThreadRequest request) {
+        TExplorerThread::Start(std::move(request));
+        ASSERT_TRUE(ProcessEventsUntil([this] { return FWindow->ThreadCount() == 0; }));
+    }
+    QMap<QString, int> ListKinds(const TExplorerViewInfo& view) {
+        FWindow = MakeForm<TRecordingExplorerWindow>();
+        FWindow->NewFormState();
+        Run(Request(FFolder.path(), view));
+        return FWindow->Kinds();
+    }
+
+    QTemporaryDir FFolder;
+    std::shared_ptr<IFileAssociations> FSavedAssociations;
+    TFormPtr<TRecordingExplorerWindow> FWindow;
+};
+
+// The calls of one packet of `size` items, the progress position riding in front when given.
+QStringList PacketCalls(int size, int position) {
+    QStringList calls;
+    if (position > 0)
+        calls << QStringLiteral("Position %1").arg(position);
+    calls << "BeginListUpdate" << QStringLiteral("AddInfoAboutFile %1").arg(size);
+    for (int i = 0; i < size; ++i)
+        calls << "AddIcon"
+              << "AddItem packet -1";
+    calls << "EndListUpdate"
+          << "SetItemToSelect";
+    return calls;
+}
+
+TEST_F(ExplorerThread, TwentyFiveImagesArriveInPacketsOfTenTenAndFive) {
+    for (int i = 0; i < 25; ++i)
+        MakeFile(QStringLiteral("img_%1.jpg").arg(i, 2, 10, QChar(u'0')));
+    Run(Request(FFolder.path()));
+
+    EXPECT_EQ(FWindow->Packets, (QList<int>{10, 10, 5}));
+    EXPECT_EQ(FWindow->Added.size(), 25);
+    QStringList expected = {"Status 'Initialization...'",
+                            "Max 1",
+                            "Position 0",
+                            "ShowLoadingSign",
+                            // Until the private folders are loaded every folder may hold private pictures.
+                            "Status 'Query in collection...'",
+                            "Max 1",
+                            "Position 0",
+                            "Status 'Reading directory...'",
+                            "Max 1",
+                            "Position 0",
+                            "Status 'Loading info...'",
+                            "ProgressNormal",
+                            "Status 'Loading directories...'",
+                            "Max 25",
+                            "Position 0",
+                            "Status 'Loading images...'"};
+    expected << PacketCalls(10, 10) << PacketCalls(10, 20) << PacketCalls(5, 0);
+    expected << "Status 'Loading files...'"
+             << "ReSort"
+             << "HideProgress"
+             << "Status ''"
+             << "FinishLoading"
+             << "HideLoadingSign"
+             << "FinishLoading"
+             << "HideLoadingSign";
+    EXPECT_EQ(FWindow->Calls, expected);
+}
+
+TEST_F(ExplorerThread, TheShowSwitchesDecideWhatIsListed) {
+    MakeFile(QStringLiteral("a.jpg"));
+    MakeFile(QStringLiteral("b.txt"));
+    MakeFile(QStringLiteral(".c.jpg"));
+    MakeFolder(QStringLiteral("sub"));
+    MakeFolder(QStringLiteral(".hidden"));
+    using TKinds = QMap<QString, int>;
+    struct TCase {
+        const char* Name;
+        std::function<void(TExplorerViewInfo&)> Change;
+        TKinds Listed;
+    };
+    const TCase cases[] = {
+        {"defaults", [](TExplorerViewInfo&) {}, TKinds{{"a.jpg", 1}, {"b.txt", 2}, {"sub", 0}}},
+        {"folders off", [](TExplorerViewInfo& v) { v.ShowFolders = false; }, TKinds{{"a.jpg", 1}, {"b.txt", 2}}},
+        {"hidden on", [](TExplorerViewInfo& v) { v.ShowHiddenFiles = true; },
+         TKinds{{"a.jpg", 1}, {"b.txt", 2}, {"sub", 0}, {".c.jpg", 1}, {".hidden", 0}}},
+        {"images off", [](TExplorerViewInfo& v) { v.ShowImageFiles = false; }, TKinds{{"b.txt", 2}, {"sub", 0}}},
+        {"plain files off", [](TExplorerViewInfo& v) { v.ShowSimpleFiles = false; },
+         TKinds{{"a.jpg", 1}, {"sub", 0}}},
+        {"images and plain files off",
+         [](TExplorerViewInfo& v) {
+             v.ShowImageFiles = false;
+             v.ShowSimpleFiles = false;
+         },
+         TKinds{{"sub", 0}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TExplorerViewInfo view;
+        c.Change(view);
+        EXPECT_EQ(ListKinds(view), c.Listed);
+    }
+}
+
+TEST_F(ExplorerThread, AMaskNarrowsTheEntries) {
+    MakeFile(QStringLiteral("a.jpg"));
+    MakeFile(QStringLiteral("b.png"));
+    MakeFile(QStringLiteral("noext"));
+    TExplorerThreadRequest request = Request(FFolder.path());
+    request.Mask = QStringLiteral("*.jpg");
+    Run(std::move(request));
+    EXPECT_EQ(FWindow->Kinds(), (QMap<QString, int>{{"a.jpg", 1}}));
+    // "*.*" takes names without a dot too.
+    FWindow = MakeForm<TRecordingExplorerWindow>();
+    FWindow->NewFormState();
+    request = Request(FFolder.path());
+    request.Mask = QStringLiteral("*.*");
+    Run(std::move(request));
+    EXPECT_EQ(FWindow->Kinds().size(), 3);
+}
+
+TEST_F(ExplorerThread, APortableCopyNeverListsTheCollectionsSideFiles) {
+    MakeFile(QStringLiteral("Photos.lumoria-wal"));
+    MakeFile(QStringLiteral("Photos.lumoria-shm"));
+    MakeFile(QStringLiteral("Photos.lumoria-journal"));
+    MakeFile(QStringLiteral("Photos.ldb"));
+    MakeFile(QStringLiteral("notes.txt"));
+    EXPECT_EQ(ListKinds(TExplorerViewInfo()).size(), 5);
+    SetFolderView(true);
+    const auto restore = qScopeGuard([] { SetFolderView(false); });
+    EXPECT_EQ(ListKinds(TExplorerViewInfo()), (QMap<QString, int>{{"Photos.ldb", 2}, {"notes.txt", 2}}));
+}
+
+TEST_F(ExplorerThread, APrivateFolderHidesExactlyItsPrivateNames) {
+    for (const char* name : {"secret.jpg", "Secret.jpg", "open.jpg"})
+        MakeFile(QString::fromUtf8(name));
+    MakeFolder(QStringLiteral("sub"));
+    const auto record = [this](const QString& name, int access) {
+        const QString path = Path(name);
+        InsertImage(FFile, path, FolderPathCRC(path, true), {{QStringLiteral("Access"), access}});
+    };
+    record(QStringLiteral("secret.jpg"), 1);
+    record(QStringLiteral("open.jpg"), 0);
+    // A private picture of another folder hides nothing here.
+    record(QStringLiteral("sub/Secret.jpg"), 1);
+
+    EXPECT_EQ(ListKinds(TExplorerViewInfo()), (QMap<QString, int>{{"Secret.jpg", 1}, {"open.jpg", 1}, {"sub", 0}}));
+    TExplorerViewInfo showPrivate;
+    showPrivate.ShowPrivate = true;
+    EXPECT_EQ(ListKinds(showPrivate).size(), 4);
+}
+
+TEST_F(ExplorerThread, AMissingFolderShowsTheErrorAndGoesBack) {
+    const QString missing = Path(QStringLiteral("gone"));
+    Run(Request(missing + u'/'));
+    EXPECT_EQ(FBoxes->Texts(), (QStringList{QStringLiteral("Folder \"%1\" not found!").arg(missing)}));
+    ASSERT_EQ(FBoxes->Requests.size(), 1);
+    EXPECT_EQ(FBoxes->Requests[0].Title, QStringLiteral("Error"));
+    EXPECT_EQ(FBoxes->Requests[0].Icon, TD_ICON_ERROR);
+    EXPECT_EQ(FBoxes->Requests[0].Buttons, TD_BUTTON_OK);
+    EXPECT_TRUE(FWindow->Packets.isEmpty());
+    const qsizetype cleared = FWindow->Calls.indexOf(QStringLiteral("Status ''"));
+    ASSERT_GE(cleared, 0);
+    EXPECT_EQ(FWindow->Calls.mid(cleared, 5),
+              (QStringList{"Status ''", "Max 1", "Position 0", "GoBackOrHome", "HideLoadingSign"}));
+}
+
+TEST_F(ExplorerThread, TheFileToSelectIsSelected) {
+    for (int i = 0; i < 15; ++i)
+        MakeFile(QStringLiteral("img_%1.jpg").arg(i));
+    TExplorerViewInfo view;
+    view.FileToSelect = Path(QStringLiteral("img_12.jpg/"));
+    Run(Request(FFolder.path(), view));
+    EXPECT_EQ(FWindow->NameOf(FWindow->Selected), QStringLiteral("img_12.jpg"));
+    // Exactly: another letter case selects nothing.
+    FWindow = MakeForm<TRecordingExplorerWindow>();
+    FWindow->NewFormState();
+    view.FileToSelect = Path(QStringLiteral("IMG_12.jpg"));
+    Run(Request(FFolder.path(), view));
+    EXPECT_TRUE(FWindow->Selected.isNull());
+}
+
+TEST_F(ExplorerThread, ANewWindowStateAfterTheFirstPacketStopsEverything) {
+    for (int i = 0; i < 25; ++i)
+        MakeFile(QStringLiteral("img_%1.jpg").arg(i));
+    FWindow->OnCall = [this](const QString& call) {
+        if (call == QLatin1String("SetItemToSelect") && FWindow->Packets.size() == 1)
+            FWindow->NewFormState();
+    };
+    Run(Request(FFolder.path()));
+    EXPECT_EQ(FWindow->Packets, (QList<int>{10}));
+    EXPECT_EQ(FWindow->Calls.last(), QStringLiteral("SetItemToSelect"));
+}
+
+struct TOneFileCase {
+    const char* Name;
+    int Kind;
+};
+
+TEST_F(ExplorerThread, TheOneFileUpdateAddsTheItemWithoutAListUpdate) {
+    MakeFolder(QStringLiteral("made"));
+    MakeFile(QStringLiteral("photo.jpg"), 10);
+    MakeFile(QStringLiteral("notes.txt"), 4);
+    const TOneFileCase cases[] = {{"made", 0}, {"photo.jpg", 1}, {"notes.txt", 2}};
+    for (const TOneFileCase& c : cases) {
+        for (const bool newFileItem : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (newFileItem ? " new" : ""));
+            FWindow = MakeForm<TRecordingExplorerWindow>();
+            FWindow->NewFormState();
+            TExplorerFileInfo item;
+            item.FileName = Path(QString::fromUtf8(c.Name));
+            TExplorerThreadRequest request = Request(item.FileName);
+            request.UpdaterInfo = TUpdaterInfo::CreateForItem(FContext, item);
+            request.UpdaterInfo->IsUpdater = true;
+            request.UpdaterInfo->NewFileItem = newFileItem;
+            Run(std::move(request));
+            QStringList expected = {"AddInfoAboutFile 1", "AddIcon"};
+            if (newFileItem)
+                expected << "SetNewItemGUID before";
+            expected << "AddItem single -1";
+            EXPECT_EQ(FWindow->Calls, expected);
+            ASSERT_EQ(FWindow->ByName.size(), 1u);
+            EXPECT_EQ(FWindow->ByName.begin()->second->FileType, c.Kind);
+        }
+    }
+    // A file that is gone gives nothing.
+    FWindow = MakeForm<TRecordingExplorerWindow>();
+    FWindow->NewFormState();
+    TExplorerFileInfo gone;
+    gone.FileName = Path(QStringLiteral("gone.jpg"));
+    TExplorerThreadRequest request = Request(gone.FileName);
+    request.UpdaterInfo = TUpdaterInfo::CreateForItem(FContext, gone);
+    request.UpdaterInfo->IsUpdater = true;
+    Run(std::move(request));
+    EXPECT_TRUE(FWindow->Calls.isEmpty());
+}
+
+TEST_F(ExplorerThread, OtherModesAndRequestsWithoutWindowAreRefused) {
+    TExplorerThreadRequest request = Request(FFolder.path());
+    request.Mode = 2;
+    EXPECT_THROW(TExplorerThread thread(std::move(request)), Exception);
+    TExplorerThreadRequest noWindow;
+    EXPECT_THROW(TExplorerThread thread(std::move(noWindow)), Exception);
+}
+
+TEST(ExplorerThreadRules, IconSizeFollowsTheView) {
+    const int sizes[] = {48, 32, 16, 16, 48, 16};
+    for (int view = 0; view < 6; ++view)
+        EXPECT_EQ(TExplorerThread::IconSizeForView(view), sizes[view]) << view;
+}
+
+} // namespace
