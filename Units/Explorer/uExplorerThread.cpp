@@ -115,13 +115,17 @@ int TExplorerThread::IconSizeForView(int view) {
 }
 
 bool TExplorerThread::SyncWindow(const TWindowCall& call) {
-    return SynchronizeEx([this, &call] {
+    QElapsedTimer roundTrip;
+    roundTrip.start();
+    const bool ran = SynchronizeEx([this, &call] {
         QElapsedTimer timer;
         timer.start();
         FSyncCalls.fetch_add(1);
         call(*FListTarget, *FStatusTarget);
         FSyncNanoseconds.fetch_add(timer.nsecsElapsed());
     });
+    FSyncWaitNanoseconds.fetch_add(roundTrip.nsecsElapsed());
+    return ran;
 }
 
 void TExplorerThread::PassStatus(IExplorerStatusTarget& status) {

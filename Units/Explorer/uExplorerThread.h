@@ -70,6 +70,8 @@ public:
     bool SyncWindow(const TWindowCall& call);
     int SyncCallCount() const { return FSyncCalls.load(); }
     qint64 SyncCallNanoseconds() const { return FSyncNanoseconds.load(); }
+    // The worker's side: the whole time it waited in those calls.
+    qint64 SyncWaitNanoseconds() const { return FSyncWaitNanoseconds.load(); }
 
     // The status: each setter passes on what it set in one synchronised call (text, maximum, position).
     void SetStatusText(const QString& text);
@@ -148,4 +150,5 @@ private:
 
     std::atomic<int> FSyncCalls{0};
     std::atomic<qint64> FSyncNanoseconds{0};
+    std::atomic<qint64> FSyncWaitNanoseconds{0};
 };

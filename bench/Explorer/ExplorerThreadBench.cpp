@@ -5,7 +5,7 @@
 // entries (dot files left out) sorted by name, read into a vector of names, sizes and folder flags.
 // Warm: both run once before timing; they alternate which goes first; medians of 5. Counters: ours_ms,
 // qt_ms, ratio (ours / Qt's), sync_calls and sync_ms (the synchronised calls of one listing and the
-// time spent inside them on the GUI thread). Goal: ratio at most 3. Run in Release, through
+// time spent inside them on the GUI thread), wait_ms (the worker's whole time in those calls). Goal: ratio at most 3. Run in Release, through
 // LumoriaSandboxRun.
 #include "BenchFolders.h"
 
@@ -119,6 +119,7 @@ struct TOurRun {
     int Items = 0;
     int SyncCalls = 0;
     double SyncSeconds = 0;
+    double WaitSeconds = 0;
 };
 
 TOurRun ListOurs(TBareExplorerWindow& window, const QString& path) {
@@ -144,6 +145,7 @@ TOurRun ListOurs(TBareExplorerWindow& window, const QString& path) {
     // it cannot end, nor be freed, before the GUI thread runs events again.
     run.SyncCalls = thread->SyncCallCount();
     run.SyncSeconds = thread->SyncCallNanoseconds() / 1e9;
+    run.WaitSeconds = thread->SyncWaitNanoseconds() / 1e9;
     while (window.ThreadCount() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     run.Items = int(window.Items.size());
@@ -173,7 +175,7 @@ void ExplorerThreadAgainstEntryInfoList(benchmark::State& state) {
     const int qtCount = ListQt(folder->path());
     if (warm.Items != qtCount)
         state.SkipWithError("the two listings differ");
-    std::vector<double> ours, theirs, syncSeconds;
+    std::vector<double> ours, theirs, syncSeconds, waitSeconds;
     std::vector<double> syncCalls;
     bool oursFirst = true;
     for (auto _ : state) {
@@ -184,6 +186,7 @@ void ExplorerThreadAgainstEntryInfoList(benchmark::State& state) {
                     ours.push_back(run.Seconds);
                     syncCalls.push_back(run.SyncCalls);
                     syncSeconds.push_back(run.SyncSeconds);
+                    waitSeconds.push_back(run.WaitSeconds);
                 } else {
                     QElapsedTimer timer;
                     timer.start();
@@ -201,6 +204,7 @@ void ExplorerThreadAgainstEntryInfoList(benchmark::State& state) {
     state.counters["ratio"] = theirMedian > 0 ? oursMedian / theirMedian : 0;
     state.counters["sync_calls"] = Median(syncCalls);
     state.counters["sync_ms"] = Median(syncSeconds) * 1000;
+    state.counters["wait_ms"] = Median(waitSeconds) * 1000;
     state.counters["entries"] = qtCount;
     delete window;
 }
