@@ -1,6 +1,7 @@
 #include "../Forms/FormsTestSupport.h"
 #include "PlacesTestSupport.h"
 #include "WaitSupport.h"
+#include "uAssociatedIcons.h"
 #include "uDBFiles.h"
 #include "uExplorerThread.h"
 #include "uFileAssociations.h"
@@ -213,6 +214,66 @@ TEST_F(ExplorerThread, TwentyFiveImagesArriveInPacketsOfTenTenAndFive) {
              << "FinishLoading"
              << "HideLoadingSign";
     EXPECT_EQ(FWindow->Calls, expected);
+}
+
+TEST_F(ExplorerThread, AnEmptyFolderDeliversNoPacketButEndsTheListing) {
+    Run(Request(FFolder.path()));
+    EXPECT_TRUE(FWindow->Packets.isEmpty());
+    EXPECT_FALSE(FWindow->Calls.contains(QStringLiteral("BeginListUpdate")));
+    EXPECT_TRUE(FWindow->Calls.contains(QStringLiteral("ReSort")));
+    EXPECT_EQ(FWindow->Calls.last(), QStringLiteral("HideLoadingSign"));
+}
+
+TEST_F(ExplorerThread, FoldersComeFirstThenImagesThenFiles) {
+    MakeFile(QStringLiteral("a.txt"));
+    MakeFile(QStringLiteral("b.jpg"));
+    MakeFolder(QStringLiteral("c"));
+    MakeFile(QStringLiteral("d.jpg"));
+    Run(Request(FFolder.path()));
+    QStringList order;
+    for (const TGUID& guid : FWindow->Added)
+        order.append(FWindow->NameOf(guid));
+    ASSERT_EQ(order.size(), 4);
+    EXPECT_EQ(order[0], QStringLiteral("c"));
+    EXPECT_TRUE(order.mid(1, 2).contains(QStringLiteral("b.jpg")) && order.mid(1, 2).contains(QStringLiteral("d.jpg")));
+    EXPECT_EQ(order[3], QStringLiteral("a.txt"));
+}
+
+TEST_F(ExplorerThread, FilesWithIconsOfTheirOwnGetAPlaceholderFirst) {
+    MakeFile(QStringLiteral("a.txt"));
+    MakeFile(QStringLiteral("README"));
+    MakeFile(QStringLiteral("setup.exe"));
+    Run(Request(FFolder.path()));
+    const auto tag = [this](const char* name) { return FWindow->ByName.at(Path(QString::fromUtf8(name)))->Tag; };
+    EXPECT_EQ(tag("a.txt"), 0);
+    EXPECT_EQ(tag("README"), 1);
+    EXPECT_EQ(tag("setup.exe"), 1);
+}
+
+TEST_F(ExplorerThread, AVideoWaitsForItsThumbnailOnlyInTheThumbnailsView) {
+    TExplorerFileInfo video;
+    video.FileName = Path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(IsVideoFile(video.FileName));
+    const struct {
+        const char* Name;
+        int View;
+        bool ShowVideoThumbnails;
+        bool Placeholder;
+    } cases[] = {
+        {"thumbnails", ExplorerViewThumbnails, true, true},
+        {"thumbnails without video thumbnails", ExplorerViewThumbnails, false, false},
+        {"list", ExplorerViewList, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TExplorerViewInfo view;
+        view.View = c.View;
+        view.ShowThumbnailsForVideo = c.ShowVideoThumbnails;
+        TExplorerThread thread(Request(FFolder.path(), view));
+        bool placeholder = !c.Placeholder;
+        thread.FileIcon(video, placeholder);
+        EXPECT_EQ(placeholder, c.Placeholder);
+    }
 }
 
 TEST_F(ExplorerThread, TheShowSwitchesDecideWhatIsListed) {
