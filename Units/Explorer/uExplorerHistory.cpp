@@ -104,9 +104,8 @@ void TStringsHistoryW::Changed() {
 }
 
 void TLoadPathList::Start(IThreadStateOwner* owner, TArExplorerPath paths, TDeliver deliver) {
-    TThreadPtr<TLoadPathList> thread(
-        new TLoadPathList(owner, owner ? owner->GetStateID() : GetEmptyGUID(), std::move(paths),
-                          std::move(deliver)));
+    TThreadPtr<TLoadPathList> thread(new TLoadPathList(owner, owner ? owner->GetStateID() : GetEmptyGUID(),
+                                                       std::move(paths), std::move(deliver)));
     thread->RegisterWithForm();
     StartFreeOnTerminate(std::move(thread));
 }

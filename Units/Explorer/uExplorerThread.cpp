@@ -1,6 +1,7 @@
 #include "uExplorerThread.h"
 
 #include "uAssociatedIcons.h"
+#include "uCollectionColumns.h"
 #include "uCryptFileFormat.h"
 #include "uDBDataSets.h"
 #include "uDBFiles.h"
@@ -8,7 +9,6 @@
 #include "uExceptions.h"
 #include "uFileUtils.h"
 #include "uFormatEx.h"
-#include "uCollectionColumns.h"
 #include "uMessageBoxDB.h"
 #include "uPathProcessing.h"
 #include "uPathUtils.h"
@@ -312,8 +312,8 @@ void TExplorerThread::ListFolder() {
             if (!FViewInfo.ShowPrivate && FPrivateNames.contains(entry.Name))
                 return true;
             if (++count % ObjectsFoundStep == 0)
-                SetStatusAndProgress(QString(Translate(ObjectsFoundText)).replace(QStringLiteral("%d"),
-                                                                                 QString::number(count)),
+                SetStatusAndProgress(QString(Translate(ObjectsFoundText))
+                                         .replace(QStringLiteral("%d"), QString::number(count)),
                                      1, 0);
             AddEntry(entry.Name, entry.Kind == TPlatformListEntryKind::Directory, entry.Size);
             return true;

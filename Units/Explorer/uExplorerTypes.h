@@ -109,8 +109,8 @@ public:
     bool IsBigImage = false; // the picture shown was made at the full PictureSize from the file
     TGUID ItemGUID;          // the item's identity within one window
     int FileType = EXPLORER_ITEM_FOLDER;
-    bool Loaded = false;     // its collection information was delivered
-    int ImageIndex = -1;     // its picture in the window's image list; -1 for none yet
+    bool Loaded = false; // its collection information was delivered
+    int ImageIndex = -1; // its picture in the window's image list; -1 for none yet
 };
 
 // An owning list of explorer items; a misplaced plain media item raises EInvalidOperation.
@@ -178,8 +178,8 @@ public:
     TGUID ItemGUID() const;
 
     std::shared_ptr<IDBContext> Context;
-    bool IsUpdater = false;  // about one file only: list that file instead of a folder
-    bool UpdateDB = false;   // refresh the record from the file before reloading its information
+    bool IsUpdater = false; // about one file only: list that file instead of a folder
+    bool UpdateDB = false;  // refresh the record from the file before reloading its information
     // GUI thread, after the refresh, with the worker as sender.
     std::function<void(QObject* sender)> ProcHelpAfterUpdate;
     bool NewFileItem = false; // once listed, the window selects the item and starts renaming it

@@ -5,8 +5,8 @@
 // entries (dot files left out) sorted by name, read into a vector of names, sizes and folder flags.
 // Warm: both run once before timing; they alternate which goes first; medians of 5. Counters: ours_ms,
 // qt_ms, ratio (ours / Qt's), sync_calls and sync_ms (the synchronised calls of one listing and the
-// time spent inside them on the GUI thread), wait_ms (the worker's whole time in those calls). Goal: ratio at most 3. Run in Release, through
-// LumoriaSandboxRun.
+// time spent inside them on the GUI thread), wait_ms (the worker's whole time in those calls). Goal: ratio at
+// most 3. Run in Release, through LumoriaSandboxRun.
 #include "BenchFolders.h"
 
 #include "uExplorerThread.h"
@@ -159,7 +159,8 @@ struct TQtEntry {
 };
 
 int ListQt(const QString& path) {
-    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     std::vector<TQtEntry> listed;
     listed.reserve(size_t(entries.size()));
     for (const QFileInfo& entry : entries)

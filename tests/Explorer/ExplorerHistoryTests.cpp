@@ -135,12 +135,13 @@ TEST_F(ExplorerPathList, SkipsPathsNoProviderAcceptsAndPassesTheArrayWhole) {
     int deliveries = 0;
     QStringList delivered;
     size_t pathCount = 0;
-    TLoadPathList::Start(FForm.get(), paths, [&](const TArExplorerPath& given, Zarvik::TPathItemCollection& items) {
-        ++deliveries;
-        pathCount = given.size();
-        for (int i = 0; i < items.Count(); ++i)
-            delivered.append(items[i]->GetPath());
-    });
+    TLoadPathList::Start(FForm.get(), paths,
+                         [&](const TArExplorerPath& given, Zarvik::TPathItemCollection& items) {
+                             ++deliveries;
+                             pathCount = given.size();
+                             for (int i = 0; i < items.Count(); ++i)
+                                 delivered.append(items[i]->GetPath());
+                         });
     ASSERT_TRUE(ProcessEventsUntil([&] { return deliveries > 0 && FForm->ThreadCount() == 0; }));
     EXPECT_EQ(deliveries, 1);
     EXPECT_EQ(pathCount, 3u);

@@ -21,7 +21,9 @@
 namespace {
 
 // A window that keeps the items as the explorer's list does and writes down every call in order.
-class TRecordingExplorerWindow : public TThreadForm, public IExplorerListTarget, public IExplorerStatusTarget {
+class TRecordingExplorerWindow : public TThreadForm,
+                                 public IExplorerListTarget,
+                                 public IExplorerStatusTarget {
 public:
     QString GetFormID() const override { return QStringLiteral("RecordingExplorer"); }
 
@@ -75,7 +77,9 @@ public:
             Selected = guid;
         Record(QStringLiteral("SetItemToSelect"));
     }
-    void SetInfoToItem(const TMediaItem&, const TGUID&, bool) override { Record(QStringLiteral("SetInfoToItem")); }
+    void SetInfoToItem(const TMediaItem&, const TGUID&, bool) override {
+        Record(QStringLiteral("SetInfoToItem"));
+    }
     bool ReplaceBitmap(const QImage&, const TGUID&, bool, bool) override {
         Record(QStringLiteral("ReplaceBitmap"));
         return false;
@@ -87,7 +91,9 @@ public:
     void SetItemEncrypted(const TGUID&, bool) override { Record(QStringLiteral("SetItemEncrypted")); }
     bool NeedsBigImage(const TGUID&) override { return false; }
     QStringList GetVisibleItems() override { return {}; }
-    std::unique_ptr<TExplorerFileInfos> CopyItemList() override { return std::make_unique<TExplorerFileInfos>(); }
+    std::unique_ptr<TExplorerFileInfos> CopyItemList() override {
+        return std::make_unique<TExplorerFileInfos>();
+    }
     void ReSort() override { Record(QStringLiteral("ReSort")); }
     void SetNewItemGUID(const TGUID& guid) override {
         Record(QStringLiteral("SetNewItemGUID %1").arg(guid == Added.value(0) ? "added" : "before"));
@@ -104,7 +110,9 @@ public:
     void HideLoadingSign() override { Record(QStringLiteral("HideLoadingSign")); }
     void FinishLoading() override { Record(QStringLiteral("FinishLoading")); }
     void GoBackOrHome() override { Record(QStringLiteral("GoBackOrHome")); }
-    void ShowPersonsHint(const QString&, const QString&) override { Record(QStringLiteral("ShowPersonsHint")); }
+    void ShowPersonsHint(const QString&, const QString&) override {
+        Record(QStringLiteral("ShowPersonsHint"));
+    }
 
 private:
     void Record(const QString& call) {
@@ -138,7 +146,8 @@ protected:
     }
     void MakeFolder(const QString& name) { ASSERT_TRUE(QDir().mkpath(Path(name))); }
 
-    TExplorerThreadRequest Request(const QString& folder, const TExplorerViewInfo& view = TExplorerViewInfo()) {
+    TExplorerThreadRequest Request(const QString& folder,
+                                   const TExplorerViewInfo& view = TExplorerViewInfo()) {
         TExplorerThreadRequest request;
         request.Context = FContext;
         request.Folder = folder;
@@ -187,23 +196,12 @@ TEST_F(ExplorerThread, TwentyFiveImagesArriveInPacketsOfTenTenAndFive) {
 
     EXPECT_EQ(FWindow->Packets, (QList<int>{10, 10, 5}));
     EXPECT_EQ(FWindow->Added.size(), 25);
-    QStringList expected = {"Status 'Initialization...'",
-                            "Max 1",
-                            "Position 0",
-                            "ShowLoadingSign",
+    QStringList expected = {"Status 'Initialization...'", "Max 1", "Position 0", "ShowLoadingSign",
                             // Until the private folders are loaded every folder may hold private pictures.
-                            "Status 'Query in collection...'",
-                            "Max 1",
-                            "Position 0",
-                            "Status 'Reading directory...'",
-                            "Max 1",
-                            "Position 0",
-                            "Status 'Loading info...'",
-                            "ProgressNormal",
-                            "Status 'Loading directories...'",
-                            "Max 25",
-                            "Position 0",
-                            "Status 'Loading images...'"};
+                            "Status 'Query in collection...'", "Max 1", "Position 0",
+                            "Status 'Reading directory...'", "Max 1", "Position 0",
+                            "Status 'Loading info...'", "ProgressNormal", "Status 'Loading directories...'",
+                            "Max 25", "Position 0", "Status 'Loading images...'"};
     expected << PacketCalls(10, 10) << PacketCalls(10, 20) << PacketCalls(5, 0);
     expected << "Status 'Loading files...'"
              << "ReSort"
@@ -235,7 +233,8 @@ TEST_F(ExplorerThread, FoldersComeFirstThenImagesThenFiles) {
         order.append(FWindow->NameOf(guid));
     ASSERT_EQ(order.size(), 4);
     EXPECT_EQ(order[0], QStringLiteral("c"));
-    EXPECT_TRUE(order.mid(1, 2).contains(QStringLiteral("b.jpg")) && order.mid(1, 2).contains(QStringLiteral("d.jpg")));
+    EXPECT_TRUE(order.mid(1, 2).contains(QStringLiteral("b.jpg")) &&
+                order.mid(1, 2).contains(QStringLiteral("d.jpg")));
     EXPECT_EQ(order[3], QStringLiteral("a.txt"));
 }
 
@@ -244,7 +243,9 @@ TEST_F(ExplorerThread, FilesWithIconsOfTheirOwnGetAPlaceholderFirst) {
     MakeFile(QStringLiteral("README"));
     MakeFile(QStringLiteral("setup.exe"));
     Run(Request(FFolder.path()));
-    const auto tag = [this](const char* name) { return FWindow->ByName.at(Path(QString::fromUtf8(name)))->Tag; };
+    const auto tag = [this](const char* name) {
+        return FWindow->ByName.at(Path(QString::fromUtf8(name)))->Tag;
+    };
     EXPECT_EQ(tag("a.txt"), 0);
     EXPECT_EQ(tag("README"), 1);
     EXPECT_EQ(tag("setup.exe"), 1);
@@ -290,10 +291,12 @@ TEST_F(ExplorerThread, TheShowSwitchesDecideWhatIsListed) {
     };
     const TCase cases[] = {
         {"defaults", [](TExplorerViewInfo&) {}, TKinds{{"a.jpg", 1}, {"b.txt", 2}, {"sub", 0}}},
-        {"folders off", [](TExplorerViewInfo& v) { v.ShowFolders = false; }, TKinds{{"a.jpg", 1}, {"b.txt", 2}}},
+        {"folders off", [](TExplorerViewInfo& v) { v.ShowFolders = false; },
+         TKinds{{"a.jpg", 1}, {"b.txt", 2}}},
         {"hidden on", [](TExplorerViewInfo& v) { v.ShowHiddenFiles = true; },
          TKinds{{"a.jpg", 1}, {"b.txt", 2}, {"sub", 0}, {".c.jpg", 1}, {".hidden", 0}}},
-        {"images off", [](TExplorerViewInfo& v) { v.ShowImageFiles = false; }, TKinds{{"b.txt", 2}, {"sub", 0}}},
+        {"images off", [](TExplorerViewInfo& v) { v.ShowImageFiles = false; },
+         TKinds{{"b.txt", 2}, {"sub", 0}}},
         {"plain files off", [](TExplorerViewInfo& v) { v.ShowSimpleFiles = false; },
          TKinds{{"a.jpg", 1}, {"sub", 0}}},
         {"images and plain files off",
@@ -353,7 +356,8 @@ TEST_F(ExplorerThread, APrivateFolderHidesExactlyItsPrivateNames) {
     // A private picture of another folder hides nothing here.
     record(QStringLiteral("sub/Secret.jpg"), 1);
 
-    EXPECT_EQ(ListKinds(TExplorerViewInfo()), (QMap<QString, int>{{"Secret.jpg", 1}, {"open.jpg", 1}, {"sub", 0}}));
+    EXPECT_EQ(ListKinds(TExplorerViewInfo()),
+              (QMap<QString, int>{{"Secret.jpg", 1}, {"open.jpg", 1}, {"sub", 0}}));
     TExplorerViewInfo showPrivate;
     showPrivate.ShowPrivate = true;
     EXPECT_EQ(ListKinds(showPrivate).size(), 4);

@@ -52,7 +52,8 @@ TEST(ExplorerTypes, EachPlaceClassGivesItsKind) {
         {"share", Made<TShareItem>("\\\\pc\\share"), EXPLORER_ITEM_SHARE},
         {"device", Made<TPortableDeviceItem>("Devices\\Cam"), EXPLORER_ITEM_DEVICE},
         {"storage", Made<TPortableStorageItem>("Devices\\Cam\\Card"), EXPLORER_ITEM_DEVICE_STORAGE},
-        {"device folder", Made<TPortableDirectoryItem>("Devices\\Cam\\Card\\DCIM"), EXPLORER_ITEM_DEVICE_DIRECTORY},
+        {"device folder", Made<TPortableDirectoryItem>("Devices\\Cam\\Card\\DCIM"),
+         EXPLORER_ITEM_DEVICE_DIRECTORY},
         {"device image", Made<TPortableImageItem>("Devices\\Cam\\Card\\a.jpg"), EXPLORER_ITEM_DEVICE_IMAGE},
         {"device video", Made<TPortableVideoItem>("Devices\\Cam\\Card\\a.mp4"), EXPLORER_ITEM_DEVICE_VIDEO},
         {"device file", Made<TPortableFileItem>("Devices\\Cam\\Card\\a.txt"), EXPLORER_ITEM_DEVICE_FILE},
@@ -65,8 +66,10 @@ TEST(ExplorerTypes, EachPlaceClassGivesItsKind) {
         {"file search", Made<TFileSearchItem>("/tmp::files://a"), EXPLORER_ITEM_SEARCH},
         {"image search", Made<TImageSearchItem>("/tmp::images://a"), EXPLORER_ITEM_SEARCH},
         {"collection", Made<TCollectionItem>("Collection"), EXPLORER_ITEM_COLLECTION},
-        {"collection folder", Made<TCollectionFolder>("Collection\\Browse"), EXPLORER_ITEM_COLLECTION_DIRECTORY},
-        {"deleted", Made<TCollectionDeletedItemsFolder>("Collection\\Missed"), EXPLORER_ITEM_COLLECTION_DELETED},
+        {"collection folder", Made<TCollectionFolder>("Collection\\Browse"),
+         EXPLORER_ITEM_COLLECTION_DIRECTORY},
+        {"deleted", Made<TCollectionDeletedItemsFolder>("Collection\\Missed"),
+         EXPLORER_ITEM_COLLECTION_DELETED},
         {"duplicates", Made<TCollectionDuplicateItemsFolder>("Collection\\Duplicates"),
          EXPLORER_ITEM_COLLECTION_DUPLICATES},
     };
@@ -140,8 +143,8 @@ TEST(ExplorerTypes, CollectionSideFiles) {
         bool Side;
     } cases[] = {
         {"Photos.lumoria-wal", true}, {"Photos.lumoria-shm", true}, {"Photos.lumoria-journal", true},
-        {"PHOTOS.LUMORIA-WAL", true}, {"Photos.lumoria", false},     {"Photos.ldb", false},
-        {"lumoria-wal", false},       {"a.lumoria-wal.txt", false},  {"", false},
+        {"PHOTOS.LUMORIA-WAL", true}, {"Photos.lumoria", false},    {"Photos.ldb", false},
+        {"lumoria-wal", false},       {"a.lumoria-wal.txt", false}, {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsCollectionSideFile(QString::fromUtf8(c.Name)), c.Side) << c.Name;
