@@ -3,6 +3,7 @@
 #include "WaitSupport.h"
 #include "uAssociatedIcons.h"
 #include "uDBFiles.h"
+#include "uDBThreadManager.h"
 #include "uExplorerThread.h"
 #include "uFileAssociations.h"
 #include "uNeighbourServices.h"
@@ -403,6 +404,26 @@ TEST_F(ExplorerThread, ANewWindowStateAfterTheFirstPacketStopsEverything) {
     Run(Request(FFolder.path()));
     EXPECT_EQ(FWindow->Packets, (QList<int>{10}));
     EXPECT_EQ(FWindow->Calls.last(), QStringLiteral("SetItemToSelect"));
+}
+
+TEST_F(ExplorerThread, AWindowClosedDuringTheListingReceivesNothingMore) {
+    for (int i = 0; i < 25; ++i)
+        MakeFile(QStringLiteral("img_%1.jpg").arg(i));
+    QStringList calls;
+    int packets = 0;
+    TExplorerThreadRequest request = Request(FFolder.path());
+    TRecordingExplorerWindow* window = FWindow.release();
+    window->OnCall = [&calls, &packets, window](const QString& call) {
+        calls.append(call);
+        if (call.startsWith(QLatin1String("AddInfoAboutFile")))
+            ++packets;
+        if (call == QLatin1String("SetItemToSelect") && packets == 1)
+            window->deleteLater();
+    };
+    const TGUID thread = TExplorerThread::Start(std::move(request))->UniqID();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !DBThreadManager().IsThread(thread); }));
+    EXPECT_EQ(packets, 1);
+    EXPECT_EQ(calls.last(), QStringLiteral("SetItemToSelect"));
 }
 
 struct TOneFileCase {
