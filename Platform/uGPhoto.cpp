@@ -1,5 +1,7 @@
 #include "uGPhoto.h"
 
+#include "uUdevMonitor.h"
+
 #include <gphoto2/gphoto2.h>
 
 #include <cstdlib>
@@ -49,12 +51,20 @@ int GPhotoDetectCameras(std::vector<TGPhotoPort>& cameras) {
                 continue;
             const QString portText = QString::fromUtf8(port);
             if (!portText.startsWith(DiskPortPrefix))
-                cameras.push_back({QString::fromUtf8(model), portText});
+                cameras.push_back({QString::fromUtf8(model), portText, QString()});
         }
         gp_list_free(list);
     }
     gp_context_unref(context);
-    return rc < GP_OK ? rc : GP_OK;
+    if (rc < GP_OK || cameras.empty())
+        return rc < GP_OK ? rc : GP_OK;
+    QStringList ports;
+    for (const TGPhotoPort& camera : cameras)
+        ports.append(camera.Port);
+    const QStringList ids = UdevDeviceIDs(ports, UdevSerialsByPort());
+    for (size_t i = 0; i < cameras.size(); ++i)
+        cameras[i].DeviceID = ids[qsizetype(i)];
+    return GP_OK;
 }
 
 TGPhotoCamera::TGPhotoCamera() : FData(new TGPhotoCameraData) {}

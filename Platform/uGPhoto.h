@@ -12,9 +12,14 @@
 struct TGPhotoPort {
     QString Model;
     QString Port;
+    // What names the device while it is plugged in and after it is plugged in again: udev's ID_SERIAL,
+    // as UdevDeviceIDs gives it; empty means the port.
+    QString DeviceID;
+    QString ID() const { return DeviceID.isEmpty() ? Port : DeviceID; }
 };
 
-// The cameras libgphoto2 finds on USB; its "disk:" ports (mounted cards and drives) are left out.
+// The cameras libgphoto2 finds on USB, with their identifiers; its "disk:" ports (mounted cards and
+// drives) are left out. Slow (it probes the bus): not for the GUI thread.
 int GPhotoDetectCameras(std::vector<TGPhotoPort>& cameras);
 
 struct TGPhotoStorage {

@@ -45,6 +45,46 @@ QString UdevGPhotoPort(const QString& busNumber, const QString& deviceNumber) {
     return QStringLiteral("usb:%1,%2").arg(bus, 3, 10, QLatin1Char('0')).arg(device, 3, 10, QLatin1Char('0'));
 }
 
+QStringList UdevDeviceIDs(const QStringList& ports, const QHash<QString, QString>& serialsByPort) {
+    QHash<QString, int> uses;
+    for (const QString& port : ports)
+        if (const QString serial = serialsByPort.value(port); !serial.isEmpty())
+            ++uses[serial];
+    QStringList ids;
+    for (const QString& port : ports) {
+        const QString serial = serialsByPort.value(port);
+        ids.append(!serial.isEmpty() && uses.value(serial) == 1 ? serial : port);
+    }
+    return ids;
+}
+
+QHash<QString, QString> UdevSerialsByPort() {
+    QHash<QString, QString> serials;
+    udev* context = udev_new();
+    if (!context)
+        return serials;
+    if (udev_enumerate* enumerate = udev_enumerate_new(context)) {
+        if (udev_enumerate_add_match_subsystem(enumerate, "usb") >= 0 &&
+            udev_enumerate_add_match_property(enumerate, "DEVTYPE", "usb_device") >= 0 &&
+            udev_enumerate_scan_devices(enumerate) >= 0) {
+            udev_list_entry* entry = nullptr;
+            udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate)) {
+                udev_device* device = udev_device_new_from_syspath(context, udev_list_entry_get_name(entry));
+                if (!device)
+                    continue;
+                const QString port = UdevGPhotoPort(Property(device, "BUSNUM"), Property(device, "DEVNUM"));
+                const QString serial = Property(device, "ID_SERIAL");
+                if (!port.isEmpty() && !serial.isEmpty())
+                    serials.insert(port, serial);
+                udev_device_unref(device);
+            }
+        }
+        udev_enumerate_unref(enumerate);
+    }
+    udev_unref(context);
+    return serials;
+}
+
 TUdevMonitor::TUdevMonitor(THandler handler, QObject* parent)
     : QObject(parent), FHandler(std::move(handler)), FData(new TUdevMonitorData) {}
 
@@ -82,7 +122,9 @@ void TUdevMonitor::Receive() {
                          Text(udev_device_get_devtype(device)), !Property(device, "ID_GPHOTO2").isEmpty(),
                          !Property(device, "ID_MTP_DEVICE").isEmpty());
     const QString port = UdevGPhotoPort(Property(device, "BUSNUM"), Property(device, "DEVNUM"));
+    // A remove event carries the properties udev recorded at the add.
+    const QString serial = Property(device, "ID_SERIAL");
     udev_device_unref(device);
     if (change != TUdevChange::None && !port.isEmpty() && FHandler)
-        FHandler(change, port);
+        FHandler(change, serial.isEmpty() ? port : serial, port);
 }

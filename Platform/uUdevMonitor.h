@@ -1,10 +1,13 @@
 #pragma once
 // USB cameras and phones coming and going, from udev: a netlink monitor read on the GUI thread through
 // a socket notifier. Only USB devices udev marks as cameras (ID_GPHOTO2) or media devices
-// (ID_MTP_DEVICE) are reported, with libgphoto2's port name of the device ("usb:BUS,DEV").
+// (ID_MTP_DEVICE) are reported, with the device's identifier: udev's ID_SERIAL, which stays the same
+// when the device is plugged in again, else libgphoto2's port name of the device ("usb:BUS,DEV").
 
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,11 +20,19 @@ TUdevChange UdevCameraChange(const QString& action, const QString& subsystem, co
 // either is missing.
 QString UdevGPhotoPort(const QString& busNumber, const QString& deviceNumber);
 
+// The identifiers of devices on the ports, in their order: a port's ID_SERIAL from serialsByPort, else
+// the port itself; a serial two of the ports share (identical devices without a serial number) names
+// neither, and both keep their ports.
+QStringList UdevDeviceIDs(const QStringList& ports, const QHash<QString, QString>& serialsByPort);
+// ID_SERIAL of every USB device udev knows, by libgphoto2 port; empty when udev cannot be reached.
+QHash<QString, QString> UdevSerialsByPort();
+
 struct TUdevMonitorData;
 
 class TUdevMonitor : public QObject {
 public:
-    using THandler = std::function<void(TUdevChange change, const QString& port)>;
+    // The device's identifier as UdevDeviceIDs gives it for a device of its own, and its port.
+    using THandler = std::function<void(TUdevChange change, const QString& deviceID, const QString& port)>;
     explicit TUdevMonitor(THandler handler, QObject* parent = nullptr);
     ~TUdevMonitor() override;
 

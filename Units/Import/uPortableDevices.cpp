@@ -4,12 +4,14 @@
 #include "uDeviceStreams.h"
 #include "uLogger.h"
 #include "uMediaAssociations.h"
+#include "uThreadBridge.h"
 #include "uUdevMonitor.h"
 
 #include <QCoreApplication>
-
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QImage>
+#include <QThread>
 
 #include <map>
 #include <mutex>
@@ -50,18 +52,20 @@ TCameraRegistry& Registry() {
     return registry;
 }
 
+// The camera of a device, by its identifier. One kept for the device on another port (plugged in
+// again while no event said so) is replaced; its calls in progress keep the old one until they end.
 std::shared_ptr<TOpenCamera> CameraOf(const TGPhotoPort& port) {
     auto& registry = Registry();
     std::lock_guard guard(registry.Lock);
-    auto& camera = registry.Cameras[port.Port];
-    if (!camera) {
+    auto& camera = registry.Cameras[port.ID()];
+    if (!camera || camera->Port.Port != port.Port || camera->Port.Model != port.Model) {
         camera = std::make_shared<TOpenCamera>();
         camera->Port = port;
     }
     return camera;
 }
 
-std::vector<TGPhotoPort> CurrentPorts() {
+std::vector<TGPhotoPort> DetectPorts() {
     TCameraPortsSource source;
     {
         auto& registry = Registry();
@@ -73,6 +77,27 @@ std::vector<TGPhotoPort> CurrentPorts() {
     std::vector<TGPhotoPort> ports;
     if (const int rc = GPhotoDetectCameras(ports); rc < 0)
         EventLog(QStringLiteral("Camera detection failed (%1)").arg(rc));
+    return ports;
+}
+
+// Detection probes the bus and may take seconds: asked on the GUI thread, it runs on a thread of its
+// own while the GUI thread keeps serving events.
+constexpr int GuiWaitSliceMs = 10;
+
+std::vector<TGPhotoPort> CurrentPorts() {
+    if (!IsMainThread())
+        return DetectPorts();
+    std::vector<TGPhotoPort> ports;
+    const std::unique_ptr<QThread> worker(QThread::create([&ports] {
+        try {
+            ports = DetectPorts();
+        } catch (const std::exception& e) {
+            EventLog(QStringLiteral("Camera detection failed: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }));
+    worker->start();
+    while (!worker->wait(QDeadlineTimer(GuiWaitSliceMs)))
+        ProcessMessagesAndSync();
     return ports;
 }
 
@@ -114,7 +139,7 @@ public:
     qint64 GetFullSize() override { return FData.Size; }
     qint64 GetFreeSize() override { return FData.Free; }
     TDateTime GetItemDate() override { return FData.Date; }
-    QString GetDeviceID() override { return FCamera->Port.Port; }
+    QString GetDeviceID() override { return FCamera->Port.ID(); }
     QString GetDeviceName() override { return FCamera->Port.Model; }
     bool GetIsVisible() override { return true; }
     int GetWidth() override { return FData.Width; }
@@ -164,7 +189,7 @@ public:
     QString GetName() override {
         return FCamera->Port.Model.isEmpty() ? QStringLiteral("Unknown Device") : FCamera->Port.Model;
     }
-    QString GetDeviceID() override { return FCamera->Port.Port; }
+    QString GetDeviceID() override { return FCamera->Port.ID(); }
     TPortableDeviceType GetDeviceType() override {
         std::lock_guard guard(FCamera->Lock);
         TGPhotoCamera* camera = FCamera->Get();
@@ -369,12 +394,15 @@ void CloseDeviceCamera(const QString& deviceID) {
     camera->Tried = false;
 }
 
-void HandleUdevChange(TUdevChange change, const QString& port) {
-    // The device's cache and camera go either way: a device plugged in again is a new one.
-    CloseDeviceCamera(port);
+void HandleUdevChange(TUdevChange change, const QString& deviceID, const QString& port) {
+    // The device's cache and camera go either way: a device plugged in again starts afresh. One that
+    // shares its serial with another is known by its port.
+    CloseDeviceCamera(deviceID);
+    if (!port.isEmpty() && port != deviceID)
+        CloseDeviceCamera(port);
     GetDeviceEventManager()->Notify(change == TUdevChange::Connected ? TPortableEventType::DeviceConnected
                                                                      : TPortableEventType::DeviceDisconnected,
-                                    port, QString(), QString());
+                                    deviceID, QString(), QString());
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "../Explorer/PlacesTestSupport.h"
+#include "WaitSupport.h"
 #include "Zarvik.PathProviders.Init.h"
 #include "Zarvik.PathProviders.MyComputer.h"
 #include "uDevicePaths.h"
@@ -19,6 +20,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QThread>
+
+#include <atomic>
 #include <thread>
 
 using namespace Zarvik;
@@ -65,7 +69,7 @@ protected:
         WriteFile(FRoot + QStringLiteral("/a.jpg"), JpegBytes());
         WriteFile(FRoot + QStringLiteral("/DCIM/clip.avi"), QByteArray("hello"));
         WriteFile(FRoot + QStringLiteral("/DCIM/a\\b.jpg"), QByteArray("x"));
-        const TGPhotoPort port{DriverModel, QStringLiteral("disk:") + FRoot};
+        const TGPhotoPort port{DriverModel, QStringLiteral("disk:") + FRoot, QString()};
         SetCameraPortsSource([port] { return std::vector<TGPhotoPort>{port}; });
         InstallDeviceLayer();
         SetFileAssociations(TFileAssociations::SharedInstance());
@@ -205,6 +209,64 @@ TEST_F(PortableDevices, TwoThreadsListAtOnce) {
     EXPECT_EQ(first, second);
 }
 
+TEST_F(PortableDevices, ADeviceKeepsItsIdentifierOnAnotherPort) {
+    const QString serial = QStringLiteral("Directory_Browse_0001");
+    TGPhotoPort port{DriverModel, QStringLiteral("disk:") + FRoot, serial};
+    SetCameraPortsSource([&port] { return std::vector<TGPhotoPort>{port}; });
+    auto device = Device();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetDeviceID(), serial);
+    TPDItemList storages;
+    device->FillItems(QString(), storages);
+    ASSERT_EQ(storages.size(), 1u);
+    const QString storage = u'\\' + storages[0]->GetName();
+    EXPECT_NE(device->GetItemByPath(storage + QStringLiteral("\\DCIM\\clip.avi")), nullptr);
+    EXPECT_EQ(PortableItemNameCache().GetItemKeyByPath(serial, storage + QStringLiteral("\\DCIM")),
+              QStringLiteral("/DCIM"));
+    EXPECT_EQ(device->GetItemByKey(QStringLiteral("/a.jpg"))->GetDeviceID(), serial);
+
+    // Plugged in again on another port, with no event between: the same device, reached there.
+    QTemporaryDir other;
+    ASSERT_TRUE(QDir(other.path()).mkpath(QStringLiteral("DCIM")));
+    WriteFile(other.path() + QStringLiteral("/DCIM/new.avi"), QByteArray("again"));
+    port.Port = QStringLiteral("disk:") + other.path();
+    device = Device();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetDeviceID(), serial);
+    EXPECT_EQ(Children(*device, QStringLiteral("/DCIM")), (QStringList{"new.avi:3:5"}));
+    CloseDeviceCamera(serial);
+}
+
+TEST_F(PortableDevices, TheGuiThreadNeverProbesForCameras) {
+    const TGPhotoPort port{DriverModel, QStringLiteral("disk:") + FRoot, QString()};
+    QThread* probedOn = nullptr;
+    std::atomic<bool> served{false};
+    SetCameraPortsSource([&] {
+        probedOn = QThread::currentThread();
+        // Returns once the GUI thread has run a queued call: it keeps serving events meanwhile.
+        WaitUntil([&] { return served.load(); });
+        return std::vector<TGPhotoPort>{port};
+    });
+    QMetaObject::invokeMethod(
+        qApp, [&] { served = true; }, Qt::QueuedConnection);
+    TPDeviceList devices;
+    CreateDeviceManagerInstance()->FillDevices(devices);
+    EXPECT_TRUE(served);
+    EXPECT_EQ(devices.size(), 1u);
+    ASSERT_NE(probedOn, nullptr);
+    EXPECT_NE(probedOn, QThread::currentThread());
+
+    // A worker probes on its own thread.
+    QThread* worker = nullptr;
+    std::thread lookup([&] {
+        worker = QThread::currentThread();
+        TPDeviceList found;
+        CreateDeviceManagerInstance()->FillDevices(found);
+    });
+    lookup.join();
+    EXPECT_EQ(probedOn, worker);
+}
+
 TEST_F(PortableDevices, TheExplorerPlacesRunOnIt) {
     TPortableDeviceProvider provider;
     THomeItem home;
@@ -266,12 +328,17 @@ TEST(DeviceEvents, AConnectionClearsTheDeviceAndTellsTheRegisteredWindows) {
         [&](TPortableEventType type, const QString& id, const QString&, const QString&) {
             calls << QStringLiteral("%1 %2").arg(int(type)).arg(id);
         });
-    PortableItemNameCache().AddName(QStringLiteral("usb:001,005"), QStringLiteral("/a"), QString(),
-                                    QStringLiteral("\\a"));
-    HandleUdevChange(TUdevChange::Disconnected, QStringLiteral("usb:001,005"));
-    HandleUdevChange(TUdevChange::Connected, QStringLiteral("usb:001,006"));
-    EXPECT_EQ(calls, (QStringList{"1 usb:001,005", "0 usb:001,006"}));
-    EXPECT_EQ(PortableItemNameCache().GetItemKeyByPath(QStringLiteral("usb:001,005"), QStringLiteral("\\a")),
+    const QString serial = QStringLiteral("Canon_Inc._Canon_Digital_Camera_0123");
+    PortableItemNameCache().AddName(serial, QStringLiteral("/a"), QString(), QStringLiteral("\\a"));
+    PortableItemNameCache().AddName(QStringLiteral("usb:001,007"), QStringLiteral("/b"), QString(),
+                                    QStringLiteral("\\b"));
+    HandleUdevChange(TUdevChange::Disconnected, serial, QStringLiteral("usb:001,005"));
+    HandleUdevChange(TUdevChange::Connected, serial, QStringLiteral("usb:001,006"));
+    // A device sharing its serial with another is known by its port.
+    HandleUdevChange(TUdevChange::Disconnected, serial, QStringLiteral("usb:001,007"));
+    EXPECT_EQ(calls, (QStringList{"1 " + serial, "0 " + serial, "1 " + serial}));
+    EXPECT_EQ(PortableItemNameCache().GetItemKeyByPath(serial, QStringLiteral("\\a")), PortableNullKey);
+    EXPECT_EQ(PortableItemNameCache().GetItemKeyByPath(QStringLiteral("usb:001,007"), QStringLiteral("\\b")),
               PortableNullKey);
     SetDeviceEventManager(nullptr);
 }

@@ -37,4 +37,29 @@ TEST(UdevMonitor, NamesTheGPhotoPort) {
     EXPECT_EQ(UdevGPhotoPort(QStringLiteral("x"), QStringLiteral("1")), QString());
 }
 
+TEST(UdevMonitor, NamesDevicesByTheirSerialElseTheirPort) {
+    struct TCase {
+        const char* Name;
+        QStringList Ports;
+        QHash<QString, QString> Serials;
+        QStringList Expected;
+    };
+    const QString a = QStringLiteral("usb:001,005");
+    const QString b = QStringLiteral("usb:001,007");
+    const QString c = QStringLiteral("usb:002,003");
+    const QString canon = QStringLiteral("Canon_Inc._Canon_Digital_Camera_0123456789");
+    const QString phone = QStringLiteral("SAMSUNG_SAMSUNG_Android_R58M");
+    const TCase cases[] = {
+        {"serial", {a}, {{a, canon}}, {canon}},
+        {"no serial", {a}, {}, {a}},
+        {"empty serial", {a}, {{a, QString()}}, {a}},
+        {"two devices", {a, c}, {{a, canon}, {c, phone}}, {canon, phone}},
+        {"shared serial", {a, b, c}, {{a, canon}, {b, canon}, {c, phone}}, {a, b, phone}},
+        {"other ports' serials", {c}, {{a, canon}, {b, canon}}, {c}},
+        {"none", {}, {{a, canon}}, {}},
+    };
+    for (const TCase& t : cases)
+        EXPECT_EQ(UdevDeviceIDs(t.Ports, t.Serials), t.Expected) << t.Name;
+}
+
 } // namespace
