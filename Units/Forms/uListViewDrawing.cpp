@@ -21,13 +21,12 @@
 #include <QStyle>
 
 #include <array>
-#include <cstring>
 
 using Zarvik::StyleServices;
+using Zarvik::ToQColor;
 using Zarvik::TStyleColor;
 using Zarvik::TStyleFont;
 using Zarvik::TStyleServices;
-using Zarvik::ToQColor;
 
 namespace {
 
@@ -36,7 +35,9 @@ bool PtInRect(const QRect& rect, const QPoint& point) {
            point.y() < rect.y() + rect.height();
 }
 
-QPoint BottomRight(const QRect& rect) { return {rect.x() + rect.width(), rect.y() + rect.height()}; }
+QPoint BottomRight(const QRect& rect) {
+    return {rect.x() + rect.width(), rect.y() + rect.height()};
+}
 
 // Icons drawn through QPainter are converted once to the layout it draws fastest.
 const QImage& PaintableIcon(int index, bool gray) {
@@ -57,15 +58,17 @@ bool FileMissing(TMediaItem& item) {
     return item.Exists == -1;
 }
 
-// The picture as the item shows it: fitted and shadowed (kept per picture and size), then with its
-// caption box laid into it (kept per picture and look). Caches are bounded by size, in 64 KiB blocks.
+// The picture as the item shows it: fitted and shadowed (kept per picture and size), with its caption box
+// laid over it (kept per picture and look). Caches are bounded by size.
 struct TPreparedKey {
     qint64 Picture;
     int Width, Height;
     bool operator==(const TPreparedKey&) const = default;
 };
 
-size_t qHash(const TPreparedKey& key, size_t seed = 0) { return qHashMulti(seed, key.Picture, key.Width, key.Height); }
+size_t qHash(const TPreparedKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.Picture, key.Width, key.Height);
+}
 
 struct TComposedKey {
     TPreparedKey Prepared;
@@ -75,23 +78,32 @@ struct TComposedKey {
 };
 
 size_t qHash(const TComposedKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.Prepared, key.Caption, key.Font, key.Top, key.Bottom, key.Selection, key.FontColor);
+    return qHashMulti(seed, key.Prepared, key.Caption, key.Font, key.Top, key.Bottom, key.Selection,
+                      key.FontColor);
 }
 
 // In blocks of 64 KiB: a usual thumbnail costs one.
-qsizetype CacheCost(const QImage& image) { return std::max<qsizetype>(1, image.sizeInBytes() >> 16); }
+qsizetype CacheCost(const QImage& image) {
+    return std::max<qsizetype>(1, image.sizeInBytes() >> 16);
+}
+
+// The fitted picture as composed (straight alpha) and as drawn (premultiplied).
+struct TPreparedPicture {
+    QImage Straight;
+    QImage Paintable;
+};
 
 // Shrunk into w x h by area averages when larger, and given its shadow (32 bits, 4 pixels larger) when
 // 24-bit.
-QImage PreparedPicture(const QImage& source, int w, int h) {
-    static QCache<TPreparedKey, QImage> prepared(1024);
+TPreparedPicture PreparedPicture(const QImage& source, int w, int h) {
+    static QCache<TPreparedKey, TPreparedPicture> prepared(1024);
     const TPreparedKey key{source.cacheKey(), w, h};
-    if (const QImage* made = prepared.object(key))
+    if (const TPreparedPicture* made = prepared.object(key))
         return *made;
     QImage picture = source;
     if (picture.width() > w || picture.height() > h) {
-        QImage resized = picture.format() == QImage::Format_ARGB32 ? QImage(1, 1, QImage::Format_ARGB32)
-                                                                   : QImage();
+        QImage resized =
+            picture.format() == QImage::Format_ARGB32 ? QImage(1, 1, QImage::Format_ARGB32) : QImage();
         DoResize(w, h, picture, resized);
         picture = resized;
     }
@@ -100,20 +112,67 @@ QImage PreparedPicture(const QImage& source, int w, int h) {
         DrawShadowToImage(shadowed, picture);
         picture = shadowed;
     }
-    prepared.insert(key, new QImage(picture), CacheCost(picture));
-    return picture;
+    TPreparedPicture made{picture, picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
+    prepared.insert(key, new TPreparedPicture(made), CacheCost(made.Straight) + CacheCost(made.Paintable));
+    return made;
 }
 
-// The prepared picture with the caption box (when there is a caption) laid into it, premultiplied for
-// drawing: only the small part the box covers is drawn anew.
-QImage ComposedPicture(const TComposedKey& key, const QImage& source, const QFont& font) {
-    static QCache<TComposedKey, QImage> composed(1024);
-    if (const QImage* made = composed.object(key))
+// The rounded caption box alone, on a transparent picture of the covered part's size: on a 32-bit picture
+// the box replaces the pixels it covers whatever they were, so one box serves every picture. Kept per
+// size, place and colours.
+struct TBoxKey {
+    QSize Size;
+    QRect Frame;
+    TColor Bottom, Top, Border;
+    bool operator==(const TBoxKey&) const = default;
+};
+
+size_t qHash(const TBoxKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.Size.width(), key.Size.height(), key.Frame.x(), key.Frame.y(),
+                      key.Frame.width(), key.Frame.height(), key.Bottom, key.Top, key.Border);
+}
+
+constexpr int CaptionBoxRadius = 5;
+constexpr uint8_t CaptionBoxAlpha = 220;
+
+// Lays the caption box over a 32-bit patch, as DrawRoundRectTransparent draws it there.
+void DrawCaptionBox(QImage& patch, const QRect& frame, TColor bottom, TColor top, TColor border) {
+    static QCache<TBoxKey, QImage> boxes(256);
+    const TBoxKey key{patch.size(), frame, bottom, top, border};
+    const QImage* box = boxes.object(key);
+    if (!box) {
+        auto* made = new QImage(patch.size(), QImage::Format_ARGB32);
+        made->fill(0);
+        DrawRoundRectTransparent(*made, frame, bottom, top, border, CaptionBoxRadius, CaptionBoxAlpha);
+        boxes.insert(key, made, 1);
+        box = made;
+    }
+    for (int y = 0; y < patch.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(box->constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(patch.scanLine(y));
+        for (int x = 0; x < patch.width(); ++x)
+            if (qAlpha(from[x]))
+                to[x] = from[x];
+    }
+}
+
+// The part of the prepared picture the caption box covers, with the box and the caption drawn in,
+// premultiplied, and where it lies in the picture; none without a caption.
+struct TCaptionPatch {
+    QPoint At;
+    QImage Image;
+};
+
+// In KiB: a caption patch costs a few.
+constexpr qsizetype CaptionCacheKiB = 16384;
+
+TCaptionPatch CaptionPatch(const TComposedKey& key, const QImage& prepared, const QFont& font) {
+    static QCache<TComposedKey, TCaptionPatch> patches(CaptionCacheKiB);
+    if (const TCaptionPatch* made = patches.object(key))
         return *made;
-    const int w = key.Prepared.Width, h = key.Prepared.Height;
-    const QImage prepared = PreparedPicture(source, w, h);
-    QImage result = prepared.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    TCaptionPatch result;
     if (!key.Caption.isEmpty()) {
+        const int w = key.Prepared.Width, h = key.Prepared.Height;
         const QFontMetrics metrics(font);
         const QRect box(6, h - 22, qMax(0, w - 6), h - 3 - (h - 22));
         QRect text = metrics.boundingRect(QRect(box.x(), box.y(), box.width(), 1000),
@@ -123,23 +182,45 @@ QImage ComposedPicture(const TComposedKey& key, const QImage& source, const QFon
         const QRect area = frame.intersected(prepared.rect());
         if (!area.isEmpty()) {
             QImage patch = prepared.copy(area);
-            DrawRoundRectTransparent(patch, frame.translated(-area.topLeft()), key.Bottom, key.Top, key.Selection, 5,
-                                     220);
+            const QRect boxFrame = frame.translated(-area.topLeft());
+            if (patch.format() == QImage::Format_ARGB32)
+                DrawCaptionBox(patch, boxFrame, key.Bottom, key.Top, key.Selection);
+            else
+                DrawRoundRectTransparent(patch, boxFrame, key.Bottom, key.Top, key.Selection,
+                                         CaptionBoxRadius, CaptionBoxAlpha);
             const QRect shown = text.translated(-area.topLeft());
             // The text's rectangle starts left of or above the patch only in a tiny picture.
             if (shown.x() >= 0 && shown.y() >= 0)
-                DrawText32Bit(patch, key.Caption, TFont{font, key.FontColor}, shown, DT_WORDBREAK | DT_NOPREFIX);
-            patch = patch.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            for (int y = 0; y < patch.height(); ++y)
-                std::memcpy(result.scanLine(area.y() + y) + area.x() * 4, patch.constScanLine(y),
-                            size_t(patch.width()) * 4);
+                DrawText32Bit(patch, key.Caption, TFont{font, key.FontColor}, shown,
+                              DT_WORDBREAK | DT_NOPREFIX);
+            result = {area.topLeft(), patch.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
         }
     }
-    composed.insert(key, new QImage(result), CacheCost(result));
+    patches.insert(key, new TCaptionPatch(result), std::max<qsizetype>(1, result.Image.sizeInBytes() >> 10));
     return result;
 }
 
-void PaintSelection(TDBListView& listView, QPainter& canvas, const QModelIndex& item, TColor top, TColor bottom) {
+// The picture at (x, y) with its caption patch in place of the part it covers: each pixel is drawn once.
+void DrawComposedPicture(QPainter& canvas, int x, int y, const QImage& picture, const TCaptionPatch& patch) {
+    if (patch.Image.isNull()) {
+        canvas.drawImage(x, y, picture);
+        return;
+    }
+    const QRect area(patch.At, patch.Image.size());
+    const QRect around[] = {
+        QRect(0, 0, picture.width(), area.top()),
+        QRect(0, area.top(), area.left(), area.height()),
+        QRect(area.right() + 1, area.top(), picture.width() - area.right() - 1, area.height()),
+        QRect(0, area.bottom() + 1, picture.width(), picture.height() - area.bottom() - 1),
+    };
+    for (const QRect& part : around)
+        if (!part.isEmpty())
+            canvas.drawImage(QPoint(x + part.x(), y + part.y()), picture, part);
+    canvas.drawImage(x + area.x(), y + area.y(), patch.Image);
+}
+
+void PaintSelection(TDBListView& listView, QPainter& canvas, const QModelIndex& item, TColor top,
+                    TColor bottom) {
     const QRect cell = listView.visualRect(item).adjusted(1, 1, -1, -1);
     QLinearGradient gradient(cell.topLeft(), cell.bottomLeft());
     gradient.setColorAt(0, ToQColor(top));
@@ -173,7 +254,8 @@ QList<TAttributeIcon> AttributeIcons(TMediaItem& item, int options) {
         icons.append({DB_IC_RATING_STAR, ATTR_X_RATING, false});
     const int turn = item.Rotation & ROTATION_CODE_MASK;
     if (turn >= 1 && turn <= 3)
-        icons.append({DB_IC_ROTATE_90 + turn - 1, ATTR_X_ROTATE, item.ID == 0 && (item.Rotation & ROTATION_FROM_FILE)});
+        icons.append({DB_IC_ROTATE_90 + turn - 1, ATTR_X_ROTATE,
+                      item.ID == 0 && (item.Rotation & ROTATION_FROM_FILE)});
     if (item.Access == ACCESS_PRIVATE_MARK || item.Access == ACCESS_PRIVATE_GRAY)
         icons.append({DB_IC_PRIVATE, ATTR_X_PRIVATE, item.Access == ACCESS_PRIVATE_GRAY});
     if (FileMissing(item))
@@ -221,9 +303,10 @@ TColor SetItemFontColor(QPainter& painter, bool selected, bool enabled) {
     return color;
 }
 
-void DrawListViewItemThumbnail(TDBListView& listView, QPainter& canvas, const QModelIndex& item, const QRect& rect,
-                               TBitmapImageList& imageList, int& imageTop, bool showAttributes,
-                               TMediaItem* mediaItem, bool showRatingStar, const QString& caption, int options) {
+void DrawListViewItemThumbnail(TDBListView& listView, QPainter& canvas, const QModelIndex& item,
+                               const QRect& rect, TBitmapImageList& imageList, int& imageTop,
+                               bool showAttributes, TMediaItem* mediaItem, bool showRatingStar,
+                               const QString& caption, int options) {
     const TColor fontColor = Theme().GetListViewFontColor();
     canvas.setPen(ToQColor(fontColor));
     TBitmapImageListImage* entry = imageList.GetBitmapByIndex(item.data(LVImageIndexRole).toInt());
@@ -283,9 +366,16 @@ void DrawListViewItemThumbnail(TDBListView& listView, QPainter& canvas, const QM
         const qreal opacity = canvas.opacity();
         if (options & LV_DRAW_HALF_TRANSPARENT)
             canvas.setOpacity(127 / 255.0);
-        const TComposedKey key{{graphic.cacheKey(), w, h}, caption, listView.ListFont.key(),
-                               info.GradientColorTop, info.GradientColorBottom, info.SelectionColor, fontColor};
-        canvas.drawImage(X, imageTop, ComposedPicture(key, graphic, listView.ListFont));
+        const TComposedKey key{{graphic.cacheKey(), w, h},
+                               caption,
+                               listView.ListFont.key(),
+                               info.GradientColorTop,
+                               info.GradientColorBottom,
+                               info.SelectionColor,
+                               fontColor};
+        const TPreparedPicture prepared = PreparedPicture(graphic, w, h);
+        DrawComposedPicture(canvas, X, imageTop, prepared.Paintable,
+                            CaptionPatch(key, prepared.Straight, listView.ListFont));
         canvas.setOpacity(opacity);
     }
 
@@ -348,7 +438,8 @@ void SetListViewSelectionOptions(TDBListView& listView, bool multiSelect, Qt::Mo
     selection.FocusRect = false;
     selection.ItemBorders = false;
     selection.HotTrackCursor = Qt::ArrowCursor;
-    selection.HotTrack = AppSettings().ReadBool(QStringLiteral("Options"), QStringLiteral("UseHotSelect"), true);
+    selection.HotTrack =
+        AppSettings().ReadBool(QStringLiteral("Options"), QStringLiteral("UseHotSelect"), true);
     listView.ApplyOptions();
 }
 
@@ -375,7 +466,8 @@ void ComputeItemRects(TDBListView& listView, const QModelIndex& item, int textHe
     }
     rects.Image = rects.Bounds;
     rects.Image.setBottom(rects.Bounds.bottom() - 2 * textHeight);
-    rects.Label = QRect(QPoint(rects.Bounds.left(), rects.Image.bottom() + 1 + 1), rects.Bounds.bottomRight());
+    rects.Label =
+        QRect(QPoint(rects.Bounds.left(), rects.Image.bottom() + 1 + 1), rects.Bounds.bottomRight());
     rects.Text = noInset ? rects.Label : rects.Label.adjusted(2, 2, -2, -2);
 }
 
@@ -415,7 +507,8 @@ void SelectItemOnMouseDown(TDBListView& listView, const QModelIndex& item, Qt::K
         if (!(shift & (Qt::ShiftModifier | Qt::ControlModifier)))
             selection->clearSelection();
         if (shift & Qt::ShiftModifier) {
-            const QModelIndex focused = selection->currentIndex().isValid() ? selection->currentIndex() : item;
+            const QModelIndex focused =
+                selection->currentIndex().isValid() ? selection->currentIndex() : item;
             const int first = qMin(focused.row(), item.row()), last = qMax(focused.row(), item.row());
             QItemSelection range(item.model()->index(first, item.column(), item.parent()),
                                  item.model()->index(last, item.column(), item.parent()));
@@ -442,4 +535,6 @@ void UpdateSelectionOnMouseUp(TDBListView& listView, bool dragged, Qt::KeyboardM
         selection->select(item, QItemSelectionModel::Deselect);
 }
 
-QRect GetItemDisplayRect(TDBListView& listView, const QModelIndex& item) { return listView.visualRect(item); }
+QRect GetItemDisplayRect(TDBListView& listView, const QModelIndex& item) {
+    return listView.visualRect(item);
+}

@@ -365,6 +365,9 @@ void DrawColorMaskTo32Bit(QImage& dest, QImage& mask, TColor color, int x, int y
         for (int j = 0; j < place.Columns; ++j) {
             const TRGB m = from[i][j];
             const int d = Luminance(m.r, m.g, m.b);
+            // Nothing covers the pixel: it stays exactly as it is.
+            if (d == 255)
+                continue;
             const int cover = 255 - d;
             TRGB32& p = to[y + i][x + j];
             const auto paint = [d, cover](uint8_t channel, uint8_t colour) {
