@@ -357,25 +357,37 @@ void DrawImage24To24Transparent(QImage& dest, QImage& source, int x, int y, uint
 void DrawColorMaskTo32Bit(QImage& dest, QImage& mask, TColor color, int x, int y) {
     const TRGBBytes c = RGBOf(color);
     SetPixelFormat(dest, TPixelFormat::pf32bit);
-    SetPixelFormat(mask, TPixelFormat::pf24bit);
-    const PARGBArray from = ScanLines24(mask);
+    // A painted mask is read as it is: converting it to 24 bits would keep the same colours.
+    const bool painted = mask.format() == QImage::Format_RGB32;
+    if (!painted)
+        SetPixelFormat(mask, TPixelFormat::pf24bit);
+    const PARGBArray from = painted ? PARGBArray() : ScanLines24(mask);
     const PARGB32Array to = ScanLines32(dest);
     const TPlacement place = Place(mask.width(), mask.height(), x, y, dest.width(), dest.height());
-    for (int i = 0; i < place.Rows; ++i)
+    for (int i = 0; i < place.Rows; ++i) {
+        const auto* paintedRow = painted ? reinterpret_cast<const QRgb*>(mask.constScanLine(i)) : nullptr;
+        const TRGB* row24 = painted ? nullptr : from[i];
+        TRGB32* row = to[y + i] + x;
         for (int j = 0; j < place.Columns; ++j) {
-            const TRGB m = from[i][j];
+            TRGB m;
+            if (paintedRow)
+                m = {uint8_t(qBlue(paintedRow[j])), uint8_t(qGreen(paintedRow[j])),
+                     uint8_t(qRed(paintedRow[j]))};
+            else
+                m = row24[j];
             const int d = Luminance(m.r, m.g, m.b);
             // Nothing covers the pixel: it stays exactly as it is.
             if (d == 255)
                 continue;
             const int cover = 255 - d;
-            TRGB32& p = to[y + i][x + j];
+            TRGB32& p = row[j];
             const auto paint = [d, cover](uint8_t channel, uint8_t colour) {
                 return static_cast<uint8_t>((cover * colour + d * channel + 127) / 255);
             };
             p = {paint(p.b, c.b), paint(p.g, c.g), paint(p.r, c.r),
                  static_cast<uint8_t>((d * p.l + cover * 255 + 127) / 255)};
         }
+    }
 }
 
 void Bitmap32To24OnColor(QImage& source, QImage& dest, TColor backColor) {

@@ -292,6 +292,25 @@ TEST(BitmapBlending, GrayScaleWeighsTheChannels) {
     EXPECT_EQ(At(picture, 1, 0), (TBytes{159, 159, 159}));
 }
 
+TEST(BitmapBlending, APaintedColourMaskActsAsItsTwentyFourBitCopy) {
+    // White, grey, black and a colour: every cover from none to full.
+    const QRgb shades[] = {qRgb(255, 255, 255), qRgb(100, 100, 100), qRgb(0, 0, 0), qRgb(10, 200, 30)};
+    QImage painted(4, 2, QImage::Format_RGB32);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 2; ++y)
+            painted.setPixel(x, y, shades[x]);
+    QImage copy = painted.convertToFormat(QImage::Format_BGR888);
+    QImage viaPainted = Picture(TPixelFormat::pf32bit, 5, 3, {90, 60, 30, 77});
+    QImage viaCopy = viaPainted.copy();
+    const QImage before = viaPainted.copy();
+    DrawColorMaskTo32Bit(viaPainted, painted, clRed, 1, 1);
+    DrawColorMaskTo32Bit(viaCopy, copy, clRed, 1, 1);
+    EXPECT_EQ(viaPainted, viaCopy);
+    // Under white nothing changes, not even by rounding.
+    EXPECT_EQ(viaPainted.pixel(1, 1), before.pixel(1, 1));
+    EXPECT_EQ(At(viaPainted, 3, 1), (TBytes{0, 0, 255, 255}));
+}
+
 // Filling
 
 TEST(BitmapFilling, RectanglesAreClippedOnAllSides) {
