@@ -11,6 +11,7 @@
 #include "uEncryptionServices.h"
 #include "uEncryptionServicesImpl.h"
 #include "uExplorerFormRegistration.h"
+#include "uToolsFormRegistration.h"
 #include "uExplorerProvidersInit.h"
 #include "uFileAssociations.h"
 #include "uForeground.h"
@@ -116,6 +117,7 @@ void InitializeUnits() {
     // Each window unit registers its interface.
     RegisterFormInterfaces();
     RegisterExplorerFormInterfaces();
+    RegisterToolsFormInterfaces();
     // The collection layer draws persons' previews through the picture units, and type icons through
     // the explorer's cache.
     // Picture formats first: the extension table finds its classes in the registry by name.

@@ -23,6 +23,8 @@ constexpr int TD_BUTTON_NO = 4;
 constexpr int TD_BUTTON_CANCEL = 8;
 constexpr int TD_BUTTON_RETRY = 16;
 constexpr int TD_BUTTON_CLOSE = 32;
+constexpr int TD_BUTTON_ABORT = 64;
+constexpr int TD_BUTTON_IGNORE = 128;
 
 // Answers: the pressed button; ID_NONE when no box could be shown (callers take it as a refusal).
 constexpr int ID_NONE = 0;
@@ -32,6 +34,8 @@ constexpr int ID_CLOSE = 3;
 constexpr int ID_RETRY = 4;
 constexpr int ID_YES = 6;
 constexpr int ID_NO = 7;
+constexpr int ID_IGNORE = 5;
+constexpr int ID_ABORT = 12;
 
 struct TMessageBoxRequest {
     QObject* Owner = nullptr; // the window the box belongs to; nullptr for none

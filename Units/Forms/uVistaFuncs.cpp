@@ -27,15 +27,20 @@ struct TButtonMapping {
     QMessageBox::StandardButton Classic;
 };
 
-// Close has no classic button: Abort stands in, so that it still answers ID_CLOSE.
-constexpr std::array<TButtonMapping, 6> ButtonMappings{{
+// Close has no classic button: Abort stands in, so that it still answers ID_CLOSE; a box that asks
+// for both is never made.
+constexpr std::array<TButtonMapping, 8> ButtonMappings{{
     {TD_BUTTON_OK, QMessageBox::Ok, QMessageBox::Ok},
     {TD_BUTTON_YES, QMessageBox::Yes, QMessageBox::Yes},
     {TD_BUTTON_NO, QMessageBox::No, QMessageBox::No},
     {TD_BUTTON_CANCEL, QMessageBox::Cancel, QMessageBox::Cancel},
     {TD_BUTTON_RETRY, QMessageBox::Retry, QMessageBox::Retry},
     {TD_BUTTON_CLOSE, QMessageBox::Close, QMessageBox::Abort},
+    {TD_BUTTON_ABORT, QMessageBox::Abort, QMessageBox::Abort},
+    {TD_BUTTON_IGNORE, QMessageBox::Ignore, QMessageBox::Ignore},
 }};
+// Set on a box whose Abort button stands in for Close.
+const char* const AbortIsCloseProperty = "lumoriaAbortIsClose";
 
 struct TStyleQueryHolder {
     std::mutex Lock;
@@ -164,8 +169,10 @@ std::unique_ptr<QMessageBox> MakeTaskDialog(QWidget* owner, const QString& conte
     auto box = std::make_unique<QMessageBox>(owner);
     // The task dialog exists on every system we run on; only a custom style asks for the classic
     // layout, which the style can draw.
-    if (IsCustomStyleActive())
+    if (IsCustomStyleActive()) {
         BuildClassic(*box, content, buttons, icon);
+        box->setProperty(AbortIsCloseProperty, (buttons & TD_BUTTON_CLOSE) != 0);
+    }
     else
         BuildTaskDialog(*box, content, title, instruction, buttons, icon);
     MakePlainText(*box);
@@ -180,8 +187,11 @@ int TaskDialogAnswer(const QMessageBox& box) {
     case QMessageBox::Cancel:
         return ID_CANCEL;
     case QMessageBox::Close:
-    case QMessageBox::Abort:
         return ID_CLOSE;
+    case QMessageBox::Abort:
+        return box.property(AbortIsCloseProperty).toBool() ? ID_CLOSE : ID_ABORT;
+    case QMessageBox::Ignore:
+        return ID_IGNORE;
     case QMessageBox::Retry:
         return ID_RETRY;
     case QMessageBox::Yes:

@@ -17,6 +17,8 @@ class TMediaItemCollection;
 // The answer of the encrypt dialog (uCryptImageForm.h).
 struct TEncryptImageOptions;
 class TDataObject;
+class TDBForm;
+class TMediaItemCollection;
 class ILinkEditor;
 namespace Zarvik {
 class TPathItem;
@@ -69,11 +71,22 @@ public:
 class IBatchProcessingForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{DEF35564-F0E4-46DD-A323-8FC6ABF19E3D}")};
+    // Each takes copies of the selected items (the owner's current one current), applies its preset
+    // and shows the window; the owner is asked for thumbnails. RotateImages with runAtOnce processes
+    // at once without showing the window, which closes itself when done; code is the rotation (1 right,
+    // 2 half, 3 left, 4 by EXIF).
+    virtual void ExportImages(TDBForm* owner, const TMediaItemCollection& items) = 0;
+    virtual void ResizeImages(TDBForm* owner, const TMediaItemCollection& items) = 0;
+    virtual void ConvertImages(TDBForm* owner, const TMediaItemCollection& items) = 0;
+    virtual void RotateImages(TDBForm* owner, const TMediaItemCollection& items, bool runAtOnce, int code) = 0;
 };
 
 class IJpegOptionsForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{C1F4BB58-77A8-4AF0-A9FD-196470D5AD7D}")};
+    // Blocking: shows the JPEG options of the settings section ("" the program's defaults) modally;
+    // OK stores them there.
+    virtual void Execute(const QString& section) = 0;
 };
 
 class ISelectSourceForm : public virtual IFormInterface {

@@ -233,6 +233,55 @@ TIndexedPixels QuantizedColors(const QImage& picture) {
 
 } // namespace
 
+std::vector<uint8_t> DiffuseOntoColorMap(const QImage& picture, const TGIFColorMap& map) {
+    const int width = picture.width();
+    const int height = picture.height();
+    std::vector<uint8_t> result(static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (map.empty() || width <= 0 || height <= 0)
+        return result;
+    // The error carried to the current and the next row, per channel (blue, green, red), in 16ths.
+    std::vector<int> current(static_cast<size_t>(width + 2) * 3, 0);
+    std::vector<int> next(current.size(), 0);
+    std::unordered_map<uint32_t, uint8_t> nearestOf;
+    const auto nearest = [&](int r, int g, int b) {
+        const uint32_t key = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+        if (const auto found = nearestOf.find(key); found != nearestOf.end())
+            return found->second;
+        int best = 0;
+        int bestDistance = INT_MAX;
+        for (size_t i = 0; i < map.size(); ++i) {
+            const int dr = qRed(map[i]) - r, dg = qGreen(map[i]) - g, db = qBlue(map[i]) - b;
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = static_cast<int>(i);
+            }
+        }
+        return nearestOf.emplace(key, static_cast<uint8_t>(best)).first->second;
+    };
+    for (int y = 0; y < height; ++y) {
+        const uchar* pixel = picture.constScanLine(y);
+        std::fill(next.begin(), next.end(), 0);
+        for (int x = 0; x < width; ++x, pixel += 3) {
+            int* error = &current[static_cast<size_t>(x + 1) * 3];
+            const int b = std::clamp(pixel[0] + error[0] / 16, 0, 255);
+            const int g = std::clamp(pixel[1] + error[1] / 16, 0, 255);
+            const int r = std::clamp(pixel[2] + error[2] / 16, 0, 255);
+            const uint8_t index = nearest(r, g, b);
+            result[static_cast<size_t>(y) * width + x] = index;
+            const int diff[3] = {b - qBlue(map[index]), g - qGreen(map[index]), r - qRed(map[index])};
+            for (int c = 0; c < 3; ++c) {
+                current[static_cast<size_t>(x + 2) * 3 + c] += diff[c] * 7;
+                next[static_cast<size_t>(x) * 3 + c] += diff[c] * 3;
+                next[static_cast<size_t>(x + 1) * 3 + c] += diff[c] * 5;
+                next[static_cast<size_t>(x + 2) * 3 + c] += diff[c];
+            }
+        }
+        std::swap(current, next);
+    }
+    return result;
+}
+
 TGraphicClass TGIFImage::GraphicClass() {
     return TGraphicClass(QStringLiteral("TGIFImage"), [] { return std::make_unique<TGIFImage>(); });
 }
@@ -505,8 +554,11 @@ void TGIFImage::AssignBitmap(const QImage& bitmap) {
     else
         SetPixelFormat(picture, TPixelFormat::pf24bit);
     TIndexedPixels indexed;
-    if (!ExactColors(picture, indexed))
+    if (!ExactColors(picture, indexed)) {
         indexed = QuantizedColors(picture);
+        if (FDithering)
+            indexed.Pixels = DiffuseOntoColorMap(picture, indexed.Map);
+    }
     Clear();
     FWidth = picture.width();
     FHeight = picture.height();

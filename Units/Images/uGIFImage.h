@@ -46,6 +46,11 @@ struct TGIFFrame {
     bool Transparent() const { return GraphicControlExtension && GraphicControlExtension->Transparent; }
 };
 
+// Floyd-Steinberg error diffusion of a 24-bit picture onto the colour map (1 to 256 entries): rows
+// top to bottom, left to right, the error of each pixel spread 7/16 right, 3/16 below left, 5/16 below
+// and 1/16 below right, each channel clamped to 0..255. One index per pixel, top row first.
+std::vector<uint8_t> DiffuseOntoColorMap(const QImage& picture, const TGIFColorMap& map);
+
 class TGIFImage : public TGraphic {
 public:
     TGIFImage() = default;
@@ -62,6 +67,10 @@ public:
     // Whether viewers play the frames; on after construction.
     bool Animate() const { return FAnimate; }
     void SetAnimate(bool animate) { FAnimate = animate; }
+    // Whether a bitmap with more than 256 colours is diffused (Floyd-Steinberg) onto the quantiser's
+    // palette instead of taking each pixel's nearest entry; off after construction.
+    bool Dithering() const { return FDithering; }
+    void SetDithering(bool dithering) { FDithering = dithering; }
 
     // The colour map the frame's indices name: its own, else the global one.
     const TGIFColorMap& ColorMapOf(const TGIFFrame& frame) const;
@@ -96,5 +105,6 @@ private:
     int FBackgroundColorIndex = 0;
     std::vector<TGIFFrame> FFrames;
     bool FAnimate = true;
+    bool FDithering = false;
     QString FLoadError;
 };

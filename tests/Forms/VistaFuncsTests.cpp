@@ -70,6 +70,12 @@ const TAnswerCase AnswerCases[] = {
      QMessageBox::No, ID_NO},
     {"classic Close shows as Abort and answers 3", TD_BUTTON_CLOSE | TD_BUTTON_RETRY, true,
      QMessageBox::Abort | QMessageBox::Retry, QMessageBox::Abort, ID_CLOSE},
+    {"Abort answers its own code", TD_BUTTON_ABORT | TD_BUTTON_RETRY | TD_BUTTON_IGNORE, false,
+     QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Abort, ID_ABORT},
+    {"Ignore answers 5", TD_BUTTON_ABORT | TD_BUTTON_RETRY | TD_BUTTON_IGNORE, false,
+     QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Ignore, ID_IGNORE},
+    {"classic Abort answers its own code", TD_BUTTON_ABORT | TD_BUTTON_RETRY | TD_BUTTON_IGNORE, true,
+     QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Abort, ID_ABORT},
 };
 
 TEST(TaskDialogTest, ButtonSetsShowTheirButtonsAndAnswerTheirCodes) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <vector>
@@ -361,3 +362,36 @@ TEST(GifImage, DamagedBytesGiveAPictureOrOurError) {
 }
 
 } // namespace
+
+TEST(GifDitheringTest, ErrorDiffusionMixesTheMapToTheAverageColour) {
+    QImage grey(40, 40, QImage::Format_BGR888);
+    grey.fill(QColor(128, 128, 128));
+    const TGIFColorMap blackAndWhite{qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    const std::vector<uint8_t> indices = DiffuseOntoColorMap(grey, blackAndWhite);
+    ASSERT_EQ(indices.size(), 1600u);
+    const auto white = std::count(indices.begin(), indices.end(), uint8_t(1));
+    EXPECT_NEAR(double(white) / 1600.0, 128.0 / 255.0, 0.03);
+    // Colours the map holds exactly carry no error.
+    QImage exact(3, 1, QImage::Format_BGR888);
+    exact.setPixelColor(0, 0, Qt::white);
+    exact.setPixelColor(1, 0, Qt::black);
+    exact.setPixelColor(2, 0, Qt::white);
+    EXPECT_EQ(DiffuseOntoColorMap(exact, blackAndWhite), (std::vector<uint8_t>{1, 0, 1}));
+    EXPECT_EQ(DiffuseOntoColorMap(exact, {}), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+TEST(GifDitheringTest, ABitmapWithManyColoursIsDitheredOnlyWhenAsked) {
+    QImage gradient(64, 64, QImage::Format_BGR888);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            gradient.setPixelColor(x, y, QColor(x * 4, y * 4, (x + y) * 2));
+    TGIFImage plain;
+    plain.Assign(TBitmap(gradient));
+    TGIFImage dithered;
+    dithered.SetDithering(true);
+    dithered.Assign(TBitmap(gradient));
+    ASSERT_FALSE(plain.Empty());
+    ASSERT_FALSE(dithered.Empty());
+    EXPECT_EQ(plain.GlobalColorMap(), dithered.GlobalColorMap());
+    EXPECT_NE(plain.Frames().front().Pixels, dithered.Frames().front().Pixels);
+}

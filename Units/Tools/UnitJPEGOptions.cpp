@@ -1,0 +1,165 @@
+#include "UnitJPEGOptions.h"
+
+#include "uSettings.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString KeyCompression = QStringLiteral("JPEGCompression");
+const QString KeyProgressive = QStringLiteral("JPEGProgressiveMode");
+const QString KeyOptimizeSize = QStringLiteral("JPEGOptimizeSize");
+const QString KeyOptimizeMode = QStringLiteral("JPEGOptimizeMode");
+constexpr int MaxPosition = 20;
+
+} // namespace
+
+TJpegOptionsValues ReadJpegOptions(const QString& section) {
+    TAppSettings& settings = AppSettings();
+    TJpegOptionsValues values;
+    values.Quality = settings.ReadInteger(section, KeyCompression, values.Quality);
+    values.Progressive = settings.ReadBool(section, KeyProgressive, values.Progressive);
+    values.OptimizeSize = settings.ReadInteger(section, KeyOptimizeSize, values.OptimizeSize);
+    values.OptimizeMode = settings.ReadBool(section, KeyOptimizeMode, values.OptimizeMode);
+    return values;
+}
+
+void WriteJpegOptions(const QString& section, const TJpegOptionsValues& values) {
+    TAppSettings& settings = AppSettings();
+    settings.WriteInteger(section, KeyCompression, values.Quality);
+    settings.WriteBool(section, KeyProgressive, values.Progressive);
+    settings.WriteInteger(section, KeyOptimizeSize, values.OptimizeSize);
+    settings.WriteBool(section, KeyOptimizeMode, values.OptimizeMode);
+}
+
+int JpegQualityPosition(int quality) {
+    return std::clamp(quality / 5, 0, MaxPosition);
+}
+
+int JpegSizeFromText(const QString& text) {
+    bool ok = false;
+    const int size = text.trimmed().toInt(&ok);
+    return ok ? size : 100;
+}
+
+TFormJpegOptions::TFormJpegOptions() {
+    setWindowFlag(Qt::Tool);
+    SetPosition(TPosition::poScreenCenter);
+}
+
+void TFormJpegOptions::FormCreate() {
+    setWindowTitle(L(QStringLiteral("JPEG compression")));
+    auto* layout = new QVBoxLayout(this);
+    auto* info = new QLabel(L(QStringLiteral("Choose JPEG mode and compression rate")) + u':', this);
+    info->setObjectName(QStringLiteral("LbInfo"));
+    layout->addWidget(info);
+
+    auto* group = new QGroupBox(L(QStringLiteral("JPEG")), this);
+    group->setObjectName(QStringLiteral("GbJPEGOption"));
+    auto* groupLayout = new QVBoxLayout(group);
+    FLbCompressionRate = new QLabel(group);
+    FLbCompressionRate->setObjectName(JpegOptionsNames::CompressionLabel);
+    FTbCompressionRate = new QSlider(Qt::Horizontal, group);
+    FTbCompressionRate->setObjectName(JpegOptionsNames::Compression);
+    FTbCompressionRate->setRange(0, MaxPosition);
+    FTbCompressionRate->setValue(15);
+    FTbCompressionRate->setTickPosition(QSlider::TicksBelow);
+    FCbProgressive = new QCheckBox(L(QStringLiteral("Progressive mode")), group);
+    FCbProgressive->setObjectName(JpegOptionsNames::Progressive);
+    groupLayout->addWidget(FLbCompressionRate);
+    groupLayout->addWidget(FTbCompressionRate);
+    groupLayout->addWidget(FCbProgressive);
+    layout->addWidget(group);
+
+    auto* sizeRow = new QHBoxLayout;
+    FCbOptimizeToSize = new QCheckBox(L(QStringLiteral("Optimize to size")) + u':', this);
+    FCbOptimizeToSize->setObjectName(JpegOptionsNames::OptimizeToSize);
+    FEdit1 = new QLineEdit(QStringLiteral("100"), this);
+    FEdit1->setObjectName(JpegOptionsNames::Size);
+    FEdit1->setEnabled(false);
+    auto* kb = new QLabel(L(QStringLiteral("Kb")), this);
+    kb->setObjectName(QStringLiteral("LbKb"));
+    sizeRow->addWidget(FCbOptimizeToSize);
+    sizeRow->addWidget(FEdit1);
+    sizeRow->addWidget(kb);
+    layout->addLayout(sizeRow);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    FBtOK = new QPushButton(L(QStringLiteral("Ok")), this);
+    FBtOK->setObjectName(JpegOptionsNames::Ok);
+    FBtCancel = new QPushButton(L(QStringLiteral("Cancel")), this);
+    FBtCancel->setObjectName(JpegOptionsNames::Cancel);
+    buttons->addWidget(FBtCancel);
+    buttons->addWidget(FBtOK);
+    layout->addLayout(buttons);
+
+    connect(FTbCompressionRate, &QSlider::valueChanged, this, [this] { UpdateLabel(); });
+    connect(FCbOptimizeToSize, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
+    connect(FBtOK, &QPushButton::clicked, this, [this] { Store(); });
+    connect(FEdit1, &QLineEdit::returnPressed, this, [this] { Store(); });
+    connect(FBtCancel, &QPushButton::clicked, this, [this] {
+        SetModalResult(mrCancel);
+        hide();
+    });
+    UpdateLabel();
+    UpdateEnabling();
+}
+
+void TFormJpegOptions::UpdateLabel() {
+    FLbCompressionRate->setText(
+        L(QStringLiteral("JPEG compression (%d%%):"))
+            .replace(QStringLiteral("%d"), QString::number(FTbCompressionRate->value() * 5))
+            .replace(QStringLiteral("%%"), QStringLiteral("%")));
+}
+
+void TFormJpegOptions::UpdateEnabling() {
+    FEdit1->setEnabled(FCbOptimizeToSize->isChecked());
+    FTbCompressionRate->setEnabled(!FCbOptimizeToSize->isChecked());
+}
+
+void TFormJpegOptions::LoadSection(const QString& section) {
+    FSection = section;
+    const TJpegOptionsValues values = ReadJpegOptions(section);
+    FTbCompressionRate->setValue(JpegQualityPosition(values.Quality));
+    FCbProgressive->setChecked(values.Progressive);
+    FEdit1->setText(QString::number(values.OptimizeSize));
+    FCbOptimizeToSize->setChecked(values.OptimizeMode);
+    UpdateLabel();
+    UpdateEnabling();
+}
+
+void TFormJpegOptions::Execute(const QString& section) {
+    LoadSection(section);
+    ShowModal();
+}
+
+void TFormJpegOptions::Store() {
+    TJpegOptionsValues values;
+    values.Quality = FTbCompressionRate->value() * 5;
+    values.Progressive = FCbProgressive->isChecked();
+    values.OptimizeSize = JpegSizeFromText(FEdit1->text());
+    values.OptimizeMode = FCbOptimizeToSize->isChecked();
+    WriteJpegOptions(FSection, values);
+    SetModalResult(mrOk);
+    hide();
+}
+
+void TFormJpegOptions::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        SetModalResult(mrCancel);
+        hide();
+        return;
+    }
+    TDBForm::keyPressEvent(event);
+}

@@ -1,0 +1,548 @@
+#include "uImageConvertThread.h"
+
+#include "GDIPlusRotate.h"
+#include "uBitmapResample.h"
+#include "uBitmapUtils.h"
+#include "uCollectionEvents.h"
+#include "uCryptFileFormat.h"
+#include "uCryptFiles.h"
+#include "uDevicePaths.h"
+#include "uExifUtils.h"
+#include "uExifWriting.h"
+#include "uFaceDataRotation.h"
+#include "uFileAssociations.h"
+#include "uGIFImage.h"
+#include "uImageLoading.h"
+#include "uJpegUtils.h"
+#include "uLockFiles.h"
+#include "uLogger.h"
+#include "uManagerObjects.h"
+#include "uMath.h"
+#include "uMediaRepository.h"
+#include "uMessageBoxService.h"
+#include "uPictureConversion.h"
+#include "uPixelFormat.h"
+#include "uProcessedFiles.h"
+#include "uRecordFiles.h"
+#include "uRecordUpdate.h"
+#include "uResultFile.h"
+#include "uSessionPasswords.h"
+#include "uSettings.h"
+#include "uStretch.h"
+#include "uTranslate.h"
+#include "uUpdaterStorage.h"
+#include "uWatermarkUtils.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString ConvertScope = QStringLiteral("ConvertImage");
+const QString JpegSection = QStringLiteral("ConvertImage");
+const QString WriteErrorText = QStringLiteral("Error writing data on disk: %s.");
+const QString ErrorCaption = QStringLiteral("Error");
+const QString SampleText = QStringLiteral("Sample text");
+
+constexpr int SilentWriteRetries = 4;
+constexpr unsigned long RetryPauseMs = 100;
+constexpr int InPlaceLockMs = 10000;
+constexpr int AfterWriteLockMs = 1000;
+constexpr qsizetype MaxNameBytes = 255;
+
+const QString JPEGClassName = QStringLiteral("TJPEGImage");
+const QString PNGClassName = QStringLiteral("TPNGImage");
+const QString BitmapClassName = QStringLiteral("TBitmap");
+const QString GIFClassName = QStringLiteral("TGIFImage");
+
+quint8 PercentTo255(int percent) {
+    return static_cast<quint8>(RoundRatio(qint64(std::clamp(percent, 0, 100)) * 255, 100));
+}
+
+bool IsRotationCode(int rotation) {
+    return rotation >= 1 && rotation <= 3;
+}
+
+// The longest start of `text` whose UTF-8 fits `bytes`, never cut inside a character (nor a pair).
+QString CutToUtf8Bytes(const QString& text, qsizetype bytes) {
+    qsizetype used = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const qsizetype size = QStringView(text).mid(i, length).toUtf8().size();
+        if (used + size > bytes)
+            break;
+        used += size;
+        i += length;
+    }
+    return text.left(i);
+}
+
+// The bytes replaced by their encryption in the program's current format; false when it failed.
+bool EncryptInMemory(QByteArray& bytes, const QString& password, const QString& fileName) {
+    QBuffer plain(&bytes);
+    plain.open(QIODevice::ReadOnly);
+    QByteArray encrypted;
+    QBuffer sink(&encrypted);
+    sink.open(QIODevice::WriteOnly);
+    if (!EnryptStreamV3(plain, sink, password, {}, nullptr, fileName))
+        return false;
+    plain.close();
+    bytes = encrypted;
+    return true;
+}
+
+} // namespace
+
+TWatermarkOptions ReadWatermarkOptions() {
+    TAppSettings& settings = AppSettings();
+    const QString& s = WatermarkSettingsSection;
+    TWatermarkOptions options;
+    options.Text = settings.ReadString(s, QStringLiteral("Text"), TranslateText(SampleText, ConvertScope));
+    options.Color = static_cast<TColor>(settings.ReadInteger(s, QStringLiteral("Color"), 0xFFFFFF));
+    options.Transparency = static_cast<quint8>(
+        std::clamp(settings.ReadInteger(s, QStringLiteral("TextTransparency"), 25), 0, 255));
+    options.BlockCountX = std::clamp(settings.ReadInteger(s, QStringLiteral("BlocksX"), 3), 1, 10);
+    options.BlockCountY = std::clamp(settings.ReadInteger(s, QStringLiteral("BlocksY"), 3), 1, 10);
+    options.FontName = settings.ReadString(s, QStringLiteral("Font"), QStringLiteral("Arial"));
+    options.DrawMode = settings.ReadInteger(s, QStringLiteral("Mode"), 1) != 0 ? wdmText : wdmImage;
+    options.KeepProportions = settings.ReadBool(s, QStringLiteral("KeepProportions"), true);
+    options.StartPoint = QPoint(settings.ReadInteger(s, QStringLiteral("ImageStartX"), 25),
+                                settings.ReadInteger(s, QStringLiteral("ImageStartY"), 25));
+    options.EndPoint = QPoint(settings.ReadInteger(s, QStringLiteral("ImageEndX"), 75),
+                              settings.ReadInteger(s, QStringLiteral("ImageEndY"), 75));
+    options.ImageFile = settings.ReadString(s, QStringLiteral("WatermarkImage"), QString());
+    options.ImageTransparency =
+        PercentTo255(settings.ReadInteger(s, QStringLiteral("ImageTransparency"), 50));
+    return options;
+}
+
+QString MakeOutputPath(const QString& workDirectory, const QString& sourceFile, const QString& suffix,
+                       const QString& extension) {
+    QString folder = workDirectory;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    QString cleanSuffix = suffix;
+    for (const QChar c : {u'"', u'%', u'*', u'/', u':', u'?', u'\\', u'|'})
+        cleanSuffix.replace(c, u'_');
+    const QFileInfo info(sourceFile);
+    const QString name = info.completeBaseName() + cleanSuffix;
+    const qsizetype room = std::max<qsizetype>(0, MaxNameBytes - extension.toUtf8().size());
+    return folder + CutToUtf8Bytes(name, room) + extension;
+}
+
+int EffectiveRotation(int request, qint32 itemID, qint32 storedRotation, std::optional<int> exifRotation) {
+    const qint32 stored = storedRotation & 7;
+    if (IsRotationCode(request))
+        return CombineRotations(stored & 3, request);
+    if (itemID > 0 && stored != 0)
+        return stored;
+    return exifRotation ? *exifRotation : RotationByExif;
+}
+
+TConvertRoute ChooseRoute(const TProcessingParams& params, const TRouteInput& input) {
+    const bool rotationOnly = params.Rotate && !input.IsDevicePath && !params.Resize &&
+                              !params.AddWatermark && !params.GeneratePreview;
+    if (!rotationOnly)
+        return TConvertRoute::Reencode;
+    if (input.SourceWritable || params.Convert) {
+        if (input.TargetIsSource && input.SourceIsJPEG && input.LosslessAvailable && !params.Convert)
+            return TConvertRoute::Lossless;
+        return TConvertRoute::Reencode;
+    }
+    return TConvertRoute::StoredRotationOnly;
+}
+
+QSize ResizeTarget(const TProcessingParams& params, int width, int height) {
+    if (!params.Resize)
+        return QSize(width, height);
+    int targetWidth = params.Width;
+    int targetHeight = params.Height;
+    if (!params.ResizeToSize) {
+        targetWidth = RoundRatio(qint64(params.PercentResize) * width, 100);
+        targetHeight = RoundRatio(qint64(params.PercentResize) * height, 100);
+    }
+    if (!params.SaveAspectRatio)
+        return QSize(targetWidth, targetHeight);
+    int fittedWidth = width;
+    int fittedHeight = height;
+    ProportionalSizeA(targetWidth, targetHeight, fittedWidth, fittedHeight);
+    return QSize(fittedWidth, fittedHeight);
+}
+
+TJPEGScale JpegDecodeScale(int width, int height, int targetWidth, int targetHeight) {
+    if (width <= 0 || height <= 0 || targetWidth <= 0 || targetHeight <= 0 || targetWidth >= width ||
+        targetHeight >= height)
+        return TJPEGScale::jsFullSize;
+    const auto scaled = [](int size, int divisor) { return (size + divisor - 1) / divisor; };
+    for (const auto& [divisor, scale] :
+         {std::pair{8, TJPEGScale::jsEighth}, std::pair{4, TJPEGScale::jsQuarter},
+          std::pair{2, TJPEGScale::jsHalf}})
+        if (scaled(width, divisor) >= 2 * targetWidth && scaled(height, divisor) >= 2 * targetHeight)
+            return scale;
+    return TJPEGScale::jsFullSize;
+}
+
+TImageConvertThread::TImageConvertThread(IImageConvertOwner* owner, const TProcessingParams& params,
+                                         std::unique_ptr<TMediaItem> item,
+                                         std::shared_ptr<IDBContext> context, const TGUID& stateID)
+    : TThreadEx(owner ? owner->StateOwner() : nullptr, stateID), FOwner(owner), FParams(params),
+      FItem(std::move(item)), FContext(std::move(context)) {}
+
+void TImageConvertThread::Start(IImageConvertOwner* owner, const TProcessingParams& params,
+                                std::unique_ptr<TMediaItem> item, std::shared_ptr<IDBContext> context,
+                                const TGUID& stateID) {
+    TThreadPtr<TImageConvertThread> thread(
+        new TImageConvertThread(owner, params, std::move(item), std::move(context), stateID));
+    thread->RegisterWithForm();
+    StartFreeOnTerminate(std::move(thread));
+}
+
+void TImageConvertThread::Execute() {
+    FAborted = false;
+    try {
+        Process();
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+    const QString fileName = FItem->FileName;
+    ProcessedFilesCollection().RemoveFile(fileName);
+    TEventValues values;
+    values.ID = FItem->ID;
+    values.FileName = fileName;
+    CollectionEvents().DoIDEvent(nullptr, FItem->ID, {cfRepaint}, values);
+    if (!FParams.GeneratePreview) {
+        const bool aborted = FAborted.load();
+        SynchronizeEx([this, aborted] { FOwner->ThreadEnd(*FItem, aborted); });
+    } else if (!FPreviewDelivered) {
+        SynchronizeEx([this, fileName] { FOwner->UpdatePreview(QImage(), fileName, 0, 0); });
+    }
+    FItem.reset();
+}
+
+void TImageConvertThread::Process() {
+    const QString fileName = FItem->FileName;
+    const QFileInfo info(fileName);
+    const QString sourceExt = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    TFileAssociations& associations = TFileAssociations::Instance();
+    const TGraphicClass sourceClass = associations.GetGraphicClass(sourceExt);
+    if (!sourceClass)
+        return;
+    const bool devicePath = IsDevicePath(fileName);
+    QString password;
+    if (!devicePath && IsEncryptedFile(fileName)) {
+        password = SessionPasswords().FindForFile(fileName);
+        if (password.isEmpty())
+            return;
+    }
+    const bool sourceWritable = associations.IsConvertableExt(sourceExt);
+    const TGraphicClass targetClass =
+        FParams.Convert ? FParams.GraphicClass : (sourceWritable ? sourceClass : FParams.GraphicClass);
+    const QString extension =
+        targetClass == sourceClass ? sourceExt : associations.GetGraphicClassExt(targetClass);
+    const QString output = MakeOutputPath(FParams.WorkDirectory, fileName, FParams.Suffix, extension);
+    FInPlace = !devicePath && IsSameFile(output, fileName);
+
+    InitGDIPlus();
+    int rotation = 0;
+    if (FParams.Rotate) {
+        std::optional<int> exifRotation;
+        if (FParams.Rotation == RotationByExif && !(FItem->ID > 0 && (FItem->Rotation & 7) != 0))
+            ReadExifRotation(exifRotation);
+        rotation = EffectiveRotation(FParams.Rotation, FItem->ID, FItem->Rotation, exifRotation);
+    }
+
+    TRouteInput route;
+    route.IsDevicePath = devicePath;
+    route.SourceWritable = sourceWritable;
+    route.SourceIsJPEG = sourceClass.Name() == JPEGClassName;
+    route.TargetIsSource = targetClass == sourceClass;
+    route.LosslessAvailable = GDIPlusAvailable();
+    switch (ChooseRoute(FParams, route)) {
+    case TConvertRoute::StoredRotationOnly:
+        ProcessStoredRotation(rotation);
+        return;
+    case TConvertRoute::Lossless:
+        if (ProcessLossless(output, password, rotation))
+            return;
+        // Turning would crop (or the coefficients cannot be read): the picture is re-encoded turned.
+        break;
+    case TConvertRoute::Reencode:
+        break;
+    }
+    if (targetClass.CanCreate())
+        ProcessReencode(output, password, targetClass, rotation);
+}
+
+int TImageConvertThread::ReadExifRotation(std::optional<int>& exifRotation) {
+    try {
+        TExifData exif;
+        if (LoadExifFromFile(exif, FItem->FileName, true))
+            exifRotation = ExifOrientationToRotation(exif.Orientation());
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+    return exifRotation.value_or(RotationByExif);
+}
+
+bool TImageConvertThread::ProcessLossless(const QString& output, const QString& password, int rotation) {
+    QByteArray source;
+    if (!password.isEmpty()) {
+        QBuffer plain;
+        plain.open(QIODevice::ReadWrite);
+        if (!DecryptFileToMemory(FItem->FileName, password, plain))
+            return true; // skipped, as a failed decryption is
+        source = plain.data();
+    } else {
+        QFile file(FItem->FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return true;
+        source = file.readAll();
+    }
+    QByteArray turned;
+    if (RotateGDIPlusJPEGBytes(source, turned, RotationToEncoderValue(rotation)) !=
+        TJPEGTransformResult::Done)
+        return false;
+    source.clear();
+
+    // The EXIF describes the turned picture: its size from its own header.
+    const TJPEGImage header(turned);
+    QBuffer stream(&turned);
+    stream.open(QIODevice::ReadWrite);
+    FixJPEGStreamExif(stream, header.Width(), header.Height());
+    stream.close();
+    if (!password.isEmpty() && !EncryptInMemory(turned, password, FItem->FileName))
+        return true;
+    if (WriteResult(output, turned) && FInPlace)
+        AfterInPlaceWrite(rotation);
+    return true;
+}
+
+void TImageConvertThread::ProcessStoredRotation(int rotation) {
+    if (rotation < 0 || rotation > 3)
+        return;
+    if (FItem->ID < 1) {
+        std::unique_ptr<TMediaItem> copy = FItem->Copy();
+        copy->Rotation = rotation + 16;
+        copy->Include = true;
+        SynchronizeEx([&copy] { GetUpdaterStorage().AddFile(copy.get(), UpdaterPriorityUser); });
+        return;
+    }
+    if ((FItem->Rotation & 7) == rotation || !FContext)
+        return;
+    FContext->MediaRepository()->UpdateRotation(FItem->ID, rotation);
+    FItem->Rotation = rotation;
+    TEventValues values;
+    values.ID = FItem->ID;
+    values.FileName = FItem->FileName;
+    values.Rotation = rotation;
+    CollectionEvents().DoIDEvent(nullptr, FItem->ID, {cfRotation}, values);
+}
+
+void TImageConvertThread::ProcessReencode(const QString& output, const QString& password,
+                                          const TGraphicClass& targetClass, int rotation) {
+    TImageLoadFlags flags =
+        ilfGraphic | ilfICCProfile | ilfEXIF | ilfFullRAW | ilfPassword | ilfDontUpdateInfo;
+    if (FParams.GeneratePreview)
+        flags |= ilfHalfRawImage;
+    std::shared_ptr<ILoadImageInfo> info;
+    if (!LoadImageFromPath(*FItem, -1, QString(), flags, info, 0, 0, this) || !info)
+        return;
+    std::unique_ptr<TGraphic> graphic = info->ExtractGraphic();
+    if (!graphic || graphic->Empty() || !SynchronizeCheck())
+        return;
+
+    // Decode.
+    const int width = graphic->Width();
+    const int height = graphic->Height();
+    QSize target = ResizeTarget(FParams, width, height);
+    if (FParams.GeneratePreview) {
+        JPEGScale(*graphic, FParams.PreviewWidth, FParams.PreviewHeight);
+    } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get()); jpeg && FParams.Resize) {
+        jpeg->SetScale(JpegDecodeScale(width, height, target.width(), target.height()));
+    }
+    QImage bitmap;
+    AssignGraphic(bitmap, *graphic);
+    graphic.reset();
+    if (bitmap.isNull() || !SynchronizeCheck())
+        return;
+
+    // Resize.
+    if (FParams.Resize) {
+        if (FParams.GeneratePreview) {
+            int w = target.width(), h = target.height();
+            ProportionalSize(FParams.PreviewWidth, FParams.PreviewHeight, w, h);
+            target = QSize(w, h);
+        }
+        target = target.expandedTo(QSize(1, 1));
+        if (PixelFormatOf(bitmap) == TPixelFormat::pf32bit) {
+            try {
+                QImage resized;
+                DoResize(target.width(), target.height(), bitmap, resized);
+                bitmap = resized;
+            } catch (const std::exception& e) {
+                EventLogException(e);
+            }
+        } else if (bitmap.size() != target) {
+            QImage resized(target, QImage::Format_BGR888);
+            Stretch(bitmap, resized, Lanczos3Filter, 3.0f);
+            bitmap = resized;
+        }
+        if (!SynchronizeCheck())
+            return;
+    }
+
+    // Rotate.
+    if (FParams.Rotate && !IsDevicePath(FItem->FileName))
+        ApplyRotate(bitmap, rotation);
+    if (PixelFormatOf(bitmap) == TPixelFormat::pf24bit)
+        info->TryUpdateICCProfile(bitmap);
+
+    // Watermark.
+    if (FParams.AddWatermark) {
+        const TWatermarkOptions& mark = FParams.WatermarkOptions;
+        if (mark.DrawMode == wdmText) {
+            DrawWatermarkText(bitmap, mark.BlockCountX, mark.BlockCountY, mark.Text, -1, mark.Color,
+                              mark.Transparency, mark.FontName);
+        } else {
+            TMediaItem markItem;
+            markItem.FileName = mark.ImageFile;
+            std::shared_ptr<ILoadImageInfo> markInfo;
+            try {
+                if (!mark.ImageFile.isEmpty() &&
+                    LoadImageFromPath(markItem, -1, QString(),
+                                      ilfGraphic | ilfICCProfile | ilfPassword | ilfAskUserPassword, markInfo,
+                                      0, 0, this) &&
+                    markInfo) {
+                    const QImage picture =
+                        markInfo->GenerateBitmap(markItem, 0, 0, TPixelFormat::pf32bit, 0, 0);
+                    if (!picture.isNull())
+                        DrawWatermarkImage(bitmap, picture, mark.StartPoint, mark.EndPoint,
+                                           mark.KeepProportions, mark.ImageTransparency);
+                }
+            } catch (const std::exception& e) {
+                EventLogException(e);
+            }
+        }
+        if (!SynchronizeCheck())
+            return;
+    }
+
+    // Encode.
+    std::unique_ptr<TGraphic> result = targetClass.Create();
+    if (auto* gif = dynamic_cast<TGIFImage*>(result.get()))
+        gif->SetDithering(true);
+    if (targetClass.Name() != PNGClassName && targetClass.Name() != BitmapClassName)
+        SetPixelFormat(bitmap, TPixelFormat::pf24bit);
+    AssignToGraphic(*result, bitmap);
+    bitmap = QImage();
+    SetJPEGGraphicSaveOptions(JpegSection, *result);
+    auto* jpeg = dynamic_cast<TJPEGImage*>(result.get());
+    if (jpeg)
+        FreeJpegBitmap(*jpeg);
+
+    bool written = false;
+    if (!FParams.GeneratePreview) {
+        QByteArray bytes = result->SaveToBytes();
+        if (jpeg && !IsDevicePath(FItem->FileName)) {
+            QBuffer stream(&bytes);
+            stream.open(QIODevice::ReadWrite);
+            try {
+                info->AppendExifToStream(stream, *result);
+            } catch (const std::exception& e) {
+                EventLogException(e);
+            }
+        }
+        if (!password.isEmpty() && !EncryptInMemory(bytes, password, FItem->FileName))
+            return;
+        written = WriteResult(output, bytes);
+    }
+    // The picture as written (or as it would be) is what the window shows.
+    if (FParams.PreviewWidth != 0 && FParams.PreviewHeight != 0) {
+        if (jpeg)
+            JPEGScale(*result, FParams.PreviewWidth, FParams.PreviewHeight);
+        QImage back;
+        AssignGraphic(back, *result);
+        DeliverPreview(back);
+    }
+    if (written && FInPlace)
+        AfterInPlaceWrite(rotation);
+}
+
+void TImageConvertThread::DeliverPreview(const QImage& picture) {
+    if (picture.isNull())
+        return;
+    QImage source = picture;
+    int w = source.width(), h = source.height();
+    ProportionalSize(FParams.PreviewWidth, FParams.PreviewHeight, w, h);
+    QImage preview;
+    DoResize(std::max(w, 1), std::max(h, 1), source, preview);
+    const QString fileName = FItem->FileName;
+    const QSize size = picture.size();
+    if (SynchronizeEx([&] { FOwner->UpdatePreview(preview, fileName, size.width(), size.height()); }))
+        FPreviewDelivered = true;
+}
+
+void TImageConvertThread::AfterInPlaceWrite(int rotation) {
+    const QString fileName = FItem->FileName;
+    if (FParams.Rotate) {
+        if (FItem->ID > 0 && FContext)
+            FContext->MediaRepository()->UpdateRotation(FItem->ID, 0);
+        FItem->Rotation = 0;
+        if (IsRotationCode(rotation))
+            if (const std::shared_ptr<IFaceDataRotation> faces = FaceDataRotation()) {
+                faces->RotateCacheData(fileName, rotation);
+                if (FItem->ID > 0)
+                    faces->RotateDBData(FContext, FItem->ID, rotation);
+            }
+    }
+    if (FItem->ID > 0 && FContext)
+        UpdateImageRecord(FContext, nullptr, fileName, FItem->ID);
+    TEventValues values;
+    values.ID = FItem->ID;
+    values.FileName = fileName;
+    values.NewName = fileName;
+    CollectionEvents().DoIDEvent(nullptr, FItem->ID, {cfImage, cfRepaint}, values);
+    TLockFiles::Instance().AddLockedFile(fileName, AfterWriteLockMs);
+}
+
+bool TImageConvertThread::WriteResult(const QString& output, const QByteArray& bytes) {
+    if (FInPlace)
+        TLockFiles::Instance().AddLockedFile(output, InPlaceLockMs);
+    int failures = 0;
+    for (;;) {
+        const QString error = WriteResultFile(output, bytes);
+        if (error.isEmpty())
+            return true;
+        FLastError = error;
+        if (!GOM().IsObj(FOwner ? FOwner->StateOwner()->OwnerObject() : nullptr))
+            return false;
+        ++failures;
+        if (failures <= SilentWriteRetries) {
+            QThread::msleep(RetryPauseMs);
+            continue;
+        }
+        const int answer = ShowWriteError(error);
+        if (answer == ID_RETRY)
+            continue;
+        if (answer == ID_ABORT)
+            FAborted = true;
+        return false;
+    }
+}
+
+int TImageConvertThread::ShowWriteError(const QString& message) {
+    int answer = ID_NONE;
+    TMessageBoxRequest request;
+    request.Owner = FOwner ? FOwner->StateOwner()->OwnerObject() : nullptr;
+    request.Content = TranslateText(WriteErrorText, ConvertScope).replace(QStringLiteral("%s"), message);
+    request.Title = TranslateText(ErrorCaption, ConvertScope);
+    request.Icon = TD_ICON_ERROR;
+    request.Buttons = TD_BUTTON_ABORT | TD_BUTTON_RETRY | TD_BUTTON_IGNORE;
+    if (!SynchronizeEx([&] { answer = AskMessageBox(request); }))
+        return ID_NONE;
+    return answer;
+}

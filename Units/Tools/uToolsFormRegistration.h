@@ -1,0 +1,7 @@
+#pragma once
+// The start-up step that registers the tool windows (batch processing, JPEG options). GUI thread,
+// once, right after RegisterExplorerFormInterfaces.
+
+#include "uFormInterfaces.h"
+
+void RegisterToolsFormInterfaces(TFormInterfaces& registry = FormInterfaces());

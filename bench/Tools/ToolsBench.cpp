@@ -1,0 +1,177 @@
+// The batch window against the command-line tools on the same files. N different photo-like
+// 4032 x 3024 JPEGs (quality 90, with EXIF; N from LUMORIA_BENCH_FILES, 200 by default;
+// LUMORIA_BENCH_SCALE_DOWN divides the sides). (a) The window's OK path offscreen with its real workers,
+// fitting into 1600 x 1600 with proportions kept, JPEG at the "ConvertImage" defaults (85), against
+// vipsthumbnail --size 1600 (Q=85) in one process per processor (VIPS_CONCURRENCY=1): files per second,
+// goal ours >= 0.8 x vips. (b) RotateImages (right, at once) against jpegtran -rotate 90 -perfect
+// -copy all in one lane per processor, on copies: wall time, goal ours <= 1.2 x jpegtran, and every
+// file of ours decodes to exactly jpegtran's pixels.
+#include "../BenchPhotoFiles.h"
+#include "UnitSizeResizerForm.h"
+#include "uFileAssociations.h"
+#include "uFreeImageFormats.h"
+#include "uJPEGImage.h"
+#include "uRuntime.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <thread>
+
+using namespace BenchPhotoFiles;
+
+namespace {
+
+QStringList CopyFiles(const QStringList& files, const QString& folder) {
+    QDir().mkpath(folder);
+    QStringList copies;
+    for (const QString& file : files) {
+        const QString copy = folder + u'/' + QFileInfo(file).fileName();
+        QFile::copy(file, copy);
+        copies.append(copy);
+    }
+    return copies;
+}
+
+TMediaItemCollection Selected(const QStringList& files) {
+    TMediaItemCollection items;
+    for (const QString& file : files)
+        items.AddFile(file).Selected = true;
+    return items;
+}
+
+// Runs the window until it closes itself; seconds from OK to the close.
+template <class F> double RunWindow(const F& start) {
+    QPointer<TFormSizeResizer> form(CreateForm<TFormSizeResizer>());
+    QElapsedTimer timer;
+    timer.start();
+    start(*form);
+    while (form)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double RunProcesses(const QString& program, const std::vector<QStringList>& lanes,
+                    const QProcessEnvironment& environment, bool& ok) {
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (const QStringList& arguments : lanes) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(program, arguments);
+        running.push_back(std::move(process));
+    }
+    ok = true;
+    for (const auto& process : running)
+        ok = process->waitForFinished(-1) && process->exitCode() == 0 && ok;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+QImage Decoded(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    TJPEGImage jpeg(in.readAll());
+    jpeg.Decode();
+    return jpeg.Bitmap();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    // The bench's own settings, never the user's.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+    QApplication application(argc, argv);
+    RegisterBasicPictureFormats();
+    RegisterFreeImagePictureFormats();
+    SetProcessorCount(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    const int lanes = ProcessorCount();
+
+    const int count = FileCount();
+    const QImage base = PhotoLike(4032 / ScaleDown(), 3024 / ScaleDown());
+    QDir(folder.path()).mkdir(QStringLiteral("pictures"));
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files.append(folder.filePath(QStringLiteral("pictures/photo%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+    RunOnAllProcessors(count, [&](int i) { WritePicture(base, i, files[i]); });
+    const int box = 1600 / ScaleDown();
+
+    // (a) Resizing.
+    const QString ours = folder.filePath(QStringLiteral("ours"));
+    QDir().mkpath(ours);
+    const TMediaItemCollection items = Selected(files);
+    const double resizeSeconds = RunWindow([&](TFormSizeResizer& form) {
+        form.ResizeImages(nullptr, items);
+        form.findChild<QCheckBox*>(SizeResizerNames::Rotate)->setChecked(false);
+        form.findChild<QComboBox*>(SizeResizerNames::ResizeList)->setCurrentIndex(13);
+        form.findChild<QLineEdit*>(SizeResizerNames::Width)->setText(QString::number(box));
+        form.findChild<QLineEdit*>(SizeResizerNames::Height)->setText(QString::number(box));
+        form.findChild<QCheckBox*>(SizeResizerNames::AspectRatio)->setChecked(true);
+        form.SetSavePath(ours);
+        form.BtOkClick();
+    });
+    const int written = QDir(ours).entryList(QDir::Files).size();
+    const QString vips = folder.filePath(QStringLiteral("vips"));
+    QDir().mkpath(vips);
+    std::vector<QStringList> vipsLanes(static_cast<size_t>(std::min(lanes, count)));
+    for (size_t p = 0; p < vipsLanes.size(); ++p) {
+        vipsLanes[p] = {QStringLiteral("--size"), QString::number(box), QStringLiteral("-o"),
+                        vips + QStringLiteral("/%s.jpg[Q=85]")};
+        for (size_t i = p; i < size_t(count); i += vipsLanes.size())
+            vipsLanes[p].append(files[int(i)]);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
+    bool vipsOk = false;
+    const double vipsSeconds = RunProcesses(QStringLiteral("vipsthumbnail"), vipsLanes, environment, vipsOk);
+
+    // (b) Turning.
+    const QStringList turnOurs = CopyFiles(files, folder.filePath(QStringLiteral("turn-ours")));
+    const QStringList turnTheirs = CopyFiles(files, folder.filePath(QStringLiteral("turn-jpegtran")));
+    const TMediaItemCollection turnItems = Selected(turnOurs);
+    const double turnSeconds =
+        RunWindow([&](TFormSizeResizer& form) { form.RotateImages(nullptr, turnItems, true, 1); });
+    std::vector<QStringList> jpegtranLanes(static_cast<size_t>(std::min(lanes, count)));
+    // One shell per lane runs its share one after another, as a lane of our workers does.
+    for (size_t p = 0; p < jpegtranLanes.size(); ++p) {
+        QString script;
+        for (size_t i = p; i < size_t(count); i += jpegtranLanes.size())
+            script += QStringLiteral("jpegtran -rotate 90 -perfect -copy all -outfile '%1.t' '%1' && mv '%1.t' '%1' || exit 1\n")
+                          .arg(turnTheirs[int(i)]);
+        jpegtranLanes[p] = {QStringLiteral("-c"), script};
+    }
+    bool jpegtranOk = false;
+    const double jpegtranSeconds = RunProcesses(QStringLiteral("sh"), jpegtranLanes, environment, jpegtranOk);
+    int samePixels = 0;
+    for (int i = 0; i < count; ++i) {
+        const QImage a = Decoded(turnOurs[i]);
+        if (!a.isNull() && a == Decoded(turnTheirs[i]))
+            ++samePixels;
+    }
+
+    std::printf("files %d (%dx%d), threads %d\n", count, base.width(), base.height(), lanes);
+    const double rate = resizeSeconds > 0 ? count / resizeSeconds : 0;
+    const double vipsRate = vipsSeconds > 0 ? count / vipsSeconds : 0;
+    std::printf("(a) batch resize: %.1f files/s (%d written); vipsthumbnail: %.1f files/s%s\n", rate, written,
+                vipsRate, vipsOk ? "" : " (failed)");
+    if (vipsRate > 0)
+        std::printf("    ratio ours/vips: %.2f (goal >= 0.80)\n", rate / vipsRate);
+    std::printf("(b) batch turn: %.3f s; jpegtran: %.3f s%s; same pixels %d of %d\n", turnSeconds, jpegtranSeconds,
+                jpegtranOk ? "" : " (failed)", samePixels, count);
+    if (jpegtranSeconds > 0)
+        std::printf("    ratio ours/jpegtran: %.2f (goal <= 1.20)\n", turnSeconds / jpegtranSeconds);
+    return written == count && samePixels == count ? 0 : 1;
+}
