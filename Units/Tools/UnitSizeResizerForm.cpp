@@ -551,7 +551,6 @@ void TFormSizeResizer::RotateImages(TDBForm* owner, const TMediaItemCollection& 
     });
     if (runAtOnce) {
         FPreviewTimer.stop();
-        FCloseWhenDone = true;
         BtOkClick();
         return;
     }
@@ -676,8 +675,8 @@ void TFormSizeResizer::BtOkClick() {
     }
     NewFormState();
     const int workers = std::min(FItems->Count(), std::max(1, ProcessorCount()));
-    if (workers == 0 && FCloseWhenDone) {
-        close();
+    if (workers == 0) {
+        CloseWindow();
         return;
     }
     for (int i = 0; i < workers; ++i)
@@ -706,7 +705,18 @@ void TFormSizeResizer::ThreadEnd(const TMediaItem& item, bool aborted) {
         return;
     }
     if (FRunning <= 0 || aborted)
+        CloseWindow();
+}
+
+void TFormSizeResizer::CloseWindow() {
+    if (isVisible()) {
         close();
+        return;
+    }
+    // A window that was never shown (a turn run at once) gets no close event.
+    FPreviewTimer.stop();
+    TerminateAllThreads();
+    deleteLater();
 }
 
 void TFormSizeResizer::keyPressEvent(QKeyEvent* event) {

@@ -148,6 +148,7 @@ private:
     void StartNextWorker();
     void PaintPreview(QPainter& painter);
     void ChangeDirectory();
+    void CloseWindow();
 
     std::unique_ptr<TMediaItemCollection> FItems;
     int FCurrentIndex = -1;
@@ -159,7 +160,6 @@ private:
     int FTotal = 0;
     int FRunning = 0;
     bool FProcessing = false;
-    bool FCloseWhenDone = false;
     bool FSkipFirstResize = true;
     bool FApplyingPreset = false;
     TConvertWorkerFactory FWorkerFactory;

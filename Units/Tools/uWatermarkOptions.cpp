@@ -86,7 +86,9 @@ TWatermarkArea::TWatermarkArea(QSize box)
       FSecond(box.width() * 3 / 4, box.height() * 3 / 4) {}
 
 QRect TWatermarkArea::Area() const {
-    return QRect(FFirst, FSecond).normalized();
+    // Not QRect::normalized: for corners in reverse order it moves them by a pixel.
+    return QRect(QPoint(std::min(FFirst.x(), FSecond.x()), std::min(FFirst.y(), FSecond.y())),
+                 QPoint(std::max(FFirst.x(), FSecond.x()), std::max(FFirst.y(), FSecond.y())));
 }
 
 void TWatermarkArea::SetCorners(QPoint first, QPoint second) {

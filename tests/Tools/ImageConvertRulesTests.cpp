@@ -22,7 +22,7 @@ TEST(ImageConvertRules, OutputPaths) {
     const QString longCyrillic(126, QChar(0x0436));
     const TPathCase cases[] = {
         {"suffix characters become underscores", "/out", "/in/a.jpg", "_\"%*/:?\\|x", ".jpg",
-         "/out/a__________x.jpg"},
+         "/out/a_________x.jpg"},
         {"folder gets its slash once", "/out/", "/in/a.jpg", "_s", ".png", "/out/a_s.png"},
         {"no suffix keeps the name", "/in", "/in/a.JPG", "", ".JPG", "/in/a.JPG"},
         {"only the last extension goes", "/o", "/in/a.b.jpeg", "_p", ".jpg", "/o/a.b_p.jpg"},
@@ -133,7 +133,9 @@ TEST(ImageConvertRules, ResizeTargets) {
     params.PercentResize = 25;
     EXPECT_EQ(ResizeTarget(params, 4032, 3024), QSize(1008, 756));
     params.PercentResize = 50;
+    params.SaveAspectRatio = false;
     EXPECT_EQ(ResizeTarget(params, 5, 3), QSize(2, 2)); // 2.5 and 1.5 round to even
+    params.SaveAspectRatio = true;
     params.ResizeToSize = true;
     params.Width = 320;
     params.Height = 240;

@@ -7,6 +7,7 @@
 #include "uPNGImage.h"
 #include "uPictureConversion.h"
 #include "uSessionPasswords.h"
+#include "uStrongCrypt.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,8 @@ TEST_F(ImageConvertThreadTest, AnEncryptedSourceGivesAnEncryptedTurnedResult) {
     const QString file = MakeJpeg(QStringLiteral("secret.jpg"));
     const QByteArray reference = JpegtranRotate(file, 270);
     const QString password = QStringLiteral("correct horse");
-    ASSERT_EQ(CryptGraphicFileV3(file, password, 0), 0);
+    InitCiphers();
+    ASSERT_EQ(CryptGraphicFileV3(file, password, 0), CryptResultOk);
     ASSERT_TRUE(IsEncryptedFile(file));
     SessionPasswords().AddForSession(password);
 

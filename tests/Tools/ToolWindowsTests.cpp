@@ -21,6 +21,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <memory>
 
@@ -146,6 +147,7 @@ TEST_F(WatermarkOptionsTest, AReversedAreaIsStoredSmallerFirst) {
     area.Press(QPoint(300, 300)); // outside the current area: a new one starts
     area.Move(QPoint(100, 50));
     area.Release(QPoint(100, 50));
+    EXPECT_EQ(area.Area(), QRect(QPoint(100, 50), QPoint(300, 300)));
     form->Save();
     const QString section = WatermarkSettingsSection;
     EXPECT_EQ(AppSettings().ReadInteger(section, QStringLiteral("ImageStartX"), 0), 25); // 100 of 401
@@ -520,7 +522,8 @@ TEST_F(BatchWindowTest, RotateImagesAtOnceNeverShowsAndRewritesInPlace) {
     EXPECT_EQ(Started[0].Params.Rotation, 1);
     EXPECT_TRUE(Started[0].Params.Suffix.isEmpty());
     EXPECT_EQ(Started[0].Params.WorkDirectory, FFolder.path());
-    form->ThreadEnd(*Started[0].Item, false);
+    // Workers report from the event loop, as the thread bridge delivers their calls.
+    QTimer::singleShot(0, form, [&] { form->ThreadEnd(*Started[0].Item, false); });
     ProcessEventsUntil([&] { return Window.isNull(); }, 1000);
     EXPECT_TRUE(Window.isNull());
 }
