@@ -319,7 +319,6 @@ void TFormFastFileRenamer::FillGrid() {
         FGrid->setItem(row, 0, new QTableWidgetItem(QFileInfo(FPaths[row]).fileName()));
         FGrid->setItem(row, 1, new QTableWidgetItem);
     }
-    FGrid->setColumnWidth(0, std::max(50, FGrid->width() / 2));
     ComputeNames();
 }
 
@@ -408,6 +407,13 @@ void TFormFastFileRenamer::SaveMasks() {
         settings.WriteString(RenamerSection, MaskValuePrefix + QString::number(i + 1),
                              FCmMaskList->itemText(i));
     settings.WriteString(OptionsSection, RenameTextKey, FCmMaskList->currentText());
+}
+
+void TFormFastFileRenamer::resizeEvent(QResizeEvent* event) {
+    TDBForm::resizeEvent(event);
+    // The new names start at half of the grid.
+    if (FGrid)
+        FGrid->setColumnWidth(0, std::max(50, FGrid->width() / 2));
 }
 
 void TFormFastFileRenamer::closeEvent(QCloseEvent* event) {

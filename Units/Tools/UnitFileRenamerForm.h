@@ -81,6 +81,7 @@ public:
 protected:
     void FormCreate() override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FillGrid();

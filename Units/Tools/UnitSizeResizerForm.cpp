@@ -13,6 +13,7 @@
 #include "uFileAssociations.h"
 #include "uFileUtils.h"
 #include "uFormCollection.h"
+#include "uFormManager.h"
 #include "uLogger.h"
 #include "uMessageBoxService.h"
 #include "uProcessedFiles.h"
@@ -171,6 +172,7 @@ TFormSizeResizer::TFormSizeResizer() : FItems(std::make_unique<TMediaItemCollect
 
 TFormSizeResizer::~TFormSizeResizer() {
     FPreviewTimer.stop();
+    UnRegisterMainForm(this);
     if (!FProcessingList.isEmpty()) {
         for (const QString& file : std::as_const(FProcessingList))
             ProcessedFilesCollection().RemoveFile(file);
@@ -187,6 +189,8 @@ TFormSizeResizer::~TFormSizeResizer() {
 
 void TFormSizeResizer::FormCreate() {
     FContext = DBManagerInstance().DBContext();
+    // A main window: the program stays open while a batch runs.
+    RegisterMainForm(this);
     setWindowTitle(L(QStringLiteral("Change Image")));
     setMinimumSize(MinimumWidth, MinimumHeight);
     auto* layout = new QVBoxLayout(this);
@@ -211,6 +215,7 @@ void TFormSizeResizer::FormCreate() {
     FBack = new Zarvik::TWebLink(this);
     FBack->setObjectName(SizeResizerNames::Back);
     FBack->SetText(QStringLiteral("<"));
+    FBack->setMinimumSize(24, 24);
     FImageName = new QLineEdit(this);
     FImageName->setObjectName(SizeResizerNames::ImageName);
     FImageName->setReadOnly(true);
@@ -219,6 +224,7 @@ void TFormSizeResizer::FormCreate() {
     FNext = new Zarvik::TWebLink(this);
     FNext->setObjectName(SizeResizerNames::Next);
     FNext->SetText(QStringLiteral(">"));
+    FNext->setMinimumSize(24, 24);
     nameRow->addWidget(FBack);
     nameRow->addWidget(FImageName, 1);
     nameRow->addWidget(FNext);

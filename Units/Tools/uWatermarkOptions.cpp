@@ -318,6 +318,7 @@ void TFrmWatermarkOptions::FormCreate() {
     FImageLink = new Zarvik::TWebLink(imagePage);
     FImageLink->setObjectName(WatermarkNames::ImageLink);
     FImageLink->SetText(L(QStringLiteral("Click to select watermark image")));
+    FImageLink->setMinimumSize(200, 20);
     imageLayout->addWidget(FImageLink);
     auto* imageRow = new QHBoxLayout;
     FKeepProportions = new QCheckBox(L(QStringLiteral("Keep proportions")), imagePage);

@@ -14,8 +14,8 @@
 #include "uRuntime.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,10 +42,10 @@ QStringList CopyFiles(const QStringList& files, const QString& folder) {
     return copies;
 }
 
-TMediaItemCollection Selected(const QStringList& files) {
-    TMediaItemCollection items;
+std::unique_ptr<TMediaItemCollection> Selected(const QStringList& files) {
+    auto items = std::make_unique<TMediaItemCollection>();
     for (const QString& file : files)
-        items.AddFile(file).Selected = true;
+        items->AddFile(file).Selected = true;
     return items;
 }
 
@@ -112,9 +112,9 @@ int main(int argc, char** argv) {
     // (a) Resizing.
     const QString ours = folder.filePath(QStringLiteral("ours"));
     QDir().mkpath(ours);
-    const TMediaItemCollection items = Selected(files);
+    const auto items = Selected(files);
     const double resizeSeconds = RunWindow([&](TFormSizeResizer& form) {
-        form.ResizeImages(nullptr, items);
+        form.ResizeImages(nullptr, *items);
         form.findChild<QCheckBox*>(SizeResizerNames::Rotate)->setChecked(false);
         form.findChild<QComboBox*>(SizeResizerNames::ResizeList)->setCurrentIndex(13);
         form.findChild<QLineEdit*>(SizeResizerNames::Width)->setText(QString::number(box));
@@ -141,15 +141,16 @@ int main(int argc, char** argv) {
     // (b) Turning.
     const QStringList turnOurs = CopyFiles(files, folder.filePath(QStringLiteral("turn-ours")));
     const QStringList turnTheirs = CopyFiles(files, folder.filePath(QStringLiteral("turn-jpegtran")));
-    const TMediaItemCollection turnItems = Selected(turnOurs);
+    const auto turnItems = Selected(turnOurs);
     const double turnSeconds =
-        RunWindow([&](TFormSizeResizer& form) { form.RotateImages(nullptr, turnItems, true, 1); });
+        RunWindow([&](TFormSizeResizer& form) { form.RotateImages(nullptr, *turnItems, true, 1); });
     std::vector<QStringList> jpegtranLanes(static_cast<size_t>(std::min(lanes, count)));
     // One shell per lane runs its share one after another, as a lane of our workers does.
     for (size_t p = 0; p < jpegtranLanes.size(); ++p) {
         QString script;
         for (size_t i = p; i < size_t(count); i += jpegtranLanes.size())
-            script += QStringLiteral("jpegtran -rotate 90 -perfect -copy all -outfile '%1.t' '%1' && mv '%1.t' '%1' || exit 1\n")
+            script += QStringLiteral("jpegtran -rotate 90 -perfect -copy all -outfile '%1.t' '%1' && mv "
+                                     "'%1.t' '%1' || exit 1\n")
                           .arg(turnTheirs[int(i)]);
         jpegtranLanes[p] = {QStringLiteral("-c"), script};
     }
@@ -169,8 +170,8 @@ int main(int argc, char** argv) {
                 vipsRate, vipsOk ? "" : " (failed)");
     if (vipsRate > 0)
         std::printf("    ratio ours/vips: %.2f (goal >= 0.80)\n", rate / vipsRate);
-    std::printf("(b) batch turn: %.3f s; jpegtran: %.3f s%s; same pixels %d of %d\n", turnSeconds, jpegtranSeconds,
-                jpegtranOk ? "" : " (failed)", samePixels, count);
+    std::printf("(b) batch turn: %.3f s; jpegtran: %.3f s%s; same pixels %d of %d\n", turnSeconds,
+                jpegtranSeconds, jpegtranOk ? "" : " (failed)", samePixels, count);
     if (jpegtranSeconds > 0)
         std::printf("    ratio ours/jpegtran: %.2f (goal <= 1.20)\n", turnSeconds / jpegtranSeconds);
     return written == count && samePixels == count ? 0 : 1;

@@ -41,7 +41,8 @@ protected:
     // The folder's files but the collection's journal files, which come and go with its connections.
     QStringList FolderFiles() const {
         QStringList files = QDir(FFolder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        files.removeIf([](const QString& name) { return name.startsWith(QStringLiteral("Photos.lumoria-")); });
+        files.removeIf(
+            [](const QString& name) { return name.startsWith(QStringLiteral("Photos.lumoria-")); });
         return files;
     }
     static QImage Decoded(const QByteArray& bytes) {
