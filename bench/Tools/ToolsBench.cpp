@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     const int lanes = ProcessorCount();
 
     const int count = FileCount();
-    const QImage base = PhotoLike(4032 / ScaleDown(), 3024 / ScaleDown());
+    // Whole 16 x 16 blocks, as the full size has, so every file turns perfectly also when scaled down.
+    const QImage base = PhotoLike(4032 / ScaleDown() / 16 * 16, 3024 / ScaleDown() / 16 * 16);
     QDir(folder.path()).mkdir(QStringLiteral("pictures"));
     QStringList files;
     for (int i = 0; i < count; ++i)
