@@ -56,7 +56,7 @@ constexpr qsizetype MaxNameBytes = 255;
 const QString JPEGClassName = QStringLiteral("TJPEGImage");
 const QString PNGClassName = QStringLiteral("TPNGImage");
 const QString BitmapClassName = QStringLiteral("TBitmap");
-const QString GIFClassName = QStringLiteral("TGIFImage");
+const QString TIFFClassName = QStringLiteral("TTiffImage");
 
 quint8 PercentTo255(int percent) {
     return static_cast<quint8>(RoundRatio(qint64(std::clamp(percent, 0, 100)) * 255, 100));
@@ -454,6 +454,17 @@ void TImageConvertThread::ProcessReencode(const QString& output, const QString& 
                 info->AppendExifToStream(stream, *result);
             } catch (const std::exception& e) {
                 EventLogException(e);
+            }
+        } else if (targetClass.Name() == TIFFClassName && !IsDevicePath(FItem->FileName)) {
+            // A TIFF carries the source's metadata too, its orientation upright after a turn.
+            if (TExifData* exif = info->GetExifData(); exif && !exif->Empty()) {
+                try {
+                    if (FParams.Rotation != 0)
+                        exif->SetOrientation(1);
+                    exif->SaveToBytes(bytes);
+                } catch (const std::exception& e) {
+                    EventLogException(e);
+                }
             }
         }
         if (!password.isEmpty() && !EncryptInMemory(bytes, password, FItem->FileName))

@@ -226,3 +226,16 @@ TEST_F(ImageConvertThreadTest, WatermarksChangeTheirAreaOnly) {
         EXPECT_GT(ChangedOutside(result, source, QRect()), 0); // something was drawn
     }
 }
+
+TEST_F(ImageConvertThreadTest, AConvertedTiffKeepsTheExifWithOrientationOne) {
+    const QString file = MakeJpeg(QStringLiteral("t.jpg"));
+    TProcessingParams params = RotateOnly(1, FFolder.path());
+    params.Convert = true;
+    params.GraphicClass = TPictureFormats::Instance().ClassByName(QStringLiteral("TTiffImage"));
+    ASSERT_TRUE(params.GraphicClass.CanCreate());
+    Run(params, file);
+    const QString output = Path(QStringLiteral("t.tiff"));
+    TExifData exif;
+    ASSERT_TRUE(exif.LoadFromFile(output)) << FolderFiles().join(u' ').toStdString();
+    EXPECT_EQ(exif.Orientation(), 1);
+}
