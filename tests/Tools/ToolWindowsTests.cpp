@@ -8,6 +8,7 @@
 #include "uPictureConversion.h"
 #include "uRuntime.h"
 #include "uSettings.h"
+#include "uToolsFormRegistration.h"
 #include "uWatermarkOptions.h"
 
 #include <gtest/gtest.h>
@@ -546,4 +547,22 @@ TEST_F(BatchWindowTest, ThePreviewRunsForTheCurrentItem) {
     EXPECT_EQ(form->CurrentIndex(), 1);
     form->RenderPreview();
     EXPECT_EQ(Started.back().Item->FileName, items->Items(1).FileName);
+}
+
+TEST(ToolsRegistration, TheBatchWindowIsNewPerRequestAndTheJpegOptionsSingle) {
+    TScopedSettingsFiles settings;
+    TFormInterfaces registry;
+    EXPECT_FALSE(registry.IsRegistered<IBatchProcessingForm>());
+    RegisterToolsFormInterfaces(registry);
+    EXPECT_TRUE(registry.IsRegistered<IBatchProcessingForm>());
+    EXPECT_TRUE(registry.IsRegistered<IJpegOptionsForm>());
+    const auto first = BatchProcessingForm(registry);
+    const auto second = BatchProcessingForm(registry);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.get(), second.get());
+    const auto options = JpegOptionsForm(registry);
+    EXPECT_EQ(options.get(), JpegOptionsForm(registry).get());
+    for (const auto& window : {first, second})
+        delete dynamic_cast<TFormSizeResizer*>(window.get());
+    delete dynamic_cast<TFormJpegOptions*>(options.get());
 }
