@@ -661,10 +661,14 @@ void TFormSizeResizer::BtOkClick() {
 
     FProcessing = true;
     FPreviewTimer.stop();
+    // The options give their room back: the window shrinks by the panel and its gap.
+    const int freed = FOptions->isVisible() ? FOptions->height() + 5 : 0;
     FOptions->hide();
     FBtSaveAsDefault->hide();
     FBtOk->hide();
     FProgress->show();
+    if (freed > 0)
+        resize(width(), std::max(minimumHeight(), height() - freed));
     UpdateLinks();
     FLoading->show();
     FLoading->SetActive(true);

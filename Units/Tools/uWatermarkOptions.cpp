@@ -419,6 +419,7 @@ void TFrmWatermarkOptions::ReadSettings() {
     FColor->setCurrentIndex(colorIndex);
     FTextTransparency->setValue(settings.ReadInteger(Section, QStringLiteral("TextTransparency"), 25));
     FImageTransparency->setValue(settings.ReadInteger(Section, QStringLiteral("ImageTransparency"), 50));
+    FFonts->setCurrentIndex(0);
     const QString font = settings.ReadString(Section, QStringLiteral("Font"), QStringLiteral("Arial"));
     for (int i = 0; i < FFonts->count(); ++i)
         if (FFonts->itemText(i).compare(font, Qt::CaseInsensitive) == 0)
