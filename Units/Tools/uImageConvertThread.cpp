@@ -529,7 +529,8 @@ bool TImageConvertThread::WriteResult(const QString& output, const QByteArray& b
         if (error.isEmpty())
             return true;
         FLastError = error;
-        if (!GOM().IsObj(FOwner ? FOwner->StateOwner()->OwnerObject() : nullptr))
+        // The window may be gone: only its registration is asked, never the window itself.
+        if (!Owner() || !GOM().IsObj(Owner()))
             return false;
         ++failures;
         if (failures <= SilentWriteRetries) {
@@ -548,7 +549,7 @@ bool TImageConvertThread::WriteResult(const QString& output, const QByteArray& b
 int TImageConvertThread::ShowWriteError(const QString& message) {
     int answer = ID_NONE;
     TMessageBoxRequest request;
-    request.Owner = FOwner ? FOwner->StateOwner()->OwnerObject() : nullptr;
+    request.Owner = Owner();
     request.Content = TranslateText(WriteErrorText, ConvertScope).replace(QStringLiteral("%s"), message);
     request.Title = TranslateText(ErrorCaption, ConvertScope);
     request.Icon = TD_ICON_ERROR;
