@@ -1,15 +1,35 @@
 #include "uThreadTask.h"
 
-TThreadTask::TThreadTask(IThreadStateOwner* owner, const TGUID& state, TTaskThreadProcedure procedure)
-    : TThreadEx(owner, state), FProcedure(std::move(procedure)) {}
+#include "uRuntime.h"
 
-TGUID TThreadTask::Create(IThreadStateOwner* owner, TTaskThreadProcedure procedure) {
+TThreadTask::TThreadTask(IThreadStateOwner* owner, const TGUID& state, bool checkState,
+                         TTaskThreadProcedure procedure)
+    : TThreadEx(owner, state), FCheckState(checkState), FProcedure(std::move(procedure)) {}
+
+TGUID TThreadTask::Start(IThreadStateOwner* owner, bool checkState, TTaskThreadProcedure procedure) {
     const TGUID state = owner ? owner->GetStateID() : GetEmptyGUID();
     // The constructor is private: a task always frees itself, nobody may own one.
-    TThreadPtr<TThreadTask> task(new TThreadTask(owner, state, std::move(procedure)));
+    TThreadPtr<TThreadTask> task(new TThreadTask(owner, state, checkState, std::move(procedure)));
     const TGUID id = task->UniqID();
     StartFreeOnTerminate(std::move(task));
     return id;
+}
+
+TGUID TThreadTask::Create(IThreadStateOwner* owner, TTaskThreadProcedure procedure) {
+    return Start(owner, true, std::move(procedure));
+}
+
+TGUID TThreadTask::CreateForWindow(IThreadStateOwner* owner, TTaskThreadProcedure procedure) {
+    return Start(owner, false, std::move(procedure));
+}
+
+bool TThreadTask::CheckForm() {
+    if (FCheckState)
+        return TThreadEx::CheckForm();
+    if (!ThreadForm() || !IsOwnerAlive() || IsTerminated() || ApplicationClosing())
+        return false;
+    CheckThreadPriority();
+    return true;
 }
 
 bool TThreadTask::ThreadSynchronizeProc(TThreadTask& thread, const TThreadProcedure& procedure) {

@@ -383,6 +383,33 @@ TEST(ThreadTask, AStaleTaskDeliversNothingAndWhatItRaisesIsLogged) {
     EXPECT_TRUE(log.Contains(QStringLiteral("Task gave up")));
 }
 
+TEST(ThreadTask, ATaskBoundToTheWindowDeliversAfterTheWindowMovedOnButNotOnceItIsGone) {
+    auto owner = std::make_unique<TFakeOwner>();
+    TGate moved;
+    TGate closed;
+    std::atomic<bool> afterNewState{false};
+    std::atomic<bool> afterClose{true};
+    std::atomic<int> seenData{0};
+    const TGUID id = TThreadTask::CreateForWindow<int>(
+        owner.get(),
+        [&](TThreadTask& task, int& data) {
+            seenData = data;
+            moved.Wait();
+            afterNewState = TThreadTask::ThreadSynchronizeProc(task, [] {});
+            closed.Wait();
+            afterClose = TThreadTask::ThreadSynchronizeProc(task, [] {});
+        },
+        7);
+    owner->NewFormState();
+    moved.Open();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return afterNewState.load(); }));
+    owner.reset();
+    closed.Open();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !DBThreadManager().IsThread(id); }));
+    EXPECT_EQ(seenData.load(), 7);
+    EXPECT_FALSE(afterClose.load());
+}
+
 // ---- the bridge ----
 
 TEST(ThreadBridge, TheGUIThreadRunsItsOwnCallsAtOnceAndWorkersGetTheirExceptionsBack) {
