@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QPixmap>
 #include <QToolButton>
 
@@ -471,6 +472,13 @@ void TPathEditor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayoutPanel();
     if (isVisible() && !FEditing && FCurrentPath)
+        BuildParts(this, FCurrentPath.get());
+}
+
+void TPathEditor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A bar built while hidden was fitted to a width its layout has changed since.
+    if (!FEditing && FCurrentPath)
         BuildParts(this, FCurrentPath.get());
 }
 

@@ -41,6 +41,15 @@ public:
         std::lock_guard guard(FLock);
         return FStarted.value(path);
     }
+    // How many listings of the path have ended (before their caller has delivered them).
+    int ListingsFinished(const QString& path) {
+        std::lock_guard guard(FLock);
+        return FFinished.value(path);
+    }
+    void ListingFinished(const QString& path) {
+        std::lock_guard guard(FLock);
+        ++FFinished[path];
+    }
     void Reset() {
         {
             std::lock_guard guard(FLock);
@@ -48,6 +57,7 @@ public:
             FHeldListings.clear();
             FHeldIcons.clear();
             FStarted.clear();
+            FFinished.clear();
         }
         FChanged.notify_all();
     }
@@ -92,6 +102,7 @@ private:
     QSet<QString> FHeldListings;
     QSet<QString> FHeldIcons;
     QMap<QString, int> FStarted;
+    QMap<QString, int> FFinished;
 };
 
 class THeldItem : public Zarvik::TPathItem {
@@ -145,6 +156,7 @@ public:
                                int options, int imageSize, int packetSize,
                                const Zarvik::TLoadListCallBack& callBack) override {
         QStringList paths;
+        const QString listed = dynamic_cast<Zarvik::THomeItem*>(item) ? QString() : item->GetPath();
         if (dynamic_cast<Zarvik::THomeItem*>(item)) {
             THeldPlaces::Instance().WaitListing(QString());
             paths.append(HeldRoot);
@@ -155,12 +167,15 @@ public:
         } else {
             return true;
         }
+        bool stopped = false;
         for (const QString& path : paths) {
             list.Add(std::make_unique<THeldItem>(path, options, imageSize));
-            if (PacketBreak(sender, item, list, packetSize, callBack))
-                return true;
+            if ((stopped = PacketBreak(sender, item, list, packetSize, callBack)))
+                break;
         }
-        FinalCallBack(sender, item, list, callBack);
+        THeldPlaces::Instance().ListingFinished(listed);
+        if (!stopped)
+            FinalCallBack(sender, item, list, callBack);
         return true;
     }
 };

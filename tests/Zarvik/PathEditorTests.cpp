@@ -215,16 +215,14 @@ TEST_F(TPathEditorTest, ALateListOfAnEarlierDropDownIsDropped) {
     });
     WithDropDown(*FEditor, 2, [&](QMenu& menu) {
         places.ReleaseListing(HeldRoot);
-        ASSERT_TRUE(
-            ProcessEventsUntil([&] { return DBThreadManager().ThreadCount() <= FThreadsBefore + 1; }));
-        EXPECT_EQ(EntryTexts(menu), QStringList({PathEditorDefaultLoadingText}))
-            << "the root's list is stale";
-        EXPECT_EQ(FFills, 0);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return places.ListingsFinished(HeldRoot) == 1; }));
         places.ReleaseListing(QStringLiteral("Held\\A"));
         ASSERT_TRUE(ProcessEventsUntil([&] { return FFills == 1; }));
         EXPECT_EQ(EntryTexts(menu), QStringList({QStringLiteral("B"), QStringLiteral("B2")}));
         EXPECT_EQ(BoldEntries(menu), QStringList({QStringLiteral("B")})) << "the next part on the path";
     });
+    ASSERT_TRUE(WorkersDone());
+    EXPECT_EQ(FFills, 1) << "the root's late list was dropped";
     EXPECT_EQ(FEditor->ChildList().Count(), 2);
 }
 
