@@ -12,8 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QShowEvent>
 #include <QPixmap>
+#include <QShowEvent>
 #include <QToolButton>
 
 #include <algorithm>
@@ -386,6 +386,7 @@ void TPathEditor::SeparatorClick(QToolButton* button, const TPathItem* part) {
     const std::unique_ptr<TPathItem> copy = part->Copy();
     FRequestKey = copy->GetPath();
 
+    FPopupMenu->setDefaultAction(nullptr);
     FPopupMenu->clear();
     FChildList.FreeItems();
     FLoadingAction = FPopupMenu->addAction(SystemIcon(PathEditorLoadingIcon), DoubleAmpersands(FLoadingText));
@@ -419,11 +420,9 @@ void TPathEditor::FillChildMenu(TPathItemCollection& children, const TPathItem* 
         TPathItem* entryItem = child.get();
         FChildList.Add(std::move(child));
         auto* entry = new QAction(DoubleAmpersands(entryItem->GetDisplayName()), FPopupMenu);
-        if (!selected.isEmpty() && WithoutTrailingDelimiter(entryItem->GetPath()) == selected) {
-            QFont bold = entry->font();
-            bold.setBold(true);
-            entry->setFont(bold);
-        }
+        // The menu's default entry, which it shows bold.
+        if (!selected.isEmpty() && WithoutTrailingDelimiter(entryItem->GetPath()) == selected)
+            FPopupMenu->setDefaultAction(entry);
         entry->setIcon(IconOf(entryItem->Image()));
         connect(entry, &QAction::triggered, this, [this, entry, entryItem] { PartClick(entry, entryItem); });
         entries.append(entry);

@@ -87,12 +87,9 @@ QStringList EntryTexts(const QMenu& menu) {
         texts.append(action->text());
     return texts;
 }
+// The menu's default entry, which it shows bold.
 QStringList BoldEntries(const QMenu& menu) {
-    QStringList texts;
-    for (const QAction* action : menu.actions())
-        if (action->font().bold())
-            texts.append(action->text());
-    return texts;
+    return menu.defaultAction() ? QStringList({menu.defaultAction()->text()}) : QStringList();
 }
 
 // Clicks the drop-down and runs `inside` while its menu is open, then closes the menu.
