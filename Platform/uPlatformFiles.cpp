@@ -57,6 +57,8 @@ bool PlatformGetFileInfo(const QString& path, TPlatformFileInfo& info) {
     info.ModifiedMSecs =
         static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + static_cast<qint64>(st.st_mtim.tv_nsec) / 1000000;
     info.Permissions = static_cast<quint32>(st.st_mode & 07777);
+    info.Device = static_cast<quint64>(st.st_dev);
+    info.Inode = static_cast<quint64>(st.st_ino);
     return true;
 }
 
@@ -125,6 +127,8 @@ int PlatformListDirectory(const QString& path, const TPlatformListVisitor& visit
                 item.Size = static_cast<qint64>(st.st_size);
                 item.ModifiedMSecs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000 +
                                      static_cast<qint64>(st.st_mtim.tv_nsec) / 1000000;
+                item.Device = static_cast<quint64>(st.st_dev);
+                item.Inode = static_cast<quint64>(st.st_ino);
             }
         } else if (entry->d_type == DT_REG)
             item.Kind = TPlatformListEntryKind::File;

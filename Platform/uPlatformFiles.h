@@ -21,6 +21,8 @@ struct TPlatformFileInfo {
     qint64 Size = 0;
     qint64 ModifiedMSecs = 0; // last write, milliseconds since 1970-01-01 UTC
     quint32 Permissions = 0;  // the mode's permission bits (07777)
+    quint64 Device = 0;       // with Inode, names the real entry behind any links
+    quint64 Inode = 0;
 };
 
 // False when the entry cannot be reached: missing, a dangling link, or a folder on the way not searchable.
@@ -45,12 +47,15 @@ struct TPlatformListEntry {
     // Filled only by a listing with details (0 otherwise, and for an entry that cannot be reached).
     qint64 Size = 0;
     qint64 ModifiedMSecs = 0; // last write, milliseconds since 1970-01-01 UTC
+    quint64 Device = 0;       // with Inode, names the real entry behind any links
+    quint64 Inode = 0;
 };
 // Returns false to stop the listing.
 using TPlatformListVisitor = std::function<bool(const TPlatformListEntry& entry)>;
 // Calls `visit` for each entry of the folder but "." and "..", in the system's order, until it returns
 // false. Returns 0, or the system's error number when the folder cannot be opened or read.
-// `withDetails` also gives each entry its size and time (one status call per entry, a link's target's).
+// `withDetails` also gives each entry its size, time, device and inode (one status call per entry, a
+// link's target's).
 int PlatformListDirectory(const QString& path, const TPlatformListVisitor& visit, bool withDetails = false);
 
 // Opens a regular file for reading; other processes may go on reading and writing it. On failure nullptr

@@ -4,6 +4,7 @@
 #include "uDBConnection.h"
 #include "uDBContext.h"
 #include "uDBManager.h"
+#include "uDatabaseDirectoriesUpdater.h"
 #include "uExifPatchThread.h"
 #include "uGroupReplace.h"
 #include "uLogger.h"
@@ -85,7 +86,11 @@ public:
         return std::make_shared<TUserDirectoriesWatcher>(DBManagerInstance().DBContext());
     }
 
-    void RecheckUserDirectories() override {}
+    void RecheckUserDirectories() override { ::RecheckUserDirectories(); }
+    void ScanCollectionFolder(const QString& folder) override { ::ScanCollectionFolder(folder); }
+    void ResetCollectionSync(const QString& collectionFile) override { ::ResetCollectionSync(collectionFile); }
+    void CancelUpdaterRuns() override { ::CancelUpdaterRuns(); }
+    int RunningSyncCount() override { return RunningUpdaterRuns(); }
 
     // The previous collection's persons and group decisions do not hold for the next one. The
     // updater's error list is saved for the old collection before the tasks are dropped, since

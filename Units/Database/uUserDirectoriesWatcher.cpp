@@ -2,6 +2,7 @@
 
 #include "uDBContext.h"
 #include "uDatabaseDirectories.h"
+#include "uDatabaseDirectoriesUpdater.h"
 #include "uLockFiles.h"
 #include "uManagerObjects.h"
 #include "uMediaAssociations.h"
@@ -31,7 +32,7 @@ bool IsHiddenName(const QString& path) {
 } // namespace
 
 TUserDirectoriesWatcher::TUserDirectoriesWatcher(std::shared_ptr<IDBContext> context, TUpdaterStorage* store)
-    : FWatchID(GetGUID()), FContext(std::move(context)), FStore(store) {
+    : FWatchID(GetGUID()), FContext(std::move(context)), FStore(store), FScans(std::make_shared<TFolderScans>()) {
     GOM().AddObj(this);
 }
 
@@ -52,6 +53,7 @@ TUpdaterStorage& TUserDirectoriesWatcher::Store() const {
 void TUserDirectoriesWatcher::Execute() {
     StopWatch();
     StartWatch();
+    TDatabaseDirectoriesUpdater::Create(FContext, QString(), FStore);
 }
 
 void TUserDirectoriesWatcher::StartWatch() {
@@ -108,6 +110,31 @@ void TUserDirectoriesWatcher::FolderChanged(const TInfoCallback& change) {
     }
     if (change.Action == 2)
         Store().AddTask(std::make_unique<TRemoveDirectoryTask>(FContext, key), UpdaterPriorityFirst);
+    // Renamed inside the tree: its pictures are found under the new name, where the add rules move
+    // their records.
+    else if (change.Action == 5)
+        ScanFolder(key);
+}
+
+void TUserDirectoriesWatcher::ScanFolder(const QString& folder) {
+    const QString key = FolderKey(folder);
+    if (FScans->Running.contains(key)) {
+        FScans->Again.insert(key);
+        return;
+    }
+    if (!FContext || !PathInCollectionFolders(FContext->FileName(), key, true))
+        return;
+    FScans->Running.insert(key);
+    const std::weak_ptr<TFolderScans> scans = FScans;
+    TDatabaseDirectoriesUpdater::Create(FContext, key, FStore, [this, scans, key](const TSyncRunSummary&) {
+        // The scans' state lives exactly as long as this watcher, and both on the GUI thread.
+        const auto state = scans.lock();
+        if (!state)
+            return;
+        state->Running.remove(key);
+        if (state->Again.remove(key))
+            ScanFolder(key);
+    });
 }
 
 void TUserDirectoriesWatcher::DirectoryChanged(TWachDirectoryClass*, const TGUID& watchID, int mode,
@@ -124,6 +151,11 @@ void TUserDirectoriesWatcher::DirectoryChanged(TWachDirectoryClass*, const TGUID
     };
     TLockFiles& locks = TLockFiles::Instance();
     for (const TInfoCallback& change : changes) {
+        // The kernel's queue overflowed: what happened in the watched tree since is unknown.
+        if (change.Action == 0) {
+            ScanFolder(change.NewName);
+            continue;
+        }
         // The folder watch reports folders only, whatever their names look like.
         if (mode == 1) {
             FolderChanged(change);

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <QSet>
+
 #include <memory>
 #include <vector>
 
@@ -23,7 +25,10 @@ public:
     TUserDirectoriesWatcher& operator=(const TUserDirectoriesWatcher&) = delete;
 
     static const TGUID& ClassID();
+    // What the current watches report under; batches under any other are dropped.
+    const TGUID& WatchID() const { return FWatchID; }
 
+    // Watches anew and starts a full synchronisation run into the watcher's store.
     void Execute() override;
     // Per synchronised folder, in list order: a file watch, then a folder watch, both over the
     // subtree, under a new watch identifier.
@@ -43,12 +48,21 @@ private:
         QString Path;
         int Action;
     };
+    // Folders being scanned on the watcher's behalf; a request while one runs makes it run again
+    // once it ends. Shared with the runs' finish handlers, which find it gone with the watcher.
+    struct TFolderScans {
+        QSet<QString> Running;
+        QSet<QString> Again;
+    };
     TUpdaterStorage& Store() const;
     void FolderChanged(const TInfoCallback& change);
+    // One single-folder run at a time per folder: changes were lost there, or it was renamed.
+    void ScanFolder(const QString& folder);
 
     std::vector<std::unique_ptr<TWachDirectoryClass>> FWatchers;
     TGUID FWatchID;
     std::shared_ptr<IDBContext> FContext;
     TUpdaterStorage* FStore;
     std::vector<TSuppressInfo> FSuppress;
+    std::shared_ptr<TFolderScans> FScans;
 };

@@ -1,41 +1,20 @@
-#include "UpdaterTestSupport.h"
-#include "uDatabaseDirectories.h"
+#include "SyncTestSupport.h"
 #include "uLockFiles.h"
 #include "uManagerObjects.h"
 #include "uUserDirectoriesWatcher.h"
-#include "uFileAssociations.h"
-#include "uNeighbourServices.h"
-
-#include <QDir>
-#include <QFile>
 
 namespace {
 
-class UserDirectoriesWatcher : public TUpdaterTest {
+class UserDirectoriesWatcher : public TSyncTest {
 protected:
-    // The watcher asks the file associations which names are pictures.
-    static void SetUpTestSuite() {
-        TUpdaterTest::SetUpTestSuite();
-        FPreviousAssociations = FileAssociations();
-        SetFileAssociations(TFileAssociations::SharedInstance());
-    }
-    static void TearDownTestSuite() { SetFileAssociations(FPreviousAssociations); }
-    static inline std::shared_ptr<IFileAssociations> FPreviousAssociations;
     void SetUp() override {
-        TUpdaterTest::SetUp();
-        Root = Path(QStringLiteral("pics/"));
-        ASSERT_TRUE(QDir().mkpath(Root));
-        TDatabaseDirectoryList folders;
-        folders.push_back(std::make_unique<TDatabaseDirectory>(Root, 0, QStringLiteral("Pictures")));
-        SaveDatabaseSyncDirectories(folders, FFile);
-        FStore = std::make_unique<TUpdaterStorage>(FContext, false);
+        TSyncTest::SetUp();
         FWatcher = std::make_unique<TUserDirectoriesWatcher>(FContext, FStore.get());
     }
     void TearDown() override {
         FWatcher.reset();
         EXPECT_TRUE(ProcessEventsUntil([] { return ActiveWatchThreads() == 0; }));
-        FStore.reset();
-        TUpdaterTest::TearDown();
+        TSyncTest::TearDown();
     }
     // Starts the watches and waits until both report: a picture and a folder, made until seen.
     void StartAndWait() {
@@ -60,19 +39,12 @@ protected:
         Touch(marker);
         ASSERT_TRUE(ProcessEventsUntil([&] { return FStore->HasFileInQueue(marker); }));
     }
-    static void Touch(const QString& path, const QByteArray& data = "x") {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(data);
-    }
     // Taken out of the store: only tasks whose file (still) exists, but removals always.
     QStringList Queued(TDatabaseTaskKind kind) {
         Seen[kind] += Take(*FStore, kind);
         return Seen[kind];
     }
 
-    QString Root;
-    std::unique_ptr<TUpdaterStorage> FStore;
     std::unique_ptr<TUserDirectoriesWatcher> FWatcher;
     std::map<TDatabaseTaskKind, QStringList> Seen;
     int FSettles = 0;
@@ -170,6 +142,41 @@ TEST_F(UserDirectoriesWatcher, ABatchFromBeforeARestartIsDropped) {
         Touch(Root + QStringLiteral("after.jpg"));
         return FStore->HasFileInQueue(Root + QStringLiteral("after.jpg"));
     }));
+}
+
+TEST_F(UserDirectoriesWatcher, ExecuteWatchesAndStartsAFullRun) {
+    // Made before the watches: only the run can find it.
+    Touch(Root + QStringLiteral("before.jpg"));
+    FWatcher->Execute();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return FStore->HasFileInQueue(Root + QStringLiteral("before.jpg")); }));
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        Touch(Root + QStringLiteral("after.jpg"));
+        return FStore->HasFileInQueue(Root + QStringLiteral("after.jpg"));
+    }));
+}
+
+TEST_F(UserDirectoriesWatcher, LostChangesStartOneSingleFolderRunAtATime) {
+    Touch(Root + QStringLiteral("lost.jpg"));
+    ASSERT_TRUE(QDir().mkpath(Root + QStringLiteral("sub")));
+    Touch(Root + QStringLiteral("sub/lost.jpg"));
+    // Both watches of the folder lose their changes while the GUI thread is busy.
+    FWatcher->DirectoryChanged(nullptr, FWatcher->WatchID(), 2, {{0, QString(), Root}});
+    FWatcher->DirectoryChanged(nullptr, FWatcher->WatchID(), 1, {{0, QString(), Root}});
+    EXPECT_EQ(RunningUpdaterRuns(), 1);
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        return FStore->HasFileInQueue(Root + QStringLiteral("lost.jpg")) &&
+               FStore->HasFileInQueue(Root + QStringLiteral("sub/lost.jpg")) && RunningUpdaterRuns() == 0;
+    }));
+    EXPECT_EQ(FStore->TaskCount(), 2);
+}
+
+TEST_F(UserDirectoriesWatcher, AFolderRenamedInsideTheTreeIsScannedUnderItsNewName) {
+    ASSERT_TRUE(QDir().mkpath(Root + QStringLiteral("before")));
+    Touch(Root + QStringLiteral("before/x.jpg"));
+    StartAndWait();
+    ASSERT_TRUE(QDir().rename(Root + QStringLiteral("before"), Root + QStringLiteral("after")));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return FStore->HasFileInQueue(Root + QStringLiteral("after/x.jpg")); }));
+    EXPECT_FALSE(FStore->HasFileInQueue(Root + QStringLiteral("before"))) << "a rename removes no folder";
 }
 
 } // namespace

@@ -1,0 +1,508 @@
+#include "uDatabaseDirectoriesUpdater.h"
+
+#include "uCollectionColumns.h"
+#include "uDBFiles.h"
+#include "uDBManager.h"
+#include "uDBRegistry.h"
+#include "uDatabaseDirectories.h"
+#include "uDiscMapping.h"
+#include "uExceptions.h"
+#include "uFileUtils.h"
+#include "uFormatEx.h"
+#include "uLogger.h"
+#include "uMediaAssociations.h"
+#include "uMediaRepository.h"
+#include "uMessageBoxService.h"
+#include "uPlatformFiles.h"
+#include "uRecordUpdate.h"
+#include "uRuntime.h"
+#include "uSettings.h"
+#include "uSettingsRepository.h"
+#include "uStoredFileNames.h"
+#include "uSyncFiles.h"
+#include "uThreadBridge.h"
+#include "uTranslate.h"
+#include "uUpdaterStorage.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <atomic>
+#include <deque>
+
+using namespace ImageTableColumns;
+
+namespace {
+
+const QString StatusScope = QStringLiteral("System");
+const QString UpdatingItemsStatus = QStringLiteral("Updating collection items");
+const QString DeletedItemsStatus = QStringLiteral("Searching for deleted items");
+const QString MissedItemsStatus = QStringLiteral("Searching for missed items");
+const QString ScanningStatus = QStringLiteral("Scaning items on hard drive ({0})");
+const QString ErrorCaption = QStringLiteral("Error");
+
+const QString UpdaterSection = QStringLiteral("Updater");
+const QString SkipExtensionsName = QStringLiteral("SkipExtensions");
+const QString AddRawFilesName = QStringLiteral("AddRawFiles");
+const QString CheckForDeletedItemsName = QStringLiteral("CheckForDeletedItems");
+const QString DeletedCheckPositionName = QStringLiteral("DeletedCheckPosition");
+
+const QString FolderRecordsSQL =
+    QStringLiteral("SELECT ID, FileSize, FFileName FROM $DB$ WHERE FolderCRC = :FolderCRC");
+const QString FolderCrcParameter = QStringLiteral("FolderCRC");
+
+constexpr int OutdatedBatchSize = 50;
+constexpr int DeletedBatchSize = 100;
+constexpr int MissedBatchSize = 500;
+constexpr double OutdatedAfterDays = 336.0 / 24.0;
+constexpr double PurgeAfterDays = 1.0;
+constexpr double MissedCheckEveryDays = 7.0;
+
+constexpr qint32 AttrNormal = 0;
+constexpr qint32 AttrMissing = 1;
+constexpr qint32 AttrDeleted = 4;
+
+// The newest run's number; a run whose own number differs stops.
+std::atomic<quint64> CurrentRun{0};
+std::atomic<int> RunningRuns{0};
+
+// The values a run keeps under the collection's own settings key.
+class TCollectionSyncSettings {
+public:
+    explicit TCollectionSyncSettings(const QString& collectionFile)
+        : FKey(GetCollectionRegKey(collectionFile)) {}
+    TDateTime LastMissedCheck() { return Open(true).ReadDateTime(CheckForDeletedItemsName, 0); }
+    void SetLastMissedCheck(TDateTime value) { Open(false).WriteDateTime(CheckForDeletedItemsName, value); }
+    qint32 MissedCheckPosition() { return Open(true).ReadInteger(DeletedCheckPositionName, 0); }
+    void SetMissedCheckPosition(qint32 value) { Open(false).WriteInteger(DeletedCheckPositionName, value); }
+
+private:
+    TBDRegistry Open(bool readOnly) {
+        TBDRegistry registry(RootCurrentUser, readOnly);
+        registry.OpenKey(FKey, !readOnly);
+        return registry;
+    }
+    QString FKey;
+};
+
+struct TFolderIdentity {
+    quint64 Device;
+    quint64 Inode;
+    bool operator==(const TFolderIdentity&) const = default;
+};
+size_t qHash(const TFolderIdentity& id, size_t seed = 0) {
+    return qHashMulti(seed, id.Device, id.Inode);
+}
+
+// True when the folder was not met before in this run.
+bool InsertOnce(QSet<TFolderIdentity>& seen, const TFolderIdentity& id) {
+    if (seen.contains(id))
+        return false;
+    seen.insert(id);
+    return true;
+}
+
+QString WithSlash(const QString& folder) {
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+} // namespace
+
+struct TDatabaseDirectoriesUpdater::TState {
+    std::shared_ptr<IDBContext> Context;
+    QString Folder;
+    TUpdaterStorage* Store;
+    TSyncRunFinished Finished;
+    quint64 Run = 0;
+    QString SkipExtensions;
+    bool AddRawFiles = false;
+    bool Counted = false;
+    TCollectionQuery Query;
+    TSyncRunSummary Summary;
+    // Whether a name with that lower-case extension is a candidate picture: one answer per run.
+    QHash<QString, bool> Candidates;
+};
+
+TDatabaseDirectoriesUpdater::TDatabaseDirectoriesUpdater(std::shared_ptr<IDBContext> context,
+                                                         const QString& folder, TUpdaterStorage* store,
+                                                         TSyncRunFinished finished)
+    : TDBThread(nullptr), FState(std::make_unique<TState>()) {
+    FState->Context = std::move(context);
+    FState->Folder = folder;
+    FState->Store = store;
+    FState->Finished = std::move(finished);
+    FState->SkipExtensions = AppSettings().ReadString(UpdaterSection, SkipExtensionsName).toLower();
+    FState->AddRawFiles = AppSettings().ReadBool(UpdaterSection, AddRawFilesName, false);
+    FState->Summary.Full = folder.isEmpty();
+    // Counted from here, not from the body's start, so that a recheck right after this start does
+    // not start a second run.
+    FState->Run = ++CurrentRun;
+    ++RunningRuns;
+    FState->Counted = true;
+}
+
+TDatabaseDirectoriesUpdater::~TDatabaseDirectoriesUpdater() {
+    if (FState->Counted)
+        --RunningRuns;
+}
+
+void TDatabaseDirectoriesUpdater::Create(std::shared_ptr<IDBContext> context, const QString& folder,
+                                         TUpdaterStorage* store, TSyncRunFinished finished) {
+    if (!context)
+        return;
+    StartFreeOnTerminate(TThreadPtr<TDatabaseDirectoriesUpdater>(
+        new TDatabaseDirectoriesUpdater(std::move(context), folder, store, std::move(finished))));
+}
+
+bool TDatabaseDirectoriesUpdater::IsActive() const {
+    return FState->Run == CurrentRun.load() && !Terminated();
+}
+
+void TDatabaseDirectoriesUpdater::Execute() {
+    setPriority(QThread::LowPriority);
+    try {
+        Run();
+    } catch (const std::exception& e) {
+        EventLogException(e);
+        TMessageBoxRequest request;
+        request.Content = ExceptionMessage(e);
+        request.Title = Translate(ErrorCaption);
+        request.Icon = TD_ICON_ERROR;
+        request.Buttons = TD_BUTTON_OK;
+        AskMessageBox(request);
+    }
+    FState->Query.reset();
+    FState->Summary.Completed = FState->Summary.Completed && IsActive();
+    --RunningRuns;
+    FState->Counted = false;
+    if (FState->Finished) {
+        const TSyncRunSummary summary = FState->Summary;
+        RunInMainThread([this, summary] { FState->Finished(summary); });
+    }
+}
+
+void TDatabaseDirectoriesUpdater::Report(const QString& status, const QString& argument) {
+    FState->Store->NotifyTask(FormatEx(TranslateText(status, StatusScope), {argument}));
+}
+
+void TDatabaseDirectoriesUpdater::Run() {
+    const bool full = FState->Summary.Full;
+    if (!FState->Store)
+        FState->Store = &GetUpdaterStorage();
+    FState->Query = FState->Context->NewQuery(cmRead);
+
+    if (full) {
+        do {
+            Report(UpdatingItemsStatus);
+        } while (UpdateOutdatedItems());
+        if (ApplicationClosing() || !IsActive())
+            return;
+        do {
+            Report(DeletedItemsStatus);
+        } while (PurgeDeletedItems());
+        if (ApplicationClosing() || !IsActive())
+            return;
+    }
+    // The date stands for a completed check: a single-folder run, which skips the pass, leaves it.
+    TCollectionSyncSettings settings(FState->Context->FileName());
+    if (full && Now() - settings.LastMissedCheck() > MissedCheckEveryDays) {
+        do {
+            Report(MissedItemsStatus);
+        } while (CheckMissedItems());
+        if (!ApplicationClosing() && IsActive())
+            settings.SetLastMissedCheck(Now());
+    }
+    Scan();
+}
+
+void TDatabaseDirectoriesUpdater::Scan() {
+    const bool full = FState->Summary.Full;
+    TUpdaterStorage& store = *FState->Store;
+    std::deque<QString> queue;
+    TFolderSizeCache cache;
+    QString cacheFile;
+    if (full) {
+        cacheFile = GetFolderCacheFileName(FState->Context->FileName());
+        LoadFolderCache(cacheFile, cache);
+        TDatabaseDirectoryList folders;
+        ReadDatabaseSyncDirectories(folders, FState->Context->FileName());
+        for (const auto& folder : folders)
+            queue.push_back(folder->Path);
+    } else {
+        queue.push_back(FState->Folder);
+    }
+    const qsizetype roots = static_cast<qsizetype>(queue.size());
+    qsizetype taken = 0;
+    QSet<TFolderIdentity> seen;
+
+    const auto isCandidate = [this](const QString& name) {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString extension = dot < 0 ? QString() : name.mid(dot).toLower();
+        auto known = FState->Candidates.constFind(extension);
+        if (known == FState->Candidates.cend())
+            known = FState->Candidates.insert(extension, IsGraphicFile(name) &&
+                                                             CanAddFile(name, FState->AddRawFiles,
+                                                                        FState->SkipExtensions));
+        return known.value();
+    };
+
+    bool stopped = false;
+    while (!queue.empty()) {
+        if (ApplicationClosing() || !IsActive()) {
+            stopped = true;
+            break;
+        }
+        QString folder = queue.front();
+        queue.pop_front();
+        // The synchronised folders themselves were not met in a listing: a nested one is walked
+        // once, as part of the folder that holds it or on its own.
+        if (taken++ < roots) {
+            TPlatformFileInfo info;
+            if (PlatformGetFileInfo(folder, info) && info.IsDirectory &&
+                !InsertOnce(seen, TFolderIdentity{info.Device, info.Inode}))
+                continue;
+        }
+        Report(ScanningStatus, folder);
+        folder = WithSlash(folder);
+        ++FState->Summary.Folders;
+
+        QStringList files;
+        QList<qint64> sizes;
+        qint64 total = 0;
+        PlatformListDirectory(
+            folder,
+            [&](const TPlatformListEntry& entry) {
+                if (entry.Name.startsWith(u'.'))
+                    return true;
+                if (entry.Kind == TPlatformListEntryKind::Directory) {
+                    if (InsertOnce(seen, TFolderIdentity{entry.Device, entry.Inode}))
+                        queue.push_back(folder + entry.Name);
+                } else if (entry.Kind == TPlatformListEntryKind::File && isCandidate(entry.Name)) {
+                    files.append(folder + entry.Name);
+                    sizes.append(entry.Size);
+                    total += entry.Size;
+                }
+                return true;
+            },
+            true);
+
+        if (full) {
+            const auto cached = cache.constFind(folder);
+            if (cached != cache.cend() && cached.value() == total)
+                continue;
+            store.SkipErrorFiles(files, sizes);
+        }
+        TDatabaseTaskList updates;
+        const bool toQueue = CompareWithCollection(folder, sizes, updates, files);
+        // Stopped in the middle: neither queued nor taken as done, so the next run compares it.
+        if (ApplicationClosing() || !IsActive()) {
+            stopped = true;
+            break;
+        }
+        if (toQueue) {
+            TDatabaseTaskList adds;
+            for (const QString& file : std::as_const(files))
+                adds.push_back(std::make_unique<TAddTask>(FState->Context, file));
+            FState->Summary.Queued += static_cast<int>(adds.size() + updates.size());
+            store.AddTasks(std::move(adds), UpdaterPriorityFirst);
+            store.AddTasks(std::move(updates), UpdaterPriorityFirst);
+        } else {
+            cache.insert(folder, total);
+        }
+    }
+    FState->Summary.Completed = !stopped;
+    if (full && (IsActive() || ApplicationClosing()))
+        SaveFolderCache(cacheFile, cache);
+}
+
+bool TDatabaseDirectoriesUpdater::CompareWithCollection(const QString& folder, QList<qint64>& sizes,
+                                                        TDatabaseTaskList& updateTasks, QStringList& files) {
+    if (files.isEmpty())
+        return false;
+    ++FState->Summary.Compared;
+    TSQLiteQuery& query = *FState->Query;
+    try {
+        SetSQL(query, FolderRecordsSQL);
+        query.SetParamByName(FolderCrcParameter, FolderPathCRC(folder, false));
+        SetForwardOnly(query);
+        OpenDataSet(query);
+    } catch (const std::exception& e) {
+        // Then every file is queued; adding finds the records it already has.
+        EventLogException(e);
+        return true;
+    }
+    // Stored names compare exactly: the checksum only narrows the select to folders of that text in
+    // any letter case.
+    QHash<QString, qsizetype> byStoredName;
+    byStoredName.reserve(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i)
+        byStoredName.insert(ToStoredFileName(files[i]), i);
+    std::vector<bool> recorded(static_cast<size_t>(files.size()), false);
+    TField& idField = query.FieldByName(IdColumn);
+    TField& sizeField = query.FieldByName(FileSizeColumn);
+    TField& nameField = query.FieldByName(FileNameColumn);
+    for (; !query.Eof(); query.Next()) {
+        const auto found = byStoredName.constFind(nameField.AsString());
+        if (found == byStoredName.cend() || recorded[static_cast<size_t>(found.value())])
+            continue;
+        const qsizetype index = found.value();
+        recorded[static_cast<size_t>(index)] = true;
+        if (sizeField.AsInt64() != sizes[index])
+            updateTasks.push_back(std::make_unique<TUpdateTask>(FState->Context, files[index], idField.AsInteger()));
+    }
+    query.Close();
+
+    QStringList left;
+    QList<qint64> leftSizes;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (recorded[static_cast<size_t>(i)])
+            continue;
+        left.append(files[i]);
+        leftSizes.append(sizes[i]);
+    }
+    files = std::move(left);
+    sizes = std::move(leftSizes);
+    return !files.isEmpty() || !updateTasks.empty();
+}
+
+bool TDatabaseDirectoriesUpdater::UpdateOutdatedItems() {
+    const std::unique_ptr<TSettings> settings = FState->Context->SettingsRepository()->Get();
+    std::vector<std::unique_ptr<TMediaItem>> items;
+    {
+        const auto select = FState->Context->NewSelectCommand(ImageTable);
+        select->AddValue(std::make_unique<TAllParameter>());
+        select->AddCondition(
+            std::make_unique<TIntegerParameter>(PreviewSizeColumn, settings->ThumbnailSize, sqlNotEqual));
+        select->AddCondition(std::make_unique<TIntegerParameter>(AttrColumn, AttrDeleted, sqlNotEqual));
+        select->AddCondition(
+            std::make_unique<TDateTimeParameter>(DateUpdatedColumn, Now() - OutdatedAfterDays, sqlLess));
+        select->OrderBy(DateUpdatedColumn);
+        select->OrderByDesc(DateColumn);
+        select->TopRecords = OutdatedBatchSize;
+        select->Execute();
+        for (TSQLiteQuery& rows = select->DataSet(); !rows.Eof(); rows.Next())
+            items.push_back(TMediaItem::CreateFromDataSet(rows));
+    }
+    // A record counts as handled once it is refreshed or stamped; one that can be neither would
+    // come back in every batch, so a batch without any ends the pass.
+    bool handled = false;
+    for (const auto& item : items) {
+        if (ApplicationClosing() || !IsActive())
+            return false;
+        bool done = false;
+        try {
+            done = UpdateImageRecordEx(FState->Context, nullptr, *item, settings.get());
+        } catch (const std::exception& e) {
+            EventLogException(e);
+        }
+        if (!done) {
+            try {
+                MarkRecordUpdated(FState->Context, item->ID);
+                done = true;
+            } catch (const std::exception& e) {
+                EventLogException(e);
+            }
+        }
+        handled = handled || done;
+    }
+    return handled && !ApplicationClosing() && IsActive();
+}
+
+bool TDatabaseDirectoriesUpdater::PurgeDeletedItems() {
+    QList<qint32> ids;
+    {
+        const auto select = FState->Context->NewSelectCommand(ImageTable);
+        select->AddValue(std::make_unique<TCustomFieldParameter>(IdColumn));
+        select->AddValue(std::make_unique<TCustomFieldParameter>(AttrColumn));
+        select->AddCondition(std::make_unique<TIntegerParameter>(AttrColumn, AttrDeleted));
+        select->AddCondition(
+            std::make_unique<TDateTimeParameter>(DateUpdatedColumn, Now() - PurgeAfterDays, sqlLess));
+        select->OrderBy(IdColumn);
+        select->TopRecords = DeletedBatchSize;
+        select->Execute();
+        for (TSQLiteQuery& rows = select->DataSet(); !rows.Eof(); rows.Next()) {
+            if (ApplicationClosing() || !IsActive())
+                return false;
+            ids.append(rows.FieldByName(IdColumn).AsInteger());
+        }
+    }
+    if (ids.isEmpty())
+        return false;
+    FState->Context->MediaRepository()->MarkDeletedList(ids);
+    return true;
+}
+
+bool TDatabaseDirectoriesUpdater::CheckMissedItems() {
+    TCollectionSyncSettings settings(FState->Context->FileName());
+    struct TRow {
+        qint32 ID;
+        QString StoredName;
+        qint32 Attr;
+    };
+    std::vector<TRow> rows;
+    {
+        const auto select = FState->Context->NewSelectCommand(ImageTable);
+        select->AddValue(std::make_unique<TCustomFieldParameter>(IdColumn));
+        select->AddValue(std::make_unique<TCustomFieldParameter>(FileNameColumn));
+        select->AddValue(std::make_unique<TCustomFieldParameter>(AttrColumn));
+        select->AddCondition(
+            std::make_unique<TIntegerParameter>(IdColumn, settings.MissedCheckPosition(), sqlGreater));
+        select->OrderBy(IdColumn);
+        select->TopRecords = MissedBatchSize;
+        select->Execute();
+        for (TSQLiteQuery& data = select->DataSet(); !data.Eof(); data.Next())
+            rows.push_back({data.FieldByName(IdColumn).AsInteger(), data.FieldByName(FileNameColumn).AsString(),
+                            data.FieldByName(AttrColumn).AsInteger()});
+    }
+    const auto repository = FState->Context->MediaRepository();
+    for (const TRow& row : rows) {
+        if (ApplicationClosing() || !IsActive())
+            return false;
+        // A file on a mapped disc that is not in the drive is not missing.
+        const bool present = !DiscMapping::IsStaticPath(row.StoredName) || FileExistsSafe(FromStoredFileName(row.StoredName));
+        const bool markedGone = row.Attr == AttrMissing || row.Attr == AttrDeleted;
+        if (present && markedGone)
+            repository->UpdateAttr(row.ID, AttrNormal);
+        else if (!present && !markedGone)
+            repository->UpdateAttr(row.ID, AttrMissing);
+    }
+    // An empty batch starts the next check from the beginning.
+    settings.SetMissedCheckPosition(rows.empty() ? 0 : rows.back().ID);
+    return !rows.empty() && !ApplicationClosing() && IsActive();
+}
+
+void RecheckUserDirectories() {
+    if (RunningRuns.load() > 0)
+        return;
+    RunInMainThread([] {
+        if (RunningRuns.load() > 0)
+            return;
+        if (const auto context = DBManagerInstance().DBContext())
+            TDatabaseDirectoriesUpdater::Create(context, QString());
+    });
+}
+
+void ScanCollectionFolder(const QString& folder) {
+    const auto context = CurrentCollectionContext();
+    if (context && PathInCollectionFolders(context->FileName(), folder, true))
+        TDatabaseDirectoriesUpdater::Create(context, folder);
+}
+
+void CancelUpdaterRuns() {
+    ++CurrentRun;
+}
+
+void ResetCollectionSync(const QString& collectionFile, TUpdaterStorage* store) {
+    CancelUpdaterRuns();
+    for (const QString& file : {GetFolderCacheFileName(collectionFile), GetErrorsCacheFileName(collectionFile)})
+        if (QFile::exists(file) && !QFile::remove(file))
+            EventLog(QStringLiteral(":ResetCollectionSync() can't delete ") + file);
+    TCollectionSyncSettings(collectionFile).SetLastMissedCheck(0);
+    if (TUpdaterStorage* target = store ? store : ExistingUpdaterStorage())
+        target->ClearTasks(nullptr);
+}
+
+int RunningUpdaterRuns() {
+    return RunningRuns.load();
+}
