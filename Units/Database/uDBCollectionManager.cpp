@@ -88,7 +88,9 @@ public:
 
     void RecheckUserDirectories() override { ::RecheckUserDirectories(); }
     void ScanCollectionFolder(const QString& folder) override { ::ScanCollectionFolder(folder); }
-    void ResetCollectionSync(const QString& collectionFile) override { ::ResetCollectionSync(collectionFile); }
+    void ResetCollectionSync(const QString& collectionFile) override {
+        ::ResetCollectionSync(collectionFile);
+    }
     void CancelUpdaterRuns() override { ::CancelUpdaterRuns(); }
     int RunningSyncCount() override { return RunningUpdaterRuns(); }
 

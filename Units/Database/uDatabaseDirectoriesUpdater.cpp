@@ -74,7 +74,12 @@ public:
         : FKey(GetCollectionRegKey(collectionFile)) {}
     TDateTime LastMissedCheck() { return Open(true).ReadDateTime(CheckForDeletedItemsName, 0); }
     void SetLastMissedCheck(TDateTime value) { Open(false).WriteDateTime(CheckForDeletedItemsName, value); }
-    qint32 MissedCheckPosition() { return Open(true).ReadInteger(DeletedCheckPositionName, 0); }
+    qint32 MissedCheckPosition() {
+        TBDRegistry registry = Open(true);
+        return registry.ValueExists(DeletedCheckPositionName)
+                   ? registry.ReadInteger(DeletedCheckPositionName, 0)
+                   : 0;
+    }
     void SetMissedCheckPosition(qint32 value) { Open(false).WriteInteger(DeletedCheckPositionName, value); }
 
 private:
@@ -241,9 +246,9 @@ void TDatabaseDirectoriesUpdater::Scan() {
         const QString extension = dot < 0 ? QString() : name.mid(dot).toLower();
         auto known = FState->Candidates.constFind(extension);
         if (known == FState->Candidates.cend())
-            known = FState->Candidates.insert(extension, IsGraphicFile(name) &&
-                                                             CanAddFile(name, FState->AddRawFiles,
-                                                                        FState->SkipExtensions));
+            known = FState->Candidates.insert(
+                extension,
+                IsGraphicFile(name) && CanAddFile(name, FState->AddRawFiles, FState->SkipExtensions));
         return known.value();
     };
 
@@ -349,7 +354,8 @@ bool TDatabaseDirectoriesUpdater::CompareWithCollection(const QString& folder, Q
         const qsizetype index = found.value();
         recorded[static_cast<size_t>(index)] = true;
         if (sizeField.AsInt64() != sizes[index])
-            updateTasks.push_back(std::make_unique<TUpdateTask>(FState->Context, files[index], idField.AsInteger()));
+            updateTasks.push_back(
+                std::make_unique<TUpdateTask>(FState->Context, files[index], idField.AsInteger()));
     }
     query.Close();
 
@@ -452,7 +458,8 @@ bool TDatabaseDirectoriesUpdater::CheckMissedItems() {
         select->TopRecords = MissedBatchSize;
         select->Execute();
         for (TSQLiteQuery& data = select->DataSet(); !data.Eof(); data.Next())
-            rows.push_back({data.FieldByName(IdColumn).AsInteger(), data.FieldByName(FileNameColumn).AsString(),
+            rows.push_back({data.FieldByName(IdColumn).AsInteger(),
+                            data.FieldByName(FileNameColumn).AsString(),
                             data.FieldByName(AttrColumn).AsInteger()});
     }
     const auto repository = FState->Context->MediaRepository();
@@ -460,7 +467,8 @@ bool TDatabaseDirectoriesUpdater::CheckMissedItems() {
         if (ApplicationClosing() || !IsActive())
             return false;
         // A file on a mapped disc that is not in the drive is not missing.
-        const bool present = !DiscMapping::IsStaticPath(row.StoredName) || FileExistsSafe(FromStoredFileName(row.StoredName));
+        const bool present =
+            !DiscMapping::IsStaticPath(row.StoredName) || FileExistsSafe(FromStoredFileName(row.StoredName));
         const bool markedGone = row.Attr == AttrMissing || row.Attr == AttrDeleted;
         if (present && markedGone)
             repository->UpdateAttr(row.ID, AttrNormal);
@@ -495,7 +503,8 @@ void CancelUpdaterRuns() {
 
 void ResetCollectionSync(const QString& collectionFile, TUpdaterStorage* store) {
     CancelUpdaterRuns();
-    for (const QString& file : {GetFolderCacheFileName(collectionFile), GetErrorsCacheFileName(collectionFile)})
+    for (const QString& file :
+         {GetFolderCacheFileName(collectionFile), GetErrorsCacheFileName(collectionFile)})
         if (QFile::exists(file) && !QFile::remove(file))
             EventLog(QStringLiteral(":ResetCollectionSync() can't delete ") + file);
     TCollectionSyncSettings(collectionFile).SetLastMissedCheck(0);

@@ -55,15 +55,14 @@ void LoadFolderCache(const QString& fileName, TFolderSizeCache& cache) {
         EventLog(QStringLiteral("LoadFolderCache: cannot read \"%1\": %2").arg(fileName, file.errorString()));
         return;
     }
+    // Only the document element is read: reading on past its end would report the end of the
+    // document as premature.
     QXmlStreamReader reader(&file);
-    while (reader.readNextStartElement()) {
-        if (reader.name() != QLatin1String("directories")) {
-            reader.skipCurrentElement();
-            continue;
-        }
+    if (reader.readNextStartElement() && reader.name() == QLatin1String("directories")) {
         while (reader.readNextStartElement()) {
             const QXmlStreamAttributes attributes = reader.attributes();
-            if (attributes.hasAttribute(QLatin1String("Path")) && attributes.hasAttribute(QLatin1String("Size")))
+            if (attributes.hasAttribute(QLatin1String("Path")) &&
+                attributes.hasAttribute(QLatin1String("Size")))
                 cache.insert(attributes.value(QLatin1String("Path")).toString(),
                              attributes.value(QLatin1String("Size")).toLongLong());
             reader.skipCurrentElement();

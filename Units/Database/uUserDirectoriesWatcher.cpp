@@ -32,7 +32,8 @@ bool IsHiddenName(const QString& path) {
 } // namespace
 
 TUserDirectoriesWatcher::TUserDirectoriesWatcher(std::shared_ptr<IDBContext> context, TUpdaterStorage* store)
-    : FWatchID(GetGUID()), FContext(std::move(context)), FStore(store), FScans(std::make_shared<TFolderScans>()) {
+    : FWatchID(GetGUID()), FContext(std::move(context)), FStore(store),
+      FScans(std::make_shared<TFolderScans>()) {
     GOM().AddObj(this);
 }
 
@@ -93,8 +94,8 @@ void TUserDirectoriesWatcher::SuppressEvents(const QString& path, int action) {
 
 void TUserDirectoriesWatcher::ResumeEvents(const QString& path) {
     const QString key = FolderKey(path);
-    const auto it =
-        std::find_if(FSuppress.begin(), FSuppress.end(), [&](const TSuppressInfo& info) { return info.Path == key; });
+    const auto it = std::find_if(FSuppress.begin(), FSuppress.end(),
+                                 [&](const TSuppressInfo& info) { return info.Path == key; });
     if (it != FSuppress.end())
         FSuppress.erase(it);
 }
@@ -166,7 +167,8 @@ void TUserDirectoriesWatcher::DirectoryChanged(TWachDirectoryClass*, const TGUID
         if (!passes(change.NewName)) {
             // Renamed away from a picture name: the record's file is gone.
             if (change.Action == 5 && passes(change.OldName))
-                Store().AddTask(std::make_unique<TRemoveTask>(FContext, change.OldName), UpdaterPriorityFirst);
+                Store().AddTask(std::make_unique<TRemoveTask>(FContext, change.OldName),
+                                UpdaterPriorityFirst);
             continue;
         }
         switch (change.Action) {
@@ -181,7 +183,8 @@ void TUserDirectoriesWatcher::DirectoryChanged(TWachDirectoryClass*, const TGUID
         case 3:
             // Every new file ends with a write: its queued add task covers it.
             if (!locked && !Store().HasFileInQueue(change.NewName))
-                Store().AddTask(std::make_unique<TUpdateTask>(FContext, change.NewName, 0), UpdaterPriorityFirst);
+                Store().AddTask(std::make_unique<TUpdateTask>(FContext, change.NewName, 0),
+                                UpdaterPriorityFirst);
             break;
         default:
             break;

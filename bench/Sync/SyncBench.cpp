@@ -21,6 +21,7 @@
 #include "uDatabaseDirectoriesUpdater.h"
 #include "uDateTime.h"
 #include "uFileAssociations.h"
+#include "uFreeImageFormats.h"
 #include "uMediaAssociations.h"
 #include "uNeighbourServices.h"
 #include "uSQLiteConnection.h"
@@ -44,9 +45,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/inotify.h>
-#include <poll.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -79,8 +80,8 @@ void Compare(const char* title, const std::function<double()>& ours, const std::
     const double a = Median(oursMs);
     const double b = Median(bareMs);
     const double ratio = b > 0 ? a / b : 0;
-    std::printf("%s\n  ours %.1f ms, bare %.1f ms (medians of %d), ratio %.2f (goal <= %.1f%s)\n", title, a, b,
-                Rounds, ratio, Goal, ratio <= Goal ? "" : ", MISSED");
+    std::printf("%s\n  ours %.1f ms, bare %.1f ms (medians of %d), ratio %.2f (goal <= %.1f%s)\n", title, a,
+                b, Rounds, ratio, Goal, ratio <= Goal ? "" : ", MISSED");
     std::fflush(stdout);
 }
 
@@ -105,9 +106,12 @@ public:
         TSQLiteQuery insert(connection);
         insert.SetSQL(QStringLiteral(
             "INSERT INTO ImageTable (Name, FFileName, FolderCRC, Rating, Thum, StrTh, Histogram, Comment, "
-            "KeyWords, Groups, Links, Colors, IsDate, DateToAdd, FileSize, StrThCrc, Attr, Access, Width, Height, "
-            "Include, aTime, IsTime, Rotated, PreviewSize, ViewCount, DateUpdated) VALUES (:Name, :FFileName, "
-            ":FolderCRC, 0, x'', x'', x'', ' ', ' ', ' ', ' ', ' ', 0, 0, :FileSize, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+            "KeyWords, Groups, Links, Colors, IsDate, DateToAdd, FileSize, StrThCrc, Attr, Access, Width, "
+            "Height, "
+            "Include, aTime, IsTime, Rotated, PreviewSize, ViewCount, DateUpdated) VALUES (:Name, "
+            ":FFileName, "
+            ":FolderCRC, 0, x'', x'', x'', ' ', ' ', ' ', ' ', ' ', 0, 0, :FileSize, 0, 0, 0, 0, 0, 0, 0, 0, "
+            "0, "
             "0, 0, :DateUpdated)"));
         const TDateTime now = Now();
         for (int f = 0; f < folders; ++f) {
@@ -145,10 +149,11 @@ public:
         QEventLoop loop;
         QElapsedTimer timer;
         timer.start();
-        TDatabaseDirectoriesUpdater::Create(FContext, QString(), FStore.get(), [&](const TSyncRunSummary& result) {
-            summary = result;
-            loop.quit();
-        });
+        TDatabaseDirectoriesUpdater::Create(FContext, QString(), FStore.get(),
+                                            [&](const TSyncRunSummary& result) {
+                                                summary = result;
+                                                loop.quit();
+                                            });
         loop.exec();
         return ElapsedMs(timer);
     }
@@ -176,8 +181,8 @@ public:
         sqlite3* db = nullptr;
         sqlite3_open_v2(FFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* select = nullptr;
-        sqlite3_prepare_v2(db, "SELECT ID, FileSize, FFileName FROM ImageTable WHERE FolderCRC = ?", -1, &select,
-                           nullptr);
+        sqlite3_prepare_v2(db, "SELECT ID, FileSize, FFileName FROM ImageTable WHERE FolderCRC = ?", -1,
+                           &select, nullptr);
         QElapsedTimer timer;
         timer.start();
         std::vector<std::string> folders;
@@ -213,26 +218,28 @@ bool BenchFullRun(const QString& home) {
     bench.Run(summary); // the cache of an earlier run, and everything in the page cache
     ok = summary.Completed && bench.QueuedTasks() == 0 && ok;
 
-    Compare("  with the folder-size cache, against the walk",
-             [&] {
-                 const double ms = bench.Run(summary);
-                 if (summary.Compared != 0 || bench.QueuedTasks() != 0)
-                     std::printf("  FAILED: %d folders compared, %d tasks queued\n", summary.Compared,
-                                 bench.QueuedTasks());
-                 return ms;
-             },
-             [&] { return bench.Walk(nullptr); });
+    Compare(
+        "  with the folder-size cache, against the walk",
+        [&] {
+            const double ms = bench.Run(summary);
+            if (summary.Compared != 0 || bench.QueuedTasks() != 0)
+                std::printf("  FAILED: %d folders compared, %d tasks queued\n", summary.Compared,
+                            bench.QueuedTasks());
+            return ms;
+        },
+        [&] { return bench.Walk(nullptr); });
     ok = summary.Compared == 0 && bench.QueuedTasks() == 0 && ok;
 
-    Compare("  with an empty cache, against the walk and one select per folder",
-             [&] {
-                 bench.DropCache();
-                 const double ms = bench.Run(summary);
-                 if (summary.Compared != folders)
-                     std::printf("  FAILED: %d folders compared\n", summary.Compared);
-                 return ms;
-             },
-             [&] { return bench.WalkAndSelect(); });
+    Compare(
+        "  with an empty cache, against the walk and one select per folder",
+        [&] {
+            bench.DropCache();
+            const double ms = bench.Run(summary);
+            if (summary.Compared != folders)
+                std::printf("  FAILED: %d folders compared\n", summary.Compared);
+            return ms;
+        },
+        [&] { return bench.WalkAndSelect(); });
     ok = summary.Compared == folders && bench.QueuedTasks() == 0 && ok;
     return ok;
 }
@@ -247,7 +254,8 @@ QString BurstFolder(const QString& folder, int count, int i, int subfolders) {
     return folder + QStringLiteral("/Sub %1").arg(i / perFolder, 3, 10, QChar(u'0'));
 }
 QString BurstPath(const QString& folder, int count, int i, int subfolders) {
-    return BurstFolder(folder, count, i, subfolders) + QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QChar(u'0'));
+    return BurstFolder(folder, count, i, subfolders) +
+           QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QChar(u'0'));
 }
 
 // Makes and closes the pictures one after the other, each subfolder just before its first file.
@@ -282,7 +290,8 @@ public:
 
 private:
     void Watch(const QString& folder) {
-        const int wd = inotify_add_watch(FFd, folder.toUtf8().constData(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO);
+        const int wd =
+            inotify_add_watch(FFd, folder.toUtf8().constData(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO);
         if (wd >= 0)
             FFolders[wd] = folder + u'/';
     }
@@ -455,30 +464,31 @@ bool BenchBurst(const QString& home) {
         int bareOverflows = 0;
         bool oursComplete = true;
         bool bareComplete = true;
-        const QString title = subfolders == 0
-                                  ? QStringLiteral("(b) a burst of %1 pictures in a watched folder").arg(count)
-                                  : QStringLiteral("(b) the same burst over %1 subfolders made during it")
-                                        .arg(subfolders);
-        Compare(title.toUtf8().constData(),
-                 [&] {
-                     bool complete = false;
-                     bool overflowed = false;
-                     const double ms = bench.Ours(subfolders, complete, overflowed);
-                     oursComplete = oursComplete && complete;
-                     oursOverflows += overflowed ? 1 : 0;
-                     return ms;
-                 },
-                 [&] {
-                     bool complete = false;
-                     bool overflowed = false;
-                     const double ms = bench.Minimal(subfolders, complete, overflowed);
-                     bareComplete = bareComplete && complete;
-                     bareOverflows += overflowed ? 1 : 0;
-                     return ms;
-                 });
-        std::printf("  kernel queue overflows: ours %d, minimal %d of %d rounds; all queued: ours %s, minimal %s\n",
-                    oursOverflows, bareOverflows, Rounds, oursComplete ? "yes" : "NO",
-                    bareComplete ? "yes" : "NO");
+        const QString title =
+            subfolders == 0
+                ? QStringLiteral("(b) a burst of %1 pictures in a watched folder").arg(count)
+                : QStringLiteral("(b) the same burst over %1 subfolders made during it").arg(subfolders);
+        Compare(
+            title.toUtf8().constData(),
+            [&] {
+                bool complete = false;
+                bool overflowed = false;
+                const double ms = bench.Ours(subfolders, complete, overflowed);
+                oursComplete = oursComplete && complete;
+                oursOverflows += overflowed ? 1 : 0;
+                return ms;
+            },
+            [&] {
+                bool complete = false;
+                bool overflowed = false;
+                const double ms = bench.Minimal(subfolders, complete, overflowed);
+                bareComplete = bareComplete && complete;
+                bareOverflows += overflowed ? 1 : 0;
+                return ms;
+            });
+        std::printf(
+            "  kernel queue overflows: ours %d, minimal %d of %d rounds; all queued: ours %s, minimal %s\n",
+            oursOverflows, bareOverflows, Rounds, oursComplete ? "yes" : "NO", bareComplete ? "yes" : "NO");
         ok = oursComplete && ok;
     }
     return ok;
@@ -495,6 +505,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     QCoreApplication application(argc, argv);
     RegisterBasicPictureFormats();
+    RegisterFreeImagePictureFormats();
     SetFileAssociations(TFileAssociations::SharedInstance());
     bool ok = true;
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

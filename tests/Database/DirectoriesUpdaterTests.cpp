@@ -61,13 +61,23 @@ protected:
         registry.OpenKey(GetCollectionRegKey(FFile), true);
         return registry;
     }
-    void SetCollectionValue(const QString& name, TDateTime value) { CollectionKey().WriteDateTime(name, value); }
-    TDateTime LastMissedCheck() { return CollectionKey().ReadDateTime(QStringLiteral("CheckForDeletedItems"), -1); }
-    qint32 MissedPosition() { return CollectionKey().ReadInteger(QStringLiteral("DeletedCheckPosition"), -1); }
+    void SetCollectionValue(const QString& name, TDateTime value) {
+        CollectionKey().WriteDateTime(name, value);
+    }
+    TDateTime LastMissedCheck() {
+        return CollectionKey().ReadDateTime(QStringLiteral("CheckForDeletedItems"), -1);
+    }
+    qint32 MissedPosition() {
+        TBDRegistry key = CollectionKey();
+        return key.ValueExists(QStringLiteral("DeletedCheckPosition"))
+                   ? key.ReadInteger(QStringLiteral("DeletedCheckPosition"), -1)
+                   : -1;
+    }
 
-    static QStringList Sorted(QStringList list) {
+    // Sorted and joined, so that a failure shows the names.
+    static std::string Sorted(QStringList list) {
         list.sort();
-        return list;
+        return list.join(u'\n').toStdString();
     }
     TFolderSizeCache Cache() {
         TFolderSizeCache cache;
@@ -154,13 +164,13 @@ TEST_F(DirectoriesUpdater, RecordsMatchFilesByTheirExactNames) {
 }
 
 TEST_F(DirectoriesUpdater, OnlyCandidatePicturesAreQueued) {
-    AppSettings().WriteString(QStringLiteral("Updater"), QStringLiteral("SkipExtensions"), QStringLiteral("|.png|"));
+    AppSettings().WriteString(QStringLiteral("Updater"), QStringLiteral("SkipExtensions"),
+                              QStringLiteral("|.png|"));
     const QString plain = Picture(QStringLiteral("a.jpg"), 1, false);
     const QString below = Picture(QStringLiteral("sub/b.jpg"), 1, false);
-    const QString raw = Picture(QStringLiteral("c.nef"), 1, false);
-    for (const QString& passedOver :
-         {QStringLiteral(".hidden.jpg"), QStringLiteral(".folder/d.jpg"), QStringLiteral("notes.txt"),
-          QStringLiteral("skipped.png")})
+    const QString raw = Picture(QStringLiteral("c.cr2"), 1, false);
+    for (const QString& passedOver : {QStringLiteral(".hidden.jpg"), QStringLiteral(".folder/d.jpg"),
+                                      QStringLiteral("notes.txt"), QStringLiteral("skipped.png")})
         Picture(passedOver, 1, false);
     ASSERT_TRUE(IsGraphicFile(raw)) << "camera RAW files are pictures";
     RunToEnd();
@@ -177,7 +187,8 @@ TEST_F(DirectoriesUpdater, ALinkToAParentFolderAndANestedSynchronisedFolderAreWa
     ASSERT_TRUE(QFile::link(Root, Root + QStringLiteral("sub/up")));
     TDatabaseDirectoryList folders;
     folders.push_back(std::make_unique<TDatabaseDirectory>(Root, 0, QStringLiteral("Pictures")));
-    folders.push_back(std::make_unique<TDatabaseDirectory>(Root + QStringLiteral("sub"), 1, QStringLiteral("Sub")));
+    folders.push_back(
+        std::make_unique<TDatabaseDirectory>(Root + QStringLiteral("sub"), 1, QStringLiteral("Sub")));
     SaveDatabaseSyncDirectories(folders, FFile);
 
     const TSyncRunSummary run = RunToEnd();
@@ -262,21 +273,22 @@ TEST_F(DirectoriesUpdater, TheMissedItemsPassSetsAttrByWhetherTheFileIsThere) {
         int Attr;
         int Expected;
     };
-    const Case cases[] = {
-        {"there, deleted", true, false, 4, 0},  {"there, missing", true, false, 1, 0},
-        {"there, normal", true, false, 0, 0},   {"gone, normal", false, false, 0, 1},
-        {"gone, missing", false, false, 1, 1},  {"gone, deleted", false, false, 4, 4},
-        {"on a mapped disc", false, true, 0, 0}};
+    const Case cases[] = {{"there, deleted", true, false, 4, 0},  {"there, missing", true, false, 1, 0},
+                          {"there, normal", true, false, 0, 0},   {"gone, normal", false, false, 0, 1},
+                          {"gone, missing", false, false, 1, 1},  {"gone, deleted", false, false, 4, 4},
+                          {"on a mapped disc", false, true, 0, 0}};
     std::vector<qint32> ids;
     for (const Case& c : cases) {
-        const QString name = QString::fromUtf8(c.Name).replace(u',', u'_').replace(u' ', u'_') + QStringLiteral(".jpg");
+        const QString name =
+            QString::fromUtf8(c.Name).replace(u',', u'_').replace(u' ', u'_') + QStringLiteral(".jpg");
         QString path = Root + name;
         if (c.Exists)
             Touch(path);
         if (c.OnDisc)
             path = QStringLiteral("::LABEL::\\") + name;
-        ids.push_back(InsertImage(FFile, c.OnDisc ? path : ToStoredFileName(path), FolderPathCRC(path, true),
-                                  {{QStringLiteral("Attr"), c.Attr}, {QStringLiteral("DateUpdated"), Now()}}));
+        ids.push_back(
+            InsertImage(FFile, c.OnDisc ? path : ToStoredFileName(path), FolderPathCRC(path, true),
+                        {{QStringLiteral("Attr"), c.Attr}, {QStringLiteral("DateUpdated"), Now()}}));
     }
     SetCollectionValue(QStringLiteral("CheckForDeletedItems"), 0);
     RunToEnd();
@@ -303,8 +315,9 @@ protected:
                     columns.append(u'[' + info.FieldByName(QStringLiteral("name")).AsString() + u']');
         }
         const QString list = columns.join(QStringLiteral(", "));
-        Execute(FFile, {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1199) "
-                                       "INSERT INTO ImageTable (%1) SELECT %1 FROM ImageTable, n WHERE ID = %2")
+        Execute(FFile, {QStringLiteral(
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1199) "
+                            "INSERT INTO ImageTable (%1) SELECT %1 FROM ImageTable, n WHERE ID = %2")
                             .arg(list)
                             .arg(first)});
         ASSERT_EQ(ReadValue(FFile, QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(), 1200);
@@ -312,7 +325,9 @@ protected:
         CollectionKey().WriteInteger(QStringLiteral("DeletedCheckPosition"), 0);
     }
     qint32 IdAt(int offset) {
-        return ReadValue(FFile, QStringLiteral("SELECT ID FROM ImageTable ORDER BY ID LIMIT 1 OFFSET %1").arg(offset))
+        return ReadValue(
+                   FFile,
+                   QStringLiteral("SELECT ID FROM ImageTable ORDER BY ID LIMIT 1 OFFSET %1").arg(offset))
             .toInt();
     }
     // Serves the run's calls one by one, noting the position at each missed-items report; at the

@@ -1,3 +1,4 @@
+#include "DatabaseTestSupport.h"
 #include "uSyncFiles.h"
 
 #include <QDir>
@@ -25,9 +26,15 @@ TEST_F(FolderCache, SavedCacheLoadsBackWithExactPathsAndLargeSizes) {
     cache.insert(QStringLiteral("/p/a/"), 3LL * 1024 * 1024 * 1024);
     cache.insert(QStringLiteral("/p/<&\"quoted\">/"), 0);
     ASSERT_TRUE(SaveFolderCache(FileName, cache)); // makes the missing folder
+    TLogCapture log;
     TFolderSizeCache loaded;
     LoadFolderCache(FileName, loaded);
     EXPECT_EQ(loaded, cache);
+    EXPECT_EQ(log.Count(QStringLiteral("LoadFolderCache")), 0) << "a whole file reads without a fault";
+
+    ASSERT_TRUE(SaveFolderCache(FileName, {}));
+    LoadFolderCache(FileName, loaded);
+    EXPECT_EQ(log.Count(QStringLiteral("LoadFolderCache")), 0) << "nor does an empty one";
 }
 
 TEST_F(FolderCache, MissingFileLoadsAsEmpty) {

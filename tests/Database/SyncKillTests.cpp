@@ -1,4 +1,5 @@
 #include "SyncTestSupport.h"
+#include "uDateTime.h"
 #include "uSyncFiles.h"
 
 #include <QProcess>
@@ -16,33 +17,34 @@ protected:
             const QString path = Root + QStringLiteral("f%1/p.jpg").arg(i, 3, 10, QChar(u'0'));
             ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
             ASSERT_TRUE(WriteBytes(path, picture));
-            Record(path, {{QStringLiteral("FileSize"), picture.size()}});
+            Record(path,
+                   {{QStringLiteral("FileSize"), picture.size()}, {QStringLiteral("DateUpdated"), Now()}});
         }
         RemoveConnectionsForFile(FFile, true);
     }
 
     // Runs the helper; kills it at the report of that number among those that begin with `kind`
-    // (0: lets it finish). False when it ended before.
-    bool Run(const QString& kind, int killAt) {
+    // (0: lets it finish). The last line it printed: "done" when it ended by itself.
+    QString Run(const QString& kind, int killAt) {
         QProcess helper;
-        helper.start(QStringLiteral(SYNC_RUN_HELPER), {FFile});
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(SYNC_RUN_HELPER), {FFile, FSettings.UserFile, FSettings.MachineFile});
         EXPECT_TRUE(helper.waitForStarted());
         int reports = 0;
-        bool killed = false;
+        QString line;
         for (;;) {
             if (!helper.canReadLine() && !helper.waitForReadyRead(HangTimeoutMs * 6))
                 break;
-            const QString line = QString::fromUtf8(helper.readLine().trimmed());
+            line = QString::fromUtf8(helper.readLine().trimmed());
             if (line == QStringLiteral("done"))
                 break;
             if (killAt > 0 && line.startsWith(kind) && ++reports >= killAt) {
                 helper.kill(); // SIGKILL
-                killed = true;
                 break;
             }
         }
         EXPECT_TRUE(helper.waitForFinished(HangTimeoutMs));
-        return killed;
+        return line;
     }
 
     // The folder-size cache as a file that reads to its end without a fault.
@@ -57,31 +59,39 @@ protected:
     void CheckCollection(const std::string& when) {
         EXPECT_EQ(ReadValue(FFile, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"))
             << when;
-        EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(), FolderCount) << when;
+        EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(), FolderCount)
+            << when;
     }
 };
 
 TEST_F(SyncKill, AKilledFullRunLeavesACacheThatLoadsWholeAndASoundCollection) {
-    ASSERT_FALSE(Run(QString(), 0));
+    ASSERT_EQ(Run(QString(), 0), QStringLiteral("done"));
     const TFolderSizeCache complete = WholeCache("after a complete run");
     EXPECT_EQ(complete.size(), FolderCount + 1) << "every folder, the root too";
     CheckCollection("after a complete run");
 
-    // Every record due again, so the kills meet the refresh writing and the missed-items check.
+    // The kills meet the refresh writing records, the missed-items check, the walk and its end.
+    const QString refreshDue = QStringLiteral("UPDATE ImageTable SET DateUpdated = 0, PreviewSize = 1");
+    const QString refreshDone =
+        QStringLiteral("UPDATE ImageTable SET DateUpdated = julianday('now') - 2415018.5");
     const struct {
         const char* Name;
+        QString Prepare;
+        bool MissedDue;
         const char* Report;
         int At;
-    } kills[] = {{"while refreshing records", "Updating collection items", 3},
-                 {"while checking for missed files", "Searching for missed items", 2},
-                 {"in the middle of the walk", "Scaning items", FolderCount / 2},
-                 {"as the cache is saved", "Scaning items", FolderCount + 1}};
+    } kills[] = {{"while refreshing records", refreshDue, false, "Updating collection items", 3},
+                 {"while checking for missed files", refreshDone, true, "Searching for missed items", 2},
+                 {"in the middle of the walk", refreshDone, false, "Scaning items", FolderCount / 2},
+                 {"as the cache is saved", refreshDone, false, "Scaning items", FolderCount + 1}};
     for (const auto& kill : kills) {
-        Execute(FFile, {QStringLiteral("UPDATE ImageTable SET DateUpdated = 0, PreviewSize = 1")});
+        Execute(FFile, {kill.Prepare});
         TBDRegistry settings(RootCurrentUser, false);
         settings.OpenKey(GetCollectionRegKey(FFile), true);
-        settings.WriteDateTime(QStringLiteral("CheckForDeletedItems"), 0);
-        Run(QString::fromUtf8(kill.Report), kill.At);
+        settings.WriteDateTime(QStringLiteral("CheckForDeletedItems"), kill.MissedDue ? 0 : Now());
+        const QString last = Run(QString::fromUtf8(kill.Report), kill.At);
+        if (kill.At <= FolderCount)
+            EXPECT_NE(last, QStringLiteral("done")) << kill.Name << ": ended before it was killed";
         const TFolderSizeCache cache = WholeCache(kill.Name);
         EXPECT_TRUE(cache == complete) << kill.Name;
         CheckCollection(kill.Name);

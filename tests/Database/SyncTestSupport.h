@@ -8,6 +8,7 @@
 #include "uDatabaseDirectories.h"
 #include "uDatabaseDirectoriesUpdater.h"
 #include "uFileAssociations.h"
+#include "uFreeImageFormats.h"
 #include "uNeighbourServices.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@ class TSyncTest : public TUpdaterTest {
 protected:
     static void SetUpTestSuite() {
         TUpdaterTest::SetUpTestSuite();
+        RegisterFreeImagePictureFormats(); // the camera RAW extensions
         FPreviousAssociations = FileAssociations();
         SetFileAssociations(TFileAssociations::SharedInstance());
     }

@@ -154,6 +154,13 @@ TEST_F(UpdaterStorage, TakesTheFirstFourAddTasksAndLeavesTheRestInPlace) {
     EXPECT_TRUE(FStore->TakeTasks(TDatabaseTaskKind::RemoveDirectory, 1).empty());
 }
 
+// A folder is removed from the collection because it is gone: its task is never dropped as vanished.
+TEST_F(UpdaterStorage, AFolderRemovalIsTakenAlthoughTheFolderIsGone) {
+    FStore->AddTask(std::make_unique<TRemoveDirectoryTask>(FContext, Path(QStringLiteral("gone"))),
+                    UpdaterPriorityLast);
+    EXPECT_EQ(Take(*FStore, TDatabaseTaskKind::RemoveDirectory), QStringList{Path(QStringLiteral("gone"))});
+}
+
 TEST_F(UpdaterStorage, AFileOpenForWritingWaitsAtTheFrontUntilClosed) {
     const QString held = Write(QStringLiteral("copying.jpg"));
     FStore->AddTask(Add(held), UpdaterPriorityLast);

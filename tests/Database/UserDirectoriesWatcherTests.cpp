@@ -30,7 +30,8 @@ protected:
         }));
         // Let the last round's records arrive, then start from an empty queue.
         Touch(Root + QStringLiteral("flush.jpg"));
-        ASSERT_TRUE(ProcessEventsUntil([&] { return FStore->HasFileInQueue(Root + QStringLiteral("flush.jpg")); }));
+        ASSERT_TRUE(
+            ProcessEventsUntil([&] { return FStore->HasFileInQueue(Root + QStringLiteral("flush.jpg")); }));
         FStore->ClearTasks(nullptr);
     }
     // Writes a marker picture and waits for its add task, so that everything before it has arrived.
@@ -52,7 +53,8 @@ protected:
 
 TEST_F(UserDirectoriesWatcher, IsListedWhileAliveUnderItsIdentifier) {
     EXPECT_TRUE(GOM().IsObj(FWatcher.get()));
-    EXPECT_EQ(TUserDirectoriesWatcher::ClassID(), StringToGUID(QStringLiteral("{ED4EF3E3-43A6-4D86-A40D-52AA1DFAD299}")));
+    EXPECT_EQ(TUserDirectoriesWatcher::ClassID(),
+              StringToGUID(QStringLiteral("{ED4EF3E3-43A6-4D86-A40D-52AA1DFAD299}")));
     const void* address = FWatcher.get();
     FWatcher.reset();
     EXPECT_FALSE(GOM().IsObj(address));
@@ -148,7 +150,8 @@ TEST_F(UserDirectoriesWatcher, ExecuteWatchesAndStartsAFullRun) {
     // Made before the watches: only the run can find it.
     Touch(Root + QStringLiteral("before.jpg"));
     FWatcher->Execute();
-    EXPECT_TRUE(ProcessEventsUntil([&] { return FStore->HasFileInQueue(Root + QStringLiteral("before.jpg")); }));
+    EXPECT_TRUE(
+        ProcessEventsUntil([&] { return FStore->HasFileInQueue(Root + QStringLiteral("before.jpg")); }));
     EXPECT_TRUE(ProcessEventsUntil([&] {
         Touch(Root + QStringLiteral("after.jpg"));
         return FStore->HasFileInQueue(Root + QStringLiteral("after.jpg"));
@@ -175,7 +178,8 @@ TEST_F(UserDirectoriesWatcher, AFolderRenamedInsideTheTreeIsScannedUnderItsNewNa
     Touch(Root + QStringLiteral("before/x.jpg"));
     StartAndWait();
     ASSERT_TRUE(QDir().rename(Root + QStringLiteral("before"), Root + QStringLiteral("after")));
-    EXPECT_TRUE(ProcessEventsUntil([&] { return FStore->HasFileInQueue(Root + QStringLiteral("after/x.jpg")); }));
+    EXPECT_TRUE(
+        ProcessEventsUntil([&] { return FStore->HasFileInQueue(Root + QStringLiteral("after/x.jpg")); }));
     EXPECT_FALSE(FStore->HasFileInQueue(Root + QStringLiteral("before"))) << "a rename removes no folder";
 }
 

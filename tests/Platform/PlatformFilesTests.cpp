@@ -152,7 +152,8 @@ TEST_F(TPlatformFiles, ListDirectoryTellsTheKindOfEachEntry) {
     EXPECT_EQ(kinds, expected);
 }
 
-// Sizes and times come from the target of a link; a dangling link has none; without details nothing is read.
+// Sizes, times and identities come from the target of a link; a dangling link has none; without details
+// nothing is read.
 TEST_F(TPlatformFiles, ListDirectoryWithDetailsGivesSizesAndTimes) {
     {
         QFile file(FilePath);
@@ -177,6 +178,14 @@ TEST_F(TPlatformFiles, ListDirectoryWithDetailsGivesSizesAndTimes) {
     EXPECT_GT(entries[QStringLiteral("Ålbum")].ModifiedMSecs, 0);
     EXPECT_EQ(entries[QStringLiteral("Dangling.JPG")].Kind, TPlatformListEntryKind::Other);
     EXPECT_EQ(entries[QStringLiteral("Dangling.JPG")].ModifiedMSecs, 0);
+    // The link and its target are one real file, the same one the status of its path names.
+    TPlatformFileInfo target;
+    ASSERT_TRUE(PlatformGetFileInfo(FilePath, target));
+    for (const QString& name : {QStringLiteral("Ünï Photo.JPG"), QStringLiteral("Link.JPG")}) {
+        EXPECT_EQ(entries[name].Device, target.Device);
+        EXPECT_EQ(entries[name].Inode, target.Inode);
+    }
+    EXPECT_NE(entries[QStringLiteral("Ålbum")].Inode, target.Inode);
 
     entries.clear();
     ASSERT_EQ(PlatformListDirectory(FRoot.path(), collect), 0);

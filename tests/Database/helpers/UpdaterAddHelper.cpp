@@ -1,16 +1,13 @@
 // A second process for the updater kill tests: queues every file of a folder for adding to a
 // collection and lets the updater thread add them, printing each status report as it comes, then
 // "done" once the queue is empty and the thread has finished its last batch.
+#include "HelperStatus.h"
 #include "uFileAssociations.h"
-#include "uThreadBridge.h"
-#include "uUpdaterStorage.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
@@ -23,16 +20,8 @@ int main(int argc, char** argv) {
         TUpdaterStorage store(context, true);
         for (const QString& name : folder.entryList(QDir::Files, QDir::Name))
             store.AddFileByName(folder.filePath(name), UpdaterPriorityLast);
-        while (store.TaskCount() > 0) {
-            ProcessMessagesAndSync();
-            const QString state = store.GetCurrentState();
-            if (!state.isEmpty()) {
-                std::printf("%s\n", qPrintable(state));
-                std::fflush(stdout);
-                store.SetCurrentState(QString());
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        PrintStatusUntil(
+            store, [&store] { return store.TaskCount() == 0; }, std::chrono::milliseconds(1));
     } // the thread ends after its batch
     std::printf("done\n");
     return 0;
