@@ -1,14 +1,15 @@
 #pragma once
 // Watches every synchronised folder of one collection and turns what changes there into tasks of
-// the updater's store. GUI thread only.
+// the updater's store. Where the watch cannot tell what changed (the kernel's queue overflowed, a
+// folder was renamed inside the tree) it starts a single-folder synchronisation run, one at a time
+// per folder. GUI thread only.
 
 #include "uCollectionManager.h"
 #include "uDirectoryWatcher.h"
 #include "uGUIDUtils.h"
 
-#include <QString>
-
 #include <QSet>
+#include <QString>
 
 #include <memory>
 #include <vector>
