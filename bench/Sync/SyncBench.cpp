@@ -17,6 +17,7 @@
 #include "uDBContext.h"
 #include "uDBFiles.h"
 #include "uDBRegistry.h"
+#include "uDBThreadManager.h"
 #include "uDatabaseDirectories.h"
 #include "uDatabaseDirectoriesUpdater.h"
 #include "uDateTime.h"
@@ -513,5 +514,9 @@ int main(int argc, char** argv) {
         ok = BenchFullRun(home.path()) && ok;
     if (only.isEmpty() || only == QStringLiteral("burst"))
         ok = BenchBurst(home.path()) && ok;
+    // Runs report before their threads have ended; the program ends after them.
+    QEventLoop loop;
+    while (DBThreadManager().ThreadCount() > 0)
+        loop.processEvents(QEventLoop::AllEvents, 10);
     return ok ? 0 : 1;
 }

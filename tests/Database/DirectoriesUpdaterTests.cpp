@@ -331,7 +331,8 @@ protected:
             .toInt();
     }
     // Serves the run's calls one by one, noting the position at each missed-items report; at the
-    // report where stopAt is the position, every run is cancelled.
+    // report where stopAt is the position, every run is cancelled. The position is read while the
+    // run waits for its call, before the call lets it go on.
     QList<qint32> Walk(std::optional<qint32> stopAt) {
         std::optional<TSyncRunSummary> summary;
         Start(summary);
@@ -339,13 +340,14 @@ protected:
         while (!summary) {
             if (!WaitUntil([] { return PendingMainThreadCalls() > 0; }))
                 break;
+            const qint32 position = MissedPosition();
+            if (stopAt && position == *stopAt)
+                CancelUpdaterRuns();
             CheckSynchronize();
             if (FStore->GetCurrentState() != MissedStatus)
                 continue;
             FStore->SetCurrentState(QString());
-            positions.append(MissedPosition());
-            if (stopAt && positions.last() == *stopAt)
-                CancelUpdaterRuns();
+            positions.append(position);
         }
         EXPECT_TRUE(summary.has_value());
         return positions;

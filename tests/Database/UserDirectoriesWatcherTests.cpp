@@ -28,16 +28,25 @@ protected:
             QDir().rmdir(folder);
             return FStore->HasFileInQueue(picture) && FStore->HasFileInQueue(folder);
         }));
-        // Let the last round's records arrive, then start from an empty queue.
+        // Let the last round's records of both watches arrive, then start from an empty queue.
         Touch(Root + QStringLiteral("flush.jpg"));
         ASSERT_TRUE(
             ProcessEventsUntil([&] { return FStore->HasFileInQueue(Root + QStringLiteral("flush.jpg")); }));
+        SettleFolders();
         FStore->ClearTasks(nullptr);
     }
     // Writes a marker picture and waits for its add task, so that everything before it has arrived.
     void Settle() {
         const QString marker = Root + QStringLiteral("settle%1.jpg").arg(++FSettles);
         Touch(marker);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return FStore->HasFileInQueue(marker); }));
+    }
+    // The same through the folder watch, which reports on its own: a marker folder made and
+    // removed, waited for until its removal is queued.
+    void SettleFolders() {
+        const QString marker = Root + QStringLiteral("settled%1").arg(++FFolderSettles);
+        ASSERT_TRUE(QDir().mkdir(marker));
+        ASSERT_TRUE(QDir().rmdir(marker));
         ASSERT_TRUE(ProcessEventsUntil([&] { return FStore->HasFileInQueue(marker); }));
     }
     // Taken out of the store: only tasks whose file (still) exists, but removals always.
@@ -49,6 +58,7 @@ protected:
     std::unique_ptr<TUserDirectoriesWatcher> FWatcher;
     std::map<TDatabaseTaskKind, QStringList> Seen;
     int FSettles = 0;
+    int FFolderSettles = 0;
 };
 
 TEST_F(UserDirectoriesWatcher, IsListedWhileAliveUnderItsIdentifier) {
@@ -84,14 +94,13 @@ TEST_F(UserDirectoriesWatcher, DeletingASubfolderQueuesOneFolderRemovalUnlessSup
     FWatcher->SuppressEvents(Root + QStringLiteral("sub"), 2);
     FWatcher->SuppressEvents(Root + QStringLiteral("sub"), 2); // an equal entry is not added twice
     ASSERT_TRUE(QDir().rmdir(Root + QStringLiteral("sub")));
-    Settle();
+    SettleFolders();
     EXPECT_FALSE(FStore->HasFileInQueue(Root + QStringLiteral("sub")));
     // The suppression is used up.
     ASSERT_TRUE(QDir().mkdir(Root + QStringLiteral("sub")));
     ASSERT_TRUE(QDir().rmdir(Root + QStringLiteral("sub")));
-    Settle();
-    EXPECT_TRUE(FStore->HasFileInQueue(Root + QStringLiteral("sub")));
-    EXPECT_EQ(FStore->TaskCount(), 3) << "two markers and one folder removal";
+    SettleFolders();
+    EXPECT_EQ(Queued(TDatabaseTaskKind::RemoveDirectory).count(Root + QStringLiteral("sub")), 1);
 }
 
 TEST_F(UserDirectoriesWatcher, ResumeEventsDropsThePathsSuppression) {

@@ -2,6 +2,7 @@
 // into a store without a thread, printing each status report as it comes, then "done". It reads the
 // settings files the test gives it, where the test keeps the collection's folders.
 #include "HelperStatus.h"
+#include "uDBThreadManager.h"
 #include "uDatabaseDirectoriesUpdater.h"
 #include "uFileAssociations.h"
 #include "uFreeImageFormats.h"
@@ -25,8 +26,12 @@ int main(int argc, char** argv) {
     bool finished = false;
     TDatabaseDirectoriesUpdater::Create(context, QString(), &store,
                                         [&finished](const TSyncRunSummary&) { finished = true; });
+    const auto pause = std::chrono::microseconds(200);
     PrintStatusUntil(
-        store, [&finished] { return finished; }, std::chrono::microseconds(200));
+        store, [&finished] { return finished; }, pause);
+    // The run's thread is still ending once it has reported; the program may end only after it.
+    PrintStatusUntil(
+        store, [] { return DBThreadManager().ThreadCount() == 0; }, pause);
     std::printf("done\n");
     return 0;
 }
