@@ -90,8 +90,9 @@ TEST_F(SyncKill, AKilledFullRunLeavesACacheThatLoadsWholeAndASoundCollection) {
         settings.OpenKey(GetCollectionRegKey(FFile), true);
         settings.WriteDateTime(QStringLiteral("CheckForDeletedItems"), kill.MissedDue ? 0 : Now());
         const QString last = Run(QString::fromUtf8(kill.Report), kill.At);
-        if (kill.At <= FolderCount)
+        if (kill.At <= FolderCount) {
             EXPECT_NE(last, QStringLiteral("done")) << kill.Name << ": ended before it was killed";
+        }
         const TFolderSizeCache cache = WholeCache(kill.Name);
         EXPECT_TRUE(cache == complete) << kill.Name;
         CheckCollection(kill.Name);
