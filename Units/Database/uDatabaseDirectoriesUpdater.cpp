@@ -66,6 +66,20 @@ constexpr qint32 AttrDeleted = 4;
 // The newest run's number; a run whose own number differs stops.
 std::atomic<quint64> CurrentRun{0};
 std::atomic<int> RunningRuns{0};
+// The newest run that has not ended yet, 0 when it has. A recheck waits only for the current run: one
+// cancelled (a reset usually comes right before the recheck) still counts among the running runs until
+// its step ends, and would otherwise swallow the recheck.
+std::atomic<quint64> LiveRun{0};
+
+void RunEnded(quint64 run) {
+    quint64 expected = run;
+    LiveRun.compare_exchange_strong(expected, 0);
+}
+
+bool CurrentRunLive() {
+    const quint64 live = LiveRun.load();
+    return live != 0 && live == CurrentRun.load();
+}
 
 // The values a run keeps under the collection's own settings key.
 class TCollectionSyncSettings {
@@ -143,13 +157,16 @@ TDatabaseDirectoriesUpdater::TDatabaseDirectoriesUpdater(std::shared_ptr<IDBCont
     // Counted from here, not from the body's start, so that a recheck right after this start does
     // not start a second run.
     FState->Run = ++CurrentRun;
+    LiveRun.store(FState->Run);
     ++RunningRuns;
     FState->Counted = true;
 }
 
 TDatabaseDirectoriesUpdater::~TDatabaseDirectoriesUpdater() {
-    if (FState->Counted)
+    if (FState->Counted) {
         --RunningRuns;
+        RunEnded(FState->Run);
+    }
 }
 
 void TDatabaseDirectoriesUpdater::Create(std::shared_ptr<IDBContext> context, const QString& folder,
@@ -180,6 +197,7 @@ void TDatabaseDirectoriesUpdater::Execute() {
     FState->Query.reset();
     FState->Summary.Completed = FState->Summary.Completed && IsActive();
     --RunningRuns;
+    RunEnded(FState->Run);
     FState->Counted = false;
     if (FState->Finished) {
         const TSyncRunSummary summary = FState->Summary;
@@ -480,14 +498,14 @@ bool TDatabaseDirectoriesUpdater::CheckMissedItems() {
     return !rows.empty() && !ApplicationClosing() && IsActive();
 }
 
-void RecheckUserDirectories() {
-    if (RunningRuns.load() > 0)
+void RecheckUserDirectories(TUpdaterStorage* store) {
+    if (CurrentRunLive())
         return;
-    RunInMainThread([] {
-        if (RunningRuns.load() > 0)
+    RunInMainThread([store] {
+        if (CurrentRunLive())
             return;
         if (const auto context = DBManagerInstance().DBContext())
-            TDatabaseDirectoriesUpdater::Create(context, QString());
+            TDatabaseDirectoriesUpdater::Create(context, QString(), store);
     });
 }
 

@@ -69,8 +69,9 @@ private:
 };
 
 // GUI thread or any (it waits for the GUI thread): starts a full run of the current collection
-// unless a run is still going.
-void RecheckUserDirectories();
+// unless the current run is still going (a cancelled one finishing its step does not count). Tasks go
+// to the store given, the process's store for nullptr.
+void RecheckUserDirectories(TUpdaterStorage* store = nullptr);
 // Any thread: a single-folder run of the folder when it lies in one of the current collection's
 // synchronised folders; otherwise nothing.
 void ScanCollectionFolder(const QString& folder);

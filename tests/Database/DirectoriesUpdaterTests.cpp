@@ -414,6 +414,20 @@ TEST_F(DirectoriesUpdater, ResetCollectionSyncStopsRunsAndForgetsWhatWasKept) {
     EXPECT_EQ(WithoutErrorFiles(*FStore, {Root + QStringLiteral("failed.jpg")}).size(), 1);
 }
 
+// The collection panel's "Rescan" resets, then rechecks at once, while the cancelled run still ends its step.
+TEST_F(DirectoriesUpdater, ARecheckRightAfterAResetStartsANewRun) {
+    std::shared_ptr<IDBContext> current;
+    DBManagerInstance().SetDataBase(FFile, current);
+    ASSERT_TRUE(current);
+    std::optional<TSyncRunSummary> cancelled;
+    StartHeld(cancelled);
+    ResetCollectionSync(FFile, FStore.get());
+    RecheckUserDirectories(FStore.get());
+    EXPECT_EQ(RunningUpdaterRuns(), 2);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return cancelled.has_value() && RunningUpdaterRuns() == 0; }));
+    EXPECT_FALSE(cancelled->Completed);
+}
+
 TEST_F(DirectoriesUpdater, AFolderThatCannotBeListedCountsAsEmpty) {
     const TSyncRunSummary run = RunToEnd(Root + QStringLiteral("missing"));
     EXPECT_TRUE(run.Completed);
