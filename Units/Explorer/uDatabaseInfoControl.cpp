@@ -82,10 +82,10 @@ bool NamesRunningProgram(const QString& location) {
     return !canonical.isEmpty() && canonical == QFileInfo(program).canonicalFilePath();
 }
 
-// The task that counts runs on the state-bound task; the form that looks only at the window being
-// alive is the one to switch to once it exists.
+// The count is for the window, whatever state it moves on to while the count runs: the explorer
+// starts a new state at every navigation.
 void StartCountTask(IThreadStateOwner* owner, TThreadTask::TTaskThreadProcedure procedure) {
-    TThreadTask::Create(owner, std::move(procedure));
+    TThreadTask::CreateForWindow(owner, std::move(procedure));
 }
 
 } // namespace

@@ -216,6 +216,16 @@ TEST_F(DatabaseInfoControl, CountsTheActiveRecordsOfTheCurrentCollection) {
     EXPECT_TRUE(CountLabel()->isVisible() || !FControl->isVisible());
 }
 
+// The explorer starts a new state at every navigation; a count begun before still arrives.
+TEST_F(DatabaseInfoControl, TheCountArrivesAfterTheWindowMovedToANewState) {
+    AddRecord(QString());
+    AddRecord(QString());
+    Load();
+    FOwner->NewFormState();
+    ASSERT_TRUE(ProcessEventsUntil([this] { return FControl->IsCountLoaded(); }));
+    EXPECT_EQ(FControl->ImagesCount(), 2);
+}
+
 TEST_F(DatabaseInfoControl, LaysOutAgainOnlyWhenTheCountGainsOrLosesADigit) {
     Load();
     FControl->CountLoaded(99);
