@@ -2,6 +2,7 @@
 
 #include "UnitDBFileDialogs.h"
 #include "Zarvik.Controls.LoadingSign.h"
+#include "Zarvik.Controls.PathEditor.h"
 #include "Zarvik.Controls.SaveWindowPos.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "Zarvik.Controls.ZvProgress.h"
@@ -50,9 +51,6 @@ constexpr int PreviewDelayMs = 200;
 constexpr int WheelDelayMs = 100;
 constexpr int MinimumWidth = 410;
 constexpr int MinimumHeight = 540;
-
-// Until the breadcrumb path editor is in the library, the save path is a plain path field.
-using TSavePathField = QLineEdit;
 
 struct TRotateEntry {
     const char* Text;
@@ -306,9 +304,10 @@ void TFormSizeResizer::FormCreate() {
     FCbAddSuffix->setObjectName(SizeResizerNames::AddSuffix);
     FCbAddSuffix->setChecked(true);
     grid->addWidget(FCbAddSuffix, 6, 0, 1, 4);
-    FPeSavePath = new TSavePathField(FOptions);
+    FPeSavePath = new Zarvik::TPathEditor(FOptions);
     FPeSavePath->setObjectName(SizeResizerNames::SavePath);
-    FPeSavePath->setPlaceholderText(L(QStringLiteral("Loading...")));
+    FPeSavePath->SetOnlyFileSystem(true);
+    FPeSavePath->SetLoadingText(L(Zarvik::PathEditorDefaultLoadingText));
     auto* changeDirectory = new QPushButton(QStringLiteral("..."), FOptions);
     changeDirectory->setObjectName(SizeResizerNames::ChangeDirectory);
     grid->addWidget(FPeSavePath, 7, 0, 1, 3);
@@ -448,11 +447,11 @@ TProcessingParams TFormSizeResizer::CurrentParams() const {
 }
 
 void TFormSizeResizer::SetSavePath(const QString& path) {
-    FPeSavePath->setText(path);
+    FPeSavePath->SetPath(path);
 }
 
 QString TFormSizeResizer::SavePath() const {
-    return FPeSavePath->text();
+    return FPeSavePath->Path();
 }
 
 int TFormSizeResizer::ItemCount() const {
@@ -730,7 +729,8 @@ void TFormSizeResizer::CloseWindow() {
 }
 
 void TFormSizeResizer::keyPressEvent(QKeyEvent* event) {
-    const bool inPath = FPeSavePath && FPeSavePath->hasFocus();
+    // The path editor's own edit handles Enter and Escape while it is open.
+    const bool inPath = FPeSavePath && (FPeSavePath->hasFocus() || FPeSavePath->isAncestorOf(focusWidget()));
     if (event->key() == Qt::Key_Escape && !inPath) {
         close();
         return;

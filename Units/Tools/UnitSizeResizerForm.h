@@ -23,6 +23,7 @@ class QPushButton;
 class QLabel;
 namespace Zarvik {
 class TLoadingSign;
+class TPathEditor;
 class TSaveWindowPos;
 class TWebLink;
 class TZvProgress;
@@ -186,7 +187,7 @@ private:
     QLabel* FLbSizeSeparator = nullptr;
     QCheckBox* FCbAspectRatio = nullptr;
     QCheckBox* FCbAddSuffix = nullptr;
-    QLineEdit* FPeSavePath = nullptr;
+    Zarvik::TPathEditor* FPeSavePath = nullptr;
     QPushButton* FBtSaveAsDefault = nullptr;
     QPushButton* FBtOk = nullptr;
     QPushButton* FBtCancel = nullptr;
