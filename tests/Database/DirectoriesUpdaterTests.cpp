@@ -35,6 +35,12 @@ protected:
         EXPECT_TRUE(ProcessEventsUntil([&] { return summary.has_value(); }));
         return summary.value_or(TSyncRunSummary{});
     }
+    // The test's collection as the program's current one, which a recheck runs on.
+    void MakeCurrent() {
+        std::shared_ptr<IDBContext> current;
+        DBManagerInstance().SetDataBase(FFile, current);
+        ASSERT_TRUE(current);
+    }
     // Started and waiting on its first report for the GUI thread, which the test keeps busy.
     void StartHeld(std::optional<TSyncRunSummary>& summary, const QString& folder = QString()) {
         Start(summary, folder);
@@ -381,9 +387,7 @@ TEST_F(DirectoriesUpdater, ASecondRunStopsTheFirst) {
 }
 
 TEST_F(DirectoriesUpdater, RecheckUserDirectoriesDuringARunDoesNothing) {
-    std::shared_ptr<IDBContext> current;
-    DBManagerInstance().SetDataBase(FFile, current);
-    ASSERT_TRUE(current);
+    ASSERT_NO_FATAL_FAILURE(MakeCurrent());
     std::optional<TSyncRunSummary> first;
     StartHeld(first);
     RecheckUserDirectories();
@@ -416,9 +420,7 @@ TEST_F(DirectoriesUpdater, ResetCollectionSyncStopsRunsAndForgetsWhatWasKept) {
 
 // The collection panel's "Rescan" resets, then rechecks at once, while the cancelled run still ends its step.
 TEST_F(DirectoriesUpdater, ARecheckRightAfterAResetStartsANewRun) {
-    std::shared_ptr<IDBContext> current;
-    DBManagerInstance().SetDataBase(FFile, current);
-    ASSERT_TRUE(current);
+    ASSERT_NO_FATAL_FAILURE(MakeCurrent());
     std::optional<TSyncRunSummary> cancelled;
     StartHeld(cancelled);
     ResetCollectionSync(FFile, FStore.get());
