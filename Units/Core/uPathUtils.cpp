@@ -202,3 +202,7 @@ QString FolderOfFile(const QString& path) {
         return QString();
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
+
+bool IsInFolder(const QString& path, const QString& folder) {
+    return path == folder || path.startsWith(folder + u'/');
+}

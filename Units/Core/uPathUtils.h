@@ -26,6 +26,9 @@ QString ShortenPath(const QString& path, int length);
 // kept. "" for an empty list or when nothing is common.
 QString GetCommonDirectory(const QStringList& paths);
 
+// Whether the path is the folder or lies inside it below a "/": exact comparison, so "/a/PhotosOld" is
+// not in "/a/Photos". The folder is given without a trailing "/".
+bool IsInFolder(const QString& path, const QString& folder);
 // A real path without one trailing "/" (the root "/" becomes "").
 QString WithoutTrailingSlash(QString path);
 // The folder part of a real file path: without its trailing "/" unless it is the root; "" for a bare

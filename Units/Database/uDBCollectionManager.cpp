@@ -71,6 +71,10 @@ public:
     }
 
     void EditCollectionSyncDirectories(const QString& collectionFile) override {
+        if (const auto editor = CollectionSyncEditor()) {
+            editor->EditCollectionSyncDirectories(collectionFile);
+            return;
+        }
         EventLog(QStringLiteral(
                      ":TDBCollectionManager::EditCollectionSyncDirectories() no editor is available for ") +
                  collectionFile);
@@ -128,4 +132,18 @@ private:
 
 std::shared_ptr<ICollectionManager> CreateDBCollectionManager() {
     return std::make_shared<TDBCollectionManager>();
+}
+
+static std::shared_ptr<ICollectionSyncEditor>& InstalledCollectionSyncEditor() {
+    static std::shared_ptr<ICollectionSyncEditor> editor;
+    return editor;
+}
+
+std::shared_ptr<ICollectionSyncEditor> SetCollectionSyncEditor(std::shared_ptr<ICollectionSyncEditor> editor) {
+    std::swap(InstalledCollectionSyncEditor(), editor);
+    return editor;
+}
+
+std::shared_ptr<ICollectionSyncEditor> CollectionSyncEditor() {
+    return InstalledCollectionSyncEditor();
 }

@@ -10,3 +10,16 @@
 
 // GUI thread, once at start-up.
 std::shared_ptr<ICollectionManager> CreateDBCollectionManager();
+
+// Opens the editor of a collection's synchronised folders, which the data layer cannot show itself;
+// the windows install it at start-up, tests a fake. GUI thread.
+class ICollectionSyncEditor {
+public:
+    virtual ~ICollectionSyncEditor() = default;
+    // Blocking: lets the user edit the collection file's folders and stores them on Save.
+    virtual void EditCollectionSyncDirectories(const QString& collectionFile) = 0;
+};
+
+// Installs the editor (nullptr: none) and returns the one before. Without one the manager only logs.
+std::shared_ptr<ICollectionSyncEditor> SetCollectionSyncEditor(std::shared_ptr<ICollectionSyncEditor> editor);
+std::shared_ptr<ICollectionSyncEditor> CollectionSyncEditor();

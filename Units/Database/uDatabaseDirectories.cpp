@@ -23,10 +23,6 @@ QString DirectoriesKeyOf(const QString& collectionFile) {
     return GetCollectionRegKey(collectionFile) + DirectoriesKey;
 }
 
-bool IsInFolder(const QString& path, const QString& folder) {
-    return path == folder || path.startsWith(folder + u'/');
-}
-
 } // namespace
 
 TDatabaseDirectory::TDatabaseDirectory(const QString& path, qint32 sortOrder, const QString& name)

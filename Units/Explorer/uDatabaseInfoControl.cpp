@@ -16,6 +16,7 @@
 #include "uIconUtils.h"
 #include "uJPEGImage.h"
 #include "uJpegUtils.h"
+#include "uLinkListEditorDatabases.h"
 #include "uLogger.h"
 #include "uMediaRepository.h"
 #include "uPictureConversion.h"
@@ -417,8 +418,20 @@ QImage TDatabaseInfoControl::ShownIcon() const {
 }
 
 void TDatabaseInfoControl::EditCollection() {
-    // The collection list's editor is not part of this program yet: nothing to edit with.
-    EventLog(QStringLiteral("TDatabaseInfoControl.EditCollection: no collection list editor available"));
+    if (!FInfo)
+        return;
+    if (!FormInterfaces().IsRegistered<IFormLinkItemEditor>()) {
+        EventLog(QStringLiteral("TDatabaseInfoControl.EditCollection: no collection editor window available"));
+        return;
+    }
+    const std::unique_ptr<TDataObject> copy = FInfo->Clone();
+    auto* owner = dynamic_cast<TDBForm*>(window());
+    const auto editor = std::make_shared<TLinkListEditorDatabases>(owner);
+    const QString caption = owner ? owner->L(EditCollectionText) : TranslateText(EditCollectionText, QString());
+    if (!LinkItemEditorForm()->Execute(caption, *copy, editor))
+        return;
+    FInfo->Assign(copy.get());
+    TDBManager::WriteCollectionEntry(*FInfo, -1);
 }
 
 QMenu* TDatabaseInfoControl::PopupMenu() {

@@ -7,6 +7,8 @@
 #include "uCryptImageForm.h"
 #include "uFormGroupReplace.h"
 #include "uFormLinkItemEditor.h"
+#include "uFormLinkItemSelector.h"
+#include "uLinkListEditorUpdateDirectories.h"
 #include "uPassWordForm.h"
 
 void RegisterFormInterfaces(TFormInterfaces& registry) {
@@ -15,6 +17,8 @@ void RegisterFormInterfaces(TFormInterfaces& registry) {
     // question install themselves.
     registry.RegisterFormInterface<IStringPromtForm, TFormStringPromt>();
     registry.RegisterFormInterface<IFormLinkItemEditor, TFormLinkItemEditor>();
+    RegisterLinkItemSelectForm(registry);
+    InstallCollectionSyncEditor(registry);
     RegisterPasswordForm(registry);
     RegisterCryptImageForm(registry);
     InstallGroupReplaceQuestions(registry);

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QWidget;
 class TJPEGImage;
@@ -189,6 +190,12 @@ public:
 class ILinkItemSelectForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{92517237-BEFB-4033-BD56-3974E650E954}")};
+    // Blocking: edits the list in place (reordered, added to, removed from) with the editor; true when
+    // closed with Save. The caller stores the list only then.
+    virtual bool Execute(int listWidth, const QString& title, std::shared_ptr<ILinkEditor> editor,
+                         std::vector<std::unique_ptr<TDataObject>>& data) = 0;
+    // The list being edited, in row order.
+    virtual std::vector<std::unique_ptr<TDataObject>>& GetDataList() = 0;
 };
 
 class IBackgroundTaskStatusForm : public virtual IFormInterface {

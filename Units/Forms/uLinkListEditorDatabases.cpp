@@ -1,0 +1,561 @@
+#include "uLinkListEditorDatabases.h"
+
+#include "UnitDBFileDialogs.h"
+#include "Zarvik.Controls.WatermarkedEdit.h"
+#include "Zarvik.Controls.WebLink.h"
+#include "uCollectionUpgradeUI.h"
+#include "uDBCompact.h"
+#include "uDBConnection.h"
+#include "uDBContext.h"
+#include "uDBEntities.h"
+#include "uDBForm.h"
+#include "uDBManager.h"
+#include "uDBScheme.h"
+#include "uDBThread.h"
+#include "uFileAssociations.h"
+#include "uFileOperationWindow.h"
+#include "uFileOperations.h"
+#include "uFormatEx.h"
+#include "uIconUtils.h"
+#include "uLinkListEditorUpdateDirectories.h"
+#include "uLogger.h"
+#include "uMessageBoxDB.h"
+#include "uPathUtils.h"
+#include "uPictureSelect.h"
+#include "uProgramInfo.h"
+#include "uProgramStatistics.h"
+#include "uSettingsRepository.h"
+#include "uSpecialFolders.h"
+#include "uTextFormats.h"
+#include "uTranslate.h"
+#include "uWindowInterfaces.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <atomic>
+
+using Zarvik::TWatermarkedEdit;
+using Zarvik::TWebLink;
+
+namespace {
+
+const QString CreateAction = QStringLiteral("Create");
+const QString OpenAction = QStringLiteral("Open");
+const QString CollectionFilter = QStringLiteral("Lumoria Files (*.lumoria)|*.lumoria");
+const QString CollectionExt = QStringLiteral("LUMORIA");
+const QString CollectionSuffix = QStringLiteral(".lumoria");
+const QString ProgramIconIndex = QStringLiteral(",0");
+const QString ProgramIconResource = QStringLiteral("MAINICON");
+const QString SystemScope = QStringLiteral("System");
+const QString WarningCaption = QStringLiteral("Warning");
+const QString NewerVersionText =
+    QStringLiteral("This collection should be opened in newer program version. Try to download the laters "
+                   "program version from official site.");
+const QString ActiveCollectionText =
+    QStringLiteral("Active collection can't be deleted! Please change active collection and try again.");
+const QString DeleteFilesText = QStringLiteral("Do you want to delete files below for deleted collections?");
+const QString CompactQuestionText =
+    QStringLiteral("Do you really want to compact collection file and check it for errors?");
+const QString CompactLinkText = QStringLiteral("Compact ({0}) and repair");
+const QString IconsFilterKey = QStringLiteral(".ico,.exe,.dll,.scr,.ocx");
+const QString IconsFilterText = QStringLiteral("Icons and executables");
+constexpr int SmallIconSize = 16;
+constexpr int PictureIconSize = 32;
+constexpr int CompactStartDelayMs = 100;
+constexpr int CompactRetryMs = 100;
+
+// The file part of "file,index".
+QString IconLocationFile(const QString& location) {
+    const qsizetype comma = location.lastIndexOf(u',');
+    if (comma <= 0)
+        return location;
+    bool number = false;
+    location.mid(comma + 1).trimmed().toInt(&number);
+    return number ? location.left(comma) : location;
+}
+
+void CentreOn(QWidget& widget, const QWidget& other) {
+    widget.move(widget.x(), other.y() + (other.height() - widget.height()) / 2);
+}
+
+TWebLink* NamedLink(QWidget* panel, const QString& name) {
+    return panel ? panel->findChild<TWebLink*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// Compacts a collection file once its pooled connections are gone, reporting to the status window.
+class TCompactCollectionThread : public TDBThread {
+public:
+    struct TResult {
+        std::atomic<bool> Done{false};
+    };
+
+    TCompactCollectionThread(QObject* owner, const QString& fileName, int lockWaitMs,
+                             std::shared_ptr<IBackgroundTaskStatus> status, std::shared_ptr<TResult> result,
+                             std::function<void()> refresh)
+        : TDBThread(owner), FFileName(fileName), FLockWaitMs(lockWaitMs), FStatus(std::move(status)),
+          FResult(std::move(result)), FRefresh(std::move(refresh)) {}
+
+    QString GetThreadID() const override { return QStringLiteral("TCompactCollectionThread"); }
+
+protected:
+    void Execute() override {
+        enum { Locked, Compacted, Failed } outcome = Locked;
+        QString error;
+        try {
+            QThread::msleep(CompactStartDelayMs);
+            SynchronizeEx([this] {
+                if (FStatus) {
+                    FStatus->SetText(TranslateText(QStringLiteral("Locking file..."), SystemScope));
+                    FStatus->SetProgress(0, 100);
+                }
+            });
+            QElapsedTimer elapsed;
+            elapsed.start();
+            while (elapsed.elapsed() < FLockWaitMs && !Terminated()) {
+                if (RemoveConnectionsForFile(FFileName, true)) {
+                    SynchronizeEx([this] {
+                        if (FStatus)
+                            FStatus->SetText(TranslateText(QStringLiteral("Executing, %"), SystemScope));
+                    });
+                    const bool compacted =
+                        CompactCollectionFile(FFileName, [this](QObject*, qint64 total, qint64 value) {
+                            SynchronizeEx([this, total, value] {
+                                if (FStatus)
+                                    FStatus->SetProgress(value, total);
+                            });
+                        });
+                    // A compact that did not happen is not reported as done.
+                    if (!compacted)
+                        throw Exception(QStringLiteral("The collection file could not be compacted"));
+                    outcome = Compacted;
+                    break;
+                }
+                QThread::msleep(CompactRetryMs);
+            }
+        } catch (const std::exception& e) {
+            EventLogException(e);
+            error = QString::fromUtf8(e.what());
+            outcome = Failed;
+        }
+        SynchronizeEx([this, outcome, error] { Report(outcome, error); });
+        FResult->Done.store(true);
+    }
+
+private:
+    void Report(int outcome, const QString& error) {
+        if (FStatus)
+            FStatus->CloseWindow();
+        if (outcome == Compacted)
+            MessageBoxDB(nullptr, TranslateText(QStringLiteral("Operation completed successfully!"), SystemScope),
+                         TranslateText(QStringLiteral("Information"), QString()), TD_ICON_INFORMATION,
+                         TD_BUTTON_OK);
+        else if (outcome == Locked)
+            MessageBoxDB(nullptr,
+                         TranslateText(QStringLiteral("Failed to lock collection file, try again in a few seconds!"),
+                                       SystemScope),
+                         TranslateText(WarningCaption, QString()), TD_ICON_WARNING, TD_BUTTON_OK);
+        else
+            MessageBoxDB(nullptr,
+                         FormatEx(TranslateText(QStringLiteral("An unhandled error occurred: {0}!"), QString()),
+                                  {error}),
+                         TranslateText(QStringLiteral("Error"), QString()), TD_ICON_ERROR, TD_BUTTON_OK);
+        if (FRefresh)
+            FRefresh();
+    }
+
+    QString FFileName;
+    int FLockWaitMs;
+    std::shared_ptr<IBackgroundTaskStatus> FStatus;
+    std::shared_ptr<TResult> FResult;
+    std::function<void()> FRefresh;
+};
+
+} // namespace
+
+void LoadCollectionLinkIcon(TWebLink& link, const QString& icon) {
+    const int size = std::max(link.IconWidth(), 1);
+    QImage image;
+    if (IconLocationFile(icon) == GetProgramFilePath())
+        image = LoadIconFromResourceEx(ProgramIconResource, SnapIconSize(size));
+    else if (IsValidIconLocation(icon))
+        image = LoadIconFromLocation(icon, false);
+    else if (TFileAssociations::Instance().GetGraphicClass(u'.' + QFileInfo(icon).suffix()).CanCreate())
+        image = FitIconImage(LoadPictureThumbnail(icon, size, size), size, size);
+    if (!image.isNull())
+        link.LoadIcon(image, link.IconWidth(), link.IconHeight());
+}
+
+TLinkListEditorDatabases::TLinkListEditorDatabases(TDBForm* owner, TFormInterfaces& registry, int lockWaitMs)
+    : FOwner(owner), FRegistry(registry), FLockWaitMs(lockWaitMs) {}
+
+QString TLinkListEditorDatabases::L(const QString& text) const {
+    return FOwner ? FOwner->L(text) : TranslateText(text, QString());
+}
+
+TDatabaseInfo* TLinkListEditorDatabases::EditingInfo() const {
+    return FForm ? dynamic_cast<TDatabaseInfo*>(FForm->GetEditingData()) : nullptr;
+}
+
+std::unique_ptr<TDataObject> TLinkListEditorDatabases::CreateNewItem(ILinkItemSelectForm* /*sender*/,
+                                                                     TDataObject* data,
+                                                                     const QString& actionName,
+                                                                     const TListElements& elements) {
+    if (const auto* info = dynamic_cast<TDatabaseInfo*>(data)) {
+        const auto link = elements.find(TListElementType::leWebLink);
+        if (link != elements.end())
+            if (auto* webLink = dynamic_cast<TWebLink*>(link->second)) {
+                webLink->SetText(info->Title);
+                const auto context = DBManagerInstance().DBContext();
+                QFont font = webLink->font();
+                font.setBold(context && info->Path == context->FileName());
+                webLink->setFont(font);
+                LoadCollectionLinkIcon(*webLink, info->Icon);
+            }
+        const auto label = elements.find(TListElementType::leInfoLabel);
+        if (label != elements.end())
+            if (auto* infoLabel = dynamic_cast<QLabel*>(label->second))
+                infoLabel->setText(infoLabel->fontMetrics().elidedText(info->Path, Qt::ElideMiddle,
+                                                                       std::max(infoLabel->width(), 1)));
+        return nullptr;
+    }
+    if (data)
+        return nullptr;
+    if (actionName == CreateAction)
+        return CreateCollection();
+    if (actionName == OpenAction)
+        return OpenCollection();
+    return nullptr;
+}
+
+std::unique_ptr<TDataObject> TLinkListEditorDatabases::CreateCollection() {
+    DBSaveDialog dialog(FOwner);
+    dialog.SetFilter(CollectionFilter);
+    if (!dialog.Execute())
+        return nullptr;
+    QString fileName = dialog.FileName();
+    FDeletionList.removeAll(fileName);
+    if (GetExt(fileName) != CollectionExt) {
+        fileName += CollectionSuffix;
+        FDeletionList.removeAll(fileName);
+    }
+    if (!TDBManager::CreateExampleCollection(fileName))
+        return nullptr;
+    return std::make_unique<TDatabaseInfo>(GetFileNameWithoutExt(fileName), fileName,
+                                           GetProgramFilePath() + ProgramIconIndex, QString(), 0);
+}
+
+std::unique_ptr<TDataObject> TLinkListEditorDatabases::OpenCollection() {
+    DBOpenDialog dialog(FOwner);
+    dialog.SetFilter(CollectionFilter);
+    if (const auto context = DBManagerInstance().DBContext(); context && QFileInfo::exists(context->FileName()))
+        dialog.SetFileName(context->FileName());
+    if (!dialog.Execute())
+        return nullptr;
+    const QString fileName = dialog.FileName();
+    int version = TDBScheme::GetCollectionVersion(fileName);
+    if (version == 2 && TDBManager::AskToUpgradeCollection(fileName)) {
+        TDBScheme::UpdateCollection(fileName, 0, true);
+        version = TDBScheme::GetCollectionVersion(fileName);
+    }
+    if (version == CollectionVersion) {
+        FDeletionList.removeAll(fileName);
+        QString title = GetFileNameWithoutExt(fileName);
+        QString description;
+        try {
+            const auto context = std::make_shared<TDBContext>(fileName);
+            if (const std::unique_ptr<TSettings> settings = context->SettingsRepository()->Get();
+                settings && !settings->Name.isEmpty()) {
+                title = settings->Name;
+                description = settings->Description;
+            }
+        } catch (const std::exception& e) {
+            EventLogException(e);
+        }
+        return std::make_unique<TDatabaseInfo>(title, fileName, GetProgramFilePath() + ProgramIconIndex,
+                                               description, 0);
+    }
+    if (version > CollectionVersion)
+        MessageBoxDB(FOwner, L(NewerVersionText), L(WarningCaption), TD_ICON_WARNING,
+                     TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL);
+    return nullptr;
+}
+
+void TLinkListEditorDatabases::CreateEditorForItem(ILinkItemSelectForm* /*sender*/, TDataObject* data,
+                                                   IFormLinkItemEditorData* editorData) {
+    const auto* info = dynamic_cast<TDatabaseInfo*>(data);
+    QWidget* panel = editorData ? editorData->GetEditorPanel() : nullptr;
+    if (!info || !panel)
+        return;
+
+    auto* iconLink = FindChildByTag<TWebLink>(panel, CollectionEditorIconTag);
+    if (!iconLink) {
+        iconLink = new TWebLink(panel);
+        iconLink->setObjectName(QStringLiteral("WlIcon"));
+        iconLink->setProperty(TagProperty, CollectionEditorIconTag);
+        iconLink->SetIconWidth(SmallIconSize);
+        iconLink->SetIconHeight(SmallIconSize);
+        iconLink->setGeometry(8, 8, SmallIconSize, SmallIconSize);
+        QObject::connect(iconLink, &TWebLink::OnClick, iconLink, [this] { ChangeIcon(); });
+    }
+    auto* pathLabel = FindChildByTag<QLabel>(panel, CollectionEditorPathTag);
+    if (!pathLabel) {
+        pathLabel = new QLabel(panel);
+        pathLabel->setObjectName(QStringLiteral("LbPath"));
+        pathLabel->setProperty(TagProperty, CollectionEditorPathTag);
+        pathLabel->setGeometry(35, 8, 350, pathLabel->sizeHint().height());
+    }
+    auto* titleEdit = FindChildByTag<TWatermarkedEdit>(panel, CollectionEditorTitleTag);
+    if (!titleEdit) {
+        titleEdit = new TWatermarkedEdit(panel);
+        titleEdit->setObjectName(QStringLiteral("EdTitle"));
+        titleEdit->setProperty(TagProperty, CollectionEditorTitleTag);
+        titleEdit->setGeometry(35, pathLabel->geometry().bottom() + 1 + 5, 200, titleEdit->sizeHint().height());
+        QObject::connect(titleEdit, &QLineEdit::returnPressed, titleEdit, [this] {
+            if (FForm)
+                FForm->ApplyChanges();
+        });
+    }
+    auto* fileLink = FindChildByTag<TWebLink>(panel, CollectionEditorFileTag);
+    if (!fileLink) {
+        fileLink = new TWebLink(panel);
+        fileLink->setObjectName(QStringLiteral("WlChangeFile"));
+        fileLink->setProperty(TagProperty, CollectionEditorFileTag);
+        fileLink->SetText(L(QStringLiteral("Change file")));
+        fileLink->LoadFromResource(QStringLiteral("NAVIGATE"));
+        fileLink->ForceRefresh();
+        fileLink->setGeometry(240, 0, fileLink->width(), 26);
+        CentreOn(*fileLink, *titleEdit);
+        QObject::connect(fileLink, &TWebLink::OnClick, fileLink, [this] { ChangeFile(); });
+    }
+    auto* descriptionEdit = FindChildByTag<TWatermarkedEdit>(panel, CollectionEditorDescriptionTag);
+    if (!descriptionEdit) {
+        descriptionEdit = new TWatermarkedEdit(panel);
+        descriptionEdit->setObjectName(QStringLiteral("EdDescription"));
+        descriptionEdit->setProperty(TagProperty, CollectionEditorDescriptionTag);
+        descriptionEdit->setGeometry(35, titleEdit->geometry().bottom() + 1 + 5, 200,
+                                     descriptionEdit->sizeHint().height());
+        QObject::connect(descriptionEdit, &QLineEdit::returnPressed, descriptionEdit, [this] {
+            if (FForm)
+                FForm->ApplyChanges();
+        });
+        auto* descriptionLabel = new QLabel(L(QStringLiteral("Description")), panel);
+        descriptionLabel->setProperty(TagProperty, CollectionEditorDescriptionLabelTag);
+        descriptionLabel->adjustSize();
+        descriptionLabel->move(descriptionEdit->geometry().right() + 1 + 5, 0);
+        CentreOn(*descriptionLabel, *descriptionEdit);
+    }
+    if (!NamedLink(panel, SyncLinkName)) {
+        const struct {
+            QString Name;
+            QString Text;
+            QString Icon;
+            int Tag;
+            void (TLinkListEditorDatabases::*Click)();
+            bool Enabled;
+        } links[] = {
+            {SyncLinkName, QStringLiteral("Change synchronization settings"), QStringLiteral("SYNC"),
+             CollectionEditorSettingsTag, &TLinkListEditorDatabases::EditSyncSettings,
+             FRegistry.IsRegistered<ILinkItemSelectForm>()},
+            {PreviewLinkName, QStringLiteral("Change preview options"), QStringLiteral("PICTURE"),
+             CollectionEditorSettingsTag, &TLinkListEditorDatabases::EditPreviewSettings,
+             FRegistry.IsRegistered<IFormCollectionPreviewSettings>()},
+            {CompactLinkName, CompactLinkText, QStringLiteral("SERIES_SETTINGS"), CollectionEditorCompactTag,
+             &TLinkListEditorDatabases::CompactCollection, true},
+        };
+        int top = descriptionEdit->geometry().bottom() + 1 + 8;
+        for (const auto& item : links) {
+            auto* link = new TWebLink(panel);
+            link->setObjectName(item.Name);
+            link->setProperty(TagProperty, item.Tag);
+            link->SetText(L(item.Text));
+            link->SetIconWidth(SmallIconSize);
+            link->SetIconHeight(SmallIconSize);
+            link->LoadFromResource(item.Icon);
+            link->ForceRefresh();
+            link->setGeometry(35, top, link->width(), 26);
+            link->setEnabled(item.Enabled);
+            const auto click = item.Click;
+            QObject::connect(link, &TWebLink::OnClick, link, [this, click] { (this->*click)(); });
+            top = link->geometry().bottom() + 1 + 8;
+        }
+    }
+
+    LoadCollectionLinkIcon(*iconLink, info->Icon);
+    titleEdit->setText(info->Title);
+    pathLabel->setText(pathLabel->fontMetrics().elidedText(info->Path, Qt::ElideMiddle, pathLabel->width()));
+    pathLabel->setToolTip(info->Path);
+    descriptionEdit->setText(info->Description);
+    UpdateCompactLink();
+}
+
+void TLinkListEditorDatabases::UpdateCompactLink() {
+    TDatabaseInfo* info = EditingInfo();
+    TWebLink* link = NamedLink(FForm ? FForm->GetEditorPanel() : nullptr, CompactLinkName);
+    if (!info || !link)
+        return;
+    link->SetText(FormatEx(L(CompactLinkText), {SizeInText(QFileInfo(info->Path).size())}));
+    link->ForceRefresh();
+    link->resize(link->width(), 26);
+}
+
+void TLinkListEditorDatabases::UpdateItemFromEditor(ILinkItemSelectForm* /*sender*/, TDataObject* data,
+                                                    IFormLinkItemEditorData* editorData) {
+    auto* info = dynamic_cast<TDatabaseInfo*>(data);
+    if (!info || !editorData)
+        return;
+    info->Assign(editorData->GetEditingData());
+    QWidget* panel = editorData->GetEditorPanel();
+    if (auto* edit = FindChildByTag<TWatermarkedEdit>(panel, CollectionEditorTitleTag))
+        info->Title = edit->text();
+    if (auto* edit = FindChildByTag<TWatermarkedEdit>(panel, CollectionEditorDescriptionTag))
+        info->Description = edit->text();
+}
+
+void TLinkListEditorDatabases::FillActions(const TAddActionProcedure& addActions) {
+    addActions({CreateAction, OpenAction}, [this](const QString& actionName, TWebLink* link) {
+        if (!link)
+            return;
+        if (actionName == CreateAction) {
+            link->SetText(L(QStringLiteral("Create new")));
+            link->LoadFromResource(QStringLiteral("NEW"));
+        } else if (actionName == OpenAction) {
+            link->SetText(L(QStringLiteral("Open existing")));
+            link->LoadFromResource(QStringLiteral("EXPLORER"));
+        }
+    });
+}
+
+bool TLinkListEditorDatabases::OnDelete(ILinkItemSelectForm* /*sender*/, TDataObject* /*data*/,
+                                        QWidget* /*editor*/) {
+    const TDatabaseInfo* info = EditingInfo();
+    if (!info)
+        return false;
+    const auto context = DBManagerInstance().DBContext();
+    if (context && info->Path == context->FileName()) {
+        MessageBoxDB(FOwner, L(ActiveCollectionText), L(WarningCaption), TD_ICON_WARNING, TD_BUTTON_OK);
+        return false;
+    }
+    if (QFileInfo::exists(info->Path)) {
+        RemoveConnectionsForFile(info->Path, true);
+        FDeletionList.append(info->Path);
+    }
+    return true;
+}
+
+bool TLinkListEditorDatabases::OnApply(ILinkItemSelectForm* sender) {
+    if (sender)
+        for (const auto& object : sender->GetDataList())
+            if (const auto* info = dynamic_cast<const TDatabaseInfo*>(object.get()))
+                FDeletionList.removeAll(info->Path);
+    FDeletionList.removeDuplicates();
+    if (FDeletionList.isEmpty())
+        return true;
+    const int answer = MessageBoxDB(FOwner, L(DeleteFilesText) + u'\n' + FDeletionList.join(u'\n'),
+                                    L(WarningCaption), TD_ICON_WARNING,
+                                    TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL);
+    if (answer == ID_NO)
+        return true;
+    if (answer != ID_YES)
+        return false;
+    const std::shared_ptr<IFileOperationUI> ui = CreateFileOperationWindowUI(QApplication::activeWindow());
+    for (const QString& file : std::as_const(FDeletionList))
+        DeleteFileShell(ui, file, true, false);
+    FDeletionList.clear();
+    return true;
+}
+
+void TLinkListEditorDatabases::ChangeFile() {
+    TDatabaseInfo* info = EditingInfo();
+    if (!info)
+        return;
+    DBOpenDialog dialog(FOwner);
+    dialog.SetFilter(CollectionFilter);
+    dialog.SetFilterIndex(0);
+    dialog.SetFileName(info->Path);
+    if (!dialog.Execute())
+        return;
+    const QString fileName = dialog.FileName();
+    if (TDBScheme::GetCollectionVersion(fileName) != CollectionVersion)
+        return;
+    info->Path = fileName;
+    if (auto* label = FindChildByTag<QLabel>(FForm->GetEditorPanel(), CollectionEditorPathTag)) {
+        label->setText(label->fontMetrics().elidedText(fileName, Qt::ElideMiddle, label->width()));
+        label->setToolTip(fileName);
+    }
+}
+
+void TLinkListEditorDatabases::ChangeIcon() {
+    TDatabaseInfo* info = EditingInfo();
+    if (!info)
+        return;
+    DBOpenPictureDialog dialog(FOwner);
+    dialog.SetFilter(TFileAssociations::Instance().GetExtendedFullFilter({{IconsFilterKey, IconsFilterText}}));
+    if (!dialog.Execute())
+        return;
+    const QString fileName = dialog.FileName();
+    if (IsValidIconLocation(fileName)) {
+        QString location = IconLocationFile(fileName) + ProgramIconIndex;
+        if (const std::shared_ptr<IChangeIconDialog> iconDialog = ChangeIconDialog()) {
+            location = fileName;
+            if (!iconDialog->Execute(FOwner ? FOwner->window() : nullptr, location))
+                return;
+        }
+        info->Icon = location;
+    } else {
+        const QImage picture = LoadPictureThumbnail(fileName, PictureIconSize, PictureIconSize);
+        if (picture.isNull())
+            return;
+        const QString folder = GetAppDataDirectory() + QStringLiteral("Temp");
+        try {
+            if (!QDir().mkpath(folder))
+                throw Exception(QStringLiteral("Can't create the folder ") + folder);
+            const QString iconFile = GetTempFileInDirectory(folder, QStringLiteral(".bmp"));
+            if (!picture.save(iconFile, "BMP"))
+                throw Exception(QStringLiteral("Can't write the collection icon ") + iconFile);
+            info->Icon = iconFile;
+        } catch (const std::exception& e) {
+            EventLogException(e);
+            return;
+        }
+    }
+    if (auto* link = FindChildByTag<TWebLink>(FForm->GetEditorPanel(), CollectionEditorIconTag))
+        LoadCollectionLinkIcon(*link, info->Icon);
+}
+
+void TLinkListEditorDatabases::EditSyncSettings() {
+    if (const TDatabaseInfo* info = EditingInfo())
+        EditCollectionSyncDirectories(info->Path, FRegistry);
+}
+
+void TLinkListEditorDatabases::EditPreviewSettings() {
+    const TDatabaseInfo* info = EditingInfo();
+    if (!info || !FRegistry.IsRegistered<IFormCollectionPreviewSettings>())
+        return;
+    CollectionPreviewSettingsForm(FRegistry)->Execute(info->Path);
+}
+
+void TLinkListEditorDatabases::CompactCollection() {
+    const TDatabaseInfo* info = EditingInfo();
+    if (!info)
+        return;
+    if (MessageBoxDB(FOwner, TranslateText(CompactQuestionText, SystemScope), TranslateText(WarningCaption, QString()),
+                     TD_ICON_WARNING, TD_BUTTON_YES | TD_BUTTON_NO) != ID_YES)
+        return;
+    TProgramStatInfo::CompactCollectionUsed();
+
+    std::shared_ptr<IBackgroundTaskStatus> status;
+    if (FRegistry.IsRegistered<IBackgroundTaskStatusForm>())
+        status = std::dynamic_pointer_cast<IBackgroundTaskStatus>(BackgroundTaskStatusForm(FRegistry));
+    auto result = std::make_shared<TCompactCollectionThread::TResult>();
+    StartFreeOnTerminate(CreateSuspendedThread<TCompactCollectionThread>(
+        FOwner.data(), info->Path, FLockWaitMs, status, result, [this] { UpdateCompactLink(); }));
+    if (status)
+        status->ShowModal();
+    // Without a status window (or once it is closed) the worker's report still comes first.
+    while (!result->Done.load())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The editor of the registered collections in the link-list editor dialog and in the single-item
+// window: create and add collection files, rename and describe a collection, give it an icon, point
+// it at another file, open its folder and preview settings, compact it, remove it (its file goes to
+// the trash when the list is saved). It writes no settings itself. GUI thread only, except the
+// compact worker.
+
+#include "uFormInterfaces.h"
+#include "uLinkEditorTypes.h"
+
+#include <QPointer>
+#include <QStringList>
+
+class TDBForm;
+class TDatabaseInfo;
+namespace Zarvik {
+class TWebLink;
+}
+
+enum TCollectionEditorTag {
+    CollectionEditorIconTag = 1,
+    CollectionEditorTitleTag = 2,
+    CollectionEditorFileTag = 3,
+    CollectionEditorPathTag = 4,
+    CollectionEditorDescriptionTag = 5,
+    CollectionEditorDescriptionLabelTag = 6,
+    CollectionEditorSettingsTag = 7, // the synchronisation and the preview links both
+    CollectionEditorCompactTag = 8,
+};
+
+// How long the compact waits for the file's connections to go.
+constexpr int CompactLockWaitMs = 10000;
+
+// The link's icon from the descriptor's Icon: an icon location's small icon, the program's own icon
+// for "<program>,index", or a picture fitted on a transparent square; otherwise it stays.
+void LoadCollectionLinkIcon(Zarvik::TWebLink& link, const QString& icon);
+
+class TLinkListEditorDatabases : public ILinkEditor {
+public:
+    // Object names of the panel's links, which the tests share.
+    static inline const QString SyncLinkName = QStringLiteral("WlSyncSettings");
+    static inline const QString PreviewLinkName = QStringLiteral("WlPreviewSettings");
+    static inline const QString CompactLinkName = QStringLiteral("WlCompact");
+
+    // owner: whose scope translates the texts. The folder editor, the preview settings and the status
+    // window come from the registry.
+    explicit TLinkListEditorDatabases(TDBForm* owner, TFormInterfaces& registry = FormInterfaces(),
+                                      int lockWaitMs = CompactLockWaitMs);
+
+    void SetForm(IFormLinkItemEditorData* editorData) override { FForm = editorData; }
+    std::unique_ptr<TDataObject> CreateNewItem(ILinkItemSelectForm* sender, TDataObject* data,
+                                               const QString& actionName,
+                                               const TListElements& elements) override;
+    void CreateEditorForItem(ILinkItemSelectForm* sender, TDataObject* data,
+                             IFormLinkItemEditorData* editorData) override;
+    void UpdateItemFromEditor(ILinkItemSelectForm* sender, TDataObject* data,
+                              IFormLinkItemEditorData* editorData) override;
+    void FillActions(const TAddActionProcedure& addActions) override;
+    // Refuses the current collection; keeps an existing file for deletion at Save.
+    bool OnDelete(ILinkItemSelectForm* sender, TDataObject* data, QWidget* editor) override;
+    // Asks once whether the removed collections' files go to the trash; Cancel keeps the dialog.
+    bool OnApply(ILinkItemSelectForm* sender) override;
+
+    const QStringList& DeletionList() const { return FDeletionList; }
+
+    // The panel's actions, also for tests: blocking.
+    void ChangeIcon();
+    void ChangeFile();
+    void EditSyncSettings();
+    void EditPreviewSettings();
+    void CompactCollection();
+
+private:
+    QString L(const QString& text) const;
+    std::unique_ptr<TDataObject> CreateCollection();
+    std::unique_ptr<TDataObject> OpenCollection();
+    TDatabaseInfo* EditingInfo() const;
+    void UpdateCompactLink();
+
+    QPointer<TDBForm> FOwner;
+    TFormInterfaces& FRegistry;
+    int FLockWaitMs;
+    QStringList FDeletionList;
+    IFormLinkItemEditorData* FForm = nullptr;
+};
