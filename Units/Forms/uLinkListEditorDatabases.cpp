@@ -89,6 +89,7 @@ TWebLink* NamedLink(QWidget* panel, const QString& name) {
 // Compacts a collection file once its pooled connections are gone, reporting to the status window.
 class TCompactCollectionThread : public TDBThread {
 public:
+    enum TOutcome { Locked, Compacted, Failed };
     struct TResult {
         std::atomic<bool> Done{false};
     };
@@ -103,7 +104,7 @@ public:
 
 protected:
     void Execute() override {
-        enum { Locked, Compacted, Failed } outcome = Locked;
+        TOutcome outcome = Locked;
         QString error;
         try {
             QThread::msleep(CompactStartDelayMs);
@@ -146,7 +147,7 @@ protected:
     }
 
 private:
-    void Report(int outcome, const QString& error) {
+    void Report(TOutcome outcome, const QString& error) {
         if (FStatus)
             FStatus->CloseWindow();
         if (outcome == Compacted)

@@ -206,6 +206,8 @@ public:
 class IFormCollectionPreviewSettings : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{AC28FCD4-E07B-4FC5-BB42-03E91989457B}")};
+    // Blocking: edits the thumbnail settings of that collection file; false when it cannot be opened.
+    virtual bool Execute(const QString& collectionFile) = 0;
 };
 
 class IFormLinkItemEditor : public virtual IFormInterface {

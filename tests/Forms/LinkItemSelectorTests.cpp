@@ -192,8 +192,9 @@ TEST_F(LinkItemSelector, AClickOpensTheRowOnlyWithinThreePixels) {
         Run(list, [&](TFormLinkItemSelector* dialog) {
             DragRow(dialog, 1, c.Dx, c.Dy);
             EXPECT_EQ(dialog->IsEditing(), c.Opens) << c.Dx << "," << c.Dy;
-            if (c.Opens)
+            if (c.Opens) {
                 EXPECT_EQ(dialog->EditedRow(), 1);
+            }
         });
     }
 }
