@@ -241,6 +241,7 @@ TEST_F(CollectionEditors, TheActiveCollectionCannotBeRemoved) {
     auto boxes = std::make_shared<TRecordingMessageBoxService>(ID_OK);
     TMessageBoxServiceScope scope(boxes);
     TLinkListEditorDatabases editor(nullptr, FRegistry);
+    editor.SetForm(&FHost);
     FHost.Copy = Info(active);
     EXPECT_FALSE(editor.OnDelete(&FHost, FHost.Copy.get(), &FHost.Panel));
     ASSERT_EQ(boxes->Requests().size(), 1u);
@@ -257,6 +258,7 @@ TEST_F(CollectionEditors, AFileRemovedAndOpenedAgainBeforeSavingSurvives) {
     auto boxes = std::make_shared<TRecordingMessageBoxService>(ID_YES);
     TMessageBoxServiceScope scope(boxes);
     TLinkListEditorDatabases editor(nullptr, FRegistry);
+    editor.SetForm(&FHost);
     FHost.Copy = Info(file);
     ASSERT_TRUE(editor.OnDelete(&FHost, FHost.Copy.get(), &FHost.Panel));
     EXPECT_EQ(editor.DeletionList(), QStringList{file});
@@ -273,6 +275,7 @@ TEST_F(CollectionEditors, SavingAfterTwoRemovalsAsksOnceCancelKeepsAndYesTrashes
     const QString first = Collection(QStringLiteral("First.lumoria"));
     const QString second = Collection(QStringLiteral("Second.lumoria"));
     TLinkListEditorDatabases editor(nullptr, FRegistry);
+    editor.SetForm(&FHost);
     for (const QString& file : {first, second}) {
         FHost.Copy = Info(file);
         ASSERT_TRUE(editor.OnDelete(&FHost, FHost.Copy.get(), &FHost.Panel));
