@@ -139,7 +139,8 @@ static std::shared_ptr<ICollectionSyncEditor>& InstalledCollectionSyncEditor() {
     return editor;
 }
 
-std::shared_ptr<ICollectionSyncEditor> SetCollectionSyncEditor(std::shared_ptr<ICollectionSyncEditor> editor) {
+std::shared_ptr<ICollectionSyncEditor>
+SetCollectionSyncEditor(std::shared_ptr<ICollectionSyncEditor> editor) {
     std::swap(InstalledCollectionSyncEditor(), editor);
     return editor;
 }

@@ -68,8 +68,8 @@ int LinkListContentHeight(int rows, int rowHeight, int saveHeight, int removeHei
 
 int RubberBandTop(int wantedTop, int rows, int rowHeight) {
     if (wantedTop < Margin)
-        return Margin - RoundEven(RubberBandReach *
-                                  CircularEaseOut(std::min(1.0, double(Margin - wantedTop) / RubberBandPull)));
+        return Margin - RoundEven(RubberBandReach * CircularEaseOut(std::min(1.0, double(Margin - wantedTop) /
+                                                                                      RubberBandPull)));
     const int last = LinkRowTop(std::max(rows - 1, 0), rowHeight);
     if (wantedTop > last)
         return last + RoundEven(RubberBandReach *
@@ -133,7 +133,8 @@ void TFormLinkItemSelector::FormCreate() {
     if (!FolderView())
         UseFontWhenAvailable(*this, QStringLiteral("MyriadPro-Regular"), 15);
     const QFontMetrics metrics(font());
-    FRowHeight = metrics.height() > 0 ? metrics.height() : metrics.boundingRect(QStringLiteral("Iy")).height();
+    FRowHeight =
+        metrics.height() > 0 ? metrics.height() : metrics.boundingRect(QStringLiteral("Iy")).height();
 
     W->PnTop = new QWidget(this);
     W->PnTop->setObjectName(TopPanelName);
@@ -229,6 +230,7 @@ bool TFormLinkItemSelector::Execute(int listWidth, const QString& title, std::sh
     FListWidth = listWidth;
     FData = &data;
     setWindowTitle(title);
+    W->PnTop->resize(std::max(listWidth, 1), W->PnTop->height());
 
     FEditor->SetForm(this);
     const auto release = qScopeGuard([this] {
@@ -245,8 +247,6 @@ bool TFormLinkItemSelector::Execute(int listWidth, const QString& title, std::sh
     if (!hasHeader) {
         W->PnTop->resize(W->PnTop->width(), 0);
         W->PnTop->hide();
-    } else {
-        W->PnTop->setFixedWidth(std::max(W->PnTop->width(), listWidth));
     }
 
     for (TWebLink* link : {W->WlApplyChanges, W->WlCancelChanges, W->WlRemove})
@@ -266,25 +266,26 @@ bool TFormLinkItemSelector::Execute(int listWidth, const QString& title, std::sh
 }
 
 void TFormLinkItemSelector::LoadActionsList() {
-    FEditor->FillActions([this](const QStringList& actionNames, const TProcessActionLinkProcedure& processLink) {
-        int left = Margin;
-        for (const QString& name : actionNames) {
-            auto* link = new TWebLink(W->PnMain);
-            const int index = int(FActionLinks.size());
-            link->setObjectName(QStringLiteral("Action") + name);
-            link->setProperty(TagProperty, index);
-            link->SetText(QStringLiteral("Add new"));
-            link->move(left, W->BvActionSeparator->y() + Margin);
-            connect(link, &TWebLink::OnClick, this, [this, index] { AddActionClick(index); });
-            if (processLink)
-                processLink(name, link);
-            link->ForceRefresh();
-            link->show();
-            left = link->geometry().right() + 1 + Margin;
-            FActionNames.append(name);
-            FActionLinks.push_back(link);
-        }
-    });
+    FEditor->FillActions(
+        [this](const QStringList& actionNames, const TProcessActionLinkProcedure& processLink) {
+            int left = Margin;
+            for (const QString& name : actionNames) {
+                auto* link = new TWebLink(W->PnMain);
+                const int index = int(FActionLinks.size());
+                link->setObjectName(QStringLiteral("Action") + name);
+                link->setProperty(TagProperty, index);
+                link->SetText(QStringLiteral("Add new"));
+                link->move(left, W->BvActionSeparator->y() + Margin);
+                connect(link, &TWebLink::OnClick, this, [this, index] { AddActionClick(index); });
+                if (processLink)
+                    processLink(name, link);
+                link->ForceRefresh();
+                link->show();
+                left = link->geometry().right() + 1 + Margin;
+                FActionNames.append(name);
+                FActionLinks.push_back(link);
+            }
+        });
 }
 
 void TFormLinkItemSelector::AddRow(TDataObject* data) {
@@ -306,8 +307,8 @@ void TFormLinkItemSelector::AddRow(TDataObject* data) {
     FEditor->CreateNewItem(this, data, QString(),
                            {{TListElementType::leWebLink, link}, {TListElementType::leInfoLabel, label}});
     link->ForceRefresh();
-    label->setGeometry(link->geometry().right() + 1 + Margin, 0,
-                       std::max(FListWidth - link->width() - 24, 1), FRowHeight);
+    label->setGeometry(link->geometry().right() + 1 + Margin, 0, std::max(FListWidth - link->width() - 24, 1),
+                       FRowHeight);
     link->show();
     label->show();
 
@@ -352,7 +353,9 @@ void TFormLinkItemSelector::LayoutList() {
     }
 
     const int firstActionHeight = FActionLinks.empty() ? 0 : FActionLinks.front()->height();
-    const int separatorTop = content + W->BtnClose->y() - height() - firstActionHeight - 11;
+    // The buttons keep their distance to the bottom, so their top less the client height is fixed.
+    const int buttonsFromBottom = -(Margin + W->BtnClose->height());
+    const int separatorTop = content + buttonsFromBottom - firstActionHeight - 11;
     W->BvActionSeparator->resize(std::max(FListWidth - 2 * Margin, 1), W->BvActionSeparator->height());
     Animate(W->BvActionSeparator, Margin, akHorizontal);
     Animate(W->BvActionSeparator, separatorTop, akVertical);
@@ -364,9 +367,11 @@ void TFormLinkItemSelector::LayoutList() {
         Animate(action, separatorTop + 5, akVertical);
     }
 
-    for (QWidget* control : std::initializer_list<QWidget*>{W->BvEditSeparator, W->WlApplyChanges,
-                                                            W->WlCancelChanges, W->WlRemove})
-        Animate(control, content, akVertical);
+    // The editor's links sit on the dialog, below the header: out of sight is below the list there.
+    Animate(W->BvEditSeparator, content, akVertical);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{W->WlApplyChanges, W->WlCancelChanges, W->WlRemove})
+        Animate(control, HeaderHeight() + content, akVertical);
 }
 
 void TFormLinkItemSelector::OpenRow(int row) {
@@ -381,7 +386,8 @@ void TFormLinkItemSelector::OpenRow(int row) {
     FEditingCopy = object->Clone();
     W->BtnClose->raise();
     W->BtnSave->raise();
-    W->PnEditorPanel->setProperty(TagProperty, QVariant::fromValue(reinterpret_cast<quintptr>(FEditingCopy.get())));
+    W->PnEditorPanel->setProperty(TagProperty,
+                                  QVariant::fromValue(reinterpret_cast<quintptr>(FEditingCopy.get())));
     FEditor->CreateEditorForItem(this, object, this);
     // The separator sits at the panel's bottom, so it does not count for the panel's size.
     W->BvEditSeparator->move(0, 0);
@@ -551,7 +557,8 @@ void TFormLinkItemSelector::MouseDown(TWebLink* link, const QPoint& globalPos) {
     FStartLabelPos = FDragLabel ? FDragLabel->pos() : QPoint();
     // The held row follows the mouse, not a running animation.
     std::erase_if(FAnimations, [&](const TAnimationInfo& info) {
-        return info.Kind == akVertical && (info.Control == link || (FDragLabel && info.Control == FDragLabel));
+        return info.Kind == akVertical &&
+               (info.Control == link || (FDragLabel && info.Control == FDragLabel));
     });
 }
 
@@ -561,7 +568,8 @@ void TFormLinkItemSelector::MouseMove(const QPoint& globalPos) {
     const int distance = globalPos.y() - FDragStartPoint.y();
     FDragLink->move(FDragLink->x(), RubberBandTop(FStartLinkPos.y() + distance, RowCount(), FRowHeight));
     if (FDragLabel)
-        FDragLabel->move(FDragLabel->x(), RubberBandTop(FStartLabelPos.y() + distance, RowCount(), FRowHeight));
+        FDragLabel->move(FDragLabel->x(),
+                         RubberBandTop(FStartLabelPos.y() + distance, RowCount(), FRowHeight));
     CheckLinksOrder();
 }
 
@@ -624,6 +632,8 @@ void TFormLinkItemSelector::SetValue(QWidget* control, TAnimationKind kind, int 
             setFixedHeight(std::max(value, 1));
         else
             setFixedWidth(std::max(value, 1));
+        // A hidden window gets its resize event only when shown.
+        PlaceButtons();
         return;
     }
     if (kind == akVertical)
@@ -665,7 +675,8 @@ void TFormLinkItemSelector::AnimationStep() {
             FAnimations.erase(FAnimations.begin() + qsizetype(i));
             continue;
         }
-        SetValue(info.Control, info.Kind, AnimatedValue(info.StartValue, info.TargetValue, now, info.EndTime));
+        SetValue(info.Control, info.Kind,
+                 AnimatedValue(info.StartValue, info.TargetValue, now, info.EndTime));
         if (now >= info.EndTime) {
             if (info.FreeControl)
                 info.Control->deleteLater();

@@ -106,3 +106,22 @@ public:
 // editors show their icon link disabled.
 std::shared_ptr<IChangeIconDialog> SetChangeIconDialog(std::shared_ptr<IChangeIconDialog> dialog);
 std::shared_ptr<IChangeIconDialog> ChangeIconDialog();
+
+namespace Zarvik {
+class TWatermarkedEdit;
+}
+
+// Shared pieces of the editors' rows and panels.
+// Moves the widget vertically so that its middle is the other's.
+void CentreVertically(QWidget& widget, const QWidget& other);
+// A row: the link shows the text and is dressed (its icon) by `dressLink`; the info label shows the
+// info with an ellipsis in the middle. Missing elements are skipped.
+void FillRowElements(const TListElements& elements, const QString& text, const QString& info,
+                     const std::function<void(Zarvik::TWebLink&)>& dressLink);
+// The panel's edit of that Tag, made at (left, top) and `width` wide the first time; Enter runs onEnter.
+Zarvik::TWatermarkedEdit* EnsureApplyingEdit(QWidget* panel, int tag, int left, int top, int width,
+                                             const std::function<void()>& onEnter);
+// The panel's link of that Tag with the "NAVIGATE" icon, made the first time at `left`, centred on
+// `centreOn`; a click runs onClick.
+Zarvik::TWebLink* EnsureNavigateLink(QWidget* panel, int tag, const QString& text, int left,
+                                     const QWidget& centreOn, const std::function<void()>& onClick);

@@ -78,10 +78,6 @@ QString IconLocationFile(const QString& location) {
     return number ? location.left(comma) : location;
 }
 
-void CentreOn(QWidget& widget, const QWidget& other) {
-    widget.move(widget.x(), other.y() + (other.height() - widget.height()) / 2);
-}
-
 TWebLink* NamedLink(QWidget* panel, const QString& name) {
     return panel ? panel->findChild<TWebLink*>(name, Qt::FindDirectChildrenOnly) : nullptr;
 }
@@ -151,19 +147,21 @@ private:
         if (FStatus)
             FStatus->CloseWindow();
         if (outcome == Compacted)
-            MessageBoxDB(nullptr, TranslateText(QStringLiteral("Operation completed successfully!"), SystemScope),
-                         TranslateText(QStringLiteral("Information"), QString()), TD_ICON_INFORMATION,
-                         TD_BUTTON_OK);
+            MessageBoxDB(
+                nullptr, TranslateText(QStringLiteral("Operation completed successfully!"), SystemScope),
+                TranslateText(QStringLiteral("Information"), QString()), TD_ICON_INFORMATION, TD_BUTTON_OK);
         else if (outcome == Locked)
-            MessageBoxDB(nullptr,
-                         TranslateText(QStringLiteral("Failed to lock collection file, try again in a few seconds!"),
-                                       SystemScope),
-                         TranslateText(WarningCaption, QString()), TD_ICON_WARNING, TD_BUTTON_OK);
+            MessageBoxDB(
+                nullptr,
+                TranslateText(QStringLiteral("Failed to lock collection file, try again in a few seconds!"),
+                              SystemScope),
+                TranslateText(WarningCaption, QString()), TD_ICON_WARNING, TD_BUTTON_OK);
         else
-            MessageBoxDB(nullptr,
-                         FormatEx(TranslateText(QStringLiteral("An unhandled error occurred: {0}!"), QString()),
-                                  {error}),
-                         TranslateText(QStringLiteral("Error"), QString()), TD_ICON_ERROR, TD_BUTTON_OK);
+            MessageBoxDB(
+                nullptr,
+                FormatEx(TranslateText(QStringLiteral("An unhandled error occurred: {0}!"), QString()),
+                         {error}),
+                TranslateText(QStringLiteral("Error"), QString()), TD_ICON_ERROR, TD_BUTTON_OK);
         if (FRefresh)
             FRefresh();
     }
@@ -206,21 +204,13 @@ std::unique_ptr<TDataObject> TLinkListEditorDatabases::CreateNewItem(ILinkItemSe
                                                                      const QString& actionName,
                                                                      const TListElements& elements) {
     if (const auto* info = dynamic_cast<TDatabaseInfo*>(data)) {
-        const auto link = elements.find(TListElementType::leWebLink);
-        if (link != elements.end())
-            if (auto* webLink = dynamic_cast<TWebLink*>(link->second)) {
-                webLink->SetText(info->Title);
-                const auto context = DBManagerInstance().DBContext();
-                QFont font = webLink->font();
-                font.setBold(context && info->Path == context->FileName());
-                webLink->setFont(font);
-                LoadCollectionLinkIcon(*webLink, info->Icon);
-            }
-        const auto label = elements.find(TListElementType::leInfoLabel);
-        if (label != elements.end())
-            if (auto* infoLabel = dynamic_cast<QLabel*>(label->second))
-                infoLabel->setText(infoLabel->fontMetrics().elidedText(info->Path, Qt::ElideMiddle,
-                                                                       std::max(infoLabel->width(), 1)));
+        FillRowElements(elements, info->Title, info->Path, [info](TWebLink& link) {
+            const auto context = DBManagerInstance().DBContext();
+            QFont font = link.font();
+            font.setBold(context && info->Path == context->FileName());
+            link.setFont(font);
+            LoadCollectionLinkIcon(link, info->Icon);
+        });
         return nullptr;
     }
     if (data)
@@ -252,7 +242,8 @@ std::unique_ptr<TDataObject> TLinkListEditorDatabases::CreateCollection() {
 std::unique_ptr<TDataObject> TLinkListEditorDatabases::OpenCollection() {
     DBOpenDialog dialog(FOwner);
     dialog.SetFilter(CollectionFilter);
-    if (const auto context = DBManagerInstance().DBContext(); context && QFileInfo::exists(context->FileName()))
+    if (const auto context = DBManagerInstance().DBContext();
+        context && QFileInfo::exists(context->FileName()))
         dialog.SetFileName(context->FileName());
     if (!dialog.Execute())
         return nullptr;
@@ -309,45 +300,23 @@ void TLinkListEditorDatabases::CreateEditorForItem(ILinkItemSelectForm* /*sender
         pathLabel->setProperty(TagProperty, CollectionEditorPathTag);
         pathLabel->setGeometry(35, 8, 350, pathLabel->sizeHint().height());
     }
-    auto* titleEdit = FindChildByTag<TWatermarkedEdit>(panel, CollectionEditorTitleTag);
-    if (!titleEdit) {
-        titleEdit = new TWatermarkedEdit(panel);
-        titleEdit->setObjectName(QStringLiteral("EdTitle"));
-        titleEdit->setProperty(TagProperty, CollectionEditorTitleTag);
-        titleEdit->setGeometry(35, pathLabel->geometry().bottom() + 1 + 5, 200, titleEdit->sizeHint().height());
-        QObject::connect(titleEdit, &QLineEdit::returnPressed, titleEdit, [this] {
-            if (FForm)
-                FForm->ApplyChanges();
-        });
-    }
-    auto* fileLink = FindChildByTag<TWebLink>(panel, CollectionEditorFileTag);
-    if (!fileLink) {
-        fileLink = new TWebLink(panel);
-        fileLink->setObjectName(QStringLiteral("WlChangeFile"));
-        fileLink->setProperty(TagProperty, CollectionEditorFileTag);
-        fileLink->SetText(L(QStringLiteral("Change file")));
-        fileLink->LoadFromResource(QStringLiteral("NAVIGATE"));
-        fileLink->ForceRefresh();
-        fileLink->setGeometry(240, 0, fileLink->width(), 26);
-        CentreOn(*fileLink, *titleEdit);
-        QObject::connect(fileLink, &TWebLink::OnClick, fileLink, [this] { ChangeFile(); });
-    }
+    const auto applyEdit = [this] {
+        if (FForm)
+            FForm->ApplyChanges();
+    };
+    TWatermarkedEdit* titleEdit = EnsureApplyingEdit(panel, CollectionEditorTitleTag, 35,
+                                                     pathLabel->geometry().bottom() + 1 + 5, 200, applyEdit);
+    EnsureNavigateLink(panel, CollectionEditorFileTag, L(QStringLiteral("Change file")), 240, *titleEdit,
+                       [this] { ChangeFile(); });
     auto* descriptionEdit = FindChildByTag<TWatermarkedEdit>(panel, CollectionEditorDescriptionTag);
     if (!descriptionEdit) {
-        descriptionEdit = new TWatermarkedEdit(panel);
-        descriptionEdit->setObjectName(QStringLiteral("EdDescription"));
-        descriptionEdit->setProperty(TagProperty, CollectionEditorDescriptionTag);
-        descriptionEdit->setGeometry(35, titleEdit->geometry().bottom() + 1 + 5, 200,
-                                     descriptionEdit->sizeHint().height());
-        QObject::connect(descriptionEdit, &QLineEdit::returnPressed, descriptionEdit, [this] {
-            if (FForm)
-                FForm->ApplyChanges();
-        });
+        descriptionEdit = EnsureApplyingEdit(panel, CollectionEditorDescriptionTag, 35,
+                                             titleEdit->geometry().bottom() + 1 + 5, 200, applyEdit);
         auto* descriptionLabel = new QLabel(L(QStringLiteral("Description")), panel);
         descriptionLabel->setProperty(TagProperty, CollectionEditorDescriptionLabelTag);
         descriptionLabel->adjustSize();
         descriptionLabel->move(descriptionEdit->geometry().right() + 1 + 5, 0);
-        CentreOn(*descriptionLabel, *descriptionEdit);
+        CentreVertically(*descriptionLabel, *descriptionEdit);
     }
     if (!NamedLink(panel, SyncLinkName)) {
         const struct {
@@ -378,6 +347,7 @@ void TLinkListEditorDatabases::CreateEditorForItem(ILinkItemSelectForm* /*sender
             link->LoadFromResource(item.Icon);
             link->ForceRefresh();
             link->setGeometry(35, top, link->width(), 26);
+            link->ForceRefresh();
             link->setEnabled(item.Enabled);
             const auto click = item.Click;
             QObject::connect(link, &TWebLink::OnClick, link, [this, click] { (this->*click)(); });
@@ -400,7 +370,6 @@ void TLinkListEditorDatabases::UpdateCompactLink() {
         return;
     link->SetText(FormatEx(L(CompactLinkText), {SizeInText(QFileInfo(info->Path).size())}));
     link->ForceRefresh();
-    link->resize(link->width(), 26);
 }
 
 void TLinkListEditorDatabases::UpdateItemFromEditor(ILinkItemSelectForm* /*sender*/, TDataObject* data,
@@ -455,9 +424,9 @@ bool TLinkListEditorDatabases::OnApply(ILinkItemSelectForm* sender) {
     FDeletionList.removeDuplicates();
     if (FDeletionList.isEmpty())
         return true;
-    const int answer = MessageBoxDB(FOwner, L(DeleteFilesText) + u'\n' + FDeletionList.join(u'\n'),
-                                    L(WarningCaption), TD_ICON_WARNING,
-                                    TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL);
+    const int answer =
+        MessageBoxDB(FOwner, L(DeleteFilesText) + u'\n' + FDeletionList.join(u'\n'), L(WarningCaption),
+                     TD_ICON_WARNING, TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL);
     if (answer == ID_NO)
         return true;
     if (answer != ID_YES)
@@ -494,7 +463,8 @@ void TLinkListEditorDatabases::ChangeIcon() {
     if (!info)
         return;
     DBOpenPictureDialog dialog(FOwner);
-    dialog.SetFilter(TFileAssociations::Instance().GetExtendedFullFilter({{IconsFilterKey, IconsFilterText}}));
+    dialog.SetFilter(
+        TFileAssociations::Instance().GetExtendedFullFilter({{IconsFilterKey, IconsFilterText}}));
     if (!dialog.Execute())
         return;
     const QString fileName = dialog.FileName();
@@ -510,9 +480,10 @@ void TLinkListEditorDatabases::ChangeIcon() {
         const QImage picture = LoadPictureThumbnail(fileName, PictureIconSize, PictureIconSize);
         if (picture.isNull())
             return;
-        const QString folder = GetAppDataDirectory() + QStringLiteral("Temp");
+        const QString dataFolder = GetAppDataDirectory();
+        const QString folder = dataFolder + QStringLiteral("/Temp");
         try {
-            if (!QDir().mkpath(folder))
+            if (dataFolder.isEmpty() || !QDir().mkpath(folder))
                 throw Exception(QStringLiteral("Can't create the folder ") + folder);
             const QString iconFile = GetTempFileInDirectory(folder, QStringLiteral(".bmp"));
             if (!picture.save(iconFile, "BMP"))
@@ -543,8 +514,9 @@ void TLinkListEditorDatabases::CompactCollection() {
     const TDatabaseInfo* info = EditingInfo();
     if (!info)
         return;
-    if (MessageBoxDB(FOwner, TranslateText(CompactQuestionText, SystemScope), TranslateText(WarningCaption, QString()),
-                     TD_ICON_WARNING, TD_BUTTON_YES | TD_BUTTON_NO) != ID_YES)
+    if (MessageBoxDB(FOwner, TranslateText(CompactQuestionText, SystemScope),
+                     TranslateText(WarningCaption, QString()), TD_ICON_WARNING,
+                     TD_BUTTON_YES | TD_BUTTON_NO) != ID_YES)
         return;
     TProgramStatInfo::CompactCollectionUsed();
 

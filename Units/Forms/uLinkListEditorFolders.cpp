@@ -28,10 +28,6 @@ constexpr int ActionImageOptions = 8;
 constexpr int LinkImageOptions = 24;
 constexpr int SmallImageSize = 16;
 
-void CentreOn(QWidget& widget, const QWidget& other) {
-    widget.move(widget.x(), other.y() + (other.height() - widget.height()) / 2);
-}
-
 } // namespace
 
 TFolderLinkInfo::TFolderLinkInfo(const QString& title, const QString& path, const QString& icon,
@@ -93,17 +89,8 @@ std::unique_ptr<TDataObject> TLinkListEditorFolder::CreateNewItem(ILinkItemSelec
                                                                   const QString& actionName,
                                                                   const TListElements& elements) {
     if (const auto* info = dynamic_cast<TFolderLinkInfo*>(data)) {
-        const auto link = elements.find(TListElementType::leWebLink);
-        if (link != elements.end())
-            if (auto* webLink = dynamic_cast<TWebLink*>(link->second)) {
-                webLink->SetText(info->Title);
-                LoadFolderLinkIcon(*webLink, info->Path, info->Icon);
-            }
-        const auto label = elements.find(TListElementType::leInfoLabel);
-        if (label != elements.end())
-            if (auto* infoLabel = dynamic_cast<QLabel*>(label->second))
-                infoLabel->setText(infoLabel->fontMetrics().elidedText(info->Path, Qt::ElideMiddle,
-                                                                       std::max(infoLabel->width(), 1)));
+        FillRowElements(elements, info->Title, info->Path,
+                        [info](TWebLink& link) { LoadFolderLinkIcon(link, info->Path, info->Icon); });
         return nullptr;
     }
     if (data)
@@ -126,16 +113,10 @@ void TLinkListEditorFolder::CreateEditorForItem(ILinkItemSelectForm* /*sender*/,
     if (!info || !panel)
         return;
 
-    auto* edit = FindChildByTag<TWatermarkedEdit>(panel, FolderEditorTitleTag);
-    if (!edit) {
-        edit = new TWatermarkedEdit(panel);
-        edit->setProperty(TagProperty, FolderEditorTitleTag);
-        edit->setGeometry(35, 8, 200, edit->sizeHint().height());
-        QObject::connect(edit, &QLineEdit::returnPressed, edit, [this] {
-            if (FForm)
-                FForm->ApplyChanges();
-        });
-    }
+    TWatermarkedEdit* edit = EnsureApplyingEdit(panel, FolderEditorTitleTag, 35, 8, 200, [this] {
+        if (FForm)
+            FForm->ApplyChanges();
+    });
     auto* iconLink = FindChildByTag<TWebLink>(panel, FolderEditorIconTag);
     if (!iconLink) {
         iconLink = new TWebLink(panel);
@@ -143,24 +124,15 @@ void TLinkListEditorFolder::CreateEditorForItem(ILinkItemSelectForm* /*sender*/,
         iconLink->SetIconWidth(SmallImageSize);
         iconLink->SetIconHeight(SmallImageSize);
         iconLink->setGeometry(8, 0, SmallImageSize, SmallImageSize);
-        CentreOn(*iconLink, *edit);
+        CentreVertically(*iconLink, *edit);
         // Until the change-icon question is installed the icon cannot be changed.
         iconLink->setEnabled(ChangeIconDialog() != nullptr);
         QObject::connect(iconLink, &TWebLink::OnClick, iconLink, [this, iconLink] { ChangeIcon(iconLink); });
     }
-    auto* locationLink = FindChildByTag<TWebLink>(panel, FolderEditorLocationTag);
-    if (!locationLink) {
-        locationLink = new TWebLink(panel);
-        locationLink->setProperty(TagProperty, FolderEditorLocationTag);
-        locationLink->SetText(L(QStringLiteral("Change location")));
-        locationLink->LoadFromResource(QStringLiteral("NAVIGATE"));
-        locationLink->ForceRefresh();
-        locationLink->setGeometry(240, 0, locationLink->width(), 26);
-        locationLink->ForceRefresh();
-        CentreOn(*locationLink, *edit);
-        locationLink->setEnabled(FRegistry.IsRegistered<ISelectLocationForm>());
-        QObject::connect(locationLink, &TWebLink::OnClick, locationLink, [this] { ChangeLocation(); });
-    }
+    TWebLink* locationLink =
+        EnsureNavigateLink(panel, FolderEditorLocationTag, L(QStringLiteral("Change location")), 240, *edit,
+                           [this] { ChangeLocation(); });
+    locationLink->setEnabled(FRegistry.IsRegistered<ISelectLocationForm>());
     auto* pathLabel = FindChildByTag<QLabel>(panel, FolderEditorPathTag);
     if (!pathLabel) {
         pathLabel = new QLabel(panel);

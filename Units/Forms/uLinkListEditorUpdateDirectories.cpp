@@ -27,12 +27,13 @@ const QString AddAction = QStringLiteral("Add");
 const QString RefreshAction = QStringLiteral("Refresh");
 const QString SelectDirectoryText = QStringLiteral("Select a directory");
 const QString AlreadyInCollectionText = QStringLiteral("Location {0} is already in collection!");
-const QString RescanStartedText = QStringLiteral("The cache was cleared and scanning process has been started!");
+const QString RescanStartedText =
+    QStringLiteral("The cache was cleared and scanning process has been started!");
 const QString InfoCaption = QStringLiteral("Info");
 const QString DialogTitle = QStringLiteral("Directories synchronization with collection");
-const QString HeaderText =
-    QStringLiteral("Choose directories to synchronize with collection. All images in these directories will be "
-                   "automatically included to collection.");
+const QString HeaderText = QStringLiteral(
+    "Choose directories to synchronize with collection. All images in these directories will be "
+    "automatically included to collection.");
 constexpr int ListWidth = 480;
 constexpr bool PickerFlag = false;
 constexpr int LinkImageOptions = 24;
@@ -40,10 +41,6 @@ constexpr int SmallImageSize = 16;
 
 QString L(const QString& text) {
     return TranslateText(text, CollectionSettingsScope);
-}
-
-void CentreOn(QWidget& widget, const QWidget& other) {
-    widget.move(widget.x(), other.y() + (other.height() - widget.height()) / 2);
 }
 
 void LoadDirectoryIcon(TWebLink& link, const QString& path) {
@@ -82,7 +79,8 @@ void TLinkListEditorUpdateDirectories::SetForm(IFormLinkItemEditorData* editorDa
     info->setObjectName(QStringLiteral("LbHeader"));
     info->setWordWrap(true);
     info->setText(QStringLiteral("   ") + L(HeaderText));
-    const int width = std::max(picture.width(), 1);
+    // Our picture is a small one: the text takes the panel's width rather than a narrow column.
+    const int width = std::max({picture.width(), top->width() - 16, 1});
     info->setGeometry(8, image->geometry().bottom() + 1 + 8, width, info->heightForWidth(width));
     top->resize(std::max(top->width(), width + 16), info->geometry().bottom() + 1 + 8);
 }
@@ -92,17 +90,8 @@ std::unique_ptr<TDataObject> TLinkListEditorUpdateDirectories::CreateNewItem(ILi
                                                                              const QString& actionName,
                                                                              const TListElements& elements) {
     if (const auto* directory = dynamic_cast<TDatabaseDirectory*>(data)) {
-        const auto link = elements.find(TListElementType::leWebLink);
-        if (link != elements.end())
-            if (auto* webLink = dynamic_cast<TWebLink*>(link->second)) {
-                webLink->SetText(directory->Name);
-                LoadDirectoryIcon(*webLink, directory->Path);
-            }
-        const auto label = elements.find(TListElementType::leInfoLabel);
-        if (label != elements.end())
-            if (auto* infoLabel = dynamic_cast<QLabel*>(label->second))
-                infoLabel->setText(infoLabel->fontMetrics().elidedText(directory->Path, Qt::ElideMiddle,
-                                                                       std::max(infoLabel->width(), 1)));
+        FillRowElements(elements, directory->Name, directory->Path,
+                        [directory](TWebLink& link) { LoadDirectoryIcon(link, directory->Path); });
         return nullptr;
     }
     if (data)
@@ -149,16 +138,10 @@ void TLinkListEditorUpdateDirectories::CreateEditorForItem(ILinkItemSelectForm* 
     if (!directory || !panel)
         return;
 
-    auto* edit = FindChildByTag<TWatermarkedEdit>(panel, SyncEditorNameTag);
-    if (!edit) {
-        edit = new TWatermarkedEdit(panel);
-        edit->setProperty(TagProperty, SyncEditorNameTag);
-        edit->setGeometry(35, 8, 200, edit->sizeHint().height());
-        QObject::connect(edit, &QLineEdit::returnPressed, edit, [this] {
-            if (FForm)
-                FForm->ApplyChanges();
-        });
-    }
+    TWatermarkedEdit* edit = EnsureApplyingEdit(panel, SyncEditorNameTag, 35, 8, 200, [this] {
+        if (FForm)
+            FForm->ApplyChanges();
+    });
     auto* iconLink = FindChildByTag<TWebLink>(panel, SyncEditorIconTag);
     if (!iconLink) {
         iconLink = new TWebLink(panel);
@@ -167,20 +150,12 @@ void TLinkListEditorUpdateDirectories::CreateEditorForItem(ILinkItemSelectForm* 
         iconLink->SetIconHeight(SmallImageSize);
         iconLink->SetStretchImage(false);
         iconLink->setGeometry(8, 0, SmallImageSize, SmallImageSize);
-        CentreOn(*iconLink, *edit);
+        CentreVertically(*iconLink, *edit);
     }
-    auto* locationLink = FindChildByTag<TWebLink>(panel, SyncEditorLocationTag);
-    if (!locationLink) {
-        locationLink = new TWebLink(panel);
-        locationLink->setProperty(TagProperty, SyncEditorLocationTag);
-        locationLink->SetText(L(QStringLiteral("Change location")));
-        locationLink->LoadFromResource(QStringLiteral("NAVIGATE"));
-        locationLink->ForceRefresh();
-        locationLink->setGeometry(240, 0, locationLink->width(), 26);
-        CentreOn(*locationLink, *edit);
-        locationLink->setEnabled(FRegistry.IsRegistered<ISelectLocationForm>());
-        QObject::connect(locationLink, &TWebLink::OnClick, locationLink, [this] { ChangeLocation(); });
-    }
+    TWebLink* locationLink =
+        EnsureNavigateLink(panel, SyncEditorLocationTag, L(QStringLiteral("Change location")), 240, *edit,
+                           [this] { ChangeLocation(); });
+    locationLink->setEnabled(FRegistry.IsRegistered<ISelectLocationForm>());
     auto* pathLabel = FindChildByTag<QLabel>(panel, SyncEditorPathTag);
     if (!pathLabel) {
         pathLabel = new QLabel(panel);
@@ -194,7 +169,8 @@ void TLinkListEditorUpdateDirectories::CreateEditorForItem(ILinkItemSelectForm* 
     pathLabel->adjustSize();
 }
 
-void TLinkListEditorUpdateDirectories::UpdateItemFromEditor(ILinkItemSelectForm* /*sender*/, TDataObject* data,
+void TLinkListEditorUpdateDirectories::UpdateItemFromEditor(ILinkItemSelectForm* /*sender*/,
+                                                            TDataObject* data,
                                                             IFormLinkItemEditorData* editorData) {
     auto* directory = dynamic_cast<TDatabaseDirectory*>(data);
     if (!directory || !editorData)
@@ -233,7 +209,8 @@ void TLinkListEditorUpdateDirectories::ChangeLocation() {
     if (!directory || !FRegistry.IsRegistered<ISelectLocationForm>())
         return;
     std::unique_ptr<TPathItem> location;
-    if (!SelectLocationForm(FRegistry)->Execute(L(SelectDirectoryText), directory->Path, PickerFlag, location) ||
+    if (!SelectLocationForm(FRegistry)->Execute(L(SelectDirectoryText), directory->Path, PickerFlag,
+                                                location) ||
         !location)
         return;
     directory->Path = location->GetPath();
@@ -245,7 +222,8 @@ void TLinkListEditorUpdateDirectories::ChangeLocation() {
 
 bool EditCollectionSyncDirectories(const QString& collectionFile, TFormInterfaces& registry) {
     if (!registry.IsRegistered<ILinkItemSelectForm>()) {
-        EventLog(QStringLiteral(":EditCollectionSyncDirectories() no link list editor for ") + collectionFile);
+        EventLog(QStringLiteral(":EditCollectionSyncDirectories() no link list editor for ") +
+                 collectionFile);
         return false;
     }
     auto editor = std::make_shared<TLinkListEditorUpdateDirectories>(registry);

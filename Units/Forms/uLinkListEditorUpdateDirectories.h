@@ -48,7 +48,8 @@ private:
 
 // Blocking: edits the collection file's folders in the dialog (480 wide) and stores them on Save,
 // which announces cfCollectionFolders. False when not saved or no dialog is registered.
-bool EditCollectionSyncDirectories(const QString& collectionFile, TFormInterfaces& registry = FormInterfaces());
+bool EditCollectionSyncDirectories(const QString& collectionFile,
+                                   TFormInterfaces& registry = FormInterfaces());
 
 // Start-up: the collection manager opens this editor through its seam (with this registry, which
 // must outlive the installation).

@@ -4,7 +4,10 @@
 #include "uCollectionEvents.h"
 #include "uCollectionManager.h"
 #include "uDBThreadManager.h"
+#include "uDBManager.h"
 #include "uDatabaseInfoControl.h"
+#include "uFormLinkItemEditor.h"
+#include "uWindowInterfaces.h"
 #include "uExplorerManager.h"
 #include "uFileAssociations.h"
 #include "uSettings.h"
@@ -15,12 +18,20 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenu>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Runs the step inside the modal run that starts next.
+void Inside(std::function<void()> step) {
+    QTimer::singleShot(0, std::move(step));
+}
 
 TEST(InfoControlLayout, PlacesTheChildrenInOneOrTwoRows) {
     const struct {
@@ -384,6 +395,31 @@ TEST_F(DatabaseInfoControl, TitleAndIconClicksLogWhileTheirWindowsAreMissing) {
     QApplication::sendEvent(icon, &release);
     EXPECT_TRUE(log.Lines.join(u'\n').contains(QStringLiteral("no viewer to show /p/new.jpg")))
         << log.Lines.join(u'\n').toStdString();
+}
+
+TEST_F(DatabaseInfoControl, EditCollectionWritesTheEditedEntry) {
+    FormInterfaces().RegisterFormInterface<IFormLinkItemEditor, TFormLinkItemEditor>();
+    Load();
+    Inside([] {
+        TFormLinkItemEditor* window = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* editor = dynamic_cast<TFormLinkItemEditor*>(widget); editor && editor->isVisible())
+                window = editor;
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Edit collection"));
+        auto* title = window->GetEditorPanel()->findChild<QLineEdit*>(QStringLiteral("EdTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), QStringLiteral("Family"));
+        title->setText(QStringLiteral("Family 2024"));
+        window->BtnSave()->click();
+    });
+    FControl->EditCollection();
+    EXPECT_EQ(FControl->Info()->Title, QStringLiteral("Family 2024"));
+    TDatabaseInfoList stored;
+    TDBManager::ReadUserCollections(stored);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->Title, QStringLiteral("Family 2024"));
+    EXPECT_EQ(stored[0]->Path, FFile);
 }
 
 TEST_F(DatabaseInfoControl, Screenshot) {

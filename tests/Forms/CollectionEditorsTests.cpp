@@ -13,12 +13,14 @@
 #include "uDBManager.h"
 #include "uDBScheme.h"
 #include "uDatabaseDirectories.h"
+#include "uFileAssociations.h"
 #include "uFormLinkItemSelector.h"
 #include "uFormatEx.h"
 #include "uLinkListEditorDatabases.h"
 #include "uLinkListEditorUpdateDirectories.h"
 #include "uProgramInfo.h"
 #include "uSettingsRepository.h"
+#include "uSpecialFolders.h"
 #include "uTextFormats.h"
 #include "uWindowInterfaces.h"
 
@@ -43,7 +45,9 @@ public:
     TDataObject* GetEditingData() override { return Copy.get(); }
     QWidget* GetEditorPanel() override { return &Panel; }
     QWidget* GetTopPanel() override { return nullptr; }
-    bool Execute(int, const QString&, std::shared_ptr<ILinkEditor>, TDataObjectList&) override { return false; }
+    bool Execute(int, const QString&, std::shared_ptr<ILinkEditor>, TDataObjectList&) override {
+        return false;
+    }
     TDataObjectList& GetDataList() override { return List; }
     void Show() override {}
     void RestoreFromMinimized() override {}
@@ -73,7 +77,8 @@ public:
 class TFakeLocationForm : public TDBForm, public ISelectLocationForm {
 public:
     QString GetFormID() const override { return QStringLiteral("FakeLocation"); }
-    bool Execute(const QString&, const QString&, bool, std::unique_ptr<Zarvik::TPathItem>& location) override {
+    bool Execute(const QString&, const QString&, bool,
+                 std::unique_ptr<Zarvik::TPathItem>& location) override {
         if (NextPath().isEmpty())
             return false;
         location = std::make_unique<Zarvik::TPathItem>(NextPath(), 0, 0);
@@ -136,6 +141,7 @@ TFormLinkItemSelector* OpenSelector() {
 
 class CollectionEditors : public testing::Test {
 protected:
+    static void SetUpTestSuite() { RegisterBasicPictureFormats(); }
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
         FDialogs = std::make_shared<TQueuedDialogs>();
@@ -168,11 +174,13 @@ TEST_F(CollectionEditors, CreateAppendsTheExtensionOnlyToABareName) {
         const char* Typed;
         const char* File;
         const char* Title;
-    } cases[] = {{"Holiday", "Holiday.lumoria", "Holiday"}, {"Archive.LUMORIA", "Archive.LUMORIA", "Archive"}};
+    } cases[] = {{"Holiday", "Holiday.lumoria", "Holiday"},
+                 {"Archive.LUMORIA", "Archive.LUMORIA", "Archive"}};
     for (const auto& c : cases) {
         TLinkListEditorDatabases editor(nullptr, FRegistry);
         FDialogs->Files = {FDir.filePath(QString::fromUtf8(c.Typed))};
-        const std::unique_ptr<TDataObject> made = editor.CreateNewItem(&FHost, nullptr, QStringLiteral("Create"), {});
+        const std::unique_ptr<TDataObject> made =
+            editor.CreateNewItem(&FHost, nullptr, QStringLiteral("Create"), {});
         const auto* info = dynamic_cast<TDatabaseInfo*>(made.get());
         ASSERT_NE(info, nullptr) << c.Typed;
         const QString file = FDir.filePath(QString::fromUtf8(c.File));
@@ -184,7 +192,8 @@ TEST_F(CollectionEditors, CreateAppendsTheExtensionOnlyToABareName) {
         EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".lumoria")));
     }
     EXPECT_EQ(FDialogs->Requests.front().Kind, TFileDialogKind::fdkSave);
-    EXPECT_EQ(FDialogs->Requests.front().NameFilters, QStringList{QStringLiteral("Lumoria Files (*.lumoria)")});
+    EXPECT_EQ(FDialogs->Requests.front().NameFilters,
+              QStringList{QStringLiteral("Lumoria Files (*.lumoria)")});
 }
 
 TEST_F(CollectionEditors, AVersionTwoFileIsUpgradedAfterYesAndAddedUnderItsName) {
@@ -202,7 +211,8 @@ TEST_F(CollectionEditors, AVersionTwoFileIsUpgradedAfterYesAndAddedUnderItsName)
     TMessageBoxServiceScope scope(boxes);
     TLinkListEditorDatabases editor(nullptr, FRegistry);
     FDialogs->Files = {file};
-    const std::unique_ptr<TDataObject> added = editor.CreateNewItem(&FHost, nullptr, QStringLiteral("Open"), {});
+    const std::unique_ptr<TDataObject> added =
+        editor.CreateNewItem(&FHost, nullptr, QStringLiteral("Open"), {});
     const auto* info = dynamic_cast<TDatabaseInfo*>(added.get());
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(TDBScheme::GetCollectionVersion(file), CollectionVersion);
@@ -220,7 +230,8 @@ TEST_F(CollectionEditors, AVersionFourFileWarnsAndAddsNothing) {
     EXPECT_EQ(editor.CreateNewItem(&FHost, nullptr, QStringLiteral("Open"), {}), nullptr);
     ASSERT_EQ(boxes->Requests().size(), 1u);
     const TMessageBoxRequest request = boxes->Requests()[0];
-    EXPECT_TRUE(request.Content.startsWith(QStringLiteral("This collection should be opened in newer program")));
+    EXPECT_TRUE(
+        request.Content.startsWith(QStringLiteral("This collection should be opened in newer program")));
     EXPECT_EQ(request.Title, QStringLiteral("Warning"));
     EXPECT_EQ(request.Icon, TD_ICON_WARNING);
     EXPECT_EQ(request.Buttons, TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL);
@@ -245,8 +256,9 @@ TEST_F(CollectionEditors, TheActiveCollectionCannotBeRemoved) {
     FHost.Copy = Info(active);
     EXPECT_FALSE(editor.OnDelete(&FHost, FHost.Copy.get(), &FHost.Panel));
     ASSERT_EQ(boxes->Requests().size(), 1u);
-    EXPECT_EQ(boxes->Requests()[0].Content,
-              QStringLiteral("Active collection can't be deleted! Please change active collection and try again."));
+    EXPECT_EQ(
+        boxes->Requests()[0].Content,
+        QStringLiteral("Active collection can't be deleted! Please change active collection and try again."));
     EXPECT_TRUE(editor.DeletionList().isEmpty());
     // Paths compare exactly: another file whose name differs in case only is not the active one.
     FHost.Copy = Info(FDir.filePath(QStringLiteral("ACTIVE.lumoria")));
@@ -286,8 +298,8 @@ TEST_F(CollectionEditors, SavingAfterTwoRemovalsAsksOnceCancelKeepsAndYesTrashes
         EXPECT_FALSE(editor.OnApply(&FHost));
         ASSERT_EQ(boxes->Requests().size(), 1u);
         EXPECT_EQ(boxes->Requests()[0].Content,
-                  QStringLiteral("Do you want to delete files below for deleted collections?\n") + first + u'\n' +
-                      second);
+                  QStringLiteral("Do you want to delete files below for deleted collections?\n") + first +
+                      u'\n' + second);
         EXPECT_EQ(boxes->Requests()[0].Buttons, TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL);
         EXPECT_TRUE(QFileInfo::exists(first) && QFileInfo::exists(second));
     }
@@ -327,11 +339,41 @@ TEST_F(CollectionEditors, CompactReportsTheLockWarningOrSuccessAndTheNewSize) {
         }
         auto* link = FHost.Panel.findChild<TWebLink*>(TLinkListEditorDatabases::CompactLinkName);
         ASSERT_NE(link, nullptr);
-        EXPECT_EQ(link->Text(), FormatEx(QStringLiteral("Compact ({0}) and repair"),
-                                         {SizeInText(QFileInfo(file).size())}));
+        EXPECT_EQ(link->Text(),
+                  FormatEx(QStringLiteral("Compact ({0}) and repair"), {SizeInText(QFileInfo(file).size())}));
         editor.SetForm(nullptr);
     }
     EXPECT_EQ(TDBScheme::GetCollectionVersion(file), CollectionVersion);
+}
+
+TEST_F(CollectionEditors, ChangingTheIconTakesAnIconFileOrAPictureCopiedToTemp) {
+    const QString picture = FDir.filePath(QStringLiteral("face.png"));
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    TLinkListEditorDatabases editor(nullptr, FRegistry);
+    editor.SetForm(&FHost);
+    FHost.Copy = Info(FDir.filePath(QStringLiteral("Any.lumoria")));
+    editor.CreateEditorForItem(&FHost, FHost.Copy.get(), &FHost);
+    auto* info = static_cast<TDatabaseInfo*>(FHost.Copy.get());
+
+    FDialogs->Files = {QStringLiteral("/opt/icons/camera.ico")};
+    editor.ChangeIcon();
+    EXPECT_EQ(info->Icon, QStringLiteral("/opt/icons/camera.ico,0"));
+
+    FDialogs->Files = {picture};
+    editor.ChangeIcon();
+    EXPECT_TRUE(info->Icon.startsWith(GetAppDataDirectory() + QStringLiteral("/Temp/~"))) << info->Icon.toStdString();
+    EXPECT_TRUE(info->Icon.endsWith(QStringLiteral(".bmp")));
+    const QImage stored(info->Icon);
+    EXPECT_EQ(std::max(stored.width(), stored.height()), 32);
+
+    // A file that is neither changes nothing.
+    const QString before = info->Icon;
+    FDialogs->Files = {FDir.filePath(QStringLiteral("notes.txt"))};
+    editor.ChangeIcon();
+    EXPECT_EQ(info->Icon, before);
+    EXPECT_TRUE(FDialogs->Requests.back().NameFilters.join(u'|').contains(QStringLiteral("Icons and executables")));
 }
 
 TEST_F(CollectionEditors, ScreenshotWithARowOpen) {
@@ -359,7 +401,8 @@ class SyncFoldersEditor : public CollectionEditors {};
 
 TEST_F(SyncFoldersEditor, ASubFolderIsRefusedWhileAParentAndASiblingAreAccepted) {
     FRegistry.RegisterFormInterface<ISelectLocationForm, TFakeLocationForm>();
-    FHost.List.push_back(std::make_unique<TDatabaseDirectory>(QStringLiteral("/x/Photos"), 0, QStringLiteral("Photos")));
+    FHost.List.push_back(
+        std::make_unique<TDatabaseDirectory>(QStringLiteral("/x/Photos"), 0, QStringLiteral("Photos")));
     const struct {
         const char* Chosen;
         bool Accepted;
@@ -369,15 +412,17 @@ TEST_F(SyncFoldersEditor, ASubFolderIsRefusedWhileAParentAndASiblingAreAccepted)
         TMessageBoxServiceScope scope(boxes);
         TLinkListEditorUpdateDirectories editor(FRegistry);
         TFakeLocationForm::NextPath() = QString::fromUtf8(c.Chosen);
-        const std::unique_ptr<TDataObject> added = editor.CreateNewItem(&FHost, nullptr, QStringLiteral("Add"), {});
+        const std::unique_ptr<TDataObject> added =
+            editor.CreateNewItem(&FHost, nullptr, QStringLiteral("Add"), {});
         EXPECT_EQ(added != nullptr, c.Accepted) << c.Chosen;
         if (c.Accepted) {
             EXPECT_EQ(static_cast<TDatabaseDirectory*>(added.get())->Path, QString::fromUtf8(c.Chosen));
             EXPECT_TRUE(boxes->Requests().empty());
         } else {
             ASSERT_EQ(boxes->Requests().size(), 1u);
-            EXPECT_EQ(boxes->Requests()[0].Content,
-                      QStringLiteral("Location %1 is already in collection!").arg(QString::fromUtf8(c.Chosen)));
+            EXPECT_EQ(
+                boxes->Requests()[0].Content,
+                QStringLiteral("Location %1 is already in collection!").arg(QString::fromUtf8(c.Chosen)));
             EXPECT_EQ(boxes->Requests()[0].Title, QStringLiteral("Info"));
             EXPECT_EQ(boxes->Requests()[0].Icon, TD_ICON_WARNING);
         }
@@ -388,8 +433,10 @@ TEST_F(SyncFoldersEditor, ASubFolderIsRefusedWhileAParentAndASiblingAreAccepted)
 TEST_F(SyncFoldersEditor, RemovingAllAndSavingStoresAnEmptyListAndAnnouncesIt) {
     const QString file = FDir.filePath(QStringLiteral("Synced.lumoria"));
     TDatabaseDirectoryList folders;
-    folders.push_back(std::make_unique<TDatabaseDirectory>(QStringLiteral("/x/Photos"), 0, QStringLiteral("Photos")));
-    folders.push_back(std::make_unique<TDatabaseDirectory>(QStringLiteral("/x/Videos"), 1, QStringLiteral("Videos")));
+    folders.push_back(
+        std::make_unique<TDatabaseDirectory>(QStringLiteral("/x/Photos"), 0, QStringLiteral("Photos")));
+    folders.push_back(
+        std::make_unique<TDatabaseDirectory>(QStringLiteral("/x/Videos"), 1, QStringLiteral("Videos")));
     SaveDatabaseSyncDirectories(folders, file);
     TFolderEvents events;
     CollectionEvents().Subscribe(&events, TDBEventHandler(&events, &TFolderEvents::Changed));
@@ -421,10 +468,12 @@ TEST_F(SyncFoldersEditor, RescanResetsAndRechecksWithoutARowAndLeavesTheList) {
     SetCollectionManager(manager);
     auto boxes = std::make_shared<TRecordingMessageBoxService>(ID_OK);
     TMessageBoxServiceScope scope(boxes);
-    FHost.List.push_back(std::make_unique<TDatabaseDirectory>(QStringLiteral("/x/Photos"), 0, QStringLiteral("Photos")));
+    FHost.List.push_back(
+        std::make_unique<TDatabaseDirectory>(QStringLiteral("/x/Photos"), 0, QStringLiteral("Photos")));
     TLinkListEditorUpdateDirectories editor(FRegistry);
     EXPECT_EQ(editor.CreateNewItem(&FHost, nullptr, QStringLiteral("Refresh"), {}), nullptr);
-    EXPECT_EQ(manager->Calls, (QStringList{QStringLiteral("Reset /data/Current.lumoria"), QStringLiteral("Recheck")}));
+    EXPECT_EQ(manager->Calls,
+              (QStringList{QStringLiteral("Reset /data/Current.lumoria"), QStringLiteral("Recheck")}));
     ASSERT_EQ(boxes->Requests().size(), 1u);
     EXPECT_EQ(boxes->Requests()[0].Content,
               QStringLiteral("The cache was cleared and scanning process has been started!"));

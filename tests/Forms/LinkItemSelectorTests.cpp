@@ -30,7 +30,9 @@ public:
 // Names rows after their object; "Add" makes "New"; records what the dialog asked.
 class TTestEditor : public ILinkEditor {
 public:
-    void SetForm(IFormLinkItemEditorData* editorData) override { Calls << (editorData ? "SetForm" : "SetForm none"); }
+    void SetForm(IFormLinkItemEditorData* editorData) override {
+        Calls << (editorData ? "SetForm" : "SetForm none");
+    }
     std::unique_ptr<TDataObject> CreateNewItem(ILinkItemSelectForm*, TDataObject* data, const QString& action,
                                                const TListElements& elements) override {
         if (auto* object = dynamic_cast<TNamedObject*>(data)) {
@@ -43,7 +45,8 @@ public:
         Calls << QStringLiteral("Action ") + action;
         return std::make_unique<TNamedObject>(QStringLiteral("New"));
     }
-    void CreateEditorForItem(ILinkItemSelectForm*, TDataObject* data, IFormLinkItemEditorData* host) override {
+    void CreateEditorForItem(ILinkItemSelectForm*, TDataObject* data,
+                             IFormLinkItemEditorData* host) override {
         Calls << QStringLiteral("Edit ") + static_cast<TNamedObject*>(data)->Name;
         if (!FEdit) {
             FEdit = new QLabel(host->GetEditorPanel());
@@ -56,7 +59,8 @@ public:
         Calls << QStringLiteral("Update ") + object->Name;
     }
     void FillActions(const TAddActionProcedure& addActions) override {
-        addActions({QStringLiteral("Add")}, [](const QString&, TWebLink* link) { link->SetText("Add item"); });
+        addActions({QStringLiteral("Add")},
+                   [](const QString&, TWebLink* link) { link->SetText("Add item"); });
     }
     bool OnDelete(ILinkItemSelectForm*, TDataObject*, QWidget*) override { return true; }
     bool OnApply(ILinkItemSelectForm*) override {
@@ -142,7 +146,8 @@ TEST(LinkListGeometry, TheHeldRowSwapsOnlyInsideAnotherRowsBand) {
         int Top;
         int Held;
         int Expected;
-    } cases[] = {{32, 1, -1}, {19, 1, 0}, {20, 1, -1}, {-3, 1, 0}, {-4, 1, -1}, {21, 0, 1}, {43, 0, 1}, {44, 0, -1}};
+    } cases[] = {{32, 1, -1}, {19, 1, 0}, {20, 1, -1}, {-3, 1, 0},
+                 {-4, 1, -1}, {21, 0, 1}, {43, 0, 1},  {44, 0, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(LinkOrderSwapRow(c.Top, c.Held, 2, rowHeight), c.Expected) << c.Top << " " << c.Held;
 }
@@ -276,9 +281,10 @@ TEST_F(LinkItemSelector, WithoutAHeaderTheTopPanelIsHiddenAndAnOpenRowSetsTheWid
         dialog->FinishAnimations();
         EXPECT_TRUE(NamedControl<QWidget>(dialog, TFormLinkItemSelector::TopPanelName)->isHidden());
         EXPECT_EQ(dialog->width(), 430);
-        EXPECT_EQ(dialog->height(), LinkListContentHeight(3, dialog->RowHeight(),
-                                                          NamedControl<QWidget>(dialog, "BtnSave")->height(),
-                                                          NamedControl<QWidget>(dialog, "WlRemove")->height()));
+        EXPECT_EQ(dialog->height(),
+                  LinkListContentHeight(3, dialog->RowHeight(),
+                                        NamedControl<QWidget>(dialog, "BtnSave")->height(),
+                                        NamedControl<QWidget>(dialog, "WlRemove")->height()));
         SaveScreenshot(*dialog, QStringLiteral("link_list_editor_three_rows"));
         DragRow(dialog, 2, 0, 0);
         dialog->FinishAnimations();

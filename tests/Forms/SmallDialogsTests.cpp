@@ -7,6 +7,7 @@
 #include "Zarvik.PathProviders.Init.h"
 #include "Zarvik.PathProviders.h"
 #include "uActionProgress.h"
+#include "uDBCollectionManager.h"
 #include "uFormLinkItemEditor.h"
 #include "uFormRegistration.h"
 #include "uGroupReplace.h"
@@ -343,6 +344,8 @@ TEST(FormRegistration, RegistersThePromptTheSingleItemWindowAndTheFileDialogs) {
     EXPECT_NE(SetImagePasswordRequest(nullptr), nullptr);
     EXPECT_TRUE(registry.IsRegistered<IStringPromtForm>());
     EXPECT_TRUE(registry.IsRegistered<IFormLinkItemEditor>());
+    EXPECT_TRUE(registry.IsRegistered<ILinkItemSelectForm>());
+    EXPECT_NE(SetCollectionSyncEditor(nullptr), nullptr);
     EXPECT_FALSE(registry.IsRegistered<ISelectLocationForm>());
     EXPECT_NE(FileDialogService(), nullptr);
     auto prompt = StringPromtForm(registry);
