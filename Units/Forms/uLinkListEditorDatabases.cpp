@@ -306,12 +306,14 @@ void TLinkListEditorDatabases::CreateEditorForItem(ILinkItemSelectForm* /*sender
     };
     TWatermarkedEdit* titleEdit = EnsureApplyingEdit(panel, CollectionEditorTitleTag, 35,
                                                      pathLabel->geometry().bottom() + 1 + 5, 200, applyEdit);
+    titleEdit->setObjectName(QStringLiteral("EdTitle"));
     EnsureNavigateLink(panel, CollectionEditorFileTag, L(QStringLiteral("Change file")), 240, *titleEdit,
                        [this] { ChangeFile(); });
     auto* descriptionEdit = FindChildByTag<TWatermarkedEdit>(panel, CollectionEditorDescriptionTag);
     if (!descriptionEdit) {
         descriptionEdit = EnsureApplyingEdit(panel, CollectionEditorDescriptionTag, 35,
                                              titleEdit->geometry().bottom() + 1 + 5, 200, applyEdit);
+        descriptionEdit->setObjectName(QStringLiteral("EdDescription"));
         auto* descriptionLabel = new QLabel(L(QStringLiteral("Description")), panel);
         descriptionLabel->setProperty(TagProperty, CollectionEditorDescriptionLabelTag);
         descriptionLabel->adjustSize();
