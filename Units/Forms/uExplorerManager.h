@@ -5,6 +5,7 @@
 
 #include "uFormInterfaceBase.h"
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -26,6 +27,9 @@ public:
     // A new explorer window, not yet shown, owned by the application; with goToLastPath it opens
     // its last saved path while it is made. Use the pointer at once: it does not keep the window open.
     virtual std::shared_ptr<IExplorerForm> NewExplorer(bool goToLastPath) = 0;
+    // Whether the window is one of the manager's explorers now (workers deliver to it only then). A
+    // manager that tracks no windows answers false.
+    virtual bool IsExplorer(const QObject* form) { return false; }
 };
 
 // Start-up, once (tests also reset it with nullptr).
