@@ -11,6 +11,7 @@
 #include "uMediaAssociations.h"
 #include "uMessageBoxDB.h"
 #include "uTranslate.h"
+#include "uVideoThumbnails.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -160,6 +161,8 @@ bool TPortableFSItem::LoadImage(int, int imageSize) {
         QImage preview;
         if (item->ExtractPreview(preview) && !preview.isNull()) {
             KeepProportions(preview, imageSize, imageSize);
+            if (IsVideoFile(GetPath()))
+                AddFilmStripFrame(preview);
             UpdateImage(TPathImage::CreateFromBitmap(std::move(preview)));
             return true;
         }

@@ -6,6 +6,7 @@
 #include "uExplorerProvidersInit.h"
 #include "uFileAssociations.h"
 #include "uNeighbourServices.h"
+#include "uVideoThumbnails.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,7 @@ protected:
             Object("s1", "", "Card", TPortableItemType::Storage),
             Object("f1", "s1", "DCIM", TPortableItemType::Folder),
             Object("i1", "f1", "a.jpg", TPortableItemType::File, true, preview),
-            Object("i2", "f1", "clip.mp4", TPortableItemType::Video),
+            Object("i2", "f1", "clip.mp4", TPortableItemType::Video, true, preview),
             Object("i3", "f1", "notes.txt", TPortableItemType::File),
             Object("i4", "f1", "hidden.jpg", TPortableItemType::Image, false),
             Object("i5", "f1", "a\\b.jpg", TPortableItemType::Image),
@@ -281,6 +282,12 @@ TEST_F(PortableDeviceProvider, ImagesComeFromPreviewsOrTypeIcons) {
     EXPECT_TRUE(FProvider.ExtractPreview(image.get(), 32, 100, preview));
     EXPECT_EQ(preview.size(), QSize(32, 16));
     EXPECT_FALSE(FProvider.ExtractPreview(notes.get(), 32, 32, preview));
+    // A video's preview shows in a film strip.
+    const auto clip = Item(QStringLiteral("Devices\\Camera\\Card\\DCIM\\clip.mp4"));
+    ASSERT_TRUE(clip->LoadImage(0, 16));
+    ASSERT_NE(clip->Image(), nullptr);
+    EXPECT_EQ(clip->Image()->GetGraphic().size(), FilmStripFrameSize(16, 8));
+    EXPECT_EQ(clip->Image()->GetGraphic().format(), QImage::Format_ARGB32);
     TPortableDeviceItem camera(QStringLiteral("Devices\\Camera"), 0, 16);
     ASSERT_NE(camera.Image(), nullptr);
     EXPECT_EQ(camera.Image()->GetGraphic().size(), QSize(16, 16));
