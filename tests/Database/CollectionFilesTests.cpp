@@ -343,7 +343,7 @@ TEST_F(DataSetRoutines, SetSQLNamesTheImageTableAndKeepsFailuresForTheRun) {
     EXPECT_EQ(log.Count(QStringLiteral(":OpenDataSetWithRetry()")), 1);
     EXPECT_THROW(OpenDataSet(*query), ESQLiteError);
     EXPECT_EQ(log.Count(QStringLiteral("SetSQLNamesTheImageTableAndKeepsFailuresForTheRun")), 2)
-        << "the failures name their caller: " << log.Lines.join(u'\n').toStdString();
+        << "the failures name their caller: " << log.Text().toStdString();
 }
 
 TEST_F(DataSetRoutines, TablesOfTheCollectionChangeTheirRows) {

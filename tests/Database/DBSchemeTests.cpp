@@ -288,7 +288,7 @@ TEST_F(VersionCheck, ReadsOnlyAnIntegerVersion) {
         garbage.write(QByteArray(4096, 'x'));
     }
     EXPECT_EQ(TDBScheme::GetCollectionVersion(Path(QStringLiteral("garbage.lumoria"))), 0);
-    EXPECT_GE(log.Lines.size(), 2);
+    EXPECT_GE(log.Lines().size(), 2);
 }
 
 TEST_F(VersionCheck, TrustsTheSettingsOrTheFileAndLeavesOtherVersionsAlone) {
@@ -376,7 +376,7 @@ TEST_F(CollectionCreation, FailuresAreLoggedAndRaisedOrGiveFalse) {
             EXPECT_THROW(c.Create(FFile), std::exception);
         else
             EXPECT_FALSE(c.Create(FFile));
-        EXPECT_GE(log.Count(c.Log), 1) << log.Lines.join(u'\n').toStdString();
+        EXPECT_GE(log.Count(c.Log), 1) << log.Lines().join(u'\n').toStdString();
     }
 
     const TLogCapture log;

@@ -2,6 +2,7 @@
 // Fixtures of the collection tests: a collection file made from the built-in empty one in a folder of
 // its own, and a way to run a statement and read one value back.
 
+#include "LogTestSupport.h"
 #include "uDBConnection.h"
 #include "uDBFiles.h"
 #include "uLogger.h"
@@ -45,24 +46,3 @@ inline void Execute(const QString& fileName, const QStringList& statements) {
         connection.ExecuteSQL(sql);
 }
 
-// Collects what EventLog is given while it lives.
-class TLogCapture {
-public:
-    TLogCapture() {
-        FSaved = SetEventLogSink([this](const QString& text) { Lines.append(text); });
-    }
-    ~TLogCapture() { SetEventLogSink(FSaved); }
-    TLogCapture(const TLogCapture&) = delete;
-    TLogCapture& operator=(const TLogCapture&) = delete;
-    int Count(const QString& part) const {
-        int count = 0;
-        for (const QString& line : Lines)
-            count += line.contains(part) ? 1 : 0;
-        return count;
-    }
-
-    QStringList Lines;
-
-private:
-    TEventLogSink FSaved;
-};

@@ -650,7 +650,7 @@ TEST_F(Search, StopsAndFailsWithoutRecords) {
     EXPECT_TRUE(run.Packets.empty());
     EXPECT_EQ(run.Errors, QStringList{QStringLiteral("The collection could not be searched.\rQuery failed to "
                                                      "execute!")});
-    EXPECT_GT(log.Count(QStringLiteral("ObjectMapping")), 0) << log.Lines.join(u'\n').toStdString();
+    EXPECT_GT(log.Count(QStringLiteral("ObjectMapping")), 0) << log.Lines().join(u'\n').toStdString();
 }
 
 // Texts far past what SQLite takes as patterns or expressions: each ends in our message, never in

@@ -172,7 +172,7 @@ TEST_F(SqlCommands, AFailedWriteRollsBackAndRaises) {
     EXPECT_FALSE(insert.DataSet().Connection().InTransaction());
     EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT count(*) FROM Child")), qint64(0));
     // The choke point names the statement and the routine that ran it.
-    ASSERT_EQ(log.Count(QStringLiteral(":ExecuteInTransaction()")), 1) << log.Lines.join(u'\n').toStdString();
+    ASSERT_EQ(log.Count(QStringLiteral(":ExecuteInTransaction()")), 1) << log.Text().toStdString();
     EXPECT_EQ(log.Count(QStringLiteral("INSERT INTO [Child]")), 1);
     EXPECT_EQ(log.Count(QStringLiteral("AFailedWriteRollsBackAndRaises")), 1) << "the command's caller";
 }

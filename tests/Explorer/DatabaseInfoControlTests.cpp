@@ -382,8 +382,8 @@ TEST_F(DatabaseInfoControl, TitleAndIconClicksLogWhileTheirWindowsAreMissing) {
     QWidget* title = FControl->findChild<QWidget*>(TDatabaseInfoControl::TitleName);
     ASSERT_NE(title, nullptr);
     QMetaObject::invokeMethod(title, "OnClick", Q_ARG(QObject*, title));
-    EXPECT_TRUE(log.Lines.join(u'\n').contains(QStringLiteral("EditCollection")))
-        << log.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(log.Lines().join(u'\n').contains(QStringLiteral("EditCollection")))
+        << log.Lines().join(u'\n').toStdString();
 
     FManager->Running = 1;
     FControl->StatusTimerTimer();
@@ -393,8 +393,8 @@ TEST_F(DatabaseInfoControl, TitleAndIconClicksLogWhileTheirWindowsAreMissing) {
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), icon->mapToGlobal(QPointF(5, 5)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(icon, &release);
-    EXPECT_TRUE(log.Lines.join(u'\n').contains(QStringLiteral("no viewer to show /p/new.jpg")))
-        << log.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(log.Lines().join(u'\n').contains(QStringLiteral("no viewer to show /p/new.jpg")))
+        << log.Lines().join(u'\n').toStdString();
 }
 
 TEST_F(DatabaseInfoControl, EditCollectionWritesTheEditedEntry) {

@@ -1,5 +1,6 @@
 #pragma once
-// Collects what goes to the log while it lives; safe when workers log meanwhile.
+// Collects what goes to the log while it lives; safe when workers log meanwhile. The one capture of
+// every test program (two classes of one name in a program would be merged by the linker).
 
 #include "uLogger.h"
 
@@ -21,13 +22,25 @@ public:
     TLogCapture& operator=(const TLogCapture&) = delete;
 
     // The lines so far, one per entry.
-    QString Text() {
+    QString Text() const {
         std::lock_guard guard(FLock);
         return FLines.join(u'\n');
     }
+    QStringList Lines() const {
+        std::lock_guard guard(FLock);
+        return FLines;
+    }
+    // How many entries contain the text.
+    int Count(const QString& part) const {
+        std::lock_guard guard(FLock);
+        int count = 0;
+        for (const QString& line : FLines)
+            count += line.contains(part) ? 1 : 0;
+        return count;
+    }
 
 private:
-    std::mutex FLock;
+    mutable std::mutex FLock;
     QStringList FLines;
     TEventLogSink FPrevious;
 };
