@@ -1,5 +1,12 @@
 #include "uExplorerThread.h"
 
+#include "uDBEntities.h"
+#include "uExplorerThreadPool.h"
+#include "uExplorerThumbnails.h"
+#include "uExplorerUpdateManager.h"
+#include "uLogger.h"
+#include "uSettingsRepository.h"
+
 #include "uAssociatedIcons.h"
 #include "uCollectionColumns.h"
 #include "uCryptFileFormat.h"
@@ -53,6 +60,23 @@ constexpr int ObjectsFoundStep = 50;
 
 const QChar Slash(u'/');
 
+const QString LoadingThumbnailsText = QStringLiteral("Loading thumbnails");
+constexpr int FolderPreviewPauseMs = 2000;
+
+bool IsBuiltMode(int mode) {
+    switch (mode) {
+    case ExplorerModeFolder:
+    case ExplorerModeImageInfo:
+    case ExplorerModeFilePicture:
+    case ExplorerModeFolderPreview:
+    case ExplorerModeBigImages:
+    case ExplorerModePool:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The lower-case extension with its dot; empty without one.
 QString LowerExt(const QString& name) {
     const QString ext = GetExt(name);
@@ -76,9 +100,9 @@ TExplorerThread::TExplorerThread(TExplorerThreadRequest request)
       FViewInfo(std::move(request.ViewInfo)), FOwnerForm(request.Owner), FListTarget(request.ListTarget),
       FStatusTarget(request.StatusTarget), FUpdaterInfo(std::move(request.UpdaterInfo)),
       FFiles(std::make_unique<TExplorerFileInfos>()), FMediaItem(std::make_unique<TMediaItem>()) {
-    if (FMode != ExplorerModeFolder)
+    if (!IsBuiltMode(FMode))
         throw Exception(ModeRefusedText.arg(FMode));
-    if (!FOwnerForm || !FListTarget || !FStatusTarget)
+    if (FMode != ExplorerModePool && (!FOwnerForm || !FListTarget || !FStatusTarget))
         throw Exception(NoWindowText);
     if (!FUpdaterInfo)
         FUpdaterInfo = std::make_unique<TUpdaterInfo>();
@@ -243,10 +267,110 @@ void TExplorerThread::Execute() {
     FLoadInfo = true;
     FIconSize = IconSizeForView(FViewInfo.View);
     if (FUpdaterInfo->IsUpdater && FMode != ExplorerModePool) {
-        OneFileUpdate();
+        QueuedJobLoop(ExplorerNotifyAddFile, [this] { OneFileUpdate(); });
         return;
     }
-    RunListing([this] { ListFolder(); });
+    switch (FMode) {
+    case ExplorerModePool:
+        StartMultiThreadWork();
+        return;
+    case ExplorerModeBigImages:
+        ReloadBigImages();
+        return;
+    case ExplorerModeImageInfo:
+        FLoadInfo = false;
+        QueuedJobLoop(ExplorerNotifyImageInfo, [this] { RefreshImageInfo(); });
+        return;
+    case ExplorerModeFilePicture:
+        QueuedJobLoop(ExplorerNotifyFilePicture, [this] { RefreshFilePicture(); });
+        return;
+    case ExplorerModeFolderPreview:
+        QueuedJobLoop(ExplorerNotifyFolderPreview, [this] { RefreshFolder(); });
+        return;
+    default:
+        RunListing([this] { ListFolder(); });
+    }
+}
+
+void TExplorerThread::QueuedJobLoop(int kind, const std::function<void()>& work) {
+    TExplorerUpdateManager& manager = ExplorerUpdateManager();
+    const auto visibleItems = [this]() -> std::optional<QStringList> {
+        QStringList visible;
+        if (!SyncWindow([&visible](IExplorerListTarget& list, IExplorerStatusTarget&) {
+                visible = list.GetVisibleItems();
+            }))
+            return std::nullopt;
+        return visible;
+    };
+    try {
+        for (;;) {
+            try {
+                work();
+            } catch (const std::exception& error) {
+                EventLogException(error);
+            }
+            if (IsTerminated())
+                break;
+            std::unique_ptr<TExplorerNotifyInfo> next =
+                manager.DeQueue(FOwnerForm, StateID(), kind, false, visibleItems);
+            if (!next)
+                break;
+            FMask.clear();
+            FViewInfo = next->ViewInfo;
+            FUpdaterInfo->Assign(*next->UpdaterInfo);
+            if (kind == ExplorerNotifyAddFile)
+                FUpdaterInfo->IsUpdater = true;
+            FFolder = next->FileName;
+            if (kind != ExplorerNotifyAddFile)
+                FMask = next->ItemGUIDText;
+        }
+    } catch (...) {
+        manager.Finish(FOwnerForm, kind);
+        manager.QueueNotify(manager.DeQueue(FOwnerForm, StateID(), kind, true));
+        throw;
+    }
+    // A notice queued after the last take still gets a thread.
+    manager.Finish(FOwnerForm, kind);
+    manager.QueueNotify(manager.DeQueue(FOwnerForm, StateID(), kind, true));
+}
+
+bool TExplorerThread::UsesPool() const {
+    return FMode != ExplorerModePool && UsesExplorerPool(ProcessorCount());
+}
+
+void TExplorerThread::TakeOverSender(TExplorerThread& sender, int workKind) {
+    AssignOwner(sender);
+    FOwnerForm = sender.FOwnerForm;
+    FListTarget = sender.FListTarget;
+    FStatusTarget = sender.FStatusTarget;
+    FContext = sender.FContext;
+    FUpdaterInfo->Assign(*sender.FUpdaterInfo);
+    FViewInfo = sender.FViewInfo;
+    FIconSize = sender.FIconSize;
+    FRequesterMode = sender.FMode;
+    FLoadInfo = sender.FLoadInfo;
+    FMediaItem = std::make_unique<TMediaItem>();
+    FWorkKind = workKind;
+    SetMode(workKind);
+    SetTerminated(false);
+}
+
+void TExplorerThread::DoWork() {
+    switch (FWorkKind) {
+    case ExplorerWorkImagePicture:
+        ImagePicture(*FMediaItem, FWorkFlag, FWorkItemGUID);
+        break;
+    case ExplorerWorkImagePreview:
+        ImagePreview(FMediaItem->FileName, FMediaItem->ID, FWorkItemGUID, FMediaItem->Rotation);
+        break;
+    case ExplorerWorkFolderPreview:
+        FolderPreview(FMediaItem->FileName, FWorkItemGUID);
+        break;
+    default:
+        return;
+    }
+    FUpdaterInfo->ClearFileInfo();
+    FWorkKind = 0;
 }
 
 void TExplorerThread::RunListing(const std::function<void()>& work) {
@@ -338,6 +462,22 @@ void TExplorerThread::ListFolder() {
     FPictures.clear();
     FPictureIsIcon.clear();
     SyncWindow([](IExplorerListTarget& list, IExplorerStatusTarget&) { list.ReSort(); });
+
+    // 10. An ordinary folder's rows are read now, for the thumbnails.
+    if (!isPrivate)
+        ReadPrivateNames();
+
+    // 11.
+    SetStatusAndProgress(Translate(LoadingThumbnailsText) + Ellipsis, FFiles->Count(), 0);
+    SyncWindow([](IExplorerListTarget&, IExplorerStatusTarget& status) { status.HideLoadingSign(); });
+    ThumbnailPass();
+
+    // 12. Stored thumbnails of another size do not fit the view: make previews from the files.
+    if (!IsTerminated() && FViewInfo.View == ExplorerViewThumbnails && FContext &&
+        FViewInfo.PictureSize != FContext->SettingsRepository()->Get()->ThumbnailSize) {
+        FLoadInfo = false;
+        PreviewReloadPass(true);
+    }
 
     // 13.
     SyncWindow([](IExplorerListTarget&, IExplorerStatusTarget& status) { status.HideProgress(); });

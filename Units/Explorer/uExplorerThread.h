@@ -15,6 +15,7 @@
 
 #include <QImage>
 #include <QSet>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -25,7 +26,16 @@ class TThreadForm;
 
 // The modes this build runs; the others are refused when the thread is made.
 constexpr int ExplorerModeFolder = 0; // a folder, drive or share; the one-file update with IsUpdater
-constexpr int ExplorerModePool = 10;  // a worker of the explorer's pool
+constexpr int ExplorerModeImageInfo = 6;     // queued: one image's information and thumbnail
+constexpr int ExplorerModeFilePicture = 7;   // queued: one file's icon or video thumbnail
+constexpr int ExplorerModeFolderPreview = 8; // queued: one folder's preview
+constexpr int ExplorerModeBigImages = 9;     // the large previews of every listed image again
+constexpr int ExplorerModePool = 10;         // a worker of the explorer's pool
+
+// Pool work kinds.
+constexpr int ExplorerWorkImagePicture = 1;
+constexpr int ExplorerWorkImagePreview = 2;
+constexpr int ExplorerWorkFolderPreview = 3;
 
 struct TExplorerThreadRequest {
     std::shared_ptr<IDBContext> Context; // the current collection when empty
@@ -42,7 +52,8 @@ struct TExplorerThreadRequest {
 
 class TExplorerThread : public TMultiCPUThread {
 public:
-    // Raises Exception for a mode this build does not run, or a request without window or targets.
+    // Raises Exception for a mode this build does not run, or a request without window or targets
+    // (a pool worker has neither until its first job).
     explicit TExplorerThread(TExplorerThreadRequest request);
     ~TExplorerThread() override;
     // GUI thread: made, registered with the window and started; it frees itself when it ends. The
@@ -93,10 +104,31 @@ public:
     bool DeliverPacket();
     int PacketCount() const { return static_cast<int>(FPacket.size()); }
 
+    bool LoadInfo() const { return FLoadInfo; }
+    // Pool side: the worker takes over the sender's window, view, request data and work.
+    void TakeOverSender(TExplorerThread& sender, int workKind);
+    TMediaItem& MediaItem() { return *FMediaItem; }
+    void SetWorkItem(const TGUID& itemGUID, bool flag) {
+        FWorkItemGUID = itemGUID;
+        FWorkFlag = flag;
+    }
+
+    // The thumbnail passes (uExplorerThumbnails.cpp).
+    void ThumbnailPass();
+    void ImageInfoAndThumbnail(const QString& fileName, const TGUID& itemGUID, qint64 fileSize);
+    void ImagePicture(TMediaItem& item, bool encrypted, const TGUID& itemGUID);
+    void FilePicture();
+    void EncryptedCheck();
+    void PreviewReloadPass(bool checkIDs);
+    void ImagePreview(const QString& fileName, qint32 id, const TGUID& itemGUID, int rotation);
+    void FolderPreview(const QString& folder, const TGUID& itemGUID);
+    // The window's visible items fetched again, and moved to the front from `start`.
+    void RefreshVisibleFirst(int start);
+
 protected:
     void Execute() override;
-    // Pool work: none in this build.
-    void DoWork() override {}
+    // One pool job of the work kind set by the pool.
+    void DoWork() override;
 
 private:
     struct TPendingStatus {
@@ -119,6 +151,13 @@ private:
     // Delivers every item of the kind in packets of 10, counting on from `count`.
     void PacketPass(int fileType, int& count);
     void OneFileUpdate();
+    // Serves notices of the kind until the queue has none for this window and state.
+    void QueuedJobLoop(int kind, const std::function<void()>& work);
+    void RefreshImageInfo();   // mode 6
+    void RefreshFilePicture(); // mode 7
+    void RefreshFolder();      // mode 8
+    void ReloadBigImages();    // mode 9
+    bool UsesPool() const;
     // GUI thread: the end-update step of a packet.
     void EndUpdate(IExplorerListTarget& list);
     bool IsFileToSelect(const QString& fileName) const;
@@ -147,6 +186,16 @@ private:
     TGUID FCurrentItemGUID;
     QString FCurrentFile;
     TPendingStatus FStatus;
+    QStringList FVisibleItems;
+    QString FLastPreviewFolder; // the last folder whose incomplete preview was dropped
+    // Pool work.
+    int FWorkKind = 0;
+    TGUID FWorkItemGUID;
+    bool FWorkFlag = false;
+    int FRequesterMode = 0;
+    // The pending picture.
+    QImage FPendingBitmap;
+    bool FPendingBigImage = false;
 
     std::atomic<int> FSyncCalls{0};
     std::atomic<qint64> FSyncNanoseconds{0};
