@@ -50,12 +50,6 @@ void AddFileConditions(TSqlCommand& command, const QString& fileName) {
     command.AddCondition(std::make_unique<TStringParameter>(FileNameColumn, ToStoredFileName(fileName)));
 }
 
-void AddFolderConditions(TSqlCommand& command, const QString& folder) {
-    command.AddCondition(std::make_unique<TIntegerParameter>(FolderCrcColumn, FolderPathCRC(folder, false)));
-    command.AddCondition(std::make_unique<TCustomConditionParameter>(InFolderCondition));
-    command.AddBinding(std::make_unique<TStringParameter>(
-        FolderPrefixParameter, ToStoredFileName(WithoutTrailingSlash(folder) + u'/')));
-}
 
 void AddDeletedValues(TSqlCommand& command) {
     command.AddValue(std::make_unique<TDateTimeParameter>(DateUpdatedColumn, Now()));
@@ -74,6 +68,13 @@ void RaiseDeleted(qint32 id, const QString& fileName = QString()) {
 }
 
 } // namespace
+
+void AddFolderConditions(TSqlCommand& command, const QString& folder) {
+    command.AddCondition(std::make_unique<TIntegerParameter>(FolderCrcColumn, FolderPathCRC(folder, false)));
+    command.AddCondition(std::make_unique<TCustomConditionParameter>(InFolderCondition));
+    command.AddBinding(std::make_unique<TStringParameter>(
+        FolderPrefixParameter, ToStoredFileName(WithoutTrailingSlash(folder) + u'/')));
+}
 
 TMediaRepository::TMediaRepository(std::shared_ptr<IDBContext> context) : FContext(std::move(context)) {}
 

@@ -15,6 +15,11 @@
 
 class IDBContext;
 class TParameter;
+class TSqlCommand;
+
+// Narrows a command to the records of files directly in the folder (not in its subfolders), by the
+// exact stored path.
+void AddFolderConditions(TSqlCommand& command, const QString& folder);
 
 class IMediaRepository {
 public:

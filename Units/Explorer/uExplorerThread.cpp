@@ -1,6 +1,7 @@
 #include "uExplorerThread.h"
 
 #include "uDBEntities.h"
+#include "uExplorerFolderImages.h"
 #include "uExplorerThreadPool.h"
 #include "uExplorerThumbnails.h"
 #include "uExplorerUpdateManager.h"
@@ -261,6 +262,11 @@ bool TExplorerThread::DeliverPacket() {
 void TExplorerThread::EndUpdate(IExplorerListTarget& list) {
     list.EndListUpdate();
     list.SetItemToSelect(FItemToSelect);
+    // An image added to the folder changes a preview of fewer than four pictures.
+    if (FFolder != FLastPreviewFolder) {
+        ExplorerFolders()->DropIncompletePreview(FFolder);
+        FLastPreviewFolder = FFolder;
+    }
 }
 
 void TExplorerThread::Execute() {

@@ -21,6 +21,7 @@
 #include "uStoredFileNames.h"
 #include "uThemesUtils.h"
 #include "uUpdaterStorage.h"
+#include "uVideoThumbnails.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -248,8 +249,14 @@ void TExplorerThread::ImagePicture(TMediaItem& item, bool encrypted, const TGUID
 
 void TExplorerThread::FilePicture() {
     const TGUID guid = FCurrentItemGUID;
-    if (IsVideoFile(FCurrentFile))
-        return; // VIDEO-PENDING
+    if (IsVideoFile(FCurrentFile)) {
+        QImage thumbnail;
+        if (ExtractVideoThumbnail(FCurrentFile, FViewInfo.PictureSize, thumbnail) && !thumbnail.isNull())
+            SyncWindow([&](IExplorerListTarget& list, IExplorerStatusTarget&) {
+                list.ReplaceBitmap(thumbnail, guid, true, false);
+            });
+        return;
+    }
     const QImage icon = AssociatedIcons()->GetIconByExt(FCurrentFile, false, false, FIconSize);
     SyncWindow([&](IExplorerListTarget& list, IExplorerStatusTarget&) { list.ReplaceIcon(icon, guid, true); });
 }
