@@ -9,6 +9,7 @@
 #include "uEncryptionServices.h"
 #include "uExplorerFolderImages.h"
 #include "uExplorerThread.h"
+#include "uFileUtils.h"
 #include "uGraphic.h"
 #include "uImageLoading.h"
 #include "uJPEGImage.h"
@@ -63,11 +64,6 @@ QImage ScaledBackground(int size) {
                     .emplace(size, Background.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
                     .first;
     return found->second;
-}
-
-TDateTime FileDate(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() ? DateTimeFromQDateTime(info.lastModified()) : Now();
 }
 
 bool IsHiddenName(const QString& path) {
@@ -202,7 +198,7 @@ void TExplorerThread::FolderPreview(const QString& folder, const TGUID& itemGUID
                     rows.push_back(std::move(row));
                     chosen.insert(path);
                     notedNames << path;
-                    notedDates << FileDate(path);
+                    notedDates << FileAgeOrNow(path);
                 }
             } catch (const std::exception& error) {
                 EventLogException(error);
@@ -225,7 +221,7 @@ void TExplorerThread::FolderPreview(const QString& folder, const TGUID& itemGUID
                     continue;
                 files << path;
                 notedNames << path;
-                notedDates << FileDate(path);
+                notedDates << FileAgeOrNow(path);
             }
         }
         if (rows.empty() && files.isEmpty()) {

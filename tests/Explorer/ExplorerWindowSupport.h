@@ -27,11 +27,13 @@ public:
     QList<int> Packets; // sizes given to AddInfoAboutFile
     TGUID Selected;
     std::function<void(const QString& call)> OnCall;
-    QStringList Visible; // what GetVisibleItems answers
+    QStringList Visible;   // what GetVisibleItems answers
+    bool NeedsBig = false; // what NeedsBigImage answers
     struct TBitmapCall {
         QString Name;
         QSize Size;
         bool BigImage = false;
+        QImage Picture;
     };
     QList<TBitmapCall> Bitmaps; // ReplaceBitmap, in order
     struct TInfoCall {
@@ -88,7 +90,7 @@ public:
         Record(QStringLiteral("SetInfoToItem"));
     }
     bool ReplaceBitmap(const QImage& bitmap, const TGUID& guid, bool, bool bigImage) override {
-        Bitmaps.append({NameOf(guid), bitmap.size(), bigImage});
+        Bitmaps.append({NameOf(guid), bitmap.size(), bigImage, bitmap});
         Record(QStringLiteral("ReplaceBitmap"));
         return false;
     }
@@ -97,7 +99,7 @@ public:
         return false;
     }
     void SetItemEncrypted(const TGUID&, bool) override { Record(QStringLiteral("SetItemEncrypted")); }
-    bool NeedsBigImage(const TGUID&) override { return false; }
+    bool NeedsBigImage(const TGUID&) override { return NeedsBig; }
     QStringList GetVisibleItems() override { return Visible; }
     std::unique_ptr<TExplorerFileInfos> CopyItemList() override {
         auto copy = std::make_unique<TExplorerFileInfos>();
