@@ -65,17 +65,7 @@ const QString LoadingThumbnailsText = QStringLiteral("Loading thumbnails");
 constexpr int FolderPreviewPauseMs = 2000;
 
 bool IsBuiltMode(int mode) {
-    switch (mode) {
-    case ExplorerModeFolder:
-    case ExplorerModeImageInfo:
-    case ExplorerModeFilePicture:
-    case ExplorerModeFolderPreview:
-    case ExplorerModeBigImages:
-    case ExplorerModePool:
-        return true;
-    default:
-        return false;
-    }
+    return mode == ExplorerModeFolder || (mode >= ExplorerModeHome && mode <= ExplorerModeCollectionPlaces);
 }
 
 // The lower-case extension with its dot; empty without one.
@@ -218,10 +208,18 @@ QImage TExplorerThread::FileIcon(const TExplorerFileInfo& item, bool& placeholde
     return icons->GetIconByExt(item.FileName, false, false, FIconSize);
 }
 
-void TExplorerThread::AddToPacket(TExplorerFileInfo& item, QImage picture) {
+void TExplorerThread::AddToPacket(TExplorerFileInfo& item, QImage picture, bool isIcon) {
     FPacket.push_back(&item);
     FPictures.push_back(std::move(picture));
-    FPictureIsIcon.push_back(true);
+    FPictureIsIcon.push_back(isIcon);
+}
+
+bool TExplorerThread::SynchronizedFormCheck() {
+    return SynchronizeCheck();
+}
+
+bool TExplorerThread::StopRequested() const {
+    return IsTerminated();
 }
 
 bool TExplorerThread::IsFileToSelect(const QString& fileName) const {
@@ -294,6 +292,8 @@ void TExplorerThread::Execute() {
         QueuedJobLoop(ExplorerNotifyFolderPreview, [this] { RefreshFolder(); });
         return;
     default:
+        if (RunPlaceListing())
+            return;
         RunListing([this] { ListFolder(); });
     }
 }

@@ -11,8 +11,10 @@
 #include "uDBDataSets.h"
 #include "uExplorerThreadTargets.h"
 #include "uExplorerTypes.h"
+#include "uDatabaseSearch.h"
 #include "uThreadPool.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSet>
 #include <QStringList>
@@ -31,6 +33,22 @@ constexpr int ExplorerModeFilePicture = 7;   // queued: one file's icon or video
 constexpr int ExplorerModeFolderPreview = 8; // queued: one folder's preview
 constexpr int ExplorerModeBigImages = 9;     // the large previews of every listed image again
 constexpr int ExplorerModePool = 10;         // a worker of the explorer's pool
+// The listings of the other places.
+constexpr int ExplorerModeHome = 2;
+constexpr int ExplorerModeNetwork = 3;
+constexpr int ExplorerModeWorkgroup = 4;
+constexpr int ExplorerModeComputer = 5;
+constexpr int ExplorerModeFileSearch = 11;
+constexpr int ExplorerModeCollectionSearch = 12;
+constexpr int ExplorerModeImageSearch = 13;
+constexpr int ExplorerModePersons = 14;
+constexpr int ExplorerModeGroups = 15;
+constexpr int ExplorerModeGroup = 16;
+constexpr int ExplorerModePerson = 17;
+constexpr int ExplorerModeDevice = 18;
+constexpr int ExplorerModeDeviceFolder = 19;
+constexpr int ExplorerModeShelf = 20;
+constexpr int ExplorerModeCollectionPlaces = 21;
 
 // Pool work kinds.
 constexpr int ExplorerWorkImagePicture = 1;
@@ -50,7 +68,13 @@ struct TExplorerThreadRequest {
     TGUID State;                               // the window's state the request belongs to
 };
 
-class TExplorerThread : public TMultiCPUThread {
+namespace Zarvik {
+class TPathItem;
+}
+class TSearchQuery;
+struct TExplorerSearchValues;
+
+class TExplorerThread : public TMultiCPUThread, public ISearchThread {
 public:
     // Raises Exception for a mode this build does not run, or a request without window or targets
     // (a pool worker has neither until its first job).
@@ -98,7 +122,7 @@ public:
     // placeholder and `placeholder` true).
     QImage FileIcon(const TExplorerFileInfo& item, bool& placeholder);
     // The item joins the packet with its picture.
-    void AddToPacket(TExplorerFileInfo& item, QImage picture);
+    void AddToPacket(TExplorerFileInfo& item, QImage picture, bool isIcon = true);
     // One synchronised call: the pending status, the packet's items and pictures, then the end-update
     // step; the packet is empty afterwards in every case. False when the call did not run.
     bool DeliverPacket();
@@ -124,6 +148,10 @@ public:
     void FolderPreview(const QString& folder, const TGUID& itemGUID);
     // The window's visible items fetched again, and moved to the front from `start`.
     void RefreshVisibleFirst(int start);
+
+    // ISearchThread: the synchronised form check and the stop flag.
+    bool SynchronizedFormCheck() override;
+    bool StopRequested() const override;
 
 protected:
     void Execute() override;
@@ -158,6 +186,26 @@ private:
     void RefreshFolder();      // mode 8
     void ReloadBigImages();    // mode 9
     bool UsesPool() const;
+
+    // The listings of the other places (uExplorerListings.cpp). Whether the mode was served.
+    bool RunPlaceListing();
+    // A provider's children in packets; with a status text the listing is framed. False when it failed.
+    bool ProviderListing(std::unique_ptr<Zarvik::TPathItem> item, const QString& statusText, int packetSize,
+                         bool thumbnailSize, bool raiseErrors, bool framed = true);
+    bool ListPathItem(Zarvik::TPathItem& item, int packetSize, bool thumbnailSize);
+    void RunSearch(std::unique_ptr<TSearchQuery> query);
+    void SearchFromParameters(const TExplorerSearchValues& values);
+    // Mode 21.
+    void CollectionPlaces();
+    void DateSearch(Zarvik::TPathItem& item, TDateTime from, TDateTime to);
+    void FileSearch(bool withExif);
+    QString ExifMatchText(const QString& path);
+    void ShelfListing();
+    // An item made by the search or the shelf joins the packet, flushed every 500 ms.
+    void AddItemToPacket(TExplorerFileInfo& item);
+    void Flush();
+    QElapsedTimer FFlushTimer;
+    bool FFlushNow = false;
     // GUI thread: the end-update step of a packet.
     void EndUpdate(IExplorerListTarget& list);
     bool IsFileToSelect(const QString& fileName) const;

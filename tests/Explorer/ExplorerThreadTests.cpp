@@ -372,8 +372,11 @@ TEST_F(ExplorerThread, TheOneFileUpdateAddsTheItemWithoutAListUpdate) {
 
 TEST_F(ExplorerThread, OtherModesAndRequestsWithoutWindowAreRefused) {
     TExplorerThreadRequest request = Request(FFolder.path());
-    request.Mode = 2;
+    request.Mode = 1; // not a mode
     EXPECT_THROW(TExplorerThread thread(std::move(request)), Exception);
+    TExplorerThreadRequest tooHigh = Request(FFolder.path());
+    tooHigh.Mode = 22;
+    EXPECT_THROW(TExplorerThread thread(std::move(tooHigh)), Exception);
     TExplorerThreadRequest noWindow;
     EXPECT_THROW(TExplorerThread thread(std::move(noWindow)), Exception);
 }
