@@ -5,6 +5,8 @@
 #include "uExplorerListings.h"
 #include "uExplorerProvidersInit.h"
 #include "uExplorerThread.h"
+#include "uPhotoShelf.h"
+#include "Zarvik.PathProviders.Init.h"
 #include "uFileAssociations.h"
 #include "uPeopleRepository.h"
 #include "uRuntime.h"
@@ -126,6 +128,45 @@ TEST_F(ExplorerListings, ThePersonsHintShowsOnlyForAnEmptyList) {
     Run(PlaceRequest(QString(), ExplorerModePersons));
     EXPECT_EQ(FWindow->Calls.count("ShowPersonsHint"), 0);
     EXPECT_EQ(FWindow->Kinds().size(), 1);
+}
+
+TEST_F(ExplorerListings, AMonthRunsFromItsFirstToItsLastDay) {
+    Zarvik::RegisterPathProviders();
+    const auto day = [](int year, int month, int date) {
+        return DateTimeFromQDateTime(QDateTime(QDate(year, month, date), QTime(0, 0)));
+    };
+    for (const TDateTime date : {day(2012, 1, 31), day(2012, 2, 1), day(2012, 2, 29), day(2012, 3, 1)}) {
+        const QString path = QStringLiteral("/home/u/Pictures/%1.jpg").arg(++FRecords);
+        InsertImage(FFile, path, FolderPathCRC(path, true),
+                    {{QStringLiteral("DateToAdd"), date}, {QStringLiteral("IsDate"), 1}});
+    }
+    TExplorerThreadRequest request = PlaceRequest(QStringLiteral("Date\\2012\\2"), ExplorerModeCollectionPlaces);
+    request.ViewInfo.View = 3;
+    Run(std::move(request));
+    QStringList images;
+    for (const auto& [name, item] : FWindow->ByName)
+        if (item->FileType == EXPLORER_ITEM_IMAGE)
+            images << QFileInfo(name).fileName();
+    images.sort();
+    EXPECT_EQ(images, (QStringList{"2.jpg", "3.jpg"}));
+}
+
+TEST_F(ExplorerListings, TheShelfSkipsDeletedFilesAndDeliversTheFirstItemAtOnce) {
+    MakeFile("a.jpg");
+    MakeFile("b.txt");
+    MakeFile("gone.jpg");
+    QDir().mkpath(Path("folder"));
+    PhotoShelf().Clear();
+    PhotoShelf().AddItems(nullptr, {Path("a.jpg"), Path("gone.jpg"), Path("b.txt"), Path("folder")});
+    QFile::remove(Path("gone.jpg"));
+    TExplorerThreadRequest request = PlaceRequest(QString(), ExplorerModeShelf);
+    request.ViewInfo.View = 3;
+    Run(std::move(request));
+    PhotoShelf().Clear();
+    const QMap<QString, int> kinds = FWindow->Kinds();
+    EXPECT_EQ(kinds, (QMap<QString, int>{{"a.jpg", 1}, {"b.txt", 2}, {"folder", 0}}));
+    ASSERT_FALSE(FWindow->Packets.isEmpty());
+    EXPECT_EQ(FWindow->Packets.first(), 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "uExplorerFolderImages.h"
 #include "uExplorerFolderPreview.h"
 #include "uExplorerThread.h"
+#include "uExplorerThreadPool.h"
 #include "uFileAssociations.h"
 #include "uRuntime.h"
 
@@ -254,6 +255,28 @@ TEST_F(ExplorerThumbnails, ASecondVisitComesFromTheCacheAndARefreshRebuilds) {
     ASSERT_EQ(FWindow->Bitmaps.size(), 1);
     for (int cell = 1; cell <= 4; ++cell)
         EXPECT_TRUE(Near(CellPixel(FWindow->Bitmaps[0].Picture, cell), Red)) << cell;
+}
+
+TEST_F(ExplorerThumbnails, AStoppedSendersWorkersDeliverNothingAndReturn) {
+    TExplorerThreadPool pool;
+    SetExplorerThreadPool(&pool);
+    SetProcessorCount(4);
+    for (int i = 0; i < 20; ++i)
+        Write(QStringLiteral("p%1.jpg").arg(i, 2, 10, QChar(u'0')), ColorJpeg(300, 200, Green));
+    TExplorerThreadRequest request = Request(FFolder.path(), View());
+    TRecordingExplorerWindow* window = FWindow.release();
+    int pictures = 0;
+    window->OnCall = [&pictures, window](const QString& call) {
+        if (call == QLatin1String("ReplaceBitmap") && ++pictures == 1)
+            window->deleteLater();
+    };
+    const TGUID thread = TExplorerThread::Start(std::move(request))->UniqID();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !DBThreadManager().IsThread(thread); }));
+    EXPECT_LT(pictures, 20); // the window went before the pictures were all made
+    EXPECT_LE(pool.AvailableThreadsCount() + pool.BusyThreadsCount(), 4);
+    // The workers are back from their jobs: the pool closes.
+    pool.CloseAndWaitForAllThreads();
+    SetExplorerThreadPool(nullptr);
 }
 
 } // namespace
