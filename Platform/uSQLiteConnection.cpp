@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QUrl>
 
+#include <algorithm>
 #include <sqlite3.h>
 #include <unordered_map>
 #include <utility>
@@ -293,4 +294,81 @@ void TSQLiteConnection::SetProgressHandler(std::function<bool()> handler, int in
     sqlite3_progress_handler(
         FDb, instructions,
         [](void* self) -> int { return static_cast<TSQLiteConnection*>(self)->FProgress() ? 0 : 1; }, this);
+}
+
+namespace {
+
+// Closes the destination on every path out of a backup.
+class TBackUpTarget {
+public:
+    explicit TBackUpTarget(const QString& fileName, int busyTimeoutMs) {
+        QByteArray native;
+        if (!ToNativePath(fileName, native))
+            throw ESQLiteError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: \"%1\"").arg(fileName));
+        const int rc = sqlite3_open_v2(native.constData(), &FDb,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString message = MessageOf(FDb, rc) + QStringLiteral(": \"%1\"").arg(fileName);
+            sqlite3_close_v2(FDb);
+            throw ESQLiteError(rc, message);
+        }
+        sqlite3_extended_result_codes(FDb, 1);
+        sqlite3_busy_timeout(FDb, busyTimeoutMs);
+    }
+    ~TBackUpTarget() { sqlite3_close_v2(FDb); }
+    TBackUpTarget(const TBackUpTarget&) = delete;
+    TBackUpTarget& operator=(const TBackUpTarget&) = delete;
+    sqlite3* Db() const { return FDb; }
+
+private:
+    sqlite3* FDb = nullptr;
+};
+
+const QString SnapshotBeginText = QStringLiteral("BEGIN DEFERRED");
+const QString SnapshotReadText = QStringLiteral("SELECT count(*) FROM sqlite_schema");
+// A step that finds a lock waits this long before it tries again.
+constexpr int BackUpBusyWaitMs = 20;
+
+} // namespace
+
+bool TSQLiteConnection::BackUpTo(const QString& destinationFile, const std::function<bool()>& proceed,
+                                 int pagesPerStep) {
+    if (InTransaction())
+        throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("a backup cannot run inside a transaction"));
+    TBackUpTarget target(destinationFile, FOptions.BusyTimeoutMs);
+    // The read transaction pins one snapshot: without it every write of another connection would
+    // start the copy again, and a busy collection might never finish.
+    ExecuteSQL(SnapshotBeginText);
+    int rc = SQLITE_OK;
+    bool stopped = false;
+    try {
+        ExecuteSQL(SnapshotReadText);
+        sqlite3_backup* backup = sqlite3_backup_init(target.Db(), "main", FDb, "main");
+        if (!backup)
+            RaiseErrorOf(target.Db(), sqlite3_errcode(target.Db()), QString());
+        int busyWaits = 0;
+        const int maxBusyWaits = std::max(1, FOptions.BusyTimeoutMs / BackUpBusyWaitMs);
+        for (;;) {
+            if (proceed && !proceed()) {
+                stopped = true;
+                break;
+            }
+            rc = sqlite3_backup_step(backup, std::max(1, pagesPerStep));
+            if (rc == SQLITE_OK)
+                continue;
+            if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busyWaits < maxBusyWaits) {
+                sqlite3_sleep(BackUpBusyWaitMs);
+                continue;
+            }
+            break;
+        }
+        const int finished = sqlite3_backup_finish(backup);
+        if (!stopped && rc != SQLITE_DONE)
+            RaiseErrorOf(target.Db(), finished != SQLITE_OK ? finished : rc, QString());
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+    Rollback();
+    return !stopped;
 }

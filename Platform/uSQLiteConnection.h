@@ -51,6 +51,12 @@ public:
     // Called on this thread every `instructions` steps of any statement; false interrupts that
     // statement (it raises SQLITE_INTERRUPT). An empty handler removes it.
     void SetProgressHandler(std::function<bool()> handler, int instructions);
+    // SQLite's online backup of this connection's database into `destinationFile` (made, or
+    // overwritten), `pagesPerStep` pages at a time. A read transaction is held for the whole copy, so
+    // it is one consistent snapshot while other connections go on writing (WAL). `proceed` is asked
+    // before every step; false stops the copy, leaves the destination unfinished and answers false.
+    // Raises ESQLiteError on failure. Must not be called inside a transaction of this connection.
+    bool BackUpTo(const QString& destinationFile, const std::function<bool()>& proceed, int pagesPerStep = 256);
 
 private:
     // The statement cache and the handle are for this layer's datasets (private/uSQLiteStatementLease.h).

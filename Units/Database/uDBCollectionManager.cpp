@@ -1,6 +1,7 @@
 #include "uDBCollectionManager.h"
 
 #include "uCollectionEvents.h"
+#include "uDBBackUp.h"
 #include "uDBConnection.h"
 #include "uDBContext.h"
 #include "uDBManager.h"
@@ -80,7 +81,7 @@ public:
                  collectionFile);
     }
 
-    void CheckForBackUp() override {}
+    void CheckForBackUp() override { ::CheckForBackUp(CurrentCollectionFile(), Now()); }
 
     void FreeIdleConnections(const QString& collectionFile) override {
         RemoveConnectionsForFile(collectionFile, true);

@@ -1,0 +1,90 @@
+#pragma once
+// The two maintenance jobs on a collection file: the backup, a copy into "<data folder>/DBBackUp"
+// under the file's own name made with SQLite's online backup, and packing (compaction). Each runs on
+// a worker thread that frees itself and reports through callbacks run on the GUI thread (only while
+// its owner window lives). The silent backup is started every few days by CheckForBackUp.
+//
+// The backup goes into a temporary file renamed over the old copy, so a failed or stopped backup
+// keeps the last good copy and "BackUpDateTime"; it stops between steps when the program closes or
+// the cancel flag is set.
+
+#include "uDBThread.h"
+#include "uDateTime.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// What a line of the commands window is (its icon and caption); -1 is no line but the caption of
+// the next one.
+constexpr int CmdLinePendingCaption = -1, CmdLineDone = 1, CmdLineError = 2, CmdLineWarning = 3, CmdLinePlus = 4,
+              CmdLineCollection = 6, CmdLineAdminTools = 7;
+
+// GUI thread; the sender is the job's thread.
+using TCmdNotifyEvent = std::function<void(QObject* sender)>;
+using TCmdWriteLineEvent = std::function<void(QObject* sender, const QString& text, int infoType)>;
+
+struct TBackUpTableThreadOptions {
+    QObject* Owner = nullptr; // none for the silent backup
+    QString FileName;
+    TCmdNotifyEvent OnEnd;
+    TCmdWriteLineEvent WriteLineProc;   // replaces the newest line
+    TCmdWriteLineEvent WriteLnLineProc; // adds a line; carried, not called by the backup
+    // Any thread sets it to stop the copy between two steps.
+    std::shared_ptr<std::atomic<bool>> Cancel;
+};
+
+struct TPackingTableThreadOptions {
+    QObject* Owner = nullptr;
+    QString FileName;
+    TCmdNotifyEvent OnEnd;
+    TCmdWriteLineEvent WriteLineProc;
+};
+
+// Settings of the silent backup, section "Options".
+extern const QString BackUpSettingsSection; // "Options"
+extern const QString BackUpDateTimeName;    // "BackUpDateTime", the last successful backup
+extern const QString BackUpDaysName;        // "BackUpdays"
+constexpr int DefaultBackUpDays = 7;
+
+// "<data folder>/DBBackUp"; "" when the system names no data folder.
+QString BackUpDirectory();
+// Where the copy of that collection file goes.
+QString BackUpFileFor(const QString& collectionFile);
+// Due when more than `days` (fractions count) have passed since `last`.
+bool IsBackUpDue(TDateTime now, TDateTime last, int days);
+// GUI thread: starts the silent backup of the file when it is due at `now`; true when started.
+bool CheckForBackUp(const QString& collectionFile, TDateTime now);
+
+class BackUpTableInCMD : public TDBThread {
+public:
+    // Starts at once; frees itself when done.
+    static void Start(const TBackUpTableThreadOptions& options);
+    explicit BackUpTableInCMD(const TBackUpTableThreadOptions& options);
+    QString GetThreadID() const override { return QStringLiteral("BackUp"); }
+
+protected:
+    void Execute() override;
+    void DoTerminate() override;
+
+private:
+    TBackUpTableThreadOptions FOptions;
+};
+
+class PackingTable : public TDBThread {
+public:
+    // Starts at once; frees itself when done.
+    static void Start(const TPackingTableThreadOptions& options);
+    explicit PackingTable(const TPackingTableThreadOptions& options);
+    QString GetThreadID() const override { return QStringLiteral("CMD"); }
+
+protected:
+    void Execute() override;
+    void DoTerminate() override;
+
+private:
+    void WriteLine(const QString& text, int infoType);
+    TPackingTableThreadOptions FOptions;
+};

@@ -1,0 +1,252 @@
+// The backup and packing jobs: when the silent backup is due, the online copy taken while another
+// connection writes, what a failed or stopped backup keeps, and the lines packing reports.
+
+#include "DatabaseTestSupport.h"
+#include "WaitSupport.h"
+#include "uDBBackUp.h"
+#include "uDBDataSets.h"
+#include "uDBThreadManager.h"
+#include "uSettings.h"
+#include "uSpecialFolders.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+constexpr double Minute = 1.0 / (24 * 60);
+
+QByteArray Contents(const QString& fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteContents(const QString& fileName, const QByteArray& data) {
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+TDateTime StoredBackUpDate() {
+    return AppSettings().ReadDateTime(BackUpSettingsSection, BackUpDateTimeName, 0);
+}
+
+// What a job told the commands window.
+struct TJobLines {
+    QList<QPair<QString, int>> Lines;
+    bool Ended = false;
+    TCmdWriteLineEvent Writer() {
+        return [this](QObject*, const QString& text, int infoType) { Lines.append({text, infoType}); };
+    }
+    TCmdNotifyEvent End() {
+        return [this](QObject*) { Ended = true; };
+    }
+};
+
+bool WaitForThreads(int count) {
+    return ProcessEventsUntil([count] { return DBThreadManager().ThreadCount() <= count; });
+}
+
+class BackUp : public TCollectionTest {
+protected:
+    void SetUp() override {
+        TCollectionTest::SetUp();
+        FThreads = DBThreadManager().ThreadCount();
+        AppSettings().WriteDateTime(BackUpSettingsSection, BackUpDateTimeName, 0);
+        PlatformDeleteFileIfAny(BackUpFileFor(FFile));
+        Execute(FFile, {QStringLiteral("CREATE TABLE Filler (ID INTEGER PRIMARY KEY, Payload BLOB)")});
+    }
+    void TearDown() override {
+        EXPECT_TRUE(WaitForThreads(FThreads));
+        TCollectionTest::TearDown();
+    }
+    static void PlatformDeleteFileIfAny(const QString& fileName) { QFile::remove(fileName); }
+
+    void AddRows(TSQLiteConnection& connection, int count) {
+        for (int i = 0; i < count; ++i)
+            connection.ExecuteSQL(QStringLiteral("INSERT INTO Filler (Payload) VALUES (randomblob(1000))"));
+    }
+
+    // Runs the backup job for the file and waits for its end.
+    TJobLines RunBackUp(const QString& fileName, std::shared_ptr<std::atomic<bool>> cancel = nullptr) {
+        TJobLines lines;
+        TBackUpTableThreadOptions options;
+        options.FileName = fileName;
+        options.OnEnd = lines.End();
+        options.WriteLineProc = lines.Writer();
+        options.Cancel = std::move(cancel);
+        BackUpTableInCMD::Start(options);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return lines.Ended; }));
+        EXPECT_TRUE(WaitForThreads(FThreads));
+        return lines;
+    }
+
+    int FThreads = 0;
+};
+
+} // namespace
+
+TEST(BackUpDue, AfterMoreThanTheDaysSinceTheLastOne) {
+    const TDateTime now = 46000.5;
+    const struct {
+        const char* Name;
+        TDateTime Last;
+        int Days;
+        bool Due;
+    } cases[] = {
+        {"SevenDaysAndOneMinute", now - 7 - Minute, 7, true},
+        {"ExactlySevenDays", now - 7, 7, false},
+        {"OneMinuteShort", now - 7 + Minute, 7, false},
+        {"NeverBackedUp", 0, 7, true},
+        {"EveryDay", now - 1 - Minute, 1, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsBackUpDue(now, c.Last, c.Days), c.Due) << c.Name;
+}
+
+TEST_F(BackUp, TheCheckStartsTheSilentBackupOnlyWhenDue) {
+    AppSettings().WriteInteger(BackUpSettingsSection, BackUpDaysName, 7);
+    const TDateTime now = Now();
+    AppSettings().WriteDateTime(BackUpSettingsSection, BackUpDateTimeName, now - 7);
+    EXPECT_FALSE(CheckForBackUp(FFile, now));
+    EXPECT_FALSE(QFile::exists(BackUpFileFor(FFile)));
+
+    AppSettings().WriteDateTime(BackUpSettingsSection, BackUpDateTimeName, 0);
+    EXPECT_TRUE(CheckForBackUp(FFile, now));
+    EXPECT_TRUE(ProcessEventsUntil([] { return StoredBackUpDate() > 0; }));
+    EXPECT_TRUE(WaitForThreads(FThreads));
+    EXPECT_EQ(BackUpFileFor(FFile), GetAppDataDirectory() + QStringLiteral("/DBBackUp/Photos.lumoria"));
+    EXPECT_EQ(ReadValue(BackUpFileFor(FFile), QStringLiteral("PRAGMA integrity_check")).toString(),
+              QStringLiteral("ok"));
+    EXPECT_FALSE(CheckForBackUp(QString(), now + 30)) << "no collection, nothing to copy";
+}
+
+TEST_F(BackUp, AnOnlineCopyIsOneSnapshotWhileAnotherConnectionWrites) {
+    TSQLiteConnection writer(FFile);
+    AddRows(writer, 500);
+    TSQLiteOpenOptions readOnly;
+    readOnly.QueryOnly = true;
+    TSQLiteConnection reader(FFile, readOnly);
+    const QString copy = Path(QStringLiteral("Copy.lumoria"));
+    int steps = 0;
+    // A row committed between every two steps of the copy.
+    EXPECT_TRUE(reader.BackUpTo(
+        copy,
+        [&] {
+            ++steps;
+            AddRows(writer, 1);
+            return true;
+        },
+        1));
+    EXPECT_GT(steps, 100);
+    EXPECT_EQ(ReadValue(copy, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(ReadValue(copy, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 500);
+    EXPECT_EQ(ReadValue(copy, QStringLiteral("SELECT max(ID) FROM Filler")).toInt(), 500);
+    EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 500 + steps);
+}
+
+TEST_F(BackUp, TheJobCopiesWhileAWriterThreadCommits) {
+    {
+        TSQLiteConnection writer(FFile);
+        AddRows(writer, 2000);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> committed{0};
+    std::thread writerThread([&] {
+        TSQLiteConnection writer(FFile);
+        while (!stop.load()) {
+            writer.ExecuteSQL(QStringLiteral("INSERT INTO Filler (Payload) VALUES (randomblob(1000))"));
+            committed.fetch_add(1);
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return committed.load() > 10; }));
+    const int before = 2000 + committed.load();
+    const TJobLines lines = RunBackUp(FFile);
+    stop.store(true);
+    writerThread.join();
+    const int after = 2000 + committed.load();
+    ASSERT_EQ(lines.Lines.size(), 1);
+    EXPECT_EQ(lines.Lines[0], qMakePair(QStringLiteral("Backup process successfully ended."), CmdLineDone));
+    const QString copy = BackUpFileFor(FFile);
+    EXPECT_EQ(ReadValue(copy, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    const int rows = ReadValue(copy, QStringLiteral("SELECT count(*) FROM Filler")).toInt();
+    EXPECT_GE(rows, before);
+    EXPECT_LE(rows, after);
+    // Every committed row up to the snapshot, none missing in between.
+    EXPECT_EQ(ReadValue(copy, QStringLiteral("SELECT max(ID) FROM Filler")).toInt(), rows);
+    EXPECT_GT(StoredBackUpDate(), 0);
+}
+
+TEST_F(BackUp, ASecondBackupReplacesTheFirstCopy) {
+    RunBackUp(FFile);
+    EXPECT_EQ(ReadValue(BackUpFileFor(FFile), QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 0);
+    {
+        TSQLiteConnection writer(FFile);
+        AddRows(writer, 3);
+    }
+    RunBackUp(FFile);
+    EXPECT_EQ(ReadValue(BackUpFileFor(FFile), QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 3);
+    EXPECT_EQ(QDir(BackUpDirectory()).entryList(QDir::Files).size(), 1) << "no temporary file left";
+}
+
+TEST_F(BackUp, AFailingOneKeepsTheDateAndTheOldCopy) {
+    const TDateTime last = 45000.25;
+    AppSettings().WriteDateTime(BackUpSettingsSection, BackUpDateTimeName, last);
+    const QString missing = Path(QStringLiteral("Photos2.lumoria"));
+    const QString old = BackUpFileFor(missing);
+    QDir().mkpath(BackUpDirectory());
+    WriteContents(old, "the last good copy");
+    TLogCapture log;
+    const TJobLines lines = RunBackUp(missing);
+    ASSERT_EQ(lines.Lines.size(), 1);
+    EXPECT_TRUE(lines.Lines[0].first.startsWith(QStringLiteral("Error: "))) << lines.Lines[0].first.toStdString();
+    EXPECT_GT(lines.Lines[0].first.size(), QStringLiteral("Error: ").size());
+    EXPECT_EQ(lines.Lines[0].second, CmdLineError);
+    EXPECT_EQ(StoredBackUpDate(), last);
+    EXPECT_EQ(Contents(old), QByteArray("the last good copy"));
+    EXPECT_EQ(QDir(BackUpDirectory()).entryList(QDir::Files).size(), 1) << "no temporary file left";
+    QFile::remove(old);
+}
+
+TEST_F(BackUp, AStoppedOneEndsWithoutALineAndKeepsTheOldCopy) {
+    QDir().mkpath(BackUpDirectory());
+    WriteContents(BackUpFileFor(FFile), "the last good copy");
+    const TJobLines lines = RunBackUp(FFile, std::make_shared<std::atomic<bool>>(true));
+    EXPECT_TRUE(lines.Lines.isEmpty());
+    EXPECT_EQ(StoredBackUpDate(), 0);
+    EXPECT_EQ(Contents(BackUpFileFor(FFile)), QByteArray("the last good copy"));
+    EXPECT_EQ(QDir(BackUpDirectory()).entryList(QDir::Files).size(), 1);
+}
+
+namespace {
+
+TJobLines RunPacking(const QString& fileName) {
+    TJobLines lines;
+    TPackingTableThreadOptions options;
+    options.FileName = fileName;
+    options.OnEnd = lines.End();
+    options.WriteLineProc = lines.Writer();
+    PackingTable::Start(options);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return lines.Ended; }));
+    return lines;
+}
+
+} // namespace
+
+TEST_F(BackUp, PackingReportsItsStepsAndAFailureAsAnError) {
+    {
+        auto busy = CreateCollectionQuery(FFile, false, cmRead);
+        const TJobLines lines = RunPacking(FFile);
+        ASSERT_EQ(lines.Lines.size(), 2);
+        EXPECT_EQ(lines.Lines[0], qMakePair(QStringLiteral("Packing collection files..."), CmdLineDone));
+        EXPECT_EQ(lines.Lines[1],
+                  qMakePair(QStringLiteral("Error: The collection file could not be packed"), CmdLineError));
+    }
+    EXPECT_TRUE(WaitForThreads(FThreads));
+    const TJobLines lines = RunPacking(FFile);
+    ASSERT_EQ(lines.Lines.size(), 2);
+    EXPECT_EQ(lines.Lines[1], qMakePair(QStringLiteral("Packing completed..."), CmdLineDone));
+}
