@@ -4,10 +4,15 @@
 #include "UnitDBFileDialogs.h"
 #include "UnitStringPromtForm.h"
 #include "uActionProgress.h"
+#include "uCMDForm.h"
 #include "uCryptImageForm.h"
+#include "uFormAddingImage.h"
+#include "uFormBackgroundTaskStatus.h"
+#include "uFormDBPreviewSize.h"
 #include "uFormGroupReplace.h"
 #include "uFormLinkItemEditor.h"
 #include "uFormLinkItemSelector.h"
+#include "uFormSelectDuplicateDirectories.h"
 #include "uLinkListEditorUpdateDirectories.h"
 #include "uPassWordForm.h"
 
@@ -24,4 +29,9 @@ void RegisterFormInterfaces(TFormInterfaces& registry) {
     InstallGroupReplaceQuestions(registry);
     SetFileDialogService(CreateQtFileDialogService());
     SetActionProgressFactory(CreateProgressWindowInterface);
+    RegisterAddingImageForm(registry);
+    RegisterBackgroundTaskStatusForm(registry);
+    RegisterPreviewSettingsForm(registry);
+    RegisterSelectDuplicateDirectoriesForm(registry);
+    SetCollectionMaintenance(std::make_shared<TCollectionMaintenance>());
 }

@@ -5,6 +5,7 @@
 // accessor makes a window every time.
 // The accessors use the program's registry unless given another; see TFormInterfaces for threads.
 
+#include "uCollectionUpgradeUI.h"
 #include "uFormInterfaces.h"
 
 #include <QStringList>
@@ -14,6 +15,7 @@
 
 class QWidget;
 class TJPEGImage;
+class TMediaItem;
 class TMediaItemCollection;
 // The answer of the encrypt dialog (uCryptImageForm.h).
 struct TEncryptImageOptions;
@@ -165,6 +167,9 @@ public:
 class ICollectionAddItemForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{29D8DB10-F2B2-4E1C-ABDA-BCAF9CAC5FDC}")};
+    // Blocking: queues the item's file for adding and waits until it is in the collection (the item
+    // then has its ID) or has left the queue without being added.
+    virtual void Execute(TMediaItem& item) = 0;
 };
 
 class ICDExportForm : public virtual IFormInterface {
@@ -198,7 +203,8 @@ public:
     virtual std::vector<std::unique_ptr<TDataObject>>& GetDataList() = 0;
 };
 
-class IBackgroundTaskStatusForm : public virtual IFormInterface {
+// The status window of a long task; its operations are the data layer's IBackgroundTaskStatus.
+class IBackgroundTaskStatusForm : public virtual IFormInterface, public IBackgroundTaskStatus {
 public:
     static inline const TGUID IID{QStringLiteral("{22AFC874-9408-45C1-9F83-04F490B928F1}")};
 };
@@ -235,6 +241,9 @@ public:
 class IFormSelectDuplicateDirectories : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{80EA9FEA-2958-4CB4-84C9-7D729C054618}")};
+    // Blocking: asks which folder holds the originals; selected is that folder, "" when cancelled.
+    // An empty entry is appended to directories (the cancel button's place).
+    virtual void Execute(QStringList& directories, QString& selected) = 0;
 };
 
 // Single windows.

@@ -7,6 +7,7 @@
 #include "Zarvik.PathProviders.Init.h"
 #include "Zarvik.PathProviders.h"
 #include "uActionProgress.h"
+#include "uCollectionMaintenance.h"
 #include "uDBCollectionManager.h"
 #include "uFormLinkItemEditor.h"
 #include "uFormRegistration.h"
@@ -338,7 +339,15 @@ TEST(FormRegistration, RegistersThePromptTheSingleItemWindowAndTheFileDialogs) {
     const auto previousDialogs = SetFileDialogService(nullptr);
     const auto previousProgress = SetActionProgressFactory(nullptr);
     const auto previousPassword = SetImagePasswordRequest(nullptr);
+    const auto previousUpgradeUI = SetCollectionUpgradeUI(nullptr);
     RegisterFormInterfaces(registry);
+    EXPECT_TRUE(registry.IsRegistered<ICollectionAddItemForm>());
+    EXPECT_TRUE(registry.IsRegistered<IBackgroundTaskStatusForm>());
+    EXPECT_TRUE(registry.IsRegistered<IFormCollectionPreviewSettings>());
+    EXPECT_TRUE(registry.IsRegistered<IFormSelectDuplicateDirectories>());
+    EXPECT_NE(CollectionMaintenance(), nullptr);
+    EXPECT_NE(SetCollectionUpgradeUI(previousUpgradeUI), nullptr);
+    SetCollectionMaintenance(nullptr);
     EXPECT_TRUE(registry.IsRegistered<IRequestPasswordForm>());
     EXPECT_TRUE(registry.IsRegistered<IEncryptForm>());
     EXPECT_NE(SetImagePasswordRequest(nullptr), nullptr);
