@@ -204,13 +204,13 @@ void TCMDForm::DotTick() {
         FDotIndex = FLines.Count() - 1;
         FDotText = FLines.Texts()[FDotIndex];
     }
-    ++FDotCount;
+    // 1..10 dots, then the bare text, and the next cycle starts from it.
+    if (++FDotCount > DotsPerCycle)
+        FDotCount = 0;
     if (FDotIndex < FLines.Count()) {
         FLines.SetText(FDotIndex, FDotText + QString(FDotCount, u'.'));
         SyncList();
     }
-    if (FDotCount >= DotsPerCycle)
-        FDotCount = 0;
 }
 
 bool TCMDForm::Animating() const {
