@@ -304,9 +304,11 @@ public:
     explicit TBackUpTarget(const QString& fileName, int busyTimeoutMs) {
         QByteArray native;
         if (!ToNativePath(fileName, native))
-            throw ESQLiteError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: \"%1\"").arg(fileName));
-        const int rc = sqlite3_open_v2(native.constData(), &FDb,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+            throw ESQLiteError(SQLITE_CANTOPEN,
+                               QStringLiteral("unable to open database file: \"%1\"").arg(fileName));
+        const int rc =
+            sqlite3_open_v2(native.constData(), &FDb,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const QString message = MessageOf(FDb, rc) + QStringLiteral(": \"%1\"").arg(fileName);
             sqlite3_close_v2(FDb);

@@ -56,7 +56,8 @@ public:
     // it is one consistent snapshot while other connections go on writing (WAL). `proceed` is asked
     // before every step; false stops the copy, leaves the destination unfinished and answers false.
     // Raises ESQLiteError on failure. Must not be called inside a transaction of this connection.
-    bool BackUpTo(const QString& destinationFile, const std::function<bool()>& proceed, int pagesPerStep = 256);
+    bool BackUpTo(const QString& destinationFile, const std::function<bool()>& proceed,
+                  int pagesPerStep = 256);
 
 private:
     // The statement cache and the handle are for this layer's datasets (private/uSQLiteStatementLease.h).

@@ -102,7 +102,8 @@ void BackUpTableInCMD::Execute() {
         }
         const TPlatformFileResult renamed = PlatformRename(copy.Path(), target, true);
         if (!renamed.Ok())
-            throw Exception(QStringLiteral("Cannot rename \"%1\" to \"%2\": %3").arg(copy.Path(), target, renamed.Text));
+            throw Exception(
+                QStringLiteral("Cannot rename \"%1\" to \"%2\": %3").arg(copy.Path(), target, renamed.Text));
         copy.Keep();
         // Stored before the window hears of it, so whoever the end wakes sees the new date.
         AppSettings().WriteDateTime(BackUpSettingsSection, BackUpDateTimeName, Now());

@@ -19,8 +19,8 @@
 
 // What a line of the commands window is (its icon and caption); -1 is no line but the caption of
 // the next one.
-constexpr int CmdLinePendingCaption = -1, CmdLineDone = 1, CmdLineError = 2, CmdLineWarning = 3, CmdLinePlus = 4,
-              CmdLineCollection = 6, CmdLineAdminTools = 7;
+constexpr int CmdLinePendingCaption = -1, CmdLineDone = 1, CmdLineError = 2, CmdLineWarning = 3,
+              CmdLinePlus = 4, CmdLineCollection = 6, CmdLineAdminTools = 7;
 
 // GUI thread; the sender is the job's thread.
 using TCmdNotifyEvent = std::function<void(QObject* sender)>;

@@ -45,7 +45,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return {option.rect.width(), FHeight(index.row())};
     }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         FPaint(*painter, index.row(), option.rect, option.state.testFlag(QStyle::State_Selected));
     }
 
@@ -82,7 +83,8 @@ struct TCMDForm::TWidgets {
     TSIImageList Icons{IconSize, IconSize};
 };
 
-TCMDForm::TCMDForm() : FWidgets(std::make_unique<TWidgets>()), FCancel(std::make_shared<std::atomic<bool>>(false)) {}
+TCMDForm::TCMDForm()
+    : FWidgets(std::make_unique<TWidgets>()), FCancel(std::make_shared<std::atomic<bool>>(false)) {}
 
 TCMDForm::~TCMDForm() = default;
 
@@ -115,8 +117,9 @@ void TCMDForm::FormCreate() {
     for (const QString& name : IconNames)
         w.Icons.Add(LoadIconFromResourceEx(name, IconSize));
 
-    FLines.WriteLn(L(WelcomeText).replace(QStringLiteral("%s"), ProgramName + u' ' + GetProgramVersionString()),
-                   CmdLinePendingCaption);
+    FLines.WriteLn(
+        L(WelcomeText).replace(QStringLiteral("%s"), ProgramName + u' ' + GetProgramVersionString()),
+        CmdLinePendingCaption);
     FLines.WriteLn(QString(), CmdLineAdminTools);
     SyncList();
     setWindowTitle(L(CaptionText));
@@ -173,7 +176,9 @@ void TCMDForm::Pack(const QString& fileName) {
     options.Owner = this;
     options.FileName = fileName;
     options.OnEnd = [this](QObject* sender) { OnEnd(sender); };
-    options.WriteLineProc = [this](QObject* sender, const QString& text, int type) { WriteLine(sender, text, type); };
+    options.WriteLineProc = [this](QObject* sender, const QString& text, int type) {
+        WriteLine(sender, text, type);
+    };
     FBusy = true;
     PackingTable::Start(options);
     ShowModal();
@@ -186,7 +191,9 @@ void TCMDForm::BackUp(const QString& fileName) {
     options.Owner = this;
     options.FileName = fileName;
     options.OnEnd = [this](QObject* sender) { OnEnd(sender); };
-    options.WriteLineProc = [this](QObject* sender, const QString& text, int type) { WriteLine(sender, text, type); };
+    options.WriteLineProc = [this](QObject* sender, const QString& text, int type) {
+        WriteLine(sender, text, type);
+    };
     options.WriteLnLineProc = [this](QObject* sender, const QString& text, int type) {
         WriteLnLine(sender, text, type);
     };

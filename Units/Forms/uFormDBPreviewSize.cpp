@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 const QString CaptionText = QStringLiteral("Preview settings");
@@ -35,13 +37,15 @@ const QString OkText = QStringLiteral("OK");
 const QString CancelText = QStringLiteral("Cancel");
 const QString SampleResource = QStringLiteral("BIGPATTERN");
 const QString PreviewIcon = QStringLiteral("PICTURE");
-const QStringList SizeItems = {QStringLiteral("85"),  QStringLiteral("90"),  QStringLiteral("100"), QStringLiteral("125"),
-                               QStringLiteral("150"), QStringLiteral("175"), QStringLiteral("200"), QStringLiteral("250"),
-                               QStringLiteral("300"), QStringLiteral("350"), QStringLiteral("400"), QStringLiteral("450"),
+const QStringList SizeItems = {QStringLiteral("85"),  QStringLiteral("90"),  QStringLiteral("100"),
+                               QStringLiteral("125"), QStringLiteral("150"), QStringLiteral("175"),
+                               QStringLiteral("200"), QStringLiteral("250"), QStringLiteral("300"),
+                               QStringLiteral("350"), QStringLiteral("400"), QStringLiteral("450"),
                                QStringLiteral("500")};
-const QStringList QualityItems = {QStringLiteral("25"), QStringLiteral("30"), QStringLiteral("40"), QStringLiteral("50"),
-                                  QStringLiteral("60"), QStringLiteral("75"), QStringLiteral("80"), QStringLiteral("85"),
-                                  QStringLiteral("90"), QStringLiteral("95"), QStringLiteral("100")};
+const QStringList QualityItems = {QStringLiteral("25"), QStringLiteral("30"), QStringLiteral("40"),
+                                  QStringLiteral("50"), QStringLiteral("60"), QStringLiteral("75"),
+                                  QStringLiteral("80"), QStringLiteral("85"), QStringLiteral("90"),
+                                  QStringLiteral("95"), QStringLiteral("100")};
 constexpr int DefaultSize = 200, MinSize = 50, MaxSize = 500;
 constexpr int DefaultQuality = 75, MinQuality = 1, MaxQuality = 100;
 constexpr int PreviewQuality = 100;
@@ -87,13 +91,14 @@ struct TFormDBPreviewSize::TWidgets {
     QPushButton* BtnCancel = nullptr;
 };
 
-TFormDBPreviewSize::TFormDBPreviewSize() : FWidgets(std::make_unique<TWidgets>()), FSettings(std::make_unique<TSettings>()) {}
+TFormDBPreviewSize::TFormDBPreviewSize()
+    : FWidgets(std::make_unique<TWidgets>()), FSettings(std::make_unique<TSettings>()) {}
 
 TFormDBPreviewSize::~TFormDBPreviewSize() = default;
 
 void TFormDBPreviewSize::FormCreate() {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(380, 177);
     SetPosition(TPosition::poScreenCenter);
     TWidgets& w = *FWidgets;
@@ -184,7 +189,8 @@ void TFormDBPreviewSize::SizeChanged() {
 }
 
 void TFormDBPreviewSize::QualityChanged() {
-    FSettings->JpegCompressionQuality = static_cast<quint8>(PreviewQualityFromText(FWidgets->CbDBJpegquality->currentText()));
+    FSettings->JpegCompressionQuality =
+        static_cast<quint8>(PreviewQualityFromText(FWidgets->CbDBJpegquality->currentText()));
     Recalculate();
 }
 
@@ -193,7 +199,8 @@ std::unique_ptr<TJPEGImage> TFormDBPreviewSize::Resampled() {
     FBytes = 0;
     try {
         if (FSample && !FSample->Empty())
-            FBytes = CalcJpegResampledSize(*FSample, FSettings->ThumbnailSize, FSettings->JpegCompressionQuality, result);
+            FBytes = CalcJpegResampledSize(*FSample, FSettings->ThumbnailSize,
+                                           FSettings->JpegCompressionQuality, result);
     } catch (const std::exception& e) {
         EventLog(QStringLiteral(":TFormDBPreviewSize::Resampled() throw exception: ") + ExceptionMessage(e));
         result.reset();
@@ -217,7 +224,8 @@ void TFormDBPreviewSize::ShowPreview() {
     item->FileName = InMemoryImageFileName;
     item->Name = L(PreviewText);
     item->FileSize = FBytes;
-    HintManager().CreateHintWindow(this, std::move(item), [](const TMediaItem&) { return true; }, QCursor::pos());
+    HintManager().CreateHintWindow(
+        this, std::move(item), [](const TMediaItem&) { return true; }, QCursor::pos());
 }
 
 void TFormDBPreviewSize::Ok() {

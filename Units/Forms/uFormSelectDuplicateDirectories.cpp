@@ -50,8 +50,8 @@ QString DuplicateDirectoryCaption(const QString& folder, const QStringList& moun
 TFormSelectDuplicateDirectories::TFormSelectDuplicateDirectories() = default;
 
 void TFormSelectDuplicateDirectories::FormCreate() {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     SetPosition(TPosition::poScreenCenter);
     auto* imMain = new QLabel(this);
     imMain->setGeometry(8, 0, 137, 65);

@@ -32,8 +32,9 @@ void TPleaseWaitForm::FormCreate() {
 QImage TPleaseWaitForm::DrawPicture() {
     QImage bitmap(width(), height(), QImage::Format_ARGB32);
     FillTransparentColor(bitmap, 0, 0);
-    DrawRoundRectTransparent(bitmap, bitmap.rect(), Theme().GetGradientFromColor(), Theme().GetGradientToColor(),
-                             Theme().GetHighlightColor(), PanelRadius, PanelOpacity);
+    DrawRoundRectTransparent(bitmap, bitmap.rect(), Theme().GetGradientFromColor(),
+                             Theme().GetGradientToColor(), Theme().GetHighlightColor(), PanelRadius,
+                             PanelOpacity);
     DrawLoadingSignLayered(SignRect.left(), SignRect.top(), LayeredSignInnerRadius(SignRect.height()),
                            SignRect.height(), bitmap, LayeredSignColor, FAngle, LayeredSignAlpha);
     TFont textFont;

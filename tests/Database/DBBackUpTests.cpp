@@ -202,7 +202,8 @@ TEST_F(BackUp, AFailingOneKeepsTheDateAndTheOldCopy) {
     TLogCapture log;
     const TJobLines lines = RunBackUp(missing);
     ASSERT_EQ(lines.Lines.size(), 1);
-    EXPECT_TRUE(lines.Lines[0].first.startsWith(QStringLiteral("Error: "))) << lines.Lines[0].first.toStdString();
+    EXPECT_TRUE(lines.Lines[0].first.startsWith(QStringLiteral("Error: ")))
+        << lines.Lines[0].first.toStdString();
     EXPECT_GT(lines.Lines[0].first.size(), QStringLiteral("Error: ").size());
     EXPECT_EQ(lines.Lines[0].second, CmdLineError);
     EXPECT_EQ(StoredBackUpDate(), last);

@@ -54,11 +54,12 @@ protected:
         TSQLiteConnection connection(FFile);
         for (int i = 0; i < count; ++i)
             connection.ExecuteSQL(
-                QStringLiteral("INSERT INTO ImageTable (Name, FFileName, FolderCRC, Thum, StrTh, Histogram, Comment, "
-                               "KeyWords, Groups, Links, Colors, IsDate, DateToAdd, Rating, FileSize, StrThCrc, Attr, "
-                               "Access, Width, Height, Include, aTime, IsTime, Rotated, PreviewSize, ViewCount, "
-                               "DateUpdated) VALUES ('%1.jpg', '/p/%1.jpg', 1, x'', x'', x'', ' ', ' ', ' ', ' ', "
-                               "' ', 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 45000)")
+                QStringLiteral(
+                    "INSERT INTO ImageTable (Name, FFileName, FolderCRC, Thum, StrTh, Histogram, Comment, "
+                    "KeyWords, Groups, Links, Colors, IsDate, DateToAdd, Rating, FileSize, StrThCrc, Attr, "
+                    "Access, Width, Height, Include, aTime, IsTime, Rotated, PreviewSize, ViewCount, "
+                    "DateUpdated) VALUES ('%1.jpg', '/p/%1.jpg', 1, x'', x'', x'', ' ', ' ', ' ', ' ', "
+                    "' ', 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 45000)")
                     .arg(i));
     }
 
@@ -93,7 +94,8 @@ TEST(CmdForm, WelcomesWithTheRunningVersion) {
     EXPECT_EQ(NamedControl<QLabel>(form.get(), CmdFormControls::Label1)->text(),
               QStringLiteral("Please wait until the program completes the operation..."));
     ASSERT_EQ(form->Lines().Count(), 1);
-    EXPECT_EQ(form->Lines().Captions()[0], QStringLiteral("Welcome to Lumoria ") + GetProgramVersionString() + u'!');
+    EXPECT_EQ(form->Lines().Captions()[0],
+              QStringLiteral("Welcome to Lumoria ") + GetProgramVersionString() + u'!');
     EXPECT_EQ(form->Lines().InfoTypes()[0], CmdLineAdminTools);
     EXPECT_EQ(form->size(), QSize(470, 352));
     auto* list = NamedControl<QListWidget>(form.get(), CmdFormControls::InfoListBox);
@@ -131,7 +133,8 @@ TEST_F(CmdFormJobs, BackUpListsItsStepsAndEndsWithTheResult) {
     EXPECT_EQ(lines.Captions()[1], QStringLiteral("Backing up the collection"));
     EXPECT_EQ(form->TallRow(), 1);
     EXPECT_GT(form->RowHeight(1), form->RowHeight(0));
-    EXPECT_EQ(ReadOne(BackUpFileFor(FFile), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(ReadOne(BackUpFileFor(FFile), QStringLiteral("PRAGMA integrity_check")).toString(),
+              QStringLiteral("ok"));
     SaveScreenshot(*form, QStringLiteral("CommandsWindowBackUp"));
 }
 
@@ -192,8 +195,10 @@ TEST(PreviewSettings, TypedValuesAreHeldWithinTheirRanges) {
 }
 
 TEST(PreviewSettings, LabelsGiveTheSizesInText) {
-    EXPECT_EQ(PreviewSizeLabel(QStringLiteral("Image size: %s"), 20000), QStringLiteral("Image size: 19.5 Kb"));
-    EXPECT_EQ(PreviewSizeLabel(QStringLiteral("The size of new collection (approximately): %s"), qint64(1000) * 20000),
+    EXPECT_EQ(PreviewSizeLabel(QStringLiteral("Image size: %s"), 20000),
+              QStringLiteral("Image size: 19.5 Kb"));
+    EXPECT_EQ(PreviewSizeLabel(QStringLiteral("The size of new collection (approximately): %s"),
+                               qint64(1000) * 20000),
               QStringLiteral("The size of new collection (approximately): 19.1 Mb"));
 }
 
@@ -214,7 +219,9 @@ protected:
     int Stored(const QString& column) {
         return ReadOne(FFile, QStringLiteral("SELECT %1 FROM DBSettings").arg(column)).toInt();
     }
-    double DateUpdated() { return ReadOne(FFile, QStringLiteral("SELECT min(DateUpdated) FROM ImageTable")).toDouble(); }
+    double DateUpdated() {
+        return ReadOne(FFile, QStringLiteral("SELECT min(DateUpdated) FROM ImageTable")).toDouble();
+    }
 };
 
 TEST_F(PreviewSettingsWindow, OnlyANewSizeMakesTheThumbnailsBeRebuilt) {
@@ -321,7 +328,8 @@ TEST(DuplicateDirectories, TwoFoldersOfOneNameAreToldApartByTheirNotes) {
         form->Buttons()[1]->click();
     });
     form->Execute(folders, selected);
-    EXPECT_EQ(captions, QStringList({QStringLiteral("Photos"), QStringLiteral("Photos"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(captions,
+              QStringList({QStringLiteral("Photos"), QStringLiteral("Photos"), QStringLiteral("Cancel")}));
     EXPECT_EQ(notes, QStringList({QStringLiteral("/home/ann/Photos"), QStringLiteral("/srv/backup/Photos"),
                                   QStringLiteral("Cancel pending operation")}));
     EXPECT_EQ(selected, QStringLiteral("/srv/backup/Photos"));

@@ -14,10 +14,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -99,7 +102,8 @@ int RunUpgradeWithTheStatusWindow(const QString& fileName) {
     watch.setInterval(1);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* status = qobject_cast<TFormBackgroundTaskStatus*>(widget); status && status->isVisible())
+            if (auto* status = qobject_cast<TFormBackgroundTaskStatus*>(widget);
+                status && status->isVisible())
                 if (seen.isEmpty() || seen.last() != status->Text())
                     seen.append(status->Text());
     });
@@ -186,8 +190,8 @@ TEST(AddingImageForm, ClosesWhenItsFileWasAddedOrLeftTheQueue) {
     QTemporaryDir folder;
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(RunAddingCases(QFileInfo(folder.path()).canonicalFilePath())), testing::ExitedWithCode(0),
-                "");
+    EXPECT_EXIT(std::_Exit(RunAddingCases(QFileInfo(folder.path()).canonicalFilePath())),
+                testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);
 }
 
