@@ -35,11 +35,12 @@ QImage TPleaseWaitForm::DrawPicture() {
     DrawRoundRectTransparent(bitmap, bitmap.rect(), Theme().GetGradientFromColor(),
                              Theme().GetGradientToColor(), Theme().GetHighlightColor(), PanelRadius,
                              PanelOpacity);
-    DrawLoadingSignLayered(SignRect.left(), SignRect.top(), LayeredSignInnerRadius(SignRect.height()),
-                           SignRect.height(), bitmap, LayeredSignColor, FAngle, LayeredSignAlpha);
+    Zarvik::DrawLoadingSignLayered(SignRect.left(), SignRect.top(),
+                                   Zarvik::LayeredSignInnerRadius(SignRect.height()), SignRect.height(),
+                                   bitmap, Zarvik::LayeredSignColor, FAngle, Zarvik::LayeredSignAlpha);
     TFont textFont;
     textFont.Font = font();
-    if (StyleServices().Enabled())
+    if (Zarvik::StyleServices().Enabled())
         textFont.Color = Theme().GetGradientTextColor();
     const QRect textRect(SignRect.right() + 1 + TextGap, SignRect.top(),
                          width() - (SignRect.right() + 1 + TextGap), height() - SignRect.top());

@@ -62,17 +62,6 @@ public:
     QList<TRaisedEvent> Events;
 };
 
-// A collection in the layout the creation steps leave, stamped version 2 (upgradeable).
-void MakeVersion2Collection(const QString& fileName) {
-    TDBScheme::CreateDatabaseFile(fileName);
-    TDBScheme::ADOCreateSettingsTable(fileName);
-    TDBScheme::ADOCreateImageTable(fileName);
-    TDBScheme::ADOCreateGroupsTable(fileName);
-    TDBScheme::ADOCreateObjectsTable(fileName);
-    TDBScheme::ADOCreateObjectMappingTable(fileName);
-    TDBScheme::SetCollectionVersion(fileName, 2);
-}
-
 QString ReadKeyString(const QString& key, const QString& name) {
     TBDRegistry registry(RootCurrentUser, true);
     return registry.OpenKey(key, false) ? registry.ReadString(name) : QStringLiteral("<no key>");
@@ -257,7 +246,7 @@ TEST_F(ManagerSelectDB, RefusesMissingAndOldFilesAndChangesNothing) {
     DBManagerInstance().SetDataBase(current, context);
     ASSERT_NE(context, nullptr);
     const QString version2 = InHome(QStringLiteral("Old.lumoria"));
-    MakeVersion2Collection(version2);
+    MakeVersion2Layout(version2);
     const QString bare = InHome(QStringLiteral("Bare.lumoria"));
     WriteSampleCollection(bare);
     const QString missing = InHome(QStringLiteral("Missing.lumoria"));
@@ -294,7 +283,7 @@ TEST_F(ManagerSelectDB, RefusesMissingAndOldFilesAndChangesNothing) {
 
 TEST_F(ManagerSelectDB, AsksTheUpgradeQuestion) {
     const QString version2 = InHome(QStringLiteral("Old.lumoria"));
-    MakeVersion2Collection(version2);
+    MakeVersion2Layout(version2);
     EXPECT_THROW(DBManagerInstance().SelectDB(nullptr, version2), Exception);
 
     ASSERT_EQ(FBoxes->Asked.size(), 1);
@@ -312,7 +301,7 @@ TEST_F(ManagerSelectDB, AsksTheUpgradeQuestion) {
 TEST_F(ManagerSelectDB, MakesTheFileCurrentAndAnnouncesIt) {
     const QString current = MakeCollection(QStringLiteral("Current.lumoria"));
     const QString version2 = InHome(QStringLiteral("Old.lumoria"));
-    MakeVersion2Collection(version2);
+    MakeVersion2Layout(version2);
     FBoxes->Answers = {ID_YES};
 
     const struct {
@@ -374,7 +363,7 @@ TEST_F(ManagerSelectDB, WorkersSeeEveryChangeOfTheCurrentCollection) {
 
 TEST_F(ManagerSelectDB, IsCollectionFileTellsAStoredVersion) {
     const QString version2 = InHome(QStringLiteral("Old.lumoria"));
-    MakeVersion2Collection(version2);
+    MakeVersion2Layout(version2);
     const QString bare = InHome(QStringLiteral("Bare.lumoria"));
     WriteSampleCollection(bare);
     const QString junk = InHome(QStringLiteral("Junk.lumoria"));

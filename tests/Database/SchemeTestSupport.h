@@ -136,3 +136,14 @@ inline QStringList TableIndexes(const QString& fileName, const QString& table) {
                                              "FROM pragma_index_list('%1') WHERE origin = 'c' ORDER BY name")
                                   .arg(table));
 }
+
+// A collection in the layout the creation steps leave, stamped version 2 (upgradeable).
+inline void MakeVersion2Layout(const QString& fileName) {
+    TDBScheme::CreateDatabaseFile(fileName);
+    TDBScheme::ADOCreateSettingsTable(fileName);
+    TDBScheme::ADOCreateImageTable(fileName);
+    TDBScheme::ADOCreateGroupsTable(fileName);
+    TDBScheme::ADOCreateObjectsTable(fileName);
+    TDBScheme::ADOCreateObjectMappingTable(fileName);
+    TDBScheme::SetCollectionVersion(fileName, 2);
+}

@@ -1,6 +1,7 @@
 // The commands window with its line model, the collection preview settings and the question which
 // folder holds the originals.
 
+#include "../Database/RepositoryTestSupport.h"
 #include "FormsTestSupport.h"
 #include "ScreenshotSupport.h"
 #include "uCMDForm.h"
@@ -31,40 +32,14 @@
 
 namespace {
 
-QVariant ReadOne(const QString& fileName, const QString& sql) {
-    TSQLiteConnection connection(fileName);
-    TSQLiteQuery query(connection);
-    query.SetSQL(sql);
-    query.Open();
-    return query.Eof() ? QVariant() : query.Fields(0).Value();
-}
-
 // A collection of the built-in empty one in a folder of its own.
-class CollectionFile : public testing::Test {
+class CollectionFile : public TCollectionTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(FFolder.isValid());
-        FFile = FFolder.filePath(QStringLiteral("Photos.lumoria"));
-        WriteSampleCollection(FFile);
-    }
-    void TearDown() override { RemoveConnectionsForFile(FFile, true); }
-
-    // Records with every NOT NULL column filled, updated long after the year 2000.
+    // Records updated long after the year 2000.
     void AddRecords(int count) {
-        TSQLiteConnection connection(FFile);
         for (int i = 0; i < count; ++i)
-            connection.ExecuteSQL(
-                QStringLiteral(
-                    "INSERT INTO ImageTable (Name, FFileName, FolderCRC, Thum, StrTh, Histogram, Comment, "
-                    "KeyWords, Groups, Links, Colors, IsDate, DateToAdd, Rating, FileSize, StrThCrc, Attr, "
-                    "Access, Width, Height, Include, aTime, IsTime, Rotated, PreviewSize, ViewCount, "
-                    "DateUpdated) VALUES ('%1.jpg', '/p/%1.jpg', 1, x'', x'', x'', ' ', ' ', ' ', ' ', "
-                    "' ', 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 45000)")
-                    .arg(i));
+            InsertImage(FFile, QStringLiteral("/p/%1.jpg").arg(i), 1, {{QStringLiteral("DateUpdated"), 45000}});
     }
-
-    QTemporaryDir FFolder;
-    QString FFile;
 };
 
 // Commands window.
@@ -133,7 +108,7 @@ TEST_F(CmdFormJobs, BackUpListsItsStepsAndEndsWithTheResult) {
     EXPECT_EQ(lines.Captions()[1], QStringLiteral("Backing up the collection"));
     EXPECT_EQ(form->TallRow(), 1);
     EXPECT_GT(form->RowHeight(1), form->RowHeight(0));
-    EXPECT_EQ(ReadOne(BackUpFileFor(FFile), QStringLiteral("PRAGMA integrity_check")).toString(),
+    EXPECT_EQ(ReadValue(BackUpFileFor(FFile), QStringLiteral("PRAGMA integrity_check")).toString(),
               QStringLiteral("ok"));
     SaveScreenshot(*form, QStringLiteral("CommandsWindowBackUp"));
 }
@@ -217,10 +192,10 @@ protected:
         NamedControl<QPushButton>(&form, name)->click();
     }
     int Stored(const QString& column) {
-        return ReadOne(FFile, QStringLiteral("SELECT %1 FROM DBSettings").arg(column)).toInt();
+        return ReadValue(FFile, QStringLiteral("SELECT %1 FROM DBSettings").arg(column)).toInt();
     }
     double DateUpdated() {
-        return ReadOne(FFile, QStringLiteral("SELECT min(DateUpdated) FROM ImageTable")).toDouble();
+        return ReadValue(FFile, QStringLiteral("SELECT min(DateUpdated) FROM ImageTable")).toDouble();
     }
 };
 

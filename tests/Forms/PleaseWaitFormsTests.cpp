@@ -1,6 +1,7 @@
 // The please-wait windows: the status window's percentages, its refusal to close before the task
 // closes it and its part in the collection upgrade; the adding window on the updater's real store.
 
+#include "../Database/RepositoryTestSupport.h"
 #include "FormsTestSupport.h"
 #include "ScreenshotSupport.h"
 #include "uDBManager.h"
@@ -74,29 +75,13 @@ TEST(BackgroundTaskStatusForm, RefusesToCloseUntilTheTaskClosesIt) {
     EXPECT_EQ(result, TDBForm::mrCancel);
 }
 
-// A version-2 collection with one record, as an old program left it.
-void MakeVersion2Collection(const QString& fileName) {
-    TDBScheme::CreateDatabaseFile(fileName);
-    TDBScheme::ADOCreateSettingsTable(fileName);
-    TDBScheme::ADOCreateImageTable(fileName);
-    TDBScheme::ADOCreateGroupsTable(fileName);
-    TDBScheme::ADOCreateObjectsTable(fileName);
-    TDBScheme::ADOCreateObjectMappingTable(fileName);
-    TDBScheme::SetCollectionVersion(fileName, 2);
-    TSQLiteConnection connection(fileName);
-    connection.ExecuteSQL(QStringLiteral(
-        "INSERT INTO ImageTable (Name, FFileName, Comment, IsDate, DateToAdd, Owner, Rating, Thum, FileSize, "
-        "KeyWords, Groups, StrTh, StrThCrc, Attr, Collection, Access, Width, Height, Colors, Include, Links, "
-        "aTime, IsTime, FolderCRC, Rotated) VALUES ('a.jpg', '/p/a.jpg', 'c', 1, 41000, 'owner', 3, x'FFD8', "
-        "10, 'k', 'g', x'4100', 5, 0, 'c', 0, 640, 480, 7, 1, ' ', 0.5, 1, 12, 0)"));
-}
-
 // In a child: the real status window, installed as at start-up, shows the upgrade's progress.
 int RunUpgradeWithTheStatusWindow(const QString& fileName) {
     static TFormInterfaces registry;
     RegisterBackgroundTaskStatusForm(registry);
     SetMessageBoxService(std::make_shared<TRecordingMessageBoxService>(ID_YES));
-    MakeVersion2Collection(fileName);
+    MakeVersion2Layout(fileName);
+    InsertImage(fileName, QStringLiteral("/p/a.jpg"), 1);
     QStringList seen;
     QTimer watch;
     watch.setInterval(1);
