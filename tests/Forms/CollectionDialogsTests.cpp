@@ -32,9 +32,14 @@
 
 namespace {
 
-// A collection of the built-in empty one in a folder of its own.
 class CollectionFile : public TCollectionTest {
 protected:
+    // A collection of this program's version, which a context opens as it is.
+    void SetUp() override {
+        TCollectionTest::SetUp();
+        QFile::remove(FFile);
+        ASSERT_TRUE(TDBScheme::CreateCollection(FFile));
+    }
     // Records updated long after the year 2000.
     void AddRecords(int count) {
         for (int i = 0; i < count; ++i)

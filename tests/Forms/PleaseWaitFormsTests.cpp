@@ -81,7 +81,12 @@ int RunUpgradeWithTheStatusWindow(const QString& fileName) {
     RegisterBackgroundTaskStatusForm(registry);
     SetMessageBoxService(std::make_shared<TRecordingMessageBoxService>(ID_YES));
     MakeVersion2Layout(fileName);
-    InsertImage(fileName, QStringLiteral("/p/a.jpg"), 1);
+    Execute(fileName,
+            {QStringLiteral(
+                "INSERT INTO ImageTable (Name, FFileName, Comment, IsDate, DateToAdd, Owner, Rating, Thum, FileSize, "
+                "KeyWords, Groups, StrTh, StrThCrc, Attr, Collection, Access, Width, Height, Colors, Include, "
+                "Links, aTime, IsTime, FolderCRC, Rotated) VALUES ('a.jpg', '/p/a.jpg', 'c', 1, 41000, 'o', 3, "
+                "x'FFD8', 10, 'k', 'g', x'4100', 5, 0, 'c', 0, 640, 480, 7, 1, ' ', 0.5, 1, 12, 0)")});
     QStringList seen;
     QTimer watch;
     watch.setInterval(1);
