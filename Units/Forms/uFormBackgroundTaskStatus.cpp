@@ -46,12 +46,20 @@ TFormBackgroundTaskStatus::TFormBackgroundTaskStatus() = default;
 
 void TFormBackgroundTaskStatus::FormCreate() {
     TPleaseWaitForm::FormCreate();
+    connect(TmrRedraw(), &QTimer::timeout, this, [this] {
+        if (ApplicationClosing() && isVisible())
+            CloseWindow();
+    });
     FText = L(PleaseWaitText);
     FCanClose = false;
     FDragging = false;
 }
 
 int TFormBackgroundTaskStatus::ShowModal() {
+    // While the program closes the bridge refuses the task's calls, CloseWindow among them: nobody
+    // else would ever end this modal run.
+    if (ApplicationClosing())
+        return mrCancel;
     Redraw();
     TmrRedraw()->start();
     return TDBForm::ShowModal();
@@ -105,5 +113,8 @@ void TFormBackgroundTaskStatus::InterfaceDestroyed() {
 
 void RegisterBackgroundTaskStatusForm(TFormInterfaces& registry) {
     registry.RegisterFormInterface<IBackgroundTaskStatusForm, TFormBackgroundTaskStatus>();
+}
+
+void InstallCollectionUpgradeWindows(TFormInterfaces& registry) {
     SetCollectionUpgradeUI(std::make_shared<TCollectionUpgradeWindows>(registry));
 }

@@ -121,6 +121,7 @@ void TFormDBPreviewSize::FormCreate() {
         result->SetText(L(PreviewText));
         result->LoadFromResource(PreviewIcon);
         result->move(137, y);
+        result->ForceRefresh(); // takes the size of its icon and text now
         connect(result, &Zarvik::TWebLink::OnClick, this, [this] { ShowPreview(); });
         return result;
     };

@@ -38,6 +38,8 @@ QImage TPleaseWaitForm::DrawPicture() {
     Zarvik::DrawLoadingSignLayered(SignRect.left(), SignRect.top(),
                                    Zarvik::LayeredSignInnerRadius(SignRect.height()), SignRect.height(),
                                    bitmap, Zarvik::LayeredSignColor, FAngle, Zarvik::LayeredSignAlpha);
+    // The ring works premultiplied; the text routine takes straight alpha and would drop it.
+    bitmap.convertTo(QImage::Format_ARGB32);
     TFont textFont;
     textFont.Font = font();
     if (Zarvik::StyleServices().Enabled())

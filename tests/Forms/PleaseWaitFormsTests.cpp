@@ -79,14 +79,17 @@ TEST(BackgroundTaskStatusForm, RefusesToCloseUntilTheTaskClosesIt) {
 int RunUpgradeWithTheStatusWindow(const QString& fileName) {
     static TFormInterfaces registry;
     RegisterBackgroundTaskStatusForm(registry);
+    InstallCollectionUpgradeWindows(registry);
     SetMessageBoxService(std::make_shared<TRecordingMessageBoxService>(ID_YES));
     MakeVersion2Layout(fileName);
-    Execute(fileName,
-            {QStringLiteral(
-                "INSERT INTO ImageTable (Name, FFileName, Comment, IsDate, DateToAdd, Owner, Rating, Thum, FileSize, "
-                "KeyWords, Groups, StrTh, StrThCrc, Attr, Collection, Access, Width, Height, Colors, Include, "
-                "Links, aTime, IsTime, FolderCRC, Rotated) VALUES ('a.jpg', '/p/a.jpg', 'c', 1, 41000, 'o', 3, "
-                "x'FFD8', 10, 'k', 'g', x'4100', 5, 0, 'c', 0, 640, 480, 7, 1, ' ', 0.5, 1, 12, 0)")});
+    Execute(
+        fileName,
+        {QStringLiteral(
+            "INSERT INTO ImageTable (Name, FFileName, Comment, IsDate, DateToAdd, Owner, Rating, Thum, "
+            "FileSize, "
+            "KeyWords, Groups, StrTh, StrThCrc, Attr, Collection, Access, Width, Height, Colors, Include, "
+            "Links, aTime, IsTime, FolderCRC, Rotated) VALUES ('a.jpg', '/p/a.jpg', 'c', 1, 41000, 'o', 3, "
+            "x'FFD8', 10, 'k', 'g', x'4100', 5, 0, 'c', 0, 640, 480, 7, 1, ' ', 0.5, 1, 12, 0)")});
     QStringList seen;
     QTimer watch;
     watch.setInterval(1);

@@ -346,7 +346,7 @@ TEST(FormRegistration, RegistersThePromptTheSingleItemWindowAndTheFileDialogs) {
     EXPECT_TRUE(registry.IsRegistered<IFormCollectionPreviewSettings>());
     EXPECT_TRUE(registry.IsRegistered<IFormSelectDuplicateDirectories>());
     EXPECT_NE(CollectionMaintenance(), nullptr);
-    EXPECT_NE(SetCollectionUpgradeUI(previousUpgradeUI), nullptr);
+    SetCollectionUpgradeUI(previousUpgradeUI);
     SetCollectionMaintenance(nullptr);
     EXPECT_TRUE(registry.IsRegistered<IRequestPasswordForm>());
     EXPECT_TRUE(registry.IsRegistered<IEncryptForm>());
