@@ -1,12 +1,24 @@
 #include "uProcess.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
+
+bool ZombieState(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) == "Z";
+}
 
 // Long enough that a wait that misses the end shows as a failure instead of passing by luck.
 constexpr int LongWaitMs = 10000;
@@ -43,21 +55,22 @@ TEST(ProcessWait, ProcessEndingDuringTheWaitHasEnded) {
     }
 }
 
-// The shell's background child ends at once, and the exec'd sleep never reaps it.
+// A child of ours that has ended stays a zombie until we reap it. (A shell's background child made
+// the zombie before: the shell could reap it before exec'ing, and on a loaded machine it sometimes did.)
 TEST(ProcessWait, ZombieHasEnded) {
-    QProcess parent;
-    parent.start(QStringLiteral("sh"),
-                 {QStringLiteral("-c"), QStringLiteral("true & echo $!; exec sleep 30")});
-    ASSERT_TRUE(parent.waitForReadyRead());
-    bool ok = false;
-    const qint64 zombie = parent.readLine().trimmed().toLongLong(&ok);
-    ASSERT_TRUE(ok);
+    const pid_t zombie = ::fork();
+    ASSERT_GE(zombie, 0);
+    if (zombie == 0)
+        ::_exit(0);
+    // Ended but not reaped: its /proc entry stays until the waitpid below.
+    for (int i = 0; i < 1000 && !ZombieState(zombie); ++i)
+        ::usleep(1000);
+    ASSERT_TRUE(ZombieState(zombie));
     for (const auto& routine : WaitRoutines) {
         SCOPED_TRACE(routine.Name);
         EXPECT_EQ(routine.Wait(zombie, LongWaitMs), TProcessWait::Ended);
     }
-    parent.kill();
-    parent.waitForFinished();
+    ASSERT_EQ(::waitpid(zombie, nullptr, 0), zombie);
 }
 
 } // namespace
