@@ -79,3 +79,29 @@ Zarvik::TWebLink* EnsureNavigateLink(QWidget* panel, int tag, const QString& tex
     });
     return link;
 }
+
+Zarvik::TWebLink* EnsureIconLink(QWidget* panel, int tag, int size, const QWidget& centreOn,
+                                 const std::function<void(Zarvik::TWebLink&)>& made) {
+    auto* link = FindChildByTag<Zarvik::TWebLink>(panel, tag);
+    if (link)
+        return link;
+    link = new Zarvik::TWebLink(panel);
+    link->setProperty(TagProperty, tag);
+    link->SetIconWidth(size);
+    link->SetIconHeight(size);
+    link->setGeometry(8, 0, size, size);
+    CentreVertically(*link, centreOn);
+    if (made)
+        made(*link);
+    return link;
+}
+
+QLabel* EnsurePathLabel(QWidget* panel, int tag) {
+    auto* label = FindChildByTag<QLabel>(panel, tag);
+    if (!label) {
+        label = new QLabel(panel);
+        label->setProperty(TagProperty, tag);
+        label->move(35, 35);
+    }
+    return label;
+}

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
+
 namespace Zarvik {
 class TWebLink;
 }
@@ -125,3 +127,9 @@ Zarvik::TWatermarkedEdit* EnsureApplyingEdit(QWidget* panel, int tag, int left, 
 // `centreOn`; a click runs onClick.
 Zarvik::TWebLink* EnsureNavigateLink(QWidget* panel, int tag, const QString& text, int left,
                                      const QWidget& centreOn, const std::function<void()>& onClick);
+// The panel's folder-icon link of that Tag, `size` square at the left edge, centred on `centreOn`, made
+// the first time; `made` runs once on a new link (to wire its click).
+Zarvik::TWebLink* EnsureIconLink(QWidget* panel, int tag, int size, const QWidget& centreOn,
+                                 const std::function<void(Zarvik::TWebLink&)>& made = {});
+// The panel's path label of that Tag below the edit, made the first time.
+QLabel* EnsurePathLabel(QWidget* panel, int tag);

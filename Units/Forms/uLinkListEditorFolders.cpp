@@ -117,28 +117,17 @@ void TLinkListEditorFolder::CreateEditorForItem(ILinkItemSelectForm* /*sender*/,
         if (FForm)
             FForm->ApplyChanges();
     });
-    auto* iconLink = FindChildByTag<TWebLink>(panel, FolderEditorIconTag);
-    if (!iconLink) {
-        iconLink = new TWebLink(panel);
-        iconLink->setProperty(TagProperty, FolderEditorIconTag);
-        iconLink->SetIconWidth(SmallImageSize);
-        iconLink->SetIconHeight(SmallImageSize);
-        iconLink->setGeometry(8, 0, SmallImageSize, SmallImageSize);
-        CentreVertically(*iconLink, *edit);
-        // Until the change-icon question is installed the icon cannot be changed.
-        iconLink->setEnabled(ChangeIconDialog() != nullptr);
-        QObject::connect(iconLink, &TWebLink::OnClick, iconLink, [this, iconLink] { ChangeIcon(iconLink); });
-    }
+    TWebLink* iconLink =
+        EnsureIconLink(panel, FolderEditorIconTag, SmallImageSize, *edit, [this](TWebLink& link) {
+            // Until the change-icon question is installed the icon cannot be changed.
+            link.setEnabled(ChangeIconDialog() != nullptr);
+            QObject::connect(&link, &TWebLink::OnClick, &link, [this, &link] { ChangeIcon(&link); });
+        });
     TWebLink* locationLink =
         EnsureNavigateLink(panel, FolderEditorLocationTag, L(QStringLiteral("Change location")), 240, *edit,
                            [this] { ChangeLocation(); });
     locationLink->setEnabled(FRegistry.IsRegistered<ISelectLocationForm>());
-    auto* pathLabel = FindChildByTag<QLabel>(panel, FolderEditorPathTag);
-    if (!pathLabel) {
-        pathLabel = new QLabel(panel);
-        pathLabel->setProperty(TagProperty, FolderEditorPathTag);
-        pathLabel->move(35, 35);
-    }
+    QLabel* pathLabel = EnsurePathLabel(panel, FolderEditorPathTag);
 
     LoadFolderLinkIcon(*iconLink, info->Path, info->Icon);
     edit->setText(info->Title);

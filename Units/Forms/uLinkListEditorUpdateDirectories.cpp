@@ -142,26 +142,13 @@ void TLinkListEditorUpdateDirectories::CreateEditorForItem(ILinkItemSelectForm* 
         if (FForm)
             FForm->ApplyChanges();
     });
-    auto* iconLink = FindChildByTag<TWebLink>(panel, SyncEditorIconTag);
-    if (!iconLink) {
-        iconLink = new TWebLink(panel);
-        iconLink->setProperty(TagProperty, SyncEditorIconTag);
-        iconLink->SetIconWidth(SmallImageSize);
-        iconLink->SetIconHeight(SmallImageSize);
-        iconLink->SetStretchImage(false);
-        iconLink->setGeometry(8, 0, SmallImageSize, SmallImageSize);
-        CentreVertically(*iconLink, *edit);
-    }
+    TWebLink* iconLink = EnsureIconLink(panel, SyncEditorIconTag, SmallImageSize, *edit,
+                                        [](TWebLink& link) { link.SetStretchImage(false); });
     TWebLink* locationLink =
         EnsureNavigateLink(panel, SyncEditorLocationTag, L(QStringLiteral("Change location")), 240, *edit,
                            [this] { ChangeLocation(); });
     locationLink->setEnabled(FRegistry.IsRegistered<ISelectLocationForm>());
-    auto* pathLabel = FindChildByTag<QLabel>(panel, SyncEditorPathTag);
-    if (!pathLabel) {
-        pathLabel = new QLabel(panel);
-        pathLabel->setProperty(TagProperty, SyncEditorPathTag);
-        pathLabel->move(35, 35);
-    }
+    QLabel* pathLabel = EnsurePathLabel(panel, SyncEditorPathTag);
 
     LoadDirectoryIcon(*iconLink, directory->Path);
     edit->setText(directory->Name);
