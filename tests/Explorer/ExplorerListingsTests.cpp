@@ -1,14 +1,14 @@
 #include "../Forms/FormsTestSupport.h"
-#include "ExplorerWindowSupport.h"
+#include "ExplorerThreadTestSupport.h"
 #include "PlacesTestSupport.h"
 #include "WaitSupport.h"
+#include "Zarvik.PathProviders.Init.h"
 #include "uExplorerListings.h"
 #include "uExplorerProvidersInit.h"
 #include "uExplorerThread.h"
-#include "uPhotoShelf.h"
-#include "Zarvik.PathProviders.Init.h"
 #include "uFileAssociations.h"
 #include "uPeopleRepository.h"
+#include "uPhotoShelf.h"
 #include "uRuntime.h"
 
 #include <gtest/gtest.h>
@@ -19,23 +19,12 @@
 
 namespace {
 
-class ExplorerListings : public TPlacesTest {
+class ExplorerListings : public TExplorerThreadTest {
 protected:
     void SetUp() override {
-        TPlacesTest::SetUp();
-        ASSERT_TRUE(FFolder.isValid());
+        TExplorerThreadTest::SetUp();
         RegisterExplorerProviders();
-        FSavedAssociations = FileAssociations();
-        SetFileAssociations(TFileAssociations::SharedInstance());
-        FWindow = MakeForm<TRecordingExplorerWindow>();
-        FWindow->NewFormState();
     }
-    void TearDown() override {
-        FWindow.reset();
-        SetFileAssociations(FSavedAssociations);
-        TPlacesTest::TearDown();
-    }
-    QString Path(const QString& name) const { return FFolder.path() + u'/' + name; }
     void MakeFile(const QString& name) {
         QDir().mkpath(QFileInfo(Path(name)).path());
         QFile file(Path(name));
@@ -44,40 +33,18 @@ protected:
     }
     // The names the search listed, in any order.
     QStringList Search(const QString& mask, int mode = ExplorerModeFileSearch) {
-        TExplorerThreadRequest request;
-        request.Context = FContext;
-        request.Folder = FFolder.path();
+        TExplorerViewInfo view;
+        view.View = 3; // no thumbnail work queued
+        TExplorerThreadRequest request = Request(FFolder.path(), view, mode);
         request.Mask = mask;
-        request.Mode = mode;
-        request.ViewInfo.View = 3; // no thumbnail work queued
-        request.Owner = FWindow.get();
-        request.ListTarget = FWindow.get();
-        request.StatusTarget = FWindow.get();
-        request.State = FWindow->GetStateID();
         Run(std::move(request));
         QStringList names = FWindow->Kinds().keys();
         names.sort();
         return names;
     }
-    void Run(TExplorerThreadRequest request) {
-        TExplorerThread::Start(std::move(request));
-        ASSERT_TRUE(ProcessEventsUntil([this] { return FWindow->ThreadCount() == 0; }));
-    }
     TExplorerThreadRequest PlaceRequest(const QString& folder, int mode) {
-        TExplorerThreadRequest request;
-        request.Context = FContext;
-        request.Folder = folder;
-        request.Mode = mode;
-        request.Owner = FWindow.get();
-        request.ListTarget = FWindow.get();
-        request.StatusTarget = FWindow.get();
-        request.State = FWindow->GetStateID();
-        return request;
+        return Request(folder, TExplorerViewInfo(), mode);
     }
-
-    QTemporaryDir FFolder;
-    std::shared_ptr<IFileAssociations> FSavedAssociations;
-    TFormPtr<TRecordingExplorerWindow> FWindow;
 };
 
 TEST(ExplorerFileSearchMask, ATextWithoutStarIsSearchedInsideNames) {
@@ -140,7 +107,8 @@ TEST_F(ExplorerListings, AMonthRunsFromItsFirstToItsLastDay) {
         InsertImage(FFile, path, FolderPathCRC(path, true),
                     {{QStringLiteral("DateToAdd"), date}, {QStringLiteral("IsDate"), 1}});
     }
-    TExplorerThreadRequest request = PlaceRequest(QStringLiteral("Date\\2012\\2"), ExplorerModeCollectionPlaces);
+    TExplorerThreadRequest request =
+        PlaceRequest(QStringLiteral("Date\\2012\\2"), ExplorerModeCollectionPlaces);
     request.ViewInfo.View = 3;
     Run(std::move(request));
     QStringList images;

@@ -1,5 +1,5 @@
 #include "../Forms/FormsTestSupport.h"
-#include "ExplorerWindowSupport.h"
+#include "ExplorerThreadTestSupport.h"
 #include "PlacesTestSupport.h"
 #include "WaitSupport.h"
 #include "uAssociatedIcons.h"
@@ -22,23 +22,8 @@
 
 namespace {
 
-class ExplorerThread : public TPlacesTest {
+class ExplorerThread : public TExplorerThreadTest {
 protected:
-    void SetUp() override {
-        TPlacesTest::SetUp();
-        ASSERT_TRUE(FFolder.isValid());
-        FSavedAssociations = FileAssociations();
-        SetFileAssociations(TFileAssociations::SharedInstance());
-        FWindow = MakeForm<TRecordingExplorerWindow>();
-        FWindow->NewFormState();
-    }
-    void TearDown() override {
-        FWindow.reset();
-        SetFileAssociations(FSavedAssociations);
-        TPlacesTest::TearDown();
-    }
-
-    QString Path(const QString& name) const { return FFolder.path() + u'/' + name; }
     void MakeFile(const QString& name, int size = 3) {
         QFile file(Path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -46,33 +31,12 @@ protected:
     }
     void MakeFolder(const QString& name) { ASSERT_TRUE(QDir().mkpath(Path(name))); }
 
-    TExplorerThreadRequest Request(const QString& folder,
-                                   const TExplorerViewInfo& view = TExplorerViewInfo()) {
-        TExplorerThreadRequest request;
-        request.Context = FContext;
-        request.Folder = folder;
-        request.ViewInfo = view;
-        request.Owner = FWindow.get();
-        request.ListTarget = FWindow.get();
-        request.StatusTarget = FWindow.get();
-        request.State = FWindow->GetStateID();
-        return request;
-    }
-    // Runs the request to the thread's end.
-    void Run(TExplorerThreadRequest request) {
-        TExplorerThread::Start(std::move(request));
-        ASSERT_TRUE(ProcessEventsUntil([this] { return FWindow->ThreadCount() == 0; }));
-    }
     QMap<QString, int> ListKinds(const TExplorerViewInfo& view) {
         FWindow = MakeForm<TRecordingExplorerWindow>();
         FWindow->NewFormState();
         Run(Request(FFolder.path(), view));
         return FWindow->Kinds();
     }
-
-    QTemporaryDir FFolder;
-    std::shared_ptr<IFileAssociations> FSavedAssociations;
-    TFormPtr<TRecordingExplorerWindow> FWindow;
 };
 
 // The calls of one packet of `size` items, the progress position riding in front when given.
@@ -111,7 +75,7 @@ TEST_F(ExplorerThread, TwentyFiveImagesArriveInPacketsOfTenTenAndFive) {
              << "HideLoadingSign";
     EXPECT_EQ(FWindow->Calls.mid(0, expected.size()), expected);
     // The thumbnail pass (on the pool's workers where there are several processors), then the end.
-    const QStringList end = {"HideProgress", "Status ''",       "FinishLoading",
+    const QStringList end = {"HideProgress",    "Status ''",     "FinishLoading",
                              "HideLoadingSign", "FinishLoading", "HideLoadingSign"};
     EXPECT_EQ(FWindow->Calls.mid(FWindow->Calls.size() - end.size()), end);
 }

@@ -1,5 +1,5 @@
 #include "../Forms/FormsTestSupport.h"
-#include "ExplorerWindowSupport.h"
+#include "ExplorerThreadTestSupport.h"
 #include "PlacesTestSupport.h"
 #include "WaitSupport.h"
 #include "uDBFiles.h"
@@ -37,32 +37,20 @@ const QColor Green(30, 140, 90);
 const QColor Red(200, 30, 30);
 const QColor Blue(30, 30, 200);
 
-class ExplorerThumbnails : public TPlacesTest {
+class ExplorerThumbnails : public TExplorerThreadTest {
 protected:
     void SetUp() override {
-        TPlacesTest::SetUp();
-        ASSERT_TRUE(FFolder.isValid());
         FSavedProcessors = ProcessorCount();
         SetProcessorCount(1); // the work runs in the listing thread, in order
         RegisterBasicPictureFormats();
-        FSavedAssociations = FileAssociations();
-        SetFileAssociations(TFileAssociations::SharedInstance());
         ExplorerFolders()->Clear();
-        NewWindow();
+        TExplorerThreadTest::SetUp();
     }
     void TearDown() override {
-        FWindow.reset();
+        TExplorerThreadTest::TearDown();
         ExplorerFolders()->Clear();
-        SetFileAssociations(FSavedAssociations);
         SetProcessorCount(FSavedProcessors);
-        TPlacesTest::TearDown();
     }
-    void NewWindow() {
-        FWindow = MakeForm<TRecordingExplorerWindow>();
-        FWindow->NewFormState();
-    }
-
-    QString Path(const QString& name) const { return FFolder.path() + u'/' + name; }
     QString Write(const QString& name, const QByteArray& bytes) {
         QDir().mkpath(QFileInfo(Path(name)).path());
         QFile file(Path(name));
@@ -82,22 +70,6 @@ protected:
         info.PictureSize = size;
         return info;
     }
-    TExplorerThreadRequest Request(const QString& folder, const TExplorerViewInfo& view, int mode = 0) {
-        TExplorerThreadRequest request;
-        request.Context = FContext;
-        request.Folder = folder;
-        request.Mode = mode;
-        request.ViewInfo = view;
-        request.Owner = FWindow.get();
-        request.ListTarget = FWindow.get();
-        request.StatusTarget = FWindow.get();
-        request.State = FWindow->GetStateID();
-        return request;
-    }
-    void Run(TExplorerThreadRequest request) {
-        TExplorerThread::Start(std::move(request));
-        ASSERT_TRUE(ProcessEventsUntil([this] { return FWindow->ThreadCount() == 0; }));
-    }
     // One folder's preview through the refresh of one folder item.
     void RunFolderRefresh(const QString& folder, const TExplorerViewInfo& view) {
         TExplorerFileInfoFields fields;
@@ -116,10 +88,7 @@ protected:
         return preview.pixel(rect.topLeft());
     }
 
-    QTemporaryDir FFolder;
     int FSavedProcessors = 1;
-    std::shared_ptr<IFileAssociations> FSavedAssociations;
-    TFormPtr<TRecordingExplorerWindow> FWindow;
 };
 
 TEST_F(ExplorerThumbnails, APictureSmallerThanThePictureSizeArrivesUnenlarged) {
@@ -139,7 +108,8 @@ TEST_F(ExplorerThumbnails, APictureSmallerThanThePictureSizeArrivesUnenlarged) {
 
 TEST_F(ExplorerThumbnails, ACollectionItemShowsItsStoredThumbnailAndInformation) {
     const QString path = Write("kept.jpg", ColorJpeg(640, 480, Green));
-    const qint32 id = AddRow(path, ColorJpeg(120, 90, Red), {{QStringLiteral("Comment"), QStringLiteral("hello")}});
+    const qint32 id =
+        AddRow(path, ColorJpeg(120, 90, Red), {{QStringLiteral("Comment"), QStringLiteral("hello")}});
     Run(Request(FFolder.path(), View()));
     ASSERT_EQ(FWindow->Infos.size(), 1);
     EXPECT_EQ(FWindow->Infos[0].ID, id);
