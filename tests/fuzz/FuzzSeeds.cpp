@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QPainter>
 
 #include <cstdio>
@@ -231,6 +232,22 @@ void WriteGalleries() {
     Write(QStringLiteral("gallery"), QStringLiteral("cut.jpgc"), two.left(two.size() - 20));
 }
 
+// Icon files: Qt's writer with two sizes, one cut short, and one whose second image overlaps the first.
+void WriteIcons() {
+    QByteArray ico;
+    QBuffer buffer(&ico);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "ico");
+    writer.write(Sample(16, 16, true).convertToFormat(QImage::Format_ARGB32));
+    buffer.close();
+    Write(QStringLiteral("icon"), QStringLiteral("qt.ico"), ico);
+    Write(QStringLiteral("icon"), QStringLiteral("cut.ico"), ico.left(ico.size() / 2));
+    QByteArray two("\0\0\1\0\2\0", 6);
+    const QByteArray entry("\x10\x10\0\0\1\0\x20\0\x08\0\0\0\x26\0\0\0", 16);
+    two += entry + entry.left(12) + QByteArray("\x2a\0\0\0", 4) + QByteArray(12, 'i');
+    Write(QStringLiteral("icon"), QStringLiteral("two.ico"), two);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -256,6 +273,7 @@ int main(int argc, char** argv) {
     WriteSearches();
     WritePlaces();
     WriteGalleries();
+    WriteIcons();
     FuzzShutdown();
     return Failures == 0 ? 0 : 1;
 }
