@@ -84,3 +84,18 @@ inline TSecretServiceRun RunInTestSecretService() {
         EXPECT_TRUE(secretRun.Output.contains(QStringLiteral("[  PASSED  ] 1 test")))                        \
             << secretRun.Output.toStdString();                                                               \
     } while (false)
+
+// In the child: why the test's Secret Service cannot keep a secret (none answered, or its keyring keeps
+// nothing); "" when it can. `TStore` is an ISecretStore.
+template <class TStore> QString TestKeyringProblem(TStore& store) {
+    if (!store.IsAvailable())
+        return QStringLiteral("no Secret Service answered on the test's session bus");
+    try {
+        // A keyring that could not be unlocked would ask through a window this session lacks.
+        store.Store(QStringLiteral("Probe"), QStringLiteral("probe"));
+        store.Remove(QStringLiteral("Probe"));
+    } catch (const std::exception&) {
+        return QStringLiteral("the test's keyring keeps no secret");
+    }
+    return QString();
+}
