@@ -21,7 +21,9 @@
 #include "uFreeImageFormats.h"
 #include "uLanguageFiles.h"
 #include "uLanguageThread.h"
+#include "acWorkRes.h"
 #include "uLoadStyleThread.h"
+#include "uProgramInfo.h"
 #include "uLogger.h"
 #include "uMediaAssociations.h"
 #include "uMediaRepository.h"
@@ -40,6 +42,12 @@
 #include "uTimeTraces.h"
 #include "uTranslate.h"
 #include "uVistaFuncs.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 #include <memory>
 
@@ -66,7 +74,28 @@ void FreeTranslation() {
     FreeTranslateManager();
 }
 
+// No file manager shows an icon inside an ELF program: a portable copy shows the one given to it
+// as its windows' icon.
+void ApplyPortableWindowIcon() {
+    const auto ico = ReadExeIcon(GetProgramFilePath());
+    if (!ico)
+        return;
+    QBuffer buffer;
+    buffer.setData(*ico);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    QIcon icon;
+    for (int i = 0; i < reader.imageCount(); ++i)
+        if (reader.jumpToImage(i))
+            if (const QImage image = reader.read(); !image.isNull())
+                icon.addPixmap(QPixmap::fromImage(image));
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+}
+
 bool CreateFormManager() {
+    if (FolderView())
+        ApplyPortableWindowIcon();
     TheFormManager.reset(CreateForm<TFormManager>());
     TFormCollection::Instance().SetMainForm(TheFormManager.get());
     // A child of the form manager: serves hand-overs under its caption.

@@ -361,11 +361,14 @@ TEST_F(WorkRes, ReplaceExeIconReplacesTheFirstGroup) {
     EXPECT_EQ(IconGroupToIcoData(handle.get(), 1, 0), ico);
     EXPECT_EQ(IconGroupToIcoData(handle.get(), 2, 0), MakeIco({20}));
     handle.reset();
+    // What start-up shows as a portable copy's window icon.
+    EXPECT_EQ(ReadExeIcon(FProgram), ico);
     EXPECT_TRUE(Runs());
 
     // A program without icons gets group 1; a broken icon file changes nothing.
     handle = BeginUpdateResourceW(FProgram, true, true);
     ASSERT_TRUE(EndUpdateResourceW(std::move(handle), false));
+    EXPECT_FALSE(ReadExeIcon(FProgram));
     ASSERT_TRUE(ReplaceExeIcon(FProgram, icoFile));
     const QByteArray withIcon = ReadAll(FProgram);
     WriteAll(icoFile, ico.left(20));
