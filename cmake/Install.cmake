@@ -32,8 +32,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/Resources/Languages/ DESTINATION ${LUMOR
         FILES_MATCHING PATTERN "*.xml")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Resources/Styles/ DESTINATION ${LUMORIA_INSTALL_DATA}/Styles
         FILES_MATCHING PATTERN "*.qss")
-# No licence text of a third party ships inside the program yet; the folder is where they go.
-install(DIRECTORY DESTINATION ${LUMORIA_INSTALL_DATA}/Licenses)
+# The licence text the about box shows, one file per language ("Licenseen.txt" the English one).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/Resources/Licenses/ DESTINATION ${LUMORIA_INSTALL_DATA}/Licenses
+        FILES_MATCHING PATTERN "License*.txt")
 install(FILES ${PROJECT_SOURCE_DIR}/Resources/Icons/MAINICON.svg
         DESTINATION share/icons/hicolor/scalable/apps RENAME lumoria.svg)
 

@@ -18,3 +18,12 @@ std::shared_ptr<IUpdateCheck> UpdateCheck() {
     std::lock_guard guard(CheckLock);
     return Check;
 }
+
+void StartUpdateCheck(QObject* owner, const TUpdateCheckCallback& callback) {
+    if (const auto check = UpdateCheck()) {
+        check->StartCheck(owner, callback);
+        return;
+    }
+    if (owner && callback)
+        callback(TUpdateInfo());
+}

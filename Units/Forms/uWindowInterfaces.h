@@ -46,6 +46,9 @@ public:
 class IAboutForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{319D1068-3734-4229-9264-8922123F31C0}")};
+    // Blocking: shows the about box modally. Windows that only stand in for it keep this default,
+    // which raises Exception.
+    virtual void Execute() { throw Exception(QStringLiteral("Execute is not supported by this window")); }
 };
 
 class IOptionsForm : public virtual IFormInterface {

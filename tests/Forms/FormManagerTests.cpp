@@ -86,6 +86,7 @@ class TFakeUpdateCheck : public IUpdateCheck {
 public:
     int Started = 0;
     void StartBackgroundCheck() override { ++Started; }
+    void StartCheck(QObject*, TUpdateCheckCallback) override {}
 };
 
 // Installs the fakes and makes a form manager with one registered main window.
