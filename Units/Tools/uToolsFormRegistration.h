@@ -1,5 +1,5 @@
 #pragma once
-// The start-up step that registers the tool windows (batch processing, JPEG options). GUI thread,
+// The start-up step that registers the tool windows (batch processing, JPEG options, options, about box). GUI thread,
 // once, right after RegisterExplorerFormInterfaces.
 
 #include "uFormInterfaces.h"
