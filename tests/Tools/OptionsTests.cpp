@@ -7,11 +7,13 @@
 #include "uMediaAssociations.h"
 #include "uRuntime.h"
 #include "uSettings.h"
+#include "uSpecialFolders.h"
 #include "uUserSecrets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -308,6 +310,60 @@ TEST_F(OptionsTest, ScreenshotsOfThePages) {
         EXPECT_TRUE(Form->PageLoaded(page));
         SaveScreenshot(*Form, QStringLiteral("options-") + QString::fromLatin1(names[page]));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OptionsTest, ClearingTheFaceCacheEmptiesItsFolderOnAWorker) {
+    const QString folder = GetAppDataDirectory() + QStringLiteral("/CVCache/Face/");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("deep")));
+    for (const QString& name :
+         {QStringLiteral("a.xml"), QStringLiteral("deep/b"), QStringLiteral("deep/c.dat")}) {
+        QFile file(folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    Open();
+    Control<QTabWidget>(OptionsNames::Pages)->setCurrentIndex(OpView);
+    Form->ClearFaceDetectionCache();
+    EXPECT_FALSE(Control<QWidget>(OptionsNames::ClearFaceCache)->isEnabled());
+    auto* sign = Control<QWidget>(OptionsNames::FaceCacheSign);
+    EXPECT_FALSE(sign->isHidden());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return sign->isHidden(); }));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("a.xml")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("deep/c.dat")));
+    EXPECT_FALSE(Control<QWidget>(OptionsNames::ClearFaceCache)->isEnabled());
+}
+
+TEST_F(OptionsTest, TheShippedPlayerMissingLeavesTheDefaultProgram) {
+    AppSettings().DeleteKey(MediaAssociationsSection);
+    AppSettings().WriteString(MediaAssociationsSection + QStringLiteral("\\.mp4"), QString(),
+                              QStringLiteral(":internal"));
+    AppSettings().WriteString(MediaAssociationsSection + QStringLiteral("\\.AVI"), QString(),
+                              QStringLiteral("/usr/bin/vlc"));
+    const auto loaded = LoadMediaAssociations(QString());
+    ASSERT_EQ(loaded.size(), 2u);
+    Open();
+    Control<QTabWidget>(OptionsNames::Pages)->setCurrentIndex(OpPrograms);
+    auto* players = Control<QListWidget>(OptionsNames::Players);
+    ASSERT_EQ(players->count(), 2);
+    EXPECT_EQ(players->currentRow(), 0);
+    for (int row = 0; row < 2; ++row) {
+        players->setCurrentRow(row);
+        const bool internal = players->item(row)->text() == QStringLiteral(".MP4");
+        EXPECT_EQ(Control<QLineEdit>(OptionsNames::PlayerPath)->text(),
+                  internal ? QString() : QStringLiteral("/usr/bin/vlc"));
+        EXPECT_EQ(Control<QRadioButton>(OptionsNames::DefaultPlayer)->isChecked(), internal);
+        EXPECT_EQ(Control<QRadioButton>(OptionsNames::OtherPlayer)->isChecked(), !internal);
+    }
+    // Editing the program shows "Save changes" while it differs from the stored one.
+    players->setCurrentItem(players->findItems(QStringLiteral(".AVI"), Qt::MatchExactly).value(0));
+    auto* path = Control<QLineEdit>(OptionsNames::PlayerPath);
+    path->setText(QStringLiteral("/opt/player"));
+    EXPECT_FALSE(Control<QWidget>(OptionsNames::SavePlayer)->isHidden());
+    path->setText(QStringLiteral("/usr/bin/vlc"));
+    EXPECT_TRUE(Control<QWidget>(OptionsNames::SavePlayer)->isHidden());
 }
 
 } // namespace
