@@ -11,6 +11,7 @@
 #include "uEncryptionServices.h"
 #include "uEncryptionServicesImpl.h"
 #include "uExplorerFormRegistration.h"
+#include "uExplorerHooks.h"
 #include "uToolsFormRegistration.h"
 #include "uExplorerProvidersInit.h"
 #include "uFileAssociations.h"
@@ -161,6 +162,8 @@ void InitializeUnits() {
     // Places: the physical ones first, then the explorer's, in the order paths are asked for.
     Zarvik::RegisterPathProviders();
     RegisterExplorerProviders();
+    // The home and network places take the program's names and icons.
+    InstallExplorerHooks();
     InstallPersonPreviewMaker();
     InstallDiscPathProcessor();
     InstallEncryptionServices();

@@ -41,6 +41,9 @@ public:
     virtual void ExecuteDirectoryWithFileOnThread(const QString& /*fileName*/) {
         throw Exception(QStringLiteral("ExecuteDirectoryWithFileOnThread is not supported by this window"));
     }
+    // The shown item's information from a newer record of its file; windows that only stand in for
+    // the viewer ignore it.
+    virtual void UpdateImageInfo(const TMediaItem& /*info*/) {}
 };
 
 class IAboutForm : public virtual IFormInterface {

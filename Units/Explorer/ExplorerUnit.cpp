@@ -1,0 +1,466 @@
+#include "ExplorerUnit.h"
+
+#include "UnitHintCeator.h"
+#include "Zarvik.Controls.LoadingSign.h"
+#include "Zarvik.Controls.PathEditor.h"
+#include "Zarvik.Controls.SaveWindowPos.h"
+#include "Zarvik.Controls.StyleServices.h"
+#include "uBitmapUtils.h"
+#include "uDBEntities.h"
+#include "uDBListView.h"
+#include "uDBManager.h"
+#include "uExplorerUpdateManager.h"
+#include "uFormManager.h"
+#include "uListViewDrawing.h"
+#include "uLogger.h"
+#include "uPrivateHelper.h"
+#include "uResources.h"
+#include "uSettings.h"
+#include "uSettingsRepository.h"
+#include "uThemesUtils.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <mutex>
+
+namespace {
+
+// Keys of section "Explorer" and "Options".
+const QString KeyLeftPanelWidth = QStringLiteral("LeftPanelWidth");
+const QString KeySearchPanel = QStringLiteral("SearchPanel");
+const QString KeyLeftPanelExifSplitter = QStringLiteral("LeftPanelExifSplitter");
+const QString KeyLeftPanelSearchVisible = QStringLiteral("LeftPanelSearchVisible");
+const QString KeyRightPanelVisible = QStringLiteral("RightPanelVisible");
+const QString KeyRightPanelWidth = QStringLiteral("RightPanelWidth");
+const QString KeyHistogramVisible = QStringLiteral("HistogramVisible");
+const QString KeyLeftPanelTabIndex = QStringLiteral("LeftPanelTabIndex");
+const QString KeyRightPanelTabIndex = QStringLiteral("RightPanelTabIndex");
+const QString KeyPath = QStringLiteral("Path");
+const QString KeyPathType = QStringLiteral("PathType");
+const QString KeySmoothScrolling = QStringLiteral("SmoothScrolling");
+const QString KeyShowStatusBar = QStringLiteral("ShowStatusBar");
+const QString KeyUseHotSelect = QStringLiteral("UseHotSelect");
+const QString KeyShowAttributes = QStringLiteral("Explorer_ShowAttributes");
+const QString KeyShowEXIFMarker = QStringLiteral("ShowEXIFMarker");
+
+constexpr int DefaultLeftPanelWidth = 165;
+constexpr int DefaultSearchPanelWidth = 210;
+constexpr int ListBackgroundSize = 150;
+constexpr int ListBackgroundAlpha = 220;
+
+void StartPrivateFoldersOnce() {
+    static std::once_flag started;
+    std::call_once(started, [] { TPrivateHelper::Instance().StartLoading(); });
+}
+
+} // namespace
+
+TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
+    : TCustomExplorerForm(parent), FGoToLastPath(goToLastPath) {
+    setWindowTitle(DesignCaption);
+    resize(ExplorerDesignWidth, ExplorerDesignHeight);
+    setMinimumSize(ExplorerMinWidth, ExplorerMinHeight);
+    setAttribute(Qt::WA_DeleteOnClose);
+    FFrame = BuildExplorerFrame(*this, [this](const QString& text) { return L(text); });
+    FItemList = new TExplorerItemList(*this, *FFrame.ElvMain, this);
+    StartPrivateFoldersOnce();
+}
+
+TExplorerForm::~TExplorerForm() {
+    // Running threads of this window drop what they still deliver.
+    NewFormState();
+    FItemList->ClearList();
+    if (FFolderWatcher) {
+        FFolderWatcher->StopWatch();
+        FFolderWatcher.reset();
+    }
+    FChangedFiles.clear();
+    FPlaces.clear();
+    SaveSettingsOnDestroy();
+    UnRegisterMainForm(this);
+    // The item list goes before the list view it shows on.
+    FItemList->Model().ClearAll();
+    delete FItemList;
+    FItemList = nullptr;
+    ExplorerUpdateManager().RemoveWindow(this);
+}
+
+QAbstractItemView* TExplorerForm::GetListView() {
+    return FFrame.ElvMain;
+}
+
+void TExplorerForm::SaveSettingsOnDestroy() {
+    try {
+        FFrame.SaveWindowPos1->SavePosition();
+    } catch (const std::exception& error) {
+        EventLogException(error);
+    }
+    TAppSettings& settings = AppSettings();
+    settings.WriteInteger(ExplorerSettings::Section, KeyRightPanelWidth, FFrame.PnRight->width());
+    settings.WriteInteger(ExplorerSettings::Section, KeyLeftPanelExifSplitter,
+                          FFrame.VleExif->columnWidth(0));
+    settings.WriteInteger(ExplorerSettings::Section, KeyLeftPanelWidth, FFrame.MainPanel->width());
+    settings.WriteString(ExplorerSettings::Section, KeyPath, FCurrentPath.Path);
+    settings.WriteInteger(ExplorerSettings::Section, KeyPathType, FCurrentPath.PType);
+}
+
+void TExplorerForm::FormCreate() {
+    LoadCollectionContext();
+    TDBManager::ReadUserCollections(FCollections);
+
+    FFirstShowPending = true;
+    FFolderWatcher = std::make_unique<TWachDirectoryClass>();
+    FLastWidth = width();
+    SetDockMode(TRightPanelDock::Fill);
+
+    // The list.
+    TDBListView& list = *FFrame.ElvMain;
+    list.setViewMode(QListView::IconMode);
+    list.setMovement(QListView::Static);
+    list.setResizeMode(QListView::Adjust);
+    list.setUniformItemSizes(true);
+    list.setWrapping(true);
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list.setDragEnabled(false);
+    list.setAcceptDrops(false);
+    list.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list.setMinimumWidth(ExplorerListMinWidth);
+    list.setMinimumHeight(100);
+    list.viewport()->installEventFilter(this);
+    list.setVerticalScrollMode(AppSettings().ReadBool(ExplorerSettings::Options, KeySmoothScrolling, true)
+                                   ? QAbstractItemView::ScrollPerPixel
+                                   : QAbstractItemView::ScrollPerItem);
+    connect(list.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { ListView1SelectItem(FFrame.ElvMain->selectionModel()->currentIndex().row()); });
+    connect(FItemList, &TExplorerItemList::SelectionInfoRequested, this, &TExplorerForm::ListView1SelectItem);
+
+    FFrame.ImPreview->clear();
+    FInfoPictureSize = FFrame.ImPreview->width() - 4;
+
+    FShowStatusBar = AppSettings().ReadBool(ExplorerSettings::Options, KeyShowStatusBar, false);
+    list.Selection.HotTrack = AppSettings().ReadBool(ExplorerSettings::Options, KeyUseHotSelect, true);
+
+    RegisterMainForm(this);
+    FFrame.ProgressBar->hide();
+
+    NewFormState();
+
+    ApplyStoredLayout();
+    if (AppSettings().ReadBool(ExplorerSettings::Section, KeyRightPanelVisible, true))
+        ShowRightPanel(0);
+    else
+        SetDockMode(TRightPanelDock::Fixed);
+    FHistogramVisible = AppSettings().ReadBool(ExplorerSettings::Section, KeyHistogramVisible, true);
+
+    FFrame.SaveWindowPos1->SetKey(ExplorerPositionKey(FCurrentPath.Path));
+    FFrame.SaveWindowPos1->SetPosition();
+    FixFormPosition();
+    ApplyRightPanelWidth();
+
+    FCreated = true;
+    FFrame.LsMain->move(width() - FFrame.LsMain->width(), FFrame.PnNavigation->geometry().bottom() + 3);
+    FFrame.LsMain->raise();
+
+    connect(FFrame.PcTasks, &QTabWidget::currentChanged, this, &TExplorerForm::PcTasksChange);
+    connect(FFrame.PcRightPreview, &QTabWidget::currentChanged, this, &TExplorerForm::PcRightPreviewChange);
+    connect(FFrame.SplLeftPanel, &QSplitter::splitterMoved, this, &TExplorerForm::SplLeftPanelMoved);
+    connect(FFrame.SplRightPanel, &QSplitter::splitterMoved, this, &TExplorerForm::SplRightPanelMoved);
+    connect(FFrame.SbCloseRightPanel, &QToolButton::clicked, this, [this] {
+        if (FPreviewTag < 0)
+            TbPreviewClick();
+    });
+
+    LoadItemSizeFromCollection();
+    ApplyThumbnailSize();
+}
+
+void TExplorerForm::ApplyStoredLayout() {
+    TAppSettings& settings = AppSettings();
+    const int left =
+        settings.ReadInteger(ExplorerSettings::Section, KeyLeftPanelWidth, DefaultLeftPanelWidth);
+    FFrame.SplLeftPanel->resize(width(), FFrame.SplLeftPanel->height());
+    FFrame.SplLeftPanel->setSizes({left, std::max(0, width() - left - ExplorerSplitterWidth)});
+    FLastLeftWidth = left;
+    const int search =
+        settings.ReadInteger(ExplorerSettings::Section, KeySearchPanel, DefaultSearchPanelWidth);
+    FFrame.PnSearch->resize(search, FFrame.PnSearch->height());
+    FFrame.SlSearch->setSizes({std::max(0, width() - left - search), search});
+    FFrame.VleExif->setColumnWidth(0,
+                                   settings.ReadInteger(ExplorerSettings::Section, KeyLeftPanelExifSplitter,
+                                                        FFrame.VleExif->columnWidth(0)));
+    FSearchTag = settings.ReadBool(ExplorerSettings::Section, KeyLeftPanelSearchVisible, true) ? -1 : 1;
+}
+
+void TExplorerForm::ApplyRightPanelWidth() {
+    const int stored = AppSettings().ReadInteger(ExplorerSettings::Section, KeyRightPanelWidth,
+                                                 ExplorerRightPanelDesignWidth);
+    const int rightWidth = std::max(stored, ExplorerRightPanelMinWidth);
+    const QList<int> leftSizes = FFrame.SplLeftPanel->sizes();
+    const int leftWidth = leftSizes.isEmpty() ? 0 : leftSizes.first();
+    // The content as the window's width leaves it; a maximised window uses its screen's width.
+    int windowWidth = width();
+    if (isMaximized() && screen())
+        windowWidth = screen()->availableGeometry().width();
+    const int contentWidth =
+        windowWidth - leftWidth - ExplorerSplitterWidth - FFrame.BvSeparatorLeftPanel->width();
+    // Sized first: a splitter not shown yet spreads the sizes over the width it has.
+    FFrame.SplRightPanel->resize(contentWidth, FFrame.SplRightPanel->height());
+    FFrame.SplRightPanel->setSizes(
+        {std::max(ExplorerListMinWidth, contentWidth - rightWidth - ExplorerSplitterWidth), rightWidth});
+    FLastListWidth = FFrame.SplRightPanel->sizes().value(0);
+    UpdateMinimumWidth();
+}
+
+void TExplorerForm::ApplyStyle() {
+    TCustomExplorerForm::ApplyStyle();
+    TDBListView& list = *FFrame.ElvMain;
+    SetListViewSelectionOptions(list, true, Qt::LeftButton);
+    list.Selection.AlphaBlendSelRect = true;
+    list.ApplyOptions();
+    PaintListBackground();
+    QPalette navigation = FFrame.PnNavigation->palette();
+    navigation.setColor(QPalette::Window, Zarvik::ToQColor(Theme().GetEditColor()));
+    FFrame.PnNavigation->setPalette(navigation);
+    FFrame.LsMain->SetSignColor(Theme().GetListColor());
+}
+
+void TExplorerForm::PaintListBackground() {
+    const TColor listColor = Theme().GetListColor();
+    QImage background(ListBackgroundSize, ListBackgroundSize, QImage::Format_BGR888);
+    FillBitmapColor(background, listColor);
+    QImage picture = GetExplorerBackgroundImage();
+    if (!picture.isNull()) {
+        if (picture.format() != QImage::Format_ARGB32)
+            picture = picture.convertToFormat(QImage::Format_ARGB32);
+        DrawImage32To24(background, picture, 0, 0);
+    }
+    FListBackground = background;
+    FFrame.ElvMain->viewport()->update();
+}
+
+void TExplorerForm::ApplySettings() {
+    TCustomExplorerForm::ApplySettings();
+    FShowAttributes = AppSettings().ReadBool(ExplorerSettings::Options, KeyShowAttributes, true);
+    FShowEXIFMarker = AppSettings().ReadBool(ExplorerSettings::Options, KeyShowEXIFMarker, false);
+}
+
+bool TExplorerForm::eventFilter(QObject* watched, QEvent* event) {
+    // The background picture sits at the list's bottom-right corner, under the items.
+    if (FItemList && watched == FFrame.ElvMain->viewport() && event->type() == QEvent::Paint &&
+        !FListBackground.isNull()) {
+        QPainter painter(FFrame.ElvMain->viewport());
+        painter.setOpacity(ListBackgroundAlpha / 255.0);
+        const QSize area = FFrame.ElvMain->viewport()->size();
+        painter.drawImage(area.width() - FListBackground.width(), area.height() - FListBackground.height(),
+                          FListBackground);
+    }
+    return TCustomExplorerForm::eventFilter(watched, event);
+}
+
+void TExplorerForm::closeEvent(QCloseEvent* event) {
+    HintManager().CloseHints();
+    AppSettings().WriteInteger(ExplorerSettings::Section, KeySearchPanel, FFrame.PnSearch->width());
+    TCustomExplorerForm::closeEvent(event);
+}
+
+void TExplorerForm::resizeEvent(QResizeEvent* event) {
+    TCustomExplorerForm::resizeEvent(event);
+    if (FCreated)
+        FormResize();
+}
+
+void TExplorerForm::SetDockMode(TRightPanelDock mode) {
+    const bool redraw = isVisible();
+    if (redraw)
+        setUpdatesEnabled(false);
+    FDock = mode;
+    const bool fill = mode == TRightPanelDock::Fill;
+    // The splitter keeps the sizes it last set; pinning the shown ones keeps the switch seamless.
+    const int listWidth = FFrame.PnListView->width();
+    const int rightWidth = FFrame.PnRight->width();
+    FFrame.SplRightPanel->setStretchFactor(0, fill ? 0 : 1);
+    FFrame.SplRightPanel->setStretchFactor(1, fill ? 1 : 0);
+    if (redraw && FFrame.PnRight->isVisible()) {
+        const int right = fill ? rightWidth : std::max(rightWidth, ExplorerRightPanelMinWidth);
+        FFrame.SplRightPanel->setSizes({listWidth + rightWidth - right, right});
+    }
+    if (redraw)
+        setUpdatesEnabled(true);
+}
+
+void TExplorerForm::FormResize() {
+    if (FFrame.PnRight->isVisible()) {
+        const TDockInput input{FDock,     true, width(), FFrame.PnRight->width(), FFrame.PnListView->width(),
+                               FLastWidth};
+        const TRightPanelDock next = DockAfterResize(input);
+        if (next != FDock) {
+            SetDockMode(next);
+            if (next == TRightPanelDock::Fixed)
+                return;
+        }
+    }
+    FLastWidth = width();
+}
+
+void TExplorerForm::UpdateMinimumWidth() {
+    const int left = isVisible() ? FFrame.MainPanel->width() : FLastLeftWidth;
+    setMinimumWidth(ExplorerMinimumWidth(ExplorerMinWidth, !FFrame.PnRight->isHidden(), left + 1,
+                                         ExplorerSplitterWidth, ExplorerSplitterWidth));
+}
+
+void TExplorerForm::SplLeftPanelMoved() {
+    const int left = FFrame.SplLeftPanel->sizes().value(0);
+    if (!LeftPanelCanResize(left, width())) {
+        FFrame.SplLeftPanel->setSizes(
+            {FLastLeftWidth, std::max(0, width() - FLastLeftWidth - ExplorerSplitterWidth)});
+        return;
+    }
+    // The width seen last moves off the window's, so the resize rule looks at the new layout.
+    FLastWidth = width() + (left > FLastLeftWidth ? 1 : -1);
+    FLastLeftWidth = left;
+    UpdateMinimumWidth();
+    FormResize();
+}
+
+void TExplorerForm::SplRightPanelMoved() {
+    const QList<int> sizes = FFrame.SplRightPanel->sizes();
+    const int list = sizes.value(0);
+    if (!RightSplitterCanMove(list, FLastListWidth, width(), FFrame.MainPanel->width(),
+                              2 * ExplorerSplitterWidth)) {
+        FFrame.SplRightPanel->setSizes({FLastListWidth, sizes.value(0) + sizes.value(1) - FLastListWidth});
+        return;
+    }
+    FLastListWidth = list;
+}
+
+void TExplorerForm::ShowRightPanel(int tabIndex) {
+    FPreviewTag = -1;
+    FFrame.PnRight->setVisible(true);
+    if (tabIndex >= 0 && tabIndex < FFrame.PcRightPreview->count())
+        FFrame.PcRightPreview->setCurrentIndex(tabIndex);
+    UpdateMinimumWidth();
+}
+
+void TExplorerForm::HideRightPanel() {
+    FPreviewTag = 1;
+    SetDockMode(TRightPanelDock::Fixed);
+    FFrame.PnRight->setVisible(false);
+    FFrame.ElvMain->setFocus();
+    UpdateMinimumWidth();
+}
+
+void TExplorerForm::TbPreviewClick() {
+    FPreviewTag = -FPreviewTag;
+    if (FPreviewTag < 0)
+        ShowRightPanel(0);
+    else
+        HideRightPanel();
+    AppSettings().WriteBool(ExplorerSettings::Section, KeyRightPanelVisible, FPreviewTag < 0);
+}
+
+void TExplorerForm::PcTasksChange(int index) {
+    FLeftTabIndex = index;
+    AppSettings().WriteInteger(ExplorerSettings::Section, KeyLeftPanelTabIndex, index);
+    if (index == 2)
+        FFrame.VleExif->resizeRowsToContents();
+}
+
+void TExplorerForm::PcRightPreviewChange(int index) {
+    FRightTabIndex = index;
+    AppSettings().WriteInteger(ExplorerSettings::Section, KeyRightPanelTabIndex, index);
+    if (index == 0)
+        emit PreviewTabShown();
+    else if (index == 1)
+        emit MapTabShown();
+}
+
+void TExplorerForm::Exit2Click() {
+    close();
+}
+
+void TExplorerForm::ListView1SelectItem(int row) {
+    emit SelectionInfoRequested(row);
+}
+
+void TExplorerForm::SetPath(const QString& path) {
+    if (!isVisible()) {
+        FFrame.SaveWindowPos1->SetKey(ExplorerPositionKey(path));
+        FFrame.SaveWindowPos1->SetPosition();
+        FixFormPosition();
+    }
+    FCurrentPath.Path = path;
+}
+
+QImage TExplorerForm::GetSelectedThumbnail(int width, int height) {
+    Q_UNUSED(width);
+    Q_UNUSED(height);
+    return FItemList->GetSelectedThumbnail();
+}
+
+bool TExplorerForm::AddItem(const TGUID& itemGUID, bool inPacket, int position) {
+    Q_UNUSED(inPacket);
+    return FItemList->AddItem(itemGUID, position) >= 0;
+}
+
+TExplorerViewInfo TExplorerForm::GetViewInfo() {
+    TExplorerViewInfo info = ReadExplorerViewOptions();
+    info.View = FListViewType;
+    info.PictureSize = FItemSize;
+    return info;
+}
+
+void TExplorerForm::LoadCollectionContext() {
+    FContext = DBManagerInstance().DBContext();
+    FPeopleRepository = FContext ? FContext->PeopleRepository() : nullptr;
+    FGroupsRepository = FContext ? FContext->GroupsRepository() : nullptr;
+    FMediaRepository = FContext ? FContext->MediaRepository() : nullptr;
+}
+
+void TExplorerForm::LoadItemSizeFromCollection() {
+    if (!FContext)
+        return;
+    const std::unique_ptr<TSettings> settings = FContext->SettingsRepository()->Get();
+    FItemSize = settings->ThumbnailSize;
+    FDefaultItemSize = settings->ThumbnailSize;
+}
+
+void TExplorerForm::ApplyThumbnailSize() {
+    if (FItemSize == 0)
+        return;
+    SetListViewThumbnailSize(*FFrame.ElvMain, FItemSize);
+    FFrame.ElvMain->setIconSize(QSize(FItemSize, FItemSize));
+}
+
+// Parts not in this window yet.
+void TExplorerForm::SetPathItem(Zarvik::TPathItem*) {}
+void TExplorerForm::SetNewPathW(const TExplorerPath&, bool) {}
+void TExplorerForm::SetStringPath(const QString&, bool) {}
+void TExplorerForm::SetFileToSelect(const QString&) {}
+void TExplorerForm::LoadLastPath() {}
+void TExplorerForm::NavigateToFile(const QString&) {}
+void TExplorerForm::RemovePendingRefresh(const QString&) {}
+void TExplorerForm::SetStatusText(const QString&) {}
+void TExplorerForm::SetProgressMax(int) {}
+void TExplorerForm::SetProgressPosition(int) {}
+void TExplorerForm::SetProgressNormal() {}
+void TExplorerForm::SetProgressMarquee() {}
+void TExplorerForm::HideProgress() {}
+void TExplorerForm::ShowLoadingSign() {}
+void TExplorerForm::HideLoadingSign() {}
+void TExplorerForm::FinishLoading() {}
+void TExplorerForm::GoBackOrHome() {}
+void TExplorerForm::ShowPersonsHint(const QString&, const QString&) {}
+void TExplorerForm::DirectoryChanged(TWachDirectoryClass*, const TGUID&, int,
+                                     const TInfoCallBackDirectoryChangedArray&) {}
+void TExplorerForm::TerminateWatcher(TWachDirectoryClass*, const TGUID&, const QString&) {}

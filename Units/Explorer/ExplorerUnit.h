@@ -1,0 +1,223 @@
+#pragma once
+// The main browsing window: an address bar with a search box, task tabs on the left, the item list in
+// the middle and a preview and map panel on the right. A thin hub: its panes come from the frame
+// (uExplorerFrame), the item list from TExplorerItemList; navigation, commands, painting, the preview,
+// the map and the Info editors are parts that plug into the seams below. Made on the GUI thread through
+// CreateForm; closing releases it; several can be open at once, each on its own.
+//
+// An explorer thread fills the window through IExplorerListTarget and IExplorerStatusTarget, only while
+// the window lives and shows the thread's state (its state is renewed when it is destroyed, so late
+// results are dropped).
+
+#include "uCustomExplorerForm.h"
+#include "uDirectoryWatcher.h"
+#include "uExplorerFrame.h"
+#include "uExplorerItemList.h"
+#include "uExplorerLayoutRules.h"
+#include "uExplorerThreadTargets.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class IGroupsRepository;
+class IMediaRepository;
+class IPeopleRepository;
+class TDatabaseInfo;
+
+// Section and keys of the window's settings.
+namespace ExplorerSettings {
+inline const QString Section = QStringLiteral("Explorer");
+inline const QString Options = QStringLiteral("Options");
+} // namespace ExplorerSettings
+
+class TExplorerForm : public TCustomExplorerForm,
+                      public ICurrentImageSource,
+                      public IExplorerListTarget,
+                      public IExplorerStatusTarget,
+                      public IDirectoryWatcher,
+                      private IExplorerItemListHost {
+    Q_OBJECT
+public:
+    static inline const QString FormID = QStringLiteral("Explorer");
+    static inline const QString DesignCaption = QStringLiteral("VA Dodozozi");
+
+    explicit TExplorerForm(bool goToLastPath = false, QWidget* parent = nullptr);
+    ~TExplorerForm() override;
+
+    QString GetFormID() const override { return FormID; }
+    QAbstractItemView* GetListView() override;
+    TExplorerFrame& Frame() { return FFrame; }
+    TExplorerItemList& ItemList() { return *FItemList; }
+    bool GoToLastPath() const { return FGoToLastPath; }
+    bool Created() const { return FCreated; }
+
+    // TCustomExplorerForm.
+    QString GetCurrentPath() override { return FCurrentPath.Path; }
+    const TExplorerPath& CurrentPath() const { return FCurrentPath; }
+    void SetPath(const QString& path) override;
+    QImage GetSelectedThumbnail(int width, int height) override;
+    // Navigation is a part of its own; until it is in, these open nothing.
+    void SetPathItem(Zarvik::TPathItem* item) override;
+    void SetNewPathW(const TExplorerPath& path, bool fromTree) override;
+    void SetStringPath(const QString& path, bool fromTree) override;
+    void SetFileToSelect(const QString& fileName) override;
+    void LoadLastPath() override;
+    void NavigateToFile(const QString& fileName) override;
+
+    // ICurrentImageSource.
+    QString GetCurrentImageFileName() override { return FItemList->GetCurrentImageFileName(); }
+
+    // IExplorerListTarget.
+    void BeginListUpdate() override { FItemList->BeginListUpdate(); }
+    void EndListUpdate() override { FItemList->EndListUpdate(); }
+    void AddInfoAboutFile(const TExplorerItemRefs& items) override { FItemList->AddInfoAboutFile(items); }
+    bool AddIcon(const QImage& icon, const TGUID& itemGUID) override {
+        return FItemList->AddIcon(icon, itemGUID);
+    }
+    bool AddBitmap(const QImage& bitmap, const TGUID& itemGUID) override {
+        return FItemList->AddBitmap(bitmap, itemGUID);
+    }
+    bool AddItem(const TGUID& itemGUID, bool inPacket, int position) override;
+    void SetItemToSelect(const TGUID& itemGUID) override { FItemList->SetItemToSelect(itemGUID); }
+    void SetInfoToItem(const TMediaItem& info, const TGUID& itemGUID, bool loaded) override {
+        FItemList->SetInfoToItem(info, itemGUID, loaded);
+    }
+    bool ReplaceBitmap(const QImage& bitmap, const TGUID& itemGUID, bool include, bool bigImage) override {
+        return FItemList->ReplaceBitmap(bitmap, itemGUID, include, bigImage);
+    }
+    bool ReplaceIcon(const QImage& icon, const TGUID& itemGUID, bool include) override {
+        return FItemList->ReplaceIcon(icon, itemGUID, include);
+    }
+    void SetItemEncrypted(const TGUID& itemGUID, bool encrypted) override {
+        FItemList->SetItemEncrypted(itemGUID, encrypted);
+    }
+    bool NeedsBigImage(const TGUID& itemGUID) override { return FItemList->NeedsBigImage(itemGUID); }
+    void SetNewItemGUID(const TGUID& itemGUID) override { FItemList->SetItemToEdit(itemGUID); }
+    // Visible items, copies, sorting and pending refreshes belong to the list's own part; until it is
+    // in they answer empty and change nothing.
+    QStringList GetVisibleItems() override { return {}; }
+    std::unique_ptr<TExplorerFileInfos> CopyItemList() override {
+        return std::make_unique<TExplorerFileInfos>();
+    }
+    void ReSort() override {}
+    void RemovePendingRefresh(const QString& fileName) override;
+
+    // IExplorerStatusTarget: the progress and the loading sign belong to navigation's part; until it
+    // is in they show nothing.
+    void SetStatusText(const QString& text) override;
+    void SetProgressMax(int maximum) override;
+    void SetProgressPosition(int position) override;
+    void SetProgressNormal() override;
+    void SetProgressMarquee() override;
+    void HideProgress() override;
+    void ShowLoadingSign() override;
+    void HideLoadingSign() override;
+    void FinishLoading() override;
+    void GoBackOrHome() override;
+    void ShowPersonsHint(const QString& text, const QString& helpKeyword) override;
+
+    // IDirectoryWatcher: change handling and the end of a watch are parts of their own.
+    void DirectoryChanged(TWachDirectoryClass* sender, const TGUID& watchID, int mode,
+                          const TInfoCallBackDirectoryChangedArray& changes) override;
+    void TerminateWatcher(TWachDirectoryClass* sender, const TGUID& watchID, const QString& folder) override;
+
+    // The list's view options from "Options", the view style and the thumbnail size.
+    TExplorerViewInfo GetViewInfo();
+    // The collection's context and repositories, from the current collection.
+    void LoadCollectionContext();
+    std::shared_ptr<IDBContext> Context() const { return FContext; }
+    // ItemSize and DefaultItemSize from the collection's thumbnail size.
+    void LoadItemSizeFromCollection();
+    void ApplyThumbnailSize();
+    int ItemSize() const { return FItemSize; }
+    int DefaultItemSize() const { return FDefaultItemSize; }
+    int ListViewType() const { return FListViewType; }
+    int InfoPictureSize() override { return FInfoPictureSize; }
+    void SuppressItemPainting() { FItemList->PaintSuppressed = true; }
+    void ResumeItemPainting() { FItemList->PaintSuppressed = false; }
+    // "ShowEXIFMarker" and "Explorer_ShowAttributes" for the painting.
+    bool ShowEXIFMarker() const { return FShowEXIFMarker; }
+    bool ShowAttributes() const { return FShowAttributes; }
+    const QImage& ListBackground() const { return FListBackground; }
+    bool HistogramVisible() const { return FHistogramVisible; }
+    TWachDirectoryClass& FolderWatcher() { return *FFolderWatcher; }
+    const std::vector<std::unique_ptr<TDatabaseInfo>>& Collections() const { return FCollections; }
+
+    // The right panel and its docking.
+    void ShowRightPanel(int tabIndex);
+    void HideRightPanel();
+    TRightPanelDock DockMode() const { return FDock; }
+    void SetDockMode(TRightPanelDock mode);
+    int PreviewTag() const { return FPreviewTag; }
+
+    // Handlers.
+    void TbPreviewClick();
+    void PcTasksChange(int index);
+    void PcRightPreviewChange(int index);
+    void Exit2Click();
+    void FormResize();
+    // The list's selection changed, or the selected item's picture or record did: SelectionInfoRequested.
+    void ListView1SelectItem(int row);
+
+signals:
+    // The selection's info and preview are to be read again (the selection part starts its timer).
+    void SelectionInfoRequested(int row);
+    // The right panel's tabs as they are chosen: the preview and the map start their work here.
+    void PreviewTabShown();
+    void MapTabShown();
+
+protected:
+    void FormCreate() override;
+    void ApplyStyle() override;
+    void ApplySettings() override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // IExplorerItemListHost.
+    TThreadForm* OwnerForm() override { return this; }
+    std::shared_ptr<IDBContext> CollectionContext() override { return FContext; }
+    TExplorerViewInfo CurrentViewInfo() override { return GetViewInfo(); }
+
+    void ApplyStoredLayout();
+    void ApplyRightPanelWidth();
+    void UpdateMinimumWidth();
+    void PaintListBackground();
+    void SaveSettingsOnDestroy();
+    void SplLeftPanelMoved();
+    void SplRightPanelMoved();
+
+    TExplorerFrame FFrame;
+    TExplorerItemList* FItemList = nullptr;
+    bool FGoToLastPath;
+    bool FCreated = false;
+    bool FFirstShowPending = false;
+    TExplorerPath FCurrentPath;
+    std::shared_ptr<IDBContext> FContext;
+    std::shared_ptr<IPeopleRepository> FPeopleRepository;
+    std::shared_ptr<IGroupsRepository> FGroupsRepository;
+    std::shared_ptr<IMediaRepository> FMediaRepository;
+    std::vector<std::unique_ptr<TDatabaseInfo>> FCollections;
+    std::unique_ptr<TWachDirectoryClass> FFolderWatcher;
+    QStringList FChangedFiles; // files changed while the list loads
+    QStringList FPlaces;
+    TRightPanelDock FDock = TRightPanelDock::Fill;
+    int FLastWidth = 0;
+    int FLastListWidth = 0;
+    int FLastLeftWidth = 0;
+    int FItemSize = 0;
+    int FDefaultItemSize = 0;
+    int FListViewType = ExplorerViewThumbnails;
+    int FInfoPictureSize = 0;
+    int FPreviewTag = 1; // negative while the preview button is down
+    int FSearchTag = 1;  // negative while the search tab is offered
+    int FLeftTabIndex = 0;
+    int FRightTabIndex = 0;
+    bool FHistogramVisible = true;
+    bool FShowStatusBar = false;
+    bool FShowEXIFMarker = false;
+    bool FShowAttributes = true;
+    QImage FListBackground;
+};
