@@ -4,6 +4,7 @@
 #include "UnitBitmapImageList.h"
 #include "WaitSupport.h"
 #include "uDBListView.h"
+#include "uExplorerUpdateManager.h"
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -342,6 +343,34 @@ TEST_F(ExplorerItemList, TheViewerGetsTheVisibleImagesAndTheSelectionItsThumbnai
     Select({1, 2});
     const QImage several = FWindow->GetSelectedThumbnail(100, 100);
     EXPECT_EQ(several.size(), QSize(FWindow->InfoPictureSize() + 3, FWindow->InfoPictureSize() + 3));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExplorerItemList, ReloadsGoThroughTheQueueForImagesAndANewThreadForFiles) {
+    const QList<TGUID> guids = Packet({{QStringLiteral("Trips"), EXPLORER_ITEM_FOLDER},
+                                       {QStringLiteral("a.jpg"), EXPLORER_ITEM_IMAGE},
+                                       {QStringLiteral("c.txt"), EXPLORER_ITEM_FILE}});
+    TExplorerUpdateManager& manager = ExplorerUpdateManager();
+    List().UpdateItem(0, false); // folders are not reloaded
+    List().ReloadItemByName(QStringLiteral("/pics/nothing.jpg"), false);
+    EXPECT_EQ(FWindow->ThreadCount(), 0);
+    EXPECT_EQ(manager.IsRunning(FWindow.get(), ExplorerNotifyImageInfo), 0);
+
+    List().ReloadItemByName(QStringLiteral("/pics/a.jpg"), true);
+    EXPECT_EQ(manager.IsRunning(FWindow.get(), ExplorerNotifyImageInfo), 1);
+    ASSERT_TRUE(ProcessEventsUntil([this] { return FWindow->ThreadCount() == 0; }));
+
+    List().UpdateItem(2, false);
+    EXPECT_EQ(FWindow->ThreadCount(), 1);
+    ASSERT_TRUE(ProcessEventsUntil([this] { return FWindow->ThreadCount() == 0; }));
+
+    Select({0, 1, 2});
+    List().Refresh1Click(); // the folder and the image; the file is not refreshed here
+    EXPECT_EQ(FWindow->ThreadCount(), 2);
+    ASSERT_TRUE(ProcessEventsUntil([this] { return FWindow->ThreadCount() == 0; }));
 }
 
 } // namespace
