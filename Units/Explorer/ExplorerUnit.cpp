@@ -138,6 +138,7 @@ void TExplorerForm::FormCreate() {
     list.setMinimumWidth(ExplorerListMinWidth);
     list.setMinimumHeight(100);
     list.viewport()->installEventFilter(this);
+    list.installEventFilter(this);
     list.setVerticalScrollMode(AppSettings().ReadBool(ExplorerSettings::Options, KeySmoothScrolling, true)
                                    ? QAbstractItemView::ScrollPerPixel
                                    : QAbstractItemView::ScrollPerItem);
@@ -256,6 +257,9 @@ void TExplorerForm::ApplySettings() {
 }
 
 bool TExplorerForm::eventFilter(QObject* watched, QEvent* event) {
+    // Seen before the list lays itself out again: the viewport still has its old size.
+    if (FItemList && watched == FFrame.ElvMain && event->type() == QEvent::Resize)
+        FFocusedVisibleBeforeResize = IsFocusedVisible();
     // The background picture sits at the list's bottom-right corner, under the items.
     if (FItemList && watched == FFrame.ElvMain->viewport() && event->type() == QEvent::Paint &&
         !FListBackground.isNull()) {
@@ -372,8 +376,12 @@ void TExplorerForm::TbPreviewClick() {
 void TExplorerForm::PcTasksChange(int index) {
     FLeftTabIndex = index;
     AppSettings().WriteInteger(ExplorerSettings::Section, KeyLeftPanelTabIndex, index);
-    if (index == 2)
+    if (index == 0)
+        emit ExplorerTabShown();
+    else if (index == 2)
         FFrame.VleExif->resizeRowsToContents();
+    else if (index == 3)
+        emit SearchTabShown();
 }
 
 void TExplorerForm::PcRightPreviewChange(int index) {

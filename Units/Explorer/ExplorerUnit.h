@@ -150,6 +150,9 @@ public:
     TRightPanelDock DockMode() const { return FDock; }
     void SetDockMode(TRightPanelDock mode);
     int PreviewTag() const { return FPreviewTag; }
+    // Whether the focused item lay in the visible area just before the list's last resize (the list's
+    // resize handling brings it back into view).
+    bool FocusedVisibleBeforeResize() const { return FFocusedVisibleBeforeResize; }
 
     // Handlers.
     void TbPreviewClick();
@@ -163,6 +166,9 @@ public:
 signals:
     // The selection's info and preview are to be read again (the selection part starts its timer).
     void SelectionInfoRequested(int row);
+    // The left tabs as they are chosen: the folder tree follows the place, the search tab sets itself up.
+    void ExplorerTabShown();
+    void SearchTabShown();
     // The right panel's tabs as they are chosen: the preview and the map start their work here.
     void PreviewTabShown();
     void MapTabShown();
@@ -220,4 +226,5 @@ private:
     bool FShowEXIFMarker = false;
     bool FShowAttributes = true;
     QImage FListBackground;
+    bool FFocusedVisibleBeforeResize = false;
 };

@@ -374,3 +374,21 @@ TEST_F(ExplorerItemList, ReloadsGoThroughTheQueueForImagesAndANewThreadForFiles)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExplorerItemList, TheListNotesWhetherTheFocusedItemWasVisibleBeforeItsResize) {
+    FWindow->show();
+    Packet({{QStringLiteral("a.jpg"), EXPLORER_ITEM_IMAGE}, {QStringLiteral("b.jpg"), EXPLORER_ITEM_IMAGE}});
+    QCoreApplication::processEvents();
+    Selection().setCurrentIndex(Model().index(0), QItemSelectionModel::ClearAndSelect);
+    FWindow->resize(FWindow->width(), FWindow->height() - 20);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FWindow->FocusedVisibleBeforeResize());
+    Selection().setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    FWindow->resize(FWindow->width(), FWindow->height() - 20);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(FWindow->FocusedVisibleBeforeResize());
+}
+
+} // namespace
