@@ -59,12 +59,25 @@ constexpr int DefaultSearchPanelWidth = 210;
 constexpr int ListBackgroundSize = 150;
 constexpr int ListBackgroundAlpha = 220;
 
+std::function<void()>& PrivateFoldersLoader() {
+    static std::function<void()> loader = [] { TPrivateHelper::Instance().StartLoading(); };
+    return loader;
+}
+
 void StartPrivateFoldersOnce() {
     static std::once_flag started;
-    std::call_once(started, [] { TPrivateHelper::Instance().StartLoading(); });
+    std::call_once(started, [] {
+        if (PrivateFoldersLoader())
+            PrivateFoldersLoader()();
+    });
 }
 
 } // namespace
+
+std::function<void()> SetPrivateFoldersLoader(std::function<void()> loader) {
+    std::swap(PrivateFoldersLoader(), loader);
+    return loader;
+}
 
 TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
     : TCustomExplorerForm(parent), FGoToLastPath(goToLastPath) {
@@ -87,7 +100,9 @@ TExplorerForm::~TExplorerForm() {
     }
     FChangedFiles.clear();
     FPlaces.clear();
-    SaveSettingsOnDestroy();
+    // A window whose creation failed has no layout of its own to keep.
+    if (FCreated)
+        SaveSettingsOnDestroy();
     UnRegisterMainForm(this);
     // The item list goes before the list view it shows on.
     FItemList->Model().ClearAll();

@@ -18,12 +18,19 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 
 class IGroupsRepository;
 class IMediaRepository;
 class IPeopleRepository;
 class TDatabaseInfo;
+
+// What the first explorer window of the process starts: the background loading of the folders that
+// hold private pictures. Returns the loader it replaces; tests that must not share that state replace
+// it before their first window.
+std::function<void()> SetPrivateFoldersLoader(std::function<void()> loader);
 
 // Section and keys of the window's settings.
 namespace ExplorerSettings {

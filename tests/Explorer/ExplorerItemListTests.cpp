@@ -22,14 +22,19 @@ QImage Picture(int size) {
 
 class ExplorerItemList : public TPlacesTest {
 protected:
+    // The private folders load once per process: a test's collection must not leave them loaded for
+    // the next test's.
     void SetUp() override {
         TPlacesTest::SetUp();
+        FSavedLoader = SetPrivateFoldersLoader({});
         FWindow = MakeForm<TExplorerForm>();
     }
     void TearDown() override {
         FWindow.reset();
+        SetPrivateFoldersLoader(FSavedLoader);
         TPlacesTest::TearDown();
     }
+    std::function<void()> FSavedLoader;
     TExplorerItemList& List() { return FWindow->ItemList(); }
     TExplorerItemModel& Model() { return List().Model(); }
 

@@ -25,10 +25,18 @@ namespace {
 
 class ExplorerWindow : public TExplorerThreadTest {
 protected:
+    // The private folders load once per process: a test's collection must not leave them loaded for
+    // the next test's.
+    void SetUp() override {
+        TExplorerThreadTest::SetUp();
+        FSavedLoader = SetPrivateFoldersLoader({});
+    }
     void TearDown() override {
         FExplorer.reset();
+        SetPrivateFoldersLoader(FSavedLoader);
         TExplorerThreadTest::TearDown();
     }
+    std::function<void()> FSavedLoader;
     void MakeFile(const QString& name) {
         QFile file(Path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
