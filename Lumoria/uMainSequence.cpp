@@ -4,6 +4,7 @@
 #include "uExceptions.h"
 #include "uLogger.h"
 #include "uLumoriaApplication.h"
+#include "uMessageLoop.h"
 #include "uPortableStore.h"
 #include "uRuntime.h"
 #include "uTimeTraces.h"
@@ -130,7 +131,7 @@ int RunSteps(const QStringList& params, const TMainSequenceServices& services,
     int exitCode = 0;
     // Only the form manager ends the message loop; without one there is nothing to wait for.
     if (hasFormManager)
-        exitCode = QCoreApplication::exec();
+        exitCode = RunMessageLoop();
 
     if (ApplicationClosing())
         Call(services.WaitForLoaders);

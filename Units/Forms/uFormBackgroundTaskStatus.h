@@ -50,7 +50,6 @@ private:
 
 // Start-up, with RegisterFormInterfaces: the window under its interface.
 void RegisterBackgroundTaskStatusForm(TFormInterfaces& registry);
-// The collection upgrade's status windows and splash closing through the registry. Not installed at
-// start-up yet: with it, a program asked to close while it upgrades or creates a collection did not
-// end (the uninstaller's run keeping the collection waited on it).
+// Start-up, with RegisterFormInterfaces: the collection upgrade's status windows and splash closing
+// through the registry.
 void InstallCollectionUpgradeWindows(TFormInterfaces& registry);

@@ -6,6 +6,7 @@
 #include "uExceptions.h"
 #include "uLogger.h"
 #include "uMessageBoxDB.h"
+#include "uMessageLoop.h"
 #include "uProgramStatistics.h"
 #include "uRuntime.h"
 #include "uSettings.h"
@@ -16,7 +17,6 @@
 #include "uUpdateCheck.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -233,7 +233,7 @@ void TFormManager::ExitApplication() {
 
     TheFormManager = nullptr;
     StartTerminateGuard();
-    QCoreApplication::exit(0);
+    ExitMessageLoop(0);
 
     MarkApplicationStopped();
     EventLog(QStringLiteral(":TFormManager::ExitApplication()/OK..."));

@@ -31,6 +31,7 @@ void RegisterFormInterfaces(TFormInterfaces& registry) {
     SetActionProgressFactory(CreateProgressWindowInterface);
     RegisterAddingImageForm(registry);
     RegisterBackgroundTaskStatusForm(registry);
+    InstallCollectionUpgradeWindows(registry);
     RegisterPreviewSettingsForm(registry);
     RegisterSelectDuplicateDirectoriesForm(registry);
     SetCollectionMaintenance(std::make_shared<TCollectionMaintenance>());

@@ -7,6 +7,7 @@
 #include "uFormManager.h"
 #include "uLogger.h"
 #include "uMessageBoxDB.h"
+#include "uMessageLoop.h"
 #include "uRuntime.h"
 #include "uSharedMemory.h"
 #include "uSingleInstance.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QtEndian>
@@ -130,12 +130,13 @@ void ReportHandOverException(const std::exception& e) {
 }
 
 // A close request that arrives while the program still starts (events served before the message loop
-// runs) waits for the loop: the shutdown's exit before it would be lost and the program keep running.
+// runs, or by a modal window of the start such as the collection upgrade's status) waits for the loop:
+// a shutdown inside the start would wait for the very work the start is waiting for.
 void CloseFormManagerInLoop() {
     TFormManager* manager = FormManager();
     if (!manager)
         return;
-    if (QThread::currentThread()->loopLevel() == 0) {
+    if (!MessageLoopRunning()) {
         QTimer::singleShot(CloseRetryMs, manager, CloseFormManagerInLoop);
         return;
     }

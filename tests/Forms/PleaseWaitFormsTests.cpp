@@ -4,12 +4,17 @@
 #include "../Database/RepositoryTestSupport.h"
 #include "FormsTestSupport.h"
 #include "ScreenshotSupport.h"
+#include "SettingsTestSupport.h"
 #include "uDBManager.h"
 #include "uDBScheme.h"
 #include "uFormAddingImage.h"
 #include "uFormBackgroundTaskStatus.h"
+#include "uFormManager.h"
 #include "uMediaItem.h"
+#include "uMessageLoop.h"
+#include "uRuntime.h"
 #include "uSQLiteConnection.h"
+#include "uSingleInstanceHandOver.h"
 #include "uUpdaterStorage.h"
 
 #include <QApplication>
@@ -22,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -120,6 +127,51 @@ TEST(BackgroundTaskStatusForm, ShowsTheProgressOfAnUpgradeAndIsClosedByIt) {
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(RunUpgradeWithTheStatusWindow(file)), testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// In a child: a close request (the uninstaller's) that arrives while a copy just started makes its
+// collection behind the status window waits for the start, then ends the program's message loop.
+int RunCloseWhileTheStartMakesTheCollection(const QString& fileName) {
+    static TFormInterfaces registry;
+    RegisterBackgroundTaskStatusForm(registry);
+    InstallCollectionUpgradeWindows(registry);
+    TScopedSettingsFiles settings;
+    const auto manager = MakeForm<TFormManager>();
+    bool asked = false;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<TFormBackgroundTaskStatus*>(widget) && widget->isVisible() && !asked) {
+                asked = true;
+                HandleCopyData(HandOverCloseID, QString());
+            }
+    });
+    watch.start();
+    const bool created = TDBScheme::CreateCollection(fileName);
+    watch.stop();
+    if (!created || !asked)
+        return 2;
+    // The start went on to its end: the collection is whole, the program not yet closing.
+    if (TDBScheme::GetCollectionVersion(fileName) != 3 || ApplicationClosing() || FormManager() == nullptr)
+        return 3;
+    // A lost end would wait for ever.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        std::_Exit(9);
+    }).detach();
+    if (RunMessageLoop() != 0)
+        return 4;
+    return ApplicationClosing() && FormManager() == nullptr ? 0 : 5;
+}
+
+TEST(BackgroundTaskStatusForm, ACloseRequestWhileTheStartMakesTheCollectionEndsTheProgram) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("New.lumoria"));
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(RunCloseWhileTheStartMakesTheCollection(file)), testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);
 }
 

@@ -346,7 +346,7 @@ TEST(FormRegistration, RegistersThePromptTheSingleItemWindowAndTheFileDialogs) {
     EXPECT_TRUE(registry.IsRegistered<IFormCollectionPreviewSettings>());
     EXPECT_TRUE(registry.IsRegistered<IFormSelectDuplicateDirectories>());
     EXPECT_NE(CollectionMaintenance(), nullptr);
-    SetCollectionUpgradeUI(previousUpgradeUI);
+    EXPECT_NE(SetCollectionUpgradeUI(previousUpgradeUI), nullptr) << "the upgrade shows its status window";
     SetCollectionMaintenance(nullptr);
     EXPECT_TRUE(registry.IsRegistered<IRequestPasswordForm>());
     EXPECT_TRUE(registry.IsRegistered<IEncryptForm>());
