@@ -4,10 +4,17 @@
 #include "uThreadForm.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
 constexpr qint64 ReorderIntervalMs = 1000;
+
+qint64 SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
@@ -22,9 +29,9 @@ TExplorerNotifyInfo::TExplorerNotifyInfo(TThreadForm* owner, QString itemGUIDTex
 
 TExplorerUpdateManager::TExplorerUpdateManager() : TExplorerUpdateManager(&StartExplorerThread) {}
 
-TExplorerUpdateManager::TExplorerUpdateManager(TStarter starter) : FStarter(std::move(starter)) {
-    FLastReorder.start();
-}
+TExplorerUpdateManager::TExplorerUpdateManager(TStarter starter, TClock clock)
+    : FStarter(std::move(starter)), FClock(clock ? std::move(clock) : TClock(&SteadyMilliseconds)),
+      FLastReorder(FClock()) {}
 
 int TExplorerUpdateManager::ModeOfKind(int kind) {
     switch (kind) {
@@ -98,8 +105,9 @@ std::unique_ptr<TExplorerNotifyInfo> TExplorerUpdateManager::DeQueue(TThreadForm
     bool reorder = false;
     {
         std::lock_guard lock(FLock);
-        if (FLastReorder.elapsed() > ReorderIntervalMs) {
-            FLastReorder.restart();
+        const qint64 now = FClock();
+        if (now - FLastReorder > ReorderIntervalMs) {
+            FLastReorder = now;
             reorder = true;
         }
     }

@@ -9,7 +9,6 @@
 
 #include <QStringList>
 
-#include <QElapsedTimer>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,9 +51,11 @@ public:
     using TStarter = std::function<void(TExplorerNotifyInfo& notice)>;
     // Worker side, blocking: the window's visible item GUID texts, or nothing when the window is gone.
     using TVisibleItems = std::function<std::optional<QStringList>()>;
+    // Milliseconds on a clock that never goes back; the default one is the steady clock.
+    using TClock = std::function<qint64()>;
 
     TExplorerUpdateManager();
-    explicit TExplorerUpdateManager(TStarter starter);
+    explicit TExplorerUpdateManager(TStarter starter, TClock clock = {});
     TExplorerUpdateManager(const TExplorerUpdateManager&) = delete;
     TExplorerUpdateManager& operator=(const TExplorerUpdateManager&) = delete;
 
@@ -86,8 +87,9 @@ private:
     std::recursive_mutex FLock;
     std::vector<std::unique_ptr<TExplorerNotifyInfo>> FQueue;
     std::vector<TExplorerWindowThreads> FThreads;
-    QElapsedTimer FLastReorder;
     TStarter FStarter;
+    TClock FClock;
+    qint64 FLastReorder = 0; // on FClock
 };
 
 // The process-wide manager, made on first use.

@@ -6,8 +6,6 @@
 #include "uRuntime.h"
 #include "uThreadForm.h"
 
-#include <QThread>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,9 +136,11 @@ protected:
     }
 
     QStringList Started;
+    qint64 Now = 0; // the manager's clock, in milliseconds
     TExplorerUpdateManager FManager{[this](TExplorerNotifyInfo& notice) {
-        Started << QStringLiteral("%1 %2").arg(notice.ItemGUIDText).arg(notice.Kind);
-    }};
+                                        Started << QStringLiteral("%1 %2").arg(notice.ItemGUIDText).arg(notice.Kind);
+                                    },
+                                    [this] { return Now; }};
     TFormPtr<TWindow> FFirst;
     TFormPtr<TWindow> FSecond;
 };
@@ -213,12 +213,18 @@ TEST_F(ExplorerUpdateQueue, VisibleItemsGoFirstAndAReorderingToTheEndStillTakes)
     FManager.MarkRunning(FFirst.get(), ExplorerNotifyImageInfo);
     for (const char* name : {"a", "b", "c"})
         FManager.QueueNotify(Notice(FFirst.get(), name, ExplorerNotifyImageInfo));
-    QThread::msleep(1100); // the reordering runs at most once a second
     int asked = 0;
     const auto visible = [&asked]() -> std::optional<QStringList> {
         ++asked;
         return QStringList{"c", "b", "a"};
     };
+    Now = 1000; // the reordering runs at most once a second: not yet
+    auto unordered = FManager.DeQueue(FFirst.get(), FFirst->GetStateID(), ExplorerNotifyImageInfo, false, visible);
+    ASSERT_NE(unordered, nullptr);
+    EXPECT_EQ(unordered->ItemGUIDText, "a");
+    EXPECT_EQ(asked, 0);
+    FManager.QueueNotify(Notice(FFirst.get(), "a", ExplorerNotifyImageInfo));
+    Now = 1001;
     auto first = FManager.DeQueue(FFirst.get(), FFirst->GetStateID(), ExplorerNotifyImageInfo, false, visible);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->ItemGUIDText, "c");
@@ -226,6 +232,12 @@ TEST_F(ExplorerUpdateQueue, VisibleItemsGoFirstAndAReorderingToTheEndStillTakes)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->ItemGUIDText, "b"); // reordered once: the order stays
     EXPECT_EQ(asked, 1);
+    Now = 2002;
+    FManager.QueueNotify(Notice(FFirst.get(), "c", ExplorerNotifyImageInfo));
+    auto third = FManager.DeQueue(FFirst.get(), FFirst->GetStateID(), ExplorerNotifyImageInfo, false, visible);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->ItemGUIDText, "c"); // a second later it reorders again
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(ExplorerUpdateQueue, NoticesAreNeverMerged) {
