@@ -3,10 +3,14 @@
 #include "PlacesTestSupport.h"
 #include "WaitSupport.h"
 #include "Zarvik.PathProviders.Init.h"
+#include "uBitmap.h"
+#include "uExifData.h"
+#include "uExifUtils.h"
 #include "uExplorerListings.h"
 #include "uExplorerProvidersInit.h"
 #include "uExplorerThread.h"
 #include "uFileAssociations.h"
+#include "uJPEGImage.h"
 #include "uPeopleRepository.h"
 #include "uPhotoShelf.h"
 #include "uRuntime.h"
@@ -16,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -71,6 +77,42 @@ TEST_F(ExplorerListings, StarDotFindsTheNamesWithoutExtension) {
     EXPECT_EQ(Search("*."), (QStringList{"noext"}));
 }
 
+TEST_F(ExplorerListings, AnImageSearchAlsoMatchesThePicturesCommentKeywordsAndGroups) {
+    const auto writeJpeg = [this](const QString& name, const std::function<void(TExifData&)>& tag) {
+        QImage pixels(16, 16, QImage::Format_BGR888);
+        pixels.fill(Qt::gray);
+        TJPEGImage jpeg;
+        ASSERT_TRUE(jpeg.Assign(TBitmap(pixels)));
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpeg.Bytes());
+        file.close();
+        TExifData exif;
+        exif.LoadFromFile(file.fileName());
+        tag(exif);
+        exif.SaveToFile(file.fileName());
+    };
+    writeJpeg("comment.jpg", [](TExifData& exif) { exif.SetComments(QStringLiteral("Sunset at the BEACH")); });
+    writeJpeg("keywords.jpg", [](TExifData& exif) { exif.SetXPKeywords(QStringLiteral("dog;beach")); });
+    writeJpeg("grouped.jpg", [](TExifData& exif) {
+        SetXMPGroups(exif.XMPPacket(), QStringLiteral("${7}[#Beach trip#]"));
+    });
+    writeJpeg("other.jpg", [](TExifData& exif) { exif.SetComments(QStringLiteral("mountains")); });
+    MakeFile("beach.txt");
+    MakeFile("notes.txt");
+    const struct {
+        int Mode;
+        QStringList Found;
+    } cases[] = {
+        {ExplorerModeImageSearch, {"beach.txt", "comment.jpg", "grouped.jpg", "keywords.jpg"}},
+        {ExplorerModeFileSearch, {"beach.txt"}},
+    };
+    for (const auto& test : cases) {
+        NewWindow();
+        EXPECT_EQ(Search("beach", test.Mode), test.Found) << test.Mode;
+    }
+}
+
 TEST_F(ExplorerListings, ALinkLoopEnds) {
     MakeFile("sub/zz.txt");
     ASSERT_TRUE(QFile::link(FFolder.path(), Path("sub/loop")));
@@ -82,6 +124,35 @@ TEST_F(ExplorerListings, AnUnresolvedGroupPathEndsInTheNotFoundBox) {
     Run(PlaceRequest(Path("no such group"), ExplorerModeGroup));
     ASSERT_EQ(FBoxes->Texts().size(), 1);
     EXPECT_TRUE(FBoxes->Texts()[0].contains("not found")) << FBoxes->Texts()[0].toStdString();
+}
+
+TEST_F(ExplorerListings, NetworkPlacesListNothingHereAndAFailingOneSaysSoAndGoesBack) {
+    const struct {
+        int Mode;
+        QString Folder;
+        QString Status;
+        QString Error; // the box's text, none when empty
+    } cases[] = {
+        {ExplorerModeNetwork, QString(), QStringLiteral("Scanning network..."), QString()},
+        {ExplorerModeWorkgroup, QStringLiteral("NOGROUP"), QStringLiteral("Scanning workgroup"),
+         QStringLiteral("Error opening network \"NOGROUP\"!")},
+        {ExplorerModeComputer, QStringLiteral("\\\\nohost"), QStringLiteral("Opening computer"),
+         QStringLiteral("Error opening computer \"\\\\nohost\"!")},
+    };
+    for (const auto& test : cases) {
+        NewWindow();
+        FBoxes->Requests.clear();
+        Run(PlaceRequest(test.Folder, test.Mode));
+        EXPECT_TRUE(FWindow->ByName.empty()) << test.Mode;
+        EXPECT_TRUE(FWindow->Calls.contains(QStringLiteral("Status '%1'").arg(test.Status))) << test.Mode;
+        if (test.Error.isEmpty()) {
+            EXPECT_TRUE(FBoxes->Texts().isEmpty()) << test.Mode;
+            EXPECT_FALSE(FWindow->Calls.contains("GoBackOrHome")) << test.Mode;
+        } else {
+            EXPECT_EQ(FBoxes->Texts(), QStringList{test.Error}) << test.Mode;
+            EXPECT_TRUE(FWindow->Calls.contains("GoBackOrHome")) << test.Mode;
+        }
+    }
 }
 
 TEST_F(ExplorerListings, ThePersonsHintShowsOnlyForAnEmptyList) {

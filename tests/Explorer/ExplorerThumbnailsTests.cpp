@@ -2,6 +2,7 @@
 #include "ExplorerThreadTestSupport.h"
 #include "PlacesTestSupport.h"
 #include "WaitSupport.h"
+#include "uCryptFileFormat.h"
 #include "uDBFiles.h"
 #include "uDBThreadManager.h"
 #include "uExplorerFolderImages.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -118,6 +120,23 @@ TEST_F(ExplorerThumbnails, ACollectionItemShowsItsStoredThumbnailAndInformation)
     EXPECT_EQ(FWindow->Bitmaps[0].Size, QSize(120, 90));
     EXPECT_FALSE(FWindow->Bitmaps[0].BigImage);
     EXPECT_TRUE(Near(FWindow->Bitmaps[0].Picture.pixel(60, 45), Red));
+}
+
+TEST_F(ExplorerThumbnails, AnEncryptedPictureWithoutItsPasswordGetsInformationOnly) {
+    QBuffer plain;
+    plain.setData(ColorJpeg(64, 48, Green));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    QBuffer secret;
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(EncryptStreamV3(plain, secret, QStringLiteral("a password nobody gave")));
+    Write("secret.jpg", secret.data());
+    Write("open.jpg", ColorJpeg(64, 48, Green));
+    Run(Request(FFolder.path(), View()));
+    ASSERT_EQ(FWindow->Infos.size(), 2);
+    for (const auto& info : FWindow->Infos)
+        EXPECT_EQ(info.Encrypted, info.Name == "secret.jpg") << info.Name.toStdString();
+    ASSERT_EQ(FWindow->Bitmaps.size(), 1);
+    EXPECT_EQ(FWindow->Bitmaps[0].Name, "open.jpg");
 }
 
 TEST_F(ExplorerThumbnails, OtherViewsGetNoThumbnailsAndNoInformation) {

@@ -40,6 +40,7 @@ public:
         QString Name;
         qint32 ID = 0;
         QString Comment;
+        bool Encrypted = false;
     };
     QList<TInfoCall> Infos; // SetInfoToItem, in order
 
@@ -86,7 +87,7 @@ public:
         Record(QStringLiteral("SetItemToSelect"));
     }
     void SetInfoToItem(const TMediaItem& info, const TGUID& guid, bool) override {
-        Infos.append({NameOf(guid), info.ID, info.Comment});
+        Infos.append({NameOf(guid), info.ID, info.Comment, info.Encrypted});
         Record(QStringLiteral("SetInfoToItem"));
     }
     bool ReplaceBitmap(const QImage& bitmap, const TGUID& guid, bool, bool bigImage) override {

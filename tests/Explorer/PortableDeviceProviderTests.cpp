@@ -1,8 +1,10 @@
+#include "ExplorerThreadTestSupport.h"
 #include "PlacesTestSupport.h"
 #include "Zarvik.PathProviders.Init.h"
 #include "Zarvik.PathProviders.MyComputer.h"
 #include "uDevicePaths.h"
 #include "uExplorerPortableDeviceProvider.h"
+#include "uExplorerThread.h"
 #include "uExplorerProvidersInit.h"
 #include "uFileAssociations.h"
 #include "uNeighbourServices.h"
@@ -317,6 +319,57 @@ TEST_F(PortableDeviceProvider, DeletesAfterTheQuestionUnlessSilent) {
     FCamera->FailDeletes = false;
     TPathItemCollection none;
     EXPECT_FALSE(FProvider.ExecuteFeature(nullptr, none, PATH_FEATURE_DELETE, &silent));
+}
+
+// The explorer thread lists a device and a device folder through the provider.
+class PortableDeviceListing : public TExplorerThreadTest {
+protected:
+    void SetUp() override {
+        TExplorerThreadTest::SetUp();
+        RegisterPathProviders();
+        RegisterExplorerProviders();
+        auto camera = std::make_shared<TFakeDevice>("Camera", "usb:001", TPortableDeviceType::StillCamera);
+        camera->Objects = {
+            Object("s1", "", "Card", TPortableItemType::Storage),
+            Object("f1", "s1", "DCIM", TPortableItemType::Folder),
+            Object("i1", "f1", "a.jpg", TPortableItemType::Image),
+            Object("i2", "f1", "notes.txt", TPortableItemType::File),
+        };
+        SetDeviceManagerFactory([camera] {
+            return std::make_shared<TFakeManager>(std::vector<std::shared_ptr<TFakeDevice>>{camera});
+        });
+    }
+    void TearDown() override {
+        SetDeviceManagerFactory({});
+        PortableItemNameCache().ClearDeviceCache("usb:001");
+        TExplorerThreadTest::TearDown();
+    }
+};
+
+TEST_F(PortableDeviceListing, ADeviceAndItsFoldersAreListedAndAVanishedFolderListsNothing) {
+    const struct {
+        int Mode;
+        QString Folder;
+        QStringList Listed;
+    } cases[] = {
+        {ExplorerModeDevice, QStringLiteral("Devices\\Camera"), {QStringLiteral("Devices\\Camera\\Card")}},
+        {ExplorerModeDeviceFolder,
+         QStringLiteral("Devices\\Camera\\Card\\DCIM"),
+         {QStringLiteral("Devices\\Camera\\Card\\DCIM\\a.jpg"),
+          QStringLiteral("Devices\\Camera\\Card\\DCIM\\notes.txt")}},
+        {ExplorerModeDeviceFolder, QStringLiteral("Devices\\Camera\\Card\\Gone"), {}},
+    };
+    for (const auto& test : cases) {
+        NewWindow();
+        Run(Request(test.Folder, TExplorerViewInfo(), test.Mode));
+        QStringList listed;
+        for (const auto& [name, item] : FWindow->ByName)
+            listed << name;
+        listed.sort();
+        EXPECT_EQ(listed, test.Listed) << test.Folder.toStdString();
+        EXPECT_EQ(FWindow->Calls.contains(QStringLiteral("Status 'Loading camera images'")), !test.Listed.isEmpty())
+            << test.Folder.toStdString();
+    }
 }
 
 } // namespace
