@@ -111,16 +111,17 @@ inline QStringList MakePhotoFiles(const QTemporaryDir& folder, int count, QImage
     return files;
 }
 
-// vipsthumbnail --size 200 over the files, `processes` processes at once (VIPS_CONCURRENCY=1), each over
-// an equal share; the seconds all took.
-inline double RunVips(const QStringList& files, const QString& outFolder, int processes, bool& ok) {
+// vipsthumbnail --size <size> over the files, `processes` processes at once (VIPS_CONCURRENCY=1), each
+// over an equal share; the seconds all took.
+inline double RunVips(const QStringList& files, const QString& outFolder, int processes, bool& ok,
+                      int size = 200) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
     std::vector<std::unique_ptr<QProcess>> running;
     QElapsedTimer timer;
     timer.start();
     for (int p = 0; p < processes; ++p) {
-        QStringList arguments{QStringLiteral("--size"), QStringLiteral("200"), QStringLiteral("-o"),
+        QStringList arguments{QStringLiteral("--size"), QString::number(size), QStringLiteral("-o"),
                               outFolder + QStringLiteral("/%s.jpg[Q=75]")};
         for (int i = p; i < files.size(); i += processes)
             arguments.append(files[i]);

@@ -7,11 +7,13 @@
 // qt_ms, ratio (ours / Qt's), sync_calls and sync_ms (the synchronised calls of one listing and the
 // time spent inside them on the GUI thread), wait_ms (the worker's whole time in those calls). Goal: ratio at
 // most 3. Run in Release, through LumoriaSandboxRun.
+#include "BenchExplorerStatus.h"
 #include "BenchFolders.h"
 
 #include "uExplorerThread.h"
 #include "uFileAssociations.h"
 #include "uNeighbourServices.h"
+#include "uRuntime.h"
 #include "uThreadForm.h"
 #include "uTranslate.h"
 
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,7 +38,7 @@ double Median(std::vector<double> values) {
 }
 
 // Keeps what the explorer's list keeps, answers the rest with nothing.
-class TBareExplorerWindow : public TThreadForm, public IExplorerListTarget, public IExplorerStatusTarget {
+class TBareExplorerWindow : public TThreadForm, public IExplorerListTarget, public TSilentExplorerStatus {
 public:
     QString GetFormID() const override { return QStringLiteral("BenchExplorer"); }
 
@@ -92,17 +95,6 @@ public:
     void SetNewItemGUID(const TGUID&) override {}
     void RemovePendingRefresh(const QString&) override {}
 
-    void SetStatusText(const QString&) override {}
-    void SetProgressMax(int) override {}
-    void SetProgressPosition(int) override {}
-    void SetProgressNormal() override {}
-    void SetProgressMarquee() override {}
-    void HideProgress() override {}
-    void ShowLoadingSign() override {}
-    void HideLoadingSign() override {}
-    void FinishLoading() override {}
-    void GoBackOrHome() override {}
-    void ShowPersonsHint(const QString&, const QString&) override {}
 
 private:
     bool TakePicture(const QImage& picture, const TGUID& guid) {
@@ -221,6 +213,9 @@ int main(int argc, char** argv) {
     // No language: the texts stay as written.
     SetLanguageLoader(TLanguageLoader());
     SetFileAssociations(TFileAssociations::SharedInstance());
+    // The thumbnail benches decode pictures on the explorer's pool, sized from the processors.
+    RegisterBasicPictureFormats();
+    SetProcessorCount(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,0 +1,188 @@
+// The explorer's thumbnails against vipsthumbnail, with equal parallelism on both sides: the explorer's
+// pool has 4 workers on a machine of at least 4 processors, so vips runs as 4 processes at once
+// (VIPS_CONCURRENCY=1), each over a quarter of the files.
+// (a) N different photo-like 4000 x 3000 JPEGs (LUMORIA_BENCH_PICTURES, 500 by default) not in the
+// collection, listed by a mode-0 thread in the thumbnails view at the collection's own thumbnail size
+// (200, so no reload pass follows), timed to the thread's end with every picture at a counting window;
+// against vipsthumbnail --size 200 over the same files.
+// (b) N / 5 sub-folders of 4 such JPEGs, folder previews shown, the first visit timed to the thread's end
+// with every folder's preview delivered; against vipsthumbnail making the same thumbnails at 79 pixels,
+// the size of a preview's cell. LUMORIA_BENCH_SCALE_DOWN divides the pictures' sides (CI's quick runs).
+// Counters: ours_per_s and vips_per_s (pictures a second), ratio (ours / vips; goal at least 1). Run in
+// Release, through LumoriaSandboxRun.
+#include "../BenchPhotoFiles.h"
+#include "BenchExplorerStatus.h"
+
+#include "uDBContext.h"
+#include "uDBScheme.h"
+#include "uExplorerFolderImages.h"
+#include "uExplorerThread.h"
+#include "uSQLiteConnection.h"
+#include "uThreadForm.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int PoolWorkers = 4;
+constexpr int PicturesPerFolder = 4;
+constexpr int PictureSize = 200;
+constexpr int PreviewCellSize = 79;
+constexpr int GiveUpMs = 30 * 60 * 1000;
+
+int PictureCount() {
+    bool ok = false;
+    const int count = qEnvironmentVariableIntValue("LUMORIA_BENCH_PICTURES", &ok);
+    return ok && count > 0 ? count : 500;
+}
+
+// Counts the pictures that reach it; everything else is answered with nothing.
+class TCountingExplorerWindow : public TThreadForm, public IExplorerListTarget, public TSilentExplorerStatus {
+public:
+    QString GetFormID() const override { return QStringLiteral("BenchExplorerThumbnails"); }
+
+    int Pictures = 0;
+
+    void BeginListUpdate() override {}
+    void EndListUpdate() override {}
+    void AddInfoAboutFile(const TExplorerItemRefs& items) override {
+        for (const TExplorerFileInfo* item : items)
+            FGUIDs.insert(item->ItemGUID);
+    }
+    bool AddIcon(const QImage&, const TGUID& guid) override { return FGUIDs.contains(guid); }
+    bool AddBitmap(const QImage&, const TGUID& guid) override { return FGUIDs.contains(guid); }
+    bool AddItem(const TGUID& guid, bool, int) override { return FGUIDs.contains(guid); }
+    void SetItemToSelect(const TGUID&) override {}
+    void SetInfoToItem(const TMediaItem&, const TGUID&, bool) override {}
+    bool ReplaceBitmap(const QImage& bitmap, const TGUID& guid, bool, bool) override {
+        if (!bitmap.isNull() && FGUIDs.contains(guid))
+            ++Pictures;
+        return true;
+    }
+    bool ReplaceIcon(const QImage&, const TGUID&, bool) override { return false; }
+    void SetItemEncrypted(const TGUID&, bool) override {}
+    bool NeedsBigImage(const TGUID&) override { return false; }
+    QStringList GetVisibleItems() override { return {}; }
+    std::unique_ptr<TExplorerFileInfos> CopyItemList() override { return std::make_unique<TExplorerFileInfos>(); }
+    void ReSort() override {}
+    void SetNewItemGUID(const TGUID&) override {}
+    void RemovePendingRefresh(const QString&) override {}
+
+
+private:
+    QSet<TGUID> FGUIDs;
+};
+
+struct TBenchPlace {
+    QTemporaryDir Root;
+    QString Folder;
+    QStringList Files;
+    std::shared_ptr<TDBContext> Context;
+};
+
+// The collection the thread reads; its thumbnail size is the view's, so no reload pass follows.
+std::shared_ptr<TDBContext> MakeCollection(const QTemporaryDir& root) {
+    const QString file = root.filePath(QStringLiteral("Bench.lumoria"));
+    if (!TDBScheme::CreateCollection(file))
+        qFatal("no collection");
+    return std::make_shared<TDBContext>(file);
+}
+
+// Pictures in one folder, or spread over sub-folders of PicturesPerFolder each.
+std::unique_ptr<TBenchPlace> MakePlace(int pictures, bool inSubFolders) {
+    auto place = std::make_unique<TBenchPlace>();
+    if (!place->Root.isValid())
+        qFatal("no temporary folder");
+    place->Folder = place->Root.filePath(QStringLiteral("pictures"));
+    QDir().mkpath(place->Folder);
+    QDir().mkpath(place->Root.filePath(QStringLiteral("vips")));
+    for (int i = 0; i < pictures; ++i) {
+        const QString folder = inSubFolders ? place->Folder + QStringLiteral("/folder%1").arg(i / PicturesPerFolder, 4,
+                                                                                           10, QLatin1Char('0'))
+                                            : place->Folder;
+        QDir().mkpath(folder);
+        place->Files << folder + QStringLiteral("/photo%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+    }
+    const QImage base = PhotoLike(4000 / ScaleDown(), 3000 / ScaleDown());
+    BenchPhotoFiles::RunOnAllProcessors(pictures, [&](int i) { BenchPhotoFiles::WritePicture(base, i, place->Files[i]); });
+    place->Context = MakeCollection(place->Root);
+    return place;
+}
+
+// A mode-0 thread over the folder in the thumbnails view, timed until it ended with `expected` pictures.
+double ListOurs(TBenchPlace& place, int expected, bool folderPreviews, int& delivered) {
+    ExplorerFolders()->Clear(); // a first visit
+    auto* window = CreateForm<TCountingExplorerWindow>();
+    window->NewFormState();
+    TExplorerThreadRequest request;
+    request.Context = place.Context;
+    request.Folder = place.Folder;
+    request.ViewInfo.View = ExplorerViewThumbnails;
+    request.ViewInfo.PictureSize = PictureSize;
+    request.ViewInfo.ShowThumbnailsForFolders = folderPreviews;
+    request.ViewInfo.SaveThumbnailsForFolders = folderPreviews;
+    request.Owner = window;
+    request.ListTarget = window;
+    request.StatusTarget = window;
+    request.State = window->GetStateID();
+    const QDeadlineTimer deadline(GiveUpMs);
+    QElapsedTimer timer;
+    timer.start();
+    TExplorerThread::Start(std::move(request));
+    while ((window->ThreadCount() > 0 || window->Pictures < expected) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    delivered = window->Pictures;
+    delete window;
+    return seconds;
+}
+
+void Report(benchmark::State& state, int pictures, double ours, int delivered, int expected, double vips,
+            bool vipsOk) {
+    if (delivered != expected)
+        state.SkipWithError("not every picture arrived");
+    if (!vipsOk)
+        state.SkipWithError("vipsthumbnail failed (is libvips-tools installed?)");
+    const double ourRate = ours > 0 ? pictures / ours : 0;
+    const double vipsRate = vips > 0 ? pictures / vips : 0;
+    state.SetIterationTime(ours);
+    state.counters["ours_per_s"] = ourRate;
+    state.counters["vips_per_s"] = vipsRate;
+    state.counters["ratio"] = vipsRate > 0 ? ourRate / vipsRate : 0;
+    state.counters["pictures"] = pictures;
+}
+
+// Our thumbnails (or folder previews) of the pictures, then vips' of the same files at the size they show.
+void AgainstVips(benchmark::State& state, bool folderPreviews) {
+    const int folders = std::max(1, PictureCount() / 5);
+    const int pictures = folderPreviews ? folders * PicturesPerFolder : PictureCount();
+    const int expected = folderPreviews ? folders : pictures;
+    const auto place = MakePlace(pictures, folderPreviews);
+    for (auto _ : state) {
+        int delivered = 0;
+        const double ours = ListOurs(*place, expected, folderPreviews, delivered);
+        bool vipsOk = false;
+        const double vips = BenchPhotoFiles::RunVips(place->Files, place->Root.filePath(QStringLiteral("vips")),
+                                                     PoolWorkers, vipsOk,
+                                                     folderPreviews ? PreviewCellSize : PictureSize);
+        Report(state, pictures, ours, delivered, expected, vips, vipsOk);
+    }
+}
+
+void ThumbnailsOfAFolderAgainstVips(benchmark::State& state) {
+    AgainstVips(state, false);
+}
+
+void FolderPreviewsAgainstVips(benchmark::State& state) {
+    AgainstVips(state, true);
+}
+
+BENCHMARK(ThumbnailsOfAFolderAgainstVips)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FolderPreviewsAgainstVips)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
