@@ -1,5 +1,6 @@
 #include "UnitJPEGOptions.h"
 
+#include "uIconUtils.h"
 #include "uSettings.h"
 
 #include <QCheckBox>
@@ -21,6 +22,9 @@ const QString KeyProgressive = QStringLiteral("JPEGProgressiveMode");
 const QString KeyOptimizeSize = QStringLiteral("JPEGOptimizeSize");
 const QString KeyOptimizeMode = QStringLiteral("JPEGOptimizeMode");
 constexpr int MaxPosition = 20;
+// The dialog shows the program's picture icon beside its text.
+const QString PictureIcon = QStringLiteral("PICTURE");
+constexpr int PictureSize = 32;
 
 } // namespace
 
@@ -60,9 +64,17 @@ TFormJpegOptions::TFormJpegOptions() {
 void TFormJpegOptions::FormCreate() {
     setWindowTitle(L(QStringLiteral("JPEG compression")));
     auto* layout = new QVBoxLayout(this);
+    auto* header = new QHBoxLayout;
+    auto* picture = new QLabel(this);
+    picture->setObjectName(JpegOptionsNames::Picture);
+    picture->setPixmap(QPixmap::fromImage(LoadIconFromResourceEx(PictureIcon, PictureSize)));
+    picture->setFixedSize(PictureSize, PictureSize);
     auto* info = new QLabel(L(QStringLiteral("Choose JPEG mode and compression rate")) + u':', this);
     info->setObjectName(QStringLiteral("LbInfo"));
-    layout->addWidget(info);
+    info->setWordWrap(true);
+    header->addWidget(picture);
+    header->addWidget(info, 1);
+    layout->addLayout(header);
 
     auto* group = new QGroupBox(L(QStringLiteral("JPEG")), this);
     group->setObjectName(QStringLiteral("GbJPEGOption"));

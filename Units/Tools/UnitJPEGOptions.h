@@ -29,6 +29,7 @@ int JpegQualityPosition(int quality);
 int JpegSizeFromText(const QString& text);
 
 namespace JpegOptionsNames {
+inline const QString Picture = QStringLiteral("Image1");
 inline const QString Compression = QStringLiteral("TbCompressionRate");
 inline const QString CompressionLabel = QStringLiteral("lbCompressionRate");
 inline const QString Progressive = QStringLiteral("CbProgressiveMove");

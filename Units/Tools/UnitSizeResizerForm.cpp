@@ -4,6 +4,7 @@
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.PathEditor.h"
 #include "Zarvik.Controls.SaveWindowPos.h"
+#include "Zarvik.Controls.StyleServices.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "Zarvik.Controls.ZvProgress.h"
 #include "uBitmapUtils.h"
@@ -21,6 +22,7 @@
 #include "uProgramStatistics.h"
 #include "uRuntime.h"
 #include "uSettings.h"
+#include "uThemesUtils.h"
 #include "uWatermarkOptions.h"
 
 #include <QCheckBox>
@@ -51,6 +53,10 @@ constexpr int PreviewDelayMs = 200;
 constexpr int WheelDelayMs = 100;
 constexpr int MinimumWidth = 410;
 constexpr int MinimumHeight = 540;
+// The paging links show the viewer's previous and next icons.
+constexpr int LinkIconSize = 24;
+const QString BackIcon = QStringLiteral("Z_PREVIOUS_NORM");
+const QString NextIcon = QStringLiteral("Z_NEXT_NORM");
 
 struct TRotateEntry {
     const char* Text;
@@ -128,9 +134,29 @@ TProcessingParams FillProcessingParams(const TBatchChoices& choices,
     return params;
 }
 
+std::vector<QRect> PreviewSurroundings(const QRect& box, const QRect& preview) {
+    const QRect inside = preview.intersected(box);
+    if (inside.isEmpty())
+        return {box};
+    const QRect areas[] = {
+        QRect(QPoint(box.left(), box.top()), QPoint(box.right(), inside.top() - 1)),
+        QRect(QPoint(box.left(), inside.bottom() + 1), QPoint(box.right(), box.bottom())),
+        QRect(QPoint(box.left(), inside.top()), QPoint(inside.left() - 1, inside.bottom())),
+        QRect(QPoint(inside.right() + 1, inside.top()), QPoint(box.right(), inside.bottom())),
+    };
+    std::vector<QRect> result;
+    for (const QRect& area : areas)
+        if (!area.isEmpty())
+            result.push_back(area);
+    return result;
+}
+
 class TFormSizeResizer::TPreviewBox : public QWidget {
 public:
-    TPreviewBox(TFormSizeResizer* owner, QWidget* parent) : QWidget(parent), FOwner(owner) {}
+    // Its painting covers all of it.
+    TPreviewBox(TFormSizeResizer* owner, QWidget* parent) : QWidget(parent), FOwner(owner) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -206,14 +232,17 @@ void TFormSizeResizer::FormCreate() {
     layout->addWidget(FPreviewBox, 1);
     FLoading = new Zarvik::TLoadingSign(FPreviewBox);
     FLoading->setObjectName(QStringLiteral("LsMain"));
+    FLoading->SetColor(Theme().GetWindowColor());
     FLoading->resize(32, 32);
     FLoading->hide();
 
     auto* nameRow = new QHBoxLayout;
     FBack = new Zarvik::TWebLink(this);
     FBack->setObjectName(SizeResizerNames::Back);
-    FBack->SetText(QStringLiteral("<"));
-    FBack->setMinimumSize(24, 24);
+    FBack->SetIconWidth(LinkIconSize);
+    FBack->SetIconHeight(LinkIconSize);
+    FBack->LoadFromResource(BackIcon);
+    FBack->setMinimumSize(LinkIconSize, LinkIconSize);
     FImageName = new QLineEdit(this);
     FImageName->setObjectName(SizeResizerNames::ImageName);
     FImageName->setReadOnly(true);
@@ -221,8 +250,10 @@ void TFormSizeResizer::FormCreate() {
     FImageName->setStyleSheet(QStringLiteral("color: grey"));
     FNext = new Zarvik::TWebLink(this);
     FNext->setObjectName(SizeResizerNames::Next);
-    FNext->SetText(QStringLiteral(">"));
-    FNext->setMinimumSize(24, 24);
+    FNext->SetIconWidth(LinkIconSize);
+    FNext->SetIconHeight(LinkIconSize);
+    FNext->LoadFromResource(NextIcon);
+    FNext->setMinimumSize(LinkIconSize, LinkIconSize);
     nameRow->addWidget(FBack);
     nameRow->addWidget(FImageName, 1);
     nameRow->addWidget(FNext);
@@ -597,8 +628,8 @@ void TFormSizeResizer::UpdatePreview(const QImage& bitmap, const QString& fileNa
 void TFormSizeResizer::PaintPreview(QPainter& painter) {
     const QColor window = palette().color(QPalette::Window);
     const QRect box = FPreviewBox->rect();
-    painter.fillRect(box, window);
     if (FPreview.isNull() || FPreviewRealSize.isEmpty()) {
+        painter.fillRect(box, window);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, L(NoPreviewText));
         return;
@@ -613,6 +644,12 @@ void TFormSizeResizer::PaintPreview(QPainter& painter) {
     QImage onWindow;
     Bitmap32To24OnColor(shadow, onWindow, TColor(window.red() | window.green() << 8 | window.blue() << 16));
     const QRect target((box.width() - width) / 2, (box.height() - height) / 2, width + 4, height + 4);
+    // A style's erase leaves the picture's place alone, so the picture does not flicker over it.
+    if (Zarvik::StyleServices().Enabled())
+        for (const QRect& area : PreviewSurroundings(box, target))
+            painter.fillRect(area, window);
+    else
+        painter.fillRect(box, window);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, onWindow);
 }

@@ -9,6 +9,7 @@
 #include "uWindowInterfaces.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QTimer>
 
@@ -42,6 +43,9 @@ const std::vector<TResizeEntry>& ResizeEntries();
 int RotationCodeOfIndex(int index);
 // A size edit's text as a number (100 when it is none), held to 5..5000.
 int ClampSizeText(const QString& text);
+// The parts of the box around the preview's rectangle (top, bottom, left, right; empty ones left out):
+// what an active style's background erase paints, the picture covering the rest.
+std::vector<QRect> PreviewSurroundings(const QRect& box, const QRect& preview);
 
 // What the controls hold when the parameters are filled.
 struct TBatchChoices {

@@ -2,12 +2,15 @@
 #include "uCryptFileFormat.h"
 #include "uCryptFiles.h"
 #include "uDBClasses.h"
+#include "uDatabaseTasks.h"
 #include "uExifData.h"
 #include "uJPEGImage.h"
 #include "uPNGImage.h"
 #include "uPictureConversion.h"
+#include "uRuntime.h"
 #include "uSessionPasswords.h"
 #include "uStrongCrypt.h"
+#include "uUpdaterStorage.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +109,36 @@ TEST_F(ImageConvertThreadTest, ARawTurnChangesOnlyTheRecord) {
         return e.ID == id && e.Fields.Contains(cfRotation) && e.Values.Rotation == 2;
     });
     EXPECT_TRUE(announced);
+}
+
+// In a child: the process's updater store and its thread live to the end. The file is held open for
+// writing, so the updater leaves it queued, and the program closes before it is let go.
+TEST_F(ImageConvertThreadTest, ARawTurnOutsideTheCollectionQueuesTheFileWithTheRotationPlusSixteen) {
+    const QString file = Path(QStringLiteral("new.nef"));
+    ASSERT_TRUE(WriteFile(file, "raw bytes the worker never reads"));
+    const auto run = [&]() -> int {
+        QFile writer(file);
+        if (!writer.open(QIODevice::Append))
+            return 2;
+        Run(RotateOnly(3, FFolder.path()), file);
+        if (!GetUpdaterStorage().HasFileInQueue(file) || GetUpdaterStorage().TaskCount() != 1)
+            return 3;
+        SetApplicationClosing();
+        // The updater's thread sees the close within its idle sleep and takes nothing more.
+        ProcessEventsUntil([] { return false; }, 500);
+        writer.close();
+        const TDatabaseTaskList tasks = GetUpdaterStorage().TakeTasks(TDatabaseTaskKind::Add, 10);
+        if (tasks.size() != 1)
+            return 4;
+        const auto* add = dynamic_cast<const TAddTask*>(tasks.front().get());
+        if (!add || add->Item().Rotation != 3 + 16 || !add->Item().Include)
+            return 5;
+        return ReadFile(file) == QByteArray("raw bytes the worker never reads") ? 0 : 6;
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(run()), testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(ImageConvertThreadTest, AnEncryptedSourceGivesAnEncryptedTurnedResult) {

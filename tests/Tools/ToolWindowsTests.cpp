@@ -4,10 +4,13 @@
 #include "UnitFileRenamerForm.h"
 #include "UnitJPEGOptions.h"
 #include "UnitSizeResizerForm.h"
+#include "Zarvik.Controls.LoadingSign.h"
+#include "Zarvik.Controls.WebLink.h"
 #include "uPNGImage.h"
 #include "uPictureConversion.h"
 #include "uRuntime.h"
 #include "uSettings.h"
+#include "uThemesUtils.h"
 #include "uToolsFormRegistration.h"
 #include "uWatermarkOptions.h"
 
@@ -71,6 +74,8 @@ TEST_F(JpegOptionsTest, ASizeThatIsNoNumberIsStoredAs100) {
               100);
     EXPECT_TRUE(
         AppSettings().ReadBool(QStringLiteral("ImageEditor"), QStringLiteral("JPEGOptimizeMode"), false));
+    const QPixmap picture = Find<QLabel>(*form, JpegOptionsNames::Picture)->pixmap();
+    EXPECT_EQ(picture.size(), QSize(32, 32));
     SaveScreenshot(*form, QStringLiteral("JpegOptions"));
 }
 
@@ -384,6 +389,25 @@ TEST(BatchWindowRules, ResizeEntriesAndClamps) {
     EXPECT_EQ(RotationCodeOfIndex(9), 4);
 }
 
+TEST(BatchWindowRules, AStylesEraseLeavesOnlyThePreviewsPlace) {
+    const QRect box(0, 0, 100, 80);
+    const struct {
+        const char* Name;
+        QRect Preview;
+        std::vector<QRect> Areas;
+    } cases[] = {
+        {"Centred",
+         QRect(20, 10, 60, 50),
+         {QRect(0, 0, 100, 10), QRect(0, 60, 100, 20), QRect(0, 10, 20, 50), QRect(80, 10, 20, 50)}},
+        {"FullWidth", QRect(0, 10, 100, 60), {QRect(0, 0, 100, 10), QRect(0, 70, 100, 10)}},
+        {"Everything", QRect(0, 0, 100, 80), {}},
+        {"LargerThanTheBox", QRect(-5, -5, 110, 90), {}},
+        {"Outside", QRect(200, 200, 10, 10), {QRect(0, 0, 100, 80)}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PreviewSurroundings(box, c.Preview), c.Areas) << c.Name;
+}
+
 TEST(BatchWindowRules, TheSuffixNamesTheSteps) {
     TBatchChoices choices;
     choices.AddSuffix = true;
@@ -467,6 +491,11 @@ TEST_F(BatchWindowTest, OkWarnsAboutAFormatAndAFolder) {
     EXPECT_EQ(Boxes->Asked[1].Content, QStringLiteral("Please, choose a valid directory!"));
     EXPECT_FALSE(form->IsProcessing());
     EXPECT_TRUE(Started.empty());
+    for (const QString& name : {SizeResizerNames::Back, SizeResizerNames::Next}) {
+        const QImage icon = Find<Zarvik::TWebLink>(*form, name)->Icon();
+        EXPECT_EQ(icon.size(), QSize(24, 24)) << name.toStdString();
+    }
+    EXPECT_EQ(Find<Zarvik::TLoadingSign>(*form, QStringLiteral("LsMain"))->Color(), Theme().GetWindowColor());
     SaveScreenshot(*form, QStringLiteral("BatchWindow"));
 }
 
