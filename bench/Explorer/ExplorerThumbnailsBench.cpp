@@ -23,7 +23,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +36,7 @@ constexpr int PicturesPerFolder = 4;
 constexpr int PictureSize = 200;
 constexpr int PreviewCellSize = 79;
 constexpr int GiveUpMs = 30 * 60 * 1000;
+constexpr int CheckIntervalMs = 5;
 
 int PictureCount() {
     bool ok = false;
@@ -134,8 +137,15 @@ double ListOurs(TBenchPlace& place, int expected, bool folderPreviews, int& deli
     QElapsedTimer timer;
     timer.start();
     TExplorerThread::Start(std::move(request));
-    while ((window->ThreadCount() > 0 || window->Pictures < expected) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The event loop waits for the workers' calls without spinning a processor of its own.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if ((window->ThreadCount() == 0 && window->Pictures >= expected) || deadline.hasExpired())
+            loop.quit();
+    });
+    check.start(CheckIntervalMs);
+    loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
     delivered = window->Pictures;
     delete window;
