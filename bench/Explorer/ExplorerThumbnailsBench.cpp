@@ -121,6 +121,12 @@ std::unique_ptr<TBenchPlace> MakePlace(int pictures, bool inSubFolders) {
 double ListOurs(TBenchPlace& place, int expected, bool folderPreviews, int& delivered) {
     ExplorerFolders()->Clear(); // a first visit
     auto* window = CreateForm<TCountingExplorerWindow>();
+    // The user looks at the window: its workers run at the priorities of an active window.
+    window->show();
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    if (!window->isActiveWindow())
+        qWarning("the bench window is not active: the pool's workers run at idle priority");
     window->NewFormState();
     TExplorerThreadRequest request;
     request.Context = place.Context;
