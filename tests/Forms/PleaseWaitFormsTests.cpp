@@ -121,13 +121,18 @@ int RunUpgradeWithTheStatusWindow(const QString& fileName) {
     return TDBScheme::GetCollectionVersion(fileName) == 3 ? 0 : 6;
 }
 
-TEST(BackgroundTaskStatusForm, ShowsTheProgressOfAnUpgradeAndIsClosedByIt) {
+// Runs the case in a child of its own on a collection file in a new folder; passes when it returns 0.
+void ExpectPassesInAChild(int (*run)(const QString& fileName), const QString& name) {
     QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("Old.lumoria"));
+    const QString file = folder.filePath(name);
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(RunUpgradeWithTheStatusWindow(file)), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(run(file)), testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST(BackgroundTaskStatusForm, ShowsTheProgressOfAnUpgradeAndIsClosedByIt) {
+    ExpectPassesInAChild(RunUpgradeWithTheStatusWindow, QStringLiteral("Old.lumoria"));
 }
 
 // In a child: a close request (the uninstaller's) that arrives while a copy just started makes its
@@ -167,12 +172,7 @@ int RunCloseWhileTheStartMakesTheCollection(const QString& fileName) {
 }
 
 TEST(BackgroundTaskStatusForm, ACloseRequestWhileTheStartMakesTheCollectionEndsTheProgram) {
-    QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("New.lumoria"));
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(RunCloseWhileTheStartMakesTheCollection(file)), testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
+    ExpectPassesInAChild(RunCloseWhileTheStartMakesTheCollection, QStringLiteral("New.lumoria"));
 }
 
 // In a child, since the updater's store is the process's: each case adds one file.
