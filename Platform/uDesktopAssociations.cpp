@@ -1,6 +1,7 @@
 #include "uDesktopAssociations.h"
 
 #include "uAtomicFile.h"
+#include "uMimeAppsList.h"
 #include "uPlatformLog.h"
 
 #include <QDir>
@@ -20,9 +21,9 @@
 
 namespace {
 
-const QString DefaultGroup = QStringLiteral("Default Applications");
-const QString AddedGroup = QStringLiteral("Added Associations");
-const QString RemovedGroup = QStringLiteral("Removed Associations");
+const QString& DefaultGroup = MimeAppsDefaultGroup;
+const QString& AddedGroup = MimeAppsAddedGroup;
+const QString& RemovedGroup = MimeAppsRemovedGroup;
 const QString MimeAppsName = QStringLiteral("mimeapps.list");
 const QString OurMimePrefix = QStringLiteral("image/x-lumoria-");
 const QString OurPackagePrefix = QStringLiteral("lumoria-");
@@ -101,123 +102,6 @@ QString EscapeDesktopString(const QString& text) {
     }
     return result;
 }
-
-// One "mimeapps.list": lines kept as bytes, so whatever we do not edit is written back unchanged.
-class TMimeAppsFile {
-public:
-    static TMimeAppsFile FromBytes(const QByteArray& bytes) {
-        TMimeAppsFile file;
-        QList<QByteArray> lines = bytes.split('\n');
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        file.FLines = std::move(lines);
-        return file;
-    }
-
-    QByteArray Bytes() const {
-        QByteArray bytes;
-        for (const QByteArray& line : FLines)
-            bytes += line + '\n';
-        return bytes;
-    }
-
-    QStringList Ids(const QString& group, const QString& mimeType) const {
-        QString current;
-        for (const QByteArray& line : FLines) {
-            QString key;
-            QString value;
-            if (ParseLine(line, current, key, value) && current == group && key == mimeType)
-                return SplitIds(value);
-        }
-        return {};
-    }
-
-    // Every id of ours in any group.
-    bool NamesOurIds() const {
-        QString current;
-        for (const QByteArray& line : FLines) {
-            QString key;
-            QString value;
-            if (ParseLine(line, current, key, value))
-                for (const QString& id : SplitIds(value))
-                    if (IsOurId(id))
-                        return true;
-        }
-        return false;
-    }
-
-    // Replaces the type's line of the group (later duplicates go); an empty list removes it.
-    void SetIds(const QString& group, const QString& mimeType, const QStringList& ids) {
-        const QByteArray newLine = (mimeType + u'=' + ids.join(u';') + u';').toUtf8();
-        QString current;
-        qsizetype headerLine = -1;
-        bool replaced = false;
-        for (qsizetype i = 0; i < FLines.size();) {
-            QString key;
-            QString value;
-            const bool isKey = ParseLine(FLines[i], current, key, value);
-            if (!isKey && current == group && headerLine < 0 && IsHeader(FLines[i]))
-                headerLine = i;
-            if (isKey && current == group && key == mimeType) {
-                if (!replaced && !ids.isEmpty()) {
-                    FLines[i] = newLine;
-                    replaced = true;
-                    ++i;
-                } else {
-                    FLines.removeAt(i);
-                    replaced = true;
-                }
-                continue;
-            }
-            ++i;
-        }
-        if (replaced || ids.isEmpty())
-            return;
-        if (headerLine >= 0) {
-            FLines.insert(headerLine + 1, newLine);
-            return;
-        }
-        if (!FLines.isEmpty() && !FLines.last().trimmed().isEmpty())
-            FLines.append(QByteArray());
-        FLines.append(('[' + group + ']').toUtf8());
-        FLines.append(newLine);
-    }
-
-private:
-    static bool IsHeader(const QByteArray& line) {
-        const QByteArray text = line.trimmed();
-        return text.startsWith('[') && text.endsWith(']');
-    }
-
-    // Follows the group headers in `group`; true for a "key=value" line.
-    static bool ParseLine(const QByteArray& line, QString& group, QString& key, QString& value) {
-        const QByteArray text = line.trimmed();
-        if (text.isEmpty() || text.startsWith('#'))
-            return false;
-        if (IsHeader(text)) {
-            group = QString::fromUtf8(text.mid(1, text.size() - 2));
-            return false;
-        }
-        const qsizetype equals = text.indexOf('=');
-        if (equals <= 0)
-            return false;
-        key = QString::fromUtf8(text.left(equals).trimmed());
-        value = QString::fromUtf8(text.mid(equals + 1).trimmed());
-        return true;
-    }
-
-    static QStringList SplitIds(const QString& value) {
-        QStringList ids;
-        for (const QString& part : value.split(u';', Qt::SkipEmptyParts)) {
-            const QString id = part.trimmed();
-            if (!id.isEmpty())
-                ids << id;
-        }
-        return ids;
-    }
-
-    QList<QByteArray> FLines;
-};
 
 QStringList Without(QStringList ids, const std::function<bool(const QString&)>& drop) {
     ids.removeIf(drop);
@@ -380,21 +264,7 @@ public:
     }
     QString SettingsKey(const QString& mimeType) const { return Folders.SettingsKey + u'\\' + mimeType; }
 
-    // The lookup order of the desktop's mime-apps rules: config folders first, desktop-specific
-    // files before the generic one in each folder.
-    QStringList MimeAppsFiles() const {
-        QStringList folders{Folders.ConfigHome};
-        folders << Folders.ConfigDirs << Folders.ApplicationsFolder();
-        for (const QString& dataDir : Folders.DataDirs)
-            folders << dataDir + QStringLiteral("/applications");
-        QStringList files;
-        for (const QString& folder : folders) {
-            for (const QString& desktop : Folders.DesktopNames)
-                files << folder + u'/' + desktop + u'-' + MimeAppsName;
-            files << folder + u'/' + MimeAppsName;
-        }
-        return files;
-    }
+    QStringList MimeAppsFiles() const { return MimeAppsLookupFiles(Folders); }
 
     std::optional<TMimeAppsFile> ReadMimeApps(const QString& path) const {
         const TWholeFile file = ReadWholeFile(path, MaxListFileSize);
@@ -658,7 +528,7 @@ public:
             RunTool(MimeDatabaseTool, {Folders.MimeFolder()});
         }
         const auto list = ReadMimeApps(DataMimeApps());
-        if (list && !list->NamesOurIds()) {
+        if (list && !list->NamesAnyId(IsOurId)) {
             const QString openEntry = Folders.ApplicationsFolder() + u'/' + LumoriaOpenEntryId;
             if (!IsInstalledEntryFor(openEntry, QString()))
                 RemoveFile(openEntry);

@@ -112,6 +112,43 @@ void GetCommonWords(const QStringList& texts, QString& result) {
     JoinWords(common, result);
 }
 
+void DeleteWordsFromList(const QStringList& words, QStringList& list) {
+    QStringList kept;
+    for (const QString& entry : list)
+        if (!IsWordInList(words, entry))
+            kept.append(entry);
+    list = kept;
+}
+
+void AddWordsToList(const QStringList& words, QStringList& list) {
+    for (const QString& word : words)
+        if (!IsWordInList(list, word))
+            list.append(u' ' + word);
+}
+
+bool WordsDiffer(const QString& a, const QString& b) {
+    QStringList wordsA;
+    QStringList wordsB;
+    SplitWords(a, wordsA);
+    SplitWords(b, wordsB);
+    const auto allIn = [](const QStringList& from, const QStringList& in) {
+        return std::all_of(from.begin(), from.end(), [&](const QString& w) { return IsWordInList(in, w); });
+    };
+    return !allIn(wordsA, wordsB) || !allIn(wordsB, wordsA);
+}
+
+void ReplaceWords(const QString& oldCommon, const QString& newWords, QString& item) {
+    QStringList common;
+    QStringList added;
+    QStringList own;
+    SplitWords(oldCommon, common);
+    SplitWords(newWords, added);
+    SplitWords(item, own);
+    DeleteWordsFromList(common, own);
+    AddWordsToList(added, own);
+    JoinWords(own, item);
+}
+
 TDateTime MaxStatDate(const TArDateTime& dates) {
     return MostFrequent<TDateStat>(dates);
 }

@@ -44,6 +44,16 @@ void RemoveDoubleSpaces(QString& s);
 // The words present in every text, joined by single spaces, in the first text's order. An empty list
 // leaves `result` as it was; an empty text anywhere makes it empty.
 void GetCommonWords(const QStringList& texts, QString& result);
+// Keeps in `list` only the entries that `words` does not hold, in their order.
+void DeleteWordsFromList(const QStringList& words, QStringList& list);
+// Appends each word of `words` that `list` does not hold as an entry with one leading space, the way
+// the list's line text grows; later checks compare with that space, so a repeated word comes again.
+void AddWordsToList(const QStringList& words, QStringList& list);
+// Some word of one text is missing in the other; counts and order do not matter.
+bool WordsDiffer(const QString& a, const QString& b);
+// One image's keywords moved from the old common words to the new ones: its own words without the
+// old common ones, in order, then each new word not among those kept, joined by single spaces.
+void ReplaceWords(const QString& oldCommon, const QString& newWords, QString& item);
 
 // The value met most often; on a tie the one met first; 0 (false) for an empty array. Dates and
 // times compare as numbers.

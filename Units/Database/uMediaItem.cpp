@@ -267,6 +267,7 @@ void TMediaItemCollection::Assign(const TMediaItemCollection& other) {
     if (current >= 0)
         SetCurrentIndex(current);
     ListItem = other.ListItem;
+    ListItemEditable = other.ListItemEditable;
 }
 
 void TMediaItemCollection::Clear() {

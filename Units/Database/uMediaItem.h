@@ -122,7 +122,8 @@ public:
     TMediaItem& AddFile(const QString& path);
     // The same with a size the caller knows already.
     TMediaItem& AddFile(const QString& path, qint64 fileSize);
-    // Copies of the other's items (each of its own class), the same current index and list item.
+    // Copies of the other's items (each of its own class), the same current index and list item, and
+    // whether that item may be renamed.
     void Assign(const TMediaItemCollection& other);
     void Clear();
     // Empties the list and hands the items to the caller.

@@ -15,6 +15,8 @@
 #include "uFormSelectDuplicateDirectories.h"
 #include "uLinkListEditorUpdateDirectories.h"
 #include "uPassWordForm.h"
+#include "uShellIntegration.h"
+#include "uLinkEditorTypes.h"
 
 void RegisterFormInterfaces(TFormInterfaces& registry) {
     // Each window implementing a registered interface adds its
@@ -28,6 +30,7 @@ void RegisterFormInterfaces(TFormInterfaces& registry) {
     RegisterCryptImageForm(registry);
     InstallGroupReplaceQuestions(registry);
     SetFileDialogService(CreateQtFileDialogService());
+    SetChangeIconDialog(CreateChangeIconDialog());
     SetActionProgressFactory(CreateProgressWindowInterface);
     RegisterAddingImageForm(registry);
     RegisterBackgroundTaskStatusForm(registry);

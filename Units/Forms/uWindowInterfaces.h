@@ -27,10 +27,20 @@ namespace Zarvik {
 class TPathItem;
 }
 
-// Implemented by the image editor window, which is not opened through the registry.
+// The image editor window; every request makes a new one, not shown. GUI thread.
 class IImageEditor : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{0C5858BC-AF84-4941-AE8A-B0DF594DA7BF}")};
+    // Opens the file; with forced it does not ask to save changes first. False when it did not open.
+    virtual bool OpenFileName(const QString& fileName, bool forced) = 0;
+    // Whether a failed first open closes the window.
+    virtual void SetCloseOnFailure(bool value) = 0;
+    // Reads an action file and, when it was read, starts replaying it.
+    virtual void ExecuteActionsFile(const QString& fileName) = 0;
+    // Saves to that name; with afterActions once a running replay has ended.
+    virtual void SaveImageToFile(const QString& fileName, bool afterActions) = 0;
+    // Blocking, processing events: true when the replay ran to its end and the window is still shown.
+    virtual bool WaitForActions() = 0;
 };
 
 class IViewerForm : public virtual IFormInterface {
@@ -44,6 +54,15 @@ public:
     // The shown item's information from a newer record of its file; windows that only stand in for
     // the viewer ignore it.
     virtual void UpdateImageInfo(const TMediaItem& /*info*/) {}
+    // Shows copies of the items, the current one first; the sender is the window or menu entry that
+    // asked. True when shown.
+    virtual bool ShowImages(QObject* /*sender*/, const TMediaItemCollection& /*items*/) {
+        throw Exception(QStringLiteral("ShowImages is not supported by this window"));
+    }
+    // Shows the pictures of the file's folder with the file current; false when there are none.
+    virtual bool ShowImageInDirectory(const QString& /*fileName*/, bool /*showPrivate*/) {
+        throw Exception(QStringLiteral("ShowImageInDirectory is not supported by this window"));
+    }
 };
 
 class IAboutForm : public virtual IFormInterface {
@@ -136,6 +155,13 @@ public:
 class ISteganographyForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{617ABA0A-1313-4319-9F20-7C75737D49FE}")};
+    // The wizard for the file, hiding data in it or extracting the data it hides.
+    virtual void HideData(const QString& /*fileName*/) {
+        throw Exception(QStringLiteral("HideData is not supported by this window"));
+    }
+    virtual void ExtractData(const QString& /*fileName*/) {
+        throw Exception(QStringLiteral("ExtractData is not supported by this window"));
+    }
 };
 
 class IShareForm : public virtual IFormInterface {
@@ -151,6 +177,9 @@ public:
 class IGroupsSelectForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{541139AB-E20A-41AA-A15A-A063A65C1328}")};
+    // Blocking: edits a group string and keywords; on OK they hold the user's choice, else what was
+    // given. With canNew false no group can be created.
+    virtual void Execute(QString& groups, QString& keyWords, bool canNew) = 0;
 };
 
 class IGroupInfoForm : public virtual IFormInterface {
@@ -280,6 +309,9 @@ inline std::shared_ptr<ICDMapperForm> CDMapperForm(TFormInterfaces& registry = F
 inline std::shared_ptr<IRequestPasswordForm>
 RequestPasswordForm(TFormInterfaces& registry = FormInterfaces()) {
     return registry.CreateNewForm<IRequestPasswordForm>();
+}
+inline std::shared_ptr<IImageEditor> ImageEditorForm(TFormInterfaces& registry = FormInterfaces()) {
+    return registry.CreateNewForm<IImageEditor>();
 }
 inline std::shared_ptr<IBatchProcessingForm>
 BatchProcessingForm(TFormInterfaces& registry = FormInterfaces()) {

@@ -82,6 +82,57 @@ TEST(CmpUnit, GetCommonWords) {
     EXPECT_EQ(untouched, "kept") << "an empty list leaves the result";
 }
 
+TEST(CmpUnit, WordsDifferAsSets) {
+    struct TCase {
+        const char* Name;
+        QString A;
+        QString B;
+        bool Differ;
+    };
+    const TCase cases[] = {
+        {"repeats and order ignored", "a b a", "b a", false},
+        {"case matters", "a", "A", true},
+        {"two empty texts", "", "", false},
+        {"delimiters only", " ,", ".", false},
+        {"one word more", "a b", "a", true},
+        {"one word more on the right", "a", "a,b", true},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(WordsDiffer(c.A, c.B), c.Differ) << c.Name;
+}
+
+TEST(CmpUnit, ReplaceWordsKeepsOwnWordsThenAddsTheNew) {
+    struct TCase {
+        const char* Name;
+        QString OldCommon;
+        QString New;
+        QString Item;
+        QString Result;
+    };
+    const TCase cases[] = {
+        {"removed common word comes back in the new order", "a", "a x", "b a", "b a x"},
+        {"no own word kept starts with a space", "a", "x x", "a", " x x"},
+        {"shared word kept, edited words after", "sky", "sky tree", "sky sea", "sea sky tree"},
+        {"edit to one word", "sky", "tree", "sky sun", "sun tree"},
+        {"nothing new", "a", "", "a b", "b"},
+        {"empty image", "", "x", "", " x"},
+    };
+    for (const TCase& c : cases) {
+        QString item = c.Item;
+        ReplaceWords(c.OldCommon, c.New, item);
+        EXPECT_EQ(item, c.Result) << c.Name;
+    }
+}
+
+TEST(CmpUnit, WordListsGrowAndShrinkLikeLines) {
+    QStringList list{"a", "b", "a", "c"};
+    DeleteWordsFromList({"a", "x"}, list);
+    EXPECT_EQ(list, QStringList({"b", "c"}));
+    AddWordsToList({"c", "d", "d"}, list);
+    // The appended entry carries its space, so the repeat is not found and comes again.
+    EXPECT_EQ(list, QStringList({"b", "c", " d", " d"}));
+}
+
 TEST(CmpUnit, MostFrequentDateTimeAndFlag) {
     struct TCase {
         const char* Name;

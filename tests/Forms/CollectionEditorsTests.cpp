@@ -57,22 +57,6 @@ public:
     TDataObjectList List;
 };
 
-// Answers each dialog with the next file, then cancels.
-class TQueuedDialogs : public IFileDialogService {
-public:
-    TFileDialogAnswer Execute(const TFileDialogRequest& request) override {
-        Requests.push_back(request);
-        TFileDialogAnswer answer;
-        if (!Files.isEmpty()) {
-            answer.Accepted = true;
-            answer.Files = {Files.takeFirst()};
-        }
-        return answer;
-    }
-    QStringList Files;
-    std::vector<TFileDialogRequest> Requests;
-};
-
 // The location picker: answers with the next path.
 class TFakeLocationForm : public TDBForm, public ISelectLocationForm {
 public:

@@ -1,5 +1,12 @@
+#include "FormsTestSupport.h"
+#include "UnitDBFileDialogs.h"
+#include "uClipboardFiles.h"
+#include "uLinkEditorTypes.h"
 #include "uShellIntegration.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -33,6 +40,61 @@ TEST(DisableWindowCloseButton, OnlyTheCloseButtonGoes) {
         EXPECT_EQ(flags & Qt::WindowType_Mask, c.Flags & Qt::WindowType_Mask);
         EXPECT_EQ(window.isVisible(), c.Shown);
     }
+}
+
+TEST(ChangeIconDialog, KeepsTheIndexAndChangesTheFile) {
+    struct TCase {
+        const char* Name;
+        QString Location;
+        QString Chosen; // "" cancels
+        QString ProposedFolder;
+        QString ProposedName;
+        bool Confirmed;
+        QString Result;
+    };
+    const TCase cases[] = {
+        {"confirmed unchanged", "/x/a.dll,3", "/x/a.dll", "/x", "a.dll", true, "/x/a.dll,3"},
+        {"another file", "/x/a.dll,3", "/y/b.png", "/x", "a.dll", true, "/y/b.png,3"},
+        {"cancelled", "/x/a.dll,3", "", "/x", "a.dll", false, "/x/a.dll,3"},
+        {"an index alone", "7", "/y/b.png", "", "", true, "/y/b.png,7"},
+        {"an index that is no number", "/x/c.ico,zz", "/x/c.ico", "/x", "c.ico", true, "/x/c.ico,0"},
+    };
+    const auto dialogs = std::make_shared<TQueuedDialogs>();
+    const auto saved = SetFileDialogService(dialogs);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dialogs->Requests.clear();
+        dialogs->Files = c.Chosen.isEmpty() ? QStringList() : QStringList{c.Chosen};
+        QString location = c.Location;
+        EXPECT_EQ(ChangeIconDialog(nullptr, location), c.Confirmed);
+        EXPECT_EQ(location, c.Result);
+        ASSERT_EQ(dialogs->Requests.size(), 1u);
+        EXPECT_EQ(dialogs->Requests[0].Directory, c.ProposedFolder);
+        EXPECT_EQ(dialogs->Requests[0].FileName, c.ProposedName);
+    }
+    // The editors' icon question is this dialog.
+    dialogs->Files = {QStringLiteral("/z/i.svg")};
+    QString location = QStringLiteral("/x/a.png,1");
+    EXPECT_TRUE(CreateChangeIconDialog()->Execute(nullptr, location));
+    EXPECT_EQ(location, QStringLiteral("/z/i.svg,1"));
+    SetFileDialogService(saved);
+}
+
+TEST(ShellClipboard, TextAndFiles) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CopyTextToClipboard(QStringLiteral("some text"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("some text"));
+    EXPECT_FALSE(ClipboardHasFiles());
+    ASSERT_TRUE(CopyFilesToClipboard(false, {folder.filePath(QStringLiteral("a.jpg"))}));
+    EXPECT_TRUE(ClipboardHasFiles());
+}
+
+TEST(ShellWindows, ToolWindowsStayOnTop) {
+    QWidget window;
+    SetToolWindowStyle(window);
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(window.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
 }
 
 } // namespace

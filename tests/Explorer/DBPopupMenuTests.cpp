@@ -1,0 +1,297 @@
+#include "../Core/FileTestSupport.h"
+#include "PlacesTestSupport.h"
+#include "uDBFiles.h"
+#include "uDBPopupMenu.h"
+#include "uMediaItem.h"
+#include "uPhotoShelf.h"
+#include "uShellIntegration.h"
+#include "uUserTools.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The item menu on a collection made current: records, files for them and the menu's entries by name.
+class DBMenu : public TPlacesTest {
+protected:
+    void SetUp() override {
+        TPlacesTest::SetUp();
+        DBPopupMenu().SetShiftQuery([this] { return FShift; });
+        PhotoShelf().Clear();
+    }
+    void TearDown() override {
+        DBPopupMenu().SetShiftQuery({});
+        SetPortableProgramProbe({});
+        PhotoShelf().Clear();
+        TPlacesTest::TearDown();
+    }
+
+    // A picture file in the test's folder.
+    QString MakeFile(const QString& name) {
+        const QString path = Path(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(PictureBytes(4, 4));
+        return path;
+    }
+    qint32 AddImage(const QString& path, const QVariantMap& values = {}) {
+        return InsertImage(FFile, path, FolderPathCRC(path, true), values);
+    }
+    TMediaItem& Add(const QString& path, qint32 id = 0) {
+        auto item = std::make_unique<TMediaItem>();
+        item->FileName = path;
+        item->ID = id;
+        item->Selected = true;
+        TMediaItem& added = *item;
+        FItems.Add(std::move(item));
+        return added;
+    }
+
+    // Builds the menu for the items into FMenu.
+    void Fill() { DBPopupMenu().FillMenu(&FOwner, &FMenu, FItems); }
+    // The top-level entries by object name; separators are "-".
+    QStringList TopLevel() const {
+        QStringList names;
+        for (QAction* action : FMenu.actions())
+            names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+        return names;
+    }
+    QAction* Find(QMenu& menu, const QString& name) const {
+        for (QAction* action : menu.actions()) {
+            if (action->objectName() == name)
+                return action;
+            if (action->menu())
+                if (QAction* found = Find(*action->menu(), name))
+                    return found;
+        }
+        return nullptr;
+    }
+    void Trigger(const QString& name) {
+        QAction* action = Find(FMenu, name);
+        ASSERT_NE(action, nullptr) << name.toStdString();
+        action->trigger();
+    }
+    qint32 Rating(qint32 id) const {
+        return ReadValue(FFile, QStringLiteral("SELECT Rating FROM ImageTable WHERE ID=%1").arg(id)).toInt();
+    }
+
+    QWidget FOwner;
+    QMenu FMenu;
+    TMediaItemCollection FItems;
+    bool FShift = false;
+};
+
+TEST_F(DBMenu, AnExistingFileOutsideTheCollection) {
+    TMediaItem& item = Add(MakeFile(QStringLiteral("outside.jpg")));
+    FItems.ListItemEditable = true;
+    FItems.ListItem = &item;
+    Fill();
+    QStringList expected{QStringLiteral("SlideShow"), QStringLiteral("ApplyActions"), OpenWithMenuName,
+                         QStringLiteral("Encrypting")};
+    if (CanSetDesktopWallpaper())
+        expected << QStringLiteral("Wallpaper");
+    expected << QStringLiteral("ImageEditor") << QStringLiteral("ConvertImage") << QStringLiteral("Print")
+             << QStringLiteral("Copy") << QStringLiteral("Rename") << QStringLiteral("-")
+             << QStringLiteral("OpenInExplorer") << QStringLiteral("Shelve") << QStringLiteral("Properties");
+    EXPECT_EQ(TopLevel(), expected);
+    // No later window is there yet: their commands show disabled.
+    EXPECT_FALSE(Find(FMenu, QStringLiteral("SlideShow"))->isEnabled());
+    EXPECT_TRUE(Find(FMenu, QStringLiteral("Copy"))->isEnabled());
+    EXPECT_EQ(DBPopupMenu().Items().Count(), 1);
+}
+
+TEST_F(DBMenu, FindFileManuallyOnlyWhenNoFileExists) {
+    const QString missing = Path(QStringLiteral("gone.jpg"));
+    Add(missing, AddImage(missing));
+    Add(Path(QStringLiteral("gone too.jpg")));
+    Fill();
+    EXPECT_EQ(TopLevel().value(0), QStringLiteral("FindFileManually"));
+
+    FItems.Clear();
+    Add(missing, 1);
+    Add(MakeFile(QStringLiteral("here.jpg")));
+    Fill();
+    EXPECT_FALSE(TopLevel().contains(QStringLiteral("FindFileManually")));
+
+    // A disc-mapped name is looked for by its disc, not by hand.
+    FItems.Clear();
+    Add(QStringLiteral("::holiday::\\rome\\a.jpg"), 1);
+    Fill();
+    EXPECT_FALSE(TopLevel().contains(QStringLiteral("FindFileManually")));
+}
+
+TEST_F(DBMenu, TheItemsRotationIsTheDefaultEntry) {
+    const QString file = MakeFile(QStringLiteral("r.jpg"));
+    Add(file, AddImage(file)).Rotation = 2;
+    Fill();
+    QAction* rotate = Find(FMenu, QStringLiteral("Rotate"));
+    ASSERT_NE(rotate, nullptr);
+    ASSERT_NE(rotate->menu(), nullptr);
+    ASSERT_NE(rotate->menu()->defaultAction(), nullptr);
+    EXPECT_EQ(rotate->menu()->defaultAction()->objectName(), QStringLiteral("Rotate2"));
+
+    Trigger(QStringLiteral("Rotate3"));
+    EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT Rotated FROM ImageTable")).toInt(), 3);
+}
+
+TEST_F(DBMenu, ShellAsksForMoreThanTenFiles) {
+    FShift = true;
+    for (int i = 0; i < 11; ++i)
+        Add(MakeFile(QStringLiteral("s%1.jpg").arg(i)));
+    Fill();
+    FBoxes->Answers = {ID_CANCEL};
+    Trigger(QStringLiteral("Shell"));
+    ASSERT_EQ(FBoxes->Requests.size(), 1);
+    EXPECT_EQ(FBoxes->Requests[0].Content,
+              QStringLiteral("Running 11 objects can slow down computer work! Continue?"));
+
+    FItems.Delete(10);
+    Fill();
+    Trigger(QStringLiteral("Shell"));
+    EXPECT_EQ(FBoxes->Requests.size(), 1);
+
+    FShift = false;
+    Fill();
+    EXPECT_FALSE(TopLevel().contains(QStringLiteral("Shell")));
+}
+
+TEST_F(DBMenu, ACameraItemCanBeNeitherEncryptedNorShelved) {
+    Add(QStringLiteral("Devices\\Camera\\DCIM\\IMG_0001.JPG")).Exists = 1;
+    Fill();
+    const QStringList names = TopLevel();
+    EXPECT_FALSE(names.contains(QStringLiteral("Encrypting")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Shelve")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Copy")));
+    EXPECT_FALSE(Find(FMenu, QStringLiteral("Properties"))->isEnabled());
+}
+
+TEST_F(DBMenu, ExtractInfoForJpegNamesInAnyCase) {
+    struct TCase {
+        const char* Name;
+        bool Offered;
+    };
+    for (const TCase c : {TCase{"a.JPEG", true}, TCase{"b.gif", false}, TCase{"c.png", true}}) {
+        FItems.Clear();
+        Add(MakeFile(QString::fromLatin1(c.Name)));
+        Fill();
+        EXPECT_NE(Find(FMenu, QStringLiteral("HideInfo")), nullptr) << c.Name;
+        EXPECT_EQ(Find(FMenu, QStringLiteral("ExtractInfo")) != nullptr, c.Offered) << c.Name;
+    }
+}
+
+TEST_F(DBMenu, AReadOnlyCollectionChangesNothing) {
+    const QString file = MakeFile(QStringLiteral("ro.jpg"));
+    const qint32 id = AddImage(file, {{QStringLiteral("Rating"), 1}});
+    Add(file, id);
+    // The program runs as a portable copy beside a collection it may not write.
+    const QString program = Path(QStringLiteral("Lumoria"));
+    const QString readOnly = Path(ReadOnlyPortableCollectionName);
+    {
+        QFile collection(readOnly);
+        ASSERT_TRUE(collection.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
+    SetPortableProgramProbe([program] { return program; });
+    Fill();
+    TEventRecorder events;
+    for (const QString& name : {QStringLiteral("Rating4"), QStringLiteral("Rotate1"),
+                                QStringLiteral("Private"), QStringLiteral("DeleteInfo")})
+        Trigger(name);
+    EXPECT_EQ(FBoxes->Texts(), QStringList(4, QStringLiteral("Collection is read only!")));
+    EXPECT_EQ(Rating(id), 1);
+    EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(), 1);
+    EXPECT_TRUE(events.Events.empty());
+}
+
+TEST_F(DBMenu, RatingIsAnnouncedOnlyWhenStored) {
+    const QString file = MakeFile(QStringLiteral("rate.jpg"));
+    const qint32 first = AddImage(file);
+    const qint32 second = AddImage(Path(QStringLiteral("other.jpg")));
+    Add(file, first);
+    Add(Path(QStringLiteral("other.jpg")), second);
+    Fill();
+    {
+        TEventRecorder events;
+        Trigger(QStringLiteral("Rating4"));
+        EXPECT_EQ(Rating(first), 4);
+        EXPECT_EQ(Rating(second), 4);
+        ASSERT_EQ(events.Events.size(), 2u);
+        EXPECT_EQ(events.Events[0].Sender, &FOwner);
+        EXPECT_EQ(events.Events[0].ID, first);
+        EXPECT_EQ(events.Events[0].Values.Rating, 4);
+        EXPECT_EQ(Elements(events.Events[1].Fields), QList<int>{cfRating});
+    }
+    // A collection that refuses the write hears of no rating.
+    Execute(FFile, {QStringLiteral("CREATE TRIGGER NoRating BEFORE UPDATE OF Rating ON ImageTable "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END")});
+    TEventRecorder events;
+    Trigger(QStringLiteral("Rating2"));
+    EXPECT_EQ(Rating(first), 4);
+    EXPECT_TRUE(events.Events.empty());
+}
+
+TEST_F(DBMenu, PrivateMarksThePublicItemsOnly) {
+    const qint32 open = AddImage(Path(QStringLiteral("a.jpg")));
+    const qint32 closed = AddImage(Path(QStringLiteral("b.jpg")), {{QStringLiteral("Access"), 1}});
+    Add(Path(QStringLiteral("a.jpg")), open);
+    Add(Path(QStringLiteral("b.jpg")), closed).Access = 1;
+    Fill();
+    TEventRecorder events;
+    Trigger(QStringLiteral("Private"));
+    EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT Access FROM ImageTable WHERE ID=%1").arg(open)).toInt(),
+              1);
+    ASSERT_EQ(events.Events.size(), 1u);
+    EXPECT_EQ(events.Events[0].ID, open);
+    EXPECT_FALSE(DBPopupMenu().Busy());
+}
+
+TEST_F(DBMenu, DeleteInfoAsksAndAnnouncesEachRecord) {
+    const QString file = MakeFile(QStringLiteral("del.jpg"));
+    const qint32 id = AddImage(file);
+    Add(file, id);
+    Fill();
+    TEventRecorder events;
+    FBoxes->Answers = {ID_CANCEL};
+    Trigger(QStringLiteral("DeleteInfo"));
+    EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(), 1);
+    Trigger(QStringLiteral("DeleteInfo"));
+    EXPECT_EQ(FBoxes->Texts().value(1),
+              QStringLiteral("Do you really want to delete this info from collection?"));
+    EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(), 0);
+    ASSERT_EQ(events.Events.size(), 1u);
+    EXPECT_EQ(events.Events[0].Sender, &FOwner);
+    EXPECT_EQ(Elements(events.Events[0].Fields), QList<int>{cfDeleted});
+    EXPECT_TRUE(QFile::exists(file)); // the record went, the file stays
+}
+
+TEST_F(DBMenu, ShelveAndUnshelve) {
+    const QString file = MakeFile(QStringLiteral("shelf.jpg"));
+    Add(file);
+    Fill();
+    TEventRecorder events;
+    Trigger(QStringLiteral("Shelve"));
+    EXPECT_GE(PhotoShelf().PathInShelf(file), 0);
+    ASSERT_EQ(events.Events.size(), 2u);
+    EXPECT_EQ(Elements(events.Events[0].Fields), QList<int>{cfShelfAdded});
+    EXPECT_EQ(events.Events[0].Values.FileName, file);
+    EXPECT_EQ(Elements(events.Events[1].Fields), QList<int>{cfShelf});
+    Fill();
+    Trigger(QStringLiteral("Unshelve"));
+    EXPECT_LT(PhotoShelf().PathInShelf(file), 0);
+}
+
+TEST_F(DBMenu, EmptyAndBusyMenus) {
+    FItems.Clear();
+    DBPopupMenu().FillMenu(&FOwner, &FMenu, FItems);
+    ASSERT_EQ(FMenu.actions().size(), 1);
+    EXPECT_EQ(FMenu.actions()[0]->text(), QStringLiteral("Unable to show menu!"));
+    EXPECT_FALSE(FMenu.actions()[0]->isEnabled());
+}
+
+} // namespace
