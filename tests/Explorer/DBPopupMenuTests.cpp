@@ -1,11 +1,16 @@
 #include "../Core/FileTestSupport.h"
 #include "PlacesTestSupport.h"
+#include "UnitDBFileDialogs.h"
+#include "UnitImHint.h"
 #include "uDBFiles.h"
 #include "uDBPopupMenu.h"
 #include "uMediaItem.h"
+#include "uMenuDialogs.h"
 #include "uPhotoShelf.h"
+#include "uPropertyWindows.h"
 #include "uShellIntegration.h"
 #include "uUserTools.h"
+#include "uWindowInterfaces.h"
 
 #include <QAction>
 #include <QDir>
@@ -292,6 +297,259 @@ TEST_F(DBMenu, EmptyAndBusyMenus) {
     ASSERT_EQ(FMenu.actions().size(), 1);
     EXPECT_EQ(FMenu.actions()[0]->text(), QStringLiteral("Unable to show menu!"));
     EXPECT_FALSE(FMenu.actions()[0]->isEnabled());
+}
+
+// The groups dialog: hands back the groups and words it is told to.
+class TTestGroupsDialog : public TDBForm, public IGroupsSelectForm {
+public:
+    QString GetFormID() const override { return QStringLiteral("EditGroups"); }
+    void Execute(QString& groups, QString& keyWords, bool canNew) override {
+        GivenGroups = groups;
+        GivenWords = keyWords;
+        CanNew = canNew;
+        groups = NewGroups;
+        keyWords = NewWords;
+    }
+    static inline QString GivenGroups, GivenWords, NewGroups, NewWords;
+    static inline bool CanNew = false;
+};
+
+TEST_F(DBMenu, EditGroupsChangesOnlyTheSharedWordsAndGroups) {
+    const QString shared = AddGroup(QStringLiteral("Trips"));
+    const QString own = AddGroup(QStringLiteral("Sea"));
+    const QString added = AddGroup(QStringLiteral("Summer"));
+    const qint32 first = AddImage(Path(QStringLiteral("a.jpg")), {{QStringLiteral("KeyWords"), "sky sea"},
+                                                                  {QStringLiteral("Groups"), shared + own}});
+    const qint32 second = AddImage(Path(QStringLiteral("b.jpg")), {{QStringLiteral("KeyWords"), "sky sun"},
+                                                                   {QStringLiteral("Groups"), shared}});
+    TMediaItem& a = Add(Path(QStringLiteral("a.jpg")), first);
+    a.KeyWords = QStringLiteral("sky sea");
+    a.Groups = shared + own;
+    TMediaItem& b = Add(Path(QStringLiteral("b.jpg")), second);
+    b.KeyWords = QStringLiteral("sky sun");
+    b.Groups = shared;
+    Fill();
+    EXPECT_FALSE(Find(FMenu, QStringLiteral("EditGroups"))->isEnabled());
+    FormInterfaces().RegisterFormInterface<IGroupsSelectForm, TTestGroupsDialog>();
+    Fill();
+    ASSERT_TRUE(Find(FMenu, QStringLiteral("EditGroups"))->isEnabled());
+
+    TTestGroupsDialog::NewWords = QStringLiteral("sky tree");
+    TTestGroupsDialog::NewGroups = shared + added;
+    TEventRecorder events;
+    Trigger(QStringLiteral("EditGroups"));
+    EXPECT_EQ(TTestGroupsDialog::GivenWords, QStringLiteral("sky"));
+    EXPECT_TRUE(TGroups::SameGroupStrings(TTestGroupsDialog::GivenGroups, shared));
+    EXPECT_TRUE(TTestGroupsDialog::CanNew);
+    const auto column = [this](const QString& name, qint32 id) {
+        return ReadValue(FFile, QStringLiteral("SELECT %1 FROM ImageTable WHERE ID=%2").arg(name).arg(id))
+            .toString();
+    };
+    EXPECT_EQ(column(QStringLiteral("KeyWords"), first), QStringLiteral("sea sky tree"));
+    EXPECT_EQ(column(QStringLiteral("KeyWords"), second), QStringLiteral("sun sky tree"));
+    EXPECT_TRUE(TGroups::SameGroupStrings(column(QStringLiteral("Groups"), first), shared + own + added));
+    EXPECT_TRUE(TGroups::SameGroupStrings(column(QStringLiteral("Groups"), second), shared + added));
+    // Two keyword values, two statements; the new group strings differ too.
+    int keyWordEvents = 0;
+    int groupEvents = 0;
+    for (const auto& event : events.Events) {
+        EXPECT_EQ(event.Sender, &FOwner);
+        keyWordEvents += event.Fields.Contains(cfKeyWords);
+        groupEvents += event.Fields.Contains(cfGroups);
+    }
+    EXPECT_EQ(keyWordEvents, 2);
+    EXPECT_EQ(groupEvents, 2);
+    EXPECT_FALSE(DBPopupMenu().Busy());
+
+    // Nothing changed in the dialog: nothing is written.
+    events.Events.clear();
+    TTestGroupsDialog::NewWords = QStringLiteral("tree sky");
+    TTestGroupsDialog::NewGroups = shared + added;
+    FItems.Items(0).KeyWords = column(QStringLiteral("KeyWords"), first);
+    FItems.Items(1).KeyWords = column(QStringLiteral("KeyWords"), second);
+    FItems.Items(0).Groups = column(QStringLiteral("Groups"), first);
+    FItems.Items(1).Groups = column(QStringLiteral("Groups"), second);
+    Fill();
+    Trigger(QStringLiteral("EditGroups"));
+    EXPECT_TRUE(events.Events.empty());
+}
+
+TEST_F(DBMenu, DateWritesTheAnswerOfTheDialog) {
+    const qint32 first = AddImage(Path(QStringLiteral("a.jpg")));
+    const qint32 second = AddImage(Path(QStringLiteral("b.jpg")));
+    TMediaItem& a = Add(Path(QStringLiteral("a.jpg")), first);
+    a.Date = 40000;
+    a.IsDate = true;
+    TMediaItem& b = Add(Path(QStringLiteral("b.jpg")), second);
+    b.Date = 41000;
+    Fill();
+    EXPECT_FALSE(Find(FMenu, QStringLiteral("Date"))->isEnabled());
+    TDateTime shownDate = 0;
+    bool shownIsDate = false;
+    SetChangeDateRoutine([&](TDateTime& date, bool& isDate, TDateTime& time, bool& isTime) {
+        shownDate = date;
+        shownIsDate = isDate;
+        date = 45000;
+        isDate = true;
+        time = 0.5;
+        isTime = false;
+        return true;
+    });
+    Fill();
+    TEventRecorder events;
+    Trigger(QStringLiteral("Date"));
+    SetChangeDateRoutine({});
+    EXPECT_EQ(shownDate, 40000); // the first of two as frequent
+    EXPECT_TRUE(shownIsDate);
+    for (const qint32 id : {first, second}) {
+        EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT DateToAdd FROM ImageTable WHERE ID=%1").arg(id))
+                      .toDouble(),
+                  45000);
+        EXPECT_EQ(
+            ReadValue(FFile, QStringLiteral("SELECT IsDate FROM ImageTable WHERE ID=%1").arg(id)).toInt(), 1);
+        EXPECT_EQ(
+            ReadValue(FFile, QStringLiteral("SELECT IsTime FROM ImageTable WHERE ID=%1").arg(id)).toInt(), 0);
+    }
+    ASSERT_EQ(events.Events.size(), 4u);
+    EXPECT_EQ(Elements(events.Events[0].Fields), QList<int>({cfDate, cfIsDate}));
+    EXPECT_EQ(events.Events[0].Values.Date, 45000);
+    EXPECT_EQ(Elements(events.Events[2].Fields), QList<int>{cfIsTime});
+}
+
+TEST_F(DBMenu, DeleteDuplicatesKeepsTheChosenRecord) {
+    const QString kept = MakeFile(QStringLiteral("kept.jpg"));
+    const QString copy = MakeFile(QStringLiteral("copy.jpg"));
+    const qint32 keptID =
+        AddImage(kept, {{QStringLiteral("StrTh"), QByteArray("same")}, {QStringLiteral("Attr"), 2}});
+    const qint32 copyID =
+        AddImage(copy, {{QStringLiteral("StrTh"), QByteArray("same")}, {QStringLiteral("Attr"), 2}});
+    const qint32 otherID =
+        AddImage(Path(QStringLiteral("other.jpg")), {{QStringLiteral("StrTh"), QByteArray("else")}});
+    Add(kept, keptID).Attr = 2;
+    Fill();
+    TEventRecorder events;
+    Trigger(QStringLiteral("DeleteDuplicates"));
+    EXPECT_EQ(FBoxes->Texts(), QStringList{"Do you really want ot delete this info from DB?"});
+    EXPECT_EQ(
+        ReadValue(FFile, QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE ID=%1").arg(copyID)).toInt(),
+        0);
+    EXPECT_EQ(
+        ReadValue(FFile, QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE ID=%1").arg(otherID)).toInt(),
+        1);
+    EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT Attr FROM ImageTable WHERE ID=%1").arg(keptID)).toInt(),
+              0);
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_FALSE(QFile::exists(copy)); // in the trash
+    ASSERT_EQ(events.Events.size(), 2u);
+    EXPECT_EQ(events.Events[0].ID, keptID);
+    EXPECT_EQ(Elements(events.Events[0].Fields), QList<int>{cfAttr});
+    EXPECT_EQ(events.Events[1].ID, copyID);
+    EXPECT_EQ(Elements(events.Events[1].Fields), QList<int>{cfDeleted});
+}
+
+// Answers the dialogs in turn with the queued paths, then cancels.
+class TAnsweringDialogs : public IFileDialogService {
+public:
+    TFileDialogAnswer Execute(const TFileDialogRequest& request) override {
+        Requests.push_back(request);
+        TFileDialogAnswer answer;
+        if (!Files.isEmpty()) {
+            answer.Accepted = true;
+            answer.Files = {Files.takeFirst()};
+        }
+        return answer;
+    }
+    QStringList Files;
+    std::vector<TFileDialogRequest> Requests;
+};
+
+// An editor that writes each target when asked to save, so a later one finds it taken.
+class TTestEditor : public TDBForm, public IImageEditor {
+public:
+    QString GetFormID() const override { return QStringLiteral("Editor"); }
+    bool OpenFileName(const QString& fileName, bool) override {
+        Calls << QStringLiteral("open ") + QFileInfo(fileName).fileName();
+        return true;
+    }
+    void SetCloseOnFailure(bool) override {}
+    void ExecuteActionsFile(const QString& fileName) override {
+        Calls << QStringLiteral("replay ") + QFileInfo(fileName).fileName();
+    }
+    void SaveImageToFile(const QString& fileName, bool) override {
+        Calls << QStringLiteral("save ") + QFileInfo(fileName).fileName();
+        QFile file(fileName);
+        file.open(QIODevice::WriteOnly);
+    }
+    bool WaitForActions() override { return true; }
+    static inline QStringList Calls;
+};
+
+TEST_F(DBMenu, ApplyActionsNeverReplacesATargetWithoutAsking) {
+    FormInterfaces().RegisterFormInterface<IImageEditor, TTestEditor>();
+    const auto dialogs = std::make_shared<TAnsweringDialogs>();
+    const auto savedDialogs = SetFileDialogService(dialogs);
+    Add(MakeFile(QStringLiteral("a.png")));
+    Add(MakeFile(QStringLiteral("a.jpg")));
+    Add(MakeFile(QStringLiteral("b.jpg")));
+    const QString output = Path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(output));
+    Fill();
+    dialogs->Files = {Path(QStringLiteral("edit.dbact")), output};
+    FBoxes->Answers = {ID_NO};
+    Trigger(QStringLiteral("SelectActions"));
+    SetFileDialogService(savedDialogs);
+    // a.png and a.jpg give the same name: the second asks and is skipped.
+    EXPECT_EQ(TTestEditor::Calls, QStringList({"open a.png", "replay edit.dbact", "save a.jpg", "open b.jpg",
+                                               "replay edit.dbact", "save b.jpg"}));
+    ASSERT_EQ(FBoxes->Requests.size(), 1);
+    EXPECT_TRUE(FBoxes->Requests[0].Content.contains(QDir(output).filePath(QStringLiteral("a.jpg"))));
+    ASSERT_EQ(dialogs->Requests.size(), 2u);
+    EXPECT_EQ(dialogs->Requests[1].Title,
+              QStringLiteral("Please select directory to place for processed files"));
+}
+
+// Remembers where the properties went.
+class TTestPropertyWindows : public IPropertyWindows {
+public:
+    void ShowForID(QWidget*, qint32 id) override { Shown << QStringLiteral("id %1").arg(id); }
+    void ShowForIDs(QWidget*, const QList<qint32>& ids) override {
+        Shown << QStringLiteral("ids %1").arg(ids.size());
+    }
+    void ShowForFile(QWidget*, const QString& fileName) override {
+        Shown << QStringLiteral("file ") + QFileInfo(fileName).fileName();
+    }
+    QStringList Shown;
+};
+
+TEST_F(DBMenu, PropertiesGoWhereTheItemsBelong) {
+    const auto windows = std::make_shared<TTestPropertyWindows>();
+    SetPropertyWindows(windows);
+    const QString a = MakeFile(QStringLiteral("a.jpg"));
+    const QString b = MakeFile(QStringLiteral("b.jpg"));
+    struct TCase {
+        const char* Name;
+        QList<qint32> IDs;
+        QString Shown; // "" the desktop's sheet
+    };
+    for (const TCase& c : {TCase{"one record", {7}, "id 7"}, TCase{"two records", {7, 8}, "ids 2"},
+                           TCase{"one file", {0}, "file a.jpg"}, TCase{"two files", {0, 0}, ""}}) {
+        windows->Shown.clear();
+        FItems.Clear();
+        for (int i = 0; i < c.IDs.size(); ++i)
+            Add(i == 0 ? a : b, c.IDs[i]);
+        Fill();
+        ASSERT_TRUE(Find(FMenu, QStringLiteral("Properties"))->isEnabled()) << c.Name;
+        Trigger(QStringLiteral("Properties"));
+        EXPECT_EQ(windows->Shown, c.Shown.isEmpty() ? QStringList() : QStringList{c.Shown}) << c.Name;
+    }
+    SetPropertyWindows(nullptr);
+}
+
+TEST(DBPopupMenuInstall, TheHoverPreviewShowsTheItemMenu) {
+    SetHintItemMenu(nullptr);
+    InstallDBPopupMenu();
+    EXPECT_NE(HintItemMenu(), nullptr);
+    SetHintItemMenu(nullptr);
 }
 
 } // namespace
