@@ -303,6 +303,8 @@ TEST_F(DBMenu, EmptyAndBusyMenus) {
 class TTestGroupsDialog : public TDBForm, public IGroupsSelectForm {
 public:
     QString GetFormID() const override { return QStringLiteral("EditGroups"); }
+    // Released with its interface, as the real dialog is.
+    void InterfaceDestroyed() override { deleteLater(); }
     void Execute(QString& groups, QString& keyWords, bool canNew) override {
         GivenGroups = groups;
         GivenWords = keyWords;
@@ -372,6 +374,7 @@ TEST_F(DBMenu, EditGroupsChangesOnlyTheSharedWordsAndGroups) {
     Fill();
     Trigger(QStringLiteral("EditGroups"));
     EXPECT_TRUE(events.Events.empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(DBMenu, DateWritesTheAnswerOfTheDialog) {
@@ -467,6 +470,7 @@ public:
 class TTestEditor : public TDBForm, public IImageEditor {
 public:
     QString GetFormID() const override { return QStringLiteral("Editor"); }
+    void InterfaceDestroyed() override { deleteLater(); }
     bool OpenFileName(const QString& fileName, bool) override {
         Calls << QStringLiteral("open ") + QFileInfo(fileName).fileName();
         return true;
