@@ -1,8 +1,13 @@
+#include "UnitDBFileDialogs.h"
+#include "Zarvik.Controls.WatermarkedEdit.h"
+#include "Zarvik.Controls.WebLink.h"
 #include "uDBRegistry.h"
 #include "uDesktopApplications.h"
+#include "uProgramStatistics.h"
 #include "uSettings.h"
 #include "uShellContextMenu.h"
 #include "uUserTools.h"
+#include "uWindowInterfaces.h"
 
 #include "../Core/FileTestSupport.h"
 #include "ArgumentRecorderSupport.h"
@@ -10,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -249,6 +255,108 @@ TEST(ShellMenu, DeviceItemNamesByLayer) {
             << c.Name;
     EXPECT_EQ(GetDeviceItemDisplayName(QStringLiteral("IMG_0001.JPG")), QStringLiteral("IMG_0001.JPG"));
     EXPECT_FALSE(ClipboardHasShellIDList());
+}
+
+// Stands for the list dialog: the editing copy, the panel and the list.
+class TEditorHost : public IFormLinkItemEditorData, public ILinkItemSelectForm {
+public:
+    void ApplyChanges() override { ++Applied; }
+    TDataObject* GetEditingData() override { return Copy.get(); }
+    QWidget* GetEditorPanel() override { return &Panel; }
+    QWidget* GetTopPanel() override { return nullptr; }
+    bool Execute(int, const QString&, std::shared_ptr<ILinkEditor>, TDataObjectList&) override {
+        return false;
+    }
+    TDataObjectList& GetDataList() override { return List; }
+    void Show() override {}
+    void RestoreFromMinimized() override {}
+
+    QWidget Panel;
+    std::unique_ptr<TDataObject> Copy;
+    TDataObjectList List;
+    int Applied = 0;
+};
+
+// Answers each file dialog with the next path, then cancels.
+class TPickedFiles : public IFileDialogService {
+public:
+    TFileDialogAnswer Execute(const TFileDialogRequest& request) override {
+        Filters << request.NameFilters.join(u'|');
+        TFileDialogAnswer answer;
+        if (!Files.isEmpty()) {
+            answer.Accepted = true;
+            answer.Files = {Files.takeFirst()};
+        }
+        return answer;
+    }
+    QStringList Files;
+    QStringList Filters;
+};
+
+TEST(ExecutablesEditor, EditsTitleParamsAndProgram) {
+    const auto dialogs = std::make_shared<TPickedFiles>();
+    const auto saved = SetFileDialogService(dialogs);
+    TEditorHost host;
+    host.List.push_back(std::make_unique<TExecutableInfo>());
+    host.List.push_back(std::make_unique<TExecutableInfo>());
+    TLinkListEditorForExecutables editor;
+    editor.SetForm(&host);
+
+    // A new row asks for the program and starts with the file code and the program's icon.
+    dialogs->Files = {QStringLiteral("/opt/tools/viewer")};
+    const std::unique_ptr<TDataObject> made =
+        editor.CreateNewItem(&host, nullptr, TLinkListEditorForExecutables::CreateAction, {});
+    const auto* info = dynamic_cast<const TExecutableInfo*>(made.get());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->Title, QStringLiteral("viewer"));
+    EXPECT_EQ(info->FileName, QStringLiteral("/opt/tools/viewer"));
+    EXPECT_EQ(info->Params, QStringLiteral("%1"));
+    EXPECT_EQ(info->Icon, QStringLiteral("/opt/tools/viewer,0"));
+    EXPECT_EQ(info->SortOrder, 2);
+    EXPECT_TRUE(info->UseSubMenu);
+    EXPECT_EQ(editor.CreateNewItem(&host, nullptr, TLinkListEditorForExecutables::CreateAction, {}), nullptr);
+
+    TExecutableInfo item(QStringLiteral("Viewer"), QStringLiteral("/opt/tools/viewer"), QString(),
+                         QStringLiteral("--open %1"), 4, false);
+    host.Copy = item.Clone();
+    editor.CreateEditorForItem(&host, &item, &host);
+    auto* title = FindChildByTag<Zarvik::TWatermarkedEdit>(&host.Panel, ExecutableEditorTitleTag);
+    auto* params = FindChildByTag<Zarvik::TWatermarkedEdit>(&host.Panel, ExecutableEditorParamsTag);
+    auto* path = FindChildByTag<QLabel>(&host.Panel, ExecutableEditorPathTag);
+    auto* change = FindChildByTag<Zarvik::TWebLink>(&host.Panel, ExecutableEditorChangeTag);
+    ASSERT_TRUE(title && params && path && change);
+    EXPECT_NE(FindChildByTag<Zarvik::TWebLink>(&host.Panel, ExecutableEditorIconTag), nullptr);
+    EXPECT_EQ(FindChildByTag<QLabel>(&host.Panel, ExecutableEditorParamsLabelTag)->text(),
+              QStringLiteral("Parameters"));
+    EXPECT_EQ(title->text(), QStringLiteral("Viewer"));
+    EXPECT_EQ(params->text(), QStringLiteral("--open %1"));
+    EXPECT_EQ(path->text(), QStringLiteral("/opt/tools/viewer"));
+    EXPECT_EQ(change->Text(), QStringLiteral("Change application"));
+
+    // "Change application" stores the new program in the editing copy.
+    dialogs->Files = {QStringLiteral("/opt/other/tool")};
+    emit change->OnClick(change);
+    EXPECT_EQ(path->text(), QStringLiteral("/opt/other/tool"));
+    title->setText(QStringLiteral("Tool"));
+    params->setText(QStringLiteral("\"%1\""));
+    editor.UpdateItemFromEditor(&host, &item, &host);
+    EXPECT_EQ(item.Title, QStringLiteral("Tool"));
+    EXPECT_EQ(item.Params, QStringLiteral("\"%1\""));
+    EXPECT_EQ(item.FileName, QStringLiteral("/opt/other/tool"));
+    EXPECT_EQ(item.SortOrder, 4);
+
+    QStringList actions;
+    editor.FillActions([&actions](const QStringList& names, const TProcessActionLinkProcedure& dress) {
+        for (const QString& name : names) {
+            Zarvik::TWebLink link;
+            dress(name, &link);
+            actions << name + u'=' + link.Text();
+        }
+    });
+    EXPECT_EQ(actions, QStringList{"Create=Add application"});
+    EXPECT_TRUE(editor.OnApply(&host));
+    EXPECT_TRUE(editor.OnDelete(&host, &item, nullptr));
+    SetFileDialogService(saved);
 }
 
 } // namespace
