@@ -1,4 +1,5 @@
 #include "../Core/FileTestSupport.h"
+#include "FileDialogSupport.h"
 #include "PlacesTestSupport.h"
 #include "UnitDBFileDialogs.h"
 #include "UnitImHint.h"
@@ -450,22 +451,6 @@ TEST_F(DBMenu, DeleteDuplicatesKeepsTheChosenRecord) {
     EXPECT_EQ(Elements(events.Events[1].Fields), QList<int>{cfDeleted});
 }
 
-// Answers the dialogs in turn with the queued paths, then cancels.
-class TAnsweringDialogs : public IFileDialogService {
-public:
-    TFileDialogAnswer Execute(const TFileDialogRequest& request) override {
-        Requests.push_back(request);
-        TFileDialogAnswer answer;
-        if (!Files.isEmpty()) {
-            answer.Accepted = true;
-            answer.Files = {Files.takeFirst()};
-        }
-        return answer;
-    }
-    QStringList Files;
-    std::vector<TFileDialogRequest> Requests;
-};
-
 // An editor that writes each target when asked to save, so a later one finds it taken.
 class TTestEditor : public TDBForm, public IImageEditor {
 public:
@@ -490,7 +475,7 @@ public:
 
 TEST_F(DBMenu, ApplyActionsNeverReplacesATargetWithoutAsking) {
     FormInterfaces().RegisterFormInterface<IImageEditor, TTestEditor>();
-    const auto dialogs = std::make_shared<TAnsweringDialogs>();
+    const auto dialogs = std::make_shared<TQueuedDialogs>();
     const auto savedDialogs = SetFileDialogService(dialogs);
     Add(MakeFile(QStringLiteral("a.png")));
     Add(MakeFile(QStringLiteral("a.jpg")));

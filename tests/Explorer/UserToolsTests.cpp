@@ -11,6 +11,8 @@
 
 #include "../Core/FileTestSupport.h"
 #include "ArgumentRecorderSupport.h"
+#include "FileDialogSupport.h"
+#include "LinkEditorSupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -257,46 +259,10 @@ TEST(ShellMenu, DeviceItemNamesByLayer) {
     EXPECT_FALSE(ClipboardHasShellIDList());
 }
 
-// Stands for the list dialog: the editing copy, the panel and the list.
-class TEditorHost : public IFormLinkItemEditorData, public ILinkItemSelectForm {
-public:
-    void ApplyChanges() override { ++Applied; }
-    TDataObject* GetEditingData() override { return Copy.get(); }
-    QWidget* GetEditorPanel() override { return &Panel; }
-    QWidget* GetTopPanel() override { return nullptr; }
-    bool Execute(int, const QString&, std::shared_ptr<ILinkEditor>, TDataObjectList&) override {
-        return false;
-    }
-    TDataObjectList& GetDataList() override { return List; }
-    void Show() override {}
-    void RestoreFromMinimized() override {}
-
-    QWidget Panel;
-    std::unique_ptr<TDataObject> Copy;
-    TDataObjectList List;
-    int Applied = 0;
-};
-
-// Answers each file dialog with the next path, then cancels.
-class TPickedFiles : public IFileDialogService {
-public:
-    TFileDialogAnswer Execute(const TFileDialogRequest& request) override {
-        Filters << request.NameFilters.join(u'|');
-        TFileDialogAnswer answer;
-        if (!Files.isEmpty()) {
-            answer.Accepted = true;
-            answer.Files = {Files.takeFirst()};
-        }
-        return answer;
-    }
-    QStringList Files;
-    QStringList Filters;
-};
-
 TEST(ExecutablesEditor, EditsTitleParamsAndProgram) {
-    const auto dialogs = std::make_shared<TPickedFiles>();
+    const auto dialogs = std::make_shared<TQueuedDialogs>();
     const auto saved = SetFileDialogService(dialogs);
-    TEditorHost host;
+    TFakeLinkEditorHost host;
     host.List.push_back(std::make_unique<TExecutableInfo>());
     host.List.push_back(std::make_unique<TExecutableInfo>());
     TLinkListEditorForExecutables editor;

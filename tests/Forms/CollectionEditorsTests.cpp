@@ -1,4 +1,5 @@
 #include "FormsTestSupport.h"
+#include "LinkEditorSupport.h"
 #include "ScreenshotSupport.h"
 #include "UnitDBFileDialogs.h"
 #include "Zarvik.Controls.WebLink.h"
@@ -38,24 +39,7 @@ using Zarvik::TWebLink;
 
 namespace {
 
-// Stands for the dialog: the editing copy, the panel and the list.
-class TFakeHost : public IFormLinkItemEditorData, public ILinkItemSelectForm {
-public:
-    void ApplyChanges() override {}
-    TDataObject* GetEditingData() override { return Copy.get(); }
-    QWidget* GetEditorPanel() override { return &Panel; }
-    QWidget* GetTopPanel() override { return nullptr; }
-    bool Execute(int, const QString&, std::shared_ptr<ILinkEditor>, TDataObjectList&) override {
-        return false;
-    }
-    TDataObjectList& GetDataList() override { return List; }
-    void Show() override {}
-    void RestoreFromMinimized() override {}
-
-    QWidget Panel;
-    std::unique_ptr<TDataObject> Copy;
-    TDataObjectList List;
-};
+using TFakeHost = TFakeLinkEditorHost;
 
 // The location picker: answers with the next path.
 class TFakeLocationForm : public TDBForm, public ISelectLocationForm {
@@ -347,7 +331,8 @@ TEST_F(CollectionEditors, ChangingTheIconTakesAnIconFileOrAPictureCopiedToTemp) 
 
     FDialogs->Files = {picture};
     editor.ChangeIcon();
-    EXPECT_TRUE(info->Icon.startsWith(GetAppDataDirectory() + QStringLiteral("/Temp/~"))) << info->Icon.toStdString();
+    EXPECT_TRUE(info->Icon.startsWith(GetAppDataDirectory() + QStringLiteral("/Temp/~")))
+        << info->Icon.toStdString();
     EXPECT_TRUE(info->Icon.endsWith(QStringLiteral(".bmp")));
     const QImage stored(info->Icon);
     EXPECT_EQ(std::max(stored.width(), stored.height()), 32);
@@ -357,7 +342,8 @@ TEST_F(CollectionEditors, ChangingTheIconTakesAnIconFileOrAPictureCopiedToTemp) 
     FDialogs->Files = {FDir.filePath(QStringLiteral("notes.txt"))};
     editor.ChangeIcon();
     EXPECT_EQ(info->Icon, before);
-    EXPECT_TRUE(FDialogs->Requests.back().NameFilters.join(u'|').contains(QStringLiteral("Icons and executables")));
+    EXPECT_TRUE(
+        FDialogs->Requests.back().NameFilters.join(u'|').contains(QStringLiteral("Icons and executables")));
 }
 
 TEST_F(CollectionEditors, ScreenshotWithARowOpen) {

@@ -3,7 +3,7 @@
 // queue, a plain test window, a message-box service that answers at once and records what it was
 // asked, and a window that owns a thread-owning window's workers.
 
-#include "UnitDBFileDialogs.h"
+#include "FileDialogSupport.h"
 #include "WaitSupport.h"
 #include "uDBForm.h"
 #include "uMessageBoxService.h"
@@ -22,22 +22,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-// Answers each dialog with the next file, then cancels.
-class TQueuedDialogs : public IFileDialogService {
-public:
-    TFileDialogAnswer Execute(const TFileDialogRequest& request) override {
-        Requests.push_back(request);
-        TFileDialogAnswer answer;
-        if (!Files.isEmpty()) {
-            answer.Accepted = true;
-            answer.Files = {Files.takeFirst()};
-        }
-        return answer;
-    }
-    QStringList Files;
-    std::vector<TFileDialogRequest> Requests;
-};
 
 // A plain window of a fixed size; the tests own it.
 class TTestForm : public TDBForm {
