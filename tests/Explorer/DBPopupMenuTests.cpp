@@ -5,6 +5,7 @@
 #include "UnitImHint.h"
 #include "uDBFiles.h"
 #include "uDBPopupMenu.h"
+#include "uExplorerManager.h"
 #include "uMediaItem.h"
 #include "uMenuDialogs.h"
 #include "uPhotoShelf.h"
@@ -539,6 +540,65 @@ TEST(DBPopupMenuInstall, TheHoverPreviewShowsTheItemMenu) {
     InstallDBPopupMenu();
     EXPECT_NE(HintItemMenu(), nullptr);
     SetHintItemMenu(nullptr);
+}
+
+// Explorers that remember where they were sent.
+class TTestExplorers : public IExplorerManager {
+public:
+    class TExplorer : public IExplorerForm {
+    public:
+        explicit TExplorer(QStringList& log) : FLog(log) {}
+        void SetPath(const QString& path) override { FLog << QStringLiteral("path ") + path; }
+        void LoadLastPath() override {}
+        void NavigateToFile(const QString& fileName) override {
+            FLog << QStringLiteral("file ") + QFileInfo(fileName).fileName();
+        }
+        void Show() override { FLog << QStringLiteral("show"); }
+        void RestoreFromMinimized() override {}
+
+    private:
+        QStringList& FLog;
+    };
+    std::shared_ptr<IExplorerForm> NewExplorer(bool) override { return std::make_shared<TExplorer>(Log); }
+    QStringList Log;
+};
+
+TEST_F(DBMenu, KeywordsDuplicatesAndTheFileOpenInNewExplorers) {
+    const QString file = MakeFile(QStringLiteral("k.jpg"));
+    TMediaItem& item = Add(file, AddImage(file, {{QStringLiteral("Attr"), 2}}));
+    item.KeyWords = QStringLiteral("sea  sky");
+    item.Attr = 2;
+    Fill();
+    EXPECT_FALSE(Find(FMenu, QStringLiteral("OpenInExplorer"))->isEnabled());
+    const auto explorers = std::make_shared<TTestExplorers>();
+    SetExplorerManager(explorers);
+    Fill();
+    QAction* keywords = Find(FMenu, QStringLiteral("Keywords"));
+    ASSERT_TRUE(keywords && keywords->menu());
+    ASSERT_EQ(keywords->menu()->actions().size(), 2);
+    keywords->menu()->actions()[1]->trigger();
+    Trigger(QStringLiteral("ShowDuplicates"));
+    Trigger(QStringLiteral("OpenInExplorer"));
+    SetExplorerManager(nullptr);
+    EXPECT_EQ(explorers->Log, QStringList({"path ::db://:KeyWord(sky):", "show",
+                                           QStringLiteral("path ::db://:Similar(%1):").arg(item.ID), "show",
+                                           "file k.jpg", "show"}));
+}
+
+TEST_F(DBMenu, FindFileManuallyMovesTheRecord) {
+    const QString missing = Path(QStringLiteral("moved away.jpg"));
+    const qint32 id = AddImage(missing);
+    Add(missing, id);
+    const QString found = MakeFile(QStringLiteral("found here.jpg"));
+    const auto dialogs = std::make_shared<TQueuedDialogs>();
+    const auto saved = SetFileDialogService(dialogs);
+    Fill();
+    dialogs->Files = {found};
+    Trigger(QStringLiteral("FindFileManually"));
+    SetFileDialogService(saved);
+    EXPECT_EQ(
+        ReadValue(FFile, QStringLiteral("SELECT FFileName FROM ImageTable WHERE ID=%1").arg(id)).toString(),
+        found);
 }
 
 } // namespace

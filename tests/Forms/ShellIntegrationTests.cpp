@@ -3,6 +3,7 @@
 #include "uClipboardFiles.h"
 #include "uLinkEditorTypes.h"
 #include "uShellIntegration.h"
+#include "uTypeIcons.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -95,6 +96,27 @@ TEST(ShellWindows, ToolWindowsStayOnTop) {
     SetToolWindowStyle(window);
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(window.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+}
+
+TEST(ShellIcons, TheTypeIconOfTheFile) {
+    class TIcons : public ITypeIconProvider {
+    public:
+        QImage GetTypeIcon(const QString& fileName, int size) override {
+            Asked << fileName;
+            QImage icon(size, size, QImage::Format_ARGB32);
+            icon.fill(Qt::red);
+            return icon;
+        }
+        QStringList Asked;
+    };
+    const auto saved = TypeIconProvider();
+    SetTypeIconProvider(nullptr);
+    EXPECT_TRUE(ExtractAssociatedIconSafe(QStringLiteral("/p/a.jpg")).isNull());
+    const auto icons = std::make_shared<TIcons>();
+    SetTypeIconProvider(icons);
+    EXPECT_EQ(ExtractAssociatedIconSafe(QStringLiteral("/p/a.jpg")).size(), QSize(32, 32));
+    EXPECT_EQ(icons->Asked, QStringList{"/p/a.jpg"});
+    SetTypeIconProvider(saved);
 }
 
 } // namespace
