@@ -4,13 +4,22 @@
 
 #include <gphoto2/gphoto2.h>
 
+#include <QtGlobal>
+
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 struct TGPhotoCameraData {
     Camera* Handle = nullptr;
     GPContext* Context = nullptr;
     bool Opened = false;
 };
+
+static_assert(GPhotoErrorCancel == GP_ERROR_CANCEL && GPhotoErrorIO == GP_ERROR_IO);
 
 namespace {
 
@@ -35,7 +44,61 @@ template <class TCall> int ReadNames(TCall call, QStringList& names) {
     return rc < GP_OK ? rc : GP_OK;
 }
 
+// A busy camera is asked again, ten times in all, waiting a little longer each time (about 3 s at most).
+constexpr int BusyAttempts = 10;
+
+template <class TCall> int Retrying(TCall call) {
+    int rc = GP_ERROR_CAMERA_BUSY;
+    for (int attempt = 0; attempt < BusyAttempts; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(qMin(10 << (attempt - 1), 1000)));
+        rc = call();
+        if (rc != GP_ERROR_CAMERA_BUSY)
+            return rc;
+    }
+    return rc;
+}
+
+// One transfer's progress: the destination's size told at every report, a stop kept until the end
+// (the driver may not hear it, and some answer GP_OK to a stopped copy).
+struct TTransfer {
+    const TGPhotoProgress* Progress = nullptr;
+    CameraFile* File = nullptr;
+    int Descriptor = -1;
+    bool Stopped = false;
+
+    qint64 DestinationSize() const {
+        if (Descriptor >= 0) {
+            struct stat info;
+            return ::fstat(Descriptor, &info) == 0 ? qint64(info.st_size) : 0;
+        }
+        const char* bytes = nullptr;
+        unsigned long size = 0;
+        return gp_file_get_data_and_size(File, &bytes, &size) >= GP_OK ? qint64(size) : 0;
+    }
+    void Report() {
+        if (!Stopped && Progress && *Progress && !(*Progress)(DestinationSize()))
+            Stopped = true;
+    }
+};
+
+unsigned int TransferStart(GPContext*, float, const char*, void* data) {
+    static_cast<TTransfer*>(data)->Report();
+    return 1;
+}
+void TransferUpdate(GPContext*, unsigned int, float, void* data) {
+    static_cast<TTransfer*>(data)->Report();
+}
+void TransferStop(GPContext*, unsigned int, void*) {}
+GPContextFeedback TransferCancel(GPContext*, void* data) {
+    return static_cast<TTransfer*>(data)->Stopped ? GP_CONTEXT_FEEDBACK_CANCEL : GP_CONTEXT_FEEDBACK_OK;
+}
+
 } // namespace
+
+QString GPhotoResultText(int code) {
+    return QString::fromUtf8(gp_result_as_string(code));
+}
 
 int GPhotoDetectCameras(std::vector<TGPhotoPort>& cameras) {
     GPContext* context = gp_context_new();
@@ -65,6 +128,25 @@ int GPhotoDetectCameras(std::vector<TGPhotoPort>& cameras) {
     for (size_t i = 0; i < cameras.size(); ++i)
         cameras[i].DeviceID = ids[qsizetype(i)];
     return GP_OK;
+}
+
+// gp_camera_file_get with the progress wired to the context for the length of the call.
+static int GetFile(TGPhotoCameraData* data, const QString& folder, const QString& name, CameraFileType type,
+                   CameraFile* file, int descriptor, const TGPhotoProgress& progress) {
+    TTransfer transfer;
+    transfer.Progress = &progress;
+    transfer.File = file;
+    transfer.Descriptor = descriptor;
+    gp_context_set_progress_funcs(data->Context, TransferStart, TransferUpdate, TransferStop, &transfer);
+    gp_context_set_cancel_func(data->Context, TransferCancel, &transfer);
+    int rc = gp_camera_file_get(data->Handle, folder.toUtf8().constData(), name.toUtf8().constData(), type,
+                                file, data->Context);
+    // A last report with the whole file, so the receiver sees the end.
+    if (rc >= GP_OK)
+        transfer.Report();
+    gp_context_set_progress_funcs(data->Context, nullptr, nullptr, nullptr, nullptr);
+    gp_context_set_cancel_func(data->Context, nullptr, nullptr);
+    return transfer.Stopped ? int(GP_ERROR_CANCEL) : rc;
 }
 
 TGPhotoCamera::TGPhotoCamera() : FData(new TGPhotoCameraData) {}
@@ -137,7 +219,8 @@ int TGPhotoCamera::Storages(std::vector<TGPhotoStorage>& storages) {
         return GP_ERROR_BAD_PARAMETERS;
     CameraStorageInformation* infos = nullptr;
     int count = 0;
-    const int rc = gp_camera_get_storageinfo(FData->Handle, &infos, &count, FData->Context);
+    const int rc =
+        Retrying([&] { return gp_camera_get_storageinfo(FData->Handle, &infos, &count, FData->Context); });
     if (rc < GP_OK)
         return rc;
     for (int i = 0; i < count; ++i) {
@@ -163,30 +246,38 @@ int TGPhotoCamera::ListFolders(const QString& folder, QStringList& names) {
     if (!FData->Opened)
         return GP_ERROR_BAD_PARAMETERS;
     const QByteArray path = folder.toUtf8();
-    return ReadNames(
-        [&](CameraList* list) {
-            return gp_camera_folder_list_folders(FData->Handle, path.constData(), list, FData->Context);
-        },
-        names);
+    return Retrying([&] {
+        names.clear();
+        return ReadNames(
+            [&](CameraList* list) {
+                return gp_camera_folder_list_folders(FData->Handle, path.constData(), list, FData->Context);
+            },
+            names);
+    });
 }
 
 int TGPhotoCamera::ListFiles(const QString& folder, QStringList& names) {
     if (!FData->Opened)
         return GP_ERROR_BAD_PARAMETERS;
     const QByteArray path = folder.toUtf8();
-    return ReadNames(
-        [&](CameraList* list) {
-            return gp_camera_folder_list_files(FData->Handle, path.constData(), list, FData->Context);
-        },
-        names);
+    return Retrying([&] {
+        names.clear();
+        return ReadNames(
+            [&](CameraList* list) {
+                return gp_camera_folder_list_files(FData->Handle, path.constData(), list, FData->Context);
+            },
+            names);
+    });
 }
 
 int TGPhotoCamera::FileInfo(const QString& folder, const QString& name, TGPhotoFileInfo& info) {
     if (!FData->Opened)
         return GP_ERROR_BAD_PARAMETERS;
     CameraFileInfo fileInfo;
-    const int rc = gp_camera_file_get_info(FData->Handle, folder.toUtf8().constData(),
-                                           name.toUtf8().constData(), &fileInfo, FData->Context);
+    const int rc = Retrying([&] {
+        return gp_camera_file_get_info(FData->Handle, folder.toUtf8().constData(), name.toUtf8().constData(),
+                                       &fileInfo, FData->Context);
+    });
     if (rc < GP_OK)
         return rc;
     const CameraFileInfoFile& file = fileInfo.file;
@@ -203,38 +294,72 @@ int TGPhotoCamera::FileInfo(const QString& folder, const QString& name, TGPhotoF
     return GP_OK;
 }
 
-int TGPhotoCamera::ReadFile(const QString& folder, const QString& name, bool preview, QByteArray& data) {
+int TGPhotoCamera::ReadFile(const QString& folder, const QString& name, bool preview, QByteArray& data,
+                            const TGPhotoProgress& progress) {
     if (!FData->Opened)
         return GP_ERROR_BAD_PARAMETERS;
-    CameraFile* file = nullptr;
-    int rc = gp_file_new(&file);
-    if (rc < GP_OK)
-        return rc;
-    rc = gp_camera_file_get(FData->Handle, folder.toUtf8().constData(), name.toUtf8().constData(),
-                            preview ? GP_FILE_TYPE_PREVIEW : GP_FILE_TYPE_NORMAL, file, FData->Context);
-    if (rc >= GP_OK) {
-        const char* bytes = nullptr;
-        unsigned long size = 0;
-        rc = gp_file_get_data_and_size(file, &bytes, &size);
-        if (rc >= GP_OK)
-            data = QByteArray(bytes, qsizetype(size));
-    }
-    gp_file_unref(file);
-    return rc < GP_OK ? rc : GP_OK;
+    return Retrying([&] {
+        CameraFile* file = nullptr;
+        int rc = gp_file_new(&file);
+        if (rc < GP_OK)
+            return rc;
+        rc = GetFile(FData, folder, name, preview ? GP_FILE_TYPE_PREVIEW : GP_FILE_TYPE_NORMAL, file, -1,
+                     progress);
+        if (rc >= GP_OK) {
+            const char* bytes = nullptr;
+            unsigned long size = 0;
+            rc = gp_file_get_data_and_size(file, &bytes, &size);
+            if (rc >= GP_OK)
+                data = QByteArray(bytes, qsizetype(size));
+        }
+        gp_file_unref(file);
+        return rc < GP_OK ? rc : GP_OK;
+    });
+}
+
+int TGPhotoCamera::ReadFileToDescriptor(const QString& folder, const QString& name, int descriptor,
+                                        const TGPhotoProgress& progress) {
+    if (!FData->Opened)
+        return GP_ERROR_BAD_PARAMETERS;
+    const off_t start = ::lseek(descriptor, 0, SEEK_CUR);
+    if (start < 0)
+        return GP_ERROR_IO;
+    return Retrying([&] {
+        // A busy camera may have written a little before it said so.
+        if (::ftruncate(descriptor, start) != 0 || ::lseek(descriptor, start, SEEK_SET) != start)
+            return int(GP_ERROR_IO);
+        // libgphoto2 closes the descriptor it is given.
+        const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (own < 0)
+            return int(GP_ERROR_IO);
+        CameraFile* file = nullptr;
+        int rc = gp_file_new_from_fd(&file, own);
+        if (rc < GP_OK) {
+            ::close(own);
+            return rc;
+        }
+        rc = GetFile(FData, folder, name, GP_FILE_TYPE_NORMAL, file, descriptor, progress);
+        gp_file_unref(file);
+        return rc < GP_OK ? rc : GP_OK;
+    });
 }
 
 int TGPhotoCamera::DeleteFile(const QString& folder, const QString& name) {
     if (!FData->Opened)
         return GP_ERROR_BAD_PARAMETERS;
-    const int rc = gp_camera_file_delete(FData->Handle, folder.toUtf8().constData(),
-                                         name.toUtf8().constData(), FData->Context);
+    const int rc = Retrying([&] {
+        return gp_camera_file_delete(FData->Handle, folder.toUtf8().constData(), name.toUtf8().constData(),
+                                     FData->Context);
+    });
     return rc < GP_OK ? rc : GP_OK;
 }
 
 int TGPhotoCamera::RemoveFolder(const QString& folder, const QString& name) {
     if (!FData->Opened)
         return GP_ERROR_BAD_PARAMETERS;
-    const int rc = gp_camera_folder_remove_dir(FData->Handle, folder.toUtf8().constData(),
-                                               name.toUtf8().constData(), FData->Context);
+    const int rc = Retrying([&] {
+        return gp_camera_folder_remove_dir(FData->Handle, folder.toUtf8().constData(),
+                                           name.toUtf8().constData(), FData->Context);
+    });
     return rc < GP_OK ? rc : GP_OK;
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Cameras and phones through libgphoto2: detection, and one opened camera's folders, files, storages,
 // reading and deleting. Every call answers libgphoto2's result code (0 for success, negative for an
-// error). A camera object is not safe between threads: its owner serialises the calls.
+// error); a busy camera is asked again a few times, waiting longer each time. A camera object is not
+// safe between threads: its owner serialises the calls.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 struct TGPhotoPort {
@@ -40,6 +42,17 @@ struct TGPhotoFileInfo {
 
 struct TGPhotoCameraData;
 
+// libgphoto2's codes for a stopped transfer and for a failed or short one.
+inline constexpr int GPhotoErrorCancel = -112;
+inline constexpr int GPhotoErrorIO = -7;
+
+// libgphoto2's text for a result code.
+QString GPhotoResultText(int code);
+
+// Called as libgphoto2 reports a transfer, with the destination's size so far; false asks the driver to
+// stop. Runs on the calling thread while the camera is busy: it must not wait on another thread.
+using TGPhotoProgress = std::function<bool(qint64 destinationSize)>;
+
 class TGPhotoCamera {
 public:
     TGPhotoCamera();
@@ -56,8 +69,13 @@ public:
     int ListFolders(const QString& folder, QStringList& names);
     int ListFiles(const QString& folder, QStringList& names);
     int FileInfo(const QString& folder, const QString& name, TGPhotoFileInfo& info);
-    // The file's bytes, or its preview's.
-    int ReadFile(const QString& folder, const QString& name, bool preview, QByteArray& data);
+    // The file's bytes, or its preview's. A stop asked by the progress gives GP_ERROR_CANCEL, whatever
+    // the driver answered.
+    int ReadFile(const QString& folder, const QString& name, bool preview, QByteArray& data,
+                 const TGPhotoProgress& progress = {});
+    // The file's bytes written at the open descriptor's position, streamed; the descriptor stays open.
+    int ReadFileToDescriptor(const QString& folder, const QString& name, int descriptor,
+                             const TGPhotoProgress& progress);
     int DeleteFile(const QString& folder, const QString& name);
     int RemoveFolder(const QString& folder, const QString& name);
 

@@ -322,6 +322,18 @@ TPlatformFileResult PlatformCopyFileData(const QString& source, const QString& n
     return cancelled ? Cancelled() : Failure(error);
 }
 
+TPlatformFileResult PlatformFileFailure(int error) {
+    return Failure(error);
+}
+
+TPlatformFileResult PlatformCopyDescriptorData(int in, int out, const TPlatformCopyProgress& progress) {
+    qint64 copied = 0;
+    bool cancelled = false;
+    if (!CopyContents(in, out, copied, progress, cancelled))
+        return Failure(errno);
+    return cancelled ? Cancelled() : Done();
+}
+
 TPlatformFileResult PlatformCopySymLink(const QString& source, const QString& newPath) {
     QByteArray nativeSource;
     QByteArray nativeTarget;

@@ -17,6 +17,9 @@ struct TPlatformFileResult {
     bool Ok() const { return Status == TPlatformFileStatus::Ok; }
 };
 
+// The result of a system call that failed with the error number.
+TPlatformFileResult PlatformFileFailure(int error);
+
 enum class TPlatformEntryKind { None, File, Directory, SymLink, Other };
 
 // A folder entry itself (a link is not followed); Kind None when there is no such entry.
@@ -38,6 +41,9 @@ using TPlatformCopyProgress = std::function<bool(qint64 copied)>;
 // `syncToDisk` the copy is on disk before the call returns. A failed or cancelled copy is removed.
 TPlatformFileResult PlatformCopyFileData(const QString& source, const QString& newPath, bool syncToDisk,
                                          const TPlatformCopyProgress& progress);
+// Copies what is left of the open file `in` into the open file `out`, in blocks, with the progress
+// after each; Cancelled when the progress said stop. Neither descriptor is closed.
+TPlatformFileResult PlatformCopyDescriptorData(int in, int out, const TPlatformCopyProgress& progress);
 // Makes `newPath` a symbolic link with the same text and times as the link `source`.
 TPlatformFileResult PlatformCopySymLink(const QString& source, const QString& newPath);
 // Makes the folder `newPath` for our own use (owner only); PlatformCopyAttributes gives it its final mode.

@@ -2,6 +2,7 @@
 
 #include "uCommandLineParams.h"
 #include "uDateTime.h"
+#include "uGPhoto.h"
 
 #include <mutex>
 
@@ -40,6 +41,19 @@ std::shared_ptr<IPDevice> FindDevice(IPManager& manager, const QString& text,
 
 TDateTime PortableUnknownDate() {
     return EncodeDateTimeValue(QDate(1, 1, 1), 0);
+}
+
+QString DeviceErrorText(qint32 code) {
+    return GPhotoResultText(code);
+}
+
+bool IPDItem::SaveToStreamEx(QIODevice& stream, const TItemProgressCallBack& progress) {
+    if (!SaveToStream(stream))
+        return false;
+    bool cancel = false;
+    if (progress)
+        progress(*this, GetFullSize(), stream.size(), cancel);
+    return !cancel;
 }
 
 void IPDevice::FillItems(const QString& itemKey, TPDItemList& items) {

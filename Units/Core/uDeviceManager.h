@@ -45,6 +45,15 @@ public:
     virtual qint32 GetErrorCode() = 0;
 };
 
+class IPDItem;
+// (the item being copied, its full size, the destination's size so far, cancel): setting cancel stops
+// the copy, which then fails. Called on the copying thread while the device is busy: it must not wait
+// on another thread.
+using TItemProgressCallBack = std::function<void(IPDItem& item, qint64 total, qint64 done, bool& cancel)>;
+
+// The device layer's text for an error code of its items and devices.
+QString DeviceErrorText(qint32 code);
+
 class IPDItem : public IPBaseInterface {
 public:
     virtual TPortableItemType GetItemType() = 0;
@@ -70,6 +79,9 @@ public:
     virtual bool ExtractPreview(QImage& bitmap) = 0;
     // The item's whole content written at the stream's position; true on success.
     virtual bool SaveToStream(QIODevice& stream) = 0;
+    // The same with progress. A stopped, failed or short copy answers false (the error code says why);
+    // what was written stays in the stream. Items without progress of their own report once, at the end.
+    virtual bool SaveToStreamEx(QIODevice& stream, const TItemProgressCallBack& progress);
     // An independent copy of the item for another holder.
     virtual std::shared_ptr<IPDItem> Clone() = 0;
 };

@@ -1,6 +1,10 @@
 #include "uDeviceStreams.h"
 
+#include "uGraphic.h"
 #include "uLogger.h"
+#include "uRAWImage.h"
+
+#include <QBuffer>
 
 #include <mutex>
 #include <utility>
@@ -30,4 +34,15 @@ bool ReadStreamFromDevice(const QString& path, QIODevice& stream) {
         return false;
     }
     return streams->ReadStreamFromDevice(path, stream);
+}
+
+void LoadImageFromDevice(TGraphic& graphic, const QString& path) {
+    if (auto* raw = dynamic_cast<TRAWImage*>(&graphic))
+        raw->SetIsPreview(true);
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
+    if (!ReadStreamFromDevice(path, stream) || stream.size() == 0)
+        return;
+    stream.seek(0);
+    graphic.LoadFromStream(stream);
 }

@@ -22,3 +22,8 @@ std::shared_ptr<IDeviceStreams> DeviceStreams();
 
 // Through the registered reader; false, with a log line, while none is registered.
 bool ReadStreamFromDevice(const QString& path, QIODevice& stream);
+
+class TGraphic;
+// Loads the picture from the device item (a RAW picture its embedded preview); the graphic stays as it
+// was when the device or the item is missing, the copy fails or gives no bytes. Blocks on the device.
+void LoadImageFromDevice(TGraphic& graphic, const QString& path);

@@ -1,5 +1,6 @@
 #include "uPortableDevices.h"
 
+#include "uBitmapUtils.h"
 #include "uDevicePaths.h"
 #include "uDeviceStreams.h"
 #include "uLogger.h"
@@ -10,11 +11,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFileDevice>
+#include <QFileInfo>
 #include <QImage>
 #include <QThread>
 
 #include <map>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -144,23 +148,81 @@ public:
     bool GetIsVisible() override { return true; }
     int GetWidth() override { return FData.Width; }
     int GetHeight() override { return FData.Height; }
+    // The device's thumbnail, else (for the picture kinds Qt reads, not too large) the whole file; cut to
+    // the picture's proportion when the device gave its size.
     bool ExtractPreview(QImage& bitmap) override {
         QByteArray data;
-        if (!Read(true, data))
-            return false;
-        QImage image = QImage::fromData(data);
+        QImage image;
+        if (Read(true, data))
+            image = QImage::fromData(data);
+        if (image.isNull() && HasWholeFilePreview()) {
+            data.clear();
+            if (Read(false, data))
+                image = QImage::fromData(data);
+        }
         if (image.isNull())
             return false;
-        bitmap = image.convertToFormat(QImage::Format_ARGB32);
+        bitmap = CutPreviewToPicture(image, FData.Width, FData.Height).convertToFormat(QImage::Format_ARGB32);
         return !bitmap.isNull();
     }
-    bool SaveToStream(QIODevice& stream) override {
+    bool SaveToStream(QIODevice& stream) override { return SaveToStreamEx(stream, {}); }
+    bool SaveToStreamEx(QIODevice& stream, const TItemProgressCallBack& progress) override {
+        if (FData.Type == TPortableItemType::Storage || FData.Type == TPortableItemType::Folder)
+            return false;
+        const TGPhotoProgress report = [&](qint64 done) {
+            bool cancel = false;
+            if (progress)
+                progress(*this, FData.Size, done, cancel);
+            return !cancel;
+        };
+        const qsizetype slash = FData.Key.lastIndexOf(u'/');
+        const QString folder = slash <= 0 ? QStringLiteral("/") : FData.Key.left(slash);
+        const QString name = FData.Key.mid(slash + 1);
+        std::lock_guard guard(FCamera->Lock);
+        TGPhotoCamera* camera = FCamera->Get();
+        if (!camera)
+            return Fail(GPhotoErrorIO);
+        auto* file = qobject_cast<QFileDevice*>(&stream);
+        // A file is written through its descriptor as the bytes come; anything else gets them at the end.
+        if (file && file->handle() >= 0 && file->isWritable() && file->flush()) {
+            const qint64 start = file->pos();
+            const int rc = camera->ReadFileToDescriptor(folder, name, file->handle(), report);
+            const qint64 end = ::lseek(file->handle(), 0, SEEK_CUR);
+            if (end >= 0)
+                file->seek(end);
+            return Done(rc, end - start);
+        }
         QByteArray data;
-        return Read(false, data) && stream.write(data) == data.size();
+        const int rc = camera->ReadFile(folder, name, false, data, report);
+        if (rc < 0)
+            return Fail(rc);
+        return Done(rc, stream.write(data));
     }
     std::shared_ptr<IPDItem> Clone() override { return std::make_shared<TGPItem>(FCamera, FData); }
 
 private:
+    // Whole files stand in for missing thumbnails only for pictures Qt decodes and not beyond this.
+    static constexpr qint64 WholeFilePreviewLimit = 32 * 1024 * 1024;
+
+    bool HasWholeFilePreview() const {
+        static const QStringList kinds = {QStringLiteral("bmp"), QStringLiteral("png"), QStringLiteral("jpg"),
+                                          QStringLiteral("jpeg"), QStringLiteral("gif")};
+        return FData.Size > 0 && FData.Size <= WholeFilePreviewLimit &&
+               kinds.contains(QFileInfo(FData.Name).suffix().toLower());
+    }
+    bool Fail(int code) {
+        FErrorCode = code;
+        return false;
+    }
+    // A copy counts only when the driver said so and the whole file arrived.
+    bool Done(int rc, qint64 written) {
+        if (rc < 0)
+            return Fail(rc);
+        if (written < 0 || (FData.Size > 0 && written != FData.Size))
+            return Fail(GPhotoErrorIO);
+        return true;
+    }
+
     bool Read(bool preview, QByteArray& data) {
         if (FData.Type == TPortableItemType::Storage || FData.Type == TPortableItemType::Folder)
             return false;
@@ -364,6 +426,15 @@ public:
 };
 
 } // namespace
+
+QImage CutPreviewToPicture(const QImage& thumb, int width, int height) {
+    int w = width;
+    int h = height;
+    ProportionalSize(thumb.width(), thumb.height(), w, h);
+    if ((w == thumb.width() && h == thumb.height()) || w < 1 || h < 1)
+        return thumb;
+    return thumb.copy(thumb.width() / 2 - w / 2, thumb.height() / 2 - h / 2, w, h);
+}
 
 void SetCameraPortsSource(TCameraPortsSource source) {
     auto& registry = Registry();

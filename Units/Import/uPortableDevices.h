@@ -10,7 +10,13 @@
 #include "uDeviceManager.h"
 #include "uGPhoto.h"
 
+#include <QImage>
+
 #include <functional>
+
+// The middle of a device's thumbnail in the proportion of the picture (width x height as the device
+// reports it); the whole thumbnail when the proportion is the same or the size unknown. Pure.
+QImage CutPreviewToPicture(const QImage& thumb, int width, int height);
 
 // Where the manager's devices come from: USB detection unless a test hands ports over. Asked on the
 // GUI thread, it is called on a thread of its own.

@@ -177,8 +177,10 @@ TEST_F(PortableDevices, ReadsLoadsAndDeletes) {
     EXPECT_EQ(buffer.data(), JpegBytes());
     EXPECT_EQ(GetDeviceItemSize(path), JpegBytes().size());
     EXPECT_EQ(GetDeviceItemSize(DevicesPathPrefix + QStringLiteral("Nope\\a.jpg")), -1);
+    // Without a thumbnail of the driver's, a picture shows itself.
     QImage preview;
-    EXPECT_FALSE(device->GetItemByKey(QStringLiteral("/a.jpg"))->ExtractPreview(preview));
+    EXPECT_TRUE(device->GetItemByKey(QStringLiteral("/a.jpg"))->ExtractPreview(preview));
+    EXPECT_EQ(preview.size(), QSize(32, 16));
     const auto item = device->GetItemByKey(QStringLiteral("/DCIM/clip.avi"));
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(device->Delete(item->GetItemKey()));
@@ -286,14 +288,17 @@ TEST_F(PortableDevices, TheExplorerPlacesRunOnIt) {
     ASSERT_NE(dynamic_cast<TPortableDirectoryItem*>(objects[0]), nullptr);
     auto* picture = dynamic_cast<TPortableImageItem*>(objects[1]);
     ASSERT_NE(picture, nullptr);
-    // No preview from this driver: the file type's icon.
+    // No thumbnail from this driver: a picture shows itself, a video the file type's icon.
     ASSERT_TRUE(picture->LoadImage(0, 32));
     ASSERT_NE(picture->Image(), nullptr);
-    EXPECT_TRUE(picture->Image()->IsIcon());
+    EXPECT_FALSE(picture->Image()->IsIcon());
     TPathItemCollection files;
     provider.InternalFillChildList(nullptr, objects[0], files, PATH_LOAD_NO_IMAGE, 0, 100, {});
     ASSERT_EQ(files.Count(), 1);
     EXPECT_NE(dynamic_cast<TPortableVideoItem*>(files[0]), nullptr);
+    ASSERT_TRUE(files[0]->LoadImage(0, 32));
+    ASSERT_NE(files[0]->Image(), nullptr);
+    EXPECT_TRUE(files[0]->Image()->IsIcon());
     // A picture loads through its "Devices\" path.
     EXPECT_EQ(picture->GetPath(), DevicesPathPrefix + DriverModel + u'\\' + storages[0]->GetDisplayName() +
                                       QStringLiteral("\\a.jpg"));

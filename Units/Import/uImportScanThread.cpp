@@ -1,0 +1,98 @@
+#include "uImportScanThread.h"
+
+#include "Zarvik.PathProviders.FileSystem.h"
+#include "uDevicePaths.h"
+#include "uExplorerPortableDeviceProvider.h"
+#include "uImportPicturesUtils.h"
+#include "uLogger.h"
+#include "uMediaAssociations.h"
+#include "uPlatformFileOperations.h"
+
+#include <QSet>
+
+using Zarvik::TPathItem;
+
+namespace {
+
+// Packets stay small so that the series grow while a slow device is still being read.
+constexpr int ScanPacketSize = 10;
+
+// A folder's identity: the device path, or the entry on its file system (so two paths of one folder
+// count once); empty for a link, which is never entered.
+QString FolderKey(const TPathItem& folder) {
+    const QString path = folder.GetPath();
+    if (IsDevicePath(path))
+        return QStringLiteral("device:") + path;
+    const TPlatformEntry entry = PlatformEntryInfo(path);
+    if (entry.Kind != TPlatformEntryKind::Directory)
+        return QString();
+    return QStringLiteral("%1:%2").arg(entry.Device).arg(entry.Inode);
+}
+
+} // namespace
+
+TImportScanThread* TImportScanThread::Start(IImportScanTarget* target, bool onlyImages,
+                                            const TPathItem& source) {
+    return StartFreeOnTerminate(CreateSuspendedThread<TImportScanThread>(target, onlyImages, source));
+}
+
+TImportScanThread::TImportScanThread(IImportScanTarget* target, bool onlyImages, const TPathItem& source)
+    : TThreadEx(target, target->GetStateID()), FTarget(target), FOnlyImages(onlyImages),
+      FSource(source.Copy()) {}
+
+TImportScanThread::~TImportScanThread() = default;
+
+void TImportScanThread::Execute() {
+    try {
+        SynchronizeEx([this] { FTarget->ShowLoadingSign(); });
+        QSet<QString> seen;
+        std::vector<std::unique_ptr<TPathItem>> waiting;
+        waiting.push_back(FSource->Copy());
+        while (!waiting.empty() && !IsTerminated()) {
+            std::vector<std::unique_ptr<TPathItem>> level = std::move(waiting);
+            waiting.clear();
+            for (auto& folder : level) {
+                if (IsTerminated())
+                    break;
+                const QString key = FolderKey(*folder);
+                if (key.isEmpty() || seen.contains(key))
+                    continue;
+                seen.insert(key);
+                Zarvik::TPathProvider* provider = Zarvik::PathProviderManager().FindForItem(folder.get());
+                if (!provider)
+                    continue;
+                Zarvik::TPathItemCollection list;
+                provider->FillChildList(
+                    this, folder.get(), list, Zarvik::PATH_LOAD_NO_IMAGE, 0, ScanPacketSize,
+                    [&](QObject*, TPathItem*, Zarvik::TPathItemCollection& packet, bool& breakLoop) {
+                        std::vector<TScanItem> batch;
+                        for (int i = 0; i < packet.Count(); ++i) {
+                            TPathItem* item = packet[i];
+                            if (item->GetCanHaveChildren()) {
+                                waiting.push_back(item->Copy());
+                                continue;
+                            }
+                            TScanItem found{item, 0, 0};
+                            if (!FOnlyImages || IsGraphicFile(item->GetPath())) {
+                                found.Date = GetImportItemDate(item);
+                                if (dynamic_cast<TPortableFSItem*>(item) ||
+                                    dynamic_cast<Zarvik::TFileItem*>(item))
+                                    found.Size = item->GetFileSize();
+                            }
+                            if (found.Size > 0)
+                                batch.push_back(found);
+                        }
+                        if (!batch.empty())
+                            SynchronizeEx([&] { FTarget->AddScanItems(batch); });
+                        packet.FreeItems();
+                        breakLoop = IsTerminated();
+                    });
+                list.FreeItems();
+            }
+        }
+        const bool terminated = IsTerminated();
+        SynchronizeEx([&] { FTarget->ScanFinished(terminated); });
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+}

@@ -1,0 +1,656 @@
+#include "uThreadImportPictures.h"
+
+#include "Zarvik.PathProviders.FileSystem.h"
+#include "uDatabaseDirectories.h"
+#include "uDateTime.h"
+#include "uDevicePaths.h"
+#include "uDirectoryTrees.h"
+#include "uExplorerManager.h"
+#include "uExplorerPortableDeviceProvider.h"
+#include "uFormManager.h"
+#include "uFormatEx.h"
+#include "uGPhoto.h"
+#include "uImportPicturesUtils.h"
+#include "uLogger.h"
+#include "uMediaAssociations.h"
+#include "uMessageBoxService.h"
+#include "uMoveFilesProgress.h"
+#include "uNewFile.h"
+#include "uPathUtils.h"
+#include "uPlatformFileOperations.h"
+#include "uSettings.h"
+#include "uSpeedEstimate.h"
+#include "uTextFormats.h"
+#include "uThreadBridge.h"
+#include "uUpdaterStorage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QSet>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using Zarvik::TPathItem;
+
+namespace {
+
+const QString SettingsSection = QStringLiteral("ImportPictures");
+const QString RowMode = QStringLiteral("Mode");
+const QString RowName = QStringLiteral("Name");
+const QString RowFrom = QStringLiteral("From");
+const QString RowTo = QStringLiteral("To");
+const QString RowItems = QStringLiteral("Items remaining");
+const QString RowTime = QStringLiteral("Time remaining");
+const QString RowSpeed = QStringLiteral("Speed");
+
+constexpr int CopyAttempts = 5;
+constexpr int RetryPauseMs = 100;
+constexpr quint32 CopySpeedWindowMs = 2000;
+constexpr quint32 DeleteSpeedWindowMs = 10000;
+
+std::atomic<TUpdaterStorage*> TestStorage{nullptr};
+
+// What one attempt at a copy came to.
+enum class TCopyOutcome { Copied, Stopped, Failed };
+
+// A copy that is done and on the disk, with what is needed to delete its source later.
+struct TCopiedFile {
+    std::unique_ptr<TPathItem> Source;
+    QString Destination;
+    qint64 Size = 0;
+};
+
+// The row values of one progress report.
+struct TProgressValues {
+    QString Name;
+    QString Time;
+    QString Items;
+    QString Speed;
+    qint64 Position = 0;
+};
+
+// The window as shared between the worker and reports posted to the GUI thread: a posted report
+// finds it gone once released.
+struct TProgressLink {
+    std::mutex Lock;
+    std::shared_ptr<IMoveFilesProgress> Window;
+    TProgressValues Latest;
+    bool Posted = false;
+    // Set by a posted report when the user pressed Cancel.
+    std::atomic<bool> CancelSeen{false};
+};
+
+void ApplyValues(IMoveFilesProgress& window, const TProgressValues& values, bool withName) {
+    if (withName)
+        window.SetRowValue(RowName, values.Name);
+    window.SetRowValue(RowTime, values.Time);
+    window.SetRowValue(RowItems, values.Items);
+    window.SetRowValue(RowSpeed, values.Speed);
+    window.SetPosition(values.Position);
+    window.Refresh();
+}
+
+bool IsDirectoryLink(const QString& path) {
+    return PlatformEntryInfo(path).Kind == TPlatformEntryKind::SymLink;
+}
+
+// The last part of a path of either kind.
+QString LastPathPart(const QString& path) {
+    const qsizetype cut = qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(cut + 1);
+}
+
+QString CanonicalFolder(const QString& path) {
+    return QFileInfo(path).canonicalFilePath();
+}
+
+class EImportCopyError : public std::runtime_error {
+public:
+    explicit EImportCopyError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+} // namespace
+
+TFileOperationTask::TFileOperationTask(const TPathItem& source, const TPathItem& destination)
+    : FSource(source.Copy()), FDestination(destination.Copy()), FIsDirectory(source.GetCanHaveChildren()) {}
+
+TFileOperationTask::~TFileOperationTask() = default;
+
+std::unique_ptr<TFileOperationTask> TFileOperationTask::Copy() const {
+    return std::make_unique<TFileOperationTask>(*FSource, *FDestination);
+}
+
+void TImportPicturesTask::AddOperation(std::unique_ptr<TFileOperationTask> operation) {
+    FOperations.push_back(std::move(operation));
+}
+
+TImportPicturesOptions::TImportPicturesOptions() = default;
+TImportPicturesOptions::~TImportPicturesOptions() = default;
+
+void TImportPicturesOptions::AddTask(std::unique_ptr<TImportPicturesTask> task) {
+    FTasks.push_back(std::move(task));
+}
+
+void TImportPicturesOptions::SetSource(const TPathItem* item) {
+    FSource = item ? item->Copy() : nullptr;
+}
+
+void TImportPicturesOptions::SetDestination(const TPathItem* item) {
+    FDestination = item ? item->Copy() : nullptr;
+}
+
+void SetImportUpdaterStorage(TUpdaterStorage* storage) {
+    TestStorage.store(storage);
+}
+
+struct TThreadImportPictures::TState {
+    std::unique_ptr<TImportPicturesOptions> Options;
+    std::shared_ptr<TProgressLink> Progress = std::make_shared<TProgressLink>();
+    std::vector<std::unique_ptr<TFileOperationTask>> Work;
+    std::vector<TCopiedFile> Copied;
+    std::unique_ptr<TSpeedEstimateCounter> Speed;
+    int ItemsCount = 0;
+    qint64 TotalBytes = 0;
+    qint64 DoneBytes = 0;
+    int DoneCount = 0;
+    qint64 FileReported = 0;
+    QString CurrentItem;
+    QSet<QString> CleanedFolders;
+    QString RootCanonical;
+};
+
+TThreadImportPictures* TThreadImportPictures::Start(std::unique_ptr<TImportPicturesOptions> options) {
+    return StartFreeOnTerminate(CreateSuspendedThread<TThreadImportPictures>(std::move(options)));
+}
+
+TThreadImportPictures::TThreadImportPictures(std::unique_ptr<TImportPicturesOptions> options)
+    : TDBThread(nullptr), F(std::make_unique<TState>()) {
+    F->Options = std::move(options);
+}
+
+TThreadImportPictures::~TThreadImportPictures() {
+    std::shared_ptr<IMoveFilesProgress> window;
+    {
+        std::lock_guard guard(F->Progress->Lock);
+        window = std::move(F->Progress->Window);
+    }
+    if (window)
+        RunInMainThread([&window] { window->Release(); });
+}
+
+void TThreadImportPictures::Execute() {
+    try {
+        Run();
+    } catch (const std::exception& e) {
+        EventLogException(e);
+        const QString text = ExceptionChainText(e);
+        SynchronizeEx([&text] {
+            if (TFormManager* manager = FormManager())
+                manager->AeMainException(std::runtime_error(text.toStdString()));
+        });
+    }
+    ReleaseProgress();
+}
+
+enum class TThreadImportPictures::TCopyResult { Copied, Stopped, Failed };
+
+void TThreadImportPictures::WithWindow(const std::function<void(IMoveFilesProgress&)>& call) {
+    std::shared_ptr<IMoveFilesProgress> window;
+    {
+        std::lock_guard guard(F->Progress->Lock);
+        window = F->Progress->Window;
+    }
+    if (window)
+        SynchronizeEx([&] { call(*window); });
+}
+
+void TThreadImportPictures::ReleaseProgress() {
+    std::shared_ptr<IMoveFilesProgress> window;
+    {
+        std::lock_guard guard(F->Progress->Lock);
+        window = std::move(F->Progress->Window);
+    }
+    if (window)
+        SynchronizeEx([&window] { window->Release(); });
+}
+
+bool TThreadImportPictures::PassesFilter(const QString& path) {
+    return !F->Options->OnlyImages || IsGraphicFile(path);
+}
+
+void TThreadImportPictures::AddWork(std::unique_ptr<TFileOperationTask> operation, qint64 size) {
+    ++F->ItemsCount;
+    F->TotalBytes += size;
+    F->Work.push_back(std::move(operation));
+}
+
+void TThreadImportPictures::Run() {
+    TImportPicturesOptions& options = *F->Options;
+    if (options.TasksCount() == 0 || options.GetTaskByIndex(0)->OperationsCount() == 0)
+        return;
+    const QString destinationRoot = options.Destination() ? options.Destination()->GetPath() : QString();
+    F->RootCanonical = CanonicalFolder(destinationRoot);
+    QString from = options.Source() ? options.Source()->GetPath() : QString();
+    if (IsDevicePath(from))
+        from = from.mid(DevicesPathPrefix.size());
+    const QString calculating = Translate(QStringLiteral("Calculating..."));
+    SynchronizeEx([&] {
+        auto window = CreateMoveFilesProgress();
+        if (!window)
+            return;
+        window->SetTitle(calculating);
+        window->AddRow(RowMode, Translate(QStringLiteral("Import mode")),
+                       Translate(options.DeleteFiles ? QStringLiteral("Move") : QStringLiteral("Copy")),
+                       false);
+        window->AddRow(RowName, Translate(RowName), calculating, false);
+        window->AddRow(RowFrom, Translate(RowFrom), from, true);
+        window->AddRow(RowTo, Translate(RowTo), destinationRoot, true);
+        window->AddRow(RowItems, Translate(RowItems), calculating, false);
+        window->AddRow(RowTime, Translate(RowTime), calculating, false);
+        window->AddRow(RowSpeed, Translate(RowSpeed), calculating, false);
+        window->SetMarquee(true);
+        window->Show();
+        std::lock_guard guard(F->Progress->Lock);
+        F->Progress->Window = std::move(window);
+    });
+    F->Speed = std::make_unique<TSpeedEstimateCounter>(CopySpeedWindowMs);
+
+    // Preparing: files as they are, folders expanded level by level.
+    std::vector<std::unique_ptr<TPathItem>> folders;
+    for (int t = 0; t < options.TasksCount(); ++t) {
+        const TImportPicturesTask* task = options.GetTaskByIndex(t);
+        for (int o = 0; o < task->OperationsCount(); ++o) {
+            const TFileOperationTask* operation = task->GetOperationByIndex(o);
+            if (operation->IsDirectory())
+                folders.push_back(operation->Source()->Copy());
+            else if (PassesFilter(operation->Source()->GetPath()))
+                AddWork(operation->Copy(), operation->Source()->GetFileSize());
+        }
+    }
+    ExpandFolders(std::move(folders));
+
+    F->Speed->Reset();
+    const QString title = FormatEx(Translate(QStringLiteral("Importing {0} items ({1})")),
+                                   {F->ItemsCount, SizeInText(F->TotalBytes)});
+    WithWindow([&](IMoveFilesProgress& window) {
+        window.SetTitle(title);
+        window.SetTotal(F->TotalBytes);
+        window.SetPosition(0);
+        window.SetMarquee(false);
+        window.Refresh();
+    });
+
+    if (!CopyAll())
+        return;
+    if (options.DeleteFiles)
+        DeleteSources();
+    if (options.AddToCollection)
+        QueueForCollection();
+    if (AppSettings().ReadBool(SettingsSection, QStringLiteral("OpenDestination"), true))
+        OpenDestination();
+}
+
+void TThreadImportPictures::ExpandFolders(std::vector<std::unique_ptr<TPathItem>> folders) {
+    const TImportPicturesOptions& options = *F->Options;
+    const QString root = options.Destination() ? options.Destination()->GetPath() : QString();
+    // A folder is entered once, and never through a link: a loop of links ends.
+    QSet<QString> seen;
+    auto firstVisit = [&seen](const TPathItem& folder) {
+        const QString path = folder.GetPath();
+        QString key = QStringLiteral("device:") + path;
+        if (!IsDevicePath(path)) {
+            if (IsDirectoryLink(path))
+                return false;
+            const TPlatformEntry entry = PlatformEntryInfo(path);
+            key = QStringLiteral("%1:%2").arg(entry.Device).arg(entry.Inode);
+        }
+        if (seen.contains(key))
+            return false;
+        seen.insert(key);
+        return true;
+    };
+    while (!folders.empty() && !Terminated()) {
+        std::vector<std::unique_ptr<TPathItem>> next;
+        for (auto& folder : folders) {
+            if (Terminated())
+                break;
+            if (!firstVisit(*folder))
+                continue;
+            Zarvik::TPathProvider* provider = Zarvik::PathProviderManager().FindForItem(folder.get());
+            if (!provider)
+                continue;
+            Zarvik::TPathItemCollection children;
+            provider->FillChildListAll(nullptr, folder.get(), children, Zarvik::PATH_LOAD_NO_IMAGE, 0);
+            for (auto& child : children.TakeAll()) {
+                if (child->GetCanHaveChildren()) {
+                    next.push_back(std::move(child));
+                    continue;
+                }
+                if (!PassesFilter(child->GetPath()))
+                    continue;
+                const QString folderPath =
+                    ImportDestinationFolder(root, options.Pattern, QString(), GetImportItemDate(child.get()));
+                const QString target = folderPath + u'/' + LastPathPart(child->GetPath());
+                const Zarvik::TFileItem destination(target, Zarvik::PATH_LOAD_NO_IMAGE, 0);
+                const qint64 size = child->GetFileSize();
+                AddWork(std::make_unique<TFileOperationTask>(*child, destination), size);
+                const QString items =
+                    FormatEx(QStringLiteral("{0} ({1})"), {F->ItemsCount, SizeInText(F->TotalBytes)});
+                WithWindow([&](IMoveFilesProgress& window) {
+                    window.SetRowValue(RowItems, items);
+                    window.Refresh();
+                    if (window.Cancelled())
+                        Terminate();
+                });
+            }
+        }
+        folders = std::move(next);
+    }
+}
+
+bool TThreadImportPictures::CopyAll() {
+    for (auto& operation : F->Work) {
+        if (Terminated())
+            break;
+        F->CurrentItem = operation->Source()->GetPath();
+        int failures = 0;
+        for (;;) {
+            QString error;
+            TCopyResult result;
+            try {
+                result = TryCopy(*operation, error);
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+                result = TCopyResult::Failed;
+            }
+            if (result != TCopyResult::Failed)
+                break;
+            if (++failures < CopyAttempts) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(RetryPauseMs));
+                continue;
+            }
+            TMessageBoxRequest request;
+            request.Content = FormatEx(Translate(QStringLiteral("Error processing item {0}: {1}")),
+                                       {F->CurrentItem, error});
+            request.Title = Translate(QStringLiteral("Error"));
+            request.Icon = TD_ICON_ERROR;
+            request.Buttons = TD_BUTTON_ABORT | TD_BUTTON_RETRY | TD_BUTTON_IGNORE;
+            const int answer = AskMessageBox(request);
+            if (answer == ID_RETRY) {
+                failures = CopyAttempts - 1;
+                continue;
+            }
+            if (answer == ID_IGNORE)
+                break;
+            // Abort, or a question nobody could answer: the import ends here, nothing deleted.
+            ReleaseProgress();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TThreadImportPictures::TargetOf(const TFileOperationTask& operation, QString& folder, QString& name) {
+    const QString destination = operation.Destination()->GetPath();
+    name = TPath::SanitizeFileName(LastPathPart(destination)).trimmed();
+    if (name.isEmpty() || name == u"." || name == u"..")
+        throw EImportCopyError(FormatEx(Translate(QStringLiteral("Invalid file name: {0}")), {destination}));
+    folder = FolderOfFile(destination);
+    if (!QFileInfo(folder).isDir() && !CreateDirectoryTree(folder))
+        throw EImportCopyError(FormatEx(Translate(QStringLiteral("Can't create directory {0}")), {folder}));
+    const QString canonical = CanonicalFolder(folder);
+    if (F->RootCanonical.isEmpty() ||
+        (canonical != F->RootCanonical && !IsInFolder(canonical, WithoutTrailingSlash(F->RootCanonical))))
+        throw EImportCopyError(
+            FormatEx(Translate(QStringLiteral("The folder {0} is outside the destination")), {folder}));
+    if (!F->CleanedFolders.contains(canonical)) {
+        F->CleanedFolders.insert(canonical);
+        PlatformRemoveLeftoverParts(canonical);
+    }
+    folder = canonical;
+}
+
+TThreadImportPictures::TCopyResult TThreadImportPictures::TryCopy(const TFileOperationTask& operation,
+                                                                  QString& error) {
+    try {
+        QString folder;
+        QString name;
+        TargetOf(operation, folder, name);
+        F->FileReported = 0;
+        if (IsDevicePath(operation.Source()->GetPath()))
+            return CopyFromDevice(operation, folder, name);
+        return CopyFromFileSystem(operation, folder, name);
+    } catch (const EImportCopyError& e) {
+        error = QString::fromStdString(e.what());
+        return TCopyResult::Failed;
+    }
+}
+
+TThreadImportPictures::TCopyResult
+TThreadImportPictures::CopyFromFileSystem(const TFileOperationTask& operation, const QString& folder,
+                                          const QString& name) {
+    QString copy;
+    const TPlatformFileResult result = PlatformCopyToNewFile(
+        operation.Source()->GetPath(), folder, name,
+        [this](qint64 position) { return FileProgress(position, false); }, copy);
+    if (result.Status == TPlatformFileStatus::Cancelled)
+        return TCopyResult::Stopped;
+    if (!result.Ok())
+        throw EImportCopyError(result.Text);
+    const qint64 size = QFileInfo(copy).size();
+    F->Copied.push_back({operation.Source()->Copy(), copy, size});
+    FileDone(size);
+    return TCopyResult::Copied;
+}
+
+TThreadImportPictures::TCopyResult TThreadImportPictures::CopyFromDevice(const TFileOperationTask& operation,
+                                                                         const QString& folder,
+                                                                         const QString& name) {
+    auto* source = dynamic_cast<TPortableFSItem*>(operation.Source());
+    const auto item = source ? source->GetItem() : nullptr;
+    if (!item)
+        throw EImportCopyError(FormatEx(Translate(QStringLiteral("Source file {0} not found!")),
+                                        {operation.Source()->GetPath()}));
+    TPlatformNewFile target;
+    TPlatformFileResult opened = target.Open(folder, name);
+    if (!opened.Ok())
+        throw EImportCopyError(opened.Text);
+    QFile stream;
+    if (!stream.open(target.Descriptor(), QIODevice::WriteOnly | QIODevice::Unbuffered,
+                     QFileDevice::DontCloseHandle))
+        throw EImportCopyError(stream.errorString());
+    const bool copied = item->SaveToStreamEx(
+        stream, [this](IPDItem&, qint64, qint64 done, bool& cancel) { cancel = !FileProgress(done, true); });
+    stream.close();
+    if (!copied) {
+        if (Terminated())
+            return TCopyResult::Stopped;
+        const qint32 code = item->GetErrorCode();
+        // The object may have changed on the device: the next attempt looks it up again.
+        if (code < 0)
+            source->ResetItem();
+        throw EImportCopyError(DeviceErrorText(code < 0 ? code : GPhotoErrorIO));
+    }
+    const qint64 size = target.Size();
+    if (item->GetFullSize() > 0 && size != item->GetFullSize())
+        throw EImportCopyError(DeviceErrorText(GPhotoErrorIO));
+    const QDateTime date = QDateTimeFromDateTime(item->GetItemDate());
+    if (date.isValid() && item->GetItemDate() != PortableUnknownDate())
+        target.SetModificationTime(date.toMSecsSinceEpoch());
+    QString copy;
+    const TPlatformFileResult committed = target.Commit(copy);
+    if (!committed.Ok())
+        throw EImportCopyError(committed.Text);
+    F->Copied.push_back({operation.Source()->Copy(), copy, size});
+    FileDone(source->GetFileSize());
+    return TCopyResult::Copied;
+}
+
+namespace {
+
+TProgressValues ProgressValues(TSpeedEstimateCounter& speed, qint64 remainingBytes, int remainingItems,
+                               const QString& megabytes) {
+    TProgressValues values;
+    values.Time = TimeIntervalInString(speed.RemainingTime(remainingBytes));
+    values.Items = FormatEx(QStringLiteral("{0} ({1})"), {remainingItems, SizeInText(remainingBytes)});
+    values.Speed = FormatSizeNumber(double(speed.SpeedPerSecond()) / 1048576.0) + u' ' + megabytes;
+    return values;
+}
+
+} // namespace
+
+bool TThreadImportPictures::FileProgress(qint64 position, bool post) {
+    F->Speed->AddSample(position - F->FileReported);
+    F->FileReported = position;
+    TProgressValues values =
+        ProgressValues(*F->Speed, F->TotalBytes - F->DoneBytes - position, F->ItemsCount - F->DoneCount,
+                       Translate(QStringLiteral("MB/second")));
+    values.Name = LastPathPart(F->CurrentItem);
+    values.Position = F->DoneBytes + position;
+    const std::shared_ptr<TProgressLink> link = F->Progress;
+    if (!post) {
+        WithWindow([&](IMoveFilesProgress& window) { ApplyValues(window, values, true); });
+        return !Terminated();
+    }
+    // The device is busy until the copy returns: post the report, the latest replacing one not yet shown.
+    bool postNow = false;
+    {
+        std::lock_guard guard(link->Lock);
+        if (link->Window) {
+            link->Latest = values;
+            postNow = !std::exchange(link->Posted, true);
+        }
+    }
+    if (postNow && QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [link] {
+            std::shared_ptr<IMoveFilesProgress> window;
+            TProgressValues latest;
+            {
+                std::lock_guard guard(link->Lock);
+                link->Posted = false;
+                window = link->Window;
+                latest = link->Latest;
+            }
+            if (window)
+                ApplyValues(*window, latest, true);
+        });
+    return !Terminated();
+}
+
+void TThreadImportPictures::FileDone(qint64 size) {
+    F->DoneBytes += size;
+    ++F->DoneCount;
+    TProgressValues values =
+        ProgressValues(*F->Speed, F->TotalBytes - F->DoneBytes, F->ItemsCount - F->DoneCount,
+                       Translate(QStringLiteral("MB/second")));
+    values.Position = F->DoneBytes;
+    WithWindow([&](IMoveFilesProgress& window) {
+        ApplyValues(window, values, false);
+        // Cancel takes effect after the file in progress.
+        if (window.Cancelled())
+            Terminate();
+    });
+}
+
+void TThreadImportPictures::DeleteSources() {
+    F->DoneBytes = 0;
+    F->DoneCount = 0;
+    F->Speed = std::make_unique<TSpeedEstimateCounter>(DeleteSpeedWindowMs);
+    const QString calculating = Translate(QStringLiteral("Calculating..."));
+    const QString title = FormatEx(Translate(QStringLiteral("Importing {0} items ({1})")),
+                                   {F->ItemsCount, SizeInText(F->TotalBytes)});
+    const QString items = FormatEx(QStringLiteral("{0} ({1})"), {F->ItemsCount, SizeInText(F->TotalBytes)});
+    WithWindow([&](IMoveFilesProgress& window) {
+        window.SetTitle(title);
+        window.SetTotal(F->TotalBytes);
+        window.SetPosition(0);
+        window.SetRowVisible(RowName, false);
+        window.SetRowVisible(RowSpeed, false);
+        window.SetRowValue(RowItems, items);
+        window.SetRowValue(RowTime, calculating);
+        window.Rebuild();
+    });
+    // Only sources whose copy is whole on the disk go; Ignored and failed ones stay where they are.
+    for (const TCopiedFile& copied : F->Copied) {
+        if (Terminated())
+            break;
+        F->CurrentItem = copied.Source->GetPath();
+        const TPlatformEntry target = PlatformEntryInfo(copied.Destination);
+        if (target.Kind != TPlatformEntryKind::File || target.Size != copied.Size) {
+            EventLog(
+                QStringLiteral("Import: the copy %1 is not whole; its source stays").arg(copied.Destination));
+            continue;
+        }
+        qint64 size = copied.Size;
+        if (IsDevicePath(F->CurrentItem)) {
+            size = copied.Source->GetFileSize();
+            Zarvik::TPathProvider* provider = Zarvik::PathProviderManager().FindForItem(copied.Source.get());
+            Zarvik::TPathItemCollection items;
+            items.Add(copied.Source->Copy());
+            Zarvik::TPathFeatureDeleteOptions silent;
+            silent.Silent = true;
+            if (!provider || !provider->ExecuteFeature(nullptr, items, QStringLiteral("delete"), &silent))
+                EventLog(QStringLiteral("Import: %1 could not be deleted on the device").arg(F->CurrentItem));
+        } else {
+            const TPlatformFileResult deleted = PlatformDeleteEntry(F->CurrentItem);
+            if (!deleted.Ok())
+                EventLog(
+                    QStringLiteral("Import: %1 could not be deleted: %2").arg(F->CurrentItem, deleted.Text));
+        }
+        F->DoneBytes += size;
+        ++F->DoneCount;
+        F->Speed->AddSample(1);
+        const qint64 remainingBytes = F->TotalBytes - F->DoneBytes;
+        const QString time = TimeIntervalInString(F->Speed->RemainingTime(F->ItemsCount - F->DoneCount));
+        const QString remaining =
+            FormatEx(QStringLiteral("{0} ({1})"), {F->ItemsCount - F->DoneCount, SizeInText(remainingBytes)});
+        WithWindow([&](IMoveFilesProgress& window) {
+            window.SetRowValue(RowTime, time);
+            window.SetRowValue(RowItems, remaining);
+            window.SetPosition(F->DoneBytes);
+            window.Refresh();
+            if (window.Cancelled())
+                Terminate();
+        });
+    }
+}
+
+void TThreadImportPictures::QueueForCollection() {
+    const std::shared_ptr<IDBContext>& context = F->Options->Context;
+    if (!context || F->Copied.empty())
+        return;
+    TUpdaterStorage* storage = TestStorage.load();
+    if (!storage)
+        storage = &GetUpdaterStorage();
+    // Files inside the synchronised folders are the folder watcher's.
+    for (const TCopiedFile& copied : F->Copied)
+        if (!PathInCollectionFolders(context->FileName(), copied.Destination, false))
+            storage->AddFileByName(copied.Destination, UpdaterPriorityLast);
+}
+
+void TThreadImportPictures::OpenDestination() {
+    QStringList paths;
+    for (const TCopiedFile& copied : F->Copied)
+        paths.append(copied.Destination);
+    if (paths.isEmpty())
+        return;
+    QString folder = GetCommonDirectory(paths);
+    if (folder.size() > 1)
+        folder = WithoutTrailingSlash(folder);
+    if (folder.isEmpty())
+        return;
+    SynchronizeEx([&folder] {
+        const auto manager = ExplorerManager();
+        if (!manager)
+            return;
+        if (const auto explorer = manager->NewExplorer(false)) {
+            explorer->SetPath(folder);
+            explorer->Show();
+        }
+    });
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The import worker: copies (or moves) the chosen pictures from a device, a drive or a folder into the
+// folders of the naming pattern, shows its progress in the copy and move progress window, deletes the
+// sources of verified copies in move mode, queues the new files for the collection and opens their
+// folder. Nothing is ever overwritten: a taken name gets a free form, and a copy appears whole or not
+// at all. It frees itself when done; every window call runs on the GUI thread. A device copy never
+// waits on the GUI thread: its progress is posted, the latest report replacing one not yet shown.
+
+#include "uDBContext.h"
+#include "uDBThread.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include <memory>
+#include <vector>
+
+namespace Zarvik {
+class TPathItem;
+}
+class IMoveFilesProgress;
+class TUpdaterStorage;
+
+// One file (or folder, expanded by the worker) to copy to a file item's place.
+class TFileOperationTask {
+public:
+    // Copies of both items are kept.
+    TFileOperationTask(const Zarvik::TPathItem& source, const Zarvik::TPathItem& destination);
+    ~TFileOperationTask();
+    Zarvik::TPathItem* Source() const { return FSource.get(); }
+    Zarvik::TPathItem* Destination() const { return FDestination.get(); }
+    // The source could have children when the task was made.
+    bool IsDirectory() const { return FIsDirectory; }
+    std::unique_ptr<TFileOperationTask> Copy() const;
+
+private:
+    std::unique_ptr<Zarvik::TPathItem> FSource;
+    std::unique_ptr<Zarvik::TPathItem> FDestination;
+    bool FIsDirectory;
+};
+
+class TImportPicturesTask {
+public:
+    void AddOperation(std::unique_ptr<TFileOperationTask> operation);
+    int OperationsCount() const { return int(FOperations.size()); }
+    TFileOperationTask* GetOperationByIndex(int index) const { return FOperations.at(size_t(index)).get(); }
+
+private:
+    std::vector<std::unique_ptr<TFileOperationTask>> FOperations;
+};
+
+// The whole job; the worker owns it once started.
+class TImportPicturesOptions {
+public:
+    TImportPicturesOptions();
+    ~TImportPicturesOptions();
+    void AddTask(std::unique_ptr<TImportPicturesTask> task);
+    int TasksCount() const { return int(FTasks.size()); }
+    TImportPicturesTask* GetTaskByIndex(int index) const { return FTasks.at(size_t(index)).get(); }
+    // Copies of the roots; setting one drops the one before.
+    void SetSource(const Zarvik::TPathItem* item);
+    void SetDestination(const Zarvik::TPathItem* item);
+    Zarvik::TPathItem* Source() const { return FSource.get(); }
+    Zarvik::TPathItem* Destination() const { return FDestination.get(); }
+
+    bool OnlyImages = false;      // only files of the supported picture kinds
+    bool DeleteFiles = false;     // move: sources go once all copies are done
+    bool AddToCollection = false; // the new files are queued for the collection
+    QString Pattern;              // the folder pattern of files found in source folders
+    std::shared_ptr<IDBContext> Context;
+
+private:
+    std::vector<std::unique_ptr<TImportPicturesTask>> FTasks;
+    std::unique_ptr<Zarvik::TPathItem> FSource;
+    std::unique_ptr<Zarvik::TPathItem> FDestination;
+};
+
+class TThreadImportPictures : public TDBThread {
+public:
+    // Takes the job and runs it; the pointer is good only while the thread registry lists the thread.
+    static TThreadImportPictures* Start(std::unique_ptr<TImportPicturesOptions> options);
+    explicit TThreadImportPictures(std::unique_ptr<TImportPicturesOptions> options);
+    // Releases the progress window still held (GUI thread).
+    ~TThreadImportPictures() override;
+    QString GetThreadID() const override { return QStringLiteral("ImportPictures"); }
+
+protected:
+    void Execute() override;
+
+private:
+    struct TState;
+    enum class TCopyResult;
+
+    void Run();
+    // Runs the call with the window on the GUI thread, waiting; nothing without a window.
+    void WithWindow(const std::function<void(IMoveFilesProgress& window)>& call);
+    void ReleaseProgress();
+    bool PassesFilter(const QString& path);
+    void AddWork(std::unique_ptr<TFileOperationTask> operation, qint64 size);
+    void ExpandFolders(std::vector<std::unique_ptr<Zarvik::TPathItem>> folders);
+    // False when the import was aborted.
+    bool CopyAll();
+    TCopyResult TryCopy(const TFileOperationTask& operation, QString& error);
+    TCopyResult CopyFromFileSystem(const TFileOperationTask& operation, const QString& folder,
+                                   const QString& name);
+    TCopyResult CopyFromDevice(const TFileOperationTask& operation, const QString& folder,
+                               const QString& name);
+    // The checked folder and name of the copy; raises when they leave the destination root.
+    void TargetOf(const TFileOperationTask& operation, QString& folder, QString& name);
+    // The position within the file in progress; false when the thread was told to stop.
+    bool FileProgress(qint64 position, bool post);
+    void FileDone(qint64 size);
+    void DeleteSources();
+    void QueueForCollection();
+    void OpenDestination();
+
+    std::unique_ptr<TState> F;
+};
+
+// Tests: the store new files are queued in (one without its thread); nullptr brings back the
+// process's.
+void SetImportUpdaterStorage(TUpdaterStorage* storage);
