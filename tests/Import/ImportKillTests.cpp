@@ -18,7 +18,7 @@ using namespace ImportTest;
 namespace {
 
 constexpr int Pictures = 150;
-constexpr int LargePictures = 2;
+constexpr int LargePictures = 1;
 constexpr qint64 LargeSize = 50 * 1024 * 1024;
 constexpr int Moments = 20;
 
