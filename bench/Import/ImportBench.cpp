@@ -27,9 +27,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -59,9 +61,17 @@ void WriteRandom(const QString& path, qint64 size) {
     }
 }
 
+// Serves the GUI thread's events until the condition holds, sleeping between them (a timer wakes it),
+// so that waiting takes no core from the workers.
+void ServeEventsUntil(const std::function<bool()>& condition) {
+    QTimer wake;
+    wake.start(2);
+    while (!condition())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void WaitForWorkers() {
-    while (DBThreadManager().ThreadCount() > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ServeEventsUntil([] { return DBThreadManager().ThreadCount() == 0; });
 }
 
 double ImportOurs(const QString& source, const QString& target) {
@@ -162,8 +172,7 @@ double ScanOurs(const QString& folder, int& found) {
     QElapsedTimer timer;
     timer.start();
     TImportScanThread::Start(&target, false, source);
-    while (!target.Finished)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ServeEventsUntil([&target] { return target.Finished; });
     const double seconds = timer.nsecsElapsed() / 1e9;
     WaitForWorkers();
     found = target.Found;

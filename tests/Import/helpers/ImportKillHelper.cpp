@@ -15,6 +15,7 @@
 #include "uThreadImportPictures.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -62,8 +63,10 @@ int main(int argc, char** argv) {
     task->AddOperation(std::make_unique<TFileOperationTask>(*from, to));
     options->AddTask(std::move(task));
     TThreadImportPictures::Start(std::move(options));
+    QTimer wake;
+    wake.start(2);
     while (DBThreadManager().ThreadCount() > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("done\n");
     return 0;
 }
