@@ -1,9 +1,9 @@
 #include "uImportSeriesBoxes.h"
 
 #include "Zarvik.Controls.StyleServices.h"
-#include "Zarvik.PathProviders.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "Zarvik.Controls.WebLink.h"
+#include "Zarvik.PathProviders.h"
 #include "uBox.h"
 #include "uDateUtils.h"
 #include "uFormatEx.h"

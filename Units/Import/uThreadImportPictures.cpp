@@ -1,6 +1,7 @@
 #include "uThreadImportPictures.h"
 
 #include "Zarvik.PathProviders.FileSystem.h"
+#include "uDBManager.h"
 #include "uDatabaseDirectories.h"
 #include "uDateTime.h"
 #include "uDevicePaths.h"
@@ -129,7 +130,7 @@ void TImportPicturesTask::AddOperation(std::unique_ptr<TFileOperationTask> opera
     FOperations.push_back(std::move(operation));
 }
 
-TImportPicturesOptions::TImportPicturesOptions() = default;
+TImportPicturesOptions::TImportPicturesOptions() : Context(DBManagerInstance().DBContext()) {}
 TImportPicturesOptions::~TImportPicturesOptions() = default;
 
 void TImportPicturesOptions::AddTask(std::unique_ptr<TImportPicturesTask> task) {

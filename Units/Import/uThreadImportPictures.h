@@ -51,7 +51,8 @@ private:
     std::vector<std::unique_ptr<TFileOperationTask>> FOperations;
 };
 
-// The whole job; the worker owns it once started.
+// The whole job; the worker owns it once started. Made on the GUI thread: it takes the current
+// collection's context.
 class TImportPicturesOptions {
 public:
     TImportPicturesOptions();

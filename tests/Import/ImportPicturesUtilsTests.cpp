@@ -1,8 +1,8 @@
 #include "ImportTestSupport.h"
 #include "Zarvik.PathProviders.FileSystem.h"
 #include "uFileAssociations.h"
-#include "uImportPicturesUtils.h"
 #include "uFreeImageFormats.h"
+#include "uImportPicturesUtils.h"
 #include "uNeighbourServices.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +118,11 @@ TEST_F(ImportItemDates, PicturesTakeTheirMetadataDay) {
         {"EXIF date", "a.jpg", JpegWithExifTexts({{306, "2012:07:15 14:05:33"}}), Day(2012, 7, 15)},
         {"EXIF date of 1900", "b.jpg", JpegWithExifTexts({{306, "1900:01:01 00:00:00"}}), FileDate()},
         {"no EXIF", "c.jpg", JpegBytes(), FileDate()},
-        {"damaged JPEG", "d.jpg", QByteArray("\xFF\xD8\xFF\xE1\xFF\xFF" "Exif\0\0II*\0", 16), FileDate()},
+        {"damaged JPEG", "d.jpg",
+         QByteArray("\xFF\xD8\xFF\xE1\xFF\xFF"
+                    "Exif\0\0II*\0",
+                    16),
+         FileDate()},
         {"not a picture", "e.txt", QByteArray("2012:07:15"), FileDate()},
         {"RAW without DateTime", "f.cr2", JpegWithExifTexts({{271, "Lumoria"}}), 0.0},
         {"RAW with DateTime", "g.cr2", JpegWithExifTexts({{306, "2012:07:15 14:05:33"}}), Day(2012, 7, 15)},
