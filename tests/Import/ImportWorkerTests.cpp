@@ -5,7 +5,9 @@
 #include "Zarvik.PathProviders.Init.h"
 #include "uDBThreadManager.h"
 #include "uDeviceManager.h"
+#include "uDevicePaths.h"
 #include "uExplorerManager.h"
+#include "uExplorerPortableDeviceProvider.h"
 #include "uExplorerProvidersInit.h"
 #include "uFileAssociations.h"
 #include "uMoveFilesProgress.h"
@@ -346,6 +348,130 @@ TEST_F(ImportWorker, OpeningTheDestinationFollowsTheSetting) {
     Run(std::move(options));
     EXPECT_EQ(Files(Destination), (QStringList{"a.jpg"}));
     EXPECT_TRUE(Explorers->Calls.isEmpty());
+}
+
+// A camera "Cam" with one picture "\\card\\a.jpg" whose copy writes Bytes and answers Copies.
+class TFakeCameraItem : public IPDItem {
+public:
+    qint32 GetErrorCode() override { return 0; }
+    TPortableItemType GetItemType() override { return TPortableItemType::Image; }
+    QString GetName() override { return QStringLiteral("a.jpg"); }
+    QString GetItemKey() override { return QStringLiteral("/card/a.jpg"); }
+    qint64 GetFullSize() override { return Bytes.size(); }
+    qint64 GetFreeSize() override { return 0; }
+    TDateTime GetItemDate() override { return Day(2012, 7, 5) + 0.5; }
+    QString GetDeviceID() override { return QStringLiteral("cam-1"); }
+    QString GetDeviceName() override { return QStringLiteral("Cam"); }
+    bool GetIsVisible() override { return true; }
+    int GetWidth() override { return 0; }
+    int GetHeight() override { return 0; }
+    bool ExtractPreview(QImage&) override { return false; }
+    bool SaveToStream(QIODevice& stream) override { return SaveToStreamEx(stream, {}); }
+    bool SaveToStreamEx(QIODevice& stream, const TItemProgressCallBack& progress) override {
+        stream.write(Bytes.left(Copies ? Bytes.size() : 2));
+        bool cancel = false;
+        if (progress)
+            progress(*this, Bytes.size(), stream.size(), cancel);
+        return Copies && !cancel;
+    }
+    std::shared_ptr<IPDItem> Clone() override { return std::make_shared<TFakeCameraItem>(*this); }
+
+    QByteArray Bytes = "camera bytes";
+    bool Copies = true;
+};
+
+class TFakeCamera : public IPDevice {
+public:
+    QString GetName() override { return QStringLiteral("Cam"); }
+    QString GetDeviceID() override { return QStringLiteral("cam-1"); }
+    std::shared_ptr<IPDItem> GetItemByPath(const QString& path) override {
+        if (path != QStringLiteral("\\card\\a.jpg") || Gone)
+            return nullptr;
+        PortableItemNameCache().AddName(GetDeviceID(), Item->GetItemKey(), QString(), path);
+        return Item;
+    }
+    bool Delete(const QString& key) override {
+        Deleted.append(key);
+        return true;
+    }
+    std::shared_ptr<TFakeCameraItem> Item = std::make_shared<TFakeCameraItem>();
+    QStringList Deleted;
+    bool Gone = false;
+};
+
+class TFakeCameras : public IPManager {
+public:
+    explicit TFakeCameras(std::shared_ptr<TFakeCamera> camera) : FCamera(std::move(camera)) {}
+    void FillDevicesWithCallBack(const TFillDevicesCallBack& callBack, void* context) override {
+        TPDeviceList packet{FCamera};
+        bool cancel = false;
+        callBack(packet, cancel, context);
+    }
+
+private:
+    std::shared_ptr<TFakeCamera> FCamera;
+};
+
+class ImportWorkerFromCamera : public ImportWorker {
+protected:
+    void SetUp() override {
+        ImportWorker::SetUp();
+        SetDeviceManagerFactory([this] { return std::make_shared<TFakeCameras>(Camera); });
+    }
+    void TearDown() override {
+        SetDeviceManagerFactory({});
+        PortableItemNameCache().ClearDeviceCache(QStringLiteral("cam-1"));
+        ImportWorker::TearDown();
+    }
+    std::unique_ptr<TImportPicturesOptions> CameraJob() {
+        auto options = Job(true);
+        const auto source =
+            Zarvik::PathProviderManager().CreatePathItem(QStringLiteral("Devices\\Cam\\card\\a.jpg"));
+        EXPECT_NE(source, nullptr);
+        if (!source)
+            return options;
+        const TFileItem destination(Destination + QStringLiteral("/a.jpg"), Zarvik::PATH_LOAD_NO_IMAGE, 0);
+        options->GetTaskByIndex(0)->AddOperation(std::make_unique<TFileOperationTask>(*source, destination));
+        const auto device = Zarvik::PathProviderManager().CreatePathItem(QStringLiteral("Devices\\Cam"));
+        EXPECT_NE(device, nullptr);
+        options->SetSource(device.get());
+        return options;
+    }
+    std::shared_ptr<TFakeCamera> Camera = std::make_shared<TFakeCamera>();
+};
+
+TEST_F(ImportWorkerFromCamera, ACopyTakesTheItemsDateAndItsSourceGoes) {
+    Run(CameraJob());
+    EXPECT_EQ(ReadAll(Destination + QStringLiteral("/a.jpg")), QByteArray("camera bytes"));
+    EXPECT_EQ(QFileInfo(Destination + QStringLiteral("/a.jpg")).lastModified(),
+              QDateTime(QDate(2012, 7, 5), QTime(12, 0)));
+    EXPECT_EQ(Camera->Deleted, (QStringList{"/card/a.jpg"}));
+    EXPECT_EQ(Window->Values["From"], QStringLiteral("Cam"));
+}
+
+TEST_F(ImportWorkerFromCamera, ACopyFailingWithCodeZeroKeepsItsSource) {
+    Camera->Item->Copies = false;
+    FBoxes->Answers = {ID_IGNORE};
+    Run(CameraJob());
+    EXPECT_EQ(FBoxes->Requests.size(), 1);
+    EXPECT_TRUE(Files(Destination).isEmpty()) << "nothing partial stays";
+    EXPECT_TRUE(Camera->Deleted.isEmpty());
+}
+
+TEST_F(ImportWorkerFromCamera, AMissingItemIsReported) {
+    Camera->Gone = true;
+    auto options = Job(true);
+    const TPortableImageItem source(QStringLiteral("Devices\\Cam\\card\\a.jpg"), Zarvik::PATH_LOAD_NO_IMAGE,
+                                    0);
+    const TFileItem destination(Destination + QStringLiteral("/a.jpg"), Zarvik::PATH_LOAD_NO_IMAGE, 0);
+    options->GetTaskByIndex(0)->AddOperation(std::make_unique<TFileOperationTask>(source, destination));
+    FBoxes->Answers = {ID_IGNORE};
+    Run(std::move(options));
+    ASSERT_EQ(FBoxes->Requests.size(), 1);
+    EXPECT_TRUE(FBoxes->Requests[0].Content.endsWith(
+        QStringLiteral(": Source file Devices\\Cam\\card\\a.jpg not found!")))
+        << FBoxes->Requests[0].Content.toStdString();
+    EXPECT_TRUE(Files(Destination).isEmpty());
 }
 
 } // namespace
