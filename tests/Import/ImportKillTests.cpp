@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <signal.h>
+#include <tuple>
 
 using namespace ImportTest;
 
@@ -54,7 +55,7 @@ int FileCount(const QString& folder) {
 // A move killed at moments of its copy and of its delete phase: every picture is whole at its source
 // or at the target, nothing there before is overwritten, and no partial file is left (with part files
 // forced, only part files, which the next import removes).
-class ImportKill : public testing::TestWithParam<const char*> {
+class ImportKill : public testing::TestWithParam<std::tuple<const char*, bool>> {
 protected:
     void SetUp() override {
         for (int i = 0; i < Pictures; ++i)
@@ -68,7 +69,7 @@ protected:
         ASSERT_TRUE(WriteFile(target + QStringLiteral("/x/") + Name(5), "old"));
     }
     void Start(QProcess& helper, const QString& source, const QString& target, bool parts) {
-        QStringList arguments{QString::fromUtf8(GetParam()), source, target};
+        QStringList arguments{QString::fromUtf8(std::get<0>(GetParam())), source, target};
         if (parts)
             arguments.append(QStringLiteral("parts"));
         helper.start(QStringLiteral(IMPORT_KILL_HELPER), arguments);
@@ -109,9 +110,11 @@ protected:
 };
 
 TEST_P(ImportKill, EveryPictureStaysWholeSomewhere) {
-    for (int moment = 0; moment < Moments; ++moment) {
+    // Half the moments in the phase of this run.
+    const bool deletePhase = std::get<1>(GetParam());
+    for (int moment = deletePhase ? Moments / 2 : 0; moment < (deletePhase ? Moments : Moments / 2);
+         ++moment) {
         const bool parts = moment % 4 == 3;
-        const bool deletePhase = moment >= Moments / 2;
         const int step = moment % (Moments / 2);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
@@ -134,8 +137,10 @@ TEST_P(ImportKill, EveryPictureStaysWholeSomewhere) {
             ::kill(pid_t(helper.processId()), SIGKILL);
             helper.waitForFinished(HangTimeoutMs);
         }
-        const QString name =
-            QStringLiteral("%1 moment %2%3").arg(GetParam()).arg(moment).arg(parts ? " (parts)" : "");
+        const QString name = QStringLiteral("%1 moment %2%3")
+                                 .arg(std::get<0>(GetParam()))
+                                 .arg(moment)
+                                 .arg(parts ? " (parts)" : "");
         Check(source, target, parts, name);
         if (parts) {
             // The next import into the folder removes the leftovers and finishes the move.
@@ -147,6 +152,8 @@ TEST_P(ImportKill, EveryPictureStaysWholeSomewhere) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FolderAndCamera, ImportKill, testing::Values("folder", "camera"));
+// Copy phase and delete phase, from a folder and from the camera.
+INSTANTIATE_TEST_SUITE_P(FolderAndCamera, ImportKill,
+                         testing::Combine(testing::Values("folder", "camera"), testing::Bool()));
 
 } // namespace
