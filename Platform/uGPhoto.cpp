@@ -199,7 +199,7 @@ int TGPhotoCamera::Open(const TGPhotoPort& port) {
         gp_port_info_list_free(portList);
     if (rc < GP_OK)
         return rc;
-    rc = gp_camera_init(FData->Handle, FData->Context);
+    rc = Retrying([this] { return gp_camera_init(FData->Handle, FData->Context); });
     FData->Opened = rc >= GP_OK;
     return rc < GP_OK ? rc : GP_OK;
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <signal.h>
 #include <tuple>
+#include <unistd.h>
 
 using namespace ImportTest;
 
@@ -57,15 +58,21 @@ int FileCount(const QString& folder) {
 // forced, only part files, which the next import removes).
 class ImportKill : public testing::TestWithParam<std::tuple<const char*, bool>> {
 protected:
+    // The pictures are written once; each run gets links to them, which a move removes.
     void SetUp() override {
-        for (int i = 0; i < Pictures; ++i)
+        ASSERT_TRUE(FPictures.isValid());
+        for (int i = 0; i < Pictures; ++i) {
             FHashes[i] = QCryptographicHash::hash(Content(i), QCryptographicHash::Sha1);
+            ASSERT_TRUE(WriteFile(FPictures.filePath(Name(i)), Content(i)));
+        }
     }
     void Prepare(const QString& source, const QString& target) {
         ASSERT_TRUE(QDir().mkpath(source));
         ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("/x")));
         for (int i = 0; i < Pictures; ++i)
-            ASSERT_TRUE(WriteFile(source + u'/' + Name(i), Content(i)));
+            ASSERT_EQ(::link(QFile::encodeName(FPictures.filePath(Name(i))).constData(),
+                             QFile::encodeName(source + u'/' + Name(i)).constData()),
+                      0);
         ASSERT_TRUE(WriteFile(target + QStringLiteral("/x/") + Name(5), "old"));
     }
     void Start(QProcess& helper, const QString& source, const QString& target, bool parts) {
@@ -107,6 +114,7 @@ protected:
         }
     }
     std::map<int, QByteArray> FHashes;
+    QTemporaryDir FPictures;
 };
 
 TEST_P(ImportKill, EveryPictureStaysWholeSomewhere) {
@@ -154,6 +162,10 @@ TEST_P(ImportKill, EveryPictureStaysWholeSomewhere) {
 
 // Copy phase and delete phase, from a folder and from the camera.
 INSTANTIATE_TEST_SUITE_P(FolderAndCamera, ImportKill,
-                         testing::Combine(testing::Values("folder", "camera"), testing::Bool()));
+                         testing::Combine(testing::Values("folder", "camera"), testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "DeletePhase" : "CopyPhase");
+                         });
 
 } // namespace
