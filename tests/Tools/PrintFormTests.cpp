@@ -1,5 +1,6 @@
 #include "ScreenshotSupport.h"
 #include "ToolsTestSupport.h"
+#include "Zarvik.Controls.WebLink.h"
 #include "uCryptFileFormat.h"
 #include "uCryptFiles.h"
 #include "uFormInterfaces.h"
@@ -7,6 +8,7 @@
 #include "uPrintForm.h"
 #include "uPrinter.h"
 #include "uSettings.h"
+#include "uToolsFormRegistration.h"
 #include "uWindowInterfaces.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <memory>
 
@@ -201,6 +204,7 @@ protected:
         FSavedSetup = SetPrinterSetupDialog(Setup);
         Dialogs = std::make_shared<TAnsweringFileDialogs>();
         FSavedDialogs = SetFileDialogService(Dialogs);
+        FSavedWindows = SetPrintWindows(CreatePrintWindows());
     }
     void TearDown() override {
         std::vector<QPointer<TPrintForm>> forms;
@@ -209,6 +213,7 @@ protected:
                 forms.emplace_back(form);
         for (const QPointer<TPrintForm>& form : forms)
             delete form.data();
+        SetPrintWindows(FSavedWindows);
         SetFileDialogService(FSavedDialogs);
         SetPrinterSetupDialog(FSavedSetup);
         SetPrintJobs(FSavedJobs);
@@ -262,6 +267,7 @@ private:
     std::shared_ptr<IPrintJobs> FSavedJobs;
     std::shared_ptr<IPrinterSetupDialog> FSavedSetup;
     std::shared_ptr<IFileDialogService> FSavedDialogs;
+    std::shared_ptr<IPrintWindows> FSavedWindows;
 };
 
 TEST_F(PrintFormTest, ThePdfPrinterIsA4WithoutMargins) {
@@ -468,4 +474,49 @@ TEST_F(PrintFormTest, CustomSizeAndPrinterSetup) {
     form->PrinterSetupClick();
     EXPECT_EQ(Setup->Asked, 1);
     EXPECT_FALSE(Find<QPushButton>(*form, PrintFormNames::Print)->isEnabled());
+}
+
+TEST_F(PrintFormTest, TheZoomLinks) {
+    TPrintForm* form = Open(Pictures(1));
+    Preview(*form);
+    EXPECT_TRUE(form->IsFitToWindow());
+    auto click = [&](const QString& name) {
+        auto* link = Find<Zarvik::TWebLink>(*form, name);
+        ASSERT_TRUE(link->isEnabled());
+        emit link->OnClick(link);
+    };
+    click(PrintFormNames::FullSize);
+    EXPECT_FALSE(form->IsFitToWindow());
+    EXPECT_DOUBLE_EQ(form->Zoom(), 100);
+    click(PrintFormNames::ZoomIn);
+    EXPECT_DOUBLE_EQ(form->Zoom(), 120);
+    click(PrintFormNames::ZoomOut);
+    click(PrintFormNames::ZoomOut);
+    EXPECT_NEAR(form->Zoom(), 100 / 1.2, 1e-9);
+    click(PrintFormNames::FitToWindow);
+    EXPECT_TRUE(form->IsFitToWindow());
+    EXPECT_LT(form->Zoom(), 100); // an A4 page at 300 dpi is larger than the view
+}
+
+TEST_F(PrintFormTest, TheWindowForAPictureTakesItOver) {
+    QImage empty;
+    EXPECT_TRUE(GetPrintFormForBitmap(empty).isNull());
+    QImage picture(40, 30, QImage::Format_BGR888);
+    picture.fill(Qt::red);
+    std::vector<int> listed;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TPrintForm*>(widget); form && form->isVisible()) {
+                listed = form->ListedLayouts();
+                form->close();
+            }
+    });
+    // Through the seam the other windows call, installed with the tool windows.
+    SetPrintWindows(nullptr);
+    TFormInterfaces registry;
+    RegisterToolsFormInterfaces(registry);
+    ASSERT_NE(PrintWindows(), nullptr);
+    PrintWindows()->GetPrintFormForBitmap(picture);
+    EXPECT_TRUE(picture.isNull());
+    EXPECT_EQ(listed, (std::vector<int>{0, 2, 4, 5, 8, 14, 13}));
 }
