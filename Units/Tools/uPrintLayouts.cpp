@@ -3,6 +3,7 @@
 #include "uBitmapResample.h"
 #include "uBitmapUtils.h"
 #include "uImageLoading.h"
+#include "uJPEGImage.h"
 #include "uLogger.h"
 #include "uMath.h"
 #include "uMediaItem.h"
@@ -139,7 +140,15 @@ QImage LoadPrintPicture(const QString& fileName, const std::function<bool(TLayou
         std::unique_ptr<TGraphic> graphic = info->ExtractGraphic();
         if (!graphic || graphic->Empty())
             return {};
-        AssignGraphic(bitmap, *graphic);
+        if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get())) {
+            // The decoded pixels are taken as they are: a page's photos are large and a copy of
+            // each would cost as much as drawing it.
+            jpeg->SetPerformance(TJPEGPerformance::jpBestSpeed);
+            jpeg->Decode();
+            bitmap = jpeg->Bitmap();
+        } else {
+            AssignGraphic(bitmap, *graphic);
+        }
     } catch (const std::exception& e) {
         EventLogException(e);
         return {};

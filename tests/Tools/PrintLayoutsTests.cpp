@@ -241,6 +241,24 @@ TEST_F(PrintLayoutPages, AFileThatDoesNotLoadLeavesItsPlaceEmpty) {
     EXPECT_EQ(At(page, 300, 600), 0x0000FFu);
 }
 
+TEST_F(PrintLayoutPages, AJpegIsTurnedAndFittedIntoItsBox) {
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            picture.setPixelColor(x, y, Qt::black); // the top-right corner once turned
+    const QString file = Path(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(picture.save(file, "JPEG", 100));
+    const QImage page = GenerateImage(true, 600, 800, PrintLayout10x15, {}, Small, {file}, {});
+    // 100 x 150 mm at 60 dpi is 236 x 354; the turned 200 x 300 picture fills it.
+    const QSize fitted = FitToBox(QSize(200, 300), QSize(236, 354));
+    ASSERT_EQ(fitted, QSize(236, 354));
+    const int left = 300 - 236 / 2, top = 400 - 354 / 2;
+    EXPECT_LT(qGray(page.pixel(left + 230, top + 5)), 64);
+    EXPECT_GT(qGray(page.pixel(left, top)), 200);
+    EXPECT_GT(qGray(page.pixel(left + 235, top + 353)), 200);
+}
+
 TEST_F(PrintLayoutPages, StoppingEndsThePageEarly) {
     const QString red = Picture(QStringLiteral("red.png"), QSize(300, 200), Qt::red);
     const QImage page = GenerateImage(true, 600, 800, PrintLayout13x18x2, {}, Small, {red, red}, {},
