@@ -119,6 +119,15 @@ void DrawFitted(QImage& page, QImage& picture, int x, int y, int w, int h) {
         BlitClipped(page, aside, x, y);
 }
 
+// The part of an unturned picture that cropping keeps of it once turned clockwise.
+QRect TurnedCropRect(const QSize& picture, bool turn, const QSize& box) {
+    if (!turn)
+        return CropToBox(picture, box);
+    const QRect kept = CropToBox(picture.transposed(), box);
+    // Column x of the turned picture is row (height - 1 - x) of the picture, row y its column y.
+    return QRect(kept.y(), picture.height() - kept.x() - kept.width(), kept.height(), kept.width());
+}
+
 QImage To24(QImage picture) {
     if (picture.format() != QImage::Format_BGR888)
         picture = picture.convertToFormat(QImage::Format_BGR888);
@@ -567,14 +576,19 @@ QImage GenerateImage(bool realMode, int width, int height, int layout, const TPr
             return page;
         }
 
-        // Copies share one prepared picture; other places each take their own file.
+        // Copies share one prepared picture; other places each take their own file. A picture to be
+        // turned is kept as it is until it is drawn: a reduction is made first and only the small
+        // result is turned, which spares turning a whole photo.
         int preparedFile = -1;
         QImage prepared;
+        bool preparedTurn = false;
+        QImage drawnCopy; // the turned reduction the copies share
         for (size_t index = 0; index < places.size(); ++index) {
             const TLayoutSlot& slot = places[index];
             const int slotNumber = static_cast<int>(index);
             if (!(copies && preparedFile == slot.File)) {
                 preparedFile = slot.File;
+                drawnCopy = QImage();
                 QImage picture;
                 if (!realMode) {
                     picture = To24(sampleBitmap);
@@ -592,15 +606,15 @@ QImage GenerateImage(bool realMode, int width, int height, int layout, const TPr
                 prepared = QImage();
                 if (picture.isNull())
                     continue; // the place stays empty
+                bool turn = false;
                 if (slot.Turn != TTurnRule::None || layout == PrintLayoutFullSize) {
-                    if (NeedsTurn(picture.size(), pageSize, slot.Turn))
-                        Rotate90(picture);
+                    turn = NeedsTurn(picture.size(), pageSize, slot.Turn);
                     if (!report(slotNumber, TLayoutStep::Turned))
                         return page;
                 }
                 if (slot.Crop) {
                     if (options.Crop) {
-                        const QRect kept = CropToBox(picture.size(), slot.Box);
+                        const QRect kept = TurnedCropRect(picture.size(), turn, slot.Box);
                         if (kept.size() != picture.size())
                             picture = picture.copy(kept);
                     }
@@ -608,16 +622,31 @@ QImage GenerateImage(bool realMode, int width, int height, int layout, const TPr
                         return page;
                 }
                 prepared = picture;
+                preparedTurn = turn;
             }
             if (prepared.isNull())
                 continue;
+            const QSize shown = preparedTurn ? prepared.size().transposed() : prepared.size();
             QSize fitted;
             if (layout == PrintLayoutFullSize)
-                fitted = FitToBox(QSize(prepared.width() - 2, prepared.height() - 2), slot.Box);
+                fitted = FitToBox(QSize(shown.width() - 2, shown.height() - 2), slot.Box);
             else
-                fitted = FitToBox(prepared.size(), slot.Box);
+                fitted = FitToBox(shown, slot.Box);
             const QPoint at = slot.TopLeft(fitted);
-            DrawFitted(page, prepared, at.x(), at.y(), fitted.width(), fitted.height());
+            if (preparedTurn && fitted.width() < shown.width() && fitted.width() > 0 && fitted.height() > 0) {
+                if (drawnCopy.isNull() || drawnCopy.size() != fitted) {
+                    drawnCopy = QImage(fitted.transposed(), QImage::Format_BGR888);
+                    StretchFastAt(0, 0, fitted.height(), fitted.width(), prepared, drawnCopy);
+                    Rotate90(drawnCopy);
+                }
+                BlitClipped(page, drawnCopy, at.x(), at.y());
+            } else {
+                if (preparedTurn) {
+                    Rotate90(prepared);
+                    preparedTurn = false;
+                }
+                DrawFitted(page, prepared, at.x(), at.y(), fitted.width(), fitted.height());
+            }
             if (!report(slotNumber, TLayoutStep::Drawn))
                 return page;
         }

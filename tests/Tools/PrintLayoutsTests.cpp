@@ -259,6 +259,31 @@ TEST_F(PrintLayoutPages, AJpegIsTurnedAndFittedIntoItsBox) {
     EXPECT_GT(qGray(page.pixel(left + 235, top + 353)), 200);
 }
 
+TEST_F(PrintLayoutPages, ATurnedPictureIsCroppedAndReducedTheSameWay) {
+    // Bands of 250 columns red and blue on both sides; cropping to 100 x 150 mm keeps the green.
+    TPrintLayoutOptions options;
+    options.UseGivenBitmap = true;
+    options.Crop = true;
+    options.GivenBitmap = QImage(2000, 1000, QImage::Format_BGR888);
+    options.GivenBitmap.fill(Qt::green);
+    for (int y = 0; y < 1000; ++y)
+        for (int x = 0; x < 250; ++x) {
+            options.GivenBitmap.setPixelColor(x, y, Qt::red);
+            options.GivenBitmap.setPixelColor(1999 - x, y, Qt::blue);
+        }
+    for (int y = 0; y < 40; ++y)
+        for (int x = 250; x < 290; ++x)
+            options.GivenBitmap.setPixelColor(x, y, Qt::black); // the kept part's top-left corner
+    const QImage page = GenerateImage(true, 600, 800, PrintLayout10x15, options, Small, {}, {});
+    const int left = 300 - 236 / 2, top = 400 - 354 / 2;
+    for (const QPoint& p : {QPoint(left + 2, top + 30), QPoint(left + 118, top + 177),
+                            QPoint(left + 233, top + 351), QPoint(left + 2, top + 351)})
+        EXPECT_EQ(At(page, p.x(), p.y()), 0x00FF00u) << p.x() << "," << p.y();
+    // Turned clockwise: the kept part's top-left corner is the photo's top-right one.
+    EXPECT_EQ(At(page, left + 233, top + 2), 0u);
+    EXPECT_EQ(At(page, left - 2, top + 100), 0xFFFFFFu);
+}
+
 TEST_F(PrintLayoutPages, StoppingEndsThePageEarly) {
     const QString red = Picture(QStringLiteral("red.png"), QSize(300, 200), Qt::red);
     const QImage page = GenerateImage(true, 600, 800, PrintLayout13x18x2, {}, Small, {red, red}, {},
