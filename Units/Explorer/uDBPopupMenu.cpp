@@ -26,6 +26,7 @@
 #include "uMediaItem.h"
 #include "uMediaRepository.h"
 #include "uMenuDialogs.h"
+#include "uPrintWindows.h"
 #include "uMessageBoxDB.h"
 #include "uPhotoShelf.h"
 #include "uPrivateHelper.h"
@@ -240,7 +241,7 @@ TDBMenuFacts TDBPopupMenu::GatherFacts() const {
     facts.ViewerAvailable = registry.IsRegistered<IViewerForm>();
     facts.EditorAvailable = registry.IsRegistered<IImageEditor>();
     facts.BatchAvailable = registry.IsRegistered<IBatchProcessingForm>();
-    facts.PrintAvailable = PrintFilesRoutine() != nullptr;
+    facts.PrintAvailable = PrintWindows() != nullptr;
     facts.SteganographyAvailable = registry.IsRegistered<ISteganographyForm>();
     facts.EncryptAvailable = registry.IsRegistered<IEncryptForm>();
     facts.PasswordAvailable = registry.IsRegistered<IRequestPasswordForm>();
@@ -952,7 +953,7 @@ void TDBPopupMenu::UpdateInfo() {
 }
 
 void TDBPopupMenu::Print() {
-    const TPrintFilesRoutine& print = PrintFilesRoutine();
+    const std::shared_ptr<IPrintWindows> print = PrintWindows();
     if (!print)
         return;
     QStringList files;
@@ -960,7 +961,7 @@ void TDBPopupMenu::Print() {
         if (FileExistsSafe(file) || IsDevicePath(file))
             files << file;
     if (!files.isEmpty())
-        print(files);
+        print->GetPrintForm(files);
 }
 
 void TDBPopupMenu::ShowDuplicates() {

@@ -9,6 +9,7 @@
 #include "uMediaItem.h"
 #include "uMenuDialogs.h"
 #include "uPhotoShelf.h"
+#include "uPrintWindows.h"
 #include "uPropertyWindows.h"
 #include "uShellIntegration.h"
 #include "uUserTools.h"
@@ -111,6 +112,31 @@ TEST_F(DBMenu, AnExistingFileOutsideTheCollection) {
     EXPECT_FALSE(Find(FMenu, QStringLiteral("SlideShow"))->isEnabled());
     EXPECT_TRUE(Find(FMenu, QStringLiteral("Copy"))->isEnabled());
     EXPECT_EQ(DBPopupMenu().Items().Count(), 1);
+}
+
+// Records what the menu hands the print window.
+class TRecordingPrintWindows : public IPrintWindows {
+public:
+    void GetPrintForm(const QStringList& fileNames) override { Files << fileNames; }
+    void GetPrintFormForBitmap(QImage& /*picture*/) override {}
+    QStringList Files;
+};
+
+TEST_F(DBMenu, PrintHandsTheExistingFilesToThePrintWindow) {
+    const QString here = MakeFile(QStringLiteral("here.jpg"));
+    Add(here);
+    Add(Path(QStringLiteral("gone.jpg")));
+    const std::shared_ptr<IPrintWindows> before = SetPrintWindows(nullptr);
+    Fill();
+    EXPECT_FALSE(Find(FMenu, QStringLiteral("Print"))->isEnabled());
+
+    const auto print = std::make_shared<TRecordingPrintWindows>();
+    SetPrintWindows(print);
+    Fill();
+    ASSERT_TRUE(Find(FMenu, QStringLiteral("Print"))->isEnabled());
+    Trigger(QStringLiteral("Print"));
+    SetPrintWindows(before);
+    EXPECT_EQ(print->Files, QStringList{here});
 }
 
 TEST_F(DBMenu, FindFileManuallyOnlyWhenNoFileExists) {
