@@ -42,6 +42,7 @@
 #include "uThreadUnits.h"
 #include "uTimeTraces.h"
 #include "uTranslate.h"
+#include "uViewerUnits.h"
 #include "uVistaFuncs.h"
 
 #include <QApplication>
@@ -148,6 +149,7 @@ void InitializeUnits() {
     RegisterFormInterfaces();
     RegisterExplorerFormInterfaces();
     RegisterToolsFormInterfaces();
+    RegisterViewerUnits();
     // The collection layer draws persons' previews through the picture units, and type icons through
     // the explorer's cache.
     // Picture formats first: the extension table finds its classes in the registry by name.

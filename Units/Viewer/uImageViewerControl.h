@@ -1,0 +1,153 @@
+#pragma once
+// The control the preview viewer draws in: a still or animated picture, fitted or zoomed with two
+// scroll bars, the information band, a message in place of a picture and a loading sign. Everything
+// is rendered into 24-bit buffers of its own; a paint copies the finished buffer in one block. It
+// also turns pictures through the batch window, follows collection changes of its item and turns the
+// wheel into next/previous requests. GUI thread only.
+
+#include "uIImageViewer.h"
+#include "uImageViewerGeometry.h"
+
+#include "Zarvik.Controls.Base.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class IDBContext;
+class QScrollBar;
+class TChangedFields;
+class TDBForm;
+struct TEventValues;
+namespace Zarvik {
+class TLoadingSign;
+}
+
+// The facade's reload: the item at the given size, for the same request.
+using TReloadRequest = std::function<void(QObject* sender, const TMediaItem& item, int width, int height)>;
+
+class TImageViewerControl : public Zarvik::TBaseWinControl {
+    Q_OBJECT
+public:
+    // Object names the tests share.
+    static inline const QString FrameTimerName = QStringLiteral("ImageFrameTimer");
+    static inline const QString ViewTimerName = QStringLiteral("ViewTimer");
+    static inline const QString HorizontalBarName = QStringLiteral("HorizontalScrollBar");
+    static inline const QString VerticalBarName = QStringLiteral("VerticalScrollBar");
+    static inline const QString LoadingSignName = QStringLiteral("LoadingSign");
+
+    explicit TImageViewerControl(QWidget* parent);
+    ~TImageViewerControl() override;
+
+    void SetOwnerForm(TDBForm* owner);
+    void SetFaceResultReceiver(IFaceResultForm* receiver) { FFaceReceiver = receiver; }
+    void SetReloadRequest(TReloadRequest request) { FReloadRequest = std::move(request); }
+
+    void SetStaticImage(const TMediaItem& item, QImage bitmap, int realWidth, int realHeight, int rotation,
+                        double scale, std::shared_ptr<IExifInfo> exif);
+    void SetAnimatedImage(const TMediaItem& item, std::unique_ptr<TGraphic> picture, int realWidth,
+                          int realHeight, int rotation, double scale, std::shared_ptr<IExifInfo> exif);
+    void LoadingFailed(const QString& error);
+    void SetText(const QString& text);
+    const QString& Text() const { return FText; }
+    void StartLoading();
+    void StopLoading();
+    bool Loading() const { return FLoading; }
+
+    void ZoomIn();
+    void ZoomOut();
+    void RotateCW();
+    void RotateCCW();
+    bool Zoomed() const { return FZoomed; }
+    double Zoom() const { return FZoom; }
+    double Scale() const { return FScale; }
+    QSize RealSize() const { return QSize(FRealWidth, FRealHeight); }
+    QSize LoadedSize() const { return FLoadedSize; }
+    // Whether the batch window that turns pictures is there.
+    static bool CanRotate();
+
+    bool ShowInfo() const { return FShowInfo; }
+    // Also stored as the setting.
+    void SetShowInfo(bool value);
+    // Face areas may be drawn.
+    void SetAllowFaceEditing(bool value) { FAllowFaceEditing = value; }
+    bool AllowFaceEditing() const { return FAllowFaceEditing; }
+
+    // The current item takes over the item's fields (not its thumbnail).
+    void UpdateItemInfo(const TMediaItem& item);
+    const TMediaItem& Item() const { return *FItem; }
+    void Redraw();
+    QPoint ScreenToImage(QPoint point) const;
+    QPoint ImageToScreen(QPoint point) const;
+    const QImage& GetDisplayBitmap() const { return FSource; }
+    bool GetIsAnimatedImage() const { return FAnimated != nullptr; }
+    // What the last paint copied.
+    const QImage& Buffer() const { return FImageBuffer; }
+    int InfoBandHeight() const { return FInfoHeight; }
+
+    TImageViewerNotify OnNextImage;
+    TImageViewerNotify OnPreviousImage;
+    TImageViewerNotify OnImageDblClick;
+    TImageViewerNotify OnStopPersonSelection;
+
+protected:
+    bool PaintToDC(QPainter& painter) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    TViewMapping Mapping() const;
+    void ZoomBy(bool zoomIn);
+    void AlignScrollBars();
+    void ScrollBarChanged();
+    void FrameTimerTimer();
+    void ViewTimerTimer();
+    void FrameReady();
+    void Rotate(int code);
+    void RequestReload(int width, int height);
+    void ClearFaces();
+    void DrawCenteredText(const QString& first, const QString& second);
+    void DrawZoomed(const QRect& visible, double effectiveZoom);
+    void DrawFitted(const QRect& fitted, double effectiveZoom);
+    void DrawTransparencyFrame(const QRect& area);
+    void DrawInfoBand();
+    void SignBackground(QObject* sender, int x, int y, int width, int height, QImage& bitmap);
+    void CollectionChanged(QObject* sender, int id, const TChangedFields& params, const TEventValues& value);
+
+    std::shared_ptr<IDBContext> FContext;
+    IFaceResultForm* FFaceReceiver = nullptr;
+    QPointer<TDBForm> FOwner;
+    std::shared_ptr<IExifInfo> FExif;
+    bool FShowInfo = false;
+    int FInfoHeight = 0;
+    QFont FBandFont;
+    Zarvik::TLoadingSign* FLoadingSign = nullptr;
+    QScrollBar* FHorizontal = nullptr;
+    QScrollBar* FVertical = nullptr;
+    std::unique_ptr<TMediaItem> FItem;
+    TReloadRequest FReloadRequest;
+    QTimer FFrameTimer;
+    QStringList FRotatedFiles;
+    QTimer FViewTimer;
+    int FFrameIndex = -1;
+    QImage FImageBuffer;
+    QImage FFaceOverlay;
+    QImage FSource;
+    std::unique_ptr<TGraphic> FAnimated;
+    QImage FFrameCanvas;
+    bool FLoading = false;
+    bool FImageAssigned = false;
+    bool FIsStatic = false;
+    bool FHasTransparentFrames = false;
+    int FRealWidth = 0;
+    int FRealHeight = 0;
+    bool FZoomed = false;
+    double FZoom = 1.0;
+    double FScale = 1.0;
+    QSize FLoadedSize{0, 0};
+    QString FText;
+    bool FAllowFaceEditing = true;
+};

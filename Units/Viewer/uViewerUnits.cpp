@@ -1,0 +1,14 @@
+#include "uViewerUnits.h"
+
+#include "UnitImHint.h"
+#include "uAnimationHelper.h"
+#include "uIImageViewer.h"
+#include "uImageViewer.h"
+
+void RegisterViewerUnits() {
+    SetImageViewerFactory([]() -> std::shared_ptr<IImageViewer> { return TImageViewer::Create(); });
+    SetAnimateNextFrame([](TGraphic& picture, QImage& frame, int& frameIndex,
+                           const std::function<void()>& frameReady, QTimer& timer, TColor background) {
+        AnimateNextFrame(picture, frame, frameIndex, frameReady, timer, background);
+    });
+}

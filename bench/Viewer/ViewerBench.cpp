@@ -1,0 +1,156 @@
+// The preview pane showing photos one after another: from the list handed to the viewer to the paint of
+// the fitted picture, against the bare work (read the file, decode at the same quarter scale, draw it
+// smoothly fitted into a picture of the pane's size).
+
+#include "../BenchPhotoFiles.h"
+#include "uDBForm.h"
+#include "uFileAssociations.h"
+#include "uImageViewer.h"
+#include "uImageViewerControl.h"
+#include "uImageViewerThread.h"
+#include "uMediaItem.h"
+#include "uTranslate.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int PaneWidth = 800;
+constexpr int PaneHeight = 600;
+constexpr int PictureCount = 20;
+
+class TBenchHost : public TDBForm {
+public:
+    TBenchHost() { resize(PaneWidth, PaneHeight); }
+    QString GetFormID() const override { return QStringLiteral("BenchHost"); }
+};
+
+struct TPhotos {
+    QTemporaryDir Folder;
+    QStringList Files;
+    TPhotos() {
+        QImage base = PhotoLike(4000 / ScaleDown(), 3000 / ScaleDown());
+        for (int i = 0; i < PictureCount; ++i)
+            Files.append(Folder.filePath(QStringLiteral("photo%1.jpg").arg(i)));
+        BenchPhotoFiles::RunOnAllProcessors(PictureCount,
+                                            [&](int i) { BenchPhotoFiles::WritePicture(base, i, Files[i]); });
+    }
+};
+
+bool WaitUntil(const std::function<bool()>& condition) {
+    QDeadlineTimer deadline(60000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+double ShowInPreview(TImageViewer& viewer, TBenchHost& host, const QString& file) {
+    const auto start = std::chrono::steady_clock::now();
+    auto items = std::make_unique<TMediaItemCollection>();
+    items->AddFile(file).Selected = true;
+    items->SetCurrentIndex(0);
+    viewer.LoadFiles(std::move(items));
+    TImageViewerControl& control = *viewer.Control();
+    if (!WaitUntil([&] { return !control.Loading() && control.Item().FileName == file; }))
+        return -1;
+    control.repaint();
+    benchmark::DoNotOptimize(host.isVisible());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double BareShow(tjhandle handle, const QString& file) {
+    const auto start = std::chrono::steady_clock::now();
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = in.readAll();
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) != 0)
+        return -1;
+    const tjscalingfactor quarter{1, 4};
+    const int w = TJSCALED(width, quarter), h = TJSCALED(height, quarter);
+    QImage decoded(w, h, QImage::Format_BGR888);
+    if (tjDecompress2(handle, data, size, decoded.bits(), w, int(decoded.bytesPerLine()), h, TJPF_RGB, 0) !=
+        0)
+        return -1;
+    QImage pane(PaneWidth, PaneHeight, QImage::Format_BGR888);
+    pane.fill(Qt::white);
+    QPainter painter(&pane);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize fitted = QSize(w, h).scaled(PaneWidth, PaneHeight, Qt::KeepAspectRatio);
+    painter.drawImage(
+        QRect(QPoint((PaneWidth - fitted.width()) / 2, (PaneHeight - fitted.height()) / 2), fitted), decoded);
+    painter.end();
+    benchmark::DoNotOptimize(pane.constBits());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void PreviewAgainstBareShow(benchmark::State& state) {
+    static const TPhotos photos;
+    TBenchHost host;
+    host.show();
+    const std::shared_ptr<TImageViewer> viewer = TImageViewer::Create();
+    viewer->AttachTo(&host, &host, 0, 0);
+    viewer->ResizeTo(PaneWidth, PaneHeight);
+    const std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitDecompress(), tjDestroy);
+    std::vector<double> preview, bare;
+    for (auto _ : state) {
+        double total = 0;
+        for (const QString& file : photos.Files) {
+            const double shown = ShowInPreview(*viewer, host, file);
+            const double plain = BareShow(handle.get(), file);
+            if (shown < 0 || plain < 0) {
+                state.SkipWithError("a picture did not show");
+                return;
+            }
+            preview.push_back(shown);
+            bare.push_back(plain);
+            total += shown;
+        }
+        state.SetIterationTime(total);
+    }
+    const double previewMedian = Median(preview), bareMedian = Median(bare);
+    std::printf("preview median %.2f ms, bare median %.2f ms, ratio %.2f (goal <= 1.5)\n",
+                previewMedian * 1000, bareMedian * 1000, bareMedian > 0 ? previewMedian / bareMedian : 0);
+    state.counters["preview_ms"] = previewMedian * 1000;
+    state.counters["bare_ms"] = bareMedian * 1000;
+    state.counters["ratio"] = bareMedian > 0 ? previewMedian / bareMedian : 0;
+    viewer->SetText(QString());
+    WaitUntil([] { return TImageViewerThread::LiveCount() == 0; });
+}
+
+} // namespace
+
+BENCHMARK(PreviewAgainstBareShow)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    SetLanguageLoader(TLanguageLoader());
+    SetFileAssociations(TFileAssociations::SharedInstance());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
