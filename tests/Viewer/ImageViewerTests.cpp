@@ -10,8 +10,6 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include <semaphore>
-
 namespace {
 
 // Turns pictures as the batch window does: it raises the collection event the turn causes.
@@ -132,16 +130,11 @@ TEST_F(TViewerTest, AnEncryptedFileWithoutAPasswordShowsSo) {
 
 TEST_F(TViewerTest, ATextSetDuringALoadKeepsThePictureFromShowing) {
     const QString file = WriteJpeg("a.jpg", 200, 150, Qt::red);
-    std::binary_semaphore release(0);
-    std::atomic<bool> held = false;
-    TImageViewerThread::SetDeliveryHook([&](const TGUID&) {
-        held = true;
-        release.acquire();
-    });
+    THeldDeliveries held;
     FViewer->LoadFiles(Items({file}, 0));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return held.load(); }));
+    ASSERT_TRUE(held.WaitHeld());
     FViewer->SetText(QStringLiteral("Another selection"));
-    release.release();
+    held.Release();
     ASSERT_TRUE(LoadsDone());
     EXPECT_EQ(FViewer->GetText(), QStringLiteral("Another selection"));
     EXPECT_TRUE(FViewer->GetDisplayBitmap().isNull());

@@ -1,7 +1,5 @@
 #include "ViewerTestSupport.h"
 
-#include <semaphore>
-
 namespace {
 
 QColor CentreColour(const QImage& image) {
@@ -13,22 +11,14 @@ QColor CentreColour(const QImage& image) {
 TEST_F(TViewerTest, OfTwoRequestsOnlyTheLaterShowsWhenTheEarlierFinishesLast) {
     const QString first = WriteJpeg("a.jpg", 80, 60, Qt::red);
     const QString second = WriteJpeg("b.jpg", 80, 60, Qt::blue);
-    std::binary_semaphore release(0);
-    std::atomic<int> held = 0;
-    TGUID firstRequest;
-    TImageViewerThread::SetDeliveryHook([&](const TGUID& request) {
-        if (request == firstRequest) {
-            ++held;
-            release.acquire();
-        }
-    });
+    THeldDeliveries held;
     FViewer->LoadFiles(Items({first}, 0));
-    firstRequest = FViewer->GetActiveRequestID();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return held.load() == 1; }));
+    held.HoldOnly(FViewer->GetActiveRequestID());
+    ASSERT_TRUE(held.WaitHeld());
     FViewer->LoadFiles(Items({second}, 0));
     ASSERT_TRUE(ProcessEventsUntil([&] { return !Control().Loading(); }));
     EXPECT_GT(CentreColour(FViewer->GetDisplayBitmap()).blue(), 200);
-    release.release();
+    held.Release();
     ASSERT_TRUE(LoadsDone());
     const QColor shown = CentreColour(FViewer->GetDisplayBitmap());
     EXPECT_GT(shown.blue(), 200);
@@ -76,17 +66,12 @@ TEST_F(TViewerTest, AnAnimatedGifEndsTheFaceStepWithoutDetection) {
 
 TEST_F(TViewerTest, ClosingTheHostDuringALoadIsClean) {
     const QString file = WriteJpeg("a.jpg", 300, 200, Qt::red);
-    std::binary_semaphore release(0);
-    std::atomic<bool> held = false;
-    TImageViewerThread::SetDeliveryHook([&](const TGUID&) {
-        held = true;
-        release.acquire();
-    });
+    THeldDeliveries held;
     FViewer->LoadFiles(Items({file}, 0));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return held.load(); }));
+    ASSERT_TRUE(held.WaitHeld());
     FViewer.reset();
     FHost.reset();
-    release.release();
+    held.Release();
     EXPECT_TRUE(LoadsDone());
 }
 

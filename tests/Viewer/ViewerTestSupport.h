@@ -21,6 +21,8 @@
 #include <QFile>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 class TTestHost : public TDBForm {
 public:
@@ -38,6 +40,41 @@ public:
         TImageViewer::FinishDetectingFaces();
     }
     int FinishedFaces = 0;
+};
+
+// Holds the loader's deliveries on their threads until released (or until it ends): those of one
+// request once it is named, all before that.
+class THeldDeliveries {
+public:
+    THeldDeliveries() {
+        TImageViewerThread::SetDeliveryHook([this](const TGUID& request) {
+            {
+                std::lock_guard guard(FLock);
+                if (FOnly && !(request == *FOnly))
+                    return;
+            }
+            ++FHeld;
+            WaitUntil([this] { return FReleased.load(); });
+        });
+    }
+    ~THeldDeliveries() {
+        Release();
+        TImageViewerThread::SetDeliveryHook({});
+    }
+    void HoldOnly(const TGUID& request) {
+        std::lock_guard guard(FLock);
+        FOnly = request;
+    }
+    bool WaitHeld() {
+        return ProcessEventsUntil([this] { return FHeld.load() > 0; });
+    }
+    void Release() { FReleased = true; }
+
+private:
+    std::mutex FLock;
+    std::optional<TGUID> FOnly;
+    std::atomic<int> FHeld{0};
+    std::atomic<bool> FReleased{false};
 };
 
 class TViewerTest : public TRepositoryTest {
