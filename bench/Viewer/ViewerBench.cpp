@@ -64,7 +64,8 @@ double ShowInPreview(TImageViewer& viewer, TBenchHost& host, const QString& file
     items->SetCurrentIndex(0);
     viewer.LoadFiles(std::move(items));
     TImageViewerControl& control = *viewer.Control();
-    if (!WaitUntil([&] { return !control.Loading() && control.Item().FileName == file; }))
+    if (!WaitUntil([&] { return !control.Loading() && control.Item().FileName == file; }) ||
+        !control.Text().isEmpty() || control.GetDisplayBitmap().isNull())
         return -1;
     control.repaint();
     benchmark::DoNotOptimize(host.isVisible());
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     SetLanguageLoader(TLanguageLoader());
     SetFileAssociations(TFileAssociations::SharedInstance());
+    RegisterBasicPictureFormats();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
