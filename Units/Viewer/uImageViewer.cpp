@@ -20,6 +20,11 @@ TImageViewer::TImageViewer() : FActiveRequestID(GetEmptyGUID()), FItem(std::make
 
 TImageViewer::~TImageViewer() {
     GOM().RemoveObj(this);
+    // The control lives on with its parent: it must not call back into this facade.
+    if (FControl) {
+        FControl->SetFaceResultReceiver(nullptr);
+        FControl->SetReloadRequest({});
+    }
 }
 
 TImageViewerControl* TImageViewer::Control() const {

@@ -75,6 +75,21 @@ TEST_F(TViewerTest, ClosingTheHostDuringALoadIsClean) {
     EXPECT_TRUE(LoadsDone());
 }
 
+TEST_F(TViewerTest, TheControlOutlivingItsViewerNoLongerCallsIt) {
+    const QString file = WriteJpeg("a.jpg", 800, 600, Qt::red);
+    FViewer->LoadFiles(Items({file}, 0));
+    ASSERT_TRUE(Shows(file));
+    ASSERT_EQ(Control().LoadedSize(), QSize(400, 300));
+    const QPointer<TImageViewerControl> control = FViewer->Control();
+    FViewer.reset();
+    ASSERT_NE(control, nullptr);
+    // A larger pane would ask the viewer for a sharper picture.
+    control->resize(1600, 1200);
+    control->SetText(QStringLiteral("Done"));
+    EXPECT_TRUE(LoadsDone());
+    EXPECT_EQ(TImageViewerThread::LiveCount(), 0);
+}
+
 TEST(ImageViewerThread, AMissingItemRaises) {
     try {
         TImageViewerThread thread(nullptr, {}, GetGUID(), nullptr, 10, 10, true, -1, false);
