@@ -7,10 +7,12 @@
 #include "uDBContext.h"
 #include "uDBForm.h"
 #include "uDBManager.h"
+#include "uDBPopupMenu.h"
 #include "uExifInfo.h"
 #include "uFormatEx.h"
 #include "uImageZoomHelper.h"
 #include "uLogger.h"
+#include "uMediaAssociations.h"
 #include "uMediaItem.h"
 #include "uRuntime.h"
 #include "uSettings.h"
@@ -22,6 +24,7 @@
 #include "Zarvik.Controls.StyleServices.h"
 #include "Zarvik.Graphics.Utils.h"
 
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -507,6 +510,19 @@ void TImageViewerControl::mouseDoubleClickEvent(QMouseEvent* event) {
     TBaseWinControl::mouseDoubleClickEvent(event);
     if (OnImageDblClick)
         OnImageDblClick(this);
+}
+
+// The collection item menu for the shown picture, at the pointer; nothing over a message text.
+void TImageViewerControl::contextMenuEvent(QContextMenuEvent* event) {
+    if (!FItem || !FText.isEmpty() || !IsGraphicFile(FItem->FileName))
+        return;
+    TMediaItemCollection items;
+    std::unique_ptr<TMediaItem> copy = FItem->Copy();
+    copy->Selected = true;
+    items.Add(std::move(copy));
+    items.SetCurrentIndex(0);
+    DBPopupMenu().Execute(FOwner ? static_cast<QWidget*>(FOwner.data()) : window(), event->globalPos().x(),
+                          event->globalPos().y(), items);
 }
 
 TViewMapping TImageViewerControl::Mapping() const {

@@ -2,12 +2,14 @@
 
 #include "ScreenshotSupport.h"
 #include "uCollectionEvents.h"
+#include "uDBPopupMenu.h"
 #include "uFormInterfaces.h"
 #include "uSettings.h"
 #include "uWindowInterfaces.h"
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -241,6 +243,33 @@ TEST_F(TViewerTest, WithoutTheBatchWindowTheRotateButtonsGetNoFlag) {
     EXPECT_EQ(calls, 1);
     FViewer->RotateCW();
     EXPECT_EQ(FViewer->GetDisplayBitmap().size(), QSize(200, 100));
+}
+
+TEST_F(TViewerTest, ARightClickOffersTheItemMenuForTheShownPictureOnly) {
+    const QString file = WriteJpeg(QStringLiteral("menu.jpg"), 60, 40, Qt::gray);
+    FViewer->LoadFiles(Items({file}, 0));
+    ASSERT_TRUE(Shows(file));
+    const auto rightClick = [&] {
+        bool shown = false;
+        // Closes the menu should one open; its loop runs this.
+        QTimer::singleShot(0, [&shown] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                shown = true;
+                popup->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), Control().mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(&Control(), &event);
+        QCoreApplication::processEvents();
+        return shown;
+    };
+    EXPECT_TRUE(rightClick());
+    ASSERT_EQ(DBPopupMenu().Items().Count(), 1);
+    EXPECT_EQ(DBPopupMenu().Items().Items(0).FileName, file);
+    EXPECT_TRUE(DBPopupMenu().Items().Items(0).Selected);
+
+    FViewer->SetText(QStringLiteral("Nothing"));
+    EXPECT_FALSE(rightClick());
 }
 
 TEST_F(TViewerTest, ButtonStatesUnderAText) {
