@@ -261,6 +261,21 @@ std::vector<TDesktopEntry> TDesktopApplications::InstalledApplications() const {
     return entries;
 }
 
+std::optional<TDesktopEntry> TDesktopApplications::EntryOfProgram(const QString& programFile) const {
+    const QString wanted = QFileInfo(programFile).canonicalFilePath();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    for (TDesktopEntry& entry : InstalledApplications()) {
+        const std::optional<QStringList> arguments = SplitDesktopExec(entry.Exec);
+        if (!arguments || arguments->isEmpty())
+            continue;
+        const QString program = FindProgram(arguments->first());
+        if (!program.isEmpty() && QFileInfo(program).canonicalFilePath() == wanted)
+            return std::move(entry);
+    }
+    return std::nullopt;
+}
+
 std::optional<TDesktopEntry> TDesktopApplications::FindEntry(const QString& id) const {
     if (id.isEmpty() || id.contains(u'/') || !id.endsWith(QStringLiteral(".desktop")))
         return std::nullopt;

@@ -61,6 +61,9 @@ public:
     std::optional<TDesktopEntry> FindEntry(const QString& id) const;
     // The applications that open the MIME type, the default first, each once.
     std::vector<TDesktopEntry> ApplicationsForType(const QString& mimeType) const;
+    // The first installed application whose command starts that program file (compared after
+    // resolving links); nullopt for none.
+    std::optional<TDesktopEntry> EntryOfProgram(const QString& programFile) const;
 
 private:
     QStringList ApplicationFolders() const;

@@ -9,6 +9,7 @@
 #include "Zarvik.Controls.WebLink.h"
 #include "uAssociatedIcons.h"
 #include "uDBIcons.h"
+#include "uDesktopApplications.h"
 #include "uDirectoryTrees.h"
 #include "uEncryptionOptions.h"
 #include "uExplorerFolderImages.h"
@@ -36,6 +37,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -71,6 +73,30 @@ constexpr int PlainFileIcon = 80;
 constexpr int PlayerItemHeight = 18;
 constexpr int PreviewWidth = 300;
 constexpr int PreviewHeight = 200;
+
+// The icon name of the desktop entry that starts the player ("" for none). Reads the application
+// folders: any thread.
+QString PlayerIconName(const QString& player) {
+    if (player.isEmpty())
+        return QString();
+    const std::optional<TDesktopEntry> entry = TDesktopApplications().EntryOfProgram(player);
+    return entry ? entry->Icon : QString();
+}
+
+// An entry's icon: a picture file or a name of the icon theme; null when neither gives one. GUI thread.
+QIcon DesktopIcon(const QString& name) {
+    if (name.isEmpty())
+        return QIcon();
+    if (QDir::isAbsolutePath(name)) {
+        const QImage picture(name);
+        return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+    }
+    return QIcon::fromTheme(name);
+}
+
+QIcon PlainFileIconPicture() {
+    return QIcon(QPixmap::fromImage(Icons().GetIconByIndex(PlainFileIcon)));
+}
 
 QMutex StarterLock;
 TProgramStarter& Starter() {
@@ -794,9 +820,10 @@ void TOptionsForm::LoadPage(int page) {
         for (const TMediaAssociation& association : LoadMediaAssociations(QString()))
             AddMediaExtension(association.Extension, association.Player);
         F->RemovePlayer->setEnabled(F->Players->count() > 0);
-        if (F->Players->count() > 0)
+        if (F->Players->count() > 0) {
             F->Players->setCurrentRow(0);
-        else
+            StartPlayerIconsTask();
+        } else
             ShowSelectedPlayer();
         break;
     }
@@ -1007,9 +1034,8 @@ void TOptionsForm::AddMediaExtension(const QString& extension, const QString& pl
                     [&](const TMediaAssociation& a) { return a.Extension == upper; }))
         return;
     FMedia.push_back({upper, player});
-    // A player's own icon comes from its desktop entry once that lookup exists; the plain file icon
-    // meanwhile.
-    auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(Icons().GetIconByIndex(PlainFileIcon))), upper);
+    // A player's own icon comes later from its desktop entry (StartPlayerIconsTask, "Save changes").
+    auto* item = new QListWidgetItem(PlainFileIconPicture(), upper);
     item->setSizeHint(QSize(item->sizeHint().width(), PlayerItemHeight));
     F->Players->addItem(item);
 }
@@ -1073,8 +1099,36 @@ void TOptionsForm::SavePlayerChanges() {
     if (row < 0)
         return;
     FMedia[static_cast<size_t>(row)].Player = F->PlayerPath->text();
-    F->Players->item(row)->setIcon(QIcon(QPixmap::fromImage(Icons().GetIconByIndex(PlainFileIcon))));
+    const QIcon icon = DesktopIcon(PlayerIconName(F->PlayerPath->text()));
+    F->Players->item(row)->setIcon(icon.isNull() ? PlainFileIconPicture() : icon);
     F->SavePlayer->hide();
+}
+
+// Replaces the plain icons of the listed players by their desktop entries' icons, item by item; the
+// list is read on the GUI thread each step, so removing items meanwhile is harmless.
+void TOptionsForm::StartPlayerIconsTask() {
+    TThreadTask::CreateForWindow(this, [this](TThreadTask& thread) {
+        for (int index = 0;; ++index) {
+            bool past = true;
+            QString player;
+            if (!TThreadTask::ThreadSynchronizeProc(thread, [&] {
+                    if (const QListWidgetItem* item = F->Players->item(index)) {
+                        past = false;
+                        player = PlayerFor(item->text());
+                    }
+                }) ||
+                past)
+                return;
+            const QString name = PlayerIconName(player);
+            if (name.isEmpty())
+                continue;
+            TThreadTask::ThreadSynchronizeProc(thread, [this, index, name] {
+                const QIcon icon = DesktopIcon(name);
+                if (QListWidgetItem* item = F->Players->item(index); item && !icon.isNull())
+                    item->setIcon(icon);
+            });
+        }
+    });
 }
 
 void TOptionsForm::closeEvent(QCloseEvent* event) {

@@ -133,6 +133,7 @@ private:
     void ShowSelectedPlayer();
     void ChoosePlayer(const QString& choice);
     void SavePlayerChanges();
+    void StartPlayerIconsTask();
     void UpdateSaveLink();
     QString PlayerFor(const QString& extension) const;
 

@@ -60,8 +60,9 @@ TEST_F(JPEGTransformTest, TurnsEqualJpegtranByteForByte) {
             QByteArray out;
             ASSERT_EQ(TransformJPEG(jpeg, turn.Op, out), TJPEGTransformResult::Done);
             EXPECT_EQ(out, expected);
-            if (source.WithMarkers)
+            if (source.WithMarkers) {
                 EXPECT_TRUE(out.contains("a comment that must survive"));
+            }
         }
     }
 }

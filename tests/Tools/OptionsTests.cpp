@@ -10,16 +10,20 @@
 #include "uSpecialFolders.h"
 #include "uUserSecrets.h"
 
+#include "Zarvik.Controls.WebLink.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -364,6 +368,55 @@ TEST_F(OptionsTest, TheShippedPlayerMissingLeavesTheDefaultProgram) {
     EXPECT_FALSE(Control<QWidget>(OptionsNames::SavePlayer)->isHidden());
     path->setText(QStringLiteral("/usr/bin/vlc"));
     EXPECT_TRUE(Control<QWidget>(OptionsNames::SavePlayer)->isHidden());
+}
+
+TEST_F(OptionsTest, APlayerShowsItsDesktopEntrysIcon) {
+    // A program, a desktop entry starting it and the entry's icon, in this process's own XDG folders.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString player = folder.filePath(QStringLiteral("test-player"));
+    QFile program(player);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\n");
+    program.close();
+    program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+    const QString iconFile = folder.filePath(QStringLiteral("player.png"));
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(QColor(200, 10, 30));
+    ASSERT_TRUE(picture.save(iconFile));
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+    ASSERT_TRUE(QDir().mkpath(applications));
+    QFile entry(applications + QStringLiteral("/lumoria-test-player.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Test player\nExec=\"%1\" %f\nIcon=%2\n")
+                    .arg(player, iconFile)
+                    .toUtf8());
+    entry.close();
+    const auto cleanup = qScopeGuard([&] { entry.remove(); });
+
+    AppSettings().DeleteKey(MediaAssociationsSection);
+    AppSettings().WriteString(MediaAssociationsSection + QStringLiteral("\\.MKV"), QString(), player);
+    AppSettings().WriteString(MediaAssociationsSection + QStringLiteral("\\.MP3"), QString(),
+                              QStringLiteral("/nonexistent/player"));
+    Open();
+    Control<QTabWidget>(OptionsNames::Pages)->setCurrentIndex(OpPrograms);
+    auto* players = Control<QListWidget>(OptionsNames::Players);
+    ASSERT_EQ(players->count(), 2);
+    const auto row = [&](const QString& extension) {
+        return players->row(players->findItems(extension, Qt::MatchExactly).value(0));
+    };
+    const auto shown = [&](int index) {
+        return players->item(index)->icon().pixmap(16, 16).toImage().pixelColor(8, 8);
+    };
+    const QColor plain = shown(row(QStringLiteral(".MP3")));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return shown(row(QStringLiteral(".MKV"))) == QColor(200, 10, 30); }));
+    EXPECT_EQ(shown(row(QStringLiteral(".MP3"))), plain);
+
+    // "Save changes" takes the new program's icon at once.
+    players->setCurrentRow(row(QStringLiteral(".MP3")));
+    Control<QLineEdit>(OptionsNames::PlayerPath)->setText(player);
+    emit Control<Zarvik::TWebLink>(OptionsNames::SavePlayer)->OnClick(nullptr);
+    EXPECT_EQ(shown(row(QStringLiteral(".MP3"))), QColor(200, 10, 30));
 }
 
 } // namespace
