@@ -1,14 +1,16 @@
 #include "uImportSeriesPreview.h"
 
-#include "Zarvik.PathProviders.h"
 #include "Zarvik.Utils.SystemImageLists.h"
+#include "uAssociatedIcons.h"
 #include "uBitmapUtils.h"
 #include "uDevicePaths.h"
+#include "uExplorerPortableDeviceProvider.h"
 #include "uIconUtils.h"
 #include "uImageLoading.h"
 #include "uLogger.h"
 #include "uMediaItem.h"
 #include "uPathUtils.h"
+#include "uVideoThumbnails.h"
 
 using Zarvik::TPathItem;
 
@@ -66,10 +68,15 @@ QImage TImportSeriesPreview::Thumbnail(TPathItem& item) {
     QImage bitmap;
     const QString path = item.GetPath();
     if (IsDevicePath(path)) {
-        Zarvik::TPathProvider* provider = Zarvik::PathProviderManager().FindForItem(&item);
-        if (!provider || !provider->ExtractPreview(&item, FSize, FSize, bitmap))
+        // The device's own preview only: the explorer's preview of an object falls back to the type
+        // icon, which must not replace the icon already shown as if it were the picture.
+        auto* deviceFile = dynamic_cast<TPortableFSItem*>(&item);
+        const auto deviceItem = deviceFile ? deviceFile->GetItem() : nullptr;
+        if (!deviceItem || !deviceItem->ExtractPreview(bitmap) || bitmap.isNull())
             return QImage();
         KeepProportions(bitmap, FSize, FSize);
+        if (IsVideoFile(path))
+            AddFilmStripFrame(bitmap);
         return bitmap;
     }
     const auto media = TMediaItem::CreateFromFile(path);

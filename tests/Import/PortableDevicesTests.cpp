@@ -1,4 +1,5 @@
 #include "../Explorer/PlacesTestSupport.h"
+#include "DirectoryCameraSupport.h"
 #include "WaitSupport.h"
 #include "Zarvik.PathProviders.Init.h"
 #include "Zarvik.PathProviders.MyComputer.h"
@@ -69,18 +70,13 @@ protected:
         WriteFile(FRoot + QStringLiteral("/a.jpg"), JpegBytes());
         WriteFile(FRoot + QStringLiteral("/DCIM/clip.avi"), QByteArray("hello"));
         WriteFile(FRoot + QStringLiteral("/DCIM/a\\b.jpg"), QByteArray("x"));
-        const TGPhotoPort port{DriverModel, QStringLiteral("disk:") + FRoot, QString()};
-        SetCameraPortsSource([port] { return std::vector<TGPhotoPort>{port}; });
-        InstallDeviceLayer();
+        ImportTest::InstallDirectoryCamera(FRoot);
         SetFileAssociations(TFileAssociations::SharedInstance());
         RegisterPathProviders();
         RegisterExplorerProviders();
     }
     void TearDown() override {
-        CloseDeviceCamera(DeviceID());
-        SetDeviceManagerFactory({});
-        SetDeviceStreams(nullptr);
-        SetCameraPortsSource({});
+        ImportTest::RemoveDirectoryCamera(FRoot);
         SetFileAssociations(nullptr);
         TPlacesTest::TearDown();
     }
