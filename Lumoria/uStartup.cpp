@@ -11,6 +11,7 @@
 #include "uEncryptionServices.h"
 #include "uEncryptionServicesImpl.h"
 #include "uExplorerFormRegistration.h"
+#include "uPropertiesFormRegistration.h"
 #include "uExplorerHooks.h"
 #include "uToolsFormRegistration.h"
 #include "uExplorerProvidersInit.h"
@@ -148,6 +149,7 @@ void InitializeUnits() {
     // Each window unit registers its interface.
     RegisterFormInterfaces();
     RegisterExplorerFormInterfaces();
+    RegisterPropertiesFormInterfaces();
     RegisterToolsFormInterfaces();
     RegisterViewerUnits();
     // The collection layer draws persons' previews through the picture units, and type icons through

@@ -28,16 +28,6 @@ const QString ImagesMarker = QStringLiteral("::images://");
 const QString BlackAndWhiteValue = QStringLiteral("BW");
 const QString Ellipsis = QStringLiteral("...");
 
-const std::array<QString, ColorRangeCount> ColorRangeNames = {
-    QStringLiteral("Red"),    QStringLiteral("Red"),
-    QStringLiteral("Orange"), QStringLiteral("Yellow"),
-    QStringLiteral("Green"),  QStringLiteral("Teal"),
-    QStringLiteral("Blue"),   QStringLiteral("Purple"),
-    QStringLiteral("Pink"),   QStringLiteral("White"),
-    QStringLiteral("Gray"),   QStringLiteral("Black"),
-    QStringLiteral("Brown"),  QStringLiteral("Black and white"),
-    QStringLiteral("Colored")};
-
 const std::array<QString, 8> SortNames = {QStringLiteral("ID"),        QStringLiteral("name"),
                                           QStringLiteral("rating"),    QStringLiteral("date"),
                                           QStringLiteral("file size"), QStringLiteral("image size"),
@@ -45,7 +35,7 @@ const std::array<QString, 8> SortNames = {QStringLiteral("ID"),        QStringLi
 
 QString ColorName(const QString& value) {
     if (value == BlackAndWhiteValue)
-        return TranslateText(ColorRangeNames[13], ColorsScope);
+        return TranslateText(ColorRangeNames()[13], ColorsScope);
     bool ok = false;
     const uint number = value.toUInt(&ok, 16);
     if (ok) {
@@ -54,7 +44,7 @@ QString ColorName(const QString& value) {
         FillColorRanges(colors, ranges);
         for (size_t i = 0; i < colors.size(); ++i)
             if (colors[i] == number)
-                return TranslateText(ColorRangeNames[i], ColorsScope);
+                return TranslateText(ColorRangeNames()[i], ColorsScope);
     }
     return value;
 }

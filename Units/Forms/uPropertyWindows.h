@@ -8,7 +8,9 @@
 
 #include <memory>
 
+class QImage;
 class QWidget;
+class TMediaItemCollection;
 
 class IPropertyWindows {
 public:
@@ -17,6 +19,8 @@ public:
     virtual void ShowForID(QWidget* owner, qint32 id) = 0;
     virtual void ShowForIDs(QWidget* owner, const QList<qint32>& ids) = 0;
     virtual void ShowForFile(QWidget* owner, const QString& fileName) = 0;
+    // Copies of a list's items, with or without records, and a drag picture of them.
+    virtual void ShowForItems(QWidget* owner, const TMediaItemCollection& items, const QImage& picture) = 0;
 };
 
 // Start-up (tests: nullptr removes it).

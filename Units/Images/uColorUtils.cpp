@@ -171,3 +171,16 @@ TColor ColorToGray(TColor color) {
     const TColor grey = (77u * GetRValue(color) + 151u * GetGValue(color) + 28u * GetBValue(color)) >> 8;
     return grey | (grey << 8) | (grey << 16);
 }
+
+const std::array<QString, ColorRangeCount>& ColorRangeNames() {
+    static const std::array<QString, ColorRangeCount> names = {
+        QStringLiteral("Red"),    QStringLiteral("Red"),
+        QStringLiteral("Orange"), QStringLiteral("Yellow"),
+        QStringLiteral("Green"),  QStringLiteral("Teal"),
+        QStringLiteral("Blue"),   QStringLiteral("Purple"),
+        QStringLiteral("Pink"),   QStringLiteral("White"),
+        QStringLiteral("Gray"),   QStringLiteral("Black"),
+        QStringLiteral("Brown"),  QStringLiteral("Black and white"),
+        QStringLiteral("Colored")};
+    return names;
+}

@@ -31,6 +31,8 @@ using TColorRanges = std::array<TColorRange, ColorRangeCount>;
 // The bucket table: a representative colour and the ranges of each bucket. Buckets overlap; the last
 // two (little saturation, saturated) between them hold every pixel.
 void FillColorRanges(TColorRangeColors& colors, TColorRanges& ranges);
+// The buckets' English names, in bucket order; windows translate them in the scope "Colors".
+const std::array<QString, ColorRangeCount>& ColorRangeNames();
 
 // Appends the dominant colours of the picture to `list`: at most maxColors of them (none for
 // maxColors < 1), each covering more than 2 % of the pixels, then clBlackAndWhiteMarker when the

@@ -130,8 +130,10 @@ bool DoLoadImage(TMediaItem& item, int pageIndex, const QString& password, TImag
             if (isEncrypted) {
                 file.reset();
                 openedWith = password;
+                // A known password replaces the caller's only when one is found.
                 if (flags & ilfPassword)
-                    openedWith = SessionPasswords().FindForFile(fileName);
+                    if (const QString known = SessionPasswords().FindForFile(fileName); !known.isEmpty())
+                        openedWith = known;
                 if (openedWith.isEmpty() && (flags & ilfAskUserPassword))
                     openedWith = RequestImagePassword(fileName, thread);
                 if (openedWith.isEmpty() && (flags & ilfThrowError))

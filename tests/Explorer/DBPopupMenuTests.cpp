@@ -534,6 +534,9 @@ public:
     void ShowForFile(QWidget*, const QString& fileName) override {
         Shown << QStringLiteral("file ") + QFileInfo(fileName).fileName();
     }
+    void ShowForItems(QWidget*, const TMediaItemCollection& items, const QImage&) override {
+        Shown << QStringLiteral("items %1").arg(items.Count());
+    }
     QStringList Shown;
 };
 

@@ -1,0 +1,192 @@
+#pragma once
+// The properties window of one collection record (mode item), one file outside the collection (mode
+// file) or several items (mode several, through its several-items part): the picture, the General,
+// EXIF and Histogram pages, change tracking with bold captions, Save and the reactions to collection
+// changes. Every load ends with a new state GUID; background results carrying an older one are
+// dropped. GUI thread only.
+
+#include "uBitmapUtils.h"
+#include "uCollectionEvents.h"
+#include "uDBForm.h"
+#include "uFormInterfaceBase.h"
+#include "uMediaItem.h"
+#include "uPropertyChanges.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class IDBContext;
+class IPropertiesSeveralItems;
+
+// Object names of the window's controls, shared with the tests.
+namespace PropertiesFormNames {
+inline const QString ImMain = QStringLiteral("ImMain");
+inline const QString ImageLoadingFile = QStringLiteral("ImageLoadingFile");
+inline const QString LabelComment = QStringLiteral("LabelComment");
+inline const QString CommentMemo = QStringLiteral("CommentMemo");
+inline const QString PcMain = QStringLiteral("PcMain");
+inline const QString LabelName = QStringLiteral("LabelName");
+inline const QString LabelPath = QStringLiteral("LabelPath");
+inline const QString SizeLabel = QStringLiteral("SizeLabel");
+inline const QString WidthMemo = QStringLiteral("widthmemo");
+inline const QString HeightMemo = QStringLiteral("heightmemo");
+inline const QString IDLabel = QStringLiteral("IDLabel");
+inline const QString RatingEdit = QStringLiteral("RatingEdit");
+inline const QString RatingLabel = QStringLiteral("RatingLabel1");
+inline const QString DateEdit = QStringLiteral("DateEdit");
+inline const QString DateCheck = QStringLiteral("DateEditCheck");
+inline const QString DateLabel = QStringLiteral("DateLabel1");
+inline const QString TimeEdit = QStringLiteral("TimeEdit");
+inline const QString TimeCheck = QStringLiteral("TimeEditCheck");
+inline const QString TimeLabel = QStringLiteral("TimeLabel");
+inline const QString LbColors = QStringLiteral("LbColors");
+inline const QString ColorSquare = QStringLiteral("ColorSquare");
+inline const QString LbViewCount = QStringLiteral("LbViewCount");
+inline const QString KeyWordsMemo = QStringLiteral("KeyWordsMemo");
+inline const QString LabelKeywords = QStringLiteral("LabelKeywords");
+inline const QString CbInclude = QStringLiteral("CbInclude");
+inline const QString LbLinks = QStringLiteral("LbLinks");
+inline const QString BtnFind = QStringLiteral("BtnFind");
+inline const QString BtSave = QStringLiteral("BtSave");
+inline const QString BtDone = QStringLiteral("BtDone");
+inline const QString GistogrammImage = QStringLiteral("GistogrammImage");
+inline const QString DgGistogramm = QStringLiteral("DgGistogramm");
+inline const QString RgGistogrammChannel = QStringLiteral("RgGistogrammChannel");
+inline const QString LbEffectiveRange = QStringLiteral("LbEffectiveRange");
+inline const QString PmItem = QStringLiteral("PmItem");
+} // namespace PropertiesFormNames
+
+// The pages of PcMain by index.
+enum TPropertiesPage { ppGeneral = 0, ppGroups = 1, ppEXIF = 2, ppGistogramm = 3, ppAdditional = 4 };
+
+class TPropertiesForm : public TDBForm, public ICurrentImageSource {
+    Q_OBJECT
+public:
+    static constexpr int PictureSize = 104;
+    static constexpr int HistogramHeight = 130;
+
+    TPropertiesForm();
+    ~TPropertiesForm() override;
+    QString GetFormID() const override { return QStringLiteral("PropertiesForm"); }
+
+    // Loads (blocking on the collection) and shows the record; an ID without one says so and closes.
+    void ExecuteID(qint32 id);
+    // Loads and shows a picture file outside the collection; its preview comes from a thread.
+    void ExecuteFile(const QString& fileName);
+    // Through the several-items part; nothing without one.
+    void ExecuteIDs(const QList<qint32>& ids);
+    void ExecuteItems(const TMediaItemCollection& items, const QImage& picture);
+    // Places a square per colour of the Colors text; true when one was placed.
+    bool ShowColors(const QString& colors);
+    // The editing controls' Enabled state; false always in a read-only portable collection.
+    void SetEditEnabled(bool value);
+    QString GetCurrentImageFileName() override;
+
+    TPropertyMode Mode() const { return FMode; }
+    // The first item's ID and path; 0 and "" without items.
+    qint32 ItemID() const;
+    QString ItemFileName() const;
+    const TMediaItemCollection& Items() const { return FItems; }
+    const TGUID& StateGUID() const { return FStateGUID; }
+    bool NotFound() const { return FNotFound; }
+    bool Busy() const { return FBusy; }
+    const QString& Password() const { return FPassword; }
+    const THistogramData& Histogram() const { return FHistogram; }
+    bool HistogramDelivered() const { return FHistogramDelivered; }
+    bool RemoveKeywordsForGroups() const { return FRemoveKeywordsForGroups; }
+    bool ShowAllGroups() const { return FShowAllGroups; }
+    // The change tests over what the window shows now.
+    TPropertyChanges Changes() const;
+
+    // The loaders' synchronised steps, run only for the current state GUID.
+    void ShowSize(int width, int height);
+    void ShowPassword(const QString& password);
+    void SetPreview(const QImage& preview, bool encrypted);
+    void ShowPreviewFailed();
+    void SetHistogram(const THistogramData& data);
+    // Draws the Histogram page; a sender that is a histogram thread delivers the data.
+    void DrawHistogram(QObject* sender);
+    void SetHistogramChannel(int channel);
+
+    // The collection's events.
+    void ChangedDBDataByID(QObject* sender, int id, const TChangedFields& params, const TEventValues& value);
+    void ChangedDBDataGroups(QObject* sender, int id, const TChangedFields& params,
+                             const TEventValues& value);
+
+    // Commands, public for the tests.
+    void BtSaveClick();
+    void BtnFindClick();
+    void CommentMemoChange();
+    void PcMainChange();
+    void PmItemPopup();
+    void ShellClick();
+    void ShowClick();
+    void CopyClick();
+    void SearchForItClick();
+    void ImMainDblClick();
+    // Starts the drag of the shown files; false when none exists.
+    bool StartDrag();
+    // The files the drag would carry.
+    QStringList DragFiles() const;
+
+protected:
+    void FormCreate() override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TControls;
+    void CreateControls();
+    void LoadLanguage();
+    void ResetBold();
+    void ResetHistogram();
+    void SetPagesVisible(bool exifAndHistogram);
+    void SubscribeForAll();
+    void UnsubscribeByID();
+    bool LoadRecordPreview(TDataSet& row, TMediaItem& item);
+    void FillGeneral(const TMediaItem& item);
+    void StartPreviewLoader(const QString& fileName);
+    void StartHistogramLoader();
+    // A load that stopped before the window was ever shown leaves no hidden window behind.
+    void DropIfNeverShown();
+    void SetItem(std::unique_ptr<TMediaItem> item);
+    // The several-items part made ready for a load; nullptr while busy or without one.
+    IPropertiesSeveralItems* BeginSeveralLoad();
+    TPropertyLoadedValues LoadedValues() const;
+    TPropertyEditedValues EditedValues() const;
+    void SetControlsEnabledForSave(bool enabled);
+    void FillExifPage();
+    void ShowExifMenu(const QPoint& position);
+
+    std::unique_ptr<TControls> F;
+    std::shared_ptr<IDBContext> FContext;
+    std::unique_ptr<IPropertiesSeveralItems> FSeveralItems;
+    TPropertyMode FMode = TPropertyMode::File;
+    TMediaItemCollection FItems;
+    QString FLoadedGroups;
+    QString FCurrentGroups;
+    TLinksInfo FLoadedLinks;
+    TLinksInfo FEditedLinks;
+    bool FBusy = false;
+    bool FTracking = false;
+    bool FNotFound = false;
+    bool FEverShown = false;
+    bool FClosing = false;
+    TDateTime FFileDate = 0;
+    TDateTime FFileTime = 0;
+    bool FFileHasDate = false;
+    TDateTime FEditedTime = 0; // the time picker's value to the millisecond
+    TGUID FStateGUID;
+    QString FPassword;
+    THistogramData FHistogram;
+    bool FHistogramDelivered = false;
+    qint32 FSubscribedID = 0; // 0: subscribed for all items
+    bool FSubscribedAll = false;
+    bool FRemoveKeywordsForGroups = true;
+    bool FShowAllGroups = false;
+    QImage FPicture;
+};

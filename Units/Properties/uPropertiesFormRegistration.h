@@ -1,0 +1,5 @@
+#pragma once
+// Start-up of the properties windows: installs the property-window seam that the item menu, the
+// explorer and the viewer open them through. GUI thread, once, after the explorer's registration.
+
+void RegisterPropertiesFormInterfaces();
