@@ -130,10 +130,8 @@ bool DoLoadImage(TMediaItem& item, int pageIndex, const QString& password, TImag
             if (isEncrypted) {
                 file.reset();
                 openedWith = password;
-                // A known password replaces the caller's only when one is found.
                 if (flags & ilfPassword)
-                    if (const QString known = SessionPasswords().FindForFile(fileName); !known.isEmpty())
-                        openedWith = known;
+                    openedWith = SessionPasswords().FindForFile(fileName);
                 if (openedWith.isEmpty() && (flags & ilfAskUserPassword))
                     openedWith = RequestImagePassword(fileName, thread);
                 if (openedWith.isEmpty() && (flags & ilfThrowError))

@@ -343,7 +343,7 @@ void TPropertiesForm::CreateControls() {
     general->addWidget(c.KeyWordsMemo, row++, 0, 1, 2);
     general->setRowStretch(row - 1, 1);
 
-    // Additional: the include box and the links' caption; the page's links are another unit's.
+    // Additional: the include box and the links' caption.
     auto* additional = new QVBoxLayout(c.Pages[ppAdditional]);
     c.CbInclude = new QCheckBox(c.Pages[ppAdditional]);
     c.CbInclude->setObjectName(N::CbInclude);
@@ -413,8 +413,10 @@ void TPropertiesForm::CreateControls() {
 
     for (int i = 0; i < 5; ++i)
         c.PcMain->addTab(c.Pages[i], QString());
-    // The Groups page belongs to the groups unit, which fills it once it is there.
+    // The Groups page and the links of the Additional page belong to units of their own, which show
+    // the pages once they are there; the include box already takes part in Save.
     c.PcMain->setTabVisible(ppGroups, false);
+    c.PcMain->setTabVisible(ppAdditional, false);
     connect(c.PcMain, &QTabWidget::currentChanged, this, [this] { PcMainChange(); });
 
     auto* buttons = new QHBoxLayout();

@@ -12,7 +12,11 @@ TPropertyLoadGistogrammThread::TPropertyLoadGistogrammThread(
 void TPropertyLoadGistogrammThread::Count() {
     std::unique_ptr<TMediaItem> item = TMediaItem::CreateFromFile(FOptions.FileName);
     std::shared_ptr<ILoadImageInfo> info;
-    const TImageLoadFlags flags = ilfGraphic | ilfICCProfile | ilfEXIF | ilfPassword | ilfAskUserPassword;
+    TImageLoadFlags flags = ilfGraphic | ilfICCProfile | ilfEXIF | ilfPassword | ilfAskUserPassword;
+    // The loader lets the password store replace a given password even when it knows none; the
+    // window's own password opened this file already, so it must not be asked for again.
+    if (!FOptions.Password.isEmpty())
+        flags &= TImageLoadFlags(~ilfPassword);
     if (!LoadImageFromPath(*item, -1, FOptions.Password, flags, info, CountingSize, CountingSize, this) ||
         !info)
         return;

@@ -88,6 +88,7 @@ TEST(HistogramPictures, AllChannelsMixAdditivelyOnTheBackground) {
     THistogramCounts gray{}, red{}, green{}, blue{};
     red[10] = 100;
     green[10] = 50;
+    green[20] = 100; // the scale of green, so level 10 is half
     blue[30] = 100;
     gray[10] = 100;
     gray[30] = 40;
@@ -110,4 +111,5 @@ TEST(HistogramPictures, AllChannelsMixAdditivelyOnTheBackground) {
     EXPECT_EQ(At(bitmap, 10, 64), 0xFF0000u);         // above the green half: red alone
     EXPECT_EQ(At(bitmap, 30, Height - 1), 0x0000FFu);
     EXPECT_EQ(At(bitmap, 11, Height - 1), 0x808080u);
+    EXPECT_EQ(At(bitmap, 20, 0), 0x00FF00u);
 }

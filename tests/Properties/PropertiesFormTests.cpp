@@ -6,12 +6,16 @@
 #include "uTranslate.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QFrame>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimeEdit>
+#include <QUrl>
 
 #include <cmath>
 
@@ -48,9 +52,9 @@ TEST_F(PropertiesWindow, TheSameIDKeepsThePageAnotherShowsGeneral) {
     ASSERT_EQ(picture.size(), QSize(104, 104));
     EXPECT_NE(picture.pixel(52, 52), picture.pixel(1, 103));
     EXPECT_NE(picture.pixel(20, 52), picture.pixel(1, 103));
-    Find<QTabWidget>(window, N::PcMain)->setCurrentIndex(ppAdditional);
+    Find<QTabWidget>(window, N::PcMain)->setCurrentIndex(ppGistogramm);
     window->ExecuteID(first);
-    EXPECT_EQ(Page(window), ppAdditional);
+    EXPECT_EQ(Page(window), ppGistogramm);
     window->ExecuteID(second);
     EXPECT_EQ(Page(window), ppGeneral);
     EXPECT_EQ(window->ItemID(), second);
@@ -124,6 +128,7 @@ TEST_F(PropertiesWindow, AMissingFileHidesExifAndHistogram) {
     EXPECT_TRUE(PageVisible(window, ppEXIF));
     EXPECT_TRUE(PageVisible(window, ppGistogramm));
     EXPECT_FALSE(PageVisible(window, ppGroups));
+    EXPECT_FALSE(PageVisible(window, ppAdditional));
     window->ExecuteID(missing);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(PageVisible(window, ppEXIF));
@@ -303,4 +308,43 @@ TEST_F(PropertiesWindow, ALoadThatStopsBeforeTheWindowWasShownLeavesNoWindow) {
     Flush();
     ASSERT_FALSE(FWindows.last().isNull());
     EXPECT_EQ(window->ItemFileName(), file);
+}
+
+TEST_F(PropertiesWindow, ThePictureMenuFollowsModeAndFile) {
+    const QString file = WritePicture(QStringLiteral("m.jpg"), 40, 30);
+    const qint32 id = AddPicture(file);
+    const qint32 missing = AddPicture(Path(QStringLiteral("gone.jpg")));
+    TPropertiesForm* window = ForID(id);
+    window->ExecuteID(id);
+    auto* menu = Find<QMenu>(window, N::PmItem);
+    auto visible = [menu] {
+        QStringList names;
+        for (QAction* action : menu->actions())
+            if (action->isVisible())
+                names << action->text();
+        return names;
+    };
+    window->PmItemPopup();
+    // No viewer is registered here: "Show" stays hidden.
+    EXPECT_EQ(visible(), (QStringList{QStringLiteral("Execute"), QStringLiteral("Copy"),
+                                      QStringLiteral("Collection Item")}));
+    EXPECT_FALSE(menu->actions()[3]->menu()->actions().isEmpty()) << "the item menu of the record";
+    window->CopyClick();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->urls(), QList<QUrl>{QUrl::fromLocalFile(file)});
+    window->ExecuteID(missing);
+    window->PmItemPopup();
+    EXPECT_EQ(visible(), QStringList{QStringLiteral("Collection Item")});
+    const QString outside = WritePicture(QStringLiteral("o.jpg"), 40, 30);
+    TPropertiesForm* single = ForFile(outside);
+    single->ExecuteFile(outside);
+    auto* fileMenu = Find<QMenu>(single, N::PmItem);
+    single->PmItemPopup();
+    QStringList names;
+    for (QAction* action : fileMenu->actions())
+        if (action->isVisible())
+            names << action->text();
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("Execute"), QStringLiteral("Copy"), QStringLiteral("Find item")}));
 }
