@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -80,6 +82,24 @@ private:
     std::shared_ptr<TState> FState;
 };
 
+class TFileItemFilterProxy : public QSortFilterProxyModel {
+public:
+    TFileItemFilterProxy(TFileItemFilter filter, QObject* parent)
+        : QSortFilterProxyModel(parent), FFilter(std::move(filter)) {}
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override {
+        auto* model = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!model || !FFilter)
+            return true;
+        const QModelIndex index = model->index(sourceRow, 0, sourceParent);
+        return model->isDir(index) || FFilter(model->fileInfo(index));
+    }
+
+private:
+    TFileItemFilter FFilter;
+};
+
 class TQtFileDialogService : public IFileDialogService {
 public:
     TFileDialogAnswer Execute(const TFileDialogRequest& request) override {
@@ -99,6 +119,10 @@ public:
         if (request.Options & fdoForcePreviewPaneOn) {
             dialog.setOption(QFileDialog::DontUseNativeDialog, true);
             preview = std::make_unique<TPicturePreview>(dialog);
+        }
+        if (request.ItemFilter && !folders) {
+            dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+            dialog.setProxyModel(CreateFileItemFilterProxy(request.ItemFilter, &dialog));
         }
         if (!folders && !request.NameFilters.isEmpty()) {
             dialog.setNameFilters(request.NameFilters);
@@ -139,6 +163,10 @@ std::shared_ptr<IFileDialogService> SetFileDialogService(std::shared_ptr<IFileDi
 std::shared_ptr<IFileDialogService> FileDialogService() {
     const std::lock_guard lock(ServiceLock);
     return Service;
+}
+
+QSortFilterProxyModel* CreateFileItemFilterProxy(TFileItemFilter filter, QObject* parent) {
+    return new TFileItemFilterProxy(std::move(filter), parent);
 }
 
 std::shared_ptr<IFileDialogService> CreateQtFileDialogService() {

@@ -11,9 +11,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
+class QFileInfo;
+class QObject;
+class QSortFilterProxyModel;
 class QWidget;
+
+// Which files an open dialog lists; folders are always listed.
+using TFileItemFilter = std::function<bool(const QFileInfo& file)>;
 
 // What a dialog may be asked to do beyond its kind.
 enum TFileDialogOption : unsigned {
@@ -38,6 +45,7 @@ struct TFileDialogRequest {
     QStringList NameFilters;
     int FilterIndex = 0; // 1-based; 0 the first
     TFileDialogOptions Options = 0;
+    TFileItemFilter ItemFilter; // none: every file is listed
 };
 
 struct TFileDialogAnswer {
@@ -58,6 +66,9 @@ std::shared_ptr<IFileDialogService> SetFileDialogService(std::shared_ptr<IFileDi
 std::shared_ptr<IFileDialogService> FileDialogService();
 // The service on QFileDialog; part of the start-up registration.
 std::shared_ptr<IFileDialogService> CreateQtFileDialogService();
+
+// The proxy the dialogs filter their items with, over a QFileSystemModel.
+QSortFilterProxyModel* CreateFileItemFilterProxy(TFileItemFilter filter, QObject* parent);
 
 // "Name|mask;mask|Name|mask" as Qt name filters "Name (mask mask)", in order; a display name that
 // already ends in a bracketed list has it replaced by the masks. An unpaired last part is dropped.
@@ -83,6 +94,8 @@ public:
     void SetFilterIndex(int index);
     int FilterIndex() const { return FFilterIndex; }
     void SetTitle(const QString& title) { FRequest.Title = title; }
+    // Files the filter refuses are not listed (the dialog is then Qt's own, not the desktop's).
+    void SetItemFilter(TFileItemFilter filter) { FRequest.ItemFilter = std::move(filter); }
 
 protected:
     void AddOptions(TFileDialogOptions options) { FRequest.Options |= options; }

@@ -4,6 +4,7 @@
 #include "UnitJPEGOptions.h"
 #include "UnitSizeResizerForm.h"
 #include "uAbout.h"
+#include "uFormSteganography.h"
 #include "uPrintForm.h"
 
 void RegisterToolsFormInterfaces(TFormInterfaces& registry) {
@@ -11,5 +12,6 @@ void RegisterToolsFormInterfaces(TFormInterfaces& registry) {
     registry.RegisterFormInterface<IJpegOptionsForm, TFormJpegOptions>();
     registry.RegisterFormInterface<IOptionsForm, TOptionsForm>();
     registry.RegisterFormInterface<IAboutForm, TAboutForm>();
+    registry.RegisterFormInterface<ISteganographyForm, TFormSteganography>();
     SetPrintWindows(CreatePrintWindows());
 }

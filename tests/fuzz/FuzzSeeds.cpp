@@ -16,6 +16,9 @@
 #include "uPNGUtils.h"
 #include "uPixelFormat.h"
 #include "uRegistryFileFormat.h"
+#include "StenographyTestSupport.h"
+#include "uFrmCreatePNGSteno.h"
+#include "uStrongCrypt.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -248,6 +251,38 @@ void WriteIcons() {
     Write(QStringLiteral("icon"), QStringLiteral("two.ico"), two);
 }
 
+// Containers as the tools write them: in a raster (PNG, BMP, raw pixels of 32 to a row) and after JPEG
+// data, plain and encrypted with the fuzz target's password.
+void WriteStenoFiles() {
+    InitCiphers();
+    const QByteArray data("a hidden file, short enough for a small picture");
+    for (const QString& password : {QString(), QStringLiteral("fuzz")}) {
+        const QString suffix = password.isEmpty() ? QStringLiteral("plain") : QStringLiteral("fuzz");
+        const QByteArray container = MakeStenoContainer(QStringLiteral("hidden.txt"), data, password, false);
+        QByteArray in = container;
+        QBuffer stream(&in);
+        stream.open(QIODevice::ReadOnly);
+        QImage result;
+        QImage raw;
+        if (!HideDataInRaster(StenoTestPicture(96, 96), result, stream, 3, FixedStenoFiller()) ||
+            !HideDataInRaster(StenoTestPicture(32, 512), raw, stream, 2, FixedStenoFiller())) {
+            std::fprintf(stderr, "Steno raster seed not made\n");
+            ++Failures;
+            continue;
+        }
+        Write(QStringLiteral("steno"), QStringLiteral("raster-") + suffix + QStringLiteral(".png"),
+              EncodeStenoRaster(result, false));
+        Write(QStringLiteral("steno"), QStringLiteral("raster-") + suffix + QStringLiteral(".bmp"),
+              EncodeStenoRaster(result, true));
+        Write(QStringLiteral("steno"), QStringLiteral("raster-") + suffix + QStringLiteral(".raw"),
+              QByteArray(reinterpret_cast<const char*>(raw.constBits()), 32 * 512 * 3));
+        Write(QStringLiteral("steno"), QStringLiteral("trailer-") + suffix + QStringLiteral(".jpg"),
+              QByteArray("\xFF\xD8\xFF\xD9", 4) +
+                  MakeStenoContainer(QStringLiteral("hidden.txt"), data, password, true));
+    }
+    Write(QStringLiteral("steno"), QStringLiteral("header.bin"), WriteStenoHeader(EmptyStenoHeader()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -274,6 +309,7 @@ int main(int argc, char** argv) {
     WritePlaces();
     WriteGalleries();
     WriteIcons();
+    WriteStenoFiles();
     FuzzShutdown();
     return Failures == 0 ? 0 : 1;
 }
