@@ -81,6 +81,7 @@ TFrmStenoHidingStep::TFrmStenoHidingStep(QWidget* parent, const QString& preview
     FBtnChooseFile->setObjectName(N::ChooseFile);
     FBtnChooseFile->setGeometry(468, 18, 28, 22);
     connect(FBtnChooseFile, &QPushButton::clicked, this, [this] { ChooseDataFile(); });
+    FEdDataFileName->installEventFilter(this);
     FLbFileSize = Label(this, {164, 44, 330, 16}, N::DataFileSize);
 
     FGbOptions = new QGroupBox(this);
@@ -118,6 +119,15 @@ TFrmStenoHidingStep::TFrmStenoHidingStep(QWidget* parent, const QString& preview
 }
 
 TFrmStenoHidingStep::~TFrmStenoHidingStep() = default;
+
+bool TFrmStenoHidingStep::eventFilter(QObject* watched, QEvent* event) {
+    // A double click on the file edit browses as the button does.
+    if (watched == FEdDataFileName && event->type() == QEvent::MouseButtonDblClick) {
+        ChooseDataFile();
+        return true;
+    }
+    return TFrameWizardBase::eventFilter(watched, event);
+}
 
 void TFrmStenoHidingStep::LoadLanguage() {
     FLbFileInfo->setText(L(QStringLiteral("Original image preview")) + u':');
@@ -198,9 +208,12 @@ void TFrmStenoHidingStep::OnImageLoaded(int request, const TStenoLoadedImage& im
     FImagePassword = image.Password;
     FPreview->setPixmap(QPixmap::fromImage(image.Preview));
     FPreviewLoaded = true;
-    FLbImageSize->setText(
-        L(QStringLiteral("Image size: %dx%d px."))
-            .replace(QStringLiteral("%dx%d"), QStringLiteral("%1x%2").arg(image.Width).arg(image.Height)));
+    // Each "%d" in turn, as the translation places them.
+    QString size = L(QStringLiteral("Image size: %dx%d px."));
+    for (int value : {image.Width, image.Height})
+        if (const qsizetype at = size.indexOf(QStringLiteral("%d")); at >= 0)
+            size.replace(at, 2, QString::number(value));
+    FLbImageSize->setText(size);
     FLbImageSize->setVisible(true);
     FLsImage->SetActive(false);
     FLsImage->setVisible(false);

@@ -71,6 +71,7 @@ protected:
     QString ImagePathWithExtension(const QString& extension) const;
     qint64 ImageFileSize() const { return std::max<qint64>(0, FImageFileSize); }
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QLabel* FPreview = nullptr;
     QLabel* FLbFileInfo = nullptr;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -202,6 +203,12 @@ bool ReadStenoDataFile(const QString& dataFileName, QByteArray& data, QString* e
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    // The header stores the size as a signed 32-bit number.
+    if (file.size() > std::numeric_limits<qint32>::max()) {
+        if (error)
+            *error = QStringLiteral("File is too large!");
         return false;
     }
     data = file.readAll();

@@ -47,7 +47,7 @@ bool ReadStenoHeader(const QByteArray& bytes, TStenoHeader& header);
 // The CRC-32 the header keeps of a password: over its UTF-16LE bytes; 0 for "".
 quint32 StenoPasswordCRC(const QString& password);
 
-// Reads the data file whole. False, with the reason, when it cannot be read.
+// Reads the data file whole. False, with the reason, when it cannot be read or holds 2 GiB or more.
 bool ReadStenoDataFile(const QString& dataFileName, QByteArray& data, QString* error = nullptr);
 // The container of the data: header first (raster) or last (JPEG). An empty password stores the data
 // plain. The salt is 16 bytes from the system's random source unless one is given (tests). Raises the

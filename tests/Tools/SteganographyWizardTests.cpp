@@ -24,6 +24,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSortFilterProxyModel>
@@ -222,14 +223,25 @@ TEST_F(SteganographyWizard, RasterResultsAsBmpAndPngBothExtract) {
         auto* step = GoToHidingStep(window, image, false);
         ASSERT_NE(dynamic_cast<TFrmCreatePNGSteno*>(step), nullptr);
         EXPECT_FALSE(Find<QPushButton>(window, Finish)->isEnabled()); // no data file yet
+        EXPECT_EQ(Find<QLabel>(window, ImageSize)->text(), QStringLiteral("Image size: 200x160 px."));
         Dialogs->Answers.push_back({data});
-        Find<QPushButton>(window, ChooseFile)->click();
+        // A double click on the edit browses too.
+        QLineEdit* edit = Find<QLineEdit>(window, DataFileName);
+        QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), edit->mapToGlobal(QPointF(5, 5)),
+                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &doubleClick);
         EXPECT_EQ(Find<QLineEdit>(window, DataFileName)->text(), data);
         ASSERT_TRUE(Find<QPushButton>(window, Finish)->isEnabled());
         const QString result = Path(QStringLiteral("result_") + type); // the extension is appended
         Dialogs->Answers.push_back({result, index});
         Find<QPushButton>(window, Finish)->click();
         EXPECT_FALSE(window->isVisible());
+        const TFileDialogRequest& save = Dialogs->Requests.back();
+        ASSERT_EQ(save.NameFilters.size(), 2);
+        EXPECT_TRUE(save.NameFilters[0].contains(QStringLiteral("*.bmp")));
+        EXPECT_TRUE(save.NameFilters[1].contains(QStringLiteral("*.png")));
+        EXPECT_EQ(save.FilterIndex, 2);
+        EXPECT_EQ(save.FileName, QStringLiteral("carrier.png"));
         const QString saved = result + u'.' + type;
         ASSERT_TRUE(QFileInfo::exists(saved));
         ASSERT_EQ(Boxes->Asked.size(), 1u);
