@@ -551,3 +551,49 @@ TEST_F(SteganographyWizard, Screenshots) {
     SaveScreenshot(*window, QStringLiteral("SteganographyJpegStep"));
     window->close();
 }
+
+TEST_F(SteganographyWizard, LandingAsksForAPictureWhenItHasNone) {
+    const QString image = WritePng(QStringLiteral("chosen.png"), 140, 100);
+    auto [form, window] = NewWizard();
+    // Next without a picture: a cancelled dialog keeps the step.
+    Find<QPushButton>(window, Next)->click();
+    EXPECT_EQ(window->Manager().CurrentStep(), 0);
+    ASSERT_EQ(Dialogs->Requests.size(), 1u);
+    EXPECT_TRUE(Dialogs->Requests[0].Options & fdoForcePreviewPaneOn);
+    // Chosen: the step moves on with it.
+    Dialogs->Answers.push_back({image});
+    Find<QPushButton>(window, Next)->click();
+    EXPECT_EQ(window->Manager().CurrentStep(), 1);
+    EXPECT_EQ(window->Landing()->ImageFileName(), image);
+    auto* step = dynamic_cast<TFrmStenoHidingStep*>(window->Manager().Current());
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([step] { return !step->Busy(); }));
+
+    // "Load other image" replaces the wizard's picture and loads it.
+    const QString other = WritePng(QStringLiteral("other.png"), 90, 70);
+    Dialogs->Answers.push_back({other});
+    step->LoadOtherImage();
+    ASSERT_TRUE(ProcessEventsUntil([step] { return !step->Busy(); }));
+    EXPECT_EQ(window->Landing()->ImageFileName(), other);
+    EXPECT_EQ(Find<QLabel>(window, ImageSize)->text(), QStringLiteral("Image size: 90x70 px."));
+}
+
+TEST_F(SteganographyWizard, FinishOnTheExtractionChoiceAsksForAnotherPicture) {
+    const QString data = WriteData(QStringLiteral("x.txt"), "extracted by Finish");
+    const QString image = WriteJpeg(QStringLiteral("x.jpg"), 50, 50);
+    ASSERT_TRUE(HideDataInJpegFile(data, image, image, QString()));
+    auto [form, window] = NewWizard();
+    window->Landing()->SetImageFileName(WritePng(QStringLiteral("ignored.png"), 50, 50));
+    Find<QRadioButton>(window, Extract)->setChecked(true);
+    Find<QCheckBox>(window, UseAnotherImage)->setChecked(true);
+    auto* finish = Find<QPushButton>(window, Finish);
+    ASSERT_TRUE(window->Manager().IsFinalStep()); // Finish stands in for Next
+    ASSERT_TRUE(finish->isEnabled());
+    Dialogs->Answers.push_back({image});
+    Dialogs->Answers.push_back({Path(QStringLiteral("x.out"))});
+    finish->click();
+    ASSERT_EQ(Dialogs->Requests.size(), 2u);
+    EXPECT_TRUE(Dialogs->Requests[0].NameFilters.join(u' ').contains(QStringLiteral("*.bmp")));
+    EXPECT_EQ(Read(Path(QStringLiteral("x.out"))), QByteArray("extracted by Finish"));
+    EXPECT_TRUE(window->Manager().IsFinished());
+}
