@@ -2,8 +2,10 @@
 
 #include "Zarvik.Controls.LoadingSign.h"
 #include "uFrmSteganographyLanding.h"
+#include "Zarvik.Controls.StyleServices.h"
 #include "uResources.h"
 #include "uSteganographyNames.h"
+#include "uThemesUtils.h"
 #include "uWizards.h"
 
 #include <QBuffer>
@@ -40,6 +42,11 @@ TFormInterfaces& SteganographyFormRegistry(const QWidget* widget) {
     return FormInterfaces();
 }
 
+// A visual style gives the wizard its window colour; the plain look keeps it white.
+QColor SteganographyWindowColor() {
+    return Zarvik::StyleServices().Enabled() ? Zarvik::ToQColor(Theme().GetWindowColor()) : QColor(Qt::white);
+}
+
 TFormSteganography::TFormSteganography() : FRegistry(&FormInterfaces()) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -57,9 +64,9 @@ QString TFormSteganography::GetFormID() const {
 
 void TFormSteganography::FormCreate() {
     using namespace SteganographyNames;
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    QPalette back = palette();
+    back.setColor(QPalette::Window, SteganographyWindowColor());
+    setPalette(back);
     setAutoFillBackground(true);
 
     FImStenoLogo = new QLabel(this);

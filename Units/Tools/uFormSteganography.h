@@ -7,6 +7,8 @@
 #include "uDBForm.h"
 #include "uWindowInterfaces.h"
 
+#include <QColor>
+
 #include <memory>
 
 class QLabel;
@@ -16,6 +18,9 @@ class TWizardManager;
 namespace Zarvik {
 class TLoadingSign;
 }
+
+// The wizard's background, which its steps share.
+QColor SteganographyWindowColor();
 
 class TFormSteganography : public TDBForm, public ISteganographyForm {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "uDBContext.h"
 #include "uDBIcons.h"
 #include "uDBManager.h"
+#include "uFormSteganography.h"
 #include "uDBPopupMenu.h"
 #include "uDevicePaths.h"
 #include "uFileAssociations.h"
@@ -59,9 +60,9 @@ TFrmStenoHidingStep::TFrmStenoHidingStep(QWidget* parent, const QString& preview
     namespace N = SteganographyNames;
     resize(503, 304);
     setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    QPalette back = palette();
+    back.setColor(QPalette::Window, SteganographyWindowColor());
+    setPalette(back);
 
     FLbFileInfo = Label(this, {0, 0, 150, 16});
     FPreview = Label(this, {0, 18, StenoPreviewSize + 2, StenoPreviewSize + 2}, previewName);

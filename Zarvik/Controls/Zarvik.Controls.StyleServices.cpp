@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QScopeGuard>
+#include <QSet>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
@@ -283,6 +285,13 @@ void TStyleServices::DrawParentBackground(QWidget& widget, QImage& image) const 
     QWidget* const parent = widget.parentWidget();
     if (!parent || image.isNull())
         return;
+    // Rendering a parent that was never shown sends its children's pending resizes first; a control that
+    // repaints its background on resize would come back here for ever. Its first drawing keeps the fill.
+    static QSet<const QWidget*> drawing;
+    if (drawing.contains(&widget))
+        return;
+    drawing.insert(&widget);
+    const auto done = qScopeGuard([&widget] { drawing.remove(&widget); });
     const QRect area = widget.geometry();
     QPainter painter(&image);
     parent->render(&painter, QPoint(), QRegion(area), QWidget::DrawWindowBackground);

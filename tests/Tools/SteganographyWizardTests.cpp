@@ -2,6 +2,7 @@
 #include "JpegToolSupport.h"
 #include "ScreenshotSupport.h"
 #include "StenographyTestSupport.h"
+#include "StyleTestSupport.h"
 #include "ToolsTestSupport.h"
 #include "uBitmap.h"
 #include "uCryptFileFormat.h"
@@ -13,6 +14,7 @@
 #include "uJPEGImage.h"
 #include "uSessionPasswords.h"
 #include "uSteganographyNames.h"
+#include "uThemesUtils.h"
 #include "uStrongCrypt.h"
 #include "uTextFormats.h"
 #include "uWizards.h"
@@ -324,6 +326,21 @@ TEST_F(SteganographyWizard, HideDataOnAJpegShowsTheWizardWithItsStepChosen) {
     });
     form->HideData(jpeg);
     EXPECT_TRUE(jpegChosen);
+}
+
+TEST_F(SteganographyWizard, AStyleGivesTheWizardAndItsStepsItsWindowColour) {
+    const QString jpeg = WriteJpeg(QStringLiteral("c.jpg"), 60, 60);
+    {
+        auto [form, window] = NewWizard();
+        EXPECT_EQ(window->palette().color(QPalette::Window), QColor(Qt::white));
+    }
+    TActiveStyleScope styled(DistinctTestStyle());
+    const QColor styleColour = Zarvik::ToQColor(DistinctColor(Zarvik::TStyleColor::scWindow));
+    auto [form, window] = NewWizard();
+    EXPECT_EQ(window->palette().color(QPalette::Window), styleColour);
+    auto* step = GoToHidingStep(window, jpeg, true);
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->palette().color(QPalette::Window), styleColour);
 }
 
 TEST_F(SteganographyWizard, BestSizeOnASmallPictureRefusesTheFileChoice) {

@@ -159,6 +159,18 @@ TEST(LoadingSign, UnderAStyleThePanelColoursWin) {
     EXPECT_EQ(Pixel24(sign.Buffer(), 0, 0), TColor(0x123456));
 }
 
+TEST(LoadingSign, DrawsOverAParentNeverShownUnderAStyle) {
+    TActiveStyleScope style(DistinctTestStyle());
+    QWidget window;
+    auto* parent = new QWidget(&window);
+    parent->setGeometry(0, 0, 100, 100);
+    auto* sign = new TLoadingSign(parent);
+    sign->setGeometry(10, 10, 32, 32);
+    QImage image(100, 100, QImage::Format_RGB32);
+    parent->render(&image); // sends the sign its pending resize, whose redraw renders the parent again
+    EXPECT_EQ(sign->Buffer().size(), QSize(32, 32));
+}
+
 TEST(LoadingSign, StaysSquare) {
     TLoadingSign sign;
     sign.show();
