@@ -35,6 +35,9 @@ public:
     // GUI thread, returns at once: checks and hands the answer to the callback instead of telling
     // the user; nothing arrives once the owner is gone.
     virtual void StartCheck(QObject* owner, TUpdateCheckCallback callback) = 0;
+    // GUI thread, returns at once: the check the user asked for from a menu: no owner window, no
+    // callback, and the user is told the answer whatever it is.
+    virtual void StartForegroundCheck() = 0;
 };
 
 void SetUpdateCheck(std::shared_ptr<IUpdateCheck> check);

@@ -87,6 +87,7 @@ public:
     int Started = 0;
     void StartBackgroundCheck() override { ++Started; }
     void StartCheck(QObject*, TUpdateCheckCallback) override {}
+    void StartForegroundCheck() override {}
 };
 
 // Installs the fakes and makes a form manager with one registered main window.

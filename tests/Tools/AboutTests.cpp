@@ -29,6 +29,7 @@ QByteArray LicenseBytes() {
 class TFakeUpdateCheck : public IUpdateCheck {
 public:
     void StartBackgroundCheck() override {}
+    void StartForegroundCheck() override {}
     void StartCheck(QObject* owner, TUpdateCheckCallback callback) override {
         Owner = owner;
         Callback = std::move(callback);
