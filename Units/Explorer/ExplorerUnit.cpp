@@ -9,7 +9,11 @@
 #include "uDBEntities.h"
 #include "uDBListView.h"
 #include "uDBManager.h"
+#include "uExplorerCollections.h"
+#include "uExplorerFormFrameHost.h"
+#include "uExplorerToolBars.h"
 #include "uExplorerUpdateManager.h"
+#include "uFormInterfaces.h"
 #include "uFormManager.h"
 #include "uListViewDrawing.h"
 #include "uLogger.h"
@@ -87,10 +91,19 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     FFrame = BuildExplorerFrame(*this, [this](const QString& text) { return L(text); });
     FItemList = new TExplorerItemList(*this, *FFrame.ElvMain, this);
+    FFrameHost = std::make_unique<TExplorerFormFrameHost>(*this);
+    FToolBars = new TExplorerToolBars(*this, FFrame, *FFrameHost);
+    FCollectionSwitcher = new TExplorerCollectionSwitcher(
+        *this, *FToolBars, [this] { return FContext; }, FormInterfaces());
     StartPrivateFoldersOnce();
 }
 
 TExplorerForm::~TExplorerForm() {
+    // The bars ask the window through the frame host, which goes with the members.
+    delete FCollectionSwitcher;
+    FCollectionSwitcher = nullptr;
+    delete FToolBars;
+    FToolBars = nullptr;
     // Running threads of this window drop what they still deliver.
     NewFormState();
     FItemList->ClearList();
@@ -132,7 +145,6 @@ void TExplorerForm::SaveSettingsOnDestroy() {
 
 void TExplorerForm::FormCreate() {
     LoadCollectionContext();
-    TDBManager::ReadUserCollections(FCollections);
 
     FFirstShowPending = true;
     FFolderWatcher = std::make_unique<TWachDirectoryClass>();
@@ -179,6 +191,14 @@ void TExplorerForm::FormCreate() {
         SetDockMode(TRightPanelDock::Fixed);
     FHistogramVisible = AppSettings().ReadBool(ExplorerSettings::Section, KeyHistogramVisible, true);
 
+    FToolBars->LoadToolBarNormaIcons();
+    FToolBars->LoadToolBarGrayedIcons();
+    FToolBars->LoadLanguage();
+    FCollectionSwitcher->FillCollectionsMenu();
+    FToolBars->AttachToolBarImages();
+    FToolBars->SetHandler(QStringLiteral("TbPreview"), [this] { TbPreviewClick(); });
+    FToolBars->SetHandler(QStringLiteral("Exit2"), [this] { Exit2Click(); });
+
     FFrame.SaveWindowPos1->SetKey(ExplorerPositionKey(FCurrentPath.Path));
     FFrame.SaveWindowPos1->SetPosition();
     FixFormPosition();
@@ -197,8 +217,15 @@ void TExplorerForm::FormCreate() {
             TbPreviewClick();
     });
 
+    FToolBars->StartClipboardWatch();
+    FToolBars->LoadIcons();
+
     LoadItemSizeFromCollection();
     ApplyThumbnailSize();
+}
+
+const std::vector<std::unique_ptr<TDatabaseInfo>>& TExplorerForm::Collections() const {
+    return FCollectionSwitcher->CollectionList();
 }
 
 void TExplorerForm::ApplyStoredLayout() {
@@ -486,4 +513,7 @@ void TExplorerForm::GoBackOrHome() {}
 void TExplorerForm::ShowPersonsHint(const QString&, const QString&) {}
 void TExplorerForm::DirectoryChanged(TWachDirectoryClass*, const TGUID&, int,
                                      const TInfoCallBackDirectoryChangedArray&) {}
-void TExplorerForm::TerminateWatcher(TWachDirectoryClass*, const TGUID&, const QString&) {}
+void TExplorerForm::TerminateWatcher(TWachDirectoryClass*, const TGUID& watchID, const QString&) {
+    if (FToolBars)
+        FToolBars->DirectoryWatchEnded(watchID);
+}

@@ -26,6 +26,9 @@ class IGroupsRepository;
 class IMediaRepository;
 class IPeopleRepository;
 class TDatabaseInfo;
+class TExplorerCollectionSwitcher;
+class TExplorerFormFrameHost;
+class TExplorerToolBars;
 
 // What the first explorer window of the process starts: the background loading of the folders that
 // hold private pictures. Returns the loader it replaces; tests that must not share that state replace
@@ -149,7 +152,10 @@ public:
     const QImage& ListBackground() const { return FListBackground; }
     bool HistogramVisible() const { return FHistogramVisible; }
     TWachDirectoryClass& FolderWatcher() { return *FFolderWatcher; }
-    const std::vector<std::unique_ptr<TDatabaseInfo>>& Collections() const { return FCollections; }
+    const std::vector<std::unique_ptr<TDatabaseInfo>>& Collections() const;
+    // The tool bars and menus; the collections menu and its panel.
+    TExplorerToolBars& ToolBars() { return *FToolBars; }
+    TExplorerCollectionSwitcher& CollectionSwitcher() { return *FCollectionSwitcher; }
 
     // The right panel and its docking.
     void ShowRightPanel(int tabIndex);
@@ -212,7 +218,9 @@ private:
     std::shared_ptr<IPeopleRepository> FPeopleRepository;
     std::shared_ptr<IGroupsRepository> FGroupsRepository;
     std::shared_ptr<IMediaRepository> FMediaRepository;
-    std::vector<std::unique_ptr<TDatabaseInfo>> FCollections;
+    std::unique_ptr<TExplorerFormFrameHost> FFrameHost;
+    TExplorerToolBars* FToolBars = nullptr;
+    TExplorerCollectionSwitcher* FCollectionSwitcher = nullptr;
     std::unique_ptr<TWachDirectoryClass> FFolderWatcher;
     QStringList FChangedFiles; // files changed while the list loads
     QStringList FPlaces;
