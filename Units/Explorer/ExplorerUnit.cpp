@@ -93,8 +93,9 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
     FItemList = new TExplorerItemList(*this, *FFrame.ElvMain, this);
     FFrameHost = std::make_unique<TExplorerFormFrameHost>(*this);
     FToolBars = new TExplorerToolBars(*this, FFrame, *FFrameHost);
+    // The manager's collection: on a switch the menu may fill before the window takes the new one.
     FCollectionSwitcher = new TExplorerCollectionSwitcher(
-        *this, *FToolBars, [this] { return FContext; }, FormInterfaces());
+        *this, *FToolBars, [] { return DBManagerInstance().DBContext(); }, FormInterfaces());
     StartPrivateFoldersOnce();
 }
 

@@ -49,9 +49,20 @@ TExplorerCollectionSwitcher::TExplorerCollectionSwitcher(TThreadForm& window, TE
     FTmrStartDatabases->setInterval(StartDatabasesMs);
     connect(FTmrStartDatabases, &QTimer::timeout, this, &TExplorerCollectionSwitcher::TmrStartDatabasesTimer);
     FTmrStartDatabases->start();
+    CollectionEvents().Subscribe(this,
+                                 TDBEventHandler(this, &TExplorerCollectionSwitcher::CollectionChanged));
 }
 
-TExplorerCollectionSwitcher::~TExplorerCollectionSwitcher() = default;
+TExplorerCollectionSwitcher::~TExplorerCollectionSwitcher() {
+    CollectionEvents().Unsubscribe(this,
+                                   TDBEventHandler(this, &TExplorerCollectionSwitcher::CollectionChanged));
+}
+
+void TExplorerCollectionSwitcher::CollectionChanged(QObject*, int, const TChangedFields& params,
+                                                    const TEventValues&) {
+    if (params.Contains(cfCollection))
+        FillCollectionsMenu();
+}
 
 TDatabaseInfoControl* TExplorerCollectionSwitcher::CollectionPanel() const {
     return FPanel.data();

@@ -6,6 +6,7 @@
 // Paths of collections compare exactly. An entry whose icon can be neither an icon location nor a
 // picture shows the program's icon; the menu goes on.
 
+#include "uCollectionEvents.h"
 #include "uDBManager.h"
 #include "uImageListUtils.h"
 
@@ -30,7 +31,7 @@ public:
     static inline const QString EditEntryName = QStringLiteral("MiEditCollections");
     static inline const QString PanelName = QStringLiteral("CollectionPanel");
 
-    // context: the window's collection as it holds it now. The menu is the bars' "PmDBList"; the
+    // context: the current collection as the window takes it. The menu is the bars' "PmDBList"; the
     // panel goes into their top panel 200 ms after this is made.
     TExplorerCollectionSwitcher(TThreadForm& window, TExplorerToolBars& bars,
                                 std::function<std::shared_ptr<IDBContext>()> context,
@@ -55,6 +56,8 @@ public:
     void TbDatabaseClick();
     // Blocking: the list editor; a confirmed edit writes the list.
     void EditDatabasesClick();
+    // Every collection change: a switch of the current collection fills the menu again.
+    void CollectionChanged(QObject* sender, int id, const TChangedFields& params, const TEventValues& value);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

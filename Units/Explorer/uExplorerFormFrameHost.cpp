@@ -47,3 +47,8 @@ void TExplorerFormFrameHost::RestartTreeReload(int intervalMs) {
     if (auto* timer = FForm.findChild<QTimer*>(QStringLiteral("TmrReloadTreeView")))
         RestartTimer(timer, intervalMs);
 }
+
+void TExplorerFormFrameHost::MainPanelResize() {
+    if (FForm.Created())
+        FForm.FormResize();
+}

@@ -24,6 +24,7 @@ public:
     IMapPage* MapPage() override { return nullptr; }
     std::optional<TMapLocation> HeldMapLocation() override { return std::nullopt; }
     bool PanoramioShown() override { return false; }
+    void MainPanelResize() override;
 
 private:
     TExplorerForm& FForm;

@@ -369,6 +369,7 @@ TExplorerToolBars::TExplorerToolBars(TThreadForm& window, TExplorerFrame& frame,
             [this](QObject*, const QString& path) { DriveRemoved(path); });
 
     FFrame.PnTopMenu->installEventFilter(this);
+    FFrame.MainPanel->installEventFilter(this);
     FToolBarBottom->installEventFilter(this);
     FWindow.installEventFilter(this);
 }
@@ -962,6 +963,8 @@ bool TExplorerToolBars::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::Resize) {
         if (watched == FFrame.PnTopMenu)
             PnTopMenuResize();
+        else if (watched == FFrame.MainPanel)
+            FHost.MainPanelResize();
         else if (watched == FToolBarBottom)
             CoolBarBottomResize();
     } else if (event->type() == QEvent::Show) {

@@ -56,6 +56,8 @@ public:
     // The location held for the item shown in the info, if any.
     virtual std::optional<TMapLocation> HeldMapLocation() = 0;
     virtual bool PanoramioShown() = 0;
+    // The left panel changed its size: the window lays its right panel out again.
+    virtual void MainPanelResize() = 0;
 };
 
 // Names of the buttons of the main tool bar, in order (separators are "-").

@@ -153,6 +153,19 @@ TEST_F(ExplorerCollections, EntriesSwitchThroughTheHungCommandAndShowDisabledWit
     EXPECT_EQ(chosen, (QList<int>{0, 1}));
 }
 
+TEST_F(ExplorerCollections, ASwitchOfTheCurrentCollectionFillsTheMenuAgain) {
+    Register({{QStringLiteral("Mine"), FFile, QString()}});
+    Open(FRegistry);
+    FSwitcher->FillCollectionsMenu();
+    Register({{QStringLiteral("Mine"), FFile, QString()},
+              {QStringLiteral("Added"), QDir::home().filePath(QStringLiteral("added.lumoria")), QString()}});
+    // Only a switch refills it.
+    CollectionEvents().DoIDEvent(nullptr, 0, TChangedFields{cfCollectionList}, TEventValues());
+    EXPECT_EQ(Captions(), (QStringList{"Mine", "-", "Edit"}));
+    CollectionEvents().DoIDEvent(nullptr, 0, TChangedFields{cfCollection}, TEventValues());
+    EXPECT_EQ(Captions(), (QStringList{"Mine", "Added", "-", "Edit"}));
+}
+
 TEST_F(ExplorerCollections, PathsCompareExactly) {
     Register({{QStringLiteral("Upper"), FFile.toUpper(), QString()}});
     Open(FRegistry);

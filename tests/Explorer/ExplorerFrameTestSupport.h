@@ -35,6 +35,7 @@ public:
     IMapPage* MapPage() override { return Page; }
     std::optional<TMapLocation> HeldMapLocation() override { return Location; }
     bool PanoramioShown() override { return Panoramio; }
+    void MainPanelResize() override { Calls << QStringLiteral("MainPanelResize"); }
 
     TExplorerToolBars* Bars = nullptr;
     int PlaceType = 0;

@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -525,6 +526,17 @@ TEST_F(ExplorerToolBars, MountsReloadOrRemoveAtHomeAndOnlyTheTreeElsewhere) {
     FWindow->PlaceType = EXPLORER_ITEM_MYCOMPUTER;
     Bars().DeviceNodesChanged();
     EXPECT_EQ(FWindow->Calls, (QStringList{"ClearSelection", "RefreshPlace"}));
+}
+
+TEST_F(ExplorerToolBars, TheLeftPanelsResizeLaysTheWindowOut) {
+    Open();
+    FWindow->show();
+    ASSERT_TRUE(ProcessEventsUntil([this] { return FWindow->isVisible(); }));
+    FWindow->Calls.clear();
+    QWidget& panel = *FWindow->Frame().MainPanel;
+    FWindow->Frame().SplLeftPanel->setSizes({panel.width() + 30, 500});
+    EXPECT_TRUE(
+        ProcessEventsUntil([this] { return FWindow->Calls.contains(QStringLiteral("MainPanelResize")); }));
 }
 
 TEST_F(ExplorerToolBars, AWatchEndOfAnOldStateKeepsTheWindowOfTheCurrentOneClosesIt) {
