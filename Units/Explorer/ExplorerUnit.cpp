@@ -21,6 +21,7 @@
 #include "uResources.h"
 #include "uSettings.h"
 #include "uSettingsRepository.h"
+#include "uStartupLoaders.h"
 #include "uThemesUtils.h"
 
 #include <QCloseEvent>
@@ -195,6 +196,8 @@ void TExplorerForm::FormCreate() {
     FToolBars->LoadToolBarNormaIcons();
     FToolBars->LoadToolBarGrayedIcons();
     FToolBars->LoadLanguage();
+    // The collections menu draws program icons: they must be loaded by now.
+    TLoad::Instance().RequaredDBKernelIcons();
     FCollectionSwitcher->FillCollectionsMenu();
     FToolBars->AttachToolBarImages();
     FToolBars->SetHandler(QStringLiteral("TbPreview"), [this] { TbPreviewClick(); });
