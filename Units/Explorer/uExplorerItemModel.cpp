@@ -170,6 +170,13 @@ void TExplorerItemModel::RenameInfo(TExplorerFileInfo& info, const QString& oldN
         FByName.insert(info.FileName, &info);
 }
 
+void TExplorerItemModel::ReindexGUID(TExplorerFileInfo& info, const TGUID& oldGUID) {
+    if (FByGUID.value(oldGUID) == &info)
+        FByGUID.remove(oldGUID);
+    if (!FByGUID.contains(info.ItemGUID))
+        FByGUID.insert(info.ItemGUID, &info);
+}
+
 int TExplorerItemModel::InsertItem(std::unique_ptr<TExplorerListItem> item, int row) {
     if (row < 0 || row > Count())
         row = Count();

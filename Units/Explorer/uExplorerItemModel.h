@@ -79,6 +79,7 @@ public:
     // Call after changing an item's ID or file name.
     void ReindexID(TExplorerFileInfo& info, qint32 oldID);
     void RenameInfo(TExplorerFileInfo& info, const QString& oldName);
+    void ReindexGUID(TExplorerFileInfo& info, const TGUID& oldGUID);
     // The entry (its Info set) goes in at the row (-1 appends); the row it got.
     int InsertItem(std::unique_ptr<TExplorerListItem> item, int row);
     // The entry and its item go.

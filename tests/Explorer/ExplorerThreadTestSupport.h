@@ -8,6 +8,8 @@
 #include "uExplorerThread.h"
 #include "uFileAssociations.h"
 
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,17 @@ protected:
     }
 
     QString Path(const QString& name) const { return FFolder.path() + u'/' + name; }
+    // A small text file and a small JPEG in the folder.
+    void MakeFile(const QString& name) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("text");
+    }
+    void MakeImage(const QString& name) {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(Path(name), "JPEG"));
+    }
 
     TExplorerThreadRequest Request(const QString& folder, const TExplorerViewInfo& view = TExplorerViewInfo(),
                                    int mode = 0) {

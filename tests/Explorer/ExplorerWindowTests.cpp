@@ -37,16 +37,6 @@ protected:
         TExplorerThreadTest::TearDown();
     }
     std::function<void()> FSavedLoader;
-    void MakeFile(const QString& name) {
-        QFile file(Path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("text");
-    }
-    void MakeImage(const QString& name) {
-        QImage picture(40, 30, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
-        ASSERT_TRUE(picture.save(Path(name), "JPEG"));
-    }
     void Open() { FExplorer = MakeForm<TExplorerForm>(); }
     void Resize(int width) {
         FExplorer->resize(width, FExplorer->height());
