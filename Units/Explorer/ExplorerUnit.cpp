@@ -5,17 +5,23 @@
 #include "Zarvik.Controls.PathEditor.h"
 #include "Zarvik.Controls.SaveWindowPos.h"
 #include "Zarvik.Controls.StyleServices.h"
+#include "Zarvik.Controls.WebLink.h"
 #include "uBitmapUtils.h"
 #include "uDBEntities.h"
 #include "uDBListView.h"
 #include "uDBManager.h"
+#include "uExplorerChanges.h"
 #include "uExplorerCollections.h"
 #include "uExplorerFormFrameHost.h"
+#include "uExplorerKeys.h"
+#include "uExplorerMouse.h"
+#include "uExplorerNavigationCommands.h"
 #include "uExplorerToolBars.h"
 #include "uExplorerUpdateManager.h"
 #include "uFormInterfaces.h"
 #include "uFormManager.h"
 #include "uListViewDrawing.h"
+#include "uPathProvideTreeView.h"
 #include "uLogger.h"
 #include "uPrivateHelper.h"
 #include "uResources.h"
@@ -24,6 +30,7 @@
 #include "uStartupLoaders.h"
 #include "uThemesUtils.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -97,10 +104,31 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
     // The manager's collection: on a switch the menu may fill before the window takes the new one.
     FCollectionSwitcher = new TExplorerCollectionSwitcher(
         *this, *FToolBars, [] { return DBManagerInstance().DBContext(); }, FormInterfaces());
+    FNavigation = new TExplorerNavigationCommands(*this);
+    FChanges = new TExplorerChanges(*this);
+    FMouse = new TExplorerMouse(*this);
+    FKeys = new TExplorerKeys(*this, *FNavigation);
+    FKeys->ClearDragState = [this] { FMouse->ClearDragState(); };
+    // A caption edited in place has its editor inside the list, holding the focus.
+    FKeys->IsEditingCaption = [this] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus != FFrame.ElvMain && FFrame.ElvMain->isAncestorOf(focus);
+    };
+    FHistory.SetOnChange([this](TStringsHistoryW*) { FNavigation->HistoryChanged(); });
+    connect(FFrame.WlGoToShelf, &Zarvik::TWebLink::OnClick, FNavigation,
+            &TExplorerNavigationCommands::WlGoToShelfClick);
     StartPrivateFoldersOnce();
 }
 
 TExplorerForm::~TExplorerForm() {
+    // Events, keys and the mouse stop reaching the window before it comes apart.
+    delete FKeys;
+    FKeys = nullptr;
+    delete FChanges;
+    FChanges = nullptr;
+    delete FMouse;
+    FMouse = nullptr;
+    FHistory.SetOnChange({});
     // The bars ask the window through the frame host, which goes with the members.
     delete FCollectionSwitcher;
     FCollectionSwitcher = nullptr;
@@ -515,8 +543,38 @@ void TExplorerForm::HideLoadingSign() {}
 void TExplorerForm::FinishLoading() {}
 void TExplorerForm::GoBackOrHome() {}
 void TExplorerForm::ShowPersonsHint(const QString&, const QString&) {}
-void TExplorerForm::DirectoryChanged(TWachDirectoryClass*, const TGUID&, int,
-                                     const TInfoCallBackDirectoryChangedArray&) {}
+void TExplorerForm::DirectoryChanged(TWachDirectoryClass*, const TGUID& watchID, int,
+                                     const TInfoCallBackDirectoryChangedArray& changes) {
+    if (FChanges)
+        FChanges->DirectoryChanged(watchID, changes);
+}
+
+TPathProvideTreeView* TExplorerForm::FolderTree() const {
+    return FFolderTree;
+}
+
+void TExplorerForm::SetFolderTree(TPathProvideTreeView* tree) {
+    FFolderTree = tree;
+}
+
+void TExplorerForm::StateChanged(const TGUID& previousState) {
+    TCustomExplorerForm::StateChanged(previousState);
+    if (FChanges)
+        FChanges->StateChanged(previousState);
+}
+
+void TExplorerForm::ReloadGroups() {
+    FKeys->ReloadGroups();
+}
+
+void TExplorerForm::ReloadSearchGroups() {
+    FKeys->ReloadSearchGroups();
+}
+
+void TExplorerForm::ReloadSearchPersons() {
+    FKeys->ReloadSearchPersons();
+}
+
 void TExplorerForm::TerminateWatcher(TWachDirectoryClass*, const TGUID& watchID, const QString&) {
     if (FToolBars)
         FToolBars->DirectoryWatchEnded(watchID);

@@ -9,13 +9,16 @@
 // the window lives and shows the thread's state (its state is renewed when it is destroyed, so late
 // results are dropped).
 
+#include "uCollectionEvents.h"
 #include "uCustomExplorerForm.h"
 #include "uDirectoryWatcher.h"
 #include "uExplorerFrame.h"
+#include "uExplorerHistory.h"
 #include "uExplorerItemList.h"
 #include "uExplorerLayoutRules.h"
 #include "uExplorerThreadTargets.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -26,9 +29,14 @@ class IGroupsRepository;
 class IMediaRepository;
 class IPeopleRepository;
 class TDatabaseInfo;
+class TExplorerChanges;
 class TExplorerCollectionSwitcher;
 class TExplorerFormFrameHost;
+class TExplorerKeys;
+class TExplorerMouse;
+class TExplorerNavigationCommands;
 class TExplorerToolBars;
+class TPathProvideTreeView;
 
 // What the first explorer window of the process starts: the background loading of the folders that
 // hold private pictures. Returns the loader it replaces; tests that must not share that state replace
@@ -65,6 +73,8 @@ public:
     // TCustomExplorerForm.
     QString GetCurrentPath() override { return FCurrentPath.Path; }
     const TExplorerPath& CurrentPath() const { return FCurrentPath; }
+    // The place shown, as navigation records it once the place is open.
+    void SetCurrentExplorerPath(const TExplorerPath& path) { FCurrentPath = path; }
     void SetPath(const QString& path) override;
     QImage GetSelectedThumbnail(int width, int height) override;
     // Navigation is a part of its own; until it is in, these open nothing.
@@ -176,6 +186,25 @@ public:
     // The list's selection changed, or the selected item's picture or record did: SelectionInfoRequested.
     void ListView1SelectItem(int row);
 
+    // The parts that keep the window in step with changes and answer navigation, keys and the mouse.
+    TExplorerChanges& Changes() { return *FChanges; }
+    TExplorerNavigationCommands& Navigation() { return *FNavigation; }
+    TExplorerKeys& Keys() { return *FKeys; }
+    TExplorerMouse& Mouse() { return *FMouse; }
+    TStringsHistoryW& History() { return FHistory; }
+    // The folder tree once it is made (null before); the window does not own it.
+    TPathProvideTreeView* FolderTree() const;
+    void SetFolderTree(TPathProvideTreeView* tree);
+    // Files reported as modified and reloaded since the list last cleared them: each is reloaded once.
+    QStringList& PendingRefreshes() { return FChangedFiles; }
+    // Re-raises a rename's record events; unset until the item commands install it.
+    std::function<void(QObject* owner, qint32 id, const TChangedFields& fields, const TEventValues& values)>
+        CollectionEventForwarder;
+    // What other windows ask of an explorer: queued, run from the event loop.
+    void ReloadGroups();
+    void ReloadSearchGroups();
+    void ReloadSearchPersons();
+
 signals:
     // The selection's info and preview are to be read again (the selection part starts its timer).
     void SelectionInfoRequested(int row);
@@ -193,6 +222,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void StateChanged(const TGUID& previousState) override;
 
 private:
     // IExplorerItemListHost.
@@ -242,4 +272,10 @@ private:
     bool FShowAttributes = true;
     QImage FListBackground;
     bool FFocusedVisibleBeforeResize = false;
+    TStringsHistoryW FHistory;
+    QPointer<TPathProvideTreeView> FFolderTree;
+    TExplorerNavigationCommands* FNavigation = nullptr;
+    TExplorerChanges* FChanges = nullptr;
+    TExplorerKeys* FKeys = nullptr;
+    TExplorerMouse* FMouse = nullptr;
 };
