@@ -1,4 +1,5 @@
 #include "ExplorerReactionsSupport.h"
+#include "UnitBigImagesSize.h"
 #include "Zarvik.Controls.PathEditor.h"
 #include "Zarvik.Controls.Rating.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
@@ -7,6 +8,8 @@
 #include "uExplorerNavigationCommands.h"
 #include "uPathProvideTreeView.h"
 
+#include <QPointer>
+#include <QSlider>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -203,6 +206,37 @@ TEST_F(ExplorerKeys, CtrlWheelOverTheListZoomsAndIsTaken) {
     QApplication::sendEvent(viewport, &wheel);
     ASSERT_EQ(FCommands.size(), 1);
     EXPECT_EQ(FCommands.front().first, TExplorerCommand::ThumbnailsLarger);
+}
+
+TEST_F(ExplorerKeys, SpaceOnThePreviewShowsTheNextItem) {
+    OpenActive();
+    Press(&List(), Qt::Key_Space);
+    EXPECT_TRUE(FCommands.isEmpty());
+    FExplorer->ShowRightPanel(0);
+    List().setFocus();
+    ASSERT_TRUE(ProcessEventsUntil([this] { return QApplication::focusWidget() == &List(); }));
+    Press(&List(), Qt::Key_Space);
+    ASSERT_EQ(FCommands.size(), 1);
+    EXPECT_EQ(FCommands.front().first, TExplorerCommand::PreviewNextBySpace);
+}
+
+TEST_F(ExplorerKeys, TheMiddleButtonOpensTheThumbnailSizeWindowWhoseChoiceIsApplied) {
+    OpenActive();
+    QTest::mousePress(List().viewport(), Qt::MiddleButton, {}, QPoint(5, 5));
+    QPointer<TBigImagesSizeForm> sizes;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TBigImagesSizeForm*>(window))
+            sizes = form;
+    ASSERT_NE(sizes, nullptr);
+    EXPECT_EQ(sizes->CurrentSize(), FExplorer->ItemSize());
+    auto* slider = sizes->findChild<QSlider*>(TBigImagesSizeForm::SliderName);
+    ASSERT_NE(slider, nullptr);
+    slider->setValue(slider->value() == 1 ? 2 : 1);
+    ASSERT_FALSE(FCommands.isEmpty());
+    EXPECT_EQ(FCommands.back().first, TExplorerCommand::ThumbnailSize);
+    EXPECT_EQ(FCommands.back().second, sizes->CurrentSize());
+    QTest::mouseRelease(List().viewport(), Qt::MiddleButton, {}, QPoint(5, 5));
+    delete sizes.data();
 }
 
 TEST_F(ExplorerKeys, TheReloadNoticesAreQueued) {
