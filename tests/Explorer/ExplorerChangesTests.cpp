@@ -337,6 +337,43 @@ TEST_F(ExplorerChanges, APersonRenamedInThePersonsPlaceIsSelectedUnderTheNewName
     EXPECT_TRUE(FExplorer->Calls.isEmpty());
 }
 
+TEST_F(ExplorerChanges, AGroupRenamedOrDeletedInTheGroupsPlace) {
+    Open();
+    FExplorer->SetCurrentExplorerPath(ExplorerPath(QStringLiteral("Groups"), EXPLORER_ITEM_GROUP_LIST));
+    TExplorerFileInfo& sea = AddListItem(QStringLiteral("Groups\\Sea"), EXPLORER_ITEM_GROUP);
+    AddListItem(QStringLiteral("Groups\\Hills"), EXPLORER_ITEM_GROUP);
+    TEventValues renamed;
+    renamed.FileName = QStringLiteral("Sea");
+    renamed.NewName = QStringLiteral("Ocean");
+    CollectionEvents().DoIDEvent(nullptr, 0, {cfGroupChanged}, renamed);
+    EXPECT_EQ(sea.FileName, QStringLiteral("Groups\\Ocean"));
+    EXPECT_EQ(Model().FindByName(QStringLiteral("Groups\\Ocean")), &sea);
+    // The test's item has no display name: its caption is its whole path.
+    EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Groups\\Hills"), QStringLiteral("Ocean")}));
+    TEventValues deleted;
+    deleted.FileName = QStringLiteral("Hills");
+    CollectionEvents().DoIDEvent(nullptr, 0, {cfGroupDeleted}, deleted);
+    EXPECT_EQ(Captions(), QStringList{QStringLiteral("Ocean")});
+    // The group list changed as a whole: the place opens again on the group.
+    CollectionEvents().DoIDEvent(nullptr, 0, {cfGroupList, cfGroupChanged}, renamed);
+    EXPECT_EQ(FExplorer->Calls, (QStringList{QStringLiteral("SetFileToSelect Groups\\Ocean"),
+                                             QStringLiteral("SetNewPathW Groups 14 1")}));
+}
+
+TEST_F(ExplorerChanges, AnItemTakenOffTheShelfLeavesTheShelfPlace) {
+    Open();
+    FExplorer->SetCurrentExplorerPath(ExplorerPath(QStringLiteral("Shelf"), EXPLORER_ITEM_SHELF));
+    AddListItem(Path(QStringLiteral("a.jpg")), EXPLORER_ITEM_IMAGE);
+    AddListItem(Path(QStringLiteral("b.jpg")), EXPLORER_ITEM_IMAGE);
+    TEventValues values;
+    values.FileName = Path(QStringLiteral("A.jpg"));
+    CollectionEvents().DoIDEvent(nullptr, 0, {cfShelfRemoved}, values);
+    EXPECT_EQ(Captions().size(), 2); // names compare exactly
+    values.FileName = Path(QStringLiteral("a.jpg"));
+    CollectionEvents().DoIDEvent(nullptr, 0, {cfShelfRemoved}, values);
+    EXPECT_EQ(Captions(), QStringList{QStringLiteral("b.jpg")});
+}
+
 TEST_F(ExplorerChanges, ARotationTurnsTheThumbnail) {
     Open();
     QImage picture(40, 20, QImage::Format_BGR888);
