@@ -1,6 +1,7 @@
 #include "ExplorerReactionsSupport.h"
 #include "UnitBitmapImageList.h"
 #include "Zarvik.Controls.WebLink.h"
+#include "uDBFiles.h"
 #include "uDBManager.h"
 #include "uDBScheme.h"
 #include "uExplorerChanges.h"
@@ -9,6 +10,7 @@
 #include "uPathProvideTreeView.h"
 #include "uPhotoShelf.h"
 #include "uRuntime.h"
+#include "uStoredFileNames.h"
 
 #include <QTabWidget>
 
@@ -224,6 +226,26 @@ TEST_F(ExplorerChanges, AnImageRenamedToTextBecomesAFileWithoutRecordAndIsReload
     EXPECT_TRUE(ProcessEventsUntil(
         [this] { return FExplorer->Deliveries.filter(QStringLiteral("beach.txt")).size() > 0; }));
     FExplorer->FolderWatcher().StopWatch();
+}
+
+TEST_F(ExplorerChanges, AnImageRenamedOnDiskTakesItsRecordAlong) {
+    MakeImage(QStringLiteral("sea.jpg"));
+    const QString oldName = Path(QStringLiteral("sea.jpg"));
+    const QString newName = Path(QStringLiteral("ocean.jpg"));
+    const qint32 id = InsertImage(FFile, ToStoredFileName(oldName), FolderPathCRC(oldName, true), {});
+    Open();
+    AddListItem(oldName, EXPLORER_ITEM_IMAGE, id);
+    ASSERT_TRUE(QFile::rename(oldName, newName));
+    FExplorer->DirectoryChanged(nullptr, FExplorer->GetStateID(), 0, {{5, oldName, newName}});
+    EXPECT_EQ(Captions(), QStringList{QStringLiteral("ocean.jpg")});
+    EXPECT_EQ(Model().FindByID(id), Model().FindByName(newName));
+    EXPECT_EQ(
+        ReadValue(FFile, QStringLiteral("SELECT FFileName FROM ImageTable WHERE ID=%1").arg(id)).toString(),
+        ToStoredFileName(newName));
+    // A pair reported for a rename that is not on disk (the old file is there again) changes nothing.
+    MakeImage(QStringLiteral("sea.jpg"));
+    FExplorer->DirectoryChanged(nullptr, FExplorer->GetStateID(), 0, {{5, newName, oldName}});
+    EXPECT_EQ(Captions(), QStringList{QStringLiteral("ocean.jpg")});
 }
 
 TEST_F(ExplorerChanges, ALockedFileIsNeitherAddedNorReloaded) {
