@@ -10,7 +10,7 @@
 #include <thread>
 
 // Long enough never to fail a test that works; only a hung test reaches it.
-constexpr int HangTimeoutMs = 10000;
+constexpr int HangTimeoutMs = 30000;
 
 // GUI thread: processes events until the condition holds; false when it never did.
 inline bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = HangTimeoutMs) {

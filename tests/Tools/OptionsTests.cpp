@@ -3,6 +3,7 @@
 #include "ScreenshotSupport.h"
 #include "SettingsTestSupport.h"
 #include "WaitSupport.h"
+#include "uDirectoryWatcher.h"
 #include "uFileAssociations.h"
 #include "uMediaAssociations.h"
 #include "uRuntime.h"
@@ -44,6 +45,8 @@ protected:
         if (Form)
             delete Form.data();
         SetFolderView(false);
+        // The players page watches the desktop-entry folders; its watch threads end on their own.
+        EXPECT_TRUE(ProcessEventsUntil([] { return ActiveWatchThreads() == 0; }));
     }
     TOptionsForm* Open() {
         Form = CreateForm<TOptionsForm>();
