@@ -18,6 +18,7 @@
 #include "uExplorerNavigationCommands.h"
 #include "uExplorerToolBars.h"
 #include "uExplorerUpdateManager.h"
+#include "uExplorerWiring.h"
 #include "uFormInterfaces.h"
 #include "uFormManager.h"
 #include "uListViewDrawing.h"
@@ -117,6 +118,7 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
     FHistory.SetOnChange([this](TStringsHistoryW*) { FNavigation->HistoryChanged(); });
     connect(FFrame.WlGoToShelf, &Zarvik::TWebLink::OnClick, FNavigation,
             &TExplorerNavigationCommands::WlGoToShelfClick);
+    WireNavigationToFrame(*this);
     StartPrivateFoldersOnce();
 }
 

@@ -19,6 +19,7 @@
 
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 
 namespace {
@@ -216,10 +217,13 @@ void TExplorerChanges::CollectionChanged(QObject*, int id, const TChangedFields&
         FForm.LoadCollectionContext();
         FForm.LoadItemSizeFromCollection();
         FForm.ApplyThumbnailSize();
+    }
+    // A switch that also changed the list fills the menu once; a fill that registers the current
+    // collection changes the list itself, and that change is no new request.
+    if ((plan.Collection || plan.CollectionList) && !FRequestingMenu) {
+        const QScopedValueRollback<bool> requesting(FRequestingMenu, true);
         emit CollectionsMenuRequested();
     }
-    if (plan.CollectionList)
-        emit CollectionsMenuRequested();
     if (plan.Renamed) {
         const bool present = Exists(value.NewName) || Exists(value.FileName);
         list.ReloadItemByName(present ? value.NewName : value.FileName, false);

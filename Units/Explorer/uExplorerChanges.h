@@ -91,4 +91,5 @@ private:
 
     TExplorerForm& FForm;
     QString FNewFolderPath;
+    bool FRequestingMenu = false;
 };

@@ -64,6 +64,11 @@ void TExplorerCollectionSwitcher::CollectionChanged(QObject*, int, const TChange
         FillCollectionsMenu();
 }
 
+void TExplorerCollectionSwitcher::LeaveRefillToWindow() {
+    CollectionEvents().Unsubscribe(this,
+                                   TDBEventHandler(this, &TExplorerCollectionSwitcher::CollectionChanged));
+}
+
 TDatabaseInfoControl* TExplorerCollectionSwitcher::CollectionPanel() const {
     return FPanel.data();
 }

@@ -58,6 +58,8 @@ public:
     void EditDatabasesClick();
     // Every collection change: a switch of the current collection fills the menu again.
     void CollectionChanged(QObject* sender, int id, const TChangedFields& params, const TEventValues& value);
+    // A window whose own change handling asks for the fill stops this one, so one change fills once.
+    void LeaveRefillToWindow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -137,8 +137,10 @@ void TExplorerNavigationCommands::SwitchCollectionClick(int index) {
     const auto& collections = FForm.Collections();
     if (index < 0 || index >= int(collections.size()))
         return;
+    // A copy: the switch refills the list the entry came from.
+    const QString path = collections[size_t(index)]->Path;
     try {
-        DBManagerInstance().SelectDB(&FForm, collections[size_t(index)]->Path);
+        DBManagerInstance().SelectDB(&FForm, path);
     } catch (const std::exception& error) {
         EventLogException(error);
         MessageBoxDB(&FForm, ExceptionMessage(error), FForm.L(ErrorCaption), TD_ICON_ERROR, TD_BUTTON_OK);

@@ -555,6 +555,11 @@ void TExplorerToolBars::SetHandler(const QString& name, std::function<void()> ha
         button->setEnabled((FHandlers.contains(name) || IsOwnCommand(name)) && FAllowed.value(name, true));
 }
 
+void TExplorerToolBars::SetAllowed(const QString& name, bool allowed) {
+    FAllowed.insert(name, allowed);
+    SetHandler(name, FHandlers.value(name));
+}
+
 void TExplorerToolBars::UpdateEnabled(QAction* action) {
     const QString name = action->objectName();
     bool enabled = IsOwnCommand(name) || FHandlers.contains(name);
@@ -814,8 +819,7 @@ bool TExplorerToolBars::PasteAllowed() const {
 }
 
 void TExplorerToolBars::UpdatePasteState() {
-    FAllowed.insert(QStringLiteral("TbPaste"), PasteAllowed());
-    SetHandler(QStringLiteral("TbPaste"), FHandlers.value(QStringLiteral("TbPaste")));
+    SetAllowed(QStringLiteral("TbPaste"), PasteAllowed());
 }
 
 void TExplorerToolBars::PmListPopupPopup() {

@@ -92,6 +92,8 @@ public:
     // A command of another part: the entry or button of that name runs it and is enabled.
     void SetHandler(const QString& name, std::function<void()> handler);
     bool HasHandler(const QString& name) const { return FHandlers.contains(name); }
+    // Whether the command of that name may run now, beside having its handler (Back with no history).
+    void SetAllowed(const QString& name, bool allowed);
 
     // The creation steps, in the window's order.
     void LoadToolBarNormaIcons();

@@ -1,0 +1,44 @@
+#include "uExplorerWiring.h"
+
+#include "ExplorerUnit.h"
+#include "uExplorerChanges.h"
+#include "uExplorerCollections.h"
+#include "uExplorerNavigationCommands.h"
+#include "uExplorerToolBars.h"
+
+#include <QAbstractScrollArea>
+#include <QMenu>
+
+namespace {
+
+const QString TbBack = QStringLiteral("TbBack");
+const QString TbForward = QStringLiteral("TbForward");
+const QString TbUp = QStringLiteral("TbUp");
+
+} // namespace
+
+void WireNavigationToFrame(TExplorerForm& form) {
+    TExplorerToolBars& bars = form.ToolBars();
+    TExplorerNavigationCommands& navigation = form.Navigation();
+    bars.SetHandler(TbBack, [&navigation] { navigation.GoBackClick(); });
+    bars.SetHandler(TbForward, [&navigation] { navigation.GoForwardClick(); });
+    bars.SetHandler(TbUp, [&navigation] { navigation.GoUpClick(); });
+    bars.SetHandler(QStringLiteral("OpenInNewWindow1"), [&navigation] { navigation.OpenInNewWindow1Click(); });
+    bars.SetHandler(QStringLiteral("Refresh2"), [&navigation] { navigation.Refresh2Click(); });
+    const auto followNavigation = [&bars, &navigation] {
+        bars.SetAllowed(TbBack, navigation.BackEnabled());
+        bars.SetAllowed(TbForward, navigation.ForwardEnabled());
+        bars.SetAllowed(TbUp, navigation.UpEnabled());
+    };
+    QObject::connect(&navigation, &TExplorerNavigationCommands::ButtonsChanged, &bars, followNavigation);
+    // Resets both drop-downs and, through ButtonsChanged, the buttons.
+    navigation.SetHistoryMenus(bars.Menu(QStringLiteral("PopupMenuBack")),
+                               bars.Menu(QStringLiteral("PopupMenuForward")));
+
+    TExplorerCollectionSwitcher& collections = form.CollectionSwitcher();
+    collections.SetSwitchHandler([&navigation](int index) { navigation.SwitchCollectionClick(index); });
+    // The change handling takes the new collection first and then asks for the fill, once per change.
+    collections.LeaveRefillToWindow();
+    QObject::connect(&form.Changes(), &TExplorerChanges::CollectionsMenuRequested, &collections,
+                     &TExplorerCollectionSwitcher::FillCollectionsMenu);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The calls between the explorer window's parts that neither part makes itself: the tool bars and
+// menus run the commands of the parts that own them and show their state. Made once, at the end of the
+// window's construction. GUI thread only.
+
+class TExplorerForm;
+
+// Navigation's commands on Back, Forward, Up and the list menu; the buttons follow the history and the
+// place; the history drop-downs; the collections menu's entries and its one fill per change.
+void WireNavigationToFrame(TExplorerForm& form);
+
