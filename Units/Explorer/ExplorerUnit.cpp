@@ -16,6 +16,9 @@
 #include "uExplorerKeys.h"
 #include "uExplorerMouse.h"
 #include "uExplorerNavigationCommands.h"
+#include "uExplorerPanelTabs.h"
+#include "uExplorerSearch.h"
+#include "uExplorerSelectionInfo.h"
 #include "uExplorerToolBars.h"
 #include "uExplorerUpdateManager.h"
 #include "uExplorerWiring.h"
@@ -119,10 +122,19 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
     connect(FFrame.WlGoToShelf, &Zarvik::TWebLink::OnClick, FNavigation,
             &TExplorerNavigationCommands::WlGoToShelfClick);
     WireNavigationToFrame(*this);
+    FPanelTabs = new TExplorerPanelTabs(*this);
+    FSearch = new TExplorerSearch(*this, *FToolBars, *FPanelTabs, FormInterfaces());
+    FSelectionInfo = new TExplorerSelectionInfo(*this, *FToolBars, *FPanelTabs);
+    WireSearchAndSelectionInfo(*this);
     StartPrivateFoldersOnce();
 }
 
 TExplorerForm::~TExplorerForm() {
+    // The search and the selection's summary use the bars and the list.
+    delete FSelectionInfo;
+    FSelectionInfo = nullptr;
+    delete FSearch;
+    FSearch = nullptr;
     // Events, keys and the mouse stop reaching the window before it comes apart.
     delete FKeys;
     FKeys = nullptr;
@@ -310,6 +322,8 @@ void TExplorerForm::ApplyStyle() {
     navigation.setColor(QPalette::Window, Zarvik::ToQColor(Theme().GetEditColor()));
     FFrame.PnNavigation->setPalette(navigation);
     FFrame.LsMain->SetSignColor(Theme().GetListColor());
+    FPanelTabs->ApplyStartTabs(FSearch->SearchButtonDown());
+    FSearch->InitSearchButtons();
 }
 
 void TExplorerForm::PaintListBackground() {

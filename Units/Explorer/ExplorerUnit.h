@@ -35,6 +35,9 @@ class TExplorerFormFrameHost;
 class TExplorerKeys;
 class TExplorerMouse;
 class TExplorerNavigationCommands;
+class TExplorerPanelTabs;
+class TExplorerSearch;
+class TExplorerSelectionInfo;
 class TExplorerToolBars;
 class TPathProvideTreeView;
 
@@ -192,6 +195,10 @@ public:
     TExplorerKeys& Keys() { return *FKeys; }
     TExplorerMouse& Mouse() { return *FMouse; }
     TStringsHistoryW& History() { return FHistory; }
+    // The search, the selection's summary and the panels' tabs.
+    TExplorerSearch& Search() { return *FSearch; }
+    TExplorerSelectionInfo& SelectionInfo() { return *FSelectionInfo; }
+    TExplorerPanelTabs& PanelTabs() { return *FPanelTabs; }
     // The folder tree once it is made (null before); the window does not own it.
     TPathProvideTreeView* FolderTree() const;
     void SetFolderTree(TPathProvideTreeView* tree);
@@ -278,4 +285,7 @@ private:
     TExplorerChanges* FChanges = nullptr;
     TExplorerKeys* FKeys = nullptr;
     TExplorerMouse* FMouse = nullptr;
+    TExplorerPanelTabs* FPanelTabs = nullptr;
+    TExplorerSearch* FSearch = nullptr;
+    TExplorerSelectionInfo* FSelectionInfo = nullptr;
 };

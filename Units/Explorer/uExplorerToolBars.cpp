@@ -560,6 +560,16 @@ void TExplorerToolBars::SetAllowed(const QString& name, bool allowed) {
     SetHandler(name, FHandlers.value(name));
 }
 
+void TExplorerToolBars::SetBottomButtonShown(const QString& name, bool shown, const QString& caption) {
+    QToolButton* button = FButtons.value(name);
+    if (!button)
+        return;
+    button->setProperty(TagProperty, shown ? 0 : 1);
+    if (!caption.isEmpty())
+        button->setText(FWindow.L(caption));
+    SetButtonShown(button, shown);
+}
+
 void TExplorerToolBars::UpdateEnabled(QAction* action) {
     const QString name = action->objectName();
     bool enabled = IsOwnCommand(name) || FHandlers.contains(name);

@@ -94,6 +94,8 @@ public:
     bool HasHandler(const QString& name) const { return FHandlers.contains(name); }
     // Whether the command of that name may run now, beside having its handler (Back with no history).
     void SetAllowed(const QString& name, bool allowed);
+    // A bottom button the selection shows (Tag 0) or hides (Tag 1); a caption is translated and set.
+    void SetBottomButtonShown(const QString& name, bool shown, const QString& caption);
 
     // The creation steps, in the window's order.
     void LoadToolBarNormaIcons();

@@ -3,7 +3,10 @@
 #include "ExplorerUnit.h"
 #include "uExplorerChanges.h"
 #include "uExplorerCollections.h"
+#include "uExplorerKeys.h"
 #include "uExplorerNavigationCommands.h"
+#include "uExplorerSearch.h"
+#include "uExplorerSelectionInfo.h"
 #include "uExplorerToolBars.h"
 
 #include <QAbstractScrollArea>
@@ -41,4 +44,25 @@ void WireNavigationToFrame(TExplorerForm& form) {
     collections.LeaveRefillToWindow();
     QObject::connect(&form.Changes(), &TExplorerChanges::CollectionsMenuRequested, &collections,
                      &TExplorerCollectionSwitcher::FillCollectionsMenu);
+}
+
+void WireSearchAndSelectionInfo(TExplorerForm& form) {
+    TExplorerSearch& search = form.Search();
+    TExplorerSelectionInfo& info = form.SelectionInfo();
+    QObject::connect(&form.Keys(), &TExplorerKeys::CommandRequested, &search,
+                     [&search, &info](TExplorerCommand command, int) {
+                         switch (command) {
+                         case TExplorerCommand::ExtendedSearchInitGroups:
+                             search.ExtendedSearchInitGroups();
+                             break;
+                         case TExplorerCommand::ExtendedSearchInitPersons:
+                             search.ExtendedSearchInitPersons();
+                             break;
+                         case TExplorerCommand::ShowOnMap:
+                             info.MiDisplayOnMapClick();
+                             break;
+                         default:
+                             break;
+                         }
+                     });
 }

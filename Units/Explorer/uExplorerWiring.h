@@ -9,3 +9,5 @@ class TExplorerForm;
 // place; the history drop-downs; the collections menu's entries and its one fill per change.
 void WireNavigationToFrame(TExplorerForm& form);
 
+// The search's reloads and the map command on the keys; the summary's map entry on the item menu.
+void WireSearchAndSelectionInfo(TExplorerForm& form);

@@ -16,6 +16,7 @@
 class QWidget;
 class TJPEGImage;
 class TMediaItem;
+class TPerson;
 class TMediaItemCollection;
 // The answer of the encrypt dialog (uCryptImageForm.h).
 struct TEncryptImageOptions;
@@ -180,6 +181,16 @@ public:
     // Blocking: edits a group string and keywords; on OK they hold the user's choice, else what was
     // given. With canNew false no group can be created.
     virtual void Execute(QString& groups, QString& keyWords, bool canNew) = 0;
+};
+
+class IFindPersonForm : public virtual IFormInterface {
+public:
+    static inline const TGUID IID{QStringLiteral("{6E1B2C47-93A5-4D0F-B8E2-5C7A1D3F9E64}")};
+    static constexpr int ResultNone = 0;   // closed without a choice
+    static constexpr int ResultChosen = 1; // `person` holds a copy of the chosen one
+    static constexpr int ResultCreate = 2; // the user asked to create a new person
+    // Blocking: picks a person, for the item when one is given (without one there is no create link).
+    virtual int Execute(const TMediaItem* item, std::unique_ptr<TPerson>& person) = 0;
 };
 
 class IGroupInfoForm : public virtual IFormInterface {

@@ -1,0 +1,122 @@
+#include "uColorUtils.h"
+#include "uDatabaseSearchParameters.h"
+#include "uExplorerSearchRules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TPathCase {
+    const char* Name;
+    int Mode;
+    QString Path;
+    int PType;
+    QString Query;
+    TSearchAction::TKind Kind;
+    QString Expected;
+    bool Quiet;
+    TSearchAction::TUsage Usage;
+};
+
+using K = TSearchAction::TKind;
+using U = TSearchAction::TUsage;
+
+TEST(ExplorerSearchRules, MakeSearchPathByModeAndPlace) {
+    const TPathCase cases[] = {
+        {"files", 0, "/tmp/P", EXPLORER_ITEM_FOLDER, "Beach", K::Navigate, "/tmp/P::files://beach", false, U::Files},
+        {"images", 1, "/tmp/P", EXPLORER_ITEM_FOLDER, "Beach", K::Navigate, "/tmp/P::images://beach", false, U::Images},
+        {"collection", 2, "/tmp/P", EXPLORER_ITEM_FOLDER, "Beach", K::Navigate, "::db://beach", false, U::Collection},
+        {"empty returns quietly", 0, "/tmp/P::files://beach", EXPLORER_ITEM_SEARCH, "", K::Navigate, "/tmp/P", true,
+         U::None},
+        {"a new search from a search keeps the folder", 1, "/tmp/P::files://beach", EXPLORER_ITEM_SEARCH, "Sea",
+         K::Navigate, "/tmp/P::images://sea", false, U::Images},
+        {"the folder is exact, no drive completion", 0, "/media/D:", EXPLORER_ITEM_DRIVE, "x", K::Navigate,
+         "/media/D:::files://x", false, U::Files},
+        {"group list filters", 0, "Groups\\", EXPLORER_ITEM_GROUP_LIST, "Trip", K::Filter, "Trip", false, U::None},
+        {"shelf filters", 1, "Shelf", EXPLORER_ITEM_SHELF, "a", K::Filter, "a", false, U::None},
+        {"collection mode on the group list searches", 2, "Groups\\", EXPLORER_ITEM_GROUP_LIST, "Trip", K::Navigate,
+         "::db://trip", false, U::Collection},
+        {"empty on a collection search goes home", 2, "::db://x", EXPLORER_ITEM_SEARCH, "", K::Navigate, "", true,
+         U::None},
+    };
+    for (const TPathCase& c : cases) {
+        const TSearchAction action = MakeSearchPath(c.Mode, ExplorerPath(c.Path, c.PType), c.Query, c.Query);
+        EXPECT_EQ(action.Kind, c.Kind) << c.Name;
+        EXPECT_EQ(action.Path, c.Expected) << c.Name;
+        EXPECT_EQ(action.Quiet, c.Quiet) << c.Name;
+        EXPECT_EQ(action.Usage, c.Usage) << c.Name;
+    }
+}
+
+TDatabaseSearchParameters Fresh() {
+    TDatabaseSearchParameters parameters;
+    InitExtendedSearchParameters(parameters);
+    return parameters;
+}
+
+TEST(ExplorerSearchRules, AnUntouchedPanelSearchesEverything) {
+    TDatabaseSearchParameters parameters = Fresh();
+    ApplyExtendedSearchPanel(parameters, TExtendedSearchPanel());
+    EXPECT_EQ(ExtendedSearchPath(parameters), QStringLiteral("::db://"));
+}
+
+struct TPanelCase {
+    const char* Name;
+    std::function<void(TDatabaseSearchParameters&, TExtendedSearchPanel&)> Change;
+    QString Expected;
+};
+
+TEST(ExplorerSearchRules, ThePanelsStateBecomesTheSearchPath) {
+    const TPanelCase cases[] = {
+        {"rating to 4", [](auto& p, auto&) { p.RatingTo = 4; }, "::db://;RatingTo=4"},
+        {"rating to 5", [](auto& p, auto&) { p.RatingTo = 5; }, "::db://"},
+        {"rating from 0", [](auto& p, auto&) { p.RatingFrom = 0; }, "::db://"},
+        {"sort by rating", [](auto& p, auto&) { p.SortMode = dsmRating; }, "::db://"},
+        {"sort by name", [](auto& p, auto&) { p.SortMode = dsmName; }, "::db://;SortBy=Name"},
+        {"sort by view count", [](auto& p, auto&) { p.SortMode = dsmViews; }, "::db://;SortBy=Views"},
+        {"ascending", [](auto& p, auto&) { p.SortDescending = false; }, "::db://;SortAsc=1"},
+        {"a semicolon is a space", [](auto&, auto& panel) { panel.Text = "a;b"; }, "::db://a b"},
+        {"black and white alone", [](auto&, auto& panel) { panel.BlackWhite = true; }, "::db://;Colors=BW"},
+        {"persons", [](auto&, auto& panel) { panel.Persons = QStringList{"Ann", "Bo"}; },
+         "::db://;Persons=Ann,Bo;PersonsMode=or"},
+        {"the Part's example",
+         [](auto& p, auto& panel) {
+             panel.Text = "sunset";
+             p.RatingFrom = 3;
+             p.SortMode = dsmDate;
+             p.SortDescending = false;
+             panel.Groups = QStringList{"Trips", "Family"};
+             p.GroupsAnd = true;
+             panel.Swatches[0] = true;
+             panel.BlackWhite = true;
+         },
+         "::db://sunset;RatingFrom=3;SortBy=Date;SortAsc=1;Groups=Trips,Family;GroupsMode=and;Colors=0000FF,BW"},
+    };
+    for (const TPanelCase& c : cases) {
+        TDatabaseSearchParameters parameters = Fresh();
+        TExtendedSearchPanel panel;
+        c.Change(parameters, panel);
+        ApplyExtendedSearchPanel(parameters, panel);
+        EXPECT_EQ(ExtendedSearchPath(parameters), c.Expected) << c.Name;
+    }
+}
+
+TEST(ExplorerSearchRules, SwatchesAreTheColourBucketsAndGreyByLuminance) {
+    const QStringList expected{"0000FF", "0066FF", "00FFFF", "008000", "808000", "FF0000",
+                               "800080", "BF98FF", "FFFFFF", "808080", "000000", "185488"};
+    for (int swatch = 1; swatch <= SearchSwatchCount; ++swatch)
+        EXPECT_EQ(ColorToDBString(SwatchColor(swatch)), expected[swatch - 1]) << swatch;
+    EXPECT_EQ(SwatchHint(1), QStringLiteral("Red"));
+    EXPECT_EQ(SwatchHint(12), QStringLiteral("Brown"));
+    // Red: 77 * 255 / 256 = 76 in every channel.
+    EXPECT_EQ(SwatchGrey(0x0000FF), TColor(0x4C4C4C));
+    EXPECT_EQ(SwatchGrey(0xFFFFFF), TColor(0xFFFFFF));
+}
+
+TEST(ExplorerSearchRules, SortCaptionsByTheirValue) {
+    EXPECT_EQ(SearchSortCaption(dsmViews), QStringLiteral("Sort by view count"));
+    EXPECT_EQ(SearchSortCaption(dsmRating), QStringLiteral("Sort by rating"));
+    EXPECT_EQ(SearchSortCaption(dsmComparing), QString());
+}
+
+} // namespace
