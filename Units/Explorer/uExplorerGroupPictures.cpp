@@ -22,7 +22,8 @@ QImage Square(TColor background) {
 
 void DrawCentred(QImage& target, const QImage& picture) {
     QPainter painter(&target);
-    painter.drawImage((target.width() - picture.width()) / 2, (target.height() - picture.height()) / 2, picture);
+    painter.drawImage((target.width() - picture.width()) / 2, (target.height() - picture.height()) / 2,
+                      picture);
 }
 
 } // namespace

@@ -1,17 +1,17 @@
 #include "uExplorerSearch.h"
 
 #include "ExplorerUnit.h"
+#include "Zarvik.Controls.Rating.h"
+#include "Zarvik.Controls.StyleServices.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "Zarvik.Controls.WebLinkList.h"
-#include "Zarvik.Controls.Rating.h"
 #include "Zarvik.PathProviders.h"
 #include "uControlHelpers.h"
 #include "uDBListView.h"
 #include "uDatabaseSearchParameters.h"
 #include "uDateTimeValue.h"
 #include "uExplorerGroupPictures.h"
-#include "Zarvik.Controls.StyleServices.h"
 #include "uExplorerPanelTabs.h"
 #include "uExplorerToolBars.h"
 #include "uFormInterfaces.h"
@@ -31,9 +31,9 @@
 
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
-#include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -126,14 +126,16 @@ TExplorerSearch::TExplorerSearch(TExplorerForm& form, TExplorerToolBars& bars, T
     FSearchDown = AppSettings().ReadBool(ExplorerSettings::Section, KeyLeftPanelSearchVisible, true);
     const TExplorerFrame& frame = form.Frame();
     frame.WedSearch->installEventFilter(this);
-    connect(frame.SbDoSearch, &QToolButton::clicked, this, [this] { SbDoSearchClick(FForm.Frame().SbDoSearch); });
+    connect(frame.SbDoSearch, &QToolButton::clicked, this,
+            [this] { SbDoSearchClick(FForm.Frame().SbDoSearch); });
     connect(frame.SbSearchMode, &QToolButton::clicked, this,
             [this] { SbSearchModeClick(FForm.Frame().SbSearchMode); });
     if (QMenu* menu = bars.Menu(QStringLiteral("PmSearchMode")))
         connect(menu, &QMenu::aboutToShow, this, &TExplorerSearch::PmSearchModePopup);
     bars.SetHandler(QStringLiteral("Searchfiles1"), [this] { ChooseSearchMode(SearchModeFiles); });
     bars.SetHandler(QStringLiteral("SearchfileswithEXIF1"), [this] { ChooseSearchMode(SearchModeImages); });
-    bars.SetHandler(QStringLiteral("Searchincollection1"), [this] { ChooseSearchMode(SearchModeCollection); });
+    bars.SetHandler(QStringLiteral("Searchincollection1"),
+                    [this] { ChooseSearchMode(SearchModeCollection); });
     bars.SetHandler(QStringLiteral("TbSearch"), [this] {
         FSearchDown = !FSearchDown;
         TbSearchClick();
@@ -146,7 +148,8 @@ TExplorerSearch::TExplorerSearch(TExplorerForm& form, TExplorerToolBars& bars, T
     connect(frame.RtPopupRating, &Zarvik::TRating::OnRating, this,
             [this](QObject*, int rating) { RtPopupRatingRating(rating); });
     connect(frame.BtnSelectDatePopup, &QPushButton::clicked, this, [this] { BtnSelectDatePopupClick(true); });
-    connect(frame.BtnSelectDatePopupReset, &QPushButton::clicked, this, [this] { BtnSelectDatePopupClick(false); });
+    connect(frame.BtnSelectDatePopupReset, &QPushButton::clicked, this,
+            [this] { BtnSelectDatePopupClick(false); });
     FLastSearchWidth = frame.PnSearch->width();
     connect(frame.SlSearch, &QSplitter::splitterMoved, this, [this] {
         QSplitter& splitter = *FForm.Frame().SlSearch;
@@ -159,7 +162,8 @@ TExplorerSearch::TExplorerSearch(TExplorerForm& form, TExplorerToolBars& bars, T
         splitter.setSizes({sizes.value(0) + box - FLastSearchWidth, FLastSearchWidth});
     });
     SetNewPath = [this](const QString& path, bool) {
-        FForm.SetNewPathW(ExplorerPath(path, IsSearchPath(path) ? EXPLORER_ITEM_SEARCH : EXPLORER_ITEM_FOLDER), false);
+        FForm.SetNewPathW(
+            ExplorerPath(path, IsSearchPath(path) ? EXPLORER_ITEM_SEARCH : EXPLORER_ITEM_FOLDER), false);
     };
 }
 
@@ -170,6 +174,11 @@ QWidget* TExplorerSearch::Panel() const {
 }
 
 bool TExplorerSearch::eventFilter(QObject* watched, QEvent* event) {
+    // TsDetailedSearchResize: the lists keep at most their height, then the panel is laid out again.
+    if (FPanel && watched == FForm.Frame().TsDetailedSearch && event->type() == QEvent::Resize) {
+        FPanel->WllExtendedSearchGroups->AutoHeight(MaxLinkListHeight);
+        ExtendedSearchLayout();
+    }
     const bool quickBox = watched == FForm.Frame().WedSearch;
     const bool panelBox = FPanel && watched == FPanel->EdExtendedSearchText;
     if ((quickBox || panelBox) && event->type() == QEvent::KeyPress) {
@@ -218,7 +227,8 @@ void TExplorerSearch::PmSearchModePopup() {
     if (!FSearchModeImagesLoaded) {
         FSearchModeImagesLoaded = true;
         FSearchModeImages.Clear();
-        const QStringList images{QStringLiteral("FILES"), QStringLiteral("CAMERA"), QStringLiteral("DATABASE")};
+        const QStringList images{QStringLiteral("FILES"), QStringLiteral("CAMERA"),
+                                 QStringLiteral("DATABASE")};
         for (int i = 0; i < images.size(); ++i) {
             QImage png = TResourceUtils::LoadPng(images[i]);
             if (png.isNull())
@@ -246,15 +256,17 @@ void TExplorerSearch::Navigate(const QString& path, bool quiet) {
 }
 
 void TExplorerSearch::SbDoSearchClick(QObject* sender) {
-    const bool fromPanel = FPanel && (sender == FPanel->EdExtendedSearchText || sender == FPanel->SbExtendedSearchStart ||
-                                      sender == FPanel->BtnSearch);
+    const bool fromPanel = FPanel && (sender == FPanel->EdExtendedSearchText ||
+                                      sender == FPanel->SbExtendedSearchStart || sender == FPanel->BtnSearch);
     if (fromPanel && FSearchMode == SearchModeCollection) {
         ApplyExtendedSearchPanel(*FParameters, PanelState());
         Navigate(ExtendedSearchPath(*FParameters), false);
         TProgramStatInfo::SearchCollectionUsed();
     } else {
-        const QString text = fromPanel ? FPanel->EdExtendedSearchText->Text() : FForm.Frame().WedSearch->Text();
-        const TSearchAction action = MakeSearchPath(FSearchMode, FForm.CurrentPath(), text, FForm.Frame().WedSearch->Text());
+        const QString text =
+            fromPanel ? FPanel->EdExtendedSearchText->Text() : FForm.Frame().WedSearch->Text();
+        const TSearchAction action =
+            MakeSearchPath(FSearchMode, FForm.CurrentPath(), text, FForm.Frame().WedSearch->Text());
         if (action.Kind == TSearchAction::TKind::Filter) {
             if (ShowFilter)
                 ShowFilter(action.Path);
@@ -329,6 +341,7 @@ void TExplorerSearch::BuildPanel() {
     TPanel& p = *FPanel;
     const auto L = [this](const char* text) { return FForm.L(QString::fromUtf8(text)); };
     QWidget* tab = FForm.Frame().TsDetailedSearch;
+    tab->installEventFilter(this);
     p.Container = new QWidget(tab);
     p.Container->setObjectName(QStringLiteral("PnESContainer"));
     if (QLayout* layout = tab->layout())
@@ -349,8 +362,10 @@ void TExplorerSearch::BuildPanel() {
     p.EdExtendedSearchText->installEventFilter(this);
     p.SbExtendedSearchStart = named(new QToolButton(p.Container), "SbExtendedSearchStart");
     p.SbExtendedSearchStart->setIcon(PngIcon(QStringLiteral("SEARCH")));
-    connect(p.SbExtendedSearchMode, &QToolButton::clicked, this, [this] { SbSearchModeClick(FPanel->SbExtendedSearchMode); });
-    connect(p.SbExtendedSearchStart, &QToolButton::clicked, this, [this] { SbDoSearchClick(FPanel->SbExtendedSearchStart); });
+    connect(p.SbExtendedSearchMode, &QToolButton::clicked, this,
+            [this] { SbSearchModeClick(FPanel->SbExtendedSearchMode); });
+    connect(p.SbExtendedSearchStart, &QToolButton::clicked, this,
+            [this] { SbDoSearchClick(FPanel->SbExtendedSearchStart); });
     if (FSearchMode >= 0) {
         p.SbExtendedSearchMode->setIcon(PngIcon(ModeGlyph(FSearchMode)));
         p.EdExtendedSearchText->SetWatermarkText(FForm.L(ModeWatermark(FSearchMode)));
@@ -399,8 +414,10 @@ void TExplorerSearch::BuildPanel() {
     p.WlExtendedSearchDateTo = link("WlExtendedSearchDateTo");
     for (Zarvik::TWebLink* date : {p.WlExtendedSearchDateFrom, p.WlExtendedSearchDateTo})
         date->LoadFromResource(QStringLiteral("EDITDATE"));
-    connect(p.WlExtendedSearchDateFrom, &Zarvik::TWebLink::OnClick, this, [this] { WlExtendedSearchDateClick(true); });
-    connect(p.WlExtendedSearchDateTo, &Zarvik::TWebLink::OnClick, this, [this] { WlExtendedSearchDateClick(false); });
+    connect(p.WlExtendedSearchDateFrom, &Zarvik::TWebLink::OnClick, this,
+            [this] { WlExtendedSearchDateClick(true); });
+    connect(p.WlExtendedSearchDateTo, &Zarvik::TWebLink::OnClick, this,
+            [this] { WlExtendedSearchDateClick(false); });
     p.WlExtendedSearchSortDescending = link("WlExtendedSearchSortDescending");
     p.WlExtendedSearchSortDescending->LoadFromResource(QStringLiteral("SORT_DESCENDING"));
     connect(p.WlExtendedSearchSortDescending, &Zarvik::TWebLink::OnClick, this,
@@ -437,9 +454,12 @@ void TExplorerSearch::BuildPanel() {
         QAction* properties = addEntry(m, "", "Properties", QStringLiteral("PROPERTIES"));
         properties->setObjectName(prefix + QStringLiteral("Properties"));
         const auto position = [m] { return m->property(TagProperty).toInt(); };
-        connect(find, &QAction::triggered, this, [this, group, position] { FindPictures(group, position()); });
-        connect(remove, &QAction::triggered, this, [this, group, position] { RemoveFromList(group, position()); });
-        connect(properties, &QAction::triggered, this, [this, group, position] { ShowProperties(group, position()); });
+        connect(find, &QAction::triggered, this,
+                [this, group, position] { FindPictures(group, position()); });
+        connect(remove, &QAction::triggered, this,
+                [this, group, position] { RemoveFromList(group, position()); });
+        connect(properties, &QAction::triggered, this,
+                [this, group, position] { ShowProperties(group, position()); });
     }
     p.PmSelectPerson = menu("PmSelectPerson");
     p.MiPreviousSelections = addEntry(p.PmSelectPerson, "MiPreviousSelections", "", QString());
@@ -465,8 +485,8 @@ void TExplorerSearch::BuildPanel() {
             action->setChecked(action->property(TagProperty).toInt() == FParameters->SortMode);
     });
     connect(p.WlExtendedSearchSortBy, &Zarvik::TWebLink::OnClick, this, [this] {
-        FPanel->PmESSorting->popup(FPanel->WlExtendedSearchSortBy->mapToGlobal(
-            QPoint(0, FPanel->WlExtendedSearchSortBy->height())));
+        FPanel->PmESSorting->popup(
+            FPanel->WlExtendedSearchSortBy->mapToGlobal(QPoint(0, FPanel->WlExtendedSearchSortBy->height())));
     });
     p.PmESOptions = menu("PmESOptions");
     p.MiESShowHidden = addEntry(p.PmESOptions, "MiESShowHidden", "Show hidden images", QString());
@@ -544,7 +564,8 @@ void TExplorerSearch::AddGroupLinks() {
         });
         if (i + 1 < names.size()) {
             Zarvik::TWebLink* mode = list.AddLink(false);
-            mode->SetText(FForm.L(FParameters && FParameters->GroupsAnd ? QStringLiteral("and") : QStringLiteral("or")));
+            mode->SetText(FForm.L(FParameters && FParameters->GroupsAnd ? QStringLiteral("and")
+                                                                        : QStringLiteral("or")));
             mode->SetIconWidth(0);
             mode->SetIconHeight(16);
             connect(mode, &Zarvik::TWebLink::OnClick, this, [this] {
@@ -588,8 +609,8 @@ void TExplorerSearch::GroupPictureLoaded(const QString& name, const QImage& pict
         return;
     const int index = FGroupImages.Add(picture);
     for (QWidget* element : FPanel->WllExtendedSearchGroups->Elements())
-        if (auto* link = qobject_cast<Zarvik::TWebLink*>(element); link && link->Text() == name &&
-                                                                   link->property(TagProperty).toInt() >= 0) {
+        if (auto* link = qobject_cast<Zarvik::TWebLink*>(element);
+            link && link->Text() == name && link->property(TagProperty).toInt() >= 0) {
             link->SetImageIndex(index);
             break;
         }
@@ -634,7 +655,8 @@ void TExplorerSearch::AddPersonLinks() {
         });
         if (i + 1 < FPersons.Count()) {
             Zarvik::TWebLink* mode = list.AddLink(false);
-            mode->SetText(FForm.L(FParameters && FParameters->PersonsAnd ? QStringLiteral("and") : QStringLiteral("or")));
+            mode->SetText(FForm.L(FParameters && FParameters->PersonsAnd ? QStringLiteral("and")
+                                                                         : QStringLiteral("or")));
             mode->SetIconWidth(0);
             mode->SetIconHeight(16);
             connect(mode, &Zarvik::TWebLink::OnClick, this, [this] {
@@ -674,7 +696,8 @@ void TExplorerSearch::ExtendedSearchEnableControls() {
 void TExplorerSearch::UpdateDateLink(bool from) {
     Zarvik::TWebLink* link = from ? FPanel->WlExtendedSearchDateFrom : FPanel->WlExtendedSearchDateTo;
     const TDateTime value = from ? FParameters->DateFrom : FParameters->DateTo;
-    QString text = FForm.L(from ? QStringLiteral("Date from") : QStringLiteral("Date to")) + QStringLiteral(": ");
+    QString text =
+        FForm.L(from ? QStringLiteral("Date from") : QStringLiteral("Date to")) + QStringLiteral(": ");
     const std::optional<TDateTimeParts> parts = DecodeDateTimeValue(value);
     if (value == SearchNoDate || !parts)
         text += FForm.L(QStringLiteral("Any"));
@@ -690,9 +713,10 @@ void TExplorerSearch::ExtendedSearchLayout() {
     UpdateDateLink(true);
     UpdateDateLink(false);
     p.WlExtendedSearchSortBy->SetText(FForm.L(SearchSortCaption(FParameters->SortMode)));
-    for (Zarvik::TWebLink* link : {p.WlSearchRatingFrom, p.WlSearchRatingFromValue, p.WlSearchRatingTo,
-                                   p.WlSearchRatingToValue, p.WlExtendedSearchDateFrom, p.WlExtendedSearchDateTo,
-                                   p.WlExtendedSearchSortBy, p.WlExtendedSearchSortDescending, p.WlExtendedSearchOptions})
+    for (Zarvik::TWebLink* link :
+         {p.WlSearchRatingFrom, p.WlSearchRatingFromValue, p.WlSearchRatingTo, p.WlSearchRatingToValue,
+          p.WlExtendedSearchDateFrom, p.WlExtendedSearchDateTo, p.WlExtendedSearchSortBy,
+          p.WlExtendedSearchSortDescending, p.WlExtendedSearchOptions})
         link->UpdateSize();
     const int width = std::max(100, p.Container->width() - 2 * PanelLeft);
     const auto below = [](QWidget* previous, int gap) { return previous->geometry().bottom() + 1 + gap; };
@@ -703,13 +727,17 @@ void TExplorerSearch::ExtendedSearchLayout() {
     p.SbExtendedSearchStart->setGeometry(PanelLeft + width - edit, PanelLeft, edit, edit);
     p.EdExtendedSearchText->setGeometry(PanelLeft + edit + 2, PanelLeft, width - 2 * edit - 4, edit);
     place(p.WlSearchRatingFrom, PanelLeft, below(p.EdExtendedSearchText, 10));
-    place(p.WlSearchRatingFromValue, p.WlSearchRatingFrom->geometry().right() + 1 + 7, below(p.EdExtendedSearchText, 12));
+    place(p.WlSearchRatingFromValue, p.WlSearchRatingFrom->geometry().right() + 1 + 7,
+          below(p.EdExtendedSearchText, 12));
     place(p.WlSearchRatingTo, PanelLeft, below(p.WlSearchRatingFrom, 5));
-    place(p.WlSearchRatingToValue, p.WlSearchRatingTo->geometry().right() + 1 + 5, below(p.WlSearchRatingFrom, 7));
+    place(p.WlSearchRatingToValue, p.WlSearchRatingTo->geometry().right() + 1 + 5,
+          below(p.WlSearchRatingFrom, 7));
     p.BvRating->setGeometry(PanelLeft, below(p.WlSearchRatingToValue, 2), width, 2);
-    p.WllExtendedSearchPersons->setGeometry(PanelLeft, below(p.BvRating, 5), width, p.WllExtendedSearchPersons->height());
+    p.WllExtendedSearchPersons->setGeometry(PanelLeft, below(p.BvRating, 5), width,
+                                            p.WllExtendedSearchPersons->height());
     p.BvPersons->setGeometry(PanelLeft, below(p.WllExtendedSearchPersons, 5), width, 2);
-    p.WllExtendedSearchGroups->setGeometry(PanelLeft, below(p.BvPersons, 5), width, p.WllExtendedSearchGroups->height());
+    p.WllExtendedSearchGroups->setGeometry(PanelLeft, below(p.BvPersons, 5), width,
+                                           p.WllExtendedSearchGroups->height());
     p.BvGroups->setGeometry(PanelLeft, below(p.WllExtendedSearchGroups, 5), width, 2);
     p.BtnAnyColor->adjustSize();
     p.BtnBlackWhite->adjustSize();
@@ -870,7 +898,8 @@ void TExplorerSearch::WlSearchRatingClick(bool from) {
 void TExplorerSearch::UpdateRatingLink(bool from) {
     Zarvik::TWebLink* link = from ? FPanel->WlSearchRatingFromValue : FPanel->WlSearchRatingToValue;
     const int rating = from ? FParameters->RatingFrom : FParameters->RatingTo;
-    link->LoadFromResource(rating == 0 ? QStringLiteral("TRATING_DEL") : QStringLiteral("TRATING_%1").arg(rating));
+    link->LoadFromResource(rating == 0 ? QStringLiteral("TRATING_DEL")
+                                       : QStringLiteral("TRATING_%1").arg(rating));
 }
 
 void TExplorerSearch::RtPopupRatingRating(int rating) {
@@ -929,8 +958,8 @@ void TExplorerSearch::WlExtendedSearchSortDescendingClick() {
     if (!FParameters || !FPanel)
         return;
     FParameters->SortDescending = !FParameters->SortDescending;
-    FPanel->WlExtendedSearchSortDescending->LoadFromResource(FParameters->SortDescending ? QStringLiteral("SORT_DESCENDING")
-                                                                                          : QStringLiteral("SORT_ASCENDING"));
+    FPanel->WlExtendedSearchSortDescending->LoadFromResource(
+        FParameters->SortDescending ? QStringLiteral("SORT_DESCENDING") : QStringLiteral("SORT_ASCENDING"));
 }
 
 void TExplorerSearch::ToggleOption(bool hidden) {

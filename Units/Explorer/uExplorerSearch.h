@@ -92,7 +92,7 @@ public:
     void ToggleOption(bool hidden);
 
     // What other parts of the window do; unset ones do nothing.
-    std::function<void(const QString& text)> ShowFilter;        // the filter bar takes the text
+    std::function<void(const QString& text)> ShowFilter;             // the filter bar takes the text
     std::function<void(const QString& path, bool quiet)> SetNewPath; // navigation to a path
 
 protected:

@@ -3,9 +3,9 @@
 // extended panel's state means as collection search parameters, and how its colour swatches look.
 // Pure; any thread.
 
+#include "uColor.h"
 #include "uDateTimeValue.h"
 #include "uExplorerTypes.h"
-#include "uColor.h"
 
 #include <QString>
 
@@ -29,8 +29,8 @@ struct TSearchAction {
     enum class TKind { Navigate, Filter };
     enum class TUsage { None, Files, Images, Collection };
     TKind Kind = TKind::Navigate;
-    QString Path;        // Navigate: where to; Filter: the text the filter bar receives
-    bool Quiet = false;  // an empty search returning to the folder is quiet
+    QString Path;       // Navigate: where to; Filter: the text the filter bar receives
+    bool Quiet = false; // an empty search returning to the folder is quiet
     TUsage Usage = TUsage::None;
 };
 

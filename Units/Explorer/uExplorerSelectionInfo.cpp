@@ -2,21 +2,21 @@
 
 #include "ExplorerUnit.h"
 #include "UnitHintCeator.h"
+#include "Zarvik.Controls.StyleServices.h"
 #include "Zarvik.PathProviders.h"
 #include "uAssociatedIcons.h"
 #include "uDBClasses.h"
 #include "uDBIcons.h"
 #include "uDBListView.h"
+#include "uDevicePaths.h"
 #include "uEncryptionOptions.h"
 #include "uExifWriting.h"
 #include "uExplorerFolderImages.h"
-#include "Zarvik.Controls.StyleServices.h"
 #include "uExplorerPanelTabs.h"
 #include "uExplorerSearch.h"
 #include "uExplorerSearchRules.h"
 #include "uExplorerSelectionRules.h"
 #include "uExplorerToolBars.h"
-#include "uDevicePaths.h"
 #include "uFormInterfaces.h"
 #include "uIconUtils.h"
 #include "uLogger.h"
@@ -150,19 +150,22 @@ TExplorerSelectionInfo::TExplorerSelectionInfo(TExplorerForm& form, TExplorerToo
     QFont bold = FNameLabel->font();
     bold.setBold(true);
     FNameLabel->setFont(bold);
+    // The header stands right under the picture; the Info editors go below it.
     if (auto* column = qobject_cast<QVBoxLayout*>(info->layout())) {
-        column->addWidget(FNameLabel);
-        column->addWidget(FTypeLabel);
+        const int at = column->indexOf(form.Frame().ImPreview) + 1;
+        column->insertWidget(at, FNameLabel);
+        column->insertWidget(at + 1, FTypeLabel);
         auto* line = new QHBoxLayout;
         line->setSpacing(SizeBesideGap);
         line->addWidget(FDimensionsLabel);
         line->addWidget(FSizeLabel);
         line->addStretch(1);
-        column->addLayout(line);
-        column->addStretch(1);
+        column->insertLayout(at + 2, line);
     }
     form.Frame().VleExif->setWordWrap(true);
     form.Frame().ImPreview->installEventFilter(this);
+    // PropertyPanelResize: the header follows the tab's width.
+    form.Frame().TsInfo->installEventFilter(this);
     StartCreator = [](TPreviewRequest request) { TExplorerThumbnailCreator::Start(std::move(request)); };
 }
 
@@ -193,7 +196,8 @@ void TExplorerSelectionInfo::DoSelectItem() {
     if (FCount > 1) {
         SummariseSeveral(rows);
         for (int row : rows)
-            if (const TExplorerFileInfo* info = FForm.ItemList().Model().InfoAt(row); info && info->GeoLocation)
+            if (const TExplorerFileInfo* info = FForm.ItemList().Model().InfoAt(row);
+                info && info->GeoLocation)
                 anyLocation = true;
     } else {
         FID = FWidth = FHeight = 0;
@@ -235,7 +239,8 @@ void TExplorerSelectionInfo::SummariseSeveral(const QList<int>& rows) {
         if (CountsSize(info->FileType))
             FSize += info->FileSize;
     }
-    FName = QString(FForm.L(QStringLiteral("%d objects"))).replace(QStringLiteral("%d"), QString::number(FCount));
+    FName =
+        QString(FForm.L(QStringLiteral("%d objects"))).replace(QStringLiteral("%d"), QString::number(FCount));
     FTypeText.clear();
     FID = FWidth = FHeight = FRating = 0;
     FFileName.clear();
@@ -289,13 +294,15 @@ void TExplorerSelectionInfo::SummariseNone() {
         FTypeText = FName;
         FInfoRequestGUID = GetGUID();
     } else if (FKind == EXPLORER_ITEM_SEARCH) {
-        const std::unique_ptr<Zarvik::TPathItem> item = Zarvik::PathProviderManager().CreatePathItem(place.Path);
+        const std::unique_ptr<Zarvik::TPathItem> item =
+            Zarvik::PathProviderManager().CreatePathItem(place.Path);
         FTypeText = item ? item->GetDisplayName() : QString();
         const int mode = FForm.Search().SearchMode();
         FName = FForm.L(mode == SearchModeCollection ? QStringLiteral("Search in collection")
                         : mode == SearchModeImages   ? QStringLiteral("Search in directory (with EXIF)")
                                                      : QStringLiteral("Search in directory"));
-    } else if (IsOneOf(FKind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE, EXPLORER_ITEM_DRIVE})) {
+    } else if (IsOneOf(FKind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE,
+                               EXPLORER_ITEM_DRIVE})) {
         FTypeText = GetItemTypeText ? GetItemTypeText(FName, FKind) : QString();
     } else {
         ApplyKindTexts();
@@ -303,8 +310,8 @@ void TExplorerSelectionInfo::SummariseNone() {
 }
 
 void TExplorerSelectionInfo::ApplyKindTexts() {
-    const TSelectionTexts texts =
-        SelectionKindTexts(FKind, FName, FTypeText, FForm.CurrentPath().Path, [this](const QString& text, const QString& scope) {
+    const TSelectionTexts texts = SelectionKindTexts(
+        FKind, FName, FTypeText, FForm.CurrentPath().Path, [this](const QString& text, const QString& scope) {
             return scope.isEmpty() ? FForm.L(text) : TranslateText(text, scope);
         });
     FName = texts.Name;
@@ -358,9 +365,9 @@ void TExplorerSelectionInfo::DrawPicture(int row) {
     try {
         QImage picture = BlankPicture();
         const bool ownPicture =
-            IsOneOf(FKind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE, EXPLORER_ITEM_DRIVE,
-                            EXPLORER_ITEM_PERSON, EXPLORER_ITEM_GROUP, EXPLORER_ITEM_DEVICE,
-                            EXPLORER_ITEM_DEVICE_IMAGE, EXPLORER_ITEM_DEVICE_VIDEO});
+            IsOneOf(FKind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE,
+                            EXPLORER_ITEM_DRIVE, EXPLORER_ITEM_PERSON, EXPLORER_ITEM_GROUP,
+                            EXPLORER_ITEM_DEVICE, EXPLORER_ITEM_DEVICE_IMAGE, EXPLORER_ITEM_DEVICE_VIDEO});
         if (ownPicture) {
             TFolderImages images;
             ExplorerFolders()->GetFolderImages(FName, FolderCellSize, images, FolderCellSize);
@@ -395,8 +402,9 @@ void TExplorerSelectionInfo::DrawPicture(int row) {
                 if (icon.isNull())
                     icon = LoadIconFromResourceEx(QStringLiteral("SIMPLEFILE"), IconSize);
                 CenterOn(picture, icon);
-                const bool iconRequest = !IsOneOf(FKind, {EXPLORER_ITEM_PERSON, EXPLORER_ITEM_GROUP, EXPLORER_ITEM_DEVICE,
-                                                          EXPLORER_ITEM_DEVICE_IMAGE, EXPLORER_ITEM_DEVICE_VIDEO});
+                const bool iconRequest =
+                    !IsOneOf(FKind, {EXPLORER_ITEM_PERSON, EXPLORER_ITEM_GROUP, EXPLORER_ITEM_DEVICE,
+                                     EXPLORER_ITEM_DEVICE_IMAGE, EXPLORER_ITEM_DEVICE_VIDEO});
                 if (iconRequest && !IsVideoFile(FName)) {
                     FIconRequestGUID = GetGUID();
                     StartPictureRequest(FName, false, FIconRequestGUID);
@@ -508,8 +516,9 @@ void TExplorerSelectionInfo::ReallignInfo() {
     }
     if (FKind == EXPLORER_ITEM_DRIVE && FCount <= 1) {
         if (drive)
-            FSizeLabel->setText(FormatS(FForm.L(QStringLiteral("%s from %s")),
-                                        {SizeInText(drive->bytesAvailable()), SizeInText(drive->bytesTotal())}));
+            FSizeLabel->setText(
+                FormatS(FForm.L(QStringLiteral("%s from %s")),
+                        {SizeInText(drive->bytesAvailable()), SizeInText(drive->bytesTotal())}));
         FSizeLabel->setVisible(drive.has_value());
     } else if (FSize == -1) {
         FSizeLabel->hide();
@@ -532,7 +541,8 @@ void TExplorerSelectionInfo::ReallignInfo() {
         const TExplorerFileInfo* info = model.InfoAt(row);
         if (!info)
             continue;
-        if (info->FileType == EXPLORER_ITEM_IMAGE && !IsDevicePath(info->FileName) && CanSaveEXIF(info->FileName))
+        if (info->FileType == EXPLORER_ITEM_IMAGE && !IsDevicePath(info->FileName) &&
+            CanSaveEXIF(info->FileName))
             input.MapFiles = true;
         if (IsGraphicFile(info->FileName) || IsVideoFile(info->FileName))
             input.ImageOrVideo = true;
@@ -541,7 +551,9 @@ void TExplorerSelectionInfo::ReallignInfo() {
         input.ImageOrVideo = IsGraphicFile(FFileName) || IsVideoFile(FFileName);
     input.EncryptableMedia = FCount == 1 && IsEncryptableMediaFile(FFileName);
     const TBottomBarState state = BottomBarState(input);
-    const auto enable = [this](const char* name, bool allowed) { FBars.SetAllowed(QString::fromUtf8(name), allowed); };
+    const auto enable = [this](const char* name, bool allowed) {
+        FBars.SetAllowed(QString::fromUtf8(name), allowed);
+    };
     enable("TbbResize", state.Resize);
     enable("TbbConvert", state.Convert);
     enable("TbbCrop", state.Crop);
@@ -553,7 +565,8 @@ void TExplorerSelectionInfo::ReallignInfo() {
     enable("TbbRename", state.Rename);
     enable("TbbProperties", state.Properties);
     enable("TbbEncrypt", state.Encrypt);
-    if (QToolButton* encrypt = FBars.Button(QStringLiteral("TbbEncrypt")); encrypt && !state.EncryptCaption.isEmpty()) {
+    if (QToolButton* encrypt = FBars.Button(QStringLiteral("TbbEncrypt"));
+        encrypt && !state.EncryptCaption.isEmpty()) {
         encrypt->setProperty(TExplorerToolBars::TagProperty, state.EncryptTag);
         encrypt->setProperty(TExplorerToolBars::ImageIndexProperty, state.EncryptImage);
         encrypt->setText(FForm.L(state.EncryptCaption));
@@ -561,8 +574,10 @@ void TExplorerSelectionInfo::ReallignInfo() {
     }
     if (QToolButton* map = FBars.Button(QStringLiteral("TbbGeo")); map && !state.MapCaption.isEmpty())
         map->setText(FForm.L(state.MapCaption));
-    FBars.SetBottomButtonShown(QStringLiteral("TbbCreateObject"), state.CreateObject, QStringLiteral("New group"));
-    FBars.SetBottomButtonShown(QStringLiteral("TbbDuplicates"), state.Duplicates, QStringLiteral("Remove duplicates"));
+    FBars.SetBottomButtonShown(QStringLiteral("TbbCreateObject"), state.CreateObject,
+                               QStringLiteral("New group"));
+    FBars.SetBottomButtonShown(QStringLiteral("TbbDuplicates"), state.Duplicates,
+                               QStringLiteral("Remove duplicates"));
     FBars.SetBottomButtonShown(QStringLiteral("TbbClear"), state.Clear, QString());
     FBars.CoolBarBottomResize();
 }
@@ -629,6 +644,9 @@ void TExplorerSelectionInfo::ImPreviewContextPopup(const QPoint& global) {
 }
 
 bool TExplorerSelectionInfo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FForm.Frame().TsInfo && event->type() == QEvent::Resize &&
+        FNameLabel->isVisibleTo(FForm.Frame().TsInfo))
+        ReallignInfo();
     if (watched == FForm.Frame().ImPreview) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             ImPreviewDblClick();

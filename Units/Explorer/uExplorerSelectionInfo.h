@@ -28,7 +28,8 @@ class TExplorerSelectionInfo : public QObject, public IExplorerPreviewReceiver {
     Q_OBJECT
 public:
     static constexpr int SelectTimerMs = 55;
-    static inline const QString DrawErrorPrefix = QStringLiteral(":TExplorerForm::DoSelectItem() throw exception: ");
+    static inline const QString DrawErrorPrefix =
+        QStringLiteral(":TExplorerForm::DoSelectItem() throw exception: ");
 
     TExplorerSelectionInfo(TExplorerForm& form, TExplorerToolBars& bars, TExplorerPanelTabs& tabs);
     ~TExplorerSelectionInfo() override;
@@ -40,12 +41,16 @@ public:
     void UpdateEditButtons();
 
     // The creator's results (IExplorerPreviewReceiver).
-    void SetPreviewImage(const QImage& bitmap, const TGUID& requestGUID) override { SetInfoPicture(requestGUID, bitmap); }
-    void ShowPreviewInfo(const TExplorerFileInfo& item, const TExifInfoLines& exifLines, const TGUID& requestGUID,
-                         const QImage& histogram) override {
+    void SetPreviewImage(const QImage& bitmap, const TGUID& requestGUID) override {
+        SetInfoPicture(requestGUID, bitmap);
+    }
+    void ShowPreviewInfo(const TExplorerFileInfo& item, const TExifInfoLines& exifLines,
+                         const TGUID& requestGUID, const QImage& histogram) override {
         SetInfoExif(&item, &exifLines, requestGUID, histogram);
     }
-    void ShowPreviewIcon(const QImage& icon, const TGUID& requestGUID) override { SetInfoIcon(requestGUID, icon); }
+    void ShowPreviewIcon(const QImage& icon, const TGUID& requestGUID) override {
+        SetInfoIcon(requestGUID, icon);
+    }
     void ClearHistogram() override;
     void SetInfoPicture(const TGUID& requestGUID, const QImage& bitmap);
     void SetInfoIcon(const TGUID& requestGUID, const QImage& icon);

@@ -30,8 +30,8 @@ QString EnglishMonth(int month) {
 
 } // namespace
 
-TSelectionTexts SelectionKindTexts(int kind, const QString& name, const QString& typeText, const QString& path,
-                                   const TScopedTranslate& translate) {
+TSelectionTexts SelectionKindTexts(int kind, const QString& name, const QString& typeText,
+                                   const QString& path, const TScopedTranslate& translate) {
     const auto L = [&translate](const char* text) { return translate(QString::fromUtf8(text), QString()); };
     TSelectionTexts texts{name, typeText};
     const auto set = [&texts, &L](const char* newName, const char* newType) {
@@ -69,12 +69,14 @@ TSelectionTexts SelectionKindTexts(int kind, const QString& name, const QString&
         texts.Name = FormatEx(L("Photos per {0}"), {PathNumber(path, 0)});
         break;
     case EXPLORER_ITEM_CALENDAR_MONTH:
-        texts.Name = FormatEx(L("Photos per {1}, {0}"),
-                              {PathNumber(path, 1), translate(EnglishMonth(PathNumber(path, 0)), QStringLiteral("Month"))});
+        texts.Name = FormatEx(
+            L("Photos per {1}, {0}"),
+            {PathNumber(path, 1), translate(EnglishMonth(PathNumber(path, 0)), QStringLiteral("Month"))});
         break;
     case EXPLORER_ITEM_CALENDAR_DAY:
         texts.Name = FormatEx(L("Photos per {2} {1}, {0}"),
-                              {PathNumber(path, 2), translate(EnglishMonth(PathNumber(path, 1)), QStringLiteral("Date")),
+                              {PathNumber(path, 2),
+                               translate(EnglishMonth(PathNumber(path, 1)), QStringLiteral("Date")),
                                PathNumber(path, 0)});
         break;
     case EXPLORER_ITEM_COLLECTION:
@@ -105,36 +107,38 @@ TBottomBarState BottomBarState(const TBottomBarInput& in) {
         state.Share = image && !in.Portable;
     }
     if (in.MapFiles && (image || in.Kind == EXPLORER_ITEM_DEVICE_IMAGE))
-        state.MapCaption = in.LocationHeld ? QStringLiteral("Display on map") : QStringLiteral("Set map location");
+        state.MapCaption =
+            in.LocationHeld ? QStringLiteral("Display on map") : QStringLiteral("Set map location");
     if (image || (in.Kind == EXPLORER_ITEM_FILE && in.EncryptableMedia)) {
         state.Encrypt = true;
         state.EncryptTag = in.Encrypted ? 2 : 1;
         state.EncryptImage = in.Encrypted ? 77 : 76;
         state.EncryptCaption = in.Encrypted ? QStringLiteral("Decrypt") : QStringLiteral("Encrypt");
     }
-    state.Play = IsOneOf(in.Kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_DRIVE, EXPLORER_ITEM_SHARE,
-                                   EXPLORER_ITEM_SEARCH, EXPLORER_ITEM_PERSON, EXPLORER_ITEM_GROUP,
-                                   EXPLORER_ITEM_DEVICE, EXPLORER_ITEM_DEVICE_IMAGE, EXPLORER_ITEM_SHELF});
+    state.Play =
+        IsOneOf(in.Kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_DRIVE, EXPLORER_ITEM_SHARE,
+                          EXPLORER_ITEM_SEARCH, EXPLORER_ITEM_PERSON, EXPLORER_ITEM_GROUP,
+                          EXPLORER_ITEM_DEVICE, EXPLORER_ITEM_DEVICE_IMAGE, EXPLORER_ITEM_SHELF});
     state.CreateObject = in.PlaceType == EXPLORER_ITEM_GROUP_LIST;
     state.Duplicates = in.PlaceType == EXPLORER_ITEM_COLLECTION_DUPLICATES;
-    state.Rename = in.Count >= 1 && IsOneOf(in.Kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE,
-                                                      EXPLORER_ITEM_PERSON, EXPLORER_ITEM_GROUP});
+    state.Rename =
+        in.Count >= 1 && IsOneOf(in.Kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE,
+                                           EXPLORER_ITEM_PERSON, EXPLORER_ITEM_GROUP});
     if (in.Count == 1)
-        state.Properties =
-            IsOneOf(in.Kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE, EXPLORER_ITEM_DRIVE,
-                              EXPLORER_ITEM_COMPUTER, EXPLORER_ITEM_SHARE, EXPLORER_ITEM_PERSON, EXPLORER_ITEM_GROUP,
-                              EXPLORER_ITEM_DEVICE, EXPLORER_ITEM_DEVICE_STORAGE, EXPLORER_ITEM_DEVICE_DIRECTORY,
-                              EXPLORER_ITEM_DEVICE_IMAGE, EXPLORER_ITEM_DEVICE_VIDEO, EXPLORER_ITEM_DEVICE_FILE});
+        state.Properties = IsOneOf(
+            in.Kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE, EXPLORER_ITEM_DRIVE,
+                      EXPLORER_ITEM_COMPUTER, EXPLORER_ITEM_SHARE, EXPLORER_ITEM_PERSON, EXPLORER_ITEM_GROUP,
+                      EXPLORER_ITEM_DEVICE, EXPLORER_ITEM_DEVICE_STORAGE, EXPLORER_ITEM_DEVICE_DIRECTORY,
+                      EXPLORER_ITEM_DEVICE_IMAGE, EXPLORER_ITEM_DEVICE_VIDEO, EXPLORER_ITEM_DEVICE_FILE});
     else if (in.Count == 0)
-        state.Properties =
-            IsOneOf(in.Kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_DRIVE, EXPLORER_ITEM_MYCOMPUTER, EXPLORER_ITEM_SHARE,
-                              EXPLORER_ITEM_PERSON, EXPLORER_ITEM_GROUP, EXPLORER_ITEM_DEVICE,
-                              EXPLORER_ITEM_DEVICE_STORAGE, EXPLORER_ITEM_DEVICE_DIRECTORY});
+        state.Properties = IsOneOf(in.Kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_DRIVE,
+                                             EXPLORER_ITEM_MYCOMPUTER, EXPLORER_ITEM_SHARE,
+                                             EXPLORER_ITEM_PERSON, EXPLORER_ITEM_GROUP, EXPLORER_ITEM_DEVICE,
+                                             EXPLORER_ITEM_DEVICE_STORAGE, EXPLORER_ITEM_DEVICE_DIRECTORY});
     else
-        state.Properties =
-            IsOneOf(in.Kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE,
-                              EXPLORER_ITEM_DEVICE_DIRECTORY, EXPLORER_ITEM_DEVICE_IMAGE, EXPLORER_ITEM_DEVICE_VIDEO,
-                              EXPLORER_ITEM_DEVICE_FILE});
+        state.Properties = IsOneOf(in.Kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE,
+                                             EXPLORER_ITEM_DEVICE_DIRECTORY, EXPLORER_ITEM_DEVICE_IMAGE,
+                                             EXPLORER_ITEM_DEVICE_VIDEO, EXPLORER_ITEM_DEVICE_FILE});
     state.Clear = in.PlaceType == EXPLORER_ITEM_SHELF && in.Count == 0;
     if (!image)
         state.Share = in.ImageOrVideo;
@@ -145,12 +149,14 @@ TEditButtons EditButtonsState(int kind, int count) {
     TEditButtons buttons;
     if (count <= 0)
         return buttons;
-    buttons.Copy = IsOneOf(kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE, EXPLORER_ITEM_SHARE,
-                                  EXPLORER_ITEM_SEARCH, EXPLORER_ITEM_DEVICE_STORAGE, EXPLORER_ITEM_DEVICE_DIRECTORY,
-                                  EXPLORER_ITEM_DEVICE_IMAGE, EXPLORER_ITEM_DEVICE_VIDEO, EXPLORER_ITEM_DEVICE_FILE});
-    buttons.Cut = IsOneOf(kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE, EXPLORER_ITEM_SEARCH,
-                                 EXPLORER_ITEM_DEVICE_STORAGE, EXPLORER_ITEM_DEVICE_DIRECTORY,
-                                 EXPLORER_ITEM_DEVICE_IMAGE, EXPLORER_ITEM_DEVICE_VIDEO, EXPLORER_ITEM_DEVICE_FILE});
+    buttons.Copy =
+        IsOneOf(kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE, EXPLORER_ITEM_SHARE,
+                       EXPLORER_ITEM_SEARCH, EXPLORER_ITEM_DEVICE_STORAGE, EXPLORER_ITEM_DEVICE_DIRECTORY,
+                       EXPLORER_ITEM_DEVICE_IMAGE, EXPLORER_ITEM_DEVICE_VIDEO, EXPLORER_ITEM_DEVICE_FILE});
+    buttons.Cut =
+        IsOneOf(kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE, EXPLORER_ITEM_SEARCH,
+                       EXPLORER_ITEM_DEVICE_STORAGE, EXPLORER_ITEM_DEVICE_DIRECTORY,
+                       EXPLORER_ITEM_DEVICE_IMAGE, EXPLORER_ITEM_DEVICE_VIDEO, EXPLORER_ITEM_DEVICE_FILE});
     buttons.Delete = IsOneOf(kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE,
                                     EXPLORER_ITEM_DEVICE_DIRECTORY, EXPLORER_ITEM_DEVICE_IMAGE,
                                     EXPLORER_ITEM_DEVICE_VIDEO, EXPLORER_ITEM_DEVICE_FILE});

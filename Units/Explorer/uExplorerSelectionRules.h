@@ -18,14 +18,14 @@ struct TSelectionTexts {
 
 // The name and type text a kind gives (the table of the Info header). `name` and `typeText` are kept
 // where the kind does not replace them; `path` is the place's path (the calendar reads its last parts).
-TSelectionTexts SelectionKindTexts(int kind, const QString& name, const QString& typeText, const QString& path,
-                                   const TScopedTranslate& translate);
+TSelectionTexts SelectionKindTexts(int kind, const QString& name, const QString& typeText,
+                                   const QString& path, const TScopedTranslate& translate);
 
 // What the bottom tool bar decides from.
 struct TBottomBarInput {
-    int Kind = 0;       // the selection kind
-    int PlaceType = 0;  // the kind of the place shown
-    int Count = 0;      // selected items
+    int Kind = 0;      // the selection kind
+    int PlaceType = 0; // the kind of the place shown
+    int Count = 0;     // selected items
     bool Portable = false;
     bool Encrypted = false;        // the single item is encrypted
     bool EncryptableMedia = false; // a file kind whose extension can be encrypted

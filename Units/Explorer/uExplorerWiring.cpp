@@ -26,7 +26,8 @@ void WireNavigationToFrame(TExplorerForm& form) {
     bars.SetHandler(TbBack, [&navigation] { navigation.GoBackClick(); });
     bars.SetHandler(TbForward, [&navigation] { navigation.GoForwardClick(); });
     bars.SetHandler(TbUp, [&navigation] { navigation.GoUpClick(); });
-    bars.SetHandler(QStringLiteral("OpenInNewWindow1"), [&navigation] { navigation.OpenInNewWindow1Click(); });
+    bars.SetHandler(QStringLiteral("OpenInNewWindow1"),
+                    [&navigation] { navigation.OpenInNewWindow1Click(); });
     bars.SetHandler(QStringLiteral("Refresh2"), [&navigation] { navigation.Refresh2Click(); });
     const auto followNavigation = [&bars, &navigation] {
         bars.SetAllowed(TbBack, navigation.BackEnabled());

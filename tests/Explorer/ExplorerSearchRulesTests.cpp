@@ -23,21 +23,25 @@ using U = TSearchAction::TUsage;
 
 TEST(ExplorerSearchRules, MakeSearchPathByModeAndPlace) {
     const TPathCase cases[] = {
-        {"files", 0, "/tmp/P", EXPLORER_ITEM_FOLDER, "Beach", K::Navigate, "/tmp/P::files://beach", false, U::Files},
-        {"images", 1, "/tmp/P", EXPLORER_ITEM_FOLDER, "Beach", K::Navigate, "/tmp/P::images://beach", false, U::Images},
-        {"collection", 2, "/tmp/P", EXPLORER_ITEM_FOLDER, "Beach", K::Navigate, "::db://beach", false, U::Collection},
-        {"empty returns quietly", 0, "/tmp/P::files://beach", EXPLORER_ITEM_SEARCH, "", K::Navigate, "/tmp/P", true,
-         U::None},
-        {"a new search from a search keeps the folder", 1, "/tmp/P::files://beach", EXPLORER_ITEM_SEARCH, "Sea",
-         K::Navigate, "/tmp/P::images://sea", false, U::Images},
+        {"files", 0, "/tmp/P", EXPLORER_ITEM_FOLDER, "Beach", K::Navigate, "/tmp/P::files://beach", false,
+         U::Files},
+        {"images", 1, "/tmp/P", EXPLORER_ITEM_FOLDER, "Beach", K::Navigate, "/tmp/P::images://beach", false,
+         U::Images},
+        {"collection", 2, "/tmp/P", EXPLORER_ITEM_FOLDER, "Beach", K::Navigate, "::db://beach", false,
+         U::Collection},
+        {"empty returns quietly", 0, "/tmp/P::files://beach", EXPLORER_ITEM_SEARCH, "", K::Navigate, "/tmp/P",
+         true, U::None},
+        {"a new search from a search keeps the folder", 1, "/tmp/P::files://beach", EXPLORER_ITEM_SEARCH,
+         "Sea", K::Navigate, "/tmp/P::images://sea", false, U::Images},
         {"the folder is exact, no drive completion", 0, "/media/D:", EXPLORER_ITEM_DRIVE, "x", K::Navigate,
          "/media/D:::files://x", false, U::Files},
-        {"group list filters", 0, "Groups\\", EXPLORER_ITEM_GROUP_LIST, "Trip", K::Filter, "Trip", false, U::None},
-        {"shelf filters", 1, "Shelf", EXPLORER_ITEM_SHELF, "a", K::Filter, "a", false, U::None},
-        {"collection mode on the group list searches", 2, "Groups\\", EXPLORER_ITEM_GROUP_LIST, "Trip", K::Navigate,
-         "::db://trip", false, U::Collection},
-        {"empty on a collection search goes home", 2, "::db://x", EXPLORER_ITEM_SEARCH, "", K::Navigate, "", true,
+        {"group list filters", 0, "Groups\\", EXPLORER_ITEM_GROUP_LIST, "Trip", K::Filter, "Trip", false,
          U::None},
+        {"shelf filters", 1, "Shelf", EXPLORER_ITEM_SHELF, "a", K::Filter, "a", false, U::None},
+        {"collection mode on the group list searches", 2, "Groups\\", EXPLORER_ITEM_GROUP_LIST, "Trip",
+         K::Navigate, "::db://trip", false, U::Collection},
+        {"empty on a collection search goes home", 2, "::db://x", EXPLORER_ITEM_SEARCH, "", K::Navigate, "",
+         true, U::None},
     };
     for (const TPathCase& c : cases) {
         const TSearchAction action = MakeSearchPath(c.Mode, ExplorerPath(c.Path, c.PType), c.Query, c.Query);
@@ -77,7 +81,10 @@ TEST(ExplorerSearchRules, ThePanelsStateBecomesTheSearchPath) {
         {"ascending", [](auto& p, auto&) { p.SortDescending = false; }, "::db://;SortAsc=1"},
         {"a semicolon is a space", [](auto&, auto& panel) { panel.Text = "a;b"; }, "::db://a b"},
         {"black and white alone", [](auto&, auto& panel) { panel.BlackWhite = true; }, "::db://;Colors=BW"},
-        {"persons", [](auto&, auto& panel) { panel.Persons = QStringList{"Ann", "Bo"}; },
+        {"persons",
+         [](auto&, auto& panel) {
+             panel.Persons = QStringList{"Ann", "Bo"};
+         },
          "::db://;Persons=Ann,Bo;PersonsMode=or"},
         {"the Part's example",
          [](auto& p, auto& panel) {
@@ -90,7 +97,8 @@ TEST(ExplorerSearchRules, ThePanelsStateBecomesTheSearchPath) {
              panel.Swatches[0] = true;
              panel.BlackWhite = true;
          },
-         "::db://sunset;RatingFrom=3;SortBy=Date;SortAsc=1;Groups=Trips,Family;GroupsMode=and;Colors=0000FF,BW"},
+         "::db://"
+         "sunset;RatingFrom=3;SortBy=Date;SortAsc=1;Groups=Trips,Family;GroupsMode=and;Colors=0000FF,BW"},
     };
     for (const TPanelCase& c : cases) {
         TDatabaseSearchParameters parameters = Fresh();

@@ -1,4 +1,5 @@
 #include "ExplorerReactionsSupport.h"
+#include "ScreenshotSupport.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "uExplorerPanelTabs.h"
 #include "uExplorerSearch.h"
@@ -44,7 +45,9 @@ TEST_F(ExplorerSearch, TheQuickBoxSearchesByModeAndCountsItsUse) {
     } cases[] = {{0, "SetNewPathW /tmp/P::files://beach 11 0", "SF"},
                  {1, "SetNewPathW /tmp/P::images://beach 11 0", "SI"},
                  {2, "SetNewPathW ::db://beach 11 0", "SD"}};
-    const auto count = [](const QString& code) { return AppSettings().ReadInteger(QStringLiteral("Stat"), code, 0); };
+    const auto count = [](const QString& code) {
+        return AppSettings().ReadInteger(QStringLiteral("Stat"), code, 0);
+    };
     for (const auto& c : cases) {
         const int before = count(c.Counter);
         FExplorer->Calls.clear();
@@ -52,7 +55,8 @@ TEST_F(ExplorerSearch, TheQuickBoxSearchesByModeAndCountsItsUse) {
         Type(QStringLiteral("Beach"));
         Search().SbDoSearchClick(FExplorer->Frame().SbDoSearch);
         EXPECT_EQ(FExplorer->Calls, QStringList{c.Expected}) << c.Mode;
-        EXPECT_EQ(AppSettings().ReadInteger(ExplorerSettings::Section, QStringLiteral("SearchMode"), -1), c.Mode);
+        EXPECT_EQ(AppSettings().ReadInteger(ExplorerSettings::Section, QStringLiteral("SearchMode"), -1),
+                  c.Mode);
         EXPECT_EQ(count(c.Counter), before + 1) << c.Mode;
     }
 }
@@ -60,7 +64,8 @@ TEST_F(ExplorerSearch, TheQuickBoxSearchesByModeAndCountsItsUse) {
 TEST_F(ExplorerSearch, EnterInTheQuickBoxSearchesAndAnEmptySearchReturnsToTheFolder) {
     Open();
     Search().ChooseSearchMode(SearchModeFiles);
-    FExplorer->SetCurrentExplorerPath(ExplorerPath(QStringLiteral("/tmp/P::files://beach"), EXPLORER_ITEM_SEARCH));
+    FExplorer->SetCurrentExplorerPath(
+        ExplorerPath(QStringLiteral("/tmp/P::files://beach"), EXPLORER_ITEM_SEARCH));
     Type(QString());
     QTest::keyClick(FExplorer->Frame().WedSearch, Qt::Key_Return);
     EXPECT_EQ(FExplorer->Calls, QStringList{QStringLiteral("SetNewPathW /tmp/P 0 0")});
@@ -88,7 +93,10 @@ TEST_F(ExplorerSearch, TheSearchButtonShowsTheTabAndBuildsThePanel) {
     EXPECT_TRUE(tabs.isTabVisible(TExplorerPanelTabs::TabSearch));
     EXPECT_EQ(tabs.currentIndex(), TExplorerPanelTabs::TabSearch);
     EXPECT_TRUE(Search().PanelBuilt());
-    EXPECT_TRUE(AppSettings().ReadBool(ExplorerSettings::Section, QStringLiteral("LeftPanelSearchVisible"), false));
+    EXPECT_TRUE(
+        AppSettings().ReadBool(ExplorerSettings::Section, QStringLiteral("LeftPanelSearchVisible"), false));
+    QCoreApplication::processEvents();
+    SaveScreenshot(*FExplorer, QStringLiteral("explorer-search-panel"));
     FExplorer->ToolBars().Button(QStringLiteral("TbSearch"))->click();
     EXPECT_FALSE(tabs.isTabVisible(TExplorerPanelTabs::TabSearch));
     EXPECT_NE(tabs.currentIndex(), TExplorerPanelTabs::TabSearch);
@@ -99,8 +107,8 @@ TEST_F(ExplorerSearch, OutsideCollectionModeThePanelIsGreyAndSearchesPlainly) {
     Search().ChooseSearchMode(SearchModeFiles);
     Search().ExtendedSearchInit();
     ASSERT_TRUE(Search().PanelBuilt());
-    for (const char* name : {"WlSearchRatingFrom", "WlExtendedSearchDateFrom", "WlExtendedSearchSortBy", "BtnAnyColor",
-                             "ShpColor1", "WllExtendedSearchGroups"})
+    for (const char* name : {"WlSearchRatingFrom", "WlExtendedSearchDateFrom", "WlExtendedSearchSortBy",
+                             "BtnAnyColor", "ShpColor1", "WllExtendedSearchGroups"})
         EXPECT_FALSE(Control<QWidget>(name)->isEnabled()) << name;
     QFrame* red = Control<QFrame>("ShpColor1");
     EXPECT_EQ(red->property("FillColor").toUInt(), uint(SwatchGrey(0x0000FF)));
@@ -117,7 +125,8 @@ TEST_F(ExplorerSearch, OutsideCollectionModeThePanelIsGreyAndSearchesPlainly) {
     Search().WlSearchRatingClick(false);
     Search().RtPopupRatingRating(4);
     Control<QPushButton>("BtnSearch")->click();
-    EXPECT_EQ(FExplorer->Calls, QStringList{QStringLiteral("SetNewPathW ::db://Sea;RatingTo=4;Colors=0000FF 11 0")});
+    EXPECT_EQ(FExplorer->Calls,
+              QStringList{QStringLiteral("SetNewPathW ::db://Sea;RatingTo=4;Colors=0000FF 11 0")});
 }
 
 TEST_F(ExplorerSearch, RemovingTheLastGroupLeavesNoGroupsPart) {

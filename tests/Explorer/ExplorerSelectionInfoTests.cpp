@@ -1,4 +1,5 @@
 #include "ExplorerReactionsSupport.h"
+#include "ScreenshotSupport.h"
 #include "uExplorerFolderImages.h"
 #include "uExplorerPanelTabs.h"
 #include "uExplorerSelectionInfo.h"
@@ -10,8 +11,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QStorageInfo>
-#include <QToolButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,8 @@ TEST_F(ExplorerSelectionInfo, ThreeImagesShowTheirCountAndTotalSize) {
     FExplorer->SetCurrentExplorerPath(ExplorerPath(FFolder.path(), EXPLORER_ITEM_FOLDER));
     const qint64 sizes[] = {1000, 2000, 3000};
     for (int i = 0; i < 3; ++i)
-        AddListItem(FFolder.path() + QStringLiteral("/%1.jpg").arg(i), EXPLORER_ITEM_IMAGE).FileSize = sizes[i];
+        AddListItem(FFolder.path() + QStringLiteral("/%1.jpg").arg(i), EXPLORER_ITEM_IMAGE).FileSize =
+            sizes[i];
     Select({0, 1, 2});
     // The summary follows the selection after its timer.
     ASSERT_TRUE(ProcessEventsUntil([this] { return Info().SelectedCount() == 3; }));
@@ -52,6 +54,9 @@ TEST_F(ExplorerSelectionInfo, ThreeImagesShowTheirCountAndTotalSize) {
     EXPECT_EQ(Text(Info().SizeLabel()), QStringLiteral("Size = ") + SizeInText(6000));
     EXPECT_EQ(Text(Info().TypeLabel()), QStringLiteral("<hidden>"));
     EXPECT_EQ(Info().SelectionKind(), EXPLORER_ITEM_IMAGE);
+    FExplorer->Frame().PcTasks->setCurrentIndex(TExplorerPanelTabs::TabInfo);
+    QCoreApplication::processEvents();
+    SaveScreenshot(*FExplorer, QStringLiteral("explorer-selection-info"));
 }
 
 TEST_F(ExplorerSelectionInfo, NothingSelectedOnThePersonList) {
@@ -150,7 +155,8 @@ TEST_F(ExplorerSelectionInfo, AnImageShowsTheExifTabAFolderHidesItAndTheSavedTab
     EXPECT_FALSE(tabs.isTabVisible(TExplorerPanelTabs::TabExif));
     EXPECT_EQ(tabs.currentIndex(), TExplorerPanelTabs::TabExplorer);
     // Falling back is no choice of the user's.
-    EXPECT_EQ(AppSettings().ReadInteger(ExplorerSettings::Section, QStringLiteral("LeftPanelTabIndex"), -1), 2);
+    EXPECT_EQ(AppSettings().ReadInteger(ExplorerSettings::Section, QStringLiteral("LeftPanelTabIndex"), -1),
+              2);
 
     Select({image});
     Info().DoSelectItem();

@@ -31,11 +31,13 @@ TEST(ExplorerSelectionRules, NameAndTypeTextByKind) {
         {"year", EXPLORER_ITEM_CALENDAR_YEAR, "Date\\2021", "Photos per 2021", "t"},
         {"month", EXPLORER_ITEM_CALENDAR_MONTH, "Date\\2021\\3", "Photos per Month:March, 2021", "t"},
         {"day", EXPLORER_ITEM_CALENDAR_DAY, "Date\\2021\\3\\7", "Photos per 7 Date:March, 2021", "t"},
-        {"collection", EXPLORER_ITEM_COLLECTION, "", "Collection", "Contains grouped photos from your collection"},
+        {"collection", EXPLORER_ITEM_COLLECTION, "", "Collection",
+         "Contains grouped photos from your collection"},
         {"collection folder", EXPLORER_ITEM_COLLECTION_DIRECTORY, "", "Browse collection",
          "Contains directories structure for your collection"},
         {"missed", EXPLORER_ITEM_COLLECTION_DELETED, "", "Missed items", "Missed items on your disk"},
-        {"duplicates", EXPLORER_ITEM_COLLECTION_DUPLICATES, "", "Duplicate items", "Duplicate items in your collection"},
+        {"duplicates", EXPLORER_ITEM_COLLECTION_DUPLICATES, "", "Duplicate items",
+         "Duplicate items in your collection"},
     };
     for (const TKindCase& c : cases) {
         const TSelectionTexts texts = SelectionKindTexts(c.Kind, "n", "t", c.Path, Mark);
@@ -49,7 +51,8 @@ TEST(ExplorerSelectionRules, EditorOnlyForOneImageAndClearOnlyOnTheEmptySelected
     input.Kind = EXPLORER_ITEM_IMAGE;
     input.PlaceType = EXPLORER_ITEM_FOLDER;
     for (int count : {0, 1, 2})
-        EXPECT_EQ(BottomBarState({EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FOLDER, count}).Editor, count == 1) << count;
+        EXPECT_EQ(BottomBarState({EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FOLDER, count}).Editor, count == 1)
+            << count;
     EXPECT_TRUE(BottomBarState({EXPLORER_ITEM_SHELF, EXPLORER_ITEM_SHELF, 0}).Clear);
     EXPECT_FALSE(BottomBarState({EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_SHELF, 1}).Clear);
     EXPECT_FALSE(BottomBarState({EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_FOLDER, 0}).Clear);
@@ -65,10 +68,11 @@ struct TPropertiesCase {
 
 TEST(ExplorerSelectionRules, PropertiesByKindAndCount) {
     const TPropertiesCase cases[] = {
-        {EXPLORER_ITEM_FOLDER, 0, true},  {EXPLORER_ITEM_MYCOMPUTER, 0, true}, {EXPLORER_ITEM_IMAGE, 0, false},
-        {EXPLORER_ITEM_IMAGE, 1, true},   {EXPLORER_ITEM_COMPUTER, 1, true},   {EXPLORER_ITEM_SHELF, 1, false},
-        {EXPLORER_ITEM_IMAGE, 3, true},   {EXPLORER_ITEM_DRIVE, 3, false},     {EXPLORER_ITEM_PERSON, 2, false},
-        {EXPLORER_ITEM_DEVICE_FILE, 2, true},
+        {EXPLORER_ITEM_FOLDER, 0, true},   {EXPLORER_ITEM_MYCOMPUTER, 0, true},
+        {EXPLORER_ITEM_IMAGE, 0, false},   {EXPLORER_ITEM_IMAGE, 1, true},
+        {EXPLORER_ITEM_COMPUTER, 1, true}, {EXPLORER_ITEM_SHELF, 1, false},
+        {EXPLORER_ITEM_IMAGE, 3, true},    {EXPLORER_ITEM_DRIVE, 3, false},
+        {EXPLORER_ITEM_PERSON, 2, false},  {EXPLORER_ITEM_DEVICE_FILE, 2, true},
     };
     for (const TPropertiesCase& c : cases)
         EXPECT_EQ(BottomBarState({c.Kind, EXPLORER_ITEM_FOLDER, c.Count}).Properties, c.Expected)
@@ -114,8 +118,8 @@ struct TEditCase {
 
 TEST(ExplorerSelectionRules, CopyCutAndDelete) {
     const TEditCase cases[] = {
-        {EXPLORER_ITEM_IMAGE, 0, false, false, false},  {EXPLORER_ITEM_IMAGE, 2, true, true, true},
-        {EXPLORER_ITEM_SHARE, 1, true, false, false},   {EXPLORER_ITEM_SEARCH, 1, true, true, false},
+        {EXPLORER_ITEM_IMAGE, 0, false, false, false},        {EXPLORER_ITEM_IMAGE, 2, true, true, true},
+        {EXPLORER_ITEM_SHARE, 1, true, false, false},         {EXPLORER_ITEM_SEARCH, 1, true, true, false},
         {EXPLORER_ITEM_DEVICE_STORAGE, 1, true, true, false}, {EXPLORER_ITEM_PERSON, 1, false, false, false},
         {EXPLORER_ITEM_DEVICE_FILE, 1, true, true, true},
     };
