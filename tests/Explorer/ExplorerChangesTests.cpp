@@ -464,8 +464,7 @@ TEST_F(ExplorerChanges, ASwitchedCollectionGivesTheNewContextAndReloadsTheTree) 
     EXPECT_NE(FExplorer->Context(), before);
     EXPECT_EQ(FExplorer->Context(), DBManagerInstance().DBContext());
     EXPECT_NE(tree->StateID(), treeState);
-    // The menu is asked for; registering the new collection with the list may ask once more.
-    EXPECT_GE(menus, 1);
+    EXPECT_EQ(menus, 1);
     EXPECT_EQ(refreshes, 1);
 }
 
