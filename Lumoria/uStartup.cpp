@@ -13,6 +13,7 @@
 #include "uExplorerFormRegistration.h"
 #include "uPropertiesFormRegistration.h"
 #include "uExplorerHooks.h"
+#include "uManagerExplorer.h"
 #include "uToolsFormRegistration.h"
 #include "uExplorerProvidersInit.h"
 #include "uFileAssociations.h"
@@ -168,6 +169,8 @@ void InitializeUnits() {
     RegisterExplorerProviders();
     // The home and network places take the program's names and icons.
     InstallExplorerHooks();
+    // Explorer windows can be opened from here on; the command line opens the first.
+    InstallExplorerManager();
     InstallPersonPreviewMaker();
     InstallDiscPathProcessor();
     InstallEncryptionServices();

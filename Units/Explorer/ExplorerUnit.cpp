@@ -15,8 +15,10 @@
 #include "uExplorerFormFrameHost.h"
 #include "uExplorerKeys.h"
 #include "uExplorerMouse.h"
+#include "uExplorerNavigation.h"
 #include "uExplorerNavigationCommands.h"
 #include "uExplorerPanelTabs.h"
+#include "uExplorerPlaces.h"
 #include "uExplorerSearch.h"
 #include "uExplorerSelectionInfo.h"
 #include "uExplorerToolBars.h"
@@ -109,6 +111,8 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
     FCollectionSwitcher = new TExplorerCollectionSwitcher(
         *this, *FToolBars, [] { return DBManagerInstance().DBContext(); }, FormInterfaces());
     FNavigation = new TExplorerNavigationCommands(*this);
+    FNavigator = new TExplorerNavigator(*this);
+    FExplorerPlaces = new TExplorerPlaces(*this);
     FChanges = new TExplorerChanges(*this);
     FMouse = new TExplorerMouse(*this);
     FKeys = new TExplorerKeys(*this, *FNavigation);
@@ -130,6 +134,8 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
 }
 
 TExplorerForm::~TExplorerForm() {
+    // Leaves the manager and the device events before its work stops.
+    FNavigator->FormDestroy();
     // The search and the selection's summary use the bars and the list.
     delete FSelectionInfo;
     FSelectionInfo = nullptr;
@@ -268,6 +274,10 @@ void TExplorerForm::FormCreate() {
 
     LoadItemSizeFromCollection();
     ApplyThumbnailSize();
+
+    FExplorerPlaces->FormCreate();
+    // Last: it registers the window and may open the last place.
+    FNavigator->FormCreate();
 }
 
 const std::vector<std::unique_ptr<TDatabaseInfo>>& TExplorerForm::Collections() const {
@@ -498,6 +508,7 @@ void TExplorerForm::SetPath(const QString& path) {
         FixFormPosition();
     }
     FCurrentPath.Path = path;
+    FNavigator->SetNewPath(path, false);
 }
 
 QImage TExplorerForm::GetSelectedThumbnail(int width, int height) {
@@ -541,23 +552,55 @@ void TExplorerForm::ApplyThumbnailSize() {
 }
 
 // Parts not in this window yet.
-void TExplorerForm::SetPathItem(Zarvik::TPathItem*) {}
-void TExplorerForm::SetNewPathW(const TExplorerPath&, bool) {}
-void TExplorerForm::SetStringPath(const QString&, bool) {}
-void TExplorerForm::SetFileToSelect(const QString&) {}
-void TExplorerForm::LoadLastPath() {}
-void TExplorerForm::NavigateToFile(const QString&) {}
+void TExplorerForm::SetPathItem(Zarvik::TPathItem* item) {
+    FNavigator->SetPathItem(item);
+}
+void TExplorerForm::SetNewPathW(const TExplorerPath& path, bool fromTree) {
+    FNavigator->SetNewPathW(path, fromTree);
+}
+void TExplorerForm::SetStringPath(const QString& path, bool fromTree) {
+    FNavigator->SetStringPath(path, fromTree);
+}
+void TExplorerForm::SetFileToSelect(const QString& fileName) {
+    FNavigator->SetFileToSelect(fileName);
+}
+void TExplorerForm::LoadLastPath() {
+    FNavigator->LoadLastPath();
+}
+void TExplorerForm::NavigateToFile(const QString& fileName) {
+    FNavigator->NavigateToFile(fileName);
+}
 void TExplorerForm::RemovePendingRefresh(const QString&) {}
-void TExplorerForm::SetStatusText(const QString&) {}
-void TExplorerForm::SetProgressMax(int) {}
-void TExplorerForm::SetProgressPosition(int) {}
-void TExplorerForm::SetProgressNormal() {}
-void TExplorerForm::SetProgressMarquee() {}
-void TExplorerForm::HideProgress() {}
-void TExplorerForm::ShowLoadingSign() {}
-void TExplorerForm::HideLoadingSign() {}
-void TExplorerForm::FinishLoading() {}
-void TExplorerForm::GoBackOrHome() {}
+void TExplorerForm::SetStatusText(const QString& text) {
+    FNavigator->SetStatusText(text);
+}
+void TExplorerForm::SetProgressMax(int maximum) {
+    FNavigator->SetProgressMax(maximum);
+}
+void TExplorerForm::SetProgressPosition(int position) {
+    FNavigator->SetProgressPosition(position);
+}
+void TExplorerForm::SetProgressNormal() {
+    FNavigator->SetProgressNormal();
+}
+void TExplorerForm::SetProgressMarquee() {
+    FNavigator->SetProgressMarquee();
+}
+void TExplorerForm::HideProgress() {
+    FNavigator->HideProgress();
+}
+void TExplorerForm::ShowLoadingSign() {
+    FNavigator->ShowLoadingSign();
+}
+void TExplorerForm::HideLoadingSign() {
+    FNavigator->HideLoadingSign();
+}
+void TExplorerForm::FinishLoading() {
+    FNavigator->FinishLoading();
+}
+void TExplorerForm::GoBackOrHome() {
+    FNavigator->GoBackOrHome();
+}
 void TExplorerForm::ShowPersonsHint(const QString&, const QString&) {}
 void TExplorerForm::DirectoryChanged(TWachDirectoryClass*, const TGUID& watchID, int,
                                      const TInfoCallBackDirectoryChangedArray& changes) {

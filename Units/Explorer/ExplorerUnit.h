@@ -35,7 +35,9 @@ class TExplorerFormFrameHost;
 class TExplorerKeys;
 class TExplorerMouse;
 class TExplorerNavigationCommands;
+class TExplorerNavigator;
 class TExplorerPanelTabs;
+class TExplorerPlaces;
 class TExplorerSearch;
 class TExplorerSelectionInfo;
 class TExplorerToolBars;
@@ -80,7 +82,7 @@ public:
     void SetCurrentExplorerPath(const TExplorerPath& path) { FCurrentPath = path; }
     void SetPath(const QString& path) override;
     QImage GetSelectedThumbnail(int width, int height) override;
-    // Navigation is a part of its own; until it is in, these open nothing.
+    // Navigation is a part of its own (TExplorerNavigator); these forward to it.
     void SetPathItem(Zarvik::TPathItem* item) override;
     void SetNewPathW(const TExplorerPath& path, bool fromTree) override;
     void SetStringPath(const QString& path, bool fromTree) override;
@@ -126,8 +128,7 @@ public:
     void ReSort() override {}
     void RemovePendingRefresh(const QString& fileName) override;
 
-    // IExplorerStatusTarget: the progress and the loading sign belong to navigation's part; until it
-    // is in they show nothing.
+    // IExplorerStatusTarget: the progress and the loading sign belong to navigation's part.
     void SetStatusText(const QString& text) override;
     void SetProgressMax(int maximum) override;
     void SetProgressPosition(int position) override;
@@ -199,6 +200,9 @@ public:
     TExplorerSearch& Search() { return *FSearch; }
     TExplorerSelectionInfo& SelectionInfo() { return *FSelectionInfo; }
     TExplorerPanelTabs& PanelTabs() { return *FPanelTabs; }
+    // Moving between places, the loading progress and the device events; the places menu and the tree.
+    TExplorerNavigator& Navigator() { return *FNavigator; }
+    TExplorerPlaces& Places() { return *FExplorerPlaces; }
     // The folder tree once it is made (null before); the window does not own it.
     TPathProvideTreeView* FolderTree() const;
     void SetFolderTree(TPathProvideTreeView* tree);
@@ -288,4 +292,6 @@ private:
     TExplorerPanelTabs* FPanelTabs = nullptr;
     TExplorerSearch* FSearch = nullptr;
     TExplorerSelectionInfo* FSelectionInfo = nullptr;
+    TExplorerNavigator* FNavigator = nullptr;
+    TExplorerPlaces* FExplorerPlaces = nullptr;
 };

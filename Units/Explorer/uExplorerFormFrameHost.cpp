@@ -3,6 +3,7 @@
 #include "ExplorerUnit.h"
 #include "uControlHelpers.h"
 #include "uDBListView.h"
+#include "uManagerExplorer.h"
 #include "uPathProvideTreeView.h"
 
 #include <QTimer>
@@ -18,6 +19,10 @@ QString TExplorerFormFrameHost::CurrentPlacePath() {
 QString TExplorerFormFrameHost::CollectionFileName() {
     const auto context = FForm.Context();
     return context ? context->FileName() : QString();
+}
+
+bool TExplorerFormFrameHost::ShowPrivate() {
+    return TManagerExplorer::Instance()->ShowPrivate();
 }
 
 void TExplorerFormFrameHost::ClearSelection() {

@@ -12,8 +12,8 @@ public:
     int CurrentPlaceType() override;
     QString CurrentPlacePath() override;
     QString CollectionFileName() override;
-    // The window manager's switch is not in this window yet: private pictures stay hidden.
-    bool ShowPrivate() override { return false; }
+    // The window manager's switch, shared by every explorer.
+    bool ShowPrivate() override;
     void ClearSelection() override;
     // The refresh link's command belongs to the item commands; until they are in nothing reloads.
     void RefreshPlace() override {}

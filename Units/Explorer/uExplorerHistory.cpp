@@ -98,6 +98,13 @@ void TStringsHistoryW::UpdateLastFileForCurrentState(const QString& fileName) {
         FItems[size_t(FPosition)].FocusedItem = fileName;
 }
 
+void TStringsHistoryW::SetPosition(int index) {
+    if (index < 0 || index >= Count())
+        throw EInvalidOperation(QStringLiteral("History index out of range"));
+    FPosition = index;
+    Changed();
+}
+
 void TStringsHistoryW::Changed() {
     if (FOnChange)
         FOnChange(this);
@@ -116,13 +123,16 @@ TLoadPathList::TLoadPathList(IThreadStateOwner* owner, const TGUID& state, TArEx
 
 void TLoadPathList::Execute() {
     Zarvik::TPathItemCollection items;
-    for (const TExplorerPath& path : FPaths) {
+    for (size_t index = 0; index < FPaths.size(); ++index) {
         if (IsTerminated())
             return;
-        std::unique_ptr<Zarvik::TPathItem> item = Zarvik::PathProviderManager().CreatePathItem(path.Path);
+        std::unique_ptr<Zarvik::TPathItem> item =
+            Zarvik::PathProviderManager().CreatePathItem(FPaths[index].Path);
         if (!item)
             continue;
         item->LoadImage(Zarvik::PATH_LOAD_FOR_IMAGE_LIST, HistoryIconSize);
+        // Skipped paths break the order: the item names its entry.
+        item->SetTag(int(index));
         items.Add(std::move(item));
     }
     SynchronizeEx([this, &items] {

@@ -37,6 +37,8 @@ public:
     // -1 while empty.
     int Position() const { return FPosition; }
     void SetOnChange(TChangeEvent event) { FOnChange = std::move(event); }
+    // A jump to the entry (a choice in a drop-down); raises EInvalidOperation out of range. OnChange follows.
+    void SetPosition(int index);
     // The current entry remembers the file; nothing for an empty history.
     void UpdateLastFileForCurrentState(const QString& fileName);
 
@@ -50,7 +52,8 @@ private:
 
 // Resolves paths to items with 16-pixel pictures on its own thread and hands them, inside one
 // synchronised call that runs only while its window shows the state it was made for, to `deliver`.
-// Paths no provider accepts are skipped; the path array is passed whole. Frees itself when done; the
+// Paths no provider accepts are skipped; the path array is passed whole, and each item's Tag is the
+// index of its path in it. Frees itself when done; the
 // items are freed after the call in every case.
 class TLoadPathList : public TThreadEx {
 public:

@@ -7,6 +7,7 @@
 #include "uDBManager.h"
 #include "uExceptions.h"
 #include "uExplorerHistory.h"
+#include "uExplorerNavigation.h"
 #include "uExplorerManager.h"
 #include "uIconUtils.h"
 #include "uLogger.h"
@@ -97,17 +98,7 @@ void TExplorerNavigationCommands::SetUpEnabled(bool enabled) {
 }
 
 void TExplorerNavigationCommands::OpenInNewWindow1Click() {
-    const std::shared_ptr<IExplorerManager> manager = ExplorerManager();
-    if (!manager)
-        return;
-    const std::shared_ptr<IExplorerForm> explorer = manager->NewExplorer(false);
-    if (!explorer)
-        return;
-    if (auto* window = dynamic_cast<TCustomExplorerForm*>(explorer.get()))
-        window->SetNewPathW(FForm.CurrentPath(), false);
-    else
-        explorer->SetPath(FForm.CurrentPath().Path);
-    explorer->Show();
+    FForm.Navigator().OpenItemInNewWindow(FForm.CurrentPath().Path, FForm.CurrentPath().PType);
 }
 
 void TExplorerNavigationCommands::Refresh2Click() {

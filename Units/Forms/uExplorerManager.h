@@ -10,6 +10,10 @@
 
 #include <memory>
 
+namespace Zarvik {
+class TPathItem;
+}
+
 // An explorer window; Show and RestoreFromMinimized come from IFormInterface.
 class IExplorerForm : public virtual IFormInterface {
 public:
@@ -19,6 +23,22 @@ public:
     virtual void LoadLastPath() = 0;
     // Opens the folder of the file with the file selected.
     virtual void NavigateToFile(const QString& fileName) = 0;
+    // The explorer window answers these; a window that cannot steer its place ignores them.
+    // The place of the item (its class decides how); the window does not keep the item.
+    virtual void SetPathItem(Zarvik::TPathItem* item) { Q_UNUSED(item); }
+    // The place of that path and explorer path type.
+    virtual void SetNewPathW(const QString& path, int pathType) {
+        Q_UNUSED(path);
+        Q_UNUSED(pathType);
+    }
+    // A path typed as text; quiet keeps a missing folder from being reported.
+    virtual void SetStringPath(const QString& path, bool quiet) {
+        Q_UNUSED(path);
+        Q_UNUSED(quiet);
+    }
+    // The file is selected once the next place lists it.
+    virtual void SetFileToSelect(const QString& fileName) { Q_UNUSED(fileName); }
+    virtual QString GetCurrentPath() { return {}; }
 };
 
 class IExplorerManager {
@@ -29,7 +49,13 @@ public:
     virtual std::shared_ptr<IExplorerForm> NewExplorer(bool goToLastPath) = 0;
     // Whether the window is one of the manager's explorers now (workers deliver to it only then). A
     // manager that tracks no windows answers false.
-    virtual bool IsExplorer(const QObject* form) { return false; }
+    virtual bool IsExplorer(const QObject* form) {
+        Q_UNUSED(form);
+        return false;
+    }
+    // Whether private photos are shown, one switch for every explorer window of the process.
+    virtual bool ShowPrivate() const { return false; }
+    virtual void SetShowPrivate(bool value) { Q_UNUSED(value); }
 };
 
 // Start-up, once (tests also reset it with nullptr).

@@ -1,3 +1,4 @@
+#include "ExplorerManagerTestSupport.h"
 #include "ExplorerReactionsSupport.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uDBClasses.h"
@@ -142,30 +143,14 @@ TEST_F(ExplorerNavigation, TheShelfRefreshAndImageLocationCommands) {
                                              QStringLiteral("SetNewPathW %1 0 0").arg(folder)}));
 }
 
-// A window manager that hands out windows which only write down what they are told.
-class TRecordingManager : public IExplorerManager {
-public:
-    struct TWindow : IExplorerForm {
-        QStringList* Log;
-        explicit TWindow(QStringList* log) : Log(log) {}
-        void Show() override { Log->append(QStringLiteral("Show")); }
-        void RestoreFromMinimized() override {}
-        void SetPath(const QString& path) override { Log->append(QStringLiteral("SetPath ") + path); }
-        void LoadLastPath() override {}
-        void NavigateToFile(const QString&) override {}
-    };
-    std::shared_ptr<IExplorerForm> NewExplorer(bool) override { return std::make_shared<TWindow>(&Log); }
-    QStringList Log;
-};
-
 TEST_F(ExplorerNavigation, OpenInNewWindowShowsTheCurrentPlaceThereAndThisOneStays) {
     Open();
-    auto manager = std::make_shared<TRecordingManager>();
+    auto manager = std::make_shared<TLoggingExplorerManager>();
     SetExplorerManager(manager);
     FExplorer->SetCurrentExplorerPath(ExplorerPath(QStringLiteral("/pictures"), 0));
     Navigation().OpenInNewWindow1Click();
     SetExplorerManager(nullptr);
-    EXPECT_EQ(manager->Log, (QStringList{QStringLiteral("SetPath /pictures"), QStringLiteral("Show")}));
+    EXPECT_EQ(manager->Log, (QStringList{QStringLiteral("SetNewPathW /pictures 0"), QStringLiteral("Show")}));
     EXPECT_TRUE(FExplorer->Calls.isEmpty());
 }
 
