@@ -458,7 +458,7 @@ void TExplorerNavigator::SetNewPathW(const TExplorerPath& target, bool quiet) {
     StartLoader(folder, mask, loaderType);
 
     // The tree follows unless the move came from it (or a search went back to its folder).
-    if (!quiet && FForm.Frame().PcTasks->currentIndex() == 0 && FForm.Frame().PcTasks->isVisible())
+    if (!quiet && FForm.Frame().PcTasks->currentIndex() == 0)
         FForm.Places().FollowCurrentPlace();
 
     // Going up later selects the folder just left.

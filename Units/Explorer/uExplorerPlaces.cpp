@@ -224,8 +224,12 @@ TPathProvideTreeView* TExplorerPlaces::GetFolderTree() {
     QWidget* sheet = FForm.Frame().TsExplorer;
     auto* tree = new TPathProvideTreeView(sheet);
     tree->setObjectName(QStringLiteral("TreeView"));
-    if (auto* column = qobject_cast<QVBoxLayout*>(sheet->layout()))
+    if (auto* column = qobject_cast<QVBoxLayout*>(sheet->layout())) {
+        // The tree fills the sheet in place of its stretch.
+        if (column->count() > 0 && column->itemAt(0)->spacerItem())
+            delete column->takeAt(0);
         column->insertWidget(0, tree, 1);
+    }
     tree->SetPopupMenu(FForm.ToolBars().Menu(QStringLiteral("PmTreeView")));
     connect(tree, &TPathProvideTreeView::OnSelectPathItem, this,
             [this](QObject*, Zarvik::TPathItem* item) { FForm.SetPathItem(item); });

@@ -180,65 +180,6 @@ TEST(ExplorerPathStrings, ItemsAreRoutedByTheirClass) {
     EXPECT_EQ(NavigationTypeOfItem(file), -1);
 }
 
-// ---- The manager ----
-
-TEST(ExplorerManager, KeepsAWindowOnceAndIgnoresUnknownOnes) {
-    TManagerExplorer manager;
-    const TFormPtr<TExplorerForm> first(CreateForm<TExplorerForm>());
-    const TFormPtr<TExplorerForm> second(CreateForm<TExplorerForm>());
-    manager.AddExplorer(first.get());
-    manager.AddExplorer(first.get());
-    manager.AddExplorer(nullptr);
-    EXPECT_EQ(manager.ExplorerCount(), 1);
-    manager.RemoveExplorer(second.get());
-    EXPECT_EQ(manager.ExplorerCount(), 1);
-    EXPECT_TRUE(manager.IsExplorer(first.get()));
-    EXPECT_FALSE(manager.IsExplorer(second.get()));
-    manager.RemoveExplorer(first.get());
-    EXPECT_EQ(manager.ExplorerCount(), 0);
-}
-
-TEST(ExplorerManager, KnowsNoNullNoOtherWindowAndNoDestroyedOne) {
-    TManagerExplorer manager;
-    TFormPtr<TExplorerForm> window(CreateForm<TExplorerForm>());
-    const QObject* former = window.get();
-    manager.AddExplorer(window.get());
-    const TFormPtr<TRecordingExplorerWindow> other(CreateForm<TRecordingExplorerWindow>());
-    EXPECT_FALSE(manager.IsExplorer(nullptr));
-    EXPECT_FALSE(manager.IsExplorer(other.get()));
-    // The process's manager registers every window itself and lets it go on destruction.
-    EXPECT_TRUE(TManagerExplorer::Instance()->IsExplorer(former));
-    window.reset();
-    EXPECT_FALSE(manager.IsExplorer(former));
-    EXPECT_FALSE(TManagerExplorer::Instance()->IsExplorer(former));
-    EXPECT_EQ(manager.ExplorerCount(), 0);
-}
-
-TEST(ExplorerManager, ShowPrivateIsOneSwitchForEveryWindow) {
-    InstallExplorerManager();
-    const TFormPtr<TExplorerForm> first(CreateForm<TExplorerForm>());
-    const TFormPtr<TExplorerForm> second(CreateForm<TExplorerForm>());
-    TExplorerFormFrameHost firstHost(*first);
-    TExplorerFormFrameHost secondHost(*second);
-    EXPECT_FALSE(firstHost.ShowPrivate());
-    ExplorerManager()->SetShowPrivate(true);
-    EXPECT_TRUE(firstHost.ShowPrivate());
-    EXPECT_TRUE(secondHost.ShowPrivate());
-    TManagerExplorer::Instance()->SetShowPrivate(false);
-    EXPECT_FALSE(secondHost.ShowPrivate());
-    SetExplorerManager(nullptr);
-}
-
-TEST(ExplorerManager, NewExplorerMakesAnUnshownExplorerWindow) {
-    const std::shared_ptr<IExplorerForm> explorer = TManagerExplorer::Instance()->NewExplorer(false);
-    auto* window = dynamic_cast<TExplorerForm*>(explorer.get());
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("VA Dodozozi"));
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(TManagerExplorer::Instance()->IsExplorer(window));
-    delete window;
-}
-
 // ---- A window navigating ----
 
 // Writes down the device registrations the windows make.
@@ -318,6 +259,68 @@ protected:
     std::shared_ptr<TRecordingEventManager> FEvents = std::make_shared<TRecordingEventManager>();
     TFormPtr<TExplorerForm> FExplorer;
 };
+
+// ---- The manager ----
+
+// Windows on a test collection, as the navigation tests have them.
+class ExplorerManagerWindows : public ExplorerNavigatorWindow {};
+
+TEST_F(ExplorerManagerWindows, KeepsAWindowOnceAndIgnoresUnknownOnes) {
+    TManagerExplorer manager;
+    const TFormPtr<TExplorerForm> first(CreateForm<TExplorerForm>());
+    const TFormPtr<TExplorerForm> second(CreateForm<TExplorerForm>());
+    manager.AddExplorer(first.get());
+    manager.AddExplorer(first.get());
+    manager.AddExplorer(nullptr);
+    EXPECT_EQ(manager.ExplorerCount(), 1);
+    manager.RemoveExplorer(second.get());
+    EXPECT_EQ(manager.ExplorerCount(), 1);
+    EXPECT_TRUE(manager.IsExplorer(first.get()));
+    EXPECT_FALSE(manager.IsExplorer(second.get()));
+    manager.RemoveExplorer(first.get());
+    EXPECT_EQ(manager.ExplorerCount(), 0);
+}
+
+TEST_F(ExplorerManagerWindows, KnowsNoNullNoOtherWindowAndNoDestroyedOne) {
+    TManagerExplorer manager;
+    TFormPtr<TExplorerForm> window(CreateForm<TExplorerForm>());
+    const QObject* former = window.get();
+    manager.AddExplorer(window.get());
+    const TFormPtr<TRecordingExplorerWindow> other(CreateForm<TRecordingExplorerWindow>());
+    EXPECT_FALSE(manager.IsExplorer(nullptr));
+    EXPECT_FALSE(manager.IsExplorer(other.get()));
+    // The process's manager registers every window itself and lets it go on destruction.
+    EXPECT_TRUE(TManagerExplorer::Instance()->IsExplorer(former));
+    window.reset();
+    EXPECT_FALSE(manager.IsExplorer(former));
+    EXPECT_FALSE(TManagerExplorer::Instance()->IsExplorer(former));
+    EXPECT_EQ(manager.ExplorerCount(), 0);
+}
+
+TEST_F(ExplorerManagerWindows, ShowPrivateIsOneSwitchForEveryWindow) {
+    InstallExplorerManager();
+    const TFormPtr<TExplorerForm> first(CreateForm<TExplorerForm>());
+    const TFormPtr<TExplorerForm> second(CreateForm<TExplorerForm>());
+    TExplorerFormFrameHost firstHost(*first);
+    TExplorerFormFrameHost secondHost(*second);
+    EXPECT_FALSE(firstHost.ShowPrivate());
+    ExplorerManager()->SetShowPrivate(true);
+    EXPECT_TRUE(firstHost.ShowPrivate());
+    EXPECT_TRUE(secondHost.ShowPrivate());
+    TManagerExplorer::Instance()->SetShowPrivate(false);
+    EXPECT_FALSE(secondHost.ShowPrivate());
+    SetExplorerManager(nullptr);
+}
+
+TEST_F(ExplorerManagerWindows, NewExplorerMakesAnUnshownExplorerWindow) {
+    const std::shared_ptr<IExplorerForm> explorer = TManagerExplorer::Instance()->NewExplorer(false);
+    auto* window = dynamic_cast<TExplorerForm*>(explorer.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("VA Dodozozi"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(TManagerExplorer::Instance()->IsExplorer(window));
+    delete window;
+}
 
 TEST_F(ExplorerNavigatorWindow, TheSamePlaceTwiceIsOneEntryAnotherTypeOrLetterCaseAnother) {
     const QString upper = Folder(QStringLiteral("Trip"));
@@ -687,6 +690,9 @@ TEST_F(ExplorerNavigatorWindow, SixColouredPicturesShowAtTheCentresOfTheirCells)
         EXPECT_TRUE(ProcessEventsUntil([&] { return near(colourAtCentre(row), colours[colour]); }))
             << "row " << row << " shows " << colourAtCentre(row).name().toStdString();
     }
+    // The folder tree on the first tab followed the place.
+    ASSERT_NE(FExplorer->FolderTree(), nullptr);
+    EXPECT_GT(FExplorer->FolderTree()->height(), FExplorer->Frame().TsExplorer->height() / 2);
     SaveScreenshot(*FExplorer, QStringLiteral("explorer-main"));
 }
 
