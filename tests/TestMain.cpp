@@ -29,6 +29,10 @@ extern "C" const char* __asan_default_options() {
 #include "uMessageBoxService.h"
 #define LUMORIA_TEST_QUESTIONS
 #endif
+#if __has_include("uDBThreadManager.h")
+#include "uDBThreadManager.h"
+#define LUMORIA_TEST_WORKERS
+#endif
 
 namespace {
 
@@ -58,6 +62,16 @@ void GuardQuestions() {
 void GuardQuestions() {}
 #endif
 
+#if defined(LUMORIA_TEST_WORKERS)
+// Workers a window started may still be busy when the last test ends; the program waits for them before
+// it quits, and so do the tests, so none runs on while the application object goes.
+void WaitForWorkers() {
+    DBThreadManager().WaitForAllThreads(30000);
+}
+#else
+void WaitForWorkers() {}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -67,5 +81,6 @@ int main(int argc, char** argv) {
     TTestApplication app(argc, argv);
     GuardQuestions();
     const int result = RUN_ALL_TESTS();
+    WaitForWorkers();
     return sandbox.Finish(result);
 }
