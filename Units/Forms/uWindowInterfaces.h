@@ -168,6 +168,11 @@ public:
 class IShareForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{2DF99576-6806-4735-90C9-434F2248B1A9}")};
+    // Shows the sharing of copies of the items for the owner. Windows that only stand in for it keep
+    // this default, which raises Exception.
+    virtual void Execute(TDBForm* /*owner*/, const TMediaItemCollection& /*items*/) {
+        throw Exception(QStringLiteral("Execute is not supported by this window"));
+    }
 };
 
 class IShareLinkForm : public virtual IFormInterface {

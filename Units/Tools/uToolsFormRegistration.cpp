@@ -1,9 +1,11 @@
 #include "uToolsFormRegistration.h"
 
 #include "Options.h"
+#include "UnitFileRenamerForm.h"
 #include "UnitJPEGOptions.h"
 #include "UnitSizeResizerForm.h"
 #include "uAbout.h"
+#include "uCommandSeams.h"
 #include "uFormSteganography.h"
 #include "uPrintForm.h"
 
@@ -14,4 +16,5 @@ void RegisterToolsFormInterfaces(TFormInterfaces& registry) {
     registry.RegisterFormInterface<IAboutForm, TAboutForm>();
     registry.RegisterFormInterface<ISteganographyForm, TFormSteganography>();
     SetPrintWindows(CreatePrintWindows());
+    SetFastRenameFilesHandler(&FastRenameFiles);
 }
