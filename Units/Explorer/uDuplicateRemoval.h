@@ -1,0 +1,90 @@
+#pragma once
+// Removing duplicates from the collection's duplicates place: for every set of folders holding copies
+// of one image the user says once which folder's copies stay; one copy per image stays, the others'
+// information is merged into its record, their files go to the trash and their records are marked
+// deleted. The decisions and the plan (PlanDuplicateRemoval) are pure over the items, a folder chooser
+// and a file test; TDuplicateRemoval asks, confirms and carries the plan out. GUI thread.
+
+#include "uMediaItem.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class IDBContext;
+class IFileOperationUI;
+class TDBForm;
+
+// One decision: the folders (without trailing "/") copies of one image were found in, and the one
+// whose copies stay.
+struct TUserDuplicateChoose {
+    QStringList Directories;
+    QString Selected;
+    QStringList Reserved; // stays empty
+};
+
+// One image whose records are merged: the copies whose information goes into the target.
+struct TMergeInfo {
+    std::vector<std::unique_ptr<TMediaItem>> Items;
+    std::unique_ptr<TMediaItem> Target;
+};
+
+struct TDuplicatePlan {
+    bool Cancelled = false; // a folder question was cancelled: nothing is to change
+    std::vector<TUserDuplicateChoose> Decisions;
+    std::vector<std::unique_ptr<TMediaItem>> Keep;
+    std::vector<std::unique_ptr<TMediaItem>> Delete;
+    std::vector<TMergeInfo> Merges;
+    int ChosenTargets = 0;         // targets chosen among the group rather than by a decision
+    qint64 ChosenTargetsSize = 0;  // their file sizes
+
+    bool Empty() const { return Delete.empty() && Merges.empty(); }
+    int MergeItemCount() const;
+};
+
+// The folder of a file: everything before the last "/", compared exactly.
+QString DuplicateFolderOf(const QString& fileName);
+// Asked with the folders of one image; the folder whose copies stay, "" to cancel.
+using TDuplicateFolderChooser = std::function<QString(const QStringList& folders)>;
+using TDuplicateFileExists = std::function<bool(const QString& fileName)>;
+// The decisions (asking where needed) and the plan. Items are grouped by ImageHash.
+TDuplicatePlan PlanDuplicateRemoval(const TMediaItemCollection& items, const TDuplicateFolderChooser& choose,
+                                    const TDuplicateFileExists& exists);
+
+// What carrying a plan out deletes and marks: files (existing, each once, never a kept target's) and
+// record IDs (each once, never a target's).
+struct TDuplicateActions {
+    QStringList Files;
+    QList<qint32> IDs;
+};
+TDuplicateActions DuplicateActions(const TDuplicatePlan& plan, const TDuplicateFileExists& exists);
+
+// The confirmation: "{0} duplicates ({1}) … {2} original items ({3}) …" filled from the plan.
+QString DuplicateQuestion(const QString& translatedFormat, const TDuplicatePlan& plan);
+
+class TDuplicateRemoval {
+public:
+    static inline const QString QuestionFormat = QStringLiteral(
+        "Do you really want to delete {0} duplicates ({1}) to recycle bin? {2} original items ({3}) will remain on "
+        "your drive!");
+    static inline const QString ImpossibleText = QStringLiteral(
+        "Automatically removing of duplicates is impossible. Please try to remove the duplicates manually!");
+
+    TDuplicateRemoval(TDBForm& form, std::shared_ptr<IDBContext> context);
+    // The whole removal for the items; the window is shaded throughout.
+    void Execute(const TMediaItemCollection& items);
+
+    // Seams: the file test and the trash's asking side (silent by default).
+    TDuplicateFileExists FileExists;
+    std::function<std::shared_ptr<IFileOperationUI>()> FileOperationUI;
+
+private:
+    QString ChooseFolder(const QStringList& folders);
+    void Carry(const TDuplicatePlan& plan);
+
+    TDBForm& FForm;
+    std::shared_ptr<IDBContext> FContext;
+};
