@@ -13,12 +13,16 @@
 #include "uExplorerChanges.h"
 #include "uExplorerCollections.h"
 #include "uExplorerFormFrameHost.h"
+#include "uExplorerInfoTabs.h"
 #include "uExplorerKeys.h"
+#include "uExplorerListCommands.h"
+#include "uExplorerListMenus.h"
 #include "uExplorerMouse.h"
 #include "uExplorerNavigation.h"
 #include "uExplorerNavigationCommands.h"
 #include "uExplorerPanelTabs.h"
 #include "uExplorerPlaces.h"
+#include "uExplorerPreviewTab.h"
 #include "uExplorerSearch.h"
 #include "uExplorerSelectionInfo.h"
 #include "uExplorerToolBars.h"
@@ -122,6 +126,10 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
         QWidget* focus = QApplication::focusWidget();
         return focus && focus != FFrame.ElvMain && FFrame.ElvMain->isAncestorOf(focus);
     };
+    FListMenus = new TExplorerListMenus(*this);
+    FListCommands = new TExplorerListCommands(*this, *FListMenus);
+    FPreviewTab = new TExplorerPreviewTab(*this);
+    FInfoTabs = new TExplorerInfoTabs(*this);
     FHistory.SetOnChange([this](TStringsHistoryW*) { FNavigation->HistoryChanged(); });
     connect(FFrame.WlGoToShelf, &Zarvik::TWebLink::OnClick, FNavigation,
             &TExplorerNavigationCommands::WlGoToShelfClick);

@@ -32,12 +32,16 @@ class TDatabaseInfo;
 class TExplorerChanges;
 class TExplorerCollectionSwitcher;
 class TExplorerFormFrameHost;
+class TExplorerInfoTabs;
 class TExplorerKeys;
+class TExplorerListCommands;
+class TExplorerListMenus;
 class TExplorerMouse;
 class TExplorerNavigationCommands;
 class TExplorerNavigator;
 class TExplorerPanelTabs;
 class TExplorerPlaces;
+class TExplorerPreviewTab;
 class TExplorerSearch;
 class TExplorerSelectionInfo;
 class TExplorerToolBars;
@@ -195,6 +199,11 @@ public:
     TExplorerNavigationCommands& Navigation() { return *FNavigation; }
     TExplorerKeys& Keys() { return *FKeys; }
     TExplorerMouse& Mouse() { return *FMouse; }
+    // The list's menus and item commands, the preview tab and the pieces of the Info and Search tabs.
+    TExplorerListMenus& ListMenus() { return *FListMenus; }
+    TExplorerListCommands& ListCommands() { return *FListCommands; }
+    TExplorerPreviewTab& PreviewTab() { return *FPreviewTab; }
+    TExplorerInfoTabs& InfoTabs() { return *FInfoTabs; }
     TStringsHistoryW& History() { return FHistory; }
     // The search, the selection's summary and the panels' tabs.
     TExplorerSearch& Search() { return *FSearch; }
@@ -294,4 +303,8 @@ private:
     TExplorerSelectionInfo* FSelectionInfo = nullptr;
     TExplorerNavigator* FNavigator = nullptr;
     TExplorerPlaces* FExplorerPlaces = nullptr;
+    TExplorerListMenus* FListMenus = nullptr;
+    TExplorerListCommands* FListCommands = nullptr;
+    TExplorerPreviewTab* FPreviewTab = nullptr;
+    TExplorerInfoTabs* FInfoTabs = nullptr;
 };

@@ -1,0 +1,208 @@
+#include "ExplorerReactionsSupport.h"
+#include "uExplorerPreviewTab.h"
+#include "uExplorerToolBars.h"
+
+#include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A preview that keeps what it is given.
+class TTestViewer : public IImageViewer {
+public:
+    QObject* GetObject() override { return nullptr; }
+    void UpdateFaces(const QString&, const TFaceDetectionResult*) override {}
+    void AttachTo(TDBForm*, QWidget* parent, int, int) override { Parent = parent; }
+    void LoadFiles(std::unique_ptr<TMediaItemCollection> items) override {
+        Text.clear();
+        Item = items->Count() ? items->Items(std::max(0, items->CurrentIndex())).Copy() : nullptr;
+        ++Loads;
+    }
+    void LoadPreviousFile() override { ++Previous; }
+    void LoadNextFile() override { ++Next; }
+    void ResizeTo(int width, int height) override { Size = QSize(width, height); }
+    void SetStaticImage(QImage, int, int, int, double, std::shared_ptr<IExifInfo>) override {}
+    void SetAnimatedImage(std::unique_ptr<TGraphic>, int, int, int, double, std::shared_ptr<IExifInfo>) override {}
+    void FailedToLoadImage(const QString&) override {}
+    void ZoomOut() override {}
+    void ZoomIn() override {}
+    void RotateCW() override {}
+    void RotateCCW() override {}
+    void SetFaceDetectionControls(QWidget*, QWidget*, QWidget*) override {}
+    void FinishDetectingFaces() override {}
+    void HighlightPerson(int) override {}
+    void ResetPersonHighlight() override {}
+    void StartPersonSelection() override {}
+    void StopPersonSelection() override {}
+    void UpdateFaceDetectionControls() override {}
+    void UpdateAvatar(int) override {}
+    int GetWidth() const override { return Size.width(); }
+    int GetHeight() const override { return Size.height(); }
+    int GetTop() const override { return 2; }
+    int GetLeft() const override { return 2; }
+    TGUID GetActiveRequestID() const override { return {}; }
+    const TMediaItem& GetItem() const override { return Item ? *Item : Empty; }
+    QImage GetDisplayBitmap() const override { return {}; }
+    QString GetFileName() const override { return Item ? Item->FileName : QString(); }
+    bool GetIsAnimatedImage() const override { return false; }
+    QString GetText() const override { return Text; }
+    void SetText(const QString& text) override {
+        Text = text;
+        Item.reset();
+    }
+    bool GetShowInfo() const override { return false; }
+    void SetShowInfo(bool) override {}
+    void SetOnImageChanged(TImageChangedEvent event) override { OnChanged = std::move(event); }
+    TImageChangedEvent GetOnImageChanged() const override { return OnChanged; }
+    void SetOnNextImage(TImageViewerNotify) override {}
+    TImageViewerNotify GetOnNextImage() const override { return {}; }
+    void SetOnPreviousImage(TImageViewerNotify) override {}
+    TImageViewerNotify GetOnPreviousImage() const override { return {}; }
+    void SetOnImageDblClick(TImageViewerNotify) override {}
+    TImageViewerNotify GetOnImageDblClick() const override { return {}; }
+    void SetOnPersonsFound(TPersonsFoundEvent) override {}
+    TPersonsFoundEvent GetOnPersonsFound() const override { return {}; }
+    void SetOnStopPersonSelection(TImageViewerNotify) override {}
+    TImageViewerNotify GetOnStopPersonSelection() const override { return {}; }
+    void SetOnUpdateButtonsState(TUpdateButtonsStateEvent) override {}
+    TUpdateButtonsStateEvent GetOnUpdateButtonsState() const override { return {}; }
+
+    QWidget* Parent = nullptr;
+    std::unique_ptr<TMediaItem> Item;
+    TMediaItem Empty;
+    QString Text;
+    QSize Size;
+    int Loads = 0;
+    int Previous = 0;
+    int Next = 0;
+    TImageChangedEvent OnChanged;
+};
+
+TEST(PreviewRules, RatableAndRatingPicture) {
+    struct TCase {
+        bool Portable;
+        qint32 ID;
+        bool ReadOnly;
+        bool Device;
+        bool Ratable;
+    } cases[] = {{true, 0, false, false, false}, {true, 3, false, false, true}, {false, 0, false, false, true},
+                 {false, 3, true, false, false}, {false, 3, false, true, false}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(PreviewItemRatable(c.Portable, c.ID, c.ReadOnly, c.Device), c.Ratable) << c.Portable << c.ID;
+    EXPECT_EQ(PreviewRatingImageIndex(4), 4);
+    EXPECT_EQ(PreviewRatingImageIndex(-30), 9);
+}
+
+class ExplorerPreviewTab : public TExplorerReactionsTest {
+protected:
+    void SetUp() override {
+        TExplorerReactionsTest::SetUp();
+        SetImageViewerFactory([this] {
+            auto viewer = std::make_shared<TTestViewer>();
+            FViewer = viewer.get();
+            return viewer;
+        });
+    }
+    void TearDown() override {
+        SetImageViewerFactory({});
+        TExplorerReactionsTest::TearDown();
+    }
+    void OpenWithItems() {
+        Open();
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+            MakeImage(QString::fromUtf8(name));
+            AddListItem(Path(QString::fromUtf8(name)), EXPLORER_ITEM_IMAGE);
+        }
+    }
+    TExplorerPreviewTab& Tab() { return FExplorer->PreviewTab(); }
+
+    TTestViewer* FViewer = nullptr;
+};
+
+TEST_F(ExplorerPreviewTab, WithoutASelectionTheTabAsksForOne) {
+    OpenWithItems();
+    Tab().ShowPreviewTab();
+    ASSERT_NE(FViewer, nullptr);
+    EXPECT_EQ(Tab().ShownText(), TExplorerPreviewTab::SelectText);
+    Select({1});
+    Tab().ShowPreviewTab();
+    EXPECT_TRUE(Tab().ShownText().isEmpty());
+    EXPECT_EQ(FViewer->GetFileName(), Path(QStringLiteral("b.jpg")));
+}
+
+TEST_F(ExplorerPreviewTab, WithoutAViewerTheTextShowsOnALabelAndTheToolBarHides) {
+    SetImageViewerFactory({});
+    OpenWithItems();
+    Tab().ShowPreviewTab();
+    EXPECT_EQ(Tab().Preview(), nullptr);
+    EXPECT_EQ(Tab().ShownText(), TExplorerPreviewTab::SelectText);
+    EXPECT_TRUE(FExplorer->ToolBars().ToolBarPreview()->isHidden());
+}
+
+TEST_F(ExplorerPreviewTab, NextOnTheLastOfOneSelectedSelectsTheFirst) {
+    OpenWithItems();
+    Tab().CreatePreview();
+    Select({2});
+    Tab().TbPreviewNextClick();
+    EXPECT_EQ(SelectedRows(), QList<int>{0});
+    Tab().TbPreviewPreviousClick();
+    EXPECT_EQ(SelectedRows(), QList<int>{2});
+    Select({});
+    Tab().TbPreviewPreviousClick();
+    EXPECT_EQ(SelectedRows(), QList<int>{2});
+    Select({0, 1});
+    Tab().TbPreviewNextClick();
+    EXPECT_EQ(FViewer->Next, 1);
+    EXPECT_EQ(SelectedRows(), (QList<int>{0, 1}));
+}
+
+TEST_F(ExplorerPreviewTab, ALatePersonLookupIsDropped) {
+    OpenWithItems();
+    Select({0});
+    Tab().ShowPreviewTab();
+    QStringList built;
+    QObject::connect(&Tab(), &TExplorerPreviewTab::PersonsStripBuilt,
+                     [&](const QString& file) { built << file; });
+    // A lookup for b answers while a shows: dropped.
+    Tab().PersonsFound(Path(QStringLiteral("b.jpg")), {7});
+    ASSERT_TRUE(ProcessEventsUntil([this] { return FExplorer->ThreadCount() == 0; }));
+    EXPECT_TRUE(built.isEmpty());
+    Tab().PersonsFound(Path(QStringLiteral("a.jpg")), {7});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !built.isEmpty(); }));
+    EXPECT_EQ(built, QStringList{Path(QStringLiteral("a.jpg"))});
+    EXPECT_NE(Tab().PersonsStrip()->findChild<QLabel*>(QStringLiteral("LbPersonsOnPhoto")), nullptr);
+}
+
+TEST_F(ExplorerPreviewTab, NoPersonsOffersToSelectOneUnlessTheStripHidesItself) {
+    OpenWithItems();
+    Select({0});
+    Tab().ShowPreviewTab();
+    Tab().PersonsFound(Path(QStringLiteral("a.jpg")), {});
+    EXPECT_NE(Tab().PersonsStrip()->findChild<QLabel*>(QStringLiteral("LbNoPersons")), nullptr);
+    EXPECT_FALSE(Tab().PersonsStrip()->isHidden());
+    AppSettings().WriteBool(QStringLiteral("FaceDetection"), QStringLiteral("AutoHidePanel"), true);
+    Tab().PersonsFound(Path(QStringLiteral("a.jpg")), {});
+    EXPECT_TRUE(Tab().PersonsStrip()->isHidden());
+    AppSettings().WriteBool(QStringLiteral("FaceDetection"), QStringLiteral("AutoHidePanel"), false);
+}
+
+TEST_F(ExplorerPreviewTab, APortableItemWithoutRecordCannotBeRated) {
+    OpenWithItems();
+    Select({0});
+    Tab().ShowPreviewTab();
+    QToolButton* rating = FExplorer->findChild<QToolButton*>(QStringLiteral("TbPreviewRating"));
+    ASSERT_NE(rating, nullptr);
+    Tab().Portable = [] { return true; };
+    Tab().ItemShown(true);
+    EXPECT_FALSE(rating->isEnabled());
+    FViewer->Item->ID = 5;
+    Tab().ItemShown(true);
+    EXPECT_TRUE(rating->isEnabled());
+    Tab().TbPreviewRatingClick(nullptr);
+    EXPECT_EQ(Tab().RatingTag(), 5);
+}
+
+} // namespace
