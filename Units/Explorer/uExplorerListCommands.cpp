@@ -103,10 +103,12 @@ TExplorerListCommands::TExplorerListCommands(TExplorerForm& form, TExplorerListM
     bars.SetHandler(QStringLiteral("Addfolder1"), [this] { Addfolder1Click(); });
     bars.SetHandler(QStringLiteral("Delete1"), [this] { Delete1Click(); });
     bars.SetHandler(QStringLiteral("SelectAll1"), [this] { SelectAll1Click(); });
-    bars.SetHandler(QStringLiteral("MiShare"), [this] { WlShareClick(); });
-    bars.SetHandler(QStringLiteral("TbbShare"), [this] { WlShareClick(); });
     bars.SetHandler(QStringLiteral("TbbDuplicates"), [this] { TbbDuplicatesClick(); });
-    // Import and About open only once their windows are registered.
+    // Sharing, import and about open only once their windows are registered.
+    if (FormInterfaces().IsRegistered<IShareForm>()) {
+        bars.SetHandler(QStringLiteral("MiShare"), [this] { WlShareClick(); });
+        bars.SetHandler(QStringLiteral("TbbShare"), [this] { WlShareClick(); });
+    }
     if (FormInterfaces().IsRegistered<ISelectSourceForm>())
         bars.SetHandler(QStringLiteral("TbImport"), [this] { TbImportClick(); });
     if (FormInterfaces().IsRegistered<IAboutForm>())

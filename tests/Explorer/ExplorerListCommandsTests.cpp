@@ -1,6 +1,8 @@
 #include "../Core/FileTestSupport.h"
 #include "ExplorerReactionsSupport.h"
+#include "uCommandSeams.h"
 #include "uExplorerChanges.h"
+#include "uExplorerKeys.h"
 #include "uExplorerListCommands.h"
 #include "uExplorerListMenus.h"
 #include "uFileOperationUI.h"
@@ -197,6 +199,41 @@ TEST_F(ExplorerListCommands, ShellOpensTheMenusItemWithTheDesktopAndShareNeedsAP
     AddListItem(Path(QStringLiteral("b.jpg")), EXPLORER_ITEM_IMAGE);
     Select({0, 1});
     EXPECT_TRUE(Commands().ShareAvailable());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExplorerListCommands, ShiftDeleteDeletesForGoodAfterTheQuestion) {
+    OpenFolder();
+    MakeFile(QStringLiteral("a.txt"));
+    AddListItem(Path(QStringLiteral("a.txt")), EXPLORER_ITEM_FILE);
+    Select({0});
+    emit FExplorer->Keys().CommandRequested(TExplorerCommand::DeletePermanently, 0);
+    EXPECT_EQ(FUI->Asked, QStringList{Path(QStringLiteral("a.txt"))});
+    EXPECT_FALSE(FUI->ToTrash);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("a.txt"))));
+}
+
+TEST_F(ExplorerListCommands, SeveralSelectedGoToTheBatchRenamerWithTheirRecords) {
+    OpenFolder();
+    MakeImage(QStringLiteral("a.jpg"));
+    MakeFile(QStringLiteral("b.txt"));
+    AddListItem(Path(QStringLiteral("a.jpg")), EXPLORER_ITEM_IMAGE, 12);
+    AddListItem(Path(QStringLiteral("b.txt")), EXPLORER_ITEM_FILE);
+    AddListItem(QStringLiteral("Persons\\Ann"), EXPLORER_ITEM_PERSON);
+    QStringList paths;
+    QList<qint32> ids;
+    SetFastRenameFilesHandler([&](const QStringList& p, const QList<qint32>& i) {
+        paths = p;
+        ids = i;
+    });
+    Select({0, 1, 2});
+    Commands().Rename1Click();
+    SetFastRenameFilesHandler({});
+    EXPECT_EQ(paths, (QStringList{Path(QStringLiteral("a.jpg")), Path(QStringLiteral("b.txt"))}));
+    EXPECT_EQ(ids, (QList<qint32>{12, 0}));
 }
 
 } // namespace
