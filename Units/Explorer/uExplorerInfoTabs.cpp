@@ -13,6 +13,7 @@
 #include "uThemesUtils.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QKeyEvent>
@@ -98,8 +99,14 @@ TExplorerInfoTabs::TExplorerInfoTabs(TExplorerForm& form) : QObject(&form), FFor
     FTsInfo = frame.TsInfo;
     FCalendar = frame.McDateSelectPopup;
     FSelectDate = frame.BtnSelectDatePopup;
-    if (FCalendar)
+    // Keys reach the calendar's own table first.
+    if (FCalendar) {
         FCalendar->installEventFilter(this);
+        for (QAbstractItemView* view : FCalendar->findChildren<QAbstractItemView*>()) {
+            view->installEventFilter(this);
+            FCalendarViews.append(view);
+        }
+    }
     if (FTsInfo)
         FTsInfo->installEventFilter(this);
 }
@@ -267,7 +274,7 @@ QString TExplorerInfoTabs::ItemTypeText(const QString& path, int kind) const {
 }
 
 bool TExplorerInfoTabs::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FCalendar && event->type() == QEvent::KeyPress) {
+    if ((watched == FCalendar || FCalendarViews.contains(watched)) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && FSelectDate) {
             FSelectDate->click();

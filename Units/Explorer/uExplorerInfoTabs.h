@@ -121,6 +121,7 @@ private:
     // The frame's controls, kept apart from the window: their events may come while it comes apart.
     QPointer<QWidget> FTsInfo;
     QPointer<QWidget> FCalendar;
+    QList<QObject*> FCalendarViews; // compared only, never followed
     QPointer<QAbstractButton> FSelectDate;
     TColorFilter FColorFilter;
     bool FHistogramShown = true;

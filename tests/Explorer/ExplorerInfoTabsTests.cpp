@@ -1,9 +1,13 @@
 #include "ExplorerReactionsSupport.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uExplorerInfoTabs.h"
+#include "uMonthCalendar.h"
 #include "uSettings.h"
 
+#include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +137,33 @@ TEST_F(ExplorerInfoTabs, TheInfoTabLoadsOnceWhenShownAndTheResetLinkHidesTheFilt
     EXPECT_EQ(FExplorer->InfoTabs().InfoTag, 0);
     emit FExplorer->Frame().WlResetFilter->OnClick(FExplorer->Frame().WlResetFilter);
     EXPECT_EQ(hides, QList<bool>{true});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExplorerInfoTabs, EnterInTheDatePopupSelectsAndTheRatingEnablesSaving) {
+    Open();
+    int selects = 0;
+    QObject::connect(FExplorer->Frame().BtnSelectDatePopup, &QPushButton::clicked, [&] { ++selects; });
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QAbstractItemView* days = FExplorer->Frame().McDateSelectPopup->findChild<QAbstractItemView*>();
+    ASSERT_NE(days, nullptr);
+    QApplication::sendEvent(days, &enter);
+    EXPECT_EQ(selects, 1);
+
+    auto* rating = new Zarvik::TRating(FExplorer.get());
+    auto* save = new QPushButton(FExplorer.get());
+    save->setEnabled(false);
+    rating->SetIslayered(true);
+    FExplorer->InfoTabs().AttachRating(rating, save);
+    FExplorer->InfoTabs().ReRatingMouseDown();
+    EXPECT_FALSE(rating->Islayered());
+    EXPECT_TRUE(save->isEnabled());
+    save->setEnabled(false);
+    rating->SetRating(3);
+    EXPECT_TRUE(save->isEnabled());
 }
 
 } // namespace
