@@ -78,6 +78,21 @@ bool IsShareableItem(int kind, const QString& fileName) {
            TFileAssociations::IsVideoExtension(fileName);
 }
 
+bool DuplicateRemovalWanted(const QStringList& hashes, const QList<int>& selectedRows) {
+    if (selectedRows.isEmpty() || selectedRows.size() == hashes.size())
+        return true;
+    QHash<QString, int> groupSizes;
+    QHash<QString, int> selectedInGroup;
+    for (const QString& hash : hashes)
+        ++groupSizes[hash];
+    for (int row : selectedRows)
+        ++selectedInGroup[hashes.value(row)];
+    for (auto group = selectedInGroup.cbegin(); group != selectedInGroup.cend(); ++group)
+        if (groupSizes.value(group.key()) > 1 && group.value() == groupSizes.value(group.key()))
+            return true;
+    return false;
+}
+
 TExplorerListCommands::TExplorerListCommands(TExplorerForm& form, TExplorerListMenus& menus)
     : QObject(&form), FForm(form), FMenus(menus) {
     FileOperationUI = [this] { return CreateFileOperationWindowUI(&FForm); };
@@ -314,19 +329,10 @@ void TExplorerListCommands::SelectAll1Click() {
 
 bool TExplorerListCommands::DuplicatesWanted() const {
     TExplorerItemModel& model = FForm.ItemList().Model();
-    const QList<int> rows = SelectedRows();
-    if (rows.isEmpty() || rows.size() == model.Count())
-        return true;
-    QHash<QString, int> groupSizes;
-    QHash<QString, int> selectedInGroup;
+    QStringList hashes;
     for (int row = 0; row < model.Count(); ++row)
-        ++groupSizes[model.InfoAt(row)->ImageHash];
-    for (int row : rows)
-        ++selectedInGroup[model.InfoAt(row)->ImageHash];
-    for (auto group = selectedInGroup.cbegin(); group != selectedInGroup.cend(); ++group)
-        if (groupSizes.value(group.key()) > 1 && group.value() == groupSizes.value(group.key()))
-            return true;
-    return false;
+        hashes << model.InfoAt(row)->ImageHash;
+    return DuplicateRemovalWanted(hashes, SelectedRows());
 }
 
 void TExplorerListCommands::RemoveDuplicates(bool selectedOnly) {

@@ -30,6 +30,11 @@ QString FolderRecordsPattern(const QString& folder);
 // An item that sharing takes: an image, a device image, or a device video or file that is a video.
 bool IsShareableItem(int kind, const QString& fileName);
 
+// In the duplicates place Delete runs the duplicate removal when all or none of the items are selected,
+// or when some group of more than one copy (same hash) is selected whole; hashes are the list's items'
+// in row order.
+bool DuplicateRemovalWanted(const QStringList& hashes, const QList<int>& selectedRows);
+
 class TExplorerListCommands : public QObject {
     Q_OBJECT
 public:

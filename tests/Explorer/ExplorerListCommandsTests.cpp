@@ -34,6 +34,23 @@ TEST(ExplorerListCommandRules, NamesAndPatterns) {
     EXPECT_FALSE(IsShareableItem(EXPLORER_ITEM_FOLDER, QStringLiteral("/a.mp4")));
 }
 
+TEST(ExplorerListCommandRules, DeleteInTheDuplicatesPlace) {
+    const QStringList hashes{"h1", "h1", "h2", "h2", "h3"};
+    struct TCase {
+        const char* Name;
+        QList<int> Selected;
+        bool Removal;
+    } cases[] = {{"none", {}, true},
+                 {"all", {0, 1, 2, 3, 4}, true},
+                 {"one copy", {0}, false},
+                 {"a whole group", {2, 3}, true},
+                 {"a whole group and a copy", {0, 2, 3}, true},
+                 {"a single item's group", {4}, false},
+                 {"copies of two groups", {0, 2}, false}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(DuplicateRemovalWanted(hashes, c.Selected), c.Removal) << c.Name;
+}
+
 // Confirms every deletion and remembers what it was asked.
 class TConfirmingUI : public TSilentFileOperationUI {
 public:
