@@ -206,3 +206,35 @@ TEST_F(ExplorerPreviewTab, APortableItemWithoutRecordCannotBeRated) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExplorerPreviewTab, TheViewersButtonStatesShowAndEnableTheToolBar) {
+    OpenWithItems();
+    Tab().CreatePreview();
+    TButtonStates states;
+    states.GetButtonByType(ivbNext).AddState(ivsVisible).AddState(ivsEnabled);
+    states.GetButtonByType(ivbInfo).AddState(ivsVisible).AddState(ivsDown);
+    Tab().UpdateButtonsState(states);
+    QToolBar* bar = FExplorer->ToolBars().ToolBarPreview();
+    const auto shown = [bar](QObject* item) {
+        for (QAction* action : bar->actions())
+            if (action == item || bar->widgetForAction(action) == item)
+                return action->isVisible();
+        return false;
+    };
+    QToolButton* next = FExplorer->ToolBars().Button(QStringLiteral("TbPreviewNext"));
+    QToolButton* info = FExplorer->ToolBars().Button(QStringLiteral("TbPreviewInfo"));
+    EXPECT_TRUE(shown(next));
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_FALSE(shown(FExplorer->ToolBars().Button(QStringLiteral("TbPreviewPrevious"))));
+    EXPECT_FALSE(shown(FExplorer->ToolBars().Button(QStringLiteral("TbPreviewRotateCW"))));
+    EXPECT_TRUE(shown(info));
+    EXPECT_FALSE(info->isEnabled());
+    EXPECT_TRUE(info->isChecked());
+    EXPECT_TRUE(shown(bar->findChild<QAction*>(QStringLiteral("TbPreviewNavigationSeparator"))));
+    EXPECT_FALSE(shown(bar->findChild<QAction*>(QStringLiteral("TbPreviewRotateSeparator"))));
+    EXPECT_FALSE(shown(bar->findChild<QAction*>(QStringLiteral("TbPreviewRatingSeparator"))));
+}
+
+} // namespace
