@@ -325,11 +325,10 @@ void TExplorerListMenus::PmItemPopupPopup() {
 void TExplorerListMenus::FillUserTools(int row) {
     // What the last opening added after "DBitem" goes first.
     QMenu* menu = FForm.ToolBars().Menu(QStringLiteral("PmItemPopup"));
-    for (QAction* action : std::as_const(FUserTools)) {
+    for (QAction* action : std::as_const(FUserTools))
         menu->removeAction(action);
-        action->deleteLater();
-    }
     FUserTools.clear();
+    FUserToolsMenu.reset();
     const TExplorerFileInfo* info = FForm.ItemList().Model().InfoAt(row);
     if (!info || info->FileType != EXPLORER_ITEM_IMAGE)
         return;
@@ -346,9 +345,10 @@ void TExplorerListMenus::FillUserTools(int row) {
         files << info->FileName;
     auto tools = std::make_shared<TExecutableInfoList>();
     ReadUserTools(*tools);
-    QMenu staging;
+    // The tools' entries stay owned by a menu of their own and are only shown in the item menu.
+    FUserToolsMenu = std::make_unique<QMenu>();
     AddUserTools(
-        staging, *tools, [tools, files](int index) {
+        *FUserToolsMenu, *tools, [tools, files](int index) {
             if (index >= 0 && index < int(tools->size()))
                 RunUserTool(*(*tools)[size_t(index)], files);
         },
@@ -356,14 +356,8 @@ void TExplorerListMenus::FillUserTools(int row) {
     const QList<QAction*> actions = menu->actions();
     const int at = int(actions.indexOf(FForm.ToolBars().Entry(E::DBitem)));
     QAction* before = at >= 0 && at + 1 < actions.size() ? actions[at + 1] : nullptr;
-    for (QAction* action : staging.actions()) {
-        staging.removeAction(action);
-        action->setParent(menu);
-        if (QMenu* sub = action->menu())
-            sub->setParent(menu, sub->windowFlags());
-        menu->insertAction(before, action);
-        FUserTools.append(action);
-    }
+    FUserTools = FUserToolsMenu->actions();
+    menu->insertActions(before, FUserTools);
 }
 
 void TExplorerListMenus::DBitem1Click() {

@@ -11,7 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QMenu>
+
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -129,4 +132,5 @@ private:
     int FTag = -1;
     int FDBitemRow = -1;
     QList<QAction*> FUserTools;
+    std::unique_ptr<QMenu> FUserToolsMenu;
 };

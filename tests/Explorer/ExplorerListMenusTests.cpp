@@ -3,6 +3,7 @@
 #include "uExplorerMouse.h"
 #include "uExplorerToolBars.h"
 #include "uFileOperations.h"
+#include "uUserTools.h"
 
 #include <QAction>
 #include <QMenu>
@@ -209,6 +210,31 @@ TEST_F(ExplorerListMenus, TheItemMenuShowsWhatTheRuleSaysForTheItem) {
     FExplorer->ListMenus().SelectionIsFileSystem = {};
     FExplorer->ListMenus().PmItemPopupPopup();
     EXPECT_FALSE(bars.Entry(E::Cut)->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExplorerListMenus, TheUserToolsFollowTheCollectionItemEntryOnceHoweverOftenTheMenuOpens) {
+    OpenWithItems();
+    Select({0});
+    FExplorer->ListMenus().SetTag(0);
+    QMenu* menu = FExplorer->ToolBars().Menu(QStringLiteral("PmItemPopup"));
+    const auto names = [menu] {
+        QStringList list;
+        for (QAction* action : menu->actions())
+            list << action->objectName();
+        return list;
+    };
+    FExplorer->ListMenus().PmItemPopupPopup();
+    const QStringList first = names();
+    FExplorer->ListMenus().PmItemPopupPopup();
+    EXPECT_EQ(names(), first);
+    const int dbItem = int(first.indexOf(E::DBitem));
+    ASSERT_GE(dbItem, 0);
+    EXPECT_EQ(first.count(OpenWithMenuName), 1);
+    EXPECT_EQ(first.indexOf(OpenWithMenuName), dbItem + 1);
 }
 
 } // namespace
