@@ -30,10 +30,10 @@ protected:
     }
 
     // Runs it to its end in the test's own home, where nothing makes it ask a question, and returns what
-    // it logged.
+    // it logged. "/close" ends it once started: otherwise its explorer window stays open.
     static QString Run(const QString& program) {
         QProcess process;
-        process.start(program, {QStringLiteral("/NoLogo")});
+        process.start(program, {QStringLiteral("/NoLogo"), QStringLiteral("/close")});
         EXPECT_TRUE(process.waitForFinished(RunTimeoutMs)) << "it did not end";
         const QString log = QString::fromUtf8(process.readAllStandardError());
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << log.toStdString();
