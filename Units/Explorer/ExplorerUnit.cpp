@@ -14,9 +14,11 @@
 #include "uExplorerCollections.h"
 #include "uExplorerFormFrameHost.h"
 #include "uExplorerInfoTabs.h"
+#include "uExplorerItemDelegate.h"
 #include "uExplorerKeys.h"
 #include "uExplorerListCommands.h"
 #include "uExplorerListMenus.h"
+#include "uExplorerListView.h"
 #include "uExplorerMouse.h"
 #include "uExplorerNavigation.h"
 #include "uExplorerNavigationCommands.h"
@@ -25,6 +27,7 @@
 #include "uExplorerPreviewTab.h"
 #include "uExplorerSearch.h"
 #include "uExplorerSelectionInfo.h"
+#include "uExplorerTaskCommands.h"
 #include "uExplorerToolBars.h"
 #include "uExplorerUpdateManager.h"
 #include "uExplorerWiring.h"
@@ -130,6 +133,12 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
     FListCommands = new TExplorerListCommands(*this, *FListMenus);
     FPreviewTab = new TExplorerPreviewTab(*this);
     FInfoTabs = new TExplorerInfoTabs(*this);
+    FListView = new TExplorerListView(*this);
+    FTaskCommands = new TExplorerTaskCommands(*this, FormInterfaces());
+    // The list's edited caption goes through the item commands' rename; the item menu asks the task
+    // commands whether the selection is made of files.
+    FListView->RenameItem = [this](int row, QString& caption) { return FListCommands->ListView1Edited(row, caption); };
+    FListMenus->SelectionIsFileSystem = [this] { return FTaskCommands->SelectionIsFileSystem(); };
     FHistory.SetOnChange([this](TStringsHistoryW*) { FNavigation->HistoryChanged(); });
     connect(FFrame.WlGoToShelf, &Zarvik::TWebLink::OnClick, FNavigation,
             &TExplorerNavigationCommands::WlGoToShelfClick);
@@ -149,6 +158,10 @@ TExplorerForm::~TExplorerForm() {
     FSelectionInfo = nullptr;
     delete FSearch;
     FSearch = nullptr;
+    delete FTaskCommands;
+    FTaskCommands = nullptr;
+    delete FListView;
+    FListView = nullptr;
     // Events, keys and the mouse stop reaching the window before it comes apart.
     delete FKeys;
     FKeys = nullptr;
@@ -258,6 +271,9 @@ void TExplorerForm::FormCreate() {
     FToolBars->AttachToolBarImages();
     FToolBars->SetHandler(QStringLiteral("TbPreview"), [this] { TbPreviewClick(); });
     FToolBars->SetHandler(QStringLiteral("Exit2"), [this] { Exit2Click(); });
+    FListView->InstallHandlers();
+    InstallExplorerItemPaint(*this);
+    FTaskCommands->InstallHandlers();
 
     FFrame.SaveWindowPos1->SetKey(ExplorerPositionKey(FCurrentPath.Path));
     FFrame.SaveWindowPos1->SetPosition();
@@ -578,7 +594,25 @@ void TExplorerForm::LoadLastPath() {
 void TExplorerForm::NavigateToFile(const QString& fileName) {
     FNavigator->NavigateToFile(fileName);
 }
-void TExplorerForm::RemovePendingRefresh(const QString&) {}
+void TExplorerForm::RemovePendingRefresh(const QString& fileName) {
+    FListView->RemoveUpdatingFile(fileName);
+}
+
+QStringList TExplorerForm::GetVisibleItems() {
+    return FListView->GetVisibleItems();
+}
+
+std::unique_ptr<TExplorerFileInfos> TExplorerForm::CopyItemList() {
+    return FListView->CopyFileInfos();
+}
+
+void TExplorerForm::ReSort() {
+    FListView->ReapplySort();
+}
+
+void TExplorerForm::HandleEncryptError(const QString& fileName, const QString& errorText) {
+    FTaskCommands->HandleEncryptError(fileName, errorText);
+}
 void TExplorerForm::SetStatusText(const QString& text) {
     FNavigator->SetStatusText(text);
 }
@@ -605,6 +639,7 @@ void TExplorerForm::HideLoadingSign() {
 }
 void TExplorerForm::FinishLoading() {
     FNavigator->FinishLoading();
+    FListView->HideLoadingProgress();
 }
 void TExplorerForm::GoBackOrHome() {
     FNavigator->GoBackOrHome();

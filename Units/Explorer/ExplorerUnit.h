@@ -17,6 +17,7 @@
 #include "uExplorerItemList.h"
 #include "uExplorerLayoutRules.h"
 #include "uExplorerThreadTargets.h"
+#include "uSingleInstanceHandOver.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -36,6 +37,7 @@ class TExplorerInfoTabs;
 class TExplorerKeys;
 class TExplorerListCommands;
 class TExplorerListMenus;
+class TExplorerListView;
 class TExplorerMouse;
 class TExplorerNavigationCommands;
 class TExplorerNavigator;
@@ -44,6 +46,7 @@ class TExplorerPlaces;
 class TExplorerPreviewTab;
 class TExplorerSearch;
 class TExplorerSelectionInfo;
+class TExplorerTaskCommands;
 class TExplorerToolBars;
 class TPathProvideTreeView;
 
@@ -63,6 +66,7 @@ class TExplorerForm : public TCustomExplorerForm,
                       public IExplorerListTarget,
                       public IExplorerStatusTarget,
                       public IDirectoryWatcher,
+                      public IEncryptErrorHandlerForm,
                       private IExplorerItemListHost {
     Q_OBJECT
 public:
@@ -123,13 +127,10 @@ public:
     }
     bool NeedsBigImage(const TGUID& itemGUID) override { return FItemList->NeedsBigImage(itemGUID); }
     void SetNewItemGUID(const TGUID& itemGUID) override { FItemList->SetItemToEdit(itemGUID); }
-    // Visible items, copies, sorting and pending refreshes belong to the list's own part; until it is
-    // in they answer empty and change nothing.
-    QStringList GetVisibleItems() override { return {}; }
-    std::unique_ptr<TExplorerFileInfos> CopyItemList() override {
-        return std::make_unique<TExplorerFileInfos>();
-    }
-    void ReSort() override {}
+    // Visible items, copies, sorting and pending refreshes: the list commands answer them.
+    QStringList GetVisibleItems() override;
+    std::unique_ptr<TExplorerFileInfos> CopyItemList() override;
+    void ReSort() override;
     void RemovePendingRefresh(const QString& fileName) override;
 
     // IExplorerStatusTarget: the progress and the loading sign belong to navigation's part.
@@ -161,6 +162,14 @@ public:
     int ItemSize() const { return FItemSize; }
     int DefaultItemSize() const { return FDefaultItemSize; }
     int ListViewType() const { return FListViewType; }
+    // The list commands set the mode and the size (zoom, per-place settings).
+    void SetListViewTypeValue(int value) { FListViewType = value; }
+    void SetItemSize(int value) { FItemSize = value; }
+    // The view modes, zoom, sorting, filter and opening of items; the commands on items.
+    TExplorerListView& ListView() { return *FListView; }
+    TExplorerTaskCommands& TaskCommands() { return *FTaskCommands; }
+    // IEncryptErrorHandlerForm.
+    void HandleEncryptError(const QString& fileName, const QString& errorText) override;
     int InfoPictureSize() override { return FInfoPictureSize; }
     void SuppressItemPainting() { FItemList->PaintSuppressed = true; }
     void ResumeItemPainting() { FItemList->PaintSuppressed = false; }
@@ -307,4 +316,6 @@ private:
     TExplorerListCommands* FListCommands = nullptr;
     TExplorerPreviewTab* FPreviewTab = nullptr;
     TExplorerInfoTabs* FInfoTabs = nullptr;
+    TExplorerListView* FListView = nullptr;
+    TExplorerTaskCommands* FTaskCommands = nullptr;
 };

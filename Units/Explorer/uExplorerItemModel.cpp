@@ -229,6 +229,31 @@ void TExplorerItemModel::ClearItems() {
     endResetModel();
 }
 
+void TExplorerItemModel::ReorderItems(const std::vector<int>& order) {
+    if (order.size() != FItems.size())
+        return;
+    std::vector<int> newRowOf(order.size(), -1);
+    for (size_t row = 0; row < order.size(); ++row) {
+        const int from = order[row];
+        if (from < 0 || size_t(from) >= order.size() || newRowOf[size_t(from)] >= 0)
+            return; // not a permutation
+        newRowOf[size_t(from)] = int(row);
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::unique_ptr<TExplorerListItem>> items(FItems.size());
+    for (size_t row = 0; row < order.size(); ++row)
+        items[row] = std::move(FItems[size_t(order[row])]);
+    FItems = std::move(items);
+    FRowsValidBelow = 0;
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after.append(this->index(newRowOf[size_t(index.row())], index.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 void TExplorerItemModel::ClearAll() {
     ClearItems();
     FByGUID.clear();

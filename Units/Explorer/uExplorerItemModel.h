@@ -86,6 +86,8 @@ public:
     void RemoveRow(int row);
     // Every entry goes; the items stay.
     void ClearItems();
+    // Row i receives the entry that was at order[i] (a permutation of the rows); selections follow.
+    void ReorderItems(const std::vector<int>& order);
     // Every entry, item and picture goes.
     void ClearAll();
     void ItemChanged(int row);

@@ -5,6 +5,7 @@
 // QStandardItemModel fed the same captions and icons the same way. Warm: both run once first; medians
 // of 5. Counters: ours_ms, qt_ms, ratio (ours / Qt's). Goal: ratio at most 1.5 (the dedupe and lookups
 // must not grow with the list). Run in Release, through LumoriaSandboxRun.
+#include "BenchListFeed.h"
 #include "ExplorerUnit.h"
 #include "uDBListView.h"
 
@@ -28,30 +29,10 @@ int ItemCount() {
     return count > 0 ? count : 10000;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 QImage Icon() {
     QImage icon(48, 48, QImage::Format_ARGB32);
     icon.fill(QColor(40, 120, 200));
     return icon;
-}
-
-// Runs `packet(i)` for every packet on the GUI thread, called from a worker as the explorer thread does.
-void FeedFromWorker(QObject* target, int packets, const std::function<void(int)>& packet) {
-    bool done = false;
-    std::thread worker([&] {
-        for (int i = 0; i < packets; ++i)
-            QMetaObject::invokeMethod(
-                target, [&packet, i] { packet(i); }, Qt::BlockingQueuedConnection);
-        QMetaObject::invokeMethod(
-            target, [&done] { done = true; }, Qt::QueuedConnection);
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    worker.join();
 }
 
 double FillExplorer(int count) {

@@ -71,6 +71,8 @@ TEST_F(ExplorerKeys, EachKeyRunsItsCommand) {
     OpenActive();
     for (const TKeyCase& c : cases) {
         FCommands.clear();
+        // Ctrl+F gives the filter's edit the focus; the next key is the list's again.
+        List().setFocus();
         Press(&List(), c.Key, c.Modifiers);
         QList<TExplorerCommand> commands;
         for (const auto& [command, argument] : FCommands)
