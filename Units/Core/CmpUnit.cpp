@@ -149,6 +149,37 @@ void ReplaceWords(const QString& oldCommon, const QString& newWords, QString& it
     JoinWords(own, item);
 }
 
+bool AddWords(const QString& words, QString& keyWords) {
+    QStringList held;
+    QStringList added;
+    SplitWords(keyWords, held);
+    SplitWords(words, added);
+    if (keyWords.size() > 1 && keyWords.endsWith(u' '))
+        keyWords.chop(1);
+    bool result = false;
+    for (const QString& word : added) {
+        if (IsWordInList(held, word))
+            continue;
+        held.append(word);
+        if (keyWords.trimmed().isEmpty())
+            keyWords.clear(); // no leading blank before the first word
+        else
+            keyWords += u' ';
+        keyWords += word;
+        result = true;
+    }
+    return result;
+}
+
+void DeleteWords(QString& keyWords, const QString& words) {
+    QStringList own;
+    QStringList removed;
+    SplitWords(keyWords, own);
+    SplitWords(words, removed);
+    DeleteWordsFromList(removed, own);
+    JoinWords(own, keyWords);
+}
+
 TDateTime MaxStatDate(const TArDateTime& dates) {
     return MostFrequent<TDateStat>(dates);
 }

@@ -55,6 +55,13 @@ bool WordsDiffer(const QString& a, const QString& b);
 // old common ones, in order, then each new word not among those kept, joined by single spaces.
 void ReplaceWords(const QString& oldCommon, const QString& newWords, QString& item);
 
+// Appends to `keyWords` each word of `words` it lacks, one space before each (none before the first
+// word of an empty text); a trailing space of `keyWords` goes first. A word already held or just
+// added is not added again. True when something was appended.
+bool AddWords(const QString& words, QString& keyWords);
+// `keyWords` without every word that `words` holds, joined by single spaces.
+void DeleteWords(QString& keyWords, const QString& words);
+
 // The value met most often; on a tie the one met first; 0 (false) for an empty array. Dates and
 // times compare as numbers.
 TDateTime MaxStatDate(const TArDateTime& dates);

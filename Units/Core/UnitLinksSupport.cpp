@@ -1,5 +1,7 @@
 #include "UnitLinksSupport.h"
 
+#include "uSysUtils.h"
+
 namespace {
 
 bool SameText(const QString& a, const QString& b) {
@@ -138,4 +140,39 @@ void GetCommonLinks(const QStringList& texts, TLinksInfo& links) {
         }
     }
     links = common;
+}
+
+void DeleteLinkAtPos(TLinksInfo& links, qsizetype index) {
+    if (index >= 0 && index < links.size())
+        links.removeAt(index);
+}
+
+void ReplaceLinks(const QString& oldCommon, const QString& newLinks, QString& item) {
+    TLinksInfo common;
+    TLinksInfo added;
+    TLinksInfo own;
+    ParseLinksInfo(oldCommon, common);
+    ParseLinksInfo(newLinks, added);
+    ParseLinksInfo(item, own);
+    for (const TLinkInfo& link : common)
+        DeleteLinkInLinkArray(own, link, true);
+    own += added;
+    CodeLinksInfo(own, item);
+}
+
+void CodeExtID(const QString& text, QString& hex) {
+    hex.clear();
+    hex.reserve(text.size() * 4);
+    for (const QChar ch : text)
+        hex += QStringLiteral("%1").arg(ch.unicode(), 4, 16, QChar(u'0')).toUpper();
+}
+
+void DeCodeExtID(const QString& hex, QString& text) {
+    text.clear();
+    const qsizetype groups = hex.size() / 4;
+    for (qsizetype i = 0; i < groups; ++i) {
+        const qint32 high = HexToIntDef(hex.mid(i * 4, 2), 0);
+        const qint32 low = HexToIntDef(hex.mid(i * 4 + 2, 2), 0);
+        text += QChar(char16_t((high & 0xFF) * 256 + (low & 0xFF)));
+    }
 }

@@ -41,3 +41,13 @@ void DeleteLinkInLinkArray(TLinksInfo& links, const TLinkInfo& link, bool ignore
 // LinkTagCommon, or LinkTagDiffering where some text holds another value. An empty list leaves
 // `links` as it was; a text without links anywhere makes it empty.
 void GetCommonLinks(const QStringList& texts, TLinksInfo& links);
+// Removes the element at the index, the later ones moving down; an index out of range changes nothing.
+void DeleteLinkAtPos(TLinksInfo& links, qsizetype index);
+// One image's links moved from the old common ones to the new: each old common link goes (by type and
+// name, the first such), then the new links follow in their order, behind the image's own.
+void ReplaceLinks(const QString& oldCommon, const QString& newLinks, QString& item);
+
+// An image hash for an IDExt link: each UTF-16 code unit as four upper-case hex digits, high byte first.
+void CodeExtID(const QString& text, QString& hex);
+// Back from four-digit groups; 1 to 3 trailing characters are ignored, a bad pair reads 0.
+void DeCodeExtID(const QString& hex, QString& text);

@@ -124,6 +124,53 @@ TEST(CmpUnit, ReplaceWordsKeepsOwnWordsThenAddsTheNew) {
     }
 }
 
+TEST(CmpUnit, AddWordsAddsEachMissingWordOnce) {
+    struct TCase {
+        const char* Name;
+        QString Words;
+        QString KeyWords;
+        QString Result;
+        bool Added;
+    };
+    const TCase cases[] = {
+        {"to an empty text, no leading space", "cat", "", "cat", true},
+        {"to a text of one word", "cat", "dog", "dog cat", true},
+        {"a repeated word comes once", "cat cat", "dog", "dog cat", true},
+        {"a word already held", "dog", "dog", "dog", false},
+        {"a trailing space goes first", "cat", "dog ", "dog cat", true},
+        {"a text of only spaces takes the word alone", "cat", "  ", "cat", true},
+        {"nothing to add keeps the text", "", "dog ", "dog", false},
+        {"case matters", "Dog", "dog", "dog Dog", true},
+        {"delimiters split the added words", "a,b.c", "b", "b a c", true},
+    };
+    for (const TCase& c : cases) {
+        QString keyWords = c.KeyWords;
+        EXPECT_EQ(AddWords(c.Words, keyWords), c.Added) << c.Name;
+        EXPECT_EQ(keyWords, c.Result) << c.Name;
+    }
+}
+
+TEST(CmpUnit, DeleteWordsRemovesEveryHeldWord) {
+    struct TCase {
+        const char* Name;
+        QString KeyWords;
+        QString Words;
+        QString Result;
+    };
+    const TCase cases[] = {
+        {"each occurrence goes", "a b a c", "a", "b c"},
+        {"delimiters become single spaces", "a, b. c", "b", "a c"},
+        {"case matters", "A a", "a", "A"},
+        {"nothing held", "a b", "x", "a b"},
+        {"all gone", "a", "a", ""},
+    };
+    for (const TCase& c : cases) {
+        QString keyWords = c.KeyWords;
+        DeleteWords(keyWords, c.Words);
+        EXPECT_EQ(keyWords, c.Result) << c.Name;
+    }
+}
+
 TEST(CmpUnit, WordListsGrowAndShrinkLikeLines) {
     QStringList list{"a", "b", "a", "c"};
     DeleteWordsFromList({"a", "x"}, list);

@@ -142,4 +142,84 @@ TEST(LinksSupport, GetCommonLinks) {
     ExpectLinks(untouched, {Link(9, "kept", "kept")}, "no texts");
 }
 
+TEST(LinksSupport, DeleteLinkAtPos) {
+    const TLinksInfo links = {Link(5, "a", "1"), Link(5, "b", "2"), Link(5, "c", "3")};
+    struct TCase {
+        const char* Name;
+        qsizetype Index;
+        TLinksInfo Result;
+    };
+    const TCase cases[] = {
+        {"first", 0, {Link(5, "b", "2"), Link(5, "c", "3")}},
+        {"middle", 1, {Link(5, "a", "1"), Link(5, "c", "3")}},
+        {"last", 2, {Link(5, "a", "1"), Link(5, "b", "2")}},
+        {"below range", -1, links},
+        {"above range", 3, links},
+    };
+    for (const TCase& c : cases) {
+        TLinksInfo actual = links;
+        DeleteLinkAtPos(actual, c.Index);
+        ExpectLinks(actual, c.Result, c.Name);
+    }
+}
+
+TEST(LinksSupport, ReplaceLinksKeepsOwnLinksInFront) {
+    struct TCase {
+        const char* Name;
+        QString OldCommon;
+        QString New;
+        QString Item;
+        QString Result;
+    };
+    const TCase cases[] = {
+        {"edited common link moves behind the own one", "[5]{a}1;", "[5]{a}9;", "[5]{c}x;[5]{a}1;",
+         "[5]{c}x;[5]{a}9;"},
+        {"the old one goes whatever its value, by name without case", "[5]{A}1;", "", "[5]{a}7;[4]{f}d;",
+         "[4]{f}d;"},
+        {"only the first of a name goes", "[5]{a}1;", "", "[5]{a}1;[5]{a}2;", "[5]{a}2;"},
+        {"another type is another link", "[5]{a}1;", "", "[4]{a}1;", "[4]{a}1;"},
+        {"no old common links appends", "", "[6]{w}u;", "[5]{t}x;", "[5]{t}x;[6]{w}u;"},
+        {"an empty image takes the new", "[5]{a}1;", "[5]{b}2;", "", "[5]{b}2;"},
+    };
+    for (const TCase& c : cases) {
+        QString item = c.Item;
+        ReplaceLinks(c.OldCommon, c.New, item);
+        EXPECT_EQ(item, c.Result) << c.Name;
+    }
+}
+
+TEST(LinksSupport, ExtIDHexCoding) {
+    struct TCase {
+        const char* Name;
+        QString Hex;
+        QString Text;
+    };
+    const TCase decoded[] = {
+        {"two units", "00410062", "Ab"},
+        {"trailing digits ignored", "0041006", "A"},
+        {"shorter than a group", "004", ""},
+        {"empty", "", ""},
+        {"lower-case digits read too", "00e9", QString(QChar(0xE9))},
+        {"a bad pair reads 0", "zz41", "A"},
+        {"high byte first", "2603", QString(QChar(0x2603))},
+    };
+    for (const TCase& c : decoded) {
+        QString text;
+        DeCodeExtID(c.Hex, text);
+        EXPECT_EQ(text, c.Text) << c.Name;
+    }
+    QString hex;
+    CodeExtID(QStringLiteral("Ab"), hex);
+    EXPECT_EQ(hex, QStringLiteral("00410062"));
+    CodeExtID(QString(QChar(0x2603)) + QChar(0xE9), hex);
+    EXPECT_EQ(hex, QStringLiteral("260300E9"));
+    CodeExtID(QString(), hex);
+    EXPECT_EQ(hex, QString());
+    const QString hash = QStringLiteral("Ünïcode ✓ hash");
+    QString back;
+    CodeExtID(hash, hex);
+    DeCodeExtID(hex, back);
+    EXPECT_EQ(back, hash);
+}
+
 } // namespace
