@@ -1,22 +1,21 @@
 #include "UnitSQLOptimizing.h"
 
 #include "CmpUnit.h"
+#include "UnitLinksSupport.h"
 #include "uGroups.h"
 
-namespace {
-
-bool SameValue(const QString& a, const QString& b, int kind) {
+bool SameSQLValue(const QString& a, const QString& b, int kind) {
     switch (kind) {
     case svkKeyWords:
         return !WordsDiffer(a, b);
     case svkGroups:
         return TGroups::SameGroupStrings(a, b);
+    case svkLinks:
+        return LinksTextEqual(a, b, false);
     default:
         return false;
     }
 }
-
-} // namespace
 
 void FreeSQLList(TSQLList& list) {
     list.clear();
@@ -33,7 +32,7 @@ void PackSQLList(TSQLList& list, int valueKind) {
     // first of them with their IDs in the order added.
     for (qsizetype index = list.size() - 1; index >= 1; --index) {
         for (qsizetype before = index - 1; before >= 0; --before) {
-            if (list[before].Merged || !SameValue(list[before].Value, list[index].Value, valueKind))
+            if (list[before].Merged || !SameSQLValue(list[before].Value, list[index].Value, valueKind))
                 continue;
             list[before].IDs += list[index].IDs;
             list[index].Merged = true;

@@ -19,11 +19,15 @@ using TSQLList = QList<TOneSQL>;
 enum TSQLValueKind : int {
     svkKeyWords = 1, // the same set of words
     svkGroups = 2,   // the same set of group codes
+    svkLinks = 3,    // the same set of links, in any order
 };
 
 // The most IDs one statement lists, and how many a split moves into each new statement.
 constexpr int SQLListMaxIDs = 50;
 constexpr int SQLListSplitIDs = 16;
+
+// Whether two values are the same value under the kind; other kinds never are.
+bool SameSQLValue(const QString& a, const QString& b, int valueKind);
 
 void FreeSQLList(TSQLList& list);
 // Appends an entry with the value and one ID.

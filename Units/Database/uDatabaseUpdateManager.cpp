@@ -91,22 +91,10 @@ bool IsTooSmall(const TMediaInfo& info) {
     return info.Width < minWidth || info.Height < minHeight;
 }
 
-// The words of `add` that `target` lacks, appended.
-QString AddWords(const QString& target, const QString& add) {
-    QStringList words;
-    SplitWords(target, words);
-    QStringList addWords;
-    SplitWords(add, addWords);
-    QString result = target;
-    for (const QString& word : addWords) {
-        if (IsWordInList(words, word))
-            continue;
-        words.append(word);
-        if (!result.isEmpty())
-            result += QLatin1Char(' ');
-        result += word;
-    }
-    return result;
+// The keywords of `target` with the words of `add` it lacks.
+QString WithWords(QString target, const QString& add) {
+    AddWords(add, target);
+    return target;
 }
 
 // The links of `target` with those of `add` it does not hold yet.
@@ -355,7 +343,7 @@ bool MergeWithExistedInfo(const std::shared_ptr<IDBContext>& context, qint32 id,
         }
         if (!item.KeyWords.isEmpty())
             command->AddValue(std::make_unique<TStringParameter>(KeyWordsColumn,
-                                                                 AddWords(item.KeyWords, record->KeyWords)));
+                                                                 WithWords(item.KeyWords, record->KeyWords)));
         if (!item.Links.isEmpty())
             command->AddValue(
                 std::make_unique<TStringParameter>(LinksColumn, AddLinks(item.Links, record->Links)));
@@ -393,7 +381,7 @@ void MergeItemInfo(TMediaItem& target, const TMediaItem& source) {
     if (!source.Groups.isEmpty())
         TGroups::MergeGroupStrings(target.Groups, source.Groups);
     if (!source.KeyWords.isEmpty())
-        target.KeyWords = AddWords(target.KeyWords, source.KeyWords);
+        AddWords(source.KeyWords, target.KeyWords);
     if (!source.Links.isEmpty())
         target.Links = AddLinks(target.Links, source.Links);
 }

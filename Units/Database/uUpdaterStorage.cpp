@@ -390,3 +390,14 @@ TUpdaterStorage* ExistingUpdaterStorage() {
     std::lock_guard guard(holder.Lock);
     return holder.Storage.get();
 }
+
+void FreeUpdaterStorage() {
+    std::unique_ptr<TUpdaterStorage> storage;
+    {
+        TStorageHolder& holder = Holder();
+        std::lock_guard guard(holder.Lock);
+        storage = std::move(holder.Storage);
+    }
+    // Outside the lock: stopping the thread serves its calls on this thread.
+    storage.reset();
+}

@@ -107,3 +107,6 @@ private:
 TUpdaterStorage& GetUpdaterStorage();
 // The process's store when GetUpdaterStorage has made it; nullptr before.
 TUpdaterStorage* ExistingUpdaterStorage();
+// GUI thread, while events are still served: stops the process's store and its thread and frees them;
+// the next GetUpdaterStorage makes a new one. Nothing when none was made.
+void FreeUpdaterStorage();

@@ -10,6 +10,7 @@
 #include "uDBEntities.h"
 #include "uDBListView.h"
 #include "uDBManager.h"
+#include "uEXIFDisplayControl.h"
 #include "uExplorerChanges.h"
 #include "uExplorerCollections.h"
 #include "uExplorerFormFrameHost.h"
@@ -503,7 +504,7 @@ void TExplorerForm::PcTasksChange(int index) {
     if (index == 0)
         emit ExplorerTabShown();
     else if (index == 2)
-        FFrame.VleExif->resizeRowsToContents();
+        FFrame.VleExif->AdjustRowsHeight();
     else if (index == 3)
         emit SearchTabShown();
 }

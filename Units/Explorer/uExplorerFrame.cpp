@@ -7,6 +7,7 @@
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uDBListView.h"
+#include "uEXIFDisplayControl.h"
 #include "uMonthCalendar.h"
 
 #include <QCheckBox>
@@ -114,11 +115,8 @@ TExplorerFrame BuildExplorerFrame(QWidget& window, const std::function<QString(c
     infoTab->addWidget(f.ImPreview, 0, Qt::AlignHCenter);
     infoTab->addStretch(1);
     f.TsEXIF = Panel(nullptr, QStringLiteral("TsEXIF"));
-    f.VleExif = Named(new QTableWidget(0, 2, f.TsEXIF), QStringLiteral("VleExif"));
+    f.VleExif = Named(new TEXIFDisplayControl(f.TsEXIF), QStringLiteral("VleExif"));
     f.VleExif->setHorizontalHeaderLabels({L(QStringLiteral("Key")), L(QStringLiteral("Value"))});
-    f.VleExif->verticalHeader()->hide();
-    f.VleExif->horizontalHeader()->setStretchLastSection(true);
-    f.VleExif->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Column(f.TsEXIF)->addWidget(f.VleExif);
     f.TsDetailedSearch = Panel(nullptr, QStringLiteral("TsDetailedSearch"));
     Column(f.TsDetailedSearch);

@@ -20,6 +20,7 @@ class QToolButton;
 class QWidget;
 class QCheckBox;
 class TDBListView;
+class TEXIFDisplayControl;
 class TMonthCalendarEx;
 namespace Zarvik {
 class TLoadingSign;
@@ -50,7 +51,7 @@ struct TExplorerFrame {
     QWidget* TsInfo = nullptr;
     QLabel* ImPreview = nullptr; // the Info tab's square picture
     QWidget* TsEXIF = nullptr;
-    QTableWidget* VleExif = nullptr; // "Key" | "Value"
+    TEXIFDisplayControl* VleExif = nullptr; // "Key" | "Value"
     QWidget* TsDetailedSearch = nullptr;
     QWidget* PnShelf = nullptr;
     Zarvik::TWebLink* WlGoToShelf = nullptr;

@@ -11,6 +11,7 @@
 #include "uDatabaseDirectories.h"
 #include "uDownloadText.h"
 #include "uExceptions.h"
+#include "uEXIFDisplayControl.h"
 #include "uExplorerFrameRules.h"
 #include "uExplorerTypes.h"
 #include "uIconUtils.h"

@@ -671,6 +671,61 @@ TDateTime TExifData::DateTime() const {
     });
 }
 
+bool TExifData::HasExifTags() const {
+    return !FData->Exif.empty();
+}
+
+bool TExifData::HasXMP() const {
+    return !FData->XMPPacketText.empty() || !FXMPPacket.Empty();
+}
+
+QString TExifData::TagText(const char* key) const {
+    return ReadOr<QString>({}, key, [&]() -> QString {
+        const Exiv2::Exifdatum* tag = FindTag(FData->Exif, key);
+        if (tag == nullptr)
+            return {};
+        if (tag->typeId() == Exiv2::comment)
+            return TrimEnd(DecodeUserComment(*tag));
+        if (QByteArrayView(key).contains(".XP"))
+            return TrimEnd(DecodeUtf16(RawBytes(*tag), false));
+        if (tag->typeId() == Exiv2::asciiString)
+            return TrimEnd(DecodeEightBit(RawBytes(*tag)));
+        return TrimEnd(QString::fromStdString(tag->toString()));
+    });
+}
+
+bool TExifData::TagRational(const char* key, TExifRational& value) const {
+    return ReadOr<bool>(false, key, [&] {
+        const Exiv2::Exifdatum* tag = FindTag(FData->Exif, key);
+        if (tag == nullptr || tag->count() < 1)
+            return false;
+        // Unsigned parts above 2^31 must not pass through the signed conversion.
+        if (const auto* unsignedValue = dynamic_cast<const Exiv2::URationalValue*>(&tag->value())) {
+            if (unsignedValue->value_.empty())
+                return false;
+            value.Numerator = unsignedValue->value_[0].first;
+            value.Denominator = unsignedValue->value_[0].second;
+            return true;
+        }
+        if (tag->typeId() == Exiv2::signedRational) {
+            const Exiv2::Rational r = tag->toRational(0);
+            value.Numerator = r.first;
+            value.Denominator = r.second;
+            return true;
+        }
+        return false;
+    });
+}
+
+qint64 TExifData::TagInteger(const char* key, qint64 fallback) const {
+    return ReadOr<qint64>(fallback, key, [&]() -> qint64 {
+        const Exiv2::Exifdatum* tag = FindTag(FData->Exif, key);
+        if (tag == nullptr || tag->count() < 1 || !IsIntegerType(tag->typeId()))
+            return fallback;
+        return static_cast<qint64>(tag->toLong(0));
+    });
+}
+
 TGPSCoordinate TExifData::GPSLatitude() const {
     return ReadOr<TGPSCoordinate>({}, "GPSLatitude", [&] {
         return ReadCoordinate(FData->Exif, GPSLatitudeKey, GPSLatitudeRefKey, 'N', 'S');

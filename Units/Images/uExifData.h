@@ -116,6 +116,17 @@ public:
     qint32 ColorSpace() const;
     // The bytes of the embedded ICC profile; empty when none.
     QByteArray ICCProfile() const;
+    // For showing any tag by its exiv2 key ("Exif.Image.Make"): the EXIF part holds tags; the XMP
+    // packet was in the file or holds properties.
+    bool HasExifTags() const;
+    bool HasXMP() const;
+    // The tag as text: ASCII and user comments decoded, the Windows XP tags from UTF-16, numbers as
+    // the library prints their values; trailing blanks and terminators removed; "" when absent.
+    QString TagText(const char* key) const;
+    // The first rational of the tag; false when absent or not a rational.
+    bool TagRational(const char* key, TExifRational& value) const;
+    // The first integer of the tag; `fallback` when absent or no integer.
+    qint64 TagInteger(const char* key, qint64 fallback) const;
     const TXMPPacket& XMPPacket() const { return FXMPPacket; }
     TXMPPacket& XMPPacket() { return FXMPPacket; }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What a picture tells about itself as an ordered list of lines, each with a lookup key (an
 // untranslated word such as "FNumber"), a translated caption and a value text with its unit. The
-// information band of the preview looks values up by key; the lines are built from the loader's
-// metadata by the properties area. Shared between threads only by handing over.
+// information band of the preview looks values up by key. Shared between threads only by handing over.
+
+#include "uExifInfoHook.h"
 
 #include <QString>
 
@@ -43,3 +44,12 @@ private:
 
     TLines FLines;
 };
+
+// The lines of a picture's metadata, in their fixed order: camera, date, exposure, lens, size, the
+// program's own XMP values and the like; a line only for a value that is not blank. With neither EXIF
+// nor XMP the RAW records stand in, and without those one "Info" line says "Exif header not found.".
+// Captions and words are translated (scope "PropertiesForm", then "EXIF"). False, and no lines,
+// without EXIF data. What the metadata reader raises passes on, the lines so far kept. Any thread.
+bool BuildExifInfoLines(TExifData* exif, TRAWExif* rawExif, TExifInfoLines& lines);
+// The lines through the installed builder as an IExifInfo; nullptr when there are none.
+std::shared_ptr<IExifInfo> LoadExifInfo(TExifData* exif, TRAWExif* rawExif);

@@ -12,11 +12,13 @@
 #include "uCryptFileFormat.h"
 #include "uDBFiles.h"
 #include "uDBIcons.h"
+#include "uDBInfoEditorUtils.h"
 #include "uDBManager.h"
 #include "uDBPopupMenu.h"
 #include "uDesktopApplications.h"
 #include "uDiscMapping.h"
 #include "uDragImages.h"
+#include "uEXIFDisplayControl.h"
 #include "uEncryptGraphicImage.h"
 #include "uExifUtils.h"
 #include "uExplorerManager.h"
@@ -33,7 +35,6 @@
 #include "uPathUtils.h"
 #include "uProgramStatistics.h"
 #include "uPropertyManager.h"
-#include "uPropertySeams.h"
 #include "uRawExif.h"
 #include "uRuntime.h"
 #include "uSessionPasswords.h"
@@ -42,6 +43,7 @@
 #include "uTextFormats.h"
 #include "uThemesUtils.h"
 #include "uTranslate.h"
+#include "uUpdaterStorage.h"
 #include "uWindowInterfaces.h"
 
 #include <QApplication>
@@ -170,7 +172,7 @@ struct TPropertiesForm::TControls {
     QPushButton* BtnFind = nullptr;
     QPushButton* BtSave = nullptr;
     QPushButton* BtDone = nullptr;
-    std::unique_ptr<IPropertyExifPage> Exif;
+    TEXIFDisplayControl* Exif = nullptr;
     QMenu* CopyEXIFPopupMenu = nullptr;
     QAction* CopyCurrent1 = nullptr;
     QAction* CopyAll1 = nullptr;
@@ -211,6 +213,30 @@ void TPropertiesForm::FormCreate() {
     FContext = DBManagerInstance().DBContext();
     ResetHistogram();
     CreateControls();
+    TSeveralItemsControls several;
+    several.ImMain = F->ImMain;
+    several.ImgReloadInfo = F->ImgReloadInfo;
+    several.CommentMemo = F->CommentMemo;
+    several.PcMain = F->PcMain;
+    several.LabelName = F->LabelName;
+    several.LabelPath = F->LabelPath;
+    several.SizeLabel = F->SizeLabel;
+    several.WidthMemo = F->WidthMemo;
+    several.HeightMemo = F->HeightMemo;
+    several.IDLabel = F->IDLabel;
+    several.RatingEdit = F->RatingEdit;
+    several.DateEdit = F->DateEdit;
+    several.DateCheck = F->DateCheck;
+    several.TimeEdit = F->TimeEdit;
+    several.TimeCheck = F->TimeCheck;
+    several.LbColors = F->LbColors;
+    several.LbViewCount = F->LbViewCount;
+    several.KeyWordsMemo = F->KeyWordsMemo;
+    several.CbInclude = F->CbInclude;
+    several.BtnFind = F->BtnFind;
+    several.ImageLoadingFile = F->ImageLoadingFile;
+    several.DBItem1 = F->DBItem1;
+    FSeveralItems = new TPropertiesSeveralItems(*this, several);
     PropertyManager().AddProperty(this);
     FBusy = false;
     FNotFound = false;
@@ -355,14 +381,12 @@ void TPropertiesForm::CreateControls() {
 
     // EXIF.
     auto* exifLayout = new QVBoxLayout(c.Pages[ppEXIF]);
-    if (const TPropertyExifPageFactory& factory = PropertyExifPageFactory())
-        c.Exif = factory(c.Pages[ppEXIF]);
-    if (c.Exif) {
-        exifLayout->addWidget(c.Exif->Widget());
-        c.Exif->Widget()->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(c.Exif->Widget(), &QWidget::customContextMenuRequested, this,
-                [this](const QPoint& position) { ShowExifMenu(position); });
-    }
+    c.Exif = new TEXIFDisplayControl(c.Pages[ppEXIF]);
+    c.Exif->setObjectName(N::VleEXIF);
+    exifLayout->addWidget(c.Exif);
+    c.Exif->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(c.Exif, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { ShowExifMenu(position); });
     c.CopyEXIFPopupMenu = new QMenu(this);
     c.CopyCurrent1 = c.CopyEXIFPopupMenu->addAction(QString());
     c.CopyAll1 = c.CopyEXIFPopupMenu->addAction(QString());
@@ -374,7 +398,7 @@ void TPropertiesForm::CreateControls() {
         if (!F->Exif)
             return;
         QStringList lines;
-        for (int i = 0; i < F->Exif->RowCount(); ++i)
+        for (int i = 0; i < F->Exif->rowCount(); ++i)
             lines << F->Exif->Key(i) + u' ' + F->Exif->Value(i);
         QApplication::clipboard()->setText(lines.join(u'\n'));
     });
@@ -545,7 +569,7 @@ void TPropertiesForm::ResetHistogram() {
 }
 
 void TPropertiesForm::SetPagesVisible(bool exifAndHistogram) {
-    F->PcMain->setTabVisible(ppEXIF, exifAndHistogram && F->Exif != nullptr);
+    F->PcMain->setTabVisible(ppEXIF, exifAndHistogram);
     F->PcMain->setTabVisible(ppGistogramm, exifAndHistogram);
 }
 
@@ -605,6 +629,7 @@ void TPropertiesForm::ExecuteID(qint32 id) {
         }
         c.DBItem1->setVisible(true);
         c.CommentMemo->viewport()->setCursor(Qt::IBeamCursor);
+        c.CommentMemo->setContextMenuPolicy(Qt::NoContextMenu);
         c.CommentMemo->setReadOnly(false);
 
         if (!FContext)
@@ -828,6 +853,8 @@ void TPropertiesForm::ExecuteFile(const QString& fileName) {
     item->FileName = name;
     c.CommentMemo->setPlainText(QString());
     c.CommentMemo->setReadOnly(false);
+    c.CommentMemo->viewport()->setCursor(Qt::IBeamCursor);
+    c.CommentMemo->setContextMenuPolicy(Qt::NoContextMenu);
     c.RatingEdit->SetIslayered(false);
     c.RatingEdit->SetRating(0);
     ResetBold();
@@ -870,34 +897,52 @@ void TPropertiesForm::ExecuteFile(const QString& fileName) {
     Show();
 }
 
-IPropertiesSeveralItems* TPropertiesForm::BeginSeveralLoad() {
-    if (FBusy) {
-        activateWindow();
-        return nullptr;
-    }
-    if (!FSeveralItems)
-        if (const TPropertiesSeveralItemsFactory& factory = PropertiesSeveralItemsFactory())
-            FSeveralItems = factory(*this);
-    if (!FSeveralItems)
-        return nullptr;
-    FMode = TPropertyMode::Several;
-    SubscribeForAll();
-    ResetHistogram();
-    return FSeveralItems.get();
-}
-
 void TPropertiesForm::ExecuteIDs(const QList<qint32>& ids) {
-    if (IPropertiesSeveralItems* part = BeginSeveralLoad()) {
-        part->ExecuteIDs(ids);
-        FStateGUID = GetGUID();
-    }
+    FSeveralItems->ExecuteIDs(ids);
 }
 
 void TPropertiesForm::ExecuteItems(const TMediaItemCollection& items, const QImage& picture) {
-    if (IPropertiesSeveralItems* part = BeginSeveralLoad()) {
-        part->ExecuteItems(items, picture);
-        FStateGUID = GetGUID();
+    if (FBusy) {
+        activateWindow();
+        return;
     }
+    FSeveralItems->ExecuteItems(items, picture);
+}
+
+void TPropertiesForm::ExecuteSingle(const TMediaItem& item) {
+    if (item.ID != 0)
+        ExecuteID(item.ID);
+    else
+        ExecuteFile(item.FileName);
+}
+
+void TPropertiesForm::BeginSeveralLoad() {
+    FTracking = false;
+    ResetHistogram();
+    ResetBold();
+    SetPagesVisible(false);
+    SubscribeForAll();
+    FMode = TPropertyMode::Several;
+}
+
+void TPropertiesForm::SetSharedValues(const QString& groups, const TLinksInfo& links) {
+    FCurrentGroups = groups;
+    FLoadedGroups = groups;
+    FLoadedLinks = links;
+    CopyLinksInfo(links, FEditedLinks);
+}
+
+void TPropertiesForm::SetSeveralPicture(const QImage& picture) {
+    FPicture = picture;
+    F->ImMain->setPixmap(QPixmap::fromImage(picture));
+}
+
+void TPropertiesForm::EndSeveralLoad() {
+    FEditedTime = TimeValueOf(F->TimeEdit->time());
+    Show();
+    FStateGUID = GetGUID();
+    SetEditEnabled(true);
+    FTracking = true;
 }
 
 TPropertyLoadedValues TPropertiesForm::LoadedValues() const {
@@ -988,15 +1033,16 @@ void TPropertiesForm::BtSaveClick() {
         }
     } restore{this};
     const TPropertyChanges changes = Changes();
-    TPropertySaveInput input;
+    TUserDBInfoInput input;
     input.KeyWords = c.KeyWordsMemo->toPlainText();
     input.Groups = FCurrentGroups;
     input.CommentChanged = !c.CommentMemo->isReadOnly();
     input.Comment = c.CommentMemo->toPlainText();
     input.LinksChanged = changes.Links;
     CodeLinksInfo(FEditedLinks, input.Links);
-    input.IncludeChanged = changes.Include;
-    input.Include = c.CbInclude->isChecked();
+    // A grayed box keeps each item's own flag.
+    input.IncludeChanged = changes.Include && c.CbInclude->checkState() != Qt::PartiallyChecked;
+    input.Include = c.CbInclude->checkState() == Qt::Checked;
     input.RatingChanged = !c.RatingEdit->Islayered();
     input.Rating = c.RatingEdit->Rating();
     input.DateChanged = changes.Date;
@@ -1005,37 +1051,40 @@ void TPropertiesForm::BtSaveClick() {
     input.TimeChanged = changes.Time;
     input.IsTime = c.TimeCheck->isChecked();
     input.Time = DayFraction(FEditedTime);
-    const std::shared_ptr<IPropertySaving> saving = PropertySaving();
-    switch (FMode) {
-    case TPropertyMode::Several:
-        if (saving)
-            saving->BatchUpdateDBInfo(this, FItems, input);
-        if (isVisible()) {
-            QList<qint32> ids;
-            for (int i = 0; i < FItems.Count(); ++i)
-                ids << FItems.Items(i).ID;
-            FBusy = false;
-            ExecuteIDs(ids);
-        }
-        break;
-    case TPropertyMode::Item:
-        FBusy = false;
-        if (saving && FItems.Count() > 0)
-            saving->UpdateDBInfo(this, FItems.Items(0), input);
-        break;
-    case TPropertyMode::File: {
-        FBusy = false;
-        if (!saving)
+    try {
+        switch (FMode) {
+        case TPropertyMode::Several:
+            if (FContext)
+                BatchUpdateDBInfo(*FContext, this, FItems, input);
+            if (isVisible()) {
+                QList<qint32> ids;
+                for (int i = 0; i < FItems.Count(); ++i)
+                    if (FItems.Items(i).ID > 0)
+                        ids << FItems.Items(i).ID;
+                FBusy = false;
+                ExecuteIDs(ids);
+            }
             break;
-        std::unique_ptr<TMediaItem> item = TMediaItem::CreateFromFile(ItemFileName());
-        saving->ApplyUserInputToMediaItem(input, *item);
-        QueuePropertyFile(*item);
-        break;
-    }
+        case TPropertyMode::Item:
+            FBusy = false;
+            if (FContext && FItems.Count() > 0)
+                UpdateDBInfo(*FContext, this, FItems.Items(0), input);
+            break;
+        case TPropertyMode::File: {
+            FBusy = false;
+            std::unique_ptr<TMediaItem> item = TMediaItem::CreateFromFile(ItemFileName());
+            ApplyUserInputToMediaItem(*item, input);
+            GetUpdaterStorage().AddFile(item.get(), UpdaterPriorityUser);
+            break;
+        }
+        }
+    } catch (const std::exception& e) {
+        EventLogException(e);
+        ShowMessageBoxDB(this, ExceptionMessage(e), L(QStringLiteral("Error")), TD_ICON_ERROR, TD_BUTTON_OK);
     }
 }
 
-void TPropertiesForm::ChangedDBDataByID(QObject*, int id, const TChangedFields& params,
+void TPropertiesForm::ChangedDBDataByID(QObject* sender, int id, const TChangedFields& params,
                                         const TEventValues& value) {
     if (id == -2 || !isVisible() || FClosing)
         return;
@@ -1062,7 +1111,8 @@ void TPropertiesForm::ChangedDBDataByID(QObject*, int id, const TChangedFields& 
             ExecuteID(id);
         return;
     case TPropertyMode::Several:
-        return; // the several-items part follows its own items
+        FSeveralItems->ChangedDBDataByID(sender, id, params, value);
+        return;
     }
 }
 
@@ -1094,16 +1144,13 @@ void TPropertiesForm::PcMainChange() {
 }
 
 void TPropertiesForm::FillExifPage() {
-    if (F->Exif)
-        F->Exif->Fill(ItemFileName());
+    FillExifValueList(*F->Exif, ItemFileName());
 }
 
 void TPropertiesForm::ShowExifMenu(const QPoint& position) {
-    if (!F->Exif)
-        return;
-    F->ExifRow = F->Exif->RowAt(position);
+    F->ExifRow = F->Exif->rowAt(position.y());
     if (F->ExifRow >= 0)
-        F->CopyEXIFPopupMenu->popup(F->Exif->Widget()->mapToGlobal(position));
+        F->CopyEXIFPopupMenu->popup(F->Exif->viewport()->mapToGlobal(position));
 }
 
 void TPropertiesForm::StartPreviewLoader(const QString& fileName) {

@@ -10,6 +10,7 @@
 #include "uDBForm.h"
 #include "uFormInterfaceBase.h"
 #include "uMediaItem.h"
+#include "uPropertiesSeveralItems.h"
 #include "uPropertyChanges.h"
 
 #include <QImage>
@@ -19,7 +20,6 @@
 #include <memory>
 
 class IDBContext;
-class IPropertiesSeveralItems;
 
 // Object names of the window's controls, shared with the tests.
 namespace PropertiesFormNames {
@@ -57,12 +57,13 @@ inline const QString DgGistogramm = QStringLiteral("DgGistogramm");
 inline const QString RgGistogrammChannel = QStringLiteral("RgGistogrammChannel");
 inline const QString LbEffectiveRange = QStringLiteral("LbEffectiveRange");
 inline const QString PmItem = QStringLiteral("PmItem");
+inline const QString VleEXIF = QStringLiteral("VleEXIF");
 } // namespace PropertiesFormNames
 
 // The pages of PcMain by index.
 enum TPropertiesPage { ppGeneral = 0, ppGroups = 1, ppEXIF = 2, ppGistogramm = 3, ppAdditional = 4 };
 
-class TPropertiesForm : public TDBForm, public ICurrentImageSource {
+class TPropertiesForm : public TDBForm, public ICurrentImageSource, private IPropertiesSeveralItemsHost {
     Q_OBJECT
 public:
     static constexpr int PictureSize = 104;
@@ -76,7 +77,7 @@ public:
     void ExecuteID(qint32 id);
     // Loads and shows a picture file outside the collection; its preview comes from a thread.
     void ExecuteFile(const QString& fileName);
-    // Through the several-items part; nothing without one.
+    // Several items through the several-items part (one item: ExecuteID or ExecuteFile).
     void ExecuteIDs(const QList<qint32>& ids);
     void ExecuteItems(const TMediaItemCollection& items, const QImage& picture);
     // Places a square per colour of the Colors text; true when one was placed.
@@ -154,8 +155,19 @@ private:
     // A load that stopped before the window was ever shown leaves no hidden window behind.
     void DropIfNeverShown();
     void SetItem(std::unique_ptr<TMediaItem> item);
-    // The several-items part made ready for a load; nullptr while busy or without one.
-    IPropertiesSeveralItems* BeginSeveralLoad();
+    // IPropertiesSeveralItemsHost.
+    TDBForm& HostForm() override { return *this; }
+    std::shared_ptr<IDBContext> HostContext() override { return FContext; }
+    bool HostBusy() const override { return FBusy; }
+    bool HostSeveral() const override { return FMode == TPropertyMode::Several; }
+    TMediaItemCollection& HostItems() override { return FItems; }
+    void ExecuteSingle(const TMediaItem& item) override;
+    void BeginSeveralLoad() override;
+    void SetSharedValues(const QString& groups, const TLinksInfo& links) override;
+    void SetSeveralPicture(const QImage& picture) override;
+    void EndSeveralLoad() override;
+    void SetTracking(bool on) override { FTracking = on; }
+    void TrackChanges() override { CommentMemoChange(); }
     TPropertyLoadedValues LoadedValues() const;
     TPropertyEditedValues EditedValues() const;
     void SetControlsEnabledForSave(bool enabled);
@@ -164,7 +176,7 @@ private:
 
     std::unique_ptr<TControls> F;
     std::shared_ptr<IDBContext> FContext;
-    std::unique_ptr<IPropertiesSeveralItems> FSeveralItems;
+    TPropertiesSeveralItems* FSeveralItems = nullptr; // a child of the window
     TPropertyMode FMode = TPropertyMode::File;
     TMediaItemCollection FItems;
     QString FLoadedGroups;

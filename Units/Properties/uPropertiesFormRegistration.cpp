@@ -1,6 +1,7 @@
 #include "uPropertiesFormRegistration.h"
 
 #include "PropertyForm.h"
+#include "uExifInfo.h"
 #include "uPropertyManager.h"
 #include "uPropertyWindows.h"
 
@@ -25,4 +26,5 @@ public:
 
 void RegisterPropertiesFormInterfaces() {
     SetPropertyWindows(std::make_shared<TPropertyWindows>());
+    SetLoadExifInfoHook(BuildExifInfoLines);
 }

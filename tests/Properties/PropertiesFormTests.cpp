@@ -2,8 +2,10 @@
 #include "uCRC32.h"
 #include "uColorUtils.h"
 #include "uDateTime.h"
+#include "uEXIFDisplayControl.h"
 #include "uMediaInfo.h"
 #include "uTranslate.h"
+#include "uUpdaterStorage.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -135,13 +137,19 @@ TEST_F(PropertiesWindow, AMissingFileHidesExifAndHistogram) {
     EXPECT_FALSE(PageVisible(window, ppGistogramm));
 }
 
-TEST_F(PropertiesWindow, WithoutTheExifGridTheExifPageStaysHidden) {
-    SetPropertyExifPageFactory({});
-    const qint32 id = AddPicture(WritePicture(QStringLiteral("here.jpg"), 40, 30));
+TEST_F(PropertiesWindow, TheExifPageListsThePicturesLines) {
+    const QString file = WritePicture(QStringLiteral("dated.jpg"), 40, 30, "2019:05:04 10:20:30");
+    const qint32 id = AddPicture(file);
     TPropertiesForm* window = ForID(id);
     window->ExecuteID(id);
-    EXPECT_FALSE(PageVisible(window, ppEXIF));
-    EXPECT_TRUE(PageVisible(window, ppGistogramm));
+    ASSERT_TRUE(PageVisible(window, ppEXIF));
+    Find<QTabWidget>(window, N::PcMain)->setCurrentIndex(ppEXIF);
+    auto* grid = Find<TEXIFDisplayControl>(window, N::VleEXIF);
+    QStringList keys;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        keys << grid->Key(row);
+    EXPECT_TRUE(keys.contains(QStringLiteral("Date and time: "))) << keys.join(u'|').toStdString();
+    EXPECT_TRUE(keys.contains(QStringLiteral("Orientation: ")));
 }
 
 TEST_F(PropertiesWindow, AnIDWithoutRecordSaysSoAndCloses) {
@@ -171,7 +179,7 @@ TEST_F(PropertiesWindow, AFileWithAnExifDateFillsAndTicksBothPickers) {
 }
 
 TEST_F(PropertiesWindow, AFileWithoutDateLeavesThePickersUntickedAndSavesNoDate) {
-    const QString file = WritePicture(QStringLiteral("plain.jpg"), 40, 30);
+    const QString file = WritePicture(QStringLiteral("plain.jpg"), 320, 240);
     TPropertiesForm* window = ForFile(file);
     window->ExecuteFile(file);
     EXPECT_FALSE(Find<QCheckBox>(window, N::DateCheck)->isChecked());
@@ -182,13 +190,13 @@ TEST_F(PropertiesWindow, AFileWithoutDateLeavesThePickersUntickedAndSavesNoDate)
     EXPECT_TRUE(IsBold(window, N::CbInclude));
     ASSERT_TRUE(Find<QPushButton>(window, N::BtSave)->isEnabled());
     window->BtSaveClick();
-    ASSERT_EQ(FSaving->Inputs.size(), 1);
-    EXPECT_FALSE(FSaving->Inputs[0].DateChanged);
-    EXPECT_FALSE(FSaving->Inputs[0].TimeChanged);
-    EXPECT_TRUE(FSaving->Inputs[0].IncludeChanged);
-    EXPECT_FALSE(FSaving->Inputs[0].Include);
-    EXPECT_EQ(FSaving->Applied, 1);
-    EXPECT_EQ(FQueued, QStringList{file});
+    EXPECT_FALSE(window->Busy());
+    // The updater adds the file with the edit; its announcement turns the window to the record.
+    ASSERT_TRUE(ProcessEventsUntil([window] { return window->Mode() == TPropertyMode::Item; }))
+        << "updater: " << GetUpdaterStorage().GetCurrentState().toStdString();
+    const qint32 id = window->ItemID();
+    EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT Include FROM ImageTable WHERE ID=%1").arg(id)).toInt(),
+              0);
     EXPECT_FALSE(window->Busy());
 }
 

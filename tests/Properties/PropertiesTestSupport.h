@@ -1,6 +1,6 @@
 #pragma once
 // Fixtures of the properties window tests: the test's collection made current, pictures written by the
-// test, and stand-ins for the units that save edits, fill the EXIF page and edit several items.
+// test.
 
 #include "../Database/PictureTestSupport.h"
 #include "../Explorer/PlacesTestSupport.h"
@@ -9,73 +9,19 @@
 #include "WaitSupport.h"
 #include "uDBFiles.h"
 #include "uDBIcons.h"
+#include "uExifInfo.h"
 #include "uFileAssociations.h"
 #include "uImageLoading.h"
 #include "uNeighbourServices.h"
 #include "uPropertyManager.h"
-#include "uPropertySeams.h"
 #include "uRuntime.h"
+#include "uUpdaterStorage.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
-
-// Writes down what Save hands over; OnUpdate plays the saving unit for one record.
-class TRecordingSaving : public IPropertySaving {
-public:
-    void UpdateDBInfo(QWidget*, const TMediaItem& item, const TPropertySaveInput& input) override {
-        Inputs.append(input);
-        if (OnUpdate)
-            OnUpdate(item, input);
-    }
-    void BatchUpdateDBInfo(QWidget*, const TMediaItemCollection&, const TPropertySaveInput& input) override {
-        Inputs.append(input);
-    }
-    void ApplyUserInputToMediaItem(const TPropertySaveInput& input, TMediaItem& item) override {
-        Inputs.append(input);
-        item.Comment = input.Comment;
-        ++Applied;
-    }
-    QList<TPropertySaveInput> Inputs;
-    int Applied = 0;
-    std::function<void(const TMediaItem&, const TPropertySaveInput&)> OnUpdate;
-};
-
-// An EXIF grid of one line per file it was filled for.
-class TFakeExifPage : public IPropertyExifPage {
-public:
-    explicit TFakeExifPage(QWidget* parent) : FWidget(new QLabel(parent)) {}
-    QWidget* Widget() override { return FWidget; }
-    void Fill(const QString& fileName) override { Files << fileName; }
-    int RowAt(const QPoint&) override { return Files.isEmpty() ? -1 : 0; }
-    int RowCount() override { return int(Files.size()); }
-    QString Key(int) override { return QStringLiteral("File"); }
-    QString Value(int row) override { return Files.value(row); }
-    QStringList Files;
-
-private:
-    QLabel* FWidget;
-};
-
-// Loads several items by showing the window; remembers what it was asked.
-class TFakeSeveralItems : public IPropertiesSeveralItems {
-public:
-    explicit TFakeSeveralItems(TPropertiesForm& window) : FWindow(window) {}
-    void ExecuteIDs(const QList<qint32>& ids) override {
-        Calls << QStringLiteral("ids %1").arg(ids.size());
-        FWindow.Show();
-    }
-    void ExecuteItems(const TMediaItemCollection& items, const QImage&) override {
-        Calls << QStringLiteral("items %1").arg(items.Count());
-        FWindow.Show();
-    }
-    static inline QStringList Calls;
-
-private:
-    TPropertiesForm& FWindow;
-};
 
 // Answers every picture's password question with one password.
 class TFixedImagePassword : public IRequestImagePassword {
@@ -102,20 +48,16 @@ protected:
         TPlacesTest::SetUp();
         FSavedAssociations = FileAssociations();
         SetFileAssociations(TFileAssociations::SharedInstance());
-        SetPropertySaving(FSaving);
-        SetPropertyFileQueue([this](const TMediaItem& item) { FQueued << item.FileName; });
-        SetPropertyExifPageFactory([](QWidget* parent) { return std::make_unique<TFakeExifPage>(parent); });
-        TFakeSeveralItems::Calls.clear();
+        SetLoadExifInfoHook(BuildExifInfoLines);
     }
     void TearDown() override {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* window = qobject_cast<TPropertiesForm*>(widget))
                 window->close();
         Flush();
-        SetPropertySaving(nullptr);
-        SetPropertyFileQueue({});
-        SetPropertyExifPageFactory({});
-        SetPropertiesSeveralItemsFactory({});
+        // The updater a Save started stops while this thread still serves its calls.
+        FreeUpdaterStorage();
+        SetLoadExifInfoHook({});
         SetImagePasswordRequest(nullptr);
         SetFolderView(false);
         SetPortableProgramProbe({});
@@ -179,8 +121,6 @@ protected:
         return Find<QTabWidget>(window, PropertiesFormNames::PcMain)->isTabVisible(page);
     }
 
-    std::shared_ptr<TRecordingSaving> FSaving = std::make_shared<TRecordingSaving>();
-    QStringList FQueued;
     QList<QPointer<TPropertiesForm>> FWindows;
     std::shared_ptr<IFileAssociations> FSavedAssociations;
 };

@@ -45,11 +45,10 @@ TEST_F(PropertyManagerTest, PathsCompareExactly) {
 }
 
 TEST_F(PropertyManagerTest, WindowsOfSeveralItemsAreNeverReturned) {
-    SetPropertiesSeveralItemsFactory(
-        [](TPropertiesForm& window) { return std::make_unique<TFakeSeveralItems>(window); });
     const qint32 id = AddPicture(WritePicture(QStringLiteral("a.jpg"), 40, 30));
+    const qint32 other = AddPicture(WritePicture(QStringLiteral("b.jpg"), 40, 30));
     TPropertiesForm* several = Track(PropertyManager().NewSimpleProperty());
-    several->ExecuteIDs({id});
+    several->ExecuteIDs({id, other});
     ASSERT_EQ(several->Mode(), TPropertyMode::Several);
     EXPECT_EQ(PropertyManager().GetPropertyByID(id), nullptr);
     EXPECT_EQ(PropertyManager().GetPropertyByFileName(Path(QStringLiteral("a.jpg"))), nullptr);
@@ -85,8 +84,6 @@ TEST_F(PropertyManagerTest, AClosedWindowIsGone) {
 
 TEST_F(PropertyManagerTest, TheFourOperationsOfThePropertyWindows) {
     RegisterPropertiesFormInterfaces();
-    SetPropertiesSeveralItemsFactory(
-        [](TPropertiesForm& window) { return std::make_unique<TFakeSeveralItems>(window); });
     const std::shared_ptr<IPropertyWindows> windows = PropertyWindows();
     ASSERT_NE(windows, nullptr);
     const QString file = WritePicture(QStringLiteral("a.jpg"), 40, 30);
@@ -99,12 +96,21 @@ TEST_F(PropertyManagerTest, TheFourOperationsOfThePropertyWindows) {
     TPropertiesForm* single = Track(PropertyManager().GetPropertyByFileName(file));
     ASSERT_NE(single, nullptr);
     EXPECT_TRUE(single->isVisible());
-    windows->ShowForIDs(nullptr, {id, id});
+    const qint32 other = AddPicture(WritePicture(QStringLiteral("c.jpg"), 40, 30));
+    windows->ShowForIDs(nullptr, {id, other});
     TMediaItemCollection items;
     items.AddFile(file);
     windows->ShowForItems(nullptr, items, QImage());
-    EXPECT_EQ(TFakeSeveralItems::Calls, (QStringList{QStringLiteral("ids 2"), QStringLiteral("items 1")}));
     EXPECT_EQ(PropertyManager().Count(), 4);
+    // New windows each: one of two records, and one item alone shown as its file.
+    QList<TPropertyMode> modes;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<TPropertiesForm*>(widget);
+            window && window != item && window != single)
+            if (window->isVisible())
+                modes << Track(window)->Mode();
+    std::sort(modes.begin(), modes.end());
+    EXPECT_EQ(modes, (QList<TPropertyMode>{TPropertyMode::File, TPropertyMode::Several}));
     SetPropertyWindows(nullptr);
 }
 
@@ -161,37 +167,17 @@ TEST_F(PropertyEvents, ModeFileIgnoresOtherFiles) {
 TEST_F(PropertyEvents, SaveInModeItemShowsTheSavedRecord) {
     const qint32 id = AddPicture(WritePicture(QStringLiteral("a.jpg"), 40, 30),
                                  {{QStringLiteral("Comment"), QStringLiteral("old")}});
-    // The saving unit writes the record and announces it, as it does once it is there.
-    FSaving->OnUpdate = [this](const TMediaItem& item, const TPropertySaveInput& input) {
-        SetColumn(item.ID, QStringLiteral("Comment"), input.Comment);
-        TEventValues values;
-        values.Comment = input.Comment;
-        CollectionEvents().DoIDEvent(nullptr, item.ID, TChangedFields{cfComment}, values);
-    };
     TPropertiesForm* window = ForID(id);
     window->ExecuteID(id);
     window->findChild<QPlainTextEdit*>(N::CommentMemo)->setPlainText(QStringLiteral("saved"));
     auto* save = window->findChild<QPushButton*>(N::BtSave);
     ASSERT_TRUE(save->isEnabled());
     window->BtSaveClick();
-    ASSERT_EQ(FSaving->Inputs.size(), 1);
-    EXPECT_TRUE(FSaving->Inputs[0].CommentChanged);
+    EXPECT_EQ(
+        ReadValue(FFile, QStringLiteral("SELECT Comment FROM ImageTable WHERE ID=%1").arg(id)).toString(),
+        QStringLiteral("saved"));
     EXPECT_EQ(Comment(window), QStringLiteral("saved"));
     EXPECT_FALSE(save->isEnabled());
     EXPECT_FALSE(window->findChild<QWidget*>(N::LabelComment)->font().bold());
     EXPECT_TRUE(window->findChild<QWidget*>(N::CommentMemo)->isEnabled());
-}
-
-TEST_F(PropertyEvents, WithoutTheSavingUnitSaveChangesNothing) {
-    SetPropertySaving(nullptr);
-    const qint32 id = AddPicture(WritePicture(QStringLiteral("a.jpg"), 40, 30),
-                                 {{QStringLiteral("Comment"), QStringLiteral("old")}});
-    TPropertiesForm* window = ForID(id);
-    window->ExecuteID(id);
-    window->findChild<QPlainTextEdit*>(N::CommentMemo)->setPlainText(QStringLiteral("edited"));
-    window->BtSaveClick();
-    EXPECT_EQ(
-        ReadValue(FFile, QStringLiteral("SELECT Comment FROM ImageTable WHERE ID=%1").arg(id)).toString(),
-        QStringLiteral("old"));
-    EXPECT_FALSE(window->Busy());
 }

@@ -1,0 +1,56 @@
+#pragma once
+// Saving what the user edited (comment, keywords, groups, rating, date, time, links, include) into the
+// image records of a collection, and announcing every changed record on the collection events. One
+// record is written whole; a selection is written field by field, and its keywords, groups and links
+// swap only the values common to the selection before the edit, so each item keeps its own. GUI
+// thread only; every call blocks until the work is done.
+
+#include "uDateTime.h"
+
+#include <QString>
+
+class IDBContext;
+class QObject;
+class TMediaItem;
+class TMediaItemCollection;
+class TUpdaterStorage;
+
+// One edit, filled whole by the caller. Keywords and groups carry no flag: the batch save finds out
+// itself whether they changed.
+struct TUserDBInfoInput {
+    QString KeyWords;
+    QString Groups; // group string
+    QString Comment;
+    bool CommentChanged = false; // the comment field was editable
+    qint32 Rating = 0;
+    bool RatingChanged = false; // the rating did not show its mixed-values state
+    TDateTime Date = 0;         // whole days
+    bool IsDate = false;
+    bool DateChanged = false; // Date and IsDate are to be saved
+    TDateTime Time = 0;       // the fraction of a day
+    bool IsTime = false;
+    bool TimeChanged = false;
+    QString Links; // Links text
+    bool LinksChanged = false;
+    bool Include = false;
+    bool IncludeChanged = false;
+};
+
+// The edit into an item in memory, for a record about to be added rather than updated.
+void ApplyUserInputToMediaItem(TMediaItem& item, const TUserDBInfoInput& input);
+
+// Writes all ten edited columns of the item's record (ID at least 1), whatever the changed flags,
+// and raises one event naming them with `sender` as its source. Raises what the statement raises;
+// no event then.
+void UpdateDBInfo(IDBContext& context, QObject* sender, const TMediaItem& item,
+                  const TUserDBInfoInput& input);
+
+// Writes the edit to every item of the selection that has a record, one statement per distinct new
+// value of no more than 50 IDs, with an event per changed record; queues the items without a record
+// (ID 0) with the edit applied on `storage` (the process's store when null) and waits, showing a
+// progress window and serving events, until the caller has given each of them its ID from the
+// collection's added-file events (or -1), or the window was closed. The caller keeps its controls
+// disabled meanwhile. A failing statement raises after the progress window is released; what ran
+// before stays written.
+void BatchUpdateDBInfo(IDBContext& context, QObject* sender, const TMediaItemCollection& items,
+                       const TUserDBInfoInput& input, TUpdaterStorage* storage = nullptr);
