@@ -35,7 +35,11 @@ TEST(SQLOptimizing, EqualValuesMergeIntoTheFirstInOrder) {
          svkGroups,
          {"${x}[#X#]${y}[#Y#]", "${z}[#Z#]", "${y}[#Y#]${x}[#X#]"},
          {{"${x}[#X#]${y}[#Y#]", {1, 3}}, {"${z}[#Z#]", {2}}}},
-        {"another kind never merges", 3, {"a", "a"}, {{"a", {1}}, {"a", {2}}}},
+        {"link sets merge whatever their order, names and values without case",
+         svkLinks,
+         {"[5]{a}1;[4]{b}2;", "[5]{a}9;", "[4]{B}2;[5]{A}1;", "[5]{a}1;"},
+         {{"[5]{a}1;[4]{b}2;", {1, 3}}, {"[5]{a}9;", {2}}, {"[5]{a}1;", {4}}}},
+        {"another kind never merges", 5, {"a", "a"}, {{"a", {1}}, {"a", {2}}}},
         {"one entry", svkKeyWords, {"a"}, {{"a", {1}}}},
         {"no entry", svkKeyWords, {}, {}},
     };
