@@ -15,6 +15,7 @@
 #include "uExplorerHooks.h"
 #include "uManagerExplorer.h"
 #include "uToolsFormRegistration.h"
+#include "uImportFormRegistration.h"
 #include "uExplorerProvidersInit.h"
 #include "uFileAssociations.h"
 #include "uForeground.h"
@@ -150,6 +151,7 @@ void InitializeUnits() {
     // Each window unit registers its interface.
     RegisterFormInterfaces();
     RegisterExplorerFormInterfaces();
+    RegisterImportFormInterfaces();
     RegisterPropertiesFormInterfaces();
     RegisterToolsFormInterfaces();
     RegisterViewerUnits();

@@ -431,8 +431,9 @@ void TExplorerListCommands::WlShareClick() {
 }
 
 void TExplorerListCommands::TbImportClick() {
+    // The source window looks for sources and stays until one is chosen.
     if (FormInterfaces().IsRegistered<ISelectSourceForm>())
-        SelectSourceForm()->Show();
+        SelectSourceForm()->Execute();
 }
 
 void TExplorerListCommands::MiAboutClick() {

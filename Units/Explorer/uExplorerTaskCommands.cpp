@@ -476,8 +476,15 @@ void TExplorerTaskCommands::TbbClearClick() {
 void TExplorerTaskCommands::MiImportImagesClick() {
     if (!Registry->IsRegistered<IImportForm>())
         return;
-    for (int row : SelectedRows())
-        ImportForm(*Registry)->FromDrive(InfoOfRow(row)->FileName);
+    // One import window for each selected folder, drive or device folder.
+    for (int row : SelectedRows()) {
+        const TExplorerFileInfo* info = InfoOfRow(row);
+        if (!info || (info->FileType != EXPLORER_ITEM_FOLDER && info->FileType != EXPLORER_ITEM_DRIVE &&
+                      info->FileType != EXPLORER_ITEM_DEVICE_STORAGE &&
+                      info->FileType != EXPLORER_ITEM_DEVICE_DIRECTORY))
+            continue;
+        ImportForm(*Registry)->FromFolder(info->FileName);
+    }
 }
 
 void TExplorerTaskCommands::MiCDExportClick() {

@@ -121,6 +121,9 @@ public:
 class ISelectSourceForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{1945B6CD-8BA1-4D0B-B4CE-F57291FA5419}")};
+    // Blocking: looks for sources and shows the window modally until one is chosen or it is closed.
+    // Windows that only stand in for it keep this default, which raises Exception.
+    virtual void Execute() { throw Exception(QStringLiteral("Execute is not supported by this window")); }
 };
 
 class IImportForm : public virtual IFormInterface {
@@ -129,6 +132,11 @@ public:
     // Each opens the import for that source: a device by its name, a drive by its mount point.
     virtual void FromDevice(const QString& deviceName) = 0;
     virtual void FromDrive(const QString& mountPoint) = 0;
+    // Opens any path (a folder, a mount point or "Devices\" + a device name). Windows that only stand in
+    // for the import keep this default, which raises Exception.
+    virtual void FromFolder(const QString& /*path*/) {
+        throw Exception(QStringLiteral("FromFolder is not supported by this window"));
+    }
 };
 
 class IStringPromtForm : public virtual IFormInterface {

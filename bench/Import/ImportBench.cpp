@@ -5,11 +5,16 @@
 //   worker (copy mode, no window) against `cp -r` followed by `sync`. Goal: ratio at most 1.3.
 // - Scan: LUMORIA_BENCH_FILES small JPEGs (10,000) scanned into a target that only counts, against a
 //   QDir listing that reads each file's EXIF. Goal: ratio at most 1.2.
+// - Window: the same number of JPEGs dated on 300 days scanned into the import window (extended mode)
+//   until the scan has finished and its series boxes are laid out, against the same scan into the
+//   counting target. Goal: ratio at most 1.3.
 // Run in Release, through LumoriaSandboxRun.
 #include "Zarvik.PathProviders.FileSystem.h"
 #include "Zarvik.PathProviders.Init.h"
 #include "uDBThreadManager.h"
 #include "uExifUtils.h"
+#include "uFormImportImages.h"
+#include "uImportSettingsKeys.h"
 #include "uFileAssociations.h"
 #include "uGUIDUtils.h"
 #include "uImportScanThread.h"
@@ -45,6 +50,28 @@ int EnvCount(const char* name, int defaultValue) {
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Medians of `repetitions` runs of each, taking turns at going first; counters ours_ms, theirs_ms, ratio.
+void RunSideBySide(benchmark::State& state, int repetitions, const std::function<double()>& ours,
+                   const std::function<double()>& theirs) {
+    std::vector<double> oursTimes, theirsTimes;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        for (int repetition = 0; repetition < repetitions; ++repetition) {
+            for (int pass = 0; pass < 2; ++pass) {
+                if ((pass == 0) == oursFirst)
+                    oursTimes.push_back(ours());
+                else
+                    theirsTimes.push_back(theirs());
+            }
+            oursFirst = !oursFirst;
+        }
+        state.SetIterationTime(Median(oursTimes));
+    }
+    state.counters["ours_ms"] = Median(oursTimes) * 1000;
+    state.counters["theirs_ms"] = Median(theirsTimes) * 1000;
+    state.counters["ratio"] = Median(theirsTimes) > 0 ? Median(oursTimes) / Median(theirsTimes) : 0;
 }
 
 void WriteRandom(const QString& path, qint64 size) {
@@ -212,29 +239,60 @@ void ImportScanAgainstExifListing(benchmark::State& state) {
     ScanTheirs(folder.path(), theirCount);
     if (ourCount != theirCount)
         state.SkipWithError("the two scans differ");
-    std::vector<double> ours, theirs;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        for (int repetition = 0; repetition < 5; ++repetition) {
-            for (int pass = 0; pass < 2; ++pass) {
-                int count = 0;
-                if ((pass == 0) == oursFirst)
-                    ours.push_back(ScanOurs(folder.path(), count));
-                else
-                    theirs.push_back(ScanTheirs(folder.path(), count));
-            }
-            oursFirst = !oursFirst;
-        }
-        state.SetIterationTime(Median(ours));
-    }
-    state.counters["ours_ms"] = Median(ours) * 1000;
-    state.counters["theirs_ms"] = Median(theirs) * 1000;
-    state.counters["ratio"] = Median(theirs) > 0 ? Median(ours) / Median(theirs) : 0;
+    int count = 0;
+    RunSideBySide(state, 5, [&] { return ScanOurs(folder.path(), count); },
+                  [&] { return ScanTheirs(folder.path(), count); });
     state.counters["files"] = ourCount;
+}
+
+// The window's scan: from the request to a finished scan with every series box laid out.
+double ScanIntoWindow(const QString& folder, int& series) {
+    auto* window = CreateForm<TFormImportImages>();
+    QElapsedTimer timer;
+    timer.start();
+    window->FromFolder(folder);
+    ServeEventsUntil([window] { return window->ScanComplete(); });
+    window->Boxes().Layout();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    series = window->Boxes().Collection().Count();
+    delete window;
+    WaitForWorkers();
+    return seconds;
+}
+
+void ImportScanIntoWindowAgainstCountingTarget(benchmark::State& state) {
+    QTemporaryDir folder;
+    const int files = EnvCount("LUMORIA_BENCH_FILES", 10000);
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    const QDateTime first(QDate(2012, 1, 1), QTime(12, 0));
+    for (int i = 0; i < files; ++i) {
+        QFile file(folder.filePath(QStringLiteral("IMG_%1.JPG").arg(i, 6, 10, QChar(u'0'))));
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() ||
+            !file.setFileTime(first.addDays(i % 300), QFileDevice::FileModificationTime))
+            qFatal("cannot write the bench folder");
+    }
+    AppSettings().WriteInteger(ImportSettingsSection, ImportModeKey, TFormImportImages::ExtendedMode);
+    int series = 0;
+    int counted = 0;
+    ScanIntoWindow(folder.path(), series);
+    ScanOurs(folder.path(), counted);
+    RunSideBySide(state, 5, [&] { return ScanIntoWindow(folder.path(), series); },
+                  [&] { return ScanOurs(folder.path(), counted); });
+    state.counters["series"] = series;
+    state.counters["files"] = counted;
 }
 
 BENCHMARK(ImportCopyAgainstCp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportScanAgainstExifListing)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportScanIntoWindowAgainstCountingTarget)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
