@@ -69,7 +69,7 @@ public:
     }
     void SetPosition(qint64 position) override {
         if (FForm)
-            FForm->SetPosition(position);
+            FForm->SetProgressPosition(position);
     }
     void Rebuild() override {
         if (FForm)

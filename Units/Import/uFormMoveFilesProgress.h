@@ -71,8 +71,8 @@ public:
     void SetIsCalculating(bool marquee) { FMarquee = marquee; }
     bool IsCalculating() const { return FMarquee; }
     void SetMax(qint64 total) { FTotal = total; }
-    void SetPosition(qint64 position) { FPosition = position; }
-    qint64 Position() const { return FPosition; }
+    void SetProgressPosition(qint64 position) { FPosition = position; }
+    qint64 ProgressPosition() const { return FPosition; }
     bool IsCanceled() const { return FCancel; }
 
     // Lays the visible rows out in two columns and fits the window's height to them.

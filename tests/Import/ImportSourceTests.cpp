@@ -100,8 +100,9 @@ protected:
     QString Volume(const QString& name, bool withFile) {
         const QString path = FDir.filePath(name);
         EXPECT_TRUE(QDir().mkpath(path + QStringLiteral("/DCIM/100")));
-        if (withFile)
+        if (withFile) {
             EXPECT_TRUE(WriteFile(path + QStringLiteral("/DCIM/100/IMG_0001.JPG"), JpegBytes()));
+        }
         return path;
     }
     void AddVolume(const QString& name, TImportSourceType kind, bool withFile = true) {

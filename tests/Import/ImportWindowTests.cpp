@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QGroupBox>
 #include <QPushButton>
