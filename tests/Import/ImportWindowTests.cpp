@@ -328,7 +328,7 @@ TEST_F(ImportJob, ExcludedSeriesSkippedInExtendedModeImportedInSimpleMode) {
                                                 "/src/b.jpg -> 2012.07.06 (Trip)/b.jpg",
                                                 "/src/c.jpg -> 2012.07.07 (Trip)/c.jpg"}));
     const auto dated = Build(TFormImportImages::SimpleMode, true, QString(), Day(2020, 1, 2));
-    EXPECT_EQ(Operations(*dated).first(), QStringLiteral("/src/a1.jpg -> 2020.01.02 ()/a1.jpg"));
+    EXPECT_EQ(Operations(*dated).first(), QStringLiteral("/src/a1.jpg -> 2020.01.02/a1.jpg"));
 }
 
 TEST_F(ImportJob, SimpleModeMidScanIsOneRootOperation) {
@@ -347,10 +347,10 @@ TEST_F(ImportJob, AGroupsSeriesTakeTheGroupsLabelAndDate) {
     FEntries.GetItemByIndex(0)->SetDate(Day(2012, 12, 24));
     EXPECT_EQ(Operations(*Build(TFormImportImages::ExtendedMode, true)).at(2),
               QStringLiteral("/src/b.jpg -> 2012.12.24 (Away)/b.jpg"));
-    // The simple mode splits the group first: each series by its own day.
+    // The simple mode splits the group first: each series by its own day (an empty label leaves no "()").
     const auto simple = Build(TFormImportImages::SimpleMode, true);
     EXPECT_EQ(FEntries.Count(), 3);
-    EXPECT_TRUE(Operations(*simple).contains(QStringLiteral("/src/b.jpg -> 2012.07.06 ()/b.jpg")));
+    EXPECT_TRUE(Operations(*simple).contains(QStringLiteral("/src/b.jpg -> 2012.07.06/b.jpg")));
 }
 
 class ImportEndToEnd : public ImportWindow {
