@@ -195,6 +195,7 @@ TEST_F(ImportWindow, ThreeDaysGiveThreeSeriesAndOkOnceTheScanIsComplete) {
     window->Boxes().SelectEntry(1);
     EXPECT_TRUE(window->PicturesShown());
     ASSERT_TRUE(ProcessEventsUntil([window] { return window->PreviewCount() == 3; }));
+    ASSERT_TRUE(ProcessEventsUntil([] { return DBThreadManager().ThreadCount() == 0; }));
     EXPECT_GE(window->height(), 670);
     SaveScreenshot(*window, QStringLiteral("import-window-extended-pictures"));
 }
@@ -266,6 +267,7 @@ TEST_F(ImportWindow, SimpleDatePickerOpensOnTheMostFrequentDay) {
     SaveScreenshot(*window, QStringLiteral("import-window-simple"));
     window->ToggleShowPictures();
     ASSERT_TRUE(ProcessEventsUntil([window] { return window->PreviewCount() == 4; }));
+    ASSERT_TRUE(ProcessEventsUntil([] { return DBThreadManager().ThreadCount() == 0; }));
     SaveScreenshot(*window, QStringLiteral("import-window-simple-pictures"));
     window->ToggleMode();
     EXPECT_EQ(AppSettings().ReadInteger(ImportSettingsSection, ImportModeKey, -1), TFormImportImages::ExtendedMode);
