@@ -225,9 +225,17 @@ void TFormImportImages::FormCreate() {
         FElvPreview->setFrameShape(QFrame::NoFrame);
     FElvPreview->SetItemPaint([this](QPainter& painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) {
+        const QFontMetrics metrics(FElvPreview->ListFont);
+        TItemRects rects;
+        ComputeItemRects(*FElvPreview, index, metrics.height(), rects, false);
+        const QString caption = index.data(Qt::DisplayRole).toString();
         int imageTop = 0;
-        DrawListViewItemThumbnail(*FElvPreview, painter, index, option.rect, *FImageList, imageTop, false,
-                                  nullptr, false, index.data(Qt::DisplayRole).toString(), 0);
+        DrawListViewItemThumbnail(*FElvPreview, painter, index, rects.Image, *FImageList, imageTop, false,
+                                  nullptr, false, caption, 0);
+        painter.setFont(FElvPreview->ListFont);
+        SetItemFontColor(painter, option.state & QStyle::State_Selected, true);
+        painter.drawText(rects.Text, Qt::AlignHCenter | Qt::AlignTop,
+                         metrics.elidedText(caption, Qt::ElideRight, rects.Text.width()));
     });
     connect(FElvPreview, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { OpenViewer(index.row()); });
@@ -556,6 +564,7 @@ void TFormImportImages::PlaceBottomControls() {
                                  std::max(0, gh - 10 - (FSbSeries->geometry().bottom() + 1 + 5)));
     } else
         FElvPreview->setGeometry(10, 20, gw - 20, std::max(0, gh - 30));
+    SetListViewThumbnailSize(*FElvPreview, PreviewSize);
     FBtnCancel->setGeometry(w - Margin - 75, bottom, 75, 25);
     FBtnOk->setGeometry(w - 2 * Margin - 150, bottom, 75, 25);
     FBtnSettings->setGeometry(w - 3 * Margin - 225 - 10, bottom, 85, 25);
