@@ -30,7 +30,8 @@ bool QueryBlockDevice(const QString& source, TBlockDeviceInfo& info) {
     std::unique_ptr<udev, TUdevRelease> context(udev_new());
     if (!context)
         return false;
-    std::unique_ptr<udev_device, TUdevRelease> device(udev_device_new_from_devnum(context.get(), 'b', status.st_rdev));
+    std::unique_ptr<udev_device, TUdevRelease> device(
+        udev_device_new_from_devnum(context.get(), 'b', status.st_rdev));
     if (!device)
         return false;
     for (udev_list_entry* entry = udev_device_get_properties_list_entry(device.get()); entry;

@@ -81,7 +81,8 @@ void AddSeriesOperations(TImportPicturesTask& task, const TBaseSelectItem& serie
     TImportPathItems items;
     series.AddItemsTo(items);
     for (const auto& item : items) {
-        const Zarvik::TFileItem destination(folder + u'/' + ItemFileName(*item), Zarvik::PATH_LOAD_NO_IMAGE, 0);
+        const Zarvik::TFileItem destination(folder + u'/' + ItemFileName(*item), Zarvik::PATH_LOAD_NO_IMAGE,
+                                            0);
         task.AddOperation(std::make_unique<TFileOperationTask>(*item, destination));
     }
 }
@@ -98,12 +99,10 @@ TImportJobSettings ReadImportJobSettings() {
     return result;
 }
 
-std::unique_ptr<TImportPicturesOptions> BuildImportOptions(int mode, bool scanComplete,
-                                                           TSelectDateCollection& entries,
-                                                           const QString& simpleLabel, TDateTime simpleDate,
-                                                           const TImportJobSettings& settings,
-                                                           const TPathItem& source,
-                                                           const TPathItem& destination) {
+std::unique_ptr<TImportPicturesOptions>
+BuildImportOptions(int mode, bool scanComplete, TSelectDateCollection& entries, const QString& simpleLabel,
+                   TDateTime simpleDate, const TImportJobSettings& settings, const TPathItem& source,
+                   const TPathItem& destination) {
     auto options = std::make_unique<TImportPicturesOptions>();
     options->Pattern = settings.Pattern;
     options->OnlyImages = settings.OnlyImages;
@@ -207,9 +206,10 @@ void TFormImportImages::FormCreate() {
     FImInfo->setObjectName(QStringLiteral("ImInfo"));
     FImInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     FImInfo->setGeometry(10, 20, 32, 32);
-    FLbSeriesInfo = new QLabel(L(QStringLiteral("Photos in selected location were not found! Please select another "
-                                                 "location to see series of photos.")),
-                               FSbSeries->widget());
+    FLbSeriesInfo =
+        new QLabel(L(QStringLiteral("Photos in selected location were not found! Please select another "
+                                    "location to see series of photos.")),
+                   FSbSeries->widget());
     FLbSeriesInfo->setObjectName(QStringLiteral("LbSeriesInfo"));
     FLbSeriesInfo->setWordWrap(true);
     FLbSeriesInfo->setGeometry(50, 14, ClientWidth - 100, 44);
@@ -223,20 +223,20 @@ void TFormImportImages::FormCreate() {
     SetListViewThumbnailSize(*FElvPreview, PreviewSize);
     if (IsCustomStyleActive())
         FElvPreview->setFrameShape(QFrame::NoFrame);
-    FElvPreview->SetItemPaint([this](QPainter& painter, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) {
-        const QFontMetrics metrics(FElvPreview->ListFont);
-        TItemRects rects;
-        ComputeItemRects(*FElvPreview, index, metrics.height(), rects, false);
-        const QString caption = index.data(Qt::DisplayRole).toString();
-        int imageTop = 0;
-        DrawListViewItemThumbnail(*FElvPreview, painter, index, rects.Image, *FImageList, imageTop, false,
-                                  nullptr, false, caption, 0);
-        painter.setFont(FElvPreview->ListFont);
-        SetItemFontColor(painter, option.state & QStyle::State_Selected, true);
-        painter.drawText(rects.Text, Qt::AlignHCenter | Qt::AlignTop,
-                         metrics.elidedText(caption, Qt::ElideRight, rects.Text.width()));
-    });
+    FElvPreview->SetItemPaint(
+        [this](QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) {
+            const QFontMetrics metrics(FElvPreview->ListFont);
+            TItemRects rects;
+            ComputeItemRects(*FElvPreview, index, metrics.height(), rects, false);
+            const QString caption = index.data(Qt::DisplayRole).toString();
+            int imageTop = 0;
+            DrawListViewItemThumbnail(*FElvPreview, painter, index, rects.Image, *FImageList, imageTop, false,
+                                      nullptr, false, caption, 0);
+            painter.setFont(FElvPreview->ListFont);
+            SetItemFontColor(painter, option.state & QStyle::State_Selected, true);
+            painter.drawText(rects.Text, Qt::AlignHCenter | Qt::AlignTop,
+                             metrics.elidedText(caption, Qt::ElideRight, rects.Text.width()));
+        });
     connect(FElvPreview, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { OpenViewer(index.row()); });
 
@@ -306,10 +306,12 @@ void TFormImportImages::FormCreate() {
     connect(FBtnCancel, &QPushButton::clicked, this, [this] { close(); });
 
     TAppSettings& settings = AppSettings();
-    FPeImportToPath->SetPath(settings.ReadString(ImportSettingsSection, ImportDestinationKey, GetMyPicturesFolder()));
+    FPeImportToPath->SetPath(
+        settings.ReadString(ImportSettingsSection, ImportDestinationKey, GetMyPicturesFolder()));
     FPeImportFromPath->SetPath(settings.ReadString(ImportSettingsSection, ImportSourceKey, QString()));
-    FMode = settings.ReadInteger(ImportSettingsSection, ImportModeKey, SimpleMode) == ExtendedMode ? ExtendedMode
-                                                                                                    : SimpleMode;
+    FMode = settings.ReadInteger(ImportSettingsSection, ImportModeKey, SimpleMode) == ExtendedMode
+                ? ExtendedMode
+                : SimpleMode;
     FSimpleLabel.clear();
     FSimpleDate = ImportNoDate;
     resize(ClientWidth, 310);
@@ -476,9 +478,9 @@ qint64 TFormImportImages::FilesSize() const {
 void TFormImportImages::LayoutSeries() {
     FBoxes->Layout();
     if (FMode == ExtendedMode)
-        FGbSeries->setTitle(FilesCount() == 0 ? L(QStringLiteral("Series of photos"))
-                                              : LF(QStringLiteral("Series of photos ({0})"),
-                                                   {FBoxes->Collection().Count()}));
+        FGbSeries->setTitle(
+            FilesCount() == 0 ? L(QStringLiteral("Series of photos"))
+                              : LF(QStringLiteral("Series of photos ({0})"), {FBoxes->Collection().Count()}));
     UpdateShowHideLink();
 }
 
@@ -497,9 +499,9 @@ void TFormImportImages::LayoutMode(bool reset) {
             groupHeight = 122;
         }
         FPnSimpleOptions->hide();
-        FGbSeries->setTitle(FilesCount() == 0 ? L(QStringLiteral("Series of photos"))
-                                              : LF(QStringLiteral("Series of photos ({0})"),
-                                                   {FBoxes->Collection().Count()}));
+        FGbSeries->setTitle(
+            FilesCount() == 0 ? L(QStringLiteral("Series of photos"))
+                              : LF(QStringLiteral("Series of photos ({0})"), {FBoxes->Collection().Count()}));
         FSbSeries->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         FSbSeries->show();
         FWlMode->SetText(L(QStringLiteral("Simple mode")));
@@ -582,9 +584,9 @@ void TFormImportImages::UpdateShowHideLink() {
             LF(QStringLiteral("Hide photos ({0}, {1})"), {files, SizeInText(FilesSize())}));
     else {
         FWlHideShowPictures->setEnabled(files > 0);
-        FWlHideShowPictures->SetText(files > 0 ? LF(QStringLiteral("Show photos ({0}, {1})"),
-                                                    {files, SizeInText(FilesSize())})
-                                               : L(QStringLiteral("Show photos")));
+        FWlHideShowPictures->SetText(
+            files > 0 ? LF(QStringLiteral("Show photos ({0}, {1})"), {files, SizeInText(FilesSize())})
+                      : L(QStringLiteral("Show photos")));
     }
     FWlHideShowPictures->RefreshBuffer(true);
 }
@@ -603,7 +605,8 @@ void TFormImportImages::ToggleShowPictures() {
 }
 
 void TFormImportImages::LayoutSimpleOptions() {
-    FWlLabel->SetText(FSimpleLabel.isEmpty() ? L(QStringLiteral("Set label")) : SeriesLabelText(FSimpleLabel));
+    FWlLabel->SetText(FSimpleLabel.isEmpty() ? L(QStringLiteral("Set label"))
+                                             : SeriesLabelText(FSimpleLabel));
     FWlLabel->RefreshBuffer(true);
     int x = FWlLabel->x();
     const int top = FWlLabel->y();
@@ -623,7 +626,8 @@ void TFormImportImages::LayoutSimpleOptions() {
         x = FWlLabel->geometry().right() + 1;
     }
     x += 10;
-    FWlDate->SetText(FSimpleDate == ImportNoDate ? L(QStringLiteral("Set date")) : DateToShortDateString(FSimpleDate));
+    FWlDate->SetText(FSimpleDate == ImportNoDate ? L(QStringLiteral("Set date"))
+                                                 : DateToShortDateString(FSimpleDate));
     FWlDate->RefreshBuffer(true);
     FWlDate->move(x, top);
     if (FEditingDate) {
@@ -711,14 +715,16 @@ bool TFormImportImages::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::FocusOut &&
                    static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
             // Deferred: an "Ok" link pressed on the way out stores first.
-            QTimer::singleShot(0, this, [this, label] { label ? CloseLabelEditor(false) : CloseDateEditor(false); });
+            QTimer::singleShot(0, this,
+                               [this, label] { label ? CloseLabelEditor(false) : CloseDateEditor(false); });
         }
     }
     return TThreadForm::eventFilter(watched, event);
 }
 
 void TFormImportImages::SelectSourceFolder() {
-    const QString folder = SelectFolder(this, L(QStringLiteral("Please select a folder or device with images")));
+    const QString folder =
+        SelectFolder(this, L(QStringLiteral("Please select a folder or device with images")));
     if (!folder.isEmpty())
         FPeImportFromPath->SetPath(folder);
 }

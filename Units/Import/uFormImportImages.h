@@ -46,12 +46,10 @@ TImportJobSettings ReadImportJobSettings();
 // with the scan complete: groups are split (in `entries`) and every series, left out or not, is filed
 // under the simple label and date (a series' own day without one). Simple mid-scan: the whole source
 // as one operation, which the worker expands. No context is set.
-std::unique_ptr<TImportPicturesOptions> BuildImportOptions(int mode, bool scanComplete,
-                                                           TSelectDateCollection& entries,
-                                                           const QString& simpleLabel, TDateTime simpleDate,
-                                                           const TImportJobSettings& settings,
-                                                           const Zarvik::TPathItem& source,
-                                                           const Zarvik::TPathItem& destination);
+std::unique_ptr<TImportPicturesOptions>
+BuildImportOptions(int mode, bool scanComplete, TSelectDateCollection& entries, const QString& simpleLabel,
+                   TDateTime simpleDate, const TImportJobSettings& settings, const Zarvik::TPathItem& source,
+                   const Zarvik::TPathItem& destination);
 
 class TFormImportImages : public TThreadForm,
                           public IImportForm,

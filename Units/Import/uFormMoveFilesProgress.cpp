@@ -112,7 +112,8 @@ int MoveProgressBarPosition(qint64 position, qint64 total) {
 }
 
 TFormMoveFilesProgress::TFormMoveFilesProgress() {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint);
     SetPosition(TPosition::poScreenCenter);
 }
 
@@ -172,7 +173,8 @@ void TFormMoveFilesProgress::FormCreate() {
 
     RegisterMainForm(this);
     // Stands in for the message posted to itself: the taskbar button exists once the window is shown.
-    QMetaObject::invokeMethod(this, [this] { ProgressMessage(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { ProgressMessage(); }, Qt::QueuedConnection);
     UpdateOptions();
 }
 

@@ -5,8 +5,8 @@
 #include <QRegularExpression>
 
 QStringList ReadImportPatternList() {
-    const QString stored =
-        AppSettings().ReadString(ImportSettingsSection, ImportPatternListKey, ImportDefaultPatterns().join(u'\n'));
+    const QString stored = AppSettings().ReadString(ImportSettingsSection, ImportPatternListKey,
+                                                    ImportDefaultPatterns().join(u'\n'));
     return ImportPatternLines(stored);
 }
 

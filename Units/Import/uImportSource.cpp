@@ -17,10 +17,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -69,7 +69,8 @@ std::vector<TImportVolume> SystemVolumes() {
         TBlockDeviceInfo info;
         if (!QueryBlockDevice(mount.Source, info))
             continue;
-        const std::optional<TImportSourceType> kind = ClassifyVolume(info.Properties, info.Removable, info.MmcParent);
+        const std::optional<TImportSourceType> kind =
+            ClassifyVolume(info.Properties, info.Removable, info.MmcParent);
         if (kind)
             volumes.push_back({mount.MountPoint, GetVolumeLabel(mount.MountPoint), *kind});
     }
@@ -98,12 +99,12 @@ bool DeviceHoldsFile(const QString& deviceName) {
                     found = true;
             }
         };
-        provider->FillChildListRef(nullptr, item.get(), list, Zarvik::PATH_LOAD_NO_IMAGE, 0, DeviceListPacket,
-                                   [&](QObject*, Zarvik::TPathItem*, Zarvik::TPathItemCollection& items,
-                                       bool& breakLoop) {
-                                       look(items);
-                                       breakLoop = found;
-                                   });
+        provider->FillChildListRef(
+            nullptr, item.get(), list, Zarvik::PATH_LOAD_NO_IMAGE, 0, DeviceListPacket,
+            [&](QObject*, Zarvik::TPathItem*, Zarvik::TPathItemCollection& items, bool& breakLoop) {
+                look(items);
+                breakLoop = found;
+            });
         look(list);
     }
     return found;
@@ -131,7 +132,8 @@ std::optional<TImportSourceType> ClassifyVolume(const QMap<QString, QString>& pr
                                                 bool mmcParent) {
     if (properties.value(QStringLiteral("ID_CDROM")) == QStringLiteral("1"))
         return TImportSourceType::CD;
-    if (removable || mmcParent || properties.value(QStringLiteral("ID_DRIVE_FLASH_SD")) == QStringLiteral("1"))
+    if (removable || mmcParent ||
+        properties.value(QStringLiteral("ID_DRIVE_FLASH_SD")) == QStringLiteral("1"))
         return TImportSourceType::RemovableDrive;
     if (properties.value(QStringLiteral("ID_BUS")) == QStringLiteral("usb"))
         return TImportSourceType::UsbDisk;
@@ -158,8 +160,8 @@ bool FolderHoldsFile(const QString& folder) {
     while (!queue.empty()) {
         const QDir dir(queue.front());
         queue.pop_front();
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+        const QFileInfoList entries = dir.entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
         for (const QFileInfo& entry : entries) {
             if (entry.isSymLink())
                 continue;
@@ -204,7 +206,8 @@ void TFormImportSource::FormCreate() {
 
     GetDeviceEventManager()->RegisterNotification(
         this,
-        PortableEventBit(TPortableEventType::DeviceConnected) | PortableEventBit(TPortableEventType::DeviceDisconnected),
+        PortableEventBit(TPortableEventType::DeviceConnected) |
+            PortableEventBit(TPortableEventType::DeviceDisconnected),
         [this](TPortableEventType, const QString&, const QString&, const QString&) { DeviceChanged(); });
     QPointer<TFormImportSource> self(this);
     FMountWatcher = std::make_unique<TMountTableWatcher>([self](const QList<TMountChange>&) {
@@ -259,13 +262,15 @@ void TFormImportSource::StartDriveLoader(TImportSourceType kind) {
     ++FLoaders;
     TThreadTask::Create(this, [this, kind](TThreadTask& thread) {
         std::vector<TImportVolume> volumes = ImportVolumes();
-        std::stable_sort(volumes.begin(), volumes.end(),
-                         [](const TImportVolume& a, const TImportVolume& b) { return a.MountPoint < b.MountPoint; });
+        std::stable_sort(volumes.begin(), volumes.end(), [](const TImportVolume& a, const TImportVolume& b) {
+            return a.MountPoint < b.MountPoint;
+        });
         for (const TImportVolume& volume : volumes) {
             if (volume.Kind != kind || thread.IsTerminated() || !FolderHoldsFile(volume.MountPoint))
                 continue;
             const QString caption = volume.Label.isEmpty() ? volume.MountPoint : volume.Label;
-            if (!TThreadTask::ThreadSynchronizeProc(thread, [&] { AddButton(caption, volume.MountPoint, kind); }))
+            if (!TThreadTask::ThreadSynchronizeProc(thread,
+                                                    [&] { AddButton(caption, volume.MountPoint, kind); }))
                 return;
         }
         TThreadTask::ThreadSynchronizeProc(thread, [this] { LoaderFinished(); });

@@ -82,7 +82,10 @@ void TPicturesImportPatternEdit::FormCreate() {
     FBtnCancel->setGeometry(width - Margin - 75, buttonTop, 75, buttonHeight);
     FBtnOk->setGeometry(width - 2 * Margin - 150, buttonTop, 75, buttonHeight);
     connect(FBtnOk, &QPushButton::clicked, this, [this] { Confirm(); });
-    connect(FBtnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); close(); });
+    connect(FBtnCancel, &QPushButton::clicked, this, [this] {
+        SetModalResult(mrCancel);
+        close();
+    });
     setFixedSize(width, std::max(height, buttonTop + buttonHeight + Margin));
     MemoChanged();
 }

@@ -13,11 +13,11 @@
 #include "Zarvik.PathProviders.Init.h"
 #include "uDBThreadManager.h"
 #include "uExifUtils.h"
-#include "uFormImportImages.h"
-#include "uImportSettingsKeys.h"
 #include "uFileAssociations.h"
+#include "uFormImportImages.h"
 #include "uGUIDUtils.h"
 #include "uImportScanThread.h"
+#include "uImportSettingsKeys.h"
 #include "uManagerObjects.h"
 #include "uNeighbourServices.h"
 #include "uSettings.h"
@@ -240,8 +240,9 @@ void ImportScanAgainstExifListing(benchmark::State& state) {
     if (ourCount != theirCount)
         state.SkipWithError("the two scans differ");
     int count = 0;
-    RunSideBySide(state, 5, [&] { return ScanOurs(folder.path(), count); },
-                  [&] { return ScanTheirs(folder.path(), count); });
+    RunSideBySide(
+        state, 5, [&] { return ScanOurs(folder.path(), count); },
+        [&] { return ScanTheirs(folder.path(), count); });
     state.counters["files"] = ourCount;
 }
 
@@ -281,8 +282,9 @@ void ImportScanIntoWindowAgainstCountingTarget(benchmark::State& state) {
     int counted = 0;
     ScanIntoWindow(folder.path(), series);
     ScanOurs(folder.path(), counted);
-    RunSideBySide(state, 5, [&] { return ScanIntoWindow(folder.path(), series); },
-                  [&] { return ScanOurs(folder.path(), counted); });
+    RunSideBySide(
+        state, 5, [&] { return ScanIntoWindow(folder.path(), series); },
+        [&] { return ScanOurs(folder.path(), counted); });
     state.counters["series"] = series;
     state.counters["files"] = counted;
 }

@@ -32,7 +32,9 @@ protected:
     std::unique_ptr<TFormImportPicturesSettings> Dialog() {
         return std::unique_ptr<TFormImportPicturesSettings>(CreateForm<TFormImportPicturesSettings>());
     }
-    QString Stored(const QString& key) { return AppSettings().ReadString(ImportSettingsSection, key, QStringLiteral("<none>")); }
+    QString Stored(const QString& key) {
+        return AppSettings().ReadString(ImportSettingsSection, key, QStringLiteral("<none>"));
+    }
 
     TScopedSettingsFiles FSettings;
     const TNoLanguage FNoLanguage;

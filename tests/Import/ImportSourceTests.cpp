@@ -53,8 +53,12 @@ TEST(ImportSourceRules, SortSourceButtons) {
         return TButtonInfo{QString::fromUtf8(path), QString::fromUtf8(path), type, int(type) * 1000};
     };
     const std::vector<TButtonInfo> buttons = {
-        info("", T::Folder),           info("/media/cd", T::CD),         info("/media/F", T::RemovableDrive),
-        info("/media/hdd", T::UsbDisk), info("/media/E", T::RemovableDrive), info("Devices\\Phone", T::Camera),
+        info("", T::Folder),
+        info("/media/cd", T::CD),
+        info("/media/F", T::RemovableDrive),
+        info("/media/hdd", T::UsbDisk),
+        info("/media/E", T::RemovableDrive),
+        info("Devices\\Phone", T::Camera),
     };
     const TSourceButtonLayout layout = SortSourceButtons(buttons);
     EXPECT_EQ(layout.Order, (std::vector<int>{5, 4, 2, 3, 1, 0}));
@@ -154,7 +158,8 @@ TEST_F(ImportSourceWindow, ButtonsComeInTheirOrder) {
     AddVolume(QStringLiteral("EMPTYSTICK"), TImportSourceType::RemovableDrive, false);
     Load();
     RemoveDirectoryCamera(cameraFolder);
-    EXPECT_EQ(Captions(), (QStringList{DirectoryCameraModel, "SD_E", "SD_F", "USBDISK", "DVD", "Select a folder"}));
+    EXPECT_EQ(Captions(),
+              (QStringList{DirectoryCameraModel, "SD_E", "SD_F", "USBDISK", "DVD", "Select a folder"}));
     const auto buttons = FForm->Buttons();
     EXPECT_EQ(buttons[0]->Path, QStringLiteral("Devices\\") + DirectoryCameraModel);
     EXPECT_EQ(buttons[1]->Path, FDir.filePath(QStringLiteral("SD_E")));
@@ -168,7 +173,8 @@ TEST_F(ImportSourceWindow, ADeviceEventReloadsAfterTheTimer) {
     Load();
     EXPECT_EQ(Captions(), (QStringList{"Select a folder"}));
     AddVolume(QStringLiteral("CARD"), TImportSourceType::RemovableDrive);
-    GetDeviceEventManager()->Notify(TPortableEventType::DeviceConnected, QStringLiteral("usb:001,005"), {}, {});
+    GetDeviceEventManager()->Notify(TPortableEventType::DeviceConnected, QStringLiteral("usb:001,005"), {},
+                                    {});
     EXPECT_TRUE(FForm->DeviceTimer()->isActive());
     EXPECT_EQ(FForm->DeviceTimer()->interval(), 1000);
     EXPECT_EQ(Captions(), (QStringList{"Select a folder"})) << "nothing before the timer";

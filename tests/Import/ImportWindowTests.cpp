@@ -23,9 +23,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QDirIterator>
 #include <QGroupBox>
 #include <QPushButton>
@@ -77,7 +77,9 @@ public:
         (*FValues)[name] = value;
         FWindow->AddRow(name, caption, value, bold);
     }
-    void SetRowValue(const QString& name, const QString& value) override { FWindow->SetRowValue(name, value); }
+    void SetRowValue(const QString& name, const QString& value) override {
+        FWindow->SetRowValue(name, value);
+    }
     void SetRowVisible(const QString& name, bool visible) override { FWindow->SetRowVisible(name, visible); }
     void SetTitle(const QString& title) override { FWindow->SetTitle(title); }
     void SetMarquee(bool marquee) override { FWindow->SetMarquee(marquee); }
@@ -124,7 +126,8 @@ protected:
         SetMoveFilesProgressFactory({});
         TPlacesTest::TearDown();
     }
-    void Picture(const QString& folder, const QString& name, const QDate& day, const QByteArray& bytes = JpegBytes()) {
+    void Picture(const QString& folder, const QString& name, const QDate& day,
+                 const QByteArray& bytes = JpegBytes()) {
         const QString path = folder + u'/' + name;
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         ASSERT_TRUE(WriteFile(path, bytes));
@@ -142,7 +145,8 @@ protected:
         QStringList days;
         TSelectDateCollection& entries = window->Boxes().Collection();
         for (int i = 0; i < entries.Count(); ++i)
-            days.append(QDateTimeFromDateTime(entries.GetItemByIndex(i)->GetDate()).date().toString(Qt::ISODate));
+            days.append(
+                QDateTimeFromDateTime(entries.GetItemByIndex(i)->GetDate()).date().toString(Qt::ISODate));
         return days;
     }
     QStringList Files(const QString& folder) const {
@@ -189,7 +193,8 @@ TEST_F(ImportWindow, ThreeDaysGiveThreeSeriesAndOkOnceTheScanIsComplete) {
     EXPECT_EQ(window->SeriesGroup()->title(), QStringLiteral("Series of photos (3)"));
     EXPECT_TRUE(window->OkButton()->isEnabled());
     for (int i = 0; i < 3; ++i)
-        EXPECT_NE(window->Boxes().GetScrollBoxByItem(window->Boxes().Collection().GetItemByIndex(i)), nullptr);
+        EXPECT_NE(window->Boxes().GetScrollBoxByItem(window->Boxes().Collection().GetItemByIndex(i)),
+                  nullptr);
     SaveScreenshot(*window, QStringLiteral("import-window-extended"));
 
     window->Boxes().SelectEntry(1);
@@ -270,7 +275,8 @@ TEST_F(ImportWindow, SimpleDatePickerOpensOnTheMostFrequentDay) {
     ASSERT_TRUE(ProcessEventsUntil([] { return DBThreadManager().ThreadCount() == 0; }));
     SaveScreenshot(*window, QStringLiteral("import-window-simple-pictures"));
     window->ToggleMode();
-    EXPECT_EQ(AppSettings().ReadInteger(ImportSettingsSection, ImportModeKey, -1), TFormImportImages::ExtendedMode);
+    EXPECT_EQ(AppSettings().ReadInteger(ImportSettingsSection, ImportModeKey, -1),
+              TFormImportImages::ExtendedMode);
     EXPECT_FALSE(window->PicturesShown());
 }
 
@@ -280,9 +286,13 @@ protected:
         const struct {
             const char* Name;
             QDate Day;
-        } files[] = {{"a1.jpg", {2012, 7, 5}}, {"a2.jpg", {2012, 7, 5}}, {"b.jpg", {2012, 7, 6}}, {"c.jpg", {2012, 7, 7}}};
+        } files[] = {{"a1.jpg", {2012, 7, 5}},
+                     {"a2.jpg", {2012, 7, 5}},
+                     {"b.jpg", {2012, 7, 6}},
+                     {"c.jpg", {2012, 7, 7}}};
         for (const auto& f : files) {
-            const TFileItem item(QStringLiteral("/src/") + QString::fromUtf8(f.Name), Zarvik::PATH_LOAD_NO_IMAGE, 0);
+            const TFileItem item(QStringLiteral("/src/") + QString::fromUtf8(f.Name),
+                                 Zarvik::PATH_LOAD_NO_IMAGE, 0);
             FEntries.AddFile(item, 10, Day(f.Day.year(), f.Day.month(), f.Day.day()));
         }
         FEntries.GetItemByIndex(0)->Label = QStringLiteral("Sea");
@@ -301,9 +311,10 @@ protected:
         }
         return operations;
     }
-    std::unique_ptr<TImportPicturesOptions> Build(int mode, bool scanComplete, const QString& label = QString(),
-                                                  TDateTime date = ImportNoDate) {
-        return BuildImportOptions(mode, scanComplete, FEntries, label, date, FSettings, FSource, FDestination);
+    std::unique_ptr<TImportPicturesOptions>
+    Build(int mode, bool scanComplete, const QString& label = QString(), TDateTime date = ImportNoDate) {
+        return BuildImportOptions(mode, scanComplete, FEntries, label, date, FSettings, FSource,
+                                  FDestination);
     }
 
     TScopedSettingsFiles FScopedSettings;
@@ -316,19 +327,19 @@ protected:
 TEST_F(ImportJob, ExcludedSeriesSkippedInExtendedModeImportedInSimpleMode) {
     FEntries.SetDisabled(1, true);
     const auto extended = Build(TFormImportImages::ExtendedMode, true);
-    EXPECT_EQ(Operations(*extended), (QStringList{"/src/a1.jpg -> 2012.07.05 (Sea)/a1.jpg",
-                                                  "/src/a2.jpg -> 2012.07.05 (Sea)/a2.jpg",
-                                                  "/src/c.jpg -> 2012.07.07 (Home)/c.jpg"}));
+    EXPECT_EQ(Operations(*extended),
+              (QStringList{"/src/a1.jpg -> 2012.07.05 (Sea)/a1.jpg", "/src/a2.jpg -> 2012.07.05 (Sea)/a2.jpg",
+                           "/src/c.jpg -> 2012.07.07 (Home)/c.jpg"}));
     EXPECT_EQ(extended->Pattern, FSettings.Pattern);
     EXPECT_TRUE(extended->DeleteFiles);
     EXPECT_EQ(extended->Source()->GetPath(), QStringLiteral("/src"));
     EXPECT_EQ(extended->Destination()->GetPath(), QStringLiteral("/dst"));
 
     const auto simple = Build(TFormImportImages::SimpleMode, true, QStringLiteral("Trip"));
-    EXPECT_EQ(Operations(*simple), (QStringList{"/src/a1.jpg -> 2012.07.05 (Trip)/a1.jpg",
-                                                "/src/a2.jpg -> 2012.07.05 (Trip)/a2.jpg",
-                                                "/src/b.jpg -> 2012.07.06 (Trip)/b.jpg",
-                                                "/src/c.jpg -> 2012.07.07 (Trip)/c.jpg"}));
+    EXPECT_EQ(
+        Operations(*simple),
+        (QStringList{"/src/a1.jpg -> 2012.07.05 (Trip)/a1.jpg", "/src/a2.jpg -> 2012.07.05 (Trip)/a2.jpg",
+                     "/src/b.jpg -> 2012.07.06 (Trip)/b.jpg", "/src/c.jpg -> 2012.07.07 (Trip)/c.jpg"}));
     const auto dated = Build(TFormImportImages::SimpleMode, true, QString(), Day(2020, 1, 2));
     EXPECT_EQ(Operations(*dated).first(), QStringLiteral("/src/a1.jpg -> 2020.01.02/a1.jpg"));
 }
@@ -342,10 +353,10 @@ TEST_F(ImportJob, AGroupsSeriesTakeTheGroupsLabelAndDate) {
     ASSERT_TRUE(FEntries.MergeLeft(1)); // [Sea, Hills] labelled Hills, dated by the first day
     FEntries.GetItemByIndex(0)->Label = QStringLiteral("Away");
     const auto options = Build(TFormImportImages::ExtendedMode, true);
-    EXPECT_EQ(Operations(*options), (QStringList{"/src/a1.jpg -> 2012.07.05 (Away)/a1.jpg",
-                                                 "/src/a2.jpg -> 2012.07.05 (Away)/a2.jpg",
-                                                 "/src/b.jpg -> 2012.07.05 (Away)/b.jpg",
-                                                 "/src/c.jpg -> 2012.07.07 (Home)/c.jpg"}));
+    EXPECT_EQ(
+        Operations(*options),
+        (QStringList{"/src/a1.jpg -> 2012.07.05 (Away)/a1.jpg", "/src/a2.jpg -> 2012.07.05 (Away)/a2.jpg",
+                     "/src/b.jpg -> 2012.07.05 (Away)/b.jpg", "/src/c.jpg -> 2012.07.07 (Home)/c.jpg"}));
     FEntries.GetItemByIndex(0)->SetDate(Day(2012, 12, 24));
     EXPECT_EQ(Operations(*Build(TFormImportImages::ExtendedMode, true)).at(2),
               QStringLiteral("/src/b.jpg -> 2012.12.24 (Away)/b.jpg"));

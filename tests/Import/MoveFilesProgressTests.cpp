@@ -74,7 +74,8 @@ TEST_F(MoveFilesProgress, BarFollowsPositionOverTotal) {
         FView->SetPosition(c.Position);
         FView->Refresh();
         EXPECT_EQ(Bar(), c.Bar) << c.Name;
-        EXPECT_LE(FForm->ProgressPosition(), std::max<qint64>(c.Total, 0)) << c.Name << ": the position is clipped";
+        EXPECT_LE(FForm->ProgressPosition(), std::max<qint64>(c.Total, 0))
+            << c.Name << ": the position is clipped";
     }
 }
 
