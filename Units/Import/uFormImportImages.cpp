@@ -370,7 +370,11 @@ void TFormImportImages::AddScanItems(const std::vector<TScanItem>& items) {
     for (const TScanItem& item : items)
         if (item.Item)
             FBoxes->AddFile(*item.Item, item.Size, item.Date);
-    if (FCreated.elapsed() > ImmediateLayoutAfterMs) {
+    // Laid out at once, but not more often than every layout delay nor than four times the last layout
+    // took: a layout draws every card again, and a large source sends a batch every few milliseconds.
+    const bool layoutDue =
+        !FLastLayout.isValid() || FLastLayout.elapsed() >= std::max<qint64>(LayoutDelayMs, 4 * FLastLayoutMs);
+    if (FCreated.elapsed() > ImmediateLayoutAfterMs && layoutDue) {
         FLayoutTimer->stop();
         LayoutSeries();
     } else if (!FLayoutTimer->isActive())
@@ -381,6 +385,10 @@ void TFormImportImages::AddScanItems(const std::vector<TScanItem>& items) {
 void TFormImportImages::ScanFinished(bool terminated) {
     FLsMain->SetActive(false);
     FLsMain->hide();
+    if (FLayoutTimer->isActive()) {
+        FLayoutTimer->stop();
+        LayoutSeries();
+    }
     if (!terminated)
         FScanComplete = true;
     if (FMode == ExtendedMode) {
@@ -476,7 +484,11 @@ qint64 TFormImportImages::FilesSize() const {
 }
 
 void TFormImportImages::LayoutSeries() {
+    QElapsedTimer took;
+    took.start();
     FBoxes->Layout();
+    FLastLayoutMs = took.elapsed();
+    FLastLayout.start();
     if (FMode == ExtendedMode)
         FGbSeries->setTitle(
             FilesCount() == 0 ? L(QStringLiteral("Series of photos"))

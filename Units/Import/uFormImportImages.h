@@ -148,6 +148,8 @@ private:
     TImportPathItems FPreviewItems;
     QTimer* FLayoutTimer = nullptr;
     QElapsedTimer FCreated;
+    QElapsedTimer FLastLayout;
+    qint64 FLastLayoutMs = 0;
 
     QLabel* FLbImportFrom = nullptr;
     Zarvik::TPathEditor* FPeImportFromPath = nullptr;

@@ -273,7 +273,8 @@ void ImportScanIntoWindowAgainstCountingTarget(benchmark::State& state) {
     const QDateTime first(QDate(2012, 1, 1), QTime(12, 0));
     for (int i = 0; i < files; ++i) {
         QFile file(folder.filePath(QStringLiteral("IMG_%1.JPG").arg(i, 6, 10, QChar(u'0'))));
-        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() ||
+        // Flushed first: the buffered write would stamp the file again when it is closed.
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.flush() ||
             !file.setFileTime(first.addDays(i % 300), QFileDevice::FileModificationTime))
             qFatal("cannot write the bench folder");
     }
