@@ -1,6 +1,7 @@
 #include "uExplorerPanelTabs.h"
 
 #include "ExplorerUnit.h"
+#include "uEXIFDisplayControl.h"
 #include "uExplorerSelectionRules.h"
 #include "uSettings.h"
 

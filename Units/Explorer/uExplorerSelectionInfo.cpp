@@ -9,6 +9,7 @@
 #include "uDBIcons.h"
 #include "uDBListView.h"
 #include "uDevicePaths.h"
+#include "uEXIFDisplayControl.h"
 #include "uEncryptionOptions.h"
 #include "uExifWriting.h"
 #include "uExplorerFolderImages.h"
@@ -456,18 +457,14 @@ void TExplorerSelectionInfo::SetInfoExif(const TExplorerFileInfo* info, const TE
         if (info->GeoLocation)
             FLocation = info->GeoLocation->Clone();
     }
-    QTableWidget& grid = *FForm.Frame().VleExif;
+    TEXIFDisplayControl& grid = *FForm.Frame().VleExif;
     if (lines && !lines->isEmpty()) {
         grid.setUpdatesEnabled(false);
         grid.setRowCount(0);
-        for (const TExifInfoLine& line : *lines) {
-            const int row = grid.rowCount();
-            grid.insertRow(row);
-            grid.setItem(row, 0, new QTableWidgetItem(line.Name + QStringLiteral(": ")));
-            grid.setItem(row, 1, new QTableWidgetItem(line.Value));
-        }
+        for (const TExifInfoLine& line : *lines)
+            grid.InsertRow(line.Name + QStringLiteral(": "), line.Value);
         // Rows as high as their word-wrapped text.
-        grid.resizeRowsToContents();
+        grid.AdjustRowsHeight();
         grid.setUpdatesEnabled(true);
         FTabs.SelectLeftTabIfSaved(TExplorerPanelTabs::TabExif);
     } else {
