@@ -2,6 +2,7 @@
 
 #include "uCRC32.h"
 #include "uDBConnection.h"
+#include "uDiscMapping.h"
 #include "uExceptions.h"
 #include "uPathUtils.h"
 #include "uPlatformFiles.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -40,9 +42,29 @@ QString PortableProgramFile() {
     return FolderView() ? GetProgramFilePath() : QString();
 }
 
+// The folder of a disc-form name as the disc export writes its checksum: up to its last "\",
+// kept when that is the disc's root ("::label::\").
+QString DiscFolder(const QString& discName, bool pathIsFile) {
+    const qsizetype root = discName.indexOf(QStringLiteral("::"), 2) + 2;
+    QString folder = discName;
+    if (pathIsFile)
+        folder.truncate(std::max(folder.lastIndexOf(u'\\'), root));
+    else if (folder.size() > root + 1 && folder.endsWith(u'\\'))
+        folder.chop(1);
+    if (folder.size() == root)
+        folder.append(u'\\');
+    return folder.toLower();
+}
+
 } // namespace
 
 qint32 FolderPathCRC(const QString& path, bool pathIsFile) {
+    // A disc's pictures keep their checksum wherever the disc is mounted: that of the disc form.
+    QString discName = path;
+    if (DiscMapping::IsStaticPath(discName))
+        DiscMapping::UnProcessPath(discName);
+    if (!DiscMapping::IsStaticPath(discName))
+        return static_cast<qint32>(StringCRC(DiscFolder(discName, pathIsFile)));
     QString folder = WithoutTrailingSlash(pathIsFile ? FolderOfFile(path) : path).toLower();
     const QString programFile = PortableProgramFile();
     if (!programFile.isEmpty()) {

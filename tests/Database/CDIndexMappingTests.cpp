@@ -1,6 +1,8 @@
 #include "RecordTestSupport.h"
 #include "uCDIndexFile.h"
 #include "uCDIndexMapping.h"
+#include "uCRC32.h"
+#include "uDiscMapping.h"
 
 #include <QDir>
 #include <QFile>
@@ -246,6 +248,37 @@ TEST_F(CDIndexMappingTest, ACopyThatCannotWriteFails) {
     EXPECT_FALSE(FLayout->CopyToDirectory(Path(QStringLiteral("out"))));
     Write(QStringLiteral("blocked"));
     EXPECT_FALSE(FLayout->CopyToDirectory(Path(QStringLiteral("blocked"))));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DiscFolderChecksum, IsThatOfTheLowerCasedDiscFolderWhereverTheDiscIsMounted) {
+    const struct {
+        const char* Name;
+        bool IsFile;
+        const char* Folder;
+    } cases[] = {
+        {"::Holiday::\\Rome\\IMG1.jpg", true, "::holiday::\\rome"},
+        {"::holiday::\\a.jpg", true, "::holiday::\\"},
+        {"::holiday::\\Rome\\", false, "::holiday::\\rome"},
+        {"::holiday::", false, "::holiday::\\"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FolderPathCRC(QString::fromUtf8(c.Name), c.IsFile),
+                  static_cast<qint32>(StringCRC(QString::fromUtf8(c.Folder))))
+            << c.Name;
+    }
+
+    QTemporaryDir mount;
+    const QString label = QStringLiteral("ChecksumDiscK1");
+    CDMapper().AddCDMapping(label, mount.path());
+    const qint32 discFolder = FolderPathCRC(QStringLiteral("::checksumdisck1::\\Rome\\IMG1.jpg"), true);
+    EXPECT_EQ(FolderPathCRC(mount.filePath(QStringLiteral("Rome/IMG1.jpg")), true), discFolder);
+    EXPECT_EQ(FolderPathCRC(mount.filePath(QStringLiteral("Rome")), false), discFolder);
+    CDMapper().RemoveCDMapping(label);
+    EXPECT_NE(FolderPathCRC(mount.filePath(QStringLiteral("Rome/IMG1.jpg")), true), discFolder);
 }
 
 } // namespace
