@@ -16,6 +16,7 @@
 #include "uManagerExplorer.h"
 #include "uToolsFormRegistration.h"
 #include "uImportFormRegistration.h"
+#include "uCDMapper.h"
 #include "uExplorerProvidersInit.h"
 #include "uFileAssociations.h"
 #include "uForeground.h"
@@ -154,6 +155,8 @@ void InitializeUnits() {
     RegisterImportFormInterfaces();
     RegisterPropertiesFormInterfaces();
     RegisterToolsFormInterfaces();
+    // Resolving a name on an unmapped disc asks for the disc through its dialog.
+    InstallAskForCD();
     RegisterViewerUnits();
     // The collection layer draws persons' previews through the picture units, and type icons through
     // the explorer's cache.

@@ -6,6 +6,7 @@
 #include "UnitSizeResizerForm.h"
 #include "uAbout.h"
 #include "uCommandSeams.h"
+#include "uCDMapper.h"
 #include "uFormSteganography.h"
 #include "uPrintForm.h"
 
@@ -15,6 +16,7 @@ void RegisterToolsFormInterfaces(TFormInterfaces& registry) {
     registry.RegisterFormInterface<IOptionsForm, TOptionsForm>();
     registry.RegisterFormInterface<IAboutForm, TAboutForm>();
     registry.RegisterFormInterface<ISteganographyForm, TFormSteganography>();
+    registry.RegisterFormInterface<ICDMapperForm, TFormCDMapper>();
     SetPrintWindows(CreatePrintWindows());
     SetFastRenameFilesHandler(&FastRenameFiles);
 }
