@@ -2,6 +2,9 @@
 
 #include "uCDIndexFile.h"
 #include "uDBContext.h"
+#include "uDBDataSets.h"
+#include "uDBFiles.h"
+#include "uLogger.h"
 #include "uMediaItem.h"
 #include "uMediaRepository.h"
 #include "uPathUtils.h"
@@ -86,7 +89,33 @@ bool MakeFolder(const QString& path) {
     return QFileInfo(path).isDir() || QDir().mkdir(path);
 }
 
+const QString UpdateDiscNameSQL =
+    QStringLiteral("Update $DB$ Set FFileName = :FileName, FolderCRC = :FolderCRC Where ID = :ID");
+
 } // namespace
+
+bool WriteDBFilePaths(const std::shared_ptr<IDBContext>& context, const TDBFilePathArray& paths,
+                      const std::function<bool(int index)>& step) {
+    TCollectionQuery query = context->NewQuery(cmShareDenyNone);
+    SetSQL(*query, UpdateDiscNameSQL);
+    bool result = true;
+    for (int i = 0; i < paths.size(); ++i) {
+        if (step && !step(i))
+            break;
+        try {
+            query->SetParamByName(QStringLiteral("FileName"), paths[i].FileName);
+            query->SetParamByName(QStringLiteral("FolderCRC"), FolderPathCRC(paths[i].FileName, true));
+            query->SetParamByName(QStringLiteral("ID"), paths[i].ID);
+            ExecuteInTransaction(*query);
+        } catch (const std::exception& e) {
+            EventLog(QStringLiteral("Cannot give record %1 its disc name: %2")
+                         .arg(paths[i].ID)
+                         .arg(QString::fromUtf8(e.what())));
+            result = false;
+        }
+    }
+    return result;
+}
 
 // --- TCDIndexMappingDirectory ---
 

@@ -57,6 +57,12 @@ struct TProgressCallBackInfo {
 // Called on the thread doing the work; the sender is null for the copy and delete walks.
 using TCallBackProgressEvent = std::function<void(void* sender, TProgressCallBackInfo& info)>;
 
+// The export's record update: each record's file name becomes its disc name and its FolderCRC that
+// of the disc folder, one transaction per record. `step` hears each index first and stops the walk
+// with false. False when an update failed (the others are still made). Worker thread; blocks.
+bool WriteDBFilePaths(const std::shared_ptr<IDBContext>& context, const TDBFilePathArray& paths,
+                      const std::function<bool(int index)>& step = {});
+
 class TCDIndexMapping {
 public:
     // `context` looks up the records of added files; may be null (no file gets a record).

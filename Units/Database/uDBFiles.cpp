@@ -4,6 +4,7 @@
 #include "uDBConnection.h"
 #include "uDiscMapping.h"
 #include "uExceptions.h"
+#include "uPathProcessing.h"
 #include "uPathUtils.h"
 #include "uPlatformFiles.h"
 #include "uProgramInfo.h"
@@ -62,7 +63,7 @@ qint32 FolderPathCRC(const QString& path, bool pathIsFile) {
     // A disc's pictures keep their checksum wherever the disc is mounted: that of the disc form.
     QString discName = path;
     if (DiscMapping::IsStaticPath(discName))
-        DiscMapping::UnProcessPath(discName);
+        UnProcessPath(discName);
     if (!DiscMapping::IsStaticPath(discName))
         return static_cast<qint32>(StringCRC(DiscFolder(discName, pathIsFile)));
     QString folder = WithoutTrailingSlash(pathIsFile ? FolderOfFile(path) : path).toLower();

@@ -3,10 +3,13 @@
 #include "uCDIndexMapping.h"
 #include "uCRC32.h"
 #include "uDiscMapping.h"
+#include "uMediaRepository.h"
+#include "uPathProcessing.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -271,6 +274,8 @@ TEST(DiscFolderChecksum, IsThatOfTheLowerCasedDiscFolderWhereverTheDiscIsMounted
             << c.Name;
     }
 
+    InstallDiscPathProcessor();
+    const auto uninstall = qScopeGuard([] { SetPathProcessor(nullptr); });
     QTemporaryDir mount;
     const QString label = QStringLiteral("ChecksumDiscK1");
     CDMapper().AddCDMapping(label, mount.path());
@@ -279,6 +284,50 @@ TEST(DiscFolderChecksum, IsThatOfTheLowerCasedDiscFolderWhereverTheDiscIsMounted
     EXPECT_EQ(FolderPathCRC(mount.filePath(QStringLiteral("Rome")), false), discFolder);
     CDMapper().RemoveCDMapping(label);
     EXPECT_NE(FolderPathCRC(mount.filePath(QStringLiteral("Rome/IMG1.jpg")), true), discFolder);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CDIndexMappingTest, RecordsTakeTheirDiscNamesAndAreFoundOnceTheDiscIsMounted) {
+    const QString source = Write(QStringLiteral("Photos/IMG1.jpg"));
+    const qint32 id = Record(source);
+    const qint32 rootId = Record(Write(QStringLiteral("Photos/top.jpg")));
+    FLayout->CreateDirectory(QStringLiteral("Rome"));
+    FLayout->ChangeDirectory(QStringLiteral("Rome"));
+    FLayout->AddDBFile({source, id});
+    FLayout->GoToRoot();
+    FLayout->AddDBFile({Path(QStringLiteral("Photos/top.jpg")), rootId});
+    FLayout->SetCDLabel(QStringLiteral("ExportK1"));
+    ASSERT_TRUE(FLayout->CopyToDirectory(Path(QStringLiteral("out"))));
+
+    std::vector<int> steps;
+    EXPECT_TRUE(WriteDBFilePaths(FContext, FLayout->GetDBFilePaths(),
+                                 [&](int i) { return steps.push_back(i), true; }));
+    EXPECT_EQ(steps, (std::vector<int>{0, 1}));
+    EXPECT_EQ(Column(id, QStringLiteral("FFileName")).toString(),
+              QStringLiteral("::exportk1::\\Rome\\IMG1.jpg"));
+    EXPECT_EQ(Column(id, QStringLiteral("FolderCRC")).toInt(),
+              static_cast<qint32>(StringCRC(QStringLiteral("::exportk1::\\rome"))));
+    EXPECT_EQ(Column(rootId, QStringLiteral("FolderCRC")).toInt(),
+              static_cast<qint32>(StringCRC(QStringLiteral("::exportk1::\\"))));
+
+    InstallDiscPathProcessor();
+    const auto uninstall = qScopeGuard([] { SetPathProcessor(nullptr); });
+    CDMapper().AddCDMapping(QStringLiteral("ExportK1"), Path(QStringLiteral("out/ExportK1")));
+    const QString copied = Path(QStringLiteral("out/ExportK1/Rome/IMG1.jpg"));
+    EXPECT_EQ(DiscMapping::ProcessPath(QStringLiteral("::exportk1::\\Rome\\IMG1.jpg"), false), copied);
+    EXPECT_EQ(FContext->MediaRepository()->FindIDByFileName(copied), id);
+    EXPECT_EQ(FContext->MediaRepository()->FindIDByFileName(Path(QStringLiteral("out/ExportK1/top.jpg"))),
+              rootId);
+    CDMapper().RemoveCDMapping(QStringLiteral("ExportK1"));
+
+    // A stop before the first element changes nothing more.
+    EXPECT_TRUE(
+        WriteDBFilePaths(FContext, {{QStringLiteral("::x::\\a.jpg"), id}}, [](int) { return false; }));
+    EXPECT_EQ(Column(id, QStringLiteral("FFileName")).toString(),
+              QStringLiteral("::exportk1::\\Rome\\IMG1.jpg"));
 }
 
 } // namespace
