@@ -5,8 +5,8 @@
 #include "UnitJPEGOptions.h"
 #include "UnitSizeResizerForm.h"
 #include "uAbout.h"
-#include "uCommandSeams.h"
 #include "uCDMapper.h"
+#include "uCommandSeams.h"
 #include "uFormSteganography.h"
 #include "uPrintForm.h"
 
