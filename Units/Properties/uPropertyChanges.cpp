@@ -25,9 +25,11 @@ TPropertyChanges ComputePropertyChanges(TPropertyMode mode, const TPropertyLoade
         changes.Comment =
             loaded.CommentsDiffer ? !edited.CommentReadOnly : edited.Comment != loaded.SharedComment;
         changes.Rating = !edited.RatingFaded;
-        changes.Date = (edited.DateChecked && edited.DateValue != loaded.Date) || loaded.DatesDiffer;
+        // Differing dates show unticked; left so, they are kept. Counting them as a change would write the
+        // unticked box to every item and clear their dates on an unrelated Save.
+        changes.Date = edited.DateChecked && (edited.DateValue != loaded.Date || loaded.DatesDiffer);
         changes.Time =
-            (edited.TimeChecked && TimesApart(loaded.Time, edited.TimeValue)) || loaded.TimesDiffer;
+            edited.TimeChecked && (TimesApart(loaded.Time, edited.TimeValue) || loaded.TimesDiffer);
         changes.Include = (loaded.IncludeDiffers && edited.Include != TCheckState::Grayed) ||
                           (loaded.MostFrequentInclude && edited.Include == TCheckState::Unchecked) ||
                           (!loaded.MostFrequentInclude && ticked);

@@ -35,25 +35,8 @@ TImageViewerThread::TDeliveryHook& Hook() {
     return hook;
 }
 
-class TLine : public IExifInfoLine {
-public:
-    explicit TLine(const TExifInfoLine& line) : FLine(line) {}
-    QString GetID() const override { return FLine.ID; }
-    QString GetName() const override { return FLine.Name; }
-    QString GetValue() const override { return FLine.Value; }
-
-private:
-    TExifInfoLine FLine;
-};
-
 std::shared_ptr<IExifInfo> ReadExifInfo(ILoadImageInfo& info) {
-    TExifInfoLines lines;
-    if (!LoadExifInfo(info.GetExifData(), info.GetRAWExif(), lines))
-        return nullptr;
-    auto exif = std::make_shared<TExifInfo>();
-    for (const TExifInfoLine& line : lines)
-        exif->Add(std::make_shared<TLine>(line));
-    return exif;
+    return LoadExifInfo(info.GetExifData(), info.GetRAWExif());
 }
 
 } // namespace

@@ -93,6 +93,16 @@ const TChangeCase SeveralOnlyCases[] = {
          l.IncludeDiffers = true;
          e.Include = TCheckState::Checked;
      }},
+    {"differing dates ticked", &TPropertyChanges::Date,
+     [](auto& l, auto& e) {
+         l.DatesDiffer = true;
+         e.DateChecked = true;
+     }},
+    {"differing times ticked", &TPropertyChanges::Time,
+     [](auto& l, auto& e) {
+         l.TimesDiffer = true;
+         e.TimeChecked = true;
+     }},
 };
 
 // Only the case's test is true, and the window's Save follows it.
@@ -185,6 +195,14 @@ TEST(PropertyChanges, TimeWithinAThirdOfASecondIsNoChange) {
             edited.TimeValue = Day + Noon + c.Offset;
             EXPECT_EQ(ComputePropertyChanges(mode, loaded, edited).Time, c.Changed) << c.Name;
         }
+}
+
+TEST(PropertyChanges, DifferingDatesAndTimesLeftUntickedAreKept) {
+    TPropertyLoadedValues loaded;
+    TPropertyEditedValues edited;
+    Unchanged(TPropertyMode::Several, loaded, edited);
+    loaded.DatesDiffer = loaded.TimesDiffer = true;
+    EXPECT_FALSE(ComputePropertyChanges(TPropertyMode::Several, loaded, edited).Any());
 }
 
 TEST(PropertyChanges, DisabledPickersAreNoChange) {
