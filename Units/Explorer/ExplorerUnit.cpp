@@ -35,8 +35,8 @@
 #include "uFormInterfaces.h"
 #include "uFormManager.h"
 #include "uListViewDrawing.h"
-#include "uPathProvideTreeView.h"
 #include "uLogger.h"
+#include "uPathProvideTreeView.h"
 #include "uPrivateHelper.h"
 #include "uResources.h"
 #include "uSettings.h"
@@ -138,7 +138,9 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
     FTaskCommands = new TExplorerTaskCommands(*this, FormInterfaces());
     // The list's edited caption goes through the item commands' rename; the item menu asks the task
     // commands whether the selection is made of files.
-    FListView->RenameItem = [this](int row, QString& caption) { return FListCommands->ListView1Edited(row, caption); };
+    FListView->RenameItem = [this](int row, QString& caption) {
+        return FListCommands->ListView1Edited(row, caption);
+    };
     FListMenus->SelectionIsFileSystem = [this] { return FTaskCommands->SelectionIsFileSystem(); };
     FHistory.SetOnChange([this](TStringsHistoryW*) { FNavigation->HistoryChanged(); });
     connect(FFrame.WlGoToShelf, &Zarvik::TWebLink::OnClick, FNavigation,

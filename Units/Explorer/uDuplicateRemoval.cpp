@@ -123,8 +123,9 @@ TDuplicatePlan PlanDuplicateRemoval(const TMediaItemCollection& items, const TDu
             for (const TMediaItem* member : members) {
                 if (!exists(member->FileName))
                     continue;
-                const bool differs = std::any_of(merge.Items.begin(), merge.Items.end(),
-                                                 [member](const auto& item) { return item->ID != member->ID; });
+                const bool differs =
+                    std::any_of(merge.Items.begin(), merge.Items.end(),
+                                [member](const auto& item) { return item->ID != member->ID; });
                 if (differs) {
                     merge.Target = CopyOf(*member);
                     ++plan.ChosenTargets;
@@ -221,13 +222,12 @@ void TDuplicateRemoval::Execute(const TMediaItemCollection& items) {
     FForm.Shade();
     FForm.ShowShade();
     try {
-        const TDuplicatePlan plan =
-            PlanDuplicateRemoval(items, [this](const QStringList& folders) { return ChooseFolder(folders); },
-                                 FileExists);
+        const TDuplicatePlan plan = PlanDuplicateRemoval(
+            items, [this](const QStringList& folders) { return ChooseFolder(folders); }, FileExists);
         if (!plan.Cancelled) {
             if (plan.Empty())
-                MessageBoxDB(&FForm, FForm.L(ImpossibleText), FForm.L(QStringLiteral("Warning")), TD_ICON_WARNING,
-                             TD_BUTTON_OK);
+                MessageBoxDB(&FForm, FForm.L(ImpossibleText), FForm.L(QStringLiteral("Warning")),
+                             TD_ICON_WARNING, TD_BUTTON_OK);
             else
                 Carry(plan);
         }
@@ -238,8 +238,9 @@ void TDuplicateRemoval::Execute(const TMediaItemCollection& items) {
 }
 
 void TDuplicateRemoval::Carry(const TDuplicatePlan& plan) {
-    if (MessageBoxDB(&FForm, DuplicateQuestion(FForm.L(QuestionFormat), plan), FForm.L(QStringLiteral("Question")),
-                     TD_ICON_QUESTION, TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
+    if (MessageBoxDB(&FForm, DuplicateQuestion(FForm.L(QuestionFormat), plan),
+                     FForm.L(QStringLiteral("Question")), TD_ICON_QUESTION,
+                     TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
         return;
     TProgramStatInfo::DuplicatesUsed();
     for (const TMergeInfo& merge : plan.Merges)

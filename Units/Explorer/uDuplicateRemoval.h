@@ -38,8 +38,8 @@ struct TDuplicatePlan {
     std::vector<std::unique_ptr<TMediaItem>> Keep;
     std::vector<std::unique_ptr<TMediaItem>> Delete;
     std::vector<TMergeInfo> Merges;
-    int ChosenTargets = 0;         // targets chosen among the group rather than by a decision
-    qint64 ChosenTargetsSize = 0;  // their file sizes
+    int ChosenTargets = 0;        // targets chosen among the group rather than by a decision
+    qint64 ChosenTargetsSize = 0; // their file sizes
 
     bool Empty() const { return Delete.empty() && Merges.empty(); }
     int MergeItemCount() const;
@@ -67,9 +67,10 @@ QString DuplicateQuestion(const QString& translatedFormat, const TDuplicatePlan&
 
 class TDuplicateRemoval {
 public:
-    static inline const QString QuestionFormat = QStringLiteral(
-        "Do you really want to delete {0} duplicates ({1}) to recycle bin? {2} original items ({3}) will remain on "
-        "your drive!");
+    static inline const QString QuestionFormat =
+        QStringLiteral("Do you really want to delete {0} duplicates ({1}) to recycle bin? {2} original items "
+                       "({3}) will remain on "
+                       "your drive!");
     static inline const QString ImpossibleText = QStringLiteral(
         "Automatically removing of duplicates is impossible. Please try to remove the duplicates manually!");
 

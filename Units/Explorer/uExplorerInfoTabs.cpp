@@ -29,16 +29,19 @@ const char* const ShapeIndexProperty = "ColorShapeIndex";
 
 } // namespace
 
-QString GetItemTypeText(const QString& path, int kind, const std::function<QString(const QString&)>& translate,
+QString GetItemTypeText(const QString& path, int kind,
+                        const std::function<QString(const QString&)>& translate,
                         const QStringList& mountPoints) {
     if (IsDrive(path, mountPoints))
-        return translate(QStringLiteral("%s drive")).replace(QStringLiteral("%s"), GetDriveDisplayLabel(path));
+        return translate(QStringLiteral("%s drive"))
+            .replace(QStringLiteral("%s"), GetDriveDisplayLabel(path));
     if (kind == EXPLORER_ITEM_IMAGE || kind == EXPLORER_ITEM_FILE)
         return GetExtensionDescription(path, translate(QStringLiteral("Unknown file type")));
     return translate(QStringLiteral("Directory"));
 }
 
-QString GetItemTypeText(const QString& path, int kind, const std::function<QString(const QString&)>& translate) {
+QString GetItemTypeText(const QString& path, int kind,
+                        const std::function<QString(const QString&)>& translate) {
     return GetItemTypeText(path, kind, translate, GetDriveMountPoints());
 }
 
@@ -95,7 +98,8 @@ TExplorerInfoTabs::TExplorerInfoTabs(TExplorerForm& form) : QObject(&form), FFor
     FHistogramShown = AppSettings().ReadBool(ExplorerSettings::Section, KeyHistogramVisible, true);
     const TExplorerFrame& frame = form.Frame();
     if (frame.WlResetFilter)
-        connect(frame.WlResetFilter, &Zarvik::TWebLink::OnClick, this, [this](QObject*) { WlResetFilterClick(); });
+        connect(frame.WlResetFilter, &Zarvik::TWebLink::OnClick, this,
+                [this](QObject*) { WlResetFilterClick(); });
     FTsInfo = frame.TsInfo;
     FCalendar = frame.McDateSelectPopup;
     FSelectDate = frame.BtnSelectDatePopup;
@@ -218,7 +222,8 @@ void TExplorerInfoTabs::AttachColorShapes(const QList<QWidget*>& shapes, QAbstra
         connect(blackWhite, &QAbstractButton::clicked, this,
                 [this] { BtnAnyColorClick(TColorFilter::TButton::BlackWhite); });
     if (anyColor)
-        connect(anyColor, &QAbstractButton::clicked, this, [this] { BtnAnyColorClick(TColorFilter::TButton::AnyColor); });
+        connect(anyColor, &QAbstractButton::clicked, this,
+                [this] { BtnAnyColorClick(TColorFilter::TButton::AnyColor); });
     ShowColorState();
 }
 

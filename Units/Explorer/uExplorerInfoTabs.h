@@ -30,9 +30,11 @@ class TWebLinkList;
 // The type line of the Info tab: "%s drive" with the label for a mount point, the registered
 // description of an image's or file's type ("Unknown file type" without one), else "Directory".
 // The mount points come from the system unless given.
-QString GetItemTypeText(const QString& path, int kind, const std::function<QString(const QString&)>& translate,
+QString GetItemTypeText(const QString& path, int kind,
+                        const std::function<QString(const QString&)>& translate,
                         const QStringList& mountPoints);
-QString GetItemTypeText(const QString& path, int kind, const std::function<QString(const QString&)>& translate);
+QString GetItemTypeText(const QString& path, int kind,
+                        const std::function<QString(const QString&)>& translate);
 
 // The colour filter: any colour, black-and-white, or one or more chosen colours.
 class TColorFilter {
@@ -85,7 +87,8 @@ public:
     void AttachRating(Zarvik::TRating* rating, QAbstractButton* saveButton);
     void AttachGroups(Zarvik::TWebLinkList* groups) { FGroups = groups; }
     // The Search tab's twelve shapes and the two colour buttons (checkable, one group).
-    void AttachColorShapes(const QList<QWidget*>& shapes, QAbstractButton* blackWhite, QAbstractButton* anyColor);
+    void AttachColorShapes(const QList<QWidget*>& shapes, QAbstractButton* blackWhite,
+                           QAbstractButton* anyColor);
 
     void WlHistogramImageClick();
     bool HistogramShown() const { return FHistogramShown; }

@@ -15,8 +15,8 @@
 #include <QPainter>
 
 using Zarvik::StyleServices;
-using Zarvik::TStyleFont;
 using Zarvik::ToQColor;
+using Zarvik::TStyleFont;
 
 namespace {
 
@@ -28,11 +28,12 @@ const QImage& Sign(const char* name) {
     return qstrcmp(name, "MAP_MARKER") == 0 ? mapMarker : shelf;
 }
 
-void PaintThumbnail(TExplorerForm& form, QPainter& painter, const QModelIndex& index, TExplorerListItem& item) {
+void PaintThumbnail(TExplorerForm& form, QPainter& painter, const QModelIndex& index,
+                    TExplorerListItem& item) {
     TDBListView& list = *form.Frame().ElvMain;
     TExplorerItemList& items = form.ItemList();
-    const int flags = ExplorerThumbnailFlags(form.ShowEXIFMarker(), item.Info->FileType,
-                                             items.CutItems.contains(&item));
+    const int flags =
+        ExplorerThumbnailFlags(form.ShowEXIFMarker(), item.Info->FileType, items.CutItems.contains(&item));
     TItemRects rects;
     ComputeItemRects(list, index, QFontMetrics(list.ListFont).height(), rects, false);
     int imageTop = 0;
@@ -59,10 +60,9 @@ void PaintIconAndCaption(TExplorerForm& form, QPainter& painter, const QStyleOpt
         if (!picture.isNull())
             painter.drawImage(iconRect, picture);
     }
-    const TColor color = ExplorerCaptionColor(selected, item.Info->ID, item.Info->Include,
-                                              Theme().GetGradientTextColor(),
-                                              StyleServices().GetStyleFontColor(TStyleFont::sfListItemTextNormal),
-                                              list.PaintInfo.Color);
+    const TColor color = ExplorerCaptionColor(
+        selected, item.Info->ID, item.Info->Include, Theme().GetGradientTextColor(),
+        StyleServices().GetStyleFontColor(TStyleFont::sfListItemTextNormal), list.PaintInfo.Color);
     const QRect text = option.rect.adjusted(size + 6, 2, -2, -2);
     painter.setFont(list.ListFont);
     painter.setPen(ToQColor(color));

@@ -14,6 +14,8 @@
 #include <QItemSelectionModel>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 qint64 SteadyMilliseconds() {
@@ -260,6 +262,16 @@ bool TExplorerItemList::NeedsBigImage(const TGUID& itemGUID) {
 
 bool TExplorerItemList::RepaintPending() const {
     return !FPending.empty();
+}
+
+QList<int> TExplorerItemList::SelectedRows() const {
+    QList<int> rows;
+    if (QItemSelectionModel* selection = FView.selectionModel())
+        for (const QModelIndex& index : selection->selectedIndexes())
+            rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 void TExplorerItemList::RepaintItem(int row) {

@@ -62,6 +62,9 @@ public:
     void SetFocusNextAdded(bool value) { FFocusNextAdded = value; }
     bool FocusNextAdded() const { return FFocusNextAdded; }
 
+    // The selected rows, ascending, each once.
+    QList<int> SelectedRows() const;
+
     // -1 repaints the whole list.
     void RepaintItem(int row);
     // Empties the cut list and removes every entry; the items stay (navigation clears them).

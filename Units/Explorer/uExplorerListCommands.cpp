@@ -38,8 +38,8 @@ namespace {
 
 constexpr int MaxFileNameLength = 255;
 const QString FolderCountSQL =
-    QStringLiteral("Select count(*) as CountField from $DB$ where (FFileName Like :FolderA") + LikeEscapeClause +
-    QStringLiteral(")");
+    QStringLiteral("Select count(*) as CountField from $DB$ where (FFileName Like :FolderA") +
+    LikeEscapeClause + QStringLiteral(")");
 
 QString WithTrailingSlash(const QString& folder) {
     return folder.endsWith(u'/') ? folder : folder + u'/';
@@ -164,12 +164,7 @@ void TExplorerListCommands::RenameListItem(QWidget* owner, void* listItem) {
 }
 
 QList<int> TExplorerListCommands::SelectedRows() const {
-    QList<int> rows;
-    for (const QModelIndex& index : FForm.Frame().ElvMain->selectionModel()->selectedIndexes())
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
+    return FForm.ItemList().SelectedRows();
 }
 
 void TExplorerListCommands::Shell1Click() {
@@ -262,7 +257,8 @@ bool TExplorerListCommands::ListView1Edited(int row, QString& newCaption) {
         return true;
     // A name with "/" or a bare "." or ".." would move the file out of its folder.
     if (IsRefusedFileName(name)) {
-        MessageBoxDB(&FForm, FForm.L(RenameError), FForm.L(QStringLiteral("Error")), TD_ICON_ERROR, TD_BUTTON_OK);
+        MessageBoxDB(&FForm, FForm.L(RenameError), FForm.L(QStringLiteral("Error")), TD_ICON_ERROR,
+                     TD_BUTTON_OK);
         return false;
     }
     if (ExtensionChanges(oldName, name) && old.exists() && !old.isDir() &&
@@ -275,7 +271,8 @@ bool TExplorerListCommands::ListView1Edited(int row, QString& newCaption) {
     return true;
 }
 
-bool TExplorerListCommands::RenameFile(const QString& oldName, const QString& newName, qint32 id, bool folder) {
+bool TExplorerListCommands::RenameFile(const QString& oldName, const QString& newName, qint32 id,
+                                       bool folder) {
     const std::shared_ptr<IDBContext> context = FForm.Context();
     try {
         if (!context)
@@ -289,8 +286,8 @@ bool TExplorerListCommands::RenameFile(const QString& oldName, const QString& ne
             if (count == 0)
                 return !QFileInfo::exists(newName) && QDir().rename(oldName, newName);
         }
-        return RenameFileAndRecord(context, oldName, newName, false, folder ? 0 : id, FForm.CollectionEventForwarder,
-                                   &FForm);
+        return RenameFileAndRecord(context, oldName, newName, false, folder ? 0 : id,
+                                   FForm.CollectionEventForwarder, &FForm);
     } catch (const std::exception& error) {
         EventLogException(error);
         return false;
@@ -301,8 +298,10 @@ void TExplorerListCommands::MakeNewFolder1Click() {
     const QString path = NewFolderPath(FForm.CurrentPath().Path, FForm.L(QStringLiteral("New directory")));
     FForm.Changes().SetNewFolderPath(path);
     if (!QDir().mkdir(path))
-        MessageBoxDB(&FForm, FForm.L(QStringLiteral("Unable to create directory %s!")).replace(QStringLiteral("%s"), path),
-                     FForm.L(QStringLiteral("Error")), TD_ICON_ERROR, TD_BUTTON_OK);
+        MessageBoxDB(
+            &FForm,
+            FForm.L(QStringLiteral("Unable to create directory %s!")).replace(QStringLiteral("%s"), path),
+            FForm.L(QStringLiteral("Error")), TD_ICON_ERROR, TD_BUTTON_OK);
 }
 
 void TExplorerListCommands::AddFile1Click() {
@@ -380,8 +379,10 @@ void TExplorerListCommands::DeleteSelected(bool toTrash) {
                 files << info->FileName;
         } else if (kind == EXPLORER_ITEM_PERSON || kind == EXPLORER_ITEM_GROUP ||
                    (kind >= EXPLORER_ITEM_DEVICE_DIRECTORY && kind <= EXPLORER_ITEM_DEVICE_FILE)) {
-            std::unique_ptr<Zarvik::TPathItem> item = Zarvik::PathProviderManager().CreatePathItem(info->FileName);
-            Zarvik::TPathProvider* provider = item ? Zarvik::PathProviderManager().FindForItem(item.get()) : nullptr;
+            std::unique_ptr<Zarvik::TPathItem> item =
+                Zarvik::PathProviderManager().CreatePathItem(info->FileName);
+            Zarvik::TPathProvider* provider =
+                item ? Zarvik::PathProviderManager().FindForItem(item.get()) : nullptr;
             if (provider && provider->SupportsFeature(Zarvik::PATH_FEATURE_DELETE)) {
                 if (!pathProvider)
                     pathProvider = provider;
@@ -393,8 +394,8 @@ void TExplorerListCommands::DeleteSelected(bool toTrash) {
     if (!files.isEmpty())
         DeleteFilesShell(FileOperationUI(), files, toTrash);
     if (!records.isEmpty() &&
-        MessageBoxDB(&FForm, FForm.L(DeleteRecordsQuestion), FForm.L(QStringLiteral("Question")), TD_ICON_QUESTION,
-                     TD_BUTTON_OK | TD_BUTTON_CANCEL) == ID_OK &&
+        MessageBoxDB(&FForm, FForm.L(DeleteRecordsQuestion), FForm.L(QStringLiteral("Question")),
+                     TD_ICON_QUESTION, TD_BUTTON_OK | TD_BUTTON_CANCEL) == ID_OK &&
         FForm.Context())
         FForm.Context()->MediaRepository()->MarkDeletedList(records);
     if (pathProvider) {
@@ -410,8 +411,7 @@ bool TExplorerListCommands::ShareAvailable() const {
     TExplorerItemModel& model = FForm.ItemList().Model();
     for (int row : SelectedRows()) {
         const TExplorerFileInfo* info = model.InfoAt(row);
-        if (info && (IsGraphicFile(info->FileName) ||
-                     TFileAssociations::IsVideoExtension(info->FileName)))
+        if (info && (IsGraphicFile(info->FileName) || TFileAssociations::IsVideoExtension(info->FileName)))
             return true;
     }
     return false;

@@ -23,8 +23,8 @@
 #include <algorithm>
 
 #include <QAction>
-#include <QCursor>
 #include <QApplication>
+#include <QCursor>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -62,8 +62,8 @@ void ShowImage(TItemMenuState& state, const TItemMenuFacts& facts) {
     ShowUnlessPortable(state, facts, E::Share);
     if (facts.CanTakeLocation) {
         state.Shown.insert(E::DisplayOnMap);
-        state.Captions.insert(E::DisplayOnMap,
-                              facts.HasLocation ? QStringLiteral("Display on map") : QStringLiteral("Set map location"));
+        state.Captions.insert(E::DisplayOnMap, facts.HasLocation ? QStringLiteral("Display on map")
+                                                                 : QStringLiteral("Set map location"));
     }
     Show(state, {E::Shelf, E::DBitem, E::StenoGraphia});
     if (facts.SelectedCount == 1)
@@ -95,11 +95,11 @@ void ShowImage(TItemMenuState& state, const TItemMenuFacts& facts) {
 
 const QStringList& ItemMenuRuledEntries() {
     static const QStringList entries{
-        E::DBitem,      E::StenoGraphia, E::Print,     E::OtherTasks,  E::ImageEditor,   E::RefreshID,
-        E::Rotate,      E::Wallpaper,    E::Convert,   E::Resize,      E::CryptFile,     E::ResetPassword,
-        E::EnterPassword, E::Refresh,    E::NewWindow, E::Open,        E::Show,          E::Properties,
-        E::Delete,      E::Rename,       E::AddFile,   E::ImportImages, E::Cut,          E::Copy,
-        E::Shell,       E::Shelf,        E::Share,     E::DisplayOnMap, E::MakePortable, E::MapCD,
+        E::DBitem,        E::StenoGraphia, E::Print,     E::OtherTasks,   E::ImageEditor,  E::RefreshID,
+        E::Rotate,        E::Wallpaper,    E::Convert,   E::Resize,       E::CryptFile,    E::ResetPassword,
+        E::EnterPassword, E::Refresh,      E::NewWindow, E::Open,         E::Show,         E::Properties,
+        E::Delete,        E::Rename,       E::AddFile,   E::ImportImages, E::Cut,          E::Copy,
+        E::Shell,         E::Shelf,        E::Share,     E::DisplayOnMap, E::MakePortable, E::MapCD,
     };
     return entries;
 }
@@ -126,7 +126,8 @@ TItemMenuState ItemMenuState(const TItemMenuFacts& facts) {
         break;
     case EXPLORER_ITEM_FILE:
     case 9:
-        if (!facts.Portable && QFileInfo(facts.FileName).fileName().compare(u"DBCDMap.map", Qt::CaseInsensitive) == 0)
+        if (!facts.Portable &&
+            QFileInfo(facts.FileName).fileName().compare(u"DBCDMap.map", Qt::CaseInsensitive) == 0)
             state.Shown.insert(E::MapCD);
         if (facts.VideoFile && !facts.Portable)
             state.Shown.insert(E::Share);
@@ -181,7 +182,8 @@ TItemMenuState ItemMenuState(const TItemMenuFacts& facts) {
         break;
     }
     if (state.Shown.contains(E::Shelf))
-        state.Captions.insert(E::Shelf, facts.InShelf ? QStringLiteral("Unshelve") : QStringLiteral("Shelve"));
+        state.Captions.insert(E::Shelf,
+                              facts.InShelf ? QStringLiteral("Unshelve") : QStringLiteral("Shelve"));
     if (!facts.SelectionCopyable) {
         state.Shown.remove(E::Cut);
         state.Shown.remove(E::Copy);
@@ -234,12 +236,12 @@ void TExplorerListMenus::ListView1ContextPopup(const QPoint& point, bool fromKey
     if (!index.isValid()) {
         const QModelIndexList selected = list.selectionModel()->selectedIndexes();
         if (!selected.isEmpty())
-            index = *std::min_element(selected.begin(), selected.end(),
-                                      [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+            index = *std::min_element(
+                selected.begin(), selected.end(),
+                [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     }
-    const QPoint global = list.viewport()->mapToGlobal(fromKeyboard && index.isValid()
-                                                           ? list.visualRect(index).center()
-                                                           : point);
+    const QPoint global = list.viewport()->mapToGlobal(
+        fromKeyboard && index.isValid() ? list.visualRect(index).center() : point);
     if (!index.isValid() || (!onItem && !fromKeyboard)) {
         emit ListMenuOpened(global);
         PopupMenu(FForm.ToolBars().Menu(QStringLiteral("PmListPopup")), global);
@@ -277,11 +279,12 @@ TItemMenuFacts TExplorerListMenus::GatherFacts(int row) const {
     facts.Portable = Portable();
     facts.FileName = info->FileName;
     facts.VideoFile = TFileAssociations::IsVideoExtension(info->FileName);
-    const bool local = facts.Kind == EXPLORER_ITEM_IMAGE || facts.Kind == EXPLORER_ITEM_FILE || facts.Kind == 9;
+    const bool local =
+        facts.Kind == EXPLORER_ITEM_IMAGE || facts.Kind == EXPLORER_ITEM_FILE || facts.Kind == 9;
     facts.EncryptableMedia = local && IsEncryptableMediaFile(info->FileName);
     if (facts.Kind == EXPLORER_ITEM_IMAGE || facts.EncryptableMedia) {
         facts.Encrypted = facts.Kind == EXPLORER_ITEM_IMAGE && info->Loaded ? info->Encrypted
-                                                                             : IsEncryptedFile(info->FileName);
+                                                                            : IsEncryptedFile(info->FileName);
         if (facts.Encrypted)
             facts.PasswordFound = !FindPasswordForFile(info->FileName).isEmpty();
         facts.Wallpaper = IsWallpaper(info->FileName);
@@ -301,7 +304,8 @@ void TExplorerListMenus::ApplyState(const TItemMenuState& state) {
         if (QAction* entry = bars.Entry(name))
             entry->setVisible(state.IsShown(name));
     for (const QString& name : {E::AddHiddenInfo, E::ExtractHiddenInfo})
-        if (QAction* entry = bars.Entry(name); entry && (state.Shown.contains(name) || state.Hidden.contains(name)))
+        if (QAction* entry = bars.Entry(name);
+            entry && (state.Shown.contains(name) || state.Hidden.contains(name)))
             entry->setVisible(state.Shown.contains(name));
     for (auto caption = state.Captions.cbegin(); caption != state.Captions.cend(); ++caption)
         if (QAction* entry = bars.Entry(caption.key()))
@@ -348,7 +352,8 @@ void TExplorerListMenus::FillUserTools(int row) {
     // The tools' entries stay owned by a menu of their own and are only shown in the item menu.
     FUserToolsMenu = std::make_unique<QMenu>();
     AddUserTools(
-        *FUserToolsMenu, *tools, [tools, files](int index) {
+        *FUserToolsMenu, *tools,
+        [tools, files](int index) {
             if (index >= 0 && index < int(tools->size()))
                 RunUserTool(*(*tools)[size_t(index)], files);
         },

@@ -23,18 +23,18 @@ class TExplorerForm;
 // What the item menu's rule needs to know of the item under the menu and the selection.
 struct TItemMenuFacts {
     int Kind = 0;
-    bool Portable = false;       // the portable copy of the program
-    QString FileName;            // the item's file
-    bool VideoFile = false;      // by extension
+    bool Portable = false;         // the portable copy of the program
+    QString FileName;              // the item's file
+    bool VideoFile = false;        // by extension
     bool EncryptableMedia = false; // a media file the encryption handles
-    bool Encrypted = false;      // the record's flag when loaded, else the file's signature
-    bool PasswordFound = false;  // a session or saved password opens it
-    qint32 ID = 0;               // record ID
+    bool Encrypted = false;        // the record's flag when loaded, else the file's signature
+    bool PasswordFound = false;    // a session or saved password opens it
+    qint32 ID = 0;                 // record ID
     bool InShelf = false;
     int SelectedCount = 0;
-    bool CanTakeLocation = false; // the selection can take a location on the map
-    bool HasLocation = false;     // the item has a location
-    bool Wallpaper = false;       // the file suits a desktop wallpaper
+    bool CanTakeLocation = false;   // the selection can take a location on the map
+    bool HasLocation = false;       // the item has a location
+    bool Wallpaper = false;         // the file suits a desktop wallpaper
     bool SelectionCopyable = false; // every selected item is of a kind that can be copied
 };
 

@@ -21,11 +21,12 @@ QCollator ExplorerSortCollator() {
     return collator;
 }
 
-TSortItem MakeSortItem(int position, const TExplorerFileInfo& info, int method, const TModifiedTime& modified) {
+TSortItem MakeSortItem(int position, const TExplorerFileInfo& info, int method,
+                       const TModifiedTime& modified) {
     TSortItem item;
     item.Position = position;
-    const QString name = QFileInfo(info.FileName).fileName().isEmpty() ? info.FileName
-                                                                         : QFileInfo(info.FileName).fileName();
+    const QString name =
+        QFileInfo(info.FileName).fileName().isEmpty() ? info.FileName : QFileInfo(info.FileName).fileName();
     switch (method) {
     case ExplorerSortFileName:
     case ExplorerSortNumber:

@@ -11,10 +11,10 @@
 #include "uDBListView.h"
 #include "uDBRegistry.h"
 #include "uDesktopApplications.h"
-#include "uExplorerMouse.h"
 #include "uExplorerKeys.h"
 #include "uExplorerListFilter.h"
 #include "uExplorerListSort.h"
+#include "uExplorerMouse.h"
 #include "uExplorerThread.h"
 #include "uExplorerToolBars.h"
 #include "uExplorerZoom.h"
@@ -97,8 +97,7 @@ TExplorerListView::TExplorerListView(TExplorerForm& form)
     FTmrCheckItemVisibility->setObjectName(QStringLiteral("TmrCheckItemVisibility"));
     FTmrCheckItemVisibility->setSingleShot(true);
     FTmrCheckItemVisibility->setInterval(ItemVisibilityDelay);
-    connect(FTmrCheckItemVisibility, &QTimer::timeout, this,
-            &TExplorerListView::TmrCheckItemVisibilityTimer);
+    connect(FTmrCheckItemVisibility, &QTimer::timeout, this, &TExplorerListView::TmrCheckItemVisibilityTimer);
 
     QueueFileForAdding = [](const TMediaItem& item, int priority) {
         GetUpdaterStorage().AddFile(&item, priority);
@@ -127,7 +126,9 @@ TExplorerListView::TExplorerListView(TExplorerForm& form)
 
     TExplorerItemList& list = FForm.ItemList();
     list.ApplyFilterToItem = [this](int row) { ApplyFilterToItem(row); };
-    list.Model().OnItemEdited = [this](int row, QString& value) { return EasyListview1ItemEdited(row, value); };
+    list.Model().OnItemEdited = [this](int row, QString& value) {
+        return EasyListview1ItemEdited(row, value);
+    };
 }
 
 TExplorerListView::~TExplorerListView() {
@@ -157,8 +158,8 @@ void TExplorerListView::InstallHandlers() {
             menu->popup(button ? button->mapToGlobal(button->rect().bottomLeft()) : QCursor::pos());
         });
     }
-    static const char* const sorts[] = {"Nosorting1", "FileName1", "Rating1",   "Size1",
-                                        "Type1",      "Modified1", "Number1",   "ViewsCount1"};
+    static const char* const sorts[] = {"Nosorting1", "FileName1", "Rating1", "Size1",
+                                        "Type1",      "Modified1", "Number1", "ViewsCount1"};
     for (int tag = ExplorerSortNone; tag <= ExplorerSortViews; ++tag)
         bars.SetHandler(QString::fromLatin1(sorts[tag + 1]), [this, tag] { FileName1Click(tag); });
     bars.SetHandler(QStringLiteral("TbZoomIn"), [this] { ZoomIn(); });
@@ -168,37 +169,39 @@ void TExplorerListView::InstallHandlers() {
         connect(zoom, &QMenu::aboutToShow, this, [this, zoom] {
             QTimer::singleShot(0, zoom, &QMenu::close);
             QPointer<TExplorerListView> self(this);
-            CreateForm<TBigImagesSizeForm>()->Execute(&FForm, FForm.ItemSize(), [self](QObject*, int width, int) {
-                if (self)
-                    self->ThumbnailSizeChosen(width);
-            });
+            CreateForm<TBigImagesSizeForm>()->Execute(&FForm, FForm.ItemSize(),
+                                                      [self](QObject*, int width, int) {
+                                                          if (self)
+                                                              self->ThumbnailSizeChosen(width);
+                                                      });
         });
     bars.SetHandler(QStringLiteral("SetFilter1"), [this] { ShowFilter(true); });
     for (int rating = 0; rating <= 5; ++rating)
         bars.SetHandler(QStringLiteral("N0%1").arg(rating), [this, rating] { N05Click(rating); });
     bars.SetHandler(QStringLiteral("MiShowPrivatePhotos"), [this] { MiShowPrivatePhotosClick(); });
 
-    connect(&FForm.Keys(), &TExplorerKeys::CommandRequested, this, [this](TExplorerCommand command, int argument) {
-        switch (command) {
-        case TExplorerCommand::ToggleFilter:
-            ToggleFilter();
-            break;
-        case TExplorerCommand::ThumbnailsLarger:
-            ZoomIn();
-            break;
-        case TExplorerCommand::ThumbnailsSmaller:
-            ZoomOut();
-            break;
-        case TExplorerCommand::ThumbnailSize:
-            ThumbnailSizeChosen(argument);
-            break;
-        case TExplorerCommand::OpenSelection:
-            EasyListview1DblClick(false, QPoint(), Qt::NoModifier);
-            break;
-        default:
-            break;
-        }
-    });
+    connect(&FForm.Keys(), &TExplorerKeys::CommandRequested, this,
+            [this](TExplorerCommand command, int argument) {
+                switch (command) {
+                case TExplorerCommand::ToggleFilter:
+                    ToggleFilter();
+                    break;
+                case TExplorerCommand::ThumbnailsLarger:
+                    ZoomIn();
+                    break;
+                case TExplorerCommand::ThumbnailsSmaller:
+                    ZoomOut();
+                    break;
+                case TExplorerCommand::ThumbnailSize:
+                    ThumbnailSizeChosen(argument);
+                    break;
+                case TExplorerCommand::OpenSelection:
+                    EasyListview1DblClick(false, QPoint(), Qt::NoModifier);
+                    break;
+                default:
+                    break;
+                }
+            });
     TDBListView& list = *FForm.Frame().ElvMain;
     connect(&list, &QAbstractItemView::doubleClicked, this, [this, &list](const QModelIndex&) {
         EasyListview1DblClick(true, list.viewport()->mapFromGlobal(QCursor::pos()),
@@ -379,7 +382,8 @@ void TExplorerListView::LoadViewSettings() {
 
 void TExplorerListView::SaveViewSettings() {
     const auto context = FForm.Context();
-    const QString key = ExplorerViewSettingsKey(context ? context->FileName() : QString(), FForm.CurrentPath().Path);
+    const QString key =
+        ExplorerViewSettingsKey(context ? context->FileName() : QString(), FForm.CurrentPath().Path);
     try {
         TBDRegistry registry(RootCurrentUser, false);
         if (!registry.OpenKey(key, true))
@@ -564,7 +568,7 @@ void TExplorerListView::OpenWithShell(const QString& fileName) {
 }
 
 void TExplorerListView::EasyListview1DblClick(bool byMouse, const QPoint& point,
-                                                  Qt::KeyboardModifiers shift) {
+                                              Qt::KeyboardModifiers shift) {
     TDBListView& list = *FForm.Frame().ElvMain;
     TExplorerItemModel& model = FForm.ItemList().Model();
     const QModelIndex focused = list.currentIndex();

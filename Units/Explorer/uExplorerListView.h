@@ -25,9 +25,9 @@ class TMediaItem;
 class TExplorerListView : public QObject {
     Q_OBJECT
 public:
-    static constexpr int BigImagesDelay = 200;       // ms after the last size change
-    static constexpr int ItemVisibilityDelay = 250;  // ms
-    static constexpr int FilterGap = 5;              // px between the filter bar's controls
+    static constexpr int BigImagesDelay = 200;      // ms after the last size change
+    static constexpr int ItemVisibilityDelay = 250; // ms
+    static constexpr int FilterGap = 5;             // px between the filter bar's controls
     static inline const QString BigImagesPath = QStringLiteral("::BIGIMAGES");
     static inline const QString RenameErrorText = QStringLiteral("Error renaming file!");
     static inline const QString SortErrorText =
@@ -117,14 +117,14 @@ public:
     // The window registry the viewer is found in (tests give their own).
     TFormInterfaces* Registry;
     // Hooks of other parts of the window (unset: nothing happens).
-    std::function<bool(const QString& fileName)> PlayMediaFile;              // the media launcher
-    std::function<bool(int row, QString& newValue)> RenameItem;              // the rename routine
-    std::function<bool()> ShowPrivate;                                       // the managers' switch
+    std::function<bool(const QString& fileName)> PlayMediaFile; // the media launcher
+    std::function<bool(int row, QString& newValue)> RenameItem; // the rename routine
+    std::function<bool()> ShowPrivate;                          // the managers' switch
     std::function<void(bool)> SetShowPrivate;
     std::function<void(const QString& text, const QString& mask, bool matchCase)> FilterTree;
     std::function<bool(const QString& fileName, QImage& picture)> PreviewPicture;
     std::function<void(int rating)> SetPreviewRating;
-    std::function<void(QPoint global)> PopupRatingMenu;                      // tests: no menu loop
+    std::function<void(QPoint global)> PopupRatingMenu; // tests: no menu loop
     std::function<void(const TMediaItem& item, int priority)> QueueFileForAdding;
     std::function<void()> CloseHints;
     std::function<bool()> CursorOnHintWindow;

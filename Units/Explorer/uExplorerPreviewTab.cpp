@@ -83,7 +83,8 @@ TExplorerPreviewTab::TExplorerPreviewTab(TExplorerForm& form) : QObject(&form), 
     FRatingButton->setAutoRaise(true);
     FRatingButton->setProperty(TExplorerToolBars::ImageIndexProperty, 0);
     QToolButton* open = Button(QStringLiteral("TbPreviewOpen"));
-    InsertSeparator(bar, Button(QStringLiteral("TbPreviewRotateCW")), QStringLiteral("TbPreviewNavigationSeparator"));
+    InsertSeparator(bar, Button(QStringLiteral("TbPreviewRotateCW")),
+                    QStringLiteral("TbPreviewNavigationSeparator"));
     InsertSeparator(bar, open, QStringLiteral("TbPreviewRotateSeparator"));
     QAction* openAction = nullptr;
     for (QAction* action : bar->actions())
@@ -192,7 +193,8 @@ void TExplorerPreviewTab::CreatePreview() {
             for (Zarvik::TWebLink* link : FPersonsStrip->findChildren<Zarvik::TWebLink*>())
                 link->setEnabled(true);
     });
-    FPreview->SetOnUpdateButtonsState([this](QObject*, TButtonStates& states) { UpdateButtonsState(states); });
+    FPreview->SetOnUpdateButtonsState(
+        [this](QObject*, TButtonStates& states) { UpdateButtonsState(states); });
     // Face detection does not exist here: its count and busy sign stay hidden.
     FFaceCount->hide();
     FDetectingFaces->hide();
@@ -304,8 +306,9 @@ void TExplorerPreviewTab::UpdateButtonsState(TButtonStates& states) {
     tab->setUpdatesEnabled(false);
     QToolBar* bar = FForm.ToolBars().ToolBarPreview();
     const std::pair<TImageViewerButton, const char*> buttons[] = {
-        {ivbPrevious, "TbPreviewPrevious"}, {ivbNext, "TbPreviewNext"},     {ivbRotateCW, "TbPreviewRotateCW"},
-        {ivbRotateCCW, "TbPreviewRotateCCW"}, {ivbRating, "TbPreviewRating"}, {ivbInfo, "TbPreviewInfo"}};
+        {ivbPrevious, "TbPreviewPrevious"}, {ivbNext, "TbPreviewNext"},
+        {ivbRotateCW, "TbPreviewRotateCW"}, {ivbRotateCCW, "TbPreviewRotateCCW"},
+        {ivbRating, "TbPreviewRating"},     {ivbInfo, "TbPreviewInfo"}};
     QHash<TImageViewerButton, bool> visible;
     for (const auto& [type, name] : buttons) {
         const TButtonState& state = states.GetButtonByType(type);
@@ -317,7 +320,9 @@ void TExplorerPreviewTab::UpdateButtonsState(TButtonStates& states) {
         if (type == ivbInfo && button)
             button->setChecked(state.HasState(ivsDown));
     }
-    const auto separator = [bar](const char* name) { return bar->findChild<QAction*>(QString::fromUtf8(name)); };
+    const auto separator = [bar](const char* name) {
+        return bar->findChild<QAction*>(QString::fromUtf8(name));
+    };
     SetShown(bar, separator("TbPreviewNavigationSeparator"), visible[ivbPrevious] || visible[ivbNext]);
     SetShown(bar, separator("TbPreviewRotateSeparator"), visible[ivbRotateCCW]);
     SetShown(bar, separator("TbPreviewRatingSeparator"), visible[ivbRating]);
@@ -340,8 +345,8 @@ void TExplorerPreviewTab::ItemShown(bool newImage) {
                 link->setEnabled(false);
                 link->setProperty("Stale", true);
             }
-        FRatingButton->setEnabled(
-            PreviewItemRatable(Portable(), item.ID, IsReadOnlyPortableCollection(), IsDevicePath(item.FileName)));
+        FRatingButton->setEnabled(PreviewItemRatable(Portable(), item.ID, IsReadOnlyPortableCollection(),
+                                                     IsDevicePath(item.FileName)));
         tab->setUpdatesEnabled(true);
     }
     SetShown(bar, FRatingButton, true);
@@ -373,7 +378,8 @@ void TExplorerPreviewTab::ClearPersonsStrip() {
     FPersonsStrip->Clear();
 }
 
-void TExplorerPreviewTab::OnPersonsFoundOnPreview(const QString& fileName, const TFaceDetectionResult* faces) {
+void TExplorerPreviewTab::OnPersonsFoundOnPreview(const QString& fileName,
+                                                  const TFaceDetectionResult* faces) {
     PersonsFound(fileName, PersonIDsOf && faces ? PersonIDsOf(faces) : QList<qint32>());
 }
 
@@ -386,8 +392,9 @@ void TExplorerPreviewTab::PersonsFound(const QString& fileName, const QList<qint
     if (persons.isEmpty()) {
         tab->setUpdatesEnabled(false);
         ClearPersonsStrip();
-        const bool hide = (FPreview && !FPreview->GetText().isEmpty()) ||
-                          AppSettings().ReadBool(QStringLiteral("FaceDetection"), QStringLiteral("AutoHidePanel"), false);
+        const bool hide =
+            (FPreview && !FPreview->GetText().isEmpty()) ||
+            AppSettings().ReadBool(QStringLiteral("FaceDetection"), QStringLiteral("AutoHidePanel"), false);
         if (hide) {
             FPersonsStrip->hide();
         } else {
@@ -441,7 +448,8 @@ void TExplorerPreviewTab::PersonsFound(const QString& fileName, const QList<qint
         std::move(lookup));
 }
 
-void TExplorerPreviewTab::BuildPersonsStrip(const QString& fileName, const std::vector<TPreviewPerson>& persons) {
+void TExplorerPreviewTab::BuildPersonsStrip(const QString& fileName,
+                                            const std::vector<TPreviewPerson>& persons) {
     // A late answer for an image no longer shown is dropped.
     if (!FPreview || FPreview->GetFileName() != fileName)
         return;

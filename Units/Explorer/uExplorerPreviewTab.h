@@ -5,10 +5,10 @@
 // looked up on a background task; a result arrives only while the window lives and is dropped unless
 // the preview still shows that file. GUI thread only.
 
-#include "uIImageViewer.h"
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "Zarvik.Controls.WebLinkList.h"
+#include "uIImageViewer.h"
 
 #include <QList>
 #include <QMenu>

@@ -178,12 +178,7 @@ void TExplorerSelectionInfo::SelectTimerTimer() {
 }
 
 QList<int> TExplorerSelectionInfo::SelectedRows() const {
-    QList<int> rows;
-    for (const QModelIndex& index : FForm.Frame().ElvMain->selectionModel()->selectedIndexes())
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
+    return FForm.ItemList().SelectedRows();
 }
 
 void TExplorerSelectionInfo::DoSelectItem() {

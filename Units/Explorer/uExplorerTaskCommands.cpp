@@ -141,11 +141,8 @@ void TExplorerTaskCommands::SetMenuItemRow(int row) {
 }
 
 std::vector<int> TExplorerTaskCommands::SelectedRows() const {
-    std::vector<int> rows;
-    for (const QModelIndex& index : FForm.Frame().ElvMain->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    const QList<int> rows = FForm.ItemList().SelectedRows();
+    return std::vector<int>(rows.begin(), rows.end());
 }
 
 int TExplorerTaskCommands::FirstSelectedRow() const {
@@ -163,7 +160,8 @@ std::unique_ptr<TExplorerFileInfos> TExplorerTaskCommands::ImageSet() const {
 }
 
 void TExplorerTaskCommands::ShowNoImages() {
-    MessageBoxDB(&FForm, FForm.L(NoImagesText), FForm.L(InformationCaption), TD_ICON_INFORMATION, TD_BUTTON_OK);
+    MessageBoxDB(&FForm, FForm.L(NoImagesText), FForm.L(InformationCaption), TD_ICON_INFORMATION,
+                 TD_BUTTON_OK);
 }
 
 // Properties.
@@ -343,7 +341,8 @@ void TExplorerTaskCommands::EnterPassword1Click() {
     const TExplorerFileInfo* info = InfoOfRow(MenuItemRow());
     if (!info || !Registry->IsRegistered<IRequestPasswordForm>())
         return;
-    const QString password = RequestPasswordForm(*Registry)->ForImage(DiscMapping::ProcessPath(info->FileName, true));
+    const QString password =
+        RequestPasswordForm(*Registry)->ForImage(DiscMapping::ProcessPath(info->FileName, true));
     if (password.isEmpty())
         return;
     if (info->ID > 0) {
@@ -507,7 +506,8 @@ void TExplorerTaskCommands::TbbCreateObjectClick() {
         return;
     QString name;
     bool created = false;
-    Registry->CreateNewForm<IGroupCreateForm>()->CreateGroupFromImage(GenerateGroupCode(), nullptr, name, created);
+    Registry->CreateNewForm<IGroupCreateForm>()->CreateGroupFromImage(GenerateGroupCode(), nullptr, name,
+                                                                      created);
 }
 
 void TExplorerTaskCommands::RefreshLinkClick() {

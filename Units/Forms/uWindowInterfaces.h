@@ -107,7 +107,8 @@ public:
     virtual void ExportImages(TDBForm* owner, const TMediaItemCollection& items) = 0;
     virtual void ResizeImages(TDBForm* owner, const TMediaItemCollection& items) = 0;
     virtual void ConvertImages(TDBForm* owner, const TMediaItemCollection& items) = 0;
-    virtual void RotateImages(TDBForm* owner, const TMediaItemCollection& items, bool runAtOnce, int code) = 0;
+    virtual void RotateImages(TDBForm* owner, const TMediaItemCollection& items, bool runAtOnce,
+                              int code) = 0;
 };
 
 class IJpegOptionsForm : public virtual IFormInterface {

@@ -147,6 +147,9 @@ void ExplorerListPagingAgainstStandardModel(benchmark::State& state) {
     state.counters["items"] = count;
 }
 
-BENCHMARK(ExplorerListPagingAgainstStandardModel)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExplorerListPagingAgainstStandardModel)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

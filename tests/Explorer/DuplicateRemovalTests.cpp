@@ -1,8 +1,8 @@
 #include "../Core/FileTestSupport.h"
 #include "ExplorerReactionsSupport.h"
 #include "uDuplicateRemoval.h"
-#include "uTextFormats.h"
 #include "uFormInterfaces.h"
+#include "uTextFormats.h"
 #include "uWindowInterfaces.h"
 
 #include <QDir>
@@ -52,10 +52,12 @@ struct TPlanRun {
 TEST(DuplicatePlan, AChoiceForTwoFoldersIsAskedOnceAndServesEveryGroupWithTheChosenFolder) {
     TMediaItemCollection items;
     TPlanRun run;
-    const char* const files[][3] = {{"/A/1.jpg", "h1", "1"}, {"/B/1.jpg", "h1", "2"}, {"/A/2.jpg", "h2", "3"},
-                                    {"/B/2.jpg", "h2", "4"}, {"/A/3.jpg", "h3", "5"}, {"/C/3.jpg", "h3", "6"}};
+    const char* const files[][3] = {{"/A/1.jpg", "h1", "1"}, {"/B/1.jpg", "h1", "2"},
+                                    {"/A/2.jpg", "h2", "3"}, {"/B/2.jpg", "h2", "4"},
+                                    {"/A/3.jpg", "h3", "5"}, {"/C/3.jpg", "h3", "6"}};
     for (const auto& file : files) {
-        items.Add(Item(QString::fromUtf8(file[0]), QString::fromUtf8(file[1]), QString::fromUtf8(file[2]).toInt()));
+        items.Add(
+            Item(QString::fromUtf8(file[0]), QString::fromUtf8(file[1]), QString::fromUtf8(file[2]).toInt()));
         run.Existing.insert(QString::fromUtf8(file[0]));
     }
     run.Answers = {QStringLiteral("/A")};
@@ -150,7 +152,8 @@ protected:
         TExplorerReactionsTest::SetUp();
         static bool registered = false;
         if (!registered) {
-            FormInterfaces().RegisterFormInterface<IFormSelectDuplicateDirectories, TScriptedDuplicateFolders>();
+            FormInterfaces()
+                .RegisterFormInterface<IFormSelectDuplicateDirectories, TScriptedDuplicateFolders>();
             registered = true;
         }
         FolderAnswers().clear();

@@ -36,9 +36,21 @@ TEST(ColorFilter, Table) {
         {"a click replaces", {{TStep::Click, 1}, {TStep::Click, 4}}, {4}, false, false},
         {"Ctrl adds", {{TStep::Click, 1}, {TStep::CtrlClick, 4}}, {1, 4}, false, false},
         {"the last unchosen gives any colour", {{TStep::Click, 1}, {TStep::CtrlClick, 1}}, {}, true, false},
-        {"a plain click on the only colour keeps it", {{TStep::Click, 1}, {TStep::Click, 1}}, {1}, false, false},
-        {"black-white clears", {{TStep::Click, 1}, {TStep::CtrlClick, 2}, {TStep::BlackWhite, 0}}, {}, false, true},
-        {"any colour clears", {{TStep::BlackWhite, 0}, {TStep::Click, 3}, {TStep::AnyColor, 0}}, {}, true, false},
+        {"a plain click on the only colour keeps it",
+         {{TStep::Click, 1}, {TStep::Click, 1}},
+         {1},
+         false,
+         false},
+        {"black-white clears",
+         {{TStep::Click, 1}, {TStep::CtrlClick, 2}, {TStep::BlackWhite, 0}},
+         {},
+         false,
+         true},
+        {"any colour clears",
+         {{TStep::BlackWhite, 0}, {TStep::Click, 3}, {TStep::AnyColor, 0}},
+         {},
+         true,
+         false},
         {"a disabled shape is ignored", {{TStep::Disable, 5}, {TStep::Click, 5}}, {}, true, false},
     };
     for (const TCase& c : cases) {
@@ -118,7 +130,8 @@ TEST_F(ExplorerInfoTabs, HidingTheHistogramSurvivesARestart) {
     Open();
     EXPECT_FALSE(FExplorer->InfoTabs().HistogramShown());
     FExplorer->InfoTabs().WlHistogramImageClick();
-    EXPECT_TRUE(AppSettings().ReadBool(QStringLiteral("Explorer"), QStringLiteral("HistogramVisible"), false));
+    EXPECT_TRUE(
+        AppSettings().ReadBool(QStringLiteral("Explorer"), QStringLiteral("HistogramVisible"), false));
 }
 
 TEST_F(ExplorerInfoTabs, TheInfoTabLoadsOnceWhenShownAndTheResetLinkHidesTheFilter) {

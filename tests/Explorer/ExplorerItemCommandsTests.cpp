@@ -5,14 +5,14 @@
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "uCryptImageForm.h"
 #include "uDBListView.h"
-#include "uExplorerListView.h"
+#include "uDBRegistry.h"
 #include "uExplorerListSort.h"
+#include "uExplorerListView.h"
 #include "uExplorerTaskCommands.h"
 #include "uExplorerToolBars.h"
 #include "uExplorerZoom.h"
-#include "uDBRegistry.h"
-#include "uNeighbourServices.h"
 #include "uListViewDrawing.h"
+#include "uNeighbourServices.h"
 #include "uPhotoShelf.h"
 #include "uPropertyWindows.h"
 #include "uWindowInterfaces.h"
@@ -90,7 +90,8 @@ public:
         Calls << QStringLiteral("Properties file ") + QFileInfo(fileName).fileName();
     }
     void ShowForItems(QWidget*, const TMediaItemCollection& items, const QImage& picture) override {
-        Calls << QStringLiteral("Properties of %1 items, picture %2").arg(items.Count()).arg(!picture.isNull());
+        Calls
+            << QStringLiteral("Properties of %1 items, picture %2").arg(items.Count()).arg(!picture.isNull());
     }
 };
 
@@ -504,8 +505,9 @@ TEST_F(ExplorerItemCommands, AnEncryptErrorGoesToTheHelpBar) {
     QString shown;
     Tasks().ShowHelpBar = [&shown](const QString& text, const QString& key) { shown = text + u'|' + key; };
     FWindow->HandleEncryptError(QStringLiteral("/v.avi"), QStringLiteral("bad frame"));
-    EXPECT_EQ(shown, QStringLiteral("File processing could be failed. Please try internal video player or current "
-                                    "programm isn't suported! Internal details: bad frame|velmarc-error"));
+    EXPECT_EQ(shown,
+              QStringLiteral("File processing could be failed. Please try internal video player or current "
+                             "programm isn't suported! Internal details: bad frame|velmarc-error"));
 }
 
 TEST_F(ExplorerItemCommands, TheSelectionIsOfTheFileSystem) {

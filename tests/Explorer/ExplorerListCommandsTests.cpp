@@ -19,8 +19,8 @@ TEST(ExplorerListCommandRules, NamesAndPatterns) {
     struct TCase {
         const char* Name;
         bool Refused;
-    } names[] = {{"", true}, {".", true}, {"..", true}, {"a/b", true}, {"a.jpg", false}, {"..a", false},
-                 {"A B", false}};
+    } names[] = {{"", true},       {".", true},    {"..", true},  {"a/b", true},
+                 {"a.jpg", false}, {"..a", false}, {"A B", false}};
     for (const TCase& c : names)
         EXPECT_EQ(IsRefusedFileName(QString::fromUtf8(c.Name)), c.Refused) << c.Name;
     EXPECT_TRUE(IsRefusedFileName(QStringLiteral("a") + QChar(0)));
@@ -143,8 +143,9 @@ TEST_F(ExplorerListCommands, ARenamedFolderTakesItsRecordsAlong) {
     AddListItem(Path(QStringLiteral("F")), EXPLORER_ITEM_FOLDER);
     EXPECT_TRUE(Edit(0, QStringLiteral("G")));
     EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("G/x.jpg"))));
-    EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT FFileName FROM ImageTable WHERE ID=%1").arg(id)).toString(),
-              Path(QStringLiteral("G/x.jpg")));
+    EXPECT_EQ(
+        ReadValue(FFile, QStringLiteral("SELECT FFileName FROM ImageTable WHERE ID=%1").arg(id)).toString(),
+        Path(QStringLiteral("G/x.jpg")));
 }
 
 TEST_F(ExplorerListCommands, DeletingAFileAsksAndPutsItInTheTrash) {

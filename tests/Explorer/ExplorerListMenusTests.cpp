@@ -39,13 +39,18 @@ TEST(ItemMenuRule, Table) {
     {
         TItemMenuFacts f = Facts(EXPLORER_ITEM_IMAGE);
         f.Encrypted = true;
-        cases.push_back({"encrypted image without a password", f, {E::EnterPassword, E::ResetPassword, E::Share},
-                         {E::Convert, E::Resize, E::Rotate, E::CryptFile, E::RefreshID, E::Wallpaper}, {}});
+        cases.push_back({"encrypted image without a password",
+                         f,
+                         {E::EnterPassword, E::ResetPassword, E::Share},
+                         {E::Convert, E::Resize, E::Rotate, E::CryptFile, E::RefreshID, E::Wallpaper},
+                         {}});
         f.PasswordFound = true;
         f.ID = 4;
-        cases.push_back({"encrypted image whose password is known", f, {E::ResetPassword, E::Convert, E::Resize,
-                                                                          E::Rotate, E::RefreshID},
-                         {E::EnterPassword, E::CryptFile, E::AddFile}, {}});
+        cases.push_back({"encrypted image whose password is known",
+                         f,
+                         {E::ResetPassword, E::Convert, E::Resize, E::Rotate, E::RefreshID},
+                         {E::EnterPassword, E::CryptFile, E::AddFile},
+                         {}});
     }
     {
         TItemMenuFacts f = Facts(EXPLORER_ITEM_IMAGE, QStringLiteral("/p/a.gif"));
@@ -53,23 +58,31 @@ TEST(ItemMenuRule, Table) {
         f.InShelf = true;
         f.CanTakeLocation = true;
         f.SelectedCount = 2;
-        cases.push_back({"plain image on the shelf", f,
+        cases.push_back({"plain image on the shelf",
+                         f,
                          {E::CryptFile, E::Wallpaper, E::AddFile, E::Cut, E::Copy, E::Shelf, E::DisplayOnMap,
                           E::MakePortable},
                          {E::RefreshID, E::AddHiddenInfo, E::ExtractHiddenInfo, E::Shell},
-                         {{E::Shelf, QStringLiteral("Unshelve")}, {E::DisplayOnMap, QStringLiteral("Set map location")}}});
+                         {{E::Shelf, QStringLiteral("Unshelve")},
+                          {E::DisplayOnMap, QStringLiteral("Set map location")}}});
         f.Portable = true;
         f.InShelf = false;
         f.HasLocation = true;
         f.SelectedCount = 1;
         f.FileName = QStringLiteral("/p/a.PNG");
-        cases.push_back({"portable image", f, {E::AddHiddenInfo, E::ExtractHiddenInfo, E::DisplayOnMap},
-                         {E::Share, E::MakePortable, E::AddFile},
-                         {{E::Shelf, QStringLiteral("Shelve")}, {E::DisplayOnMap, QStringLiteral("Display on map")}}});
+        cases.push_back(
+            {"portable image",
+             f,
+             {E::AddHiddenInfo, E::ExtractHiddenInfo, E::DisplayOnMap},
+             {E::Share, E::MakePortable, E::AddFile},
+             {{E::Shelf, QStringLiteral("Shelve")}, {E::DisplayOnMap, QStringLiteral("Display on map")}}});
     }
     for (const char* name : {"DBCDMap.map", "dbcdmap.MAP"})
-        cases.push_back({"disc map file", Facts(EXPLORER_ITEM_FILE, QStringLiteral("/cd/") + QString::fromUtf8(name)),
-                         {E::MapCD, E::Shell, E::Rename}, {E::Share, E::CryptFile}, {}});
+        cases.push_back({"disc map file",
+                         Facts(EXPLORER_ITEM_FILE, QStringLiteral("/cd/") + QString::fromUtf8(name)),
+                         {E::MapCD, E::Shell, E::Rename},
+                         {E::Share, E::CryptFile},
+                         {}});
     {
         TItemMenuFacts f = Facts(EXPLORER_ITEM_FILE, QStringLiteral("/cd/DBCDMap.map"));
         f.Portable = true;
@@ -84,21 +97,41 @@ TEST(ItemMenuRule, Table) {
         f.SelectionCopyable = false; // a person and a file selected
         cases.push_back({"selection with a person", f, {E::Delete}, {E::Cut, E::Copy}, {}});
     }
-    cases.push_back({"drive", Facts(EXPLORER_ITEM_DRIVE, QStringLiteral("/media/usb")),
+    cases.push_back({"drive",
+                     Facts(EXPLORER_ITEM_DRIVE, QStringLiteral("/media/usb")),
                      {E::NewWindow, E::AddFile, E::Properties, E::Open, E::Show, E::ImportImages, E::Shell},
-                     {E::Delete, E::Rename, E::Cut}, {{E::AddFile, QStringLiteral("Add to collection")}}});
-    cases.push_back({"folder", Facts(EXPLORER_ITEM_FOLDER, QStringLiteral("/p")),
-                     {E::MakePortable, E::Refresh, E::Delete, E::Rename, E::Shell}, {E::Cut, E::DBitem}, {}});
-    cases.push_back({"person", Facts(EXPLORER_ITEM_PERSON, QStringLiteral("Persons\\Ann")),
-                     {E::NewWindow, E::Open, E::Properties, E::Delete, E::Rename}, {E::Shell, E::Cut}, {}});
-    cases.push_back({"device folder", Facts(EXPLORER_ITEM_DEVICE_DIRECTORY, QStringLiteral("Devices\\Cam\\DCIM")),
-                     {E::ImportImages, E::Cut, E::Copy}, {E::Delete}, {}});
-    cases.push_back({"device image", Facts(EXPLORER_ITEM_DEVICE_IMAGE, QStringLiteral("Devices\\Cam\\a.jpg")),
-                     {E::DBitem, E::Share, E::Convert, E::Delete}, {E::Rename, E::Rotate}, {}});
-    cases.push_back({"shelf", Facts(EXPLORER_ITEM_SHELF, QStringLiteral("Shelf")),
-                     {E::NewWindow, E::Open, E::Delete}, {E::Properties}, {}});
-    cases.push_back({"duplicates place", Facts(EXPLORER_ITEM_COLLECTION_DUPLICATES, QStringLiteral("x")),
-                     {E::NewWindow, E::Open}, {E::Delete}, {}});
+                     {E::Delete, E::Rename, E::Cut},
+                     {{E::AddFile, QStringLiteral("Add to collection")}}});
+    cases.push_back({"folder",
+                     Facts(EXPLORER_ITEM_FOLDER, QStringLiteral("/p")),
+                     {E::MakePortable, E::Refresh, E::Delete, E::Rename, E::Shell},
+                     {E::Cut, E::DBitem},
+                     {}});
+    cases.push_back({"person",
+                     Facts(EXPLORER_ITEM_PERSON, QStringLiteral("Persons\\Ann")),
+                     {E::NewWindow, E::Open, E::Properties, E::Delete, E::Rename},
+                     {E::Shell, E::Cut},
+                     {}});
+    cases.push_back({"device folder",
+                     Facts(EXPLORER_ITEM_DEVICE_DIRECTORY, QStringLiteral("Devices\\Cam\\DCIM")),
+                     {E::ImportImages, E::Cut, E::Copy},
+                     {E::Delete},
+                     {}});
+    cases.push_back({"device image",
+                     Facts(EXPLORER_ITEM_DEVICE_IMAGE, QStringLiteral("Devices\\Cam\\a.jpg")),
+                     {E::DBitem, E::Share, E::Convert, E::Delete},
+                     {E::Rename, E::Rotate},
+                     {}});
+    cases.push_back({"shelf",
+                     Facts(EXPLORER_ITEM_SHELF, QStringLiteral("Shelf")),
+                     {E::NewWindow, E::Open, E::Delete},
+                     {E::Properties},
+                     {}});
+    cases.push_back({"duplicates place",
+                     Facts(EXPLORER_ITEM_COLLECTION_DUPLICATES, QStringLiteral("x")),
+                     {E::NewWindow, E::Open},
+                     {E::Delete},
+                     {}});
 
     for (const TMenuCase& c : cases) {
         const TItemMenuState state = ItemMenuState(c.Facts);
@@ -185,7 +218,8 @@ TEST_F(ExplorerListMenus, HoldingOverASecondGivesTheDesktopMenuButNeverWhileACop
     // A copy at work: the same hold opens the item menu.
     QTemporaryDir target;
     auto ui = std::make_shared<THeldCopyUI>();
-    std::thread copy([&] { CopyFilesShell(ui, {Path(QStringLiteral("c.txt"))}, target.path(), true, false); });
+    std::thread copy(
+        [&] { CopyFilesShell(ui, {Path(QStringLiteral("c.txt"))}, target.path(), true, false); });
     ASSERT_TRUE(ProcessEventsUntil([&] { return ui->Started.load(); }));
     RightClick(Centre(0));
     FNow = FExplorer->Mouse().LastPress() + 1500;

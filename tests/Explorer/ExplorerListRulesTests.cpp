@@ -35,7 +35,8 @@ TEST(ExplorerListRules, ZoomSteps) {
         {ExplorerViewGrid, 200, true, {ExplorerViewList, 200, true}},
     };
     for (const TZoomCase& c : cases) {
-        const TExplorerZoomStep step = c.In ? ExplorerZoomIn(c.View, c.Size) : ExplorerZoomOut(c.View, c.Size);
+        const TExplorerZoomStep step =
+            c.In ? ExplorerZoomIn(c.View, c.Size) : ExplorerZoomOut(c.View, c.Size);
         EXPECT_EQ(step.View, c.Expected.View) << c.View << " " << c.Size << " " << c.In;
         EXPECT_EQ(step.ItemSize, c.Expected.ItemSize) << c.View << " " << c.Size << " " << c.In;
         EXPECT_EQ(step.SetViewMode, c.Expected.SetViewMode) << c.View << " " << c.Size << " " << c.In;
@@ -112,7 +113,8 @@ TEST(ExplorerListRules, SortMethods) {
     // Folders rate -1: before every file; then the lowest rating.
     EXPECT_EQ(Sorted(infos, ExplorerSortRating),
               QStringList({"beta", "Zeta", "Notes.TXT", "img2.jpg", "alpha.png", "img10.jpg"}));
-    EXPECT_EQ(Sorted(infos, ExplorerSortViews).mid(0, 3), QStringList({"img2.jpg", "img10.jpg", "alpha.png"}));
+    EXPECT_EQ(Sorted(infos, ExplorerSortViews).mid(0, 3),
+              QStringList({"img2.jpg", "img10.jpg", "alpha.png"}));
     EXPECT_EQ(Sorted(infos, ExplorerSortSize).mid(2),
               QStringList({"Notes.TXT", "img2.jpg", "alpha.png", "img10.jpg"}));
     EXPECT_EQ(Sorted(infos, ExplorerSortType),

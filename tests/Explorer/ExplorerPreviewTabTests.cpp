@@ -25,7 +25,8 @@ public:
     void LoadNextFile() override { ++Next; }
     void ResizeTo(int width, int height) override { Size = QSize(width, height); }
     void SetStaticImage(QImage, int, int, int, double, std::shared_ptr<IExifInfo>) override {}
-    void SetAnimatedImage(std::unique_ptr<TGraphic>, int, int, int, double, std::shared_ptr<IExifInfo>) override {}
+    void SetAnimatedImage(std::unique_ptr<TGraphic>, int, int, int, double,
+                          std::shared_ptr<IExifInfo>) override {}
     void FailedToLoadImage(const QString&) override {}
     void ZoomOut() override {}
     void ZoomIn() override {}
@@ -88,10 +89,14 @@ TEST(PreviewRules, RatableAndRatingPicture) {
         bool ReadOnly;
         bool Device;
         bool Ratable;
-    } cases[] = {{true, 0, false, false, false}, {true, 3, false, false, true}, {false, 0, false, false, true},
-                 {false, 3, true, false, false}, {false, 3, false, true, false}};
+    } cases[] = {{true, 0, false, false, false},
+                 {true, 3, false, false, true},
+                 {false, 0, false, false, true},
+                 {false, 3, true, false, false},
+                 {false, 3, false, true, false}};
     for (const TCase& c : cases)
-        EXPECT_EQ(PreviewItemRatable(c.Portable, c.ID, c.ReadOnly, c.Device), c.Ratable) << c.Portable << c.ID;
+        EXPECT_EQ(PreviewItemRatable(c.Portable, c.ID, c.ReadOnly, c.Device), c.Ratable)
+            << c.Portable << c.ID;
     EXPECT_EQ(PreviewRatingImageIndex(4), 4);
     EXPECT_EQ(PreviewRatingImageIndex(-30), 9);
 }

@@ -391,9 +391,10 @@ TEST_F(OptionsTest, APlayerShowsItsDesktopEntrysIcon) {
     ASSERT_TRUE(QDir().mkpath(applications));
     QFile entry(applications + QStringLiteral("/lumoria-test-player.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Test player\nExec=\"%1\" %f\nIcon=%2\n")
-                    .arg(player, iconFile)
-                    .toUtf8());
+    entry.write(
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Test player\nExec=\"%1\" %f\nIcon=%2\n")
+            .arg(player, iconFile)
+            .toUtf8());
     entry.close();
     const auto cleanup = qScopeGuard([&] { entry.remove(); });
 
@@ -412,7 +413,8 @@ TEST_F(OptionsTest, APlayerShowsItsDesktopEntrysIcon) {
         return players->item(index)->icon().pixmap(16, 16).toImage().pixelColor(8, 8);
     };
     const QColor plain = shown(row(QStringLiteral(".MP3")));
-    EXPECT_TRUE(ProcessEventsUntil([&] { return shown(row(QStringLiteral(".MKV"))) == QColor(200, 10, 30); }));
+    EXPECT_TRUE(
+        ProcessEventsUntil([&] { return shown(row(QStringLiteral(".MKV"))) == QColor(200, 10, 30); }));
     EXPECT_EQ(shown(row(QStringLiteral(".MP3"))), plain);
 
     // "Save changes" takes the new program's icon at once.
