@@ -108,10 +108,13 @@ protected:
         TExplorerThread::Start(std::move(request));
         ASSERT_TRUE(ProcessEventsUntil([this] { return FExplorer->ThreadCount() == 0; }));
     }
+    // The watch tests' readiness marker ".probe" may be listed once the watch sees it; it is never an item
+    // under test.
     QStringList Captions() {
         QStringList captions;
         for (int row = 0; row < Model().Count(); ++row)
-            captions << Model().Item(row).Caption;
+            if (Model().Item(row).Caption != QStringLiteral(".probe"))
+                captions << Model().Item(row).Caption;
         captions.sort();
         return captions;
     }
