@@ -3,12 +3,12 @@
 #include "Zarvik.Controls.ImButton.h"
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.WebLink.h"
+#include "uPortableCopy.h"
 #include "uPortableStore.h"
 #include "uProgramInfo.h"
 #include "uResources.h"
 #include "uRuntime.h"
 #include "uSiteLinks.h"
-#include "uSpecialFolders.h"
 #include "uTranslate.h"
 #include "uVersionUtils.h"
 
@@ -28,7 +28,6 @@ constexpr int ClientWidth = 640;
 constexpr int ClientHeight = 431;
 constexpr int LinkGap = 5;
 const QString LicenseEntry = QStringLiteral("License.txt");
-const QString DefaultLicenseLanguage = QStringLiteral("en");
 const QString TextStyle =
     QStringLiteral("QTextEdit { background: transparent; color: white; border: none; }");
 
@@ -37,24 +36,12 @@ QString ReadText(const QString& fileName) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QString LicenseFromFolders(const QString& code) {
-    const QString name = QStringLiteral("Licenses/License") + code + QStringLiteral(".txt");
-    const QString data = GetProgramDataDirectory();
-    for (const QString& candidate : {data.isEmpty() ? QString() : data + name, QStringLiteral(":/") + name})
-        if (!candidate.isEmpty() && QFile::exists(candidate))
-            return ReadText(candidate);
-    return QString();
-}
-
 } // namespace
 
 QString LoadLicenseText(const QString& languageCode) {
-    // The code becomes part of a file name.
-    if (!languageCode.isEmpty() && !languageCode.contains(u'/') && !languageCode.startsWith(u'.'))
-        if (QString text = LicenseFromFolders(languageCode); !text.isEmpty())
-            return text;
-    // Decided: a language without its licence file shows the English one.
-    return LicenseFromFolders(DefaultLicenseLanguage);
+    // The portable copy stores the same file: the language's own, else the English one.
+    const QString file = PortableLicenseFile(languageCode);
+    return file.isEmpty() ? QString() : ReadText(file);
 }
 
 QString AboutLinkText(const TUpdateInfo& info, const std::function<QString(const QString&)>& translate) {
