@@ -9,6 +9,7 @@
 // most 3. Run in Release, through LumoriaSandboxRun.
 #include "BenchExplorerStatus.h"
 #include "BenchFolders.h"
+#include "uDBThreadManager.h"
 
 #include "uExplorerThread.h"
 #include "uFileAssociations.h"
@@ -94,7 +95,6 @@ public:
     }
     void SetNewItemGUID(const TGUID&) override {}
     void RemovePendingRefresh(const QString&) override {}
-
 
 private:
     bool TakePicture(const QImage& picture, const TGUID& guid) {
@@ -219,5 +219,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // A self-freeing listing thread may still be ending after its window went; it must be gone before the
+    // application object is.
+    DBThreadManager().WaitForAllThreads(30000);
     return 0;
 }
