@@ -56,14 +56,6 @@ quint8 RatingValue(const QString& text) {
 
 } // namespace
 
-TDateTime SearchMinDate() {
-    return EncodeDateTimeValue(QDate(1900, 1, 1), 0);
-}
-
-TDateTime SearchMaxDate() {
-    return EncodeDateTimeValue(QDate(2100, 1, 1), 0);
-}
-
 QString SortModeName(int mode) {
     return mode >= 0 && mode < int(SortModeNames.size()) ? SortModeNames[size_t(mode)] : QString();
 }
@@ -74,8 +66,8 @@ void TDatabaseSearchParameters::Reset() {
     Colors.clear();
     GroupsAnd = false;
     PersonsAnd = false;
-    DateFrom = SearchMinDate();
-    DateTo = SearchMaxDate();
+    DateFrom = SearchMinDate;
+    DateTo = SearchMaxDate;
     RatingFrom = 0;
     RatingTo = MaxRating;
     SortMode = dsmRating;

@@ -3,6 +3,7 @@
 // the typed text, then ";"-separated "Key=Value" conditions. Plain values; one thread at a time.
 
 #include "uDateTimeValue.h"
+#include "uSearchQuery.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,8 +49,5 @@ public:
     bool ShowHidden = false;
 };
 
-// 1900-01-01 and 2100-01-01, the neutral bounds of the dates.
-TDateTime SearchMinDate();
-TDateTime SearchMaxDate();
 // The key "SortBy" writes for a mode ("ID" … "Views"); "" for a number above 7.
 QString SortModeName(int mode);

@@ -93,8 +93,8 @@ QString TSearchItem::GetSearchDescription() const {
     else if (parameters.RatingTo < 5)
         conditions.append(FormatEx(L(QStringLiteral("rating less than {0}")), {int(parameters.RatingTo)}));
 
-    const bool fromSet = parameters.DateFrom > SearchMinDate();
-    const bool toSet = parameters.DateTo < SearchMaxDate();
+    const bool fromSet = parameters.DateFrom > SearchMinDate;
+    const bool toSet = parameters.DateTo < SearchMaxDate;
     const QString from = DateToShortDateString(parameters.DateFrom);
     const QString to = DateToShortDateString(parameters.DateTo);
     if (fromSet && toSet)

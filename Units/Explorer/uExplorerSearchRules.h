@@ -11,7 +11,6 @@
 
 #include <array>
 
-// Its own header clashes with the collection search's names; users include it themselves.
 class TDatabaseSearchParameters;
 
 // The search modes, as "Explorer"\"SearchMode" stores them.
