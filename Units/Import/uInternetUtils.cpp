@@ -161,7 +161,13 @@ QByteArray THTTPRequestContainer::Run(const QString& url, const QByteArray& cont
         connectTimedOut = true;
         r->abort();
     });
+    // Any sign of a made connection ends the connect time-out; a long upload or download has none.
     QObject::connect(r, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
+    QObject::connect(r, &QNetworkReply::encrypted, &connectTimer, &QTimer::stop);
+    QObject::connect(r, &QNetworkReply::uploadProgress, &connectTimer, [&connectTimer](qint64 sent, qint64) {
+        if (sent > 0)
+            connectTimer.stop();
+    });
     QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&] {
         connectTimer.stop();
         bool known = false;
