@@ -352,8 +352,15 @@ TEST_F(InternetUpdate, InstallingFillsTheCoresHooks) {
                  [](const TStubRequest&) { return TLoopbackHttpServer::Reply(200, "Grüße"); });
     const TTextDownloader saved = SetTextDownloader({});
     InstallInternet();
-    EXPECT_NE(UpdateCheck(), nullptr);
+    ASSERT_NE(UpdateCheck(), nullptr);
     EXPECT_EQ(DownloadText(Server.BaseUrl() + QStringLiteral("/text")), QStringLiteral("Grüße"));
+    // Help's "Check for updates" on this build's placeholder site: the failure, and nothing sent.
+    ASSERT_TRUE(IsSitePlaceholder());
+    UpdateCheck()->StartForegroundCheck();
+    EXPECT_TRUE(ProcessEventsUntil([this] { return !Boxes->Requests().empty(); }));
+    ASSERT_EQ(Boxes->Requests().size(), 1u);
+    EXPECT_EQ(Boxes->Requests()[0].Content, FailureShown);
+    EXPECT_TRUE(ProcessEventsUntil([] { return DBThreadManager().ThreadCount() == 0; }));
     SetUpdateCheck(nullptr);
     SetTextDownloader(saved);
 }
