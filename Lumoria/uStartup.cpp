@@ -1,5 +1,6 @@
 #include "uStartup.h"
 
+#include "UnitInternetUpdate.h"
 #include "UnitLoadDBKernelIconsThread.h"
 #include "Zarvik.PathProviders.Init.h"
 #include "acWorkRes.h"
@@ -188,6 +189,8 @@ void InitializeUnits() {
     SetTypeIconProvider(AssociatedIcons());
     // The icon set loads on its own thread beside the start.
     InstallDBKernelIconsLoader();
+    // The update check and the text downloads of the layers below.
+    InstallInternet();
 }
 
 TMainSequenceServices CreateMainSequenceServices() {

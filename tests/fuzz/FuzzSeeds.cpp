@@ -283,6 +283,19 @@ void WriteStenoFiles() {
     Write(QStringLiteral("steno"), QStringLiteral("header.bin"), WriteStenoHeader(EmptyStenoHeader()));
 }
 
+// Replies of the update endpoint and of the token endpoint, page titles and the first bytes of a download.
+void WriteInternetReplies() {
+    WriteTexts(QStringLiteral("internet"),
+               {QStringLiteral("<?xml version=\"1.0\"?>\n<update><version>9</version><build>12</build>"
+                               "<release>2.0.0.1</release><release_date>201301311530</release_date>"
+                               "<release_notes/><release_text> New </release_text>"
+                               "<download_url>https://downloads.test/x</download_url></update>"),
+                QStringLiteral("{\r\n  \"access_token\" : \"ya29.A\",\r\n  \"expires_in\" : 3600,\r\n"
+                               "  \"refresh_token\" : \"1/xyz\"\r\n}"),
+                QStringLiteral("Success code=4/abc=d"), QStringLiteral("Denied error=access_denied"),
+                QStringLiteral("GIF89a\x01\x00")});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -310,6 +323,7 @@ int main(int argc, char** argv) {
     WriteGalleries();
     WriteIcons();
     WriteStenoFiles();
+    WriteInternetReplies();
     FuzzShutdown();
     return Failures == 0 ? 0 : 1;
 }
