@@ -287,19 +287,23 @@ qint64 FaceDetectionPixelLimit() {
     return std::max<qint64>(1, size) * PixelsPerSizeStep;
 }
 
-void ReduceForFaceDetection(QImage& bitmap, qint64 pixelLimit) {
-    const qint64 pixels = static_cast<qint64>(bitmap.width()) * bitmap.height();
+QSize ReducedFaceDetectionSize(QSize size, qint64 pixelLimit) {
+    const qint64 pixels = static_cast<qint64>(size.width()) * size.height();
     if (pixelLimit <= 0 || pixels <= pixelLimit)
-        return;
+        return size;
     const double factor = std::sqrt(static_cast<double>(pixels) / static_cast<double>(pixelLimit));
-    int width = bitmap.width();
-    int height = bitmap.height();
-    ProportionalSize(RoundToInt(bitmap.width() / factor), RoundToInt(bitmap.height() / factor), width,
-                     height);
-    if (width <= 0 || height <= 0)
+    int width = size.width();
+    int height = size.height();
+    ProportionalSize(RoundToInt(size.width() / factor), RoundToInt(size.height() / factor), width, height);
+    return width > 0 && height > 0 ? QSize(width, height) : size;
+}
+
+void ReduceForFaceDetection(QImage& bitmap, qint64 pixelLimit) {
+    const QSize size = ReducedFaceDetectionSize(bitmap.size(), pixelLimit);
+    if (size == bitmap.size())
         return;
     QImage reduced;
-    SmoothResizeOrReduce(width, height, bitmap, reduced);
+    SmoothResizeOrReduce(size.width(), size.height(), bitmap, reduced);
     bitmap = reduced;
 }
 

@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <deque>
@@ -85,8 +86,9 @@ bool CanDetectFacesOnImage(const QString& fileName, const TGraphic* graphic);
 QString GetDetectionMethod();
 // "Options"\"FaceDetectionSize" x 100000 (the setting at least 1, default 3).
 qint64 FaceDetectionPixelLimit();
-// The bitmap shrunk (SmoothResizeOrReduce) to at most `pixelLimit` pixels, keeping proportions;
-// smaller ones are left as they are.
+// The size a picture is detected at: at most `pixelLimit` pixels, proportions kept; smaller ones stay.
+QSize ReducedFaceDetectionSize(QSize size, qint64 pixelLimit);
+// The bitmap shrunk to that size (SmoothResizeOrReduce).
 void ReduceForFaceDetection(QImage& bitmap, qint64 pixelLimit);
 
 // Cache paths under GetAppDataDirectory() + "/CVCache/Face/": the picture's folder of cache files
