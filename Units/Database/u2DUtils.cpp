@@ -11,6 +11,11 @@ bool PointInRect(const TRect& r, qint32 x, qint32 y) {
     return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
 }
 
+// Differences and moves of damaged numbers wrap at 32 bits instead of overflowing.
+qint32 Wrap(qint64 value) {
+    return static_cast<qint32>(static_cast<quint32>(value));
+}
+
 uint8_t Percent(double part, double whole) {
     return static_cast<uint8_t>(std::clamp(RoundToInt(100.0 * part / whole), 0, 255));
 }
@@ -18,11 +23,11 @@ uint8_t Percent(double part, double whole) {
 } // namespace
 
 qint32 RectWidth(const TRect& r) {
-    return r.Right - r.Left;
+    return Wrap(qint64(r.Right) - r.Left);
 }
 
 qint32 RectHeight(const TRect& r) {
-    return r.Bottom - r.Top;
+    return Wrap(qint64(r.Bottom) - r.Top);
 }
 
 double RectSquare(const TRect& r) {
@@ -39,7 +44,8 @@ TRect NormalizeRect(const TRect& r) {
 }
 
 TRect MoveRect(const TRect& r, qint32 dx, qint32 dy) {
-    return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+    return {Wrap(qint64(r.Left) + dx), Wrap(qint64(r.Top) + dy), Wrap(qint64(r.Right) + dx),
+            Wrap(qint64(r.Bottom) + dy)};
 }
 
 bool RectInRect(const TRect& outer, const TRect& inner) {

@@ -26,6 +26,12 @@ constexpr int NestedFacePercent = 25;
 // Faces are "the same" when the overlap covers more than this share of the other face.
 constexpr int SameAreaPercent = 80;
 
+// Numbers come from cache files and collection rows too: sums of damaged ones wrap at 32 bits, as the
+// stored areas' do, giving odd rectangles, never a fault.
+qint32 Wrap(qint64 value) {
+    return static_cast<qint32>(static_cast<quint32>(value));
+}
+
 std::unique_ptr<TPersonArea> CloneArea(const TPersonArea& area) {
     std::unique_ptr<TClonableObject> clone = area.Clone();
     return std::unique_ptr<TPersonArea>(static_cast<TPersonArea*>(clone.release()));
@@ -84,14 +90,14 @@ bool TFaceDetectionResultItem::EqualsTo(const TFaceDetectionResultItem& item) co
 }
 
 TRect TFaceDetectionResultItem::GetRect() const {
-    return {X, Y, X + Width, Y + Height};
+    return {X, Y, Wrap(qint64(X) + Width), Wrap(qint64(Y) + Height)};
 }
 
 void TFaceDetectionResultItem::SetRect(const TRect& rect) {
     X = rect.Left;
     Y = rect.Top;
-    Width = rect.Right - rect.Left;
-    Height = rect.Bottom - rect.Top;
+    Width = Wrap(qint64(rect.Right) - rect.Left);
+    Height = Wrap(qint64(rect.Bottom) - rect.Top);
 }
 
 void TFaceDetectionResultItem::SetData(std::unique_ptr<TPersonArea> data) {
@@ -101,7 +107,7 @@ void TFaceDetectionResultItem::SetData(std::unique_ptr<TPersonArea> data) {
 void TFaceDetectionResultItem::RotateRight() {
     const qint32 oldWidth = ImageWidth, oldHeight = ImageHeight;
     const qint32 oldX = X, oldY = Y, oldFaceWidth = Width;
-    X = oldHeight - oldY - Height;
+    X = Wrap(qint64(oldHeight) - oldY - Height);
     Y = oldX;
     Width = Height;
     Height = oldFaceWidth;
@@ -113,7 +119,7 @@ void TFaceDetectionResultItem::RotateLeft() {
     const qint32 oldWidth = ImageWidth, oldHeight = ImageHeight;
     const qint32 oldX = X, oldY = Y, oldFaceWidth = Width;
     X = oldY;
-    Y = oldWidth - oldX - oldFaceWidth;
+    Y = Wrap(qint64(oldWidth) - oldX - oldFaceWidth);
     Width = Height;
     Height = oldFaceWidth;
     ImageWidth = oldHeight;

@@ -8,7 +8,9 @@
 #include "uSettings.h"
 
 #include <QFile>
+
 #include <QTemporaryDir>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,8 @@ TEST(RectRoutines, IntersectionIsTheShareOfTheSecondRectangle) {
     EXPECT_EQ(RectSquare({0, 0, 100000, 100000}), 1e10);
     EXPECT_EQ(RectWidth({3, 0, 10, 0}), 7);
     EXPECT_EQ(RectHeight({0, 4, 0, 9}), 5);
+    // Damaged numbers wrap instead of overflowing.
+    EXPECT_EQ(RectWidth({std::numeric_limits<qint32>::min(), 0, std::numeric_limits<qint32>::max(), 0}), -1);
 }
 
 // --- faces ---
