@@ -608,12 +608,13 @@ void TFormCreatePerson::ChangedDBDataByID(QObject*, int, const TChangedFields& p
                                           const TEventValues& value) {
     if (!FWaitingForImage || !FMediaItem)
         return;
-    const bool sameFile = value.FileName.compare(FMediaItem->FileName, Qt::CaseInsensitive) == 0;
+    // Paths compare exactly here: two files may differ only in letter case.
+    const bool sameFile = value.FileName == FMediaItem->FileName;
     if (params.Contains(cfAdded) && sameFile && value.ID > 0) {
         FMediaItem->ID = value.ID;
         AddPersonToImage();
     } else if (params.Contains(cfAddResult)) {
-        if (value.NewName.compare(FMediaItem->FileName, Qt::CaseInsensitive) == 0 && value.ID >= 1) {
+        if (value.NewName == FMediaItem->FileName && value.ID >= 1) {
             FMediaItem->ID = value.ID;
             AddPersonToImage();
         } else if (sameFile) {

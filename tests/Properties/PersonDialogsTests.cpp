@@ -431,3 +431,31 @@ TEST_F(PersonDialogs, ACancelledAddKeepsThePickerOpen) {
     std::unique_ptr<TPerson> none;
     EXPECT_EQ(second->Execute(&item, none), IFindPersonForm::ResultCreate);
 }
+
+TEST_F(PersonDialogs, AnAddThatGivesNoRecordEnablesTheInputsAgain) {
+    auto item = std::make_unique<TMediaItem>();
+    item->FileName = Path(QStringLiteral("gone.jpg"));
+    TFaceDetectionResultItem face;
+    face.SetRect({40, 30, 140, 130});
+    face.ImageWidth = 320;
+    face.ImageHeight = 240;
+    QPointer<TFormCreatePerson> dialog = CreateForm<TFormCreatePerson>();
+    dialog->ExecuteCreate(item.get(), &face, &face, Noise(320, 240, 5));
+    dialog->show();
+    CheckTyped(*dialog, QStringLiteral("Zed"));
+    dialog->BtnOk()->click();
+    EXPECT_FALSE(dialog->BtnCancel()->isEnabled());
+
+    // The answer for a file of another letter case is another file's.
+    TEventValues other;
+    other.FileName = Path(QStringLiteral("GONE.jpg"));
+    CollectionEvents().DoIDEvent(nullptr, 0, {cfAddResult}, other);
+    EXPECT_FALSE(dialog->BtnCancel()->isEnabled());
+    TEventValues values;
+    values.FileName = item->FileName;
+    CollectionEvents().DoIDEvent(nullptr, 0, {cfAddResult}, values);
+    EXPECT_TRUE(dialog->BtnCancel()->isEnabled());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(face.Data);
+    dialog->close();
+}
