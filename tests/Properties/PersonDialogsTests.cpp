@@ -1,5 +1,6 @@
 // The person picker, the person dialog with its name check and suggestions, on the test's collection.
 #include "PropertiesTestSupport.h"
+#include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "Zarvik.PathProviders.h"
@@ -9,10 +10,12 @@
 #include "uFormInterfaces.h"
 #include "uFormPersonSuggest.h"
 #include "uFormSelectPerson.h"
+#include "uJpegUtils.h"
 #include "uPeopleRepository.h"
 #include "uPersonEditor.h"
 #include "uPropertiesFormRegistration.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -457,5 +460,33 @@ TEST_F(PersonDialogs, AnAddThatGivesNoRecordEnablesTheInputsAgain) {
     EXPECT_TRUE(dialog->BtnCancel()->isEnabled());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(face.Data);
+    dialog->close();
+}
+
+TEST_F(PersonDialogs, ALargeFaceCropIsNarrowedInItsOwnCoordinates) {
+    QFile file(QStringLiteral(FACE_TEST_DATA "/astronaut.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TJPEGImage jpeg(file.readAll());
+    QImage portrait;
+    AssignJpeg(portrait, jpeg);
+    // The portrait as a 2000 x 2000 crop; its face at about (172, 62), 104 px, scaled with it.
+    const QImage crop = portrait.scaled(2000, 2000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_BGR888);
+    TFaceDetectionResultItem face;
+    face.SetRect({672, 242, 1078, 648});
+    face.ImageWidth = 2000;
+    face.ImageHeight = 2000;
+    QPointer<TFormCreatePerson> dialog = CreateForm<TFormCreatePerson>();
+    dialog->ExecuteCreate(nullptr, &face, &face, crop);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog->LsExtracting()->isVisible(); }));
+    // The upper-body cascade finds no match on the portrait: the crop stays as it came.
+    EXPECT_EQ(dialog->Picture().size(), QSize(2000, 2000));
+
+    // A found rectangle that does not hold the face is passed over; the first that does becomes the
+    // picture, cut in the crop's own coordinates.
+    dialog->UpdateFromExtractor(
+        {QRect(0, 0, 300, 300), QRect(500, 100, 1000, 1200), QRect(0, 0, 2000, 2000)});
+    EXPECT_EQ(dialog->Picture().size(), QSize(1000, 1200));
+    EXPECT_EQ(dialog->Picture().pixel(0, 0), crop.pixel(500, 100));
     dialog->close();
 }
