@@ -579,9 +579,13 @@ void TFormCreatePerson::Ok() {
 void TFormCreatePerson::AssignPersonToFace() {
     if (!FPerson || FPerson->ID <= 0 || FPerson->IsNew)
         return;
-    if (!FMediaItem || FMediaItem->ID <= 0) {
-        if (!FMediaItem)
-            return;
+    if (!FMediaItem) {
+        // No picture to map: the person alone was asked for.
+        SetModalResult(mrOk);
+        close();
+        return;
+    }
+    if (FMediaItem->ID <= 0) {
         TMediaItem item;
         item.FileName = FMediaItem->FileName;
         item.Include = true;
@@ -739,7 +743,7 @@ void TFormCreatePerson::EditRelatedGroups(bool canNew) {
 // --- layout and events ---
 
 void TFormCreatePerson::Reallign() {
-    if (!FWedName)
+    if (!FLsExtracting) // still being made
         return;
     const int left = Margin + PhotoWidth + Margin;
     const int width = this->width() - left - Margin;
