@@ -16,6 +16,7 @@
 #include "uExplorerFormRegistration.h"
 #include "uExplorerHooks.h"
 #include "uExplorerProvidersInit.h"
+#include "uFaceDetectionThread.h"
 #include "uFileAssociations.h"
 #include "uForeground.h"
 #include "uFormCollection.h"
@@ -178,6 +179,8 @@ void InitializeUnits() {
     // Explorer windows can be opened from here on; the command line opens the first.
     InstallExplorerManager();
     InstallPersonPreviewMaker();
+    // Turned pictures take their cached and stored faces along.
+    InstallFaceDataRotation();
     InstallDiscPathProcessor();
     InstallEncryptionServices();
     // Cameras and phones, for the explorer's places, the command line and the picture loading.

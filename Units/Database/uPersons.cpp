@@ -1,5 +1,7 @@
 #include "uPersons.h"
 
+#include "uFaceDetection.h"
+
 #include "uCollectionColumns.h"
 #include "uExceptions.h"
 

@@ -108,16 +108,8 @@ private:
     std::vector<TEntry> FItems;
 };
 
-// One face found by the face detection, in pixels of the picture it was found in.
-struct TFaceDetectionResultItem {
-    qint32 X = 0;
-    qint32 Y = 0;
-    qint32 Width = 0;
-    qint32 Height = 0;
-    qint32 ImageWidth = 0;
-    qint32 ImageHeight = 0;
-    qint32 Page = 0;
-};
+// One face found by the face detection (uFaceDetection.h).
+class TFaceDetectionResultItem;
 
 // A person's face rectangle on a picture, in pixels of the picture at FullWidth x FullHeight.
 // Arithmetic on stored values wraps at 32 bits, so damaged rows give odd numbers, never a fault.

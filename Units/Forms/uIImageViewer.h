@@ -4,6 +4,7 @@
 // its callbacks. The viewer unit installs the factory at start-up; until then there is none and hosts
 // show no preview. GUI thread only.
 
+#include "uFaceDetectionThread.h"
 #include "uGUIDUtils.h"
 
 #include <QImage>
@@ -18,23 +19,9 @@ class IExifInfo;
 class QObject;
 class QWidget;
 class TDBForm;
-class TFaceDetectionResult;
 class TGraphic;
 class TMediaItem;
 class TMediaItemCollection;
-
-// Lets a worker name the object that asked for something.
-class IObjectSource {
-public:
-    virtual ~IObjectSource() = default;
-    virtual QObject* GetObject() = 0;
-};
-
-// Receives the faces found on a picture; must copy them during the call.
-class IFaceResultForm : public IObjectSource {
-public:
-    virtual void UpdateFaces(const QString& fileName, const TFaceDetectionResult* faces) = 0;
-};
 
 enum TImageViewerButton {
     ivbPrevious,

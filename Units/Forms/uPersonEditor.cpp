@@ -1,6 +1,7 @@
 #include "uPersonEditor.h"
 
 #include "uLogger.h"
+#include "uPersons.h"
 
 #include <utility>
 
@@ -9,6 +10,11 @@ namespace {
 TPersonEditor& Editor() {
     static TPersonEditor editor;
     return editor;
+}
+
+TPersonCreator& Creator() {
+    static TPersonCreator creator;
+    return creator;
 }
 
 } // namespace
@@ -27,4 +33,23 @@ bool EditPerson(int personID, const QImage* picture) {
         return false;
     }
     return Editor()(personID, picture);
+}
+
+TPersonCreator SetPersonCreator(TPersonCreator creator) {
+    return std::exchange(Creator(), std::move(creator));
+}
+
+bool HasPersonCreator() {
+    return static_cast<bool>(Creator());
+}
+
+void CreatePerson(const TMediaItem* item, TFaceDetectionResultItem* faceItem,
+                  const TFaceDetectionResultItem* faceInPicture, const QImage& picture,
+                  std::unique_ptr<TPerson>& person) {
+    person.reset();
+    if (!Creator()) {
+        EventLog(QStringLiteral("CreatePerson: no person window is installed"));
+        return;
+    }
+    Creator()(item, faceItem, faceInPicture, picture, person);
 }

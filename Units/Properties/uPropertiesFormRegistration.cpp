@@ -2,6 +2,10 @@
 
 #include "PropertyForm.h"
 #include "uExifInfo.h"
+#include "uFormCreatePerson.h"
+#include "uFormInterfaces.h"
+#include "uFormSelectPerson.h"
+#include "uPersonEditor.h"
 #include "uPropertyManager.h"
 #include "uPropertyWindows.h"
 
@@ -27,4 +31,9 @@ public:
 void RegisterPropertiesFormInterfaces() {
     SetPropertyWindows(std::make_shared<TPropertyWindows>());
     SetLoadExifInfoHook(BuildExifInfoLines);
+    // The person picker and the person dialog; registering twice (tests) keeps the first.
+    if (!FormInterfaces().IsRegistered<IFindPersonForm>())
+        FormInterfaces().RegisterFormInterface<IFindPersonForm, TFormFindPerson>();
+    SetPersonEditor(&TFormCreatePerson::EditPerson);
+    SetPersonCreator(&TFormCreatePerson::CreatePerson);
 }

@@ -3,6 +3,7 @@
 #include "uDBEntities.h"
 #include "uExceptions.h"
 #include "uGroups.h"
+#include "uFaceDetection.h"
 #include "uPersons.h"
 #include "uSQLiteError.h"
 #include "uSQLiteFunctions.h"

@@ -6,18 +6,18 @@
 #include "FuzzSupport.h"
 #include "GalleryTestSupport.h"
 #include "OwnReadersTestSupport.h"
+#include "StenographyTestSupport.h"
 #include "uBitmap.h"
 #include "uCryptFileFormat.h"
 #include "uFileAssociations.h"
 #include "uFreeImageFormats.h"
+#include "uFrmCreatePNGSteno.h"
 #include "uJPEGImage.h"
 #include "uOwnPictureReaders.h"
 #include "uPNGImage.h"
 #include "uPNGUtils.h"
 #include "uPixelFormat.h"
 #include "uRegistryFileFormat.h"
-#include "StenographyTestSupport.h"
-#include "uFrmCreatePNGSteno.h"
 #include "uStrongCrypt.h"
 
 #include <QBuffer>
@@ -145,6 +145,18 @@ void WriteSettingsFiles() {
     Write(QStringLiteral("settings"), QStringLiteral("user.reg"), FormatRegistryFile(root));
     Write(QStringLiteral("settings"), QStringLiteral("root-values.reg"),
           QByteArray("Lumoria Registry 1\n\n@=\"root\"\n; a comment\n[A\\B]\n\"x\"=dword:0000002a\n"));
+}
+
+void WriteFaceCacheXml() {
+    const QByteArray face =
+        "X=\"10\" Y=\"20\" Width=\"30\" Height=\"40\" ImageWidth=\"640\" ImageHeight=\"480\"";
+    Write(QStringLiteral("facecache"), QStringLiteral("empty.xml"),
+          "<?xml version=\"1.0\"?><faces Size=\"0\" DateModified=\"1899.12.30 12:00\"/>");
+    Write(QStringLiteral("facecache"), QStringLiteral("two.xml"),
+          "<faces Size=\"5\" Page=\"1\"><face " + face + "/><f " + face + "/></faces>");
+    Write(QStringLiteral("facecache"), QStringLiteral("odd.xml"),
+          "<faces DateModified=\"x\"><face X=\"-2147483648\" Y=\"a\" Width=\"2147483647\" Height=\"9\" "
+          "ImageWidth=\"0\" ImageHeight=\"1\"/><face X=\"1\"/></faces>");
 }
 
 void WritePeopleXml() {
@@ -317,6 +329,7 @@ int main(int argc, char** argv) {
     WriteEncryptedFiles();
     WriteSettingsFiles();
     WritePeopleXml();
+    WriteFaceCacheXml();
     WriteLanguageFiles(QFile::decodeName(argv[2]));
     WriteSearches();
     WritePlaces();
