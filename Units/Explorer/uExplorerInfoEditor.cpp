@@ -505,15 +505,23 @@ void TExplorerInfoEditor::BtnSaveInfoClick() {
     const TUserDBInfoInput input = MakeUserDBInfoInput(Values(), *FInfoItems);
     FSave->setEnabled(false);
     FForm.setEnabled(false);
-    struct TEnableAgain {
+    // The batch save serves events while it waits: a selection change then builds new items, so the
+    // items being saved are held here until it returns.
+    struct TAfterSave {
+        QPointer<TExplorerInfoEditor> Editor;
         QPointer<TExplorerForm> Form;
-        ~TEnableAgain() {
+        std::unique_ptr<TExplorerFileInfos> Items;
+        ~TAfterSave() {
             if (Form)
                 Form->setEnabled(true);
+            if (Editor && !Editor->FInfoItems)
+                Editor->FInfoItems = std::move(Items);
         }
-    } enableAgain{&FForm};
-    if (FInfoItems->Count() == 1 && FInfoItems->Items(0).ID > 0)
-        UpdateDBInfo(*FForm.Context(), &FForm, FInfoItems->Items(0), input);
+    } after{this, &FForm, std::move(FInfoItems)};
+    const TExplorerFileInfos& items = *after.Items;
+    const std::shared_ptr<IDBContext> context = FForm.Context();
+    if (items.Count() == 1 && items.Items(0).ID > 0)
+        UpdateDBInfo(*context, &FForm, items.Items(0), input);
     else
-        BatchUpdateDBInfo(*FForm.Context(), &FForm, *FInfoItems, input);
+        BatchUpdateDBInfo(*context, &FForm, items, input);
 }

@@ -58,8 +58,13 @@ void TExplorerRightPanel::InstallHandlers() {
         SelectPersonLinkClick(strip ? strip->findChild<Zarvik::TWebLink*>(QStringLiteral("WlSelectPerson"))
                                     : nullptr);
     };
-    if (QToolButton* button = FForm.ToolBars().Button(QStringLiteral("TbPreview")))
+}
+
+void TExplorerRightPanel::SetPreviewButtonDown(bool down) {
+    if (QToolButton* button = FForm.ToolBars().Button(QStringLiteral("TbPreview"))) {
         button->setCheckable(true);
+        button->setChecked(down);
+    }
 }
 
 void TExplorerRightPanel::ShowRightPanel(int tabIndex) {
@@ -72,16 +77,14 @@ void TExplorerRightPanel::ShowRightPanel(int tabIndex) {
     FForm.PanelTabs().SelectRightTab(tabIndex);
     FForm.PanelTabs().ApplyRightTabs();
     FForm.SetPreviewTag(-1);
-    if (QToolButton* button = FForm.ToolBars().Button(QStringLiteral("TbPreview")))
-        button->setChecked(true);
+    SetPreviewButtonDown(true);
     frame.PnRight->show();
 }
 
 void TExplorerRightPanel::HideRightPanel() {
     const TExplorerFrame& frame = FForm.Frame();
     FForm.SetPreviewTag(1);
-    if (QToolButton* button = FForm.ToolBars().Button(QStringLiteral("TbPreview")))
-        button->setChecked(false);
+    SetPreviewButtonDown(false);
     FForm.SetDockMode(TRightPanelDock::Fixed);
     frame.PnRight->hide();
     frame.ElvMain->setFocus();

@@ -38,6 +38,8 @@ public:
 private:
     Zarvik::TWebLink* MenuPerson() const;
     void SetRatingShown(bool shown);
+    // TbPreview reads Down while the panel shows.
+    void SetPreviewButtonDown(bool down);
 
     TExplorerForm& FForm;
 };
