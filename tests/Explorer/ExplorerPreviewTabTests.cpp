@@ -34,11 +34,7 @@ class ExplorerPreviewTab : public TExplorerReactionsTest {
 protected:
     void SetUp() override {
         TExplorerReactionsTest::SetUp();
-        SetImageViewerFactory([this] {
-            auto viewer = std::make_shared<TTestViewer>();
-            FViewer = viewer.get();
-            return viewer;
-        });
+        InstallTestViewers(FViewer);
     }
     void TearDown() override {
         SetImageViewerFactory({});

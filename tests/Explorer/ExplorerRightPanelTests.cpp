@@ -56,11 +56,7 @@ class ExplorerRightPanel : public TExplorerReactionsTest {
 protected:
     void SetUp() override {
         TExplorerReactionsTest::SetUp();
-        SetImageViewerFactory([this] {
-            auto viewer = std::make_shared<TTestViewer>();
-            FViewer = viewer.get();
-            return viewer;
-        });
+        InstallTestViewers(FViewer);
         Open();
         FExplorer->Frame().PcRightPreview->setCurrentIndex(0);
         FExplorer->PreviewTab().CreatePreview();

@@ -83,3 +83,12 @@ public:
     QList<int> Avatars;
     TImageChangedEvent OnChanged;
 };
+
+// Makes every new preview a test viewer while it lives, and tells the last one made.
+inline void InstallTestViewers(TTestViewer*& lastMade) {
+    SetImageViewerFactory([&lastMade] {
+        auto viewer = std::make_shared<TTestViewer>();
+        lastMade = viewer.get();
+        return viewer;
+    });
+}
