@@ -141,6 +141,7 @@ void TExplorerInfoEditor::BuildControls() {
 
     FRating = new Zarvik::TRating(parent);
     FRating->setObjectName(QStringLiteral("ReRating"));
+    FRating->SetImageCanRegenerate(true);
     FDate = new QDateEdit(parent);
     FDate->setObjectName(QStringLiteral("DteDate"));
     FDate->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
@@ -178,7 +179,7 @@ void TExplorerInfoEditor::BuildControls() {
     FSave->setObjectName(QStringLiteral("BtnSaveInfo"));
     FSave->setEnabled(false);
     for (QWidget* editor :
-         std::initializer_list<QWidget*>{FRating, FDate, FTime, FGroups, FKeyWords, FComments, FSave})
+         std::initializer_list<QWidget*>{FDate, FTime, FGroups, FKeyWords, FComments, FSave})
         editor->resize(EditorWidth, editor->sizeHint().height());
     FKeyWords->setFixedHeight(MemoHeight);
     FComments->setFixedHeight(MemoHeight);

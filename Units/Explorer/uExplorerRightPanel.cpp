@@ -126,8 +126,11 @@ void TExplorerRightPanel::UpdatePreview() {
         return;
     }
     IImageViewer* viewer = preview.Preview();
-    if (!viewer)
+    if (!viewer) {
+        // The stand-in label has no picture to show.
+        preview.SetText(QString());
         return;
+    }
     const int focused = frame.ElvMain->selectionModel()->currentIndex().row();
     const int current = rows.contains(focused) ? focused : rows.front();
     viewer->LoadFiles(FForm.ItemList().GetItemsForViewer(current, false));

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -301,6 +303,26 @@ TEST_F(ExplorerFileTransfer, AFolderDropFromOutsideGoesIntoTheSelectedFolder) {
     Transfer().Drop(DroppedFiles(data), ClipboardDropEffectMove, CentreOf(0));
     EXPECT_TRUE(Arrives(QStringLiteral("dst/in/a.txt")));
     EXPECT_TRUE(ProcessEventsUntil([&] { return !QFile::exists(Path(QStringLiteral("src/a.txt"))); }));
+}
+
+TEST_F(ExplorerFileTransfer, FilesDroppedFromAnotherProgramAreCopiedIntoTheFolderShown) {
+    ShowFolder(QStringLiteral("dst"));
+    Write(QStringLiteral("src/a.txt"));
+    QWidget* viewport = List().viewport();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Path(QStringLiteral("src/a.txt")))});
+    const QPoint point(5, 5);
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(Transfer().DragOverFromOutside());
+    QDragMoveEvent move(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(point), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(Arrives(QStringLiteral("dst/a.txt")));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("src/a.txt"))));
+    EXPECT_FALSE(Transfer().DragOverFromOutside());
 }
 
 TEST_F(ExplorerFileTransfer, ARightButtonDragInsideOffersOnlyCopyAndCancel) {

@@ -1,4 +1,5 @@
 #include "ExplorerReactionsSupport.h"
+#include "ScreenshotSupport.h"
 #include "UnitLinksSupport.h"
 #include "Zarvik.Controls.Rating.h"
 #include "Zarvik.Controls.WebLink.h"
@@ -184,6 +185,8 @@ TEST_F(ExplorerInfoEditor, OneImageWithADateAndNoTimeTicksOnlyTheDate) {
     info.Rating = 4;
     info.KeyWords = QStringLiteral("sky");
     info.Comment = QStringLiteral("note");
+    info.Groups = AddGroupWithWords(QStringLiteral("Trips"), QString()) +
+                  AddGroupWithWords(QStringLiteral("Sea"), QString());
     SelectAndSummarise({0});
     ASSERT_EQ(FExplorer->Frame().PcTasks->currentIndex(), 1);
     EXPECT_TRUE(Editor().DteDateCheck()->isChecked());
@@ -194,6 +197,7 @@ TEST_F(ExplorerInfoEditor, OneImageWithADateAndNoTimeTicksOnlyTheDate) {
     EXPECT_EQ(Editor().MemKeyWords()->toPlainText(), QStringLiteral("sky"));
     EXPECT_EQ(Editor().MemComments()->toPlainText(), QStringLiteral("note"));
     EXPECT_FALSE(Editor().BtnSaveInfo()->isEnabled());
+    EXPECT_TRUE(SaveScreenshot(*FExplorer, QStringLiteral("explorer-info-editor")));
     Editor().MemComments()->setPlainText(QStringLiteral("changed"));
     EXPECT_TRUE(Editor().BtnSaveInfo()->isEnabled());
 }
