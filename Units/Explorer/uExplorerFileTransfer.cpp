@@ -331,11 +331,18 @@ void TExplorerFileTransfer::AttachDropTarget(int placeType) {
 void TExplorerFileTransfer::ClearDragFlags() {
     FHover = false;
     FDragOver = false;
+    FRightDrag = false;
 }
 
-void TExplorerFileTransfer::DragEnter(bool fromSelf) {
+void TExplorerFileTransfer::DragEnter(bool fromSelf, Qt::MouseButtons buttons) {
     FHover = true;
     FDragOver = !fromSelf;
+    FRightDrag = buttons.testFlag(Qt::RightButton);
+}
+
+bool TExplorerFileTransfer::RightButtonDrag() const {
+    const TExplorerMouse& mouse = FForm.Mouse();
+    return mouse.DraggingFromSelf && (FRightDrag || mouse.RightPressed());
 }
 
 void TExplorerFileTransfer::DragLeave() {
@@ -347,7 +354,7 @@ void TExplorerFileTransfer::DragOver(const QPoint& point) {
     if (!FHover && !FDragOver)
         return;
     // A right-button drag of our own keeps its selection for the drop menu.
-    if (mouse.DraggingFromSelf && mouse.RightPressed())
+    if (RightButtonDrag())
         return;
     TDBListView& view = *FForm.Frame().ElvMain;
     QItemSelectionModel* selection = view.selectionModel();
@@ -408,7 +415,7 @@ void TExplorerFileTransfer::Drop(const QStringList& files, int effect, const QPo
     const int selectedRow = rows.isEmpty() ? -1 : rows.front();
     const TDropTargetKind kind = rows.size() == 1 ? KindOfRow(selectedRow) : TDropTargetKind::File;
     const bool fromSelf = mouse.DraggingFromSelf;
-    if (fromSelf && mouse.RightPressed()) {
+    if (RightButtonDrag()) {
         QMenu* menu = FForm.ToolBars().Menu(QStringLiteral("PmDragMode"));
         QAction* copy = FForm.ToolBars().Entry(QStringLiteral("MiDragCopy"));
         QAction* move = FForm.ToolBars().Entry(QStringLiteral("MiDragMove"));
@@ -426,6 +433,8 @@ void TExplorerFileTransfer::Drop(const QStringList& files, int effect, const QPo
     if (!mouse.DraggedItems.isEmpty())
         ReselectDraggedItems();
     mouse.DraggingFromSelf = false;
+    FHover = false;
+    FRightDrag = false;
 }
 
 void TExplorerFileTransfer::ReselectDraggedItems() {
@@ -452,7 +461,7 @@ bool TExplorerFileTransfer::eventFilter(QObject* watched, QEvent* event) {
         auto* drag = static_cast<QDragEnterEvent*>(event);
         if (!drag->mimeData()->hasUrls())
             return false;
-        DragEnter(FForm.Mouse().DraggingFromSelf);
+        DragEnter(FForm.Mouse().DraggingFromSelf, drag->buttons());
         drag->acceptProposedAction();
         return true;
     }

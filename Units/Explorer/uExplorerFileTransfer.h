@@ -95,12 +95,15 @@ public:
     void AttachDropTarget(int placeType);
     bool DropTargetAttached() const { return FAttached; }
     // The drop target's events (viewport coordinates).
-    void DragEnter(bool fromSelf);
+    // The buttons held as the drag entered tell a right-button drag.
+    void DragEnter(bool fromSelf, Qt::MouseButtons buttons = Qt::LeftButton);
     void DragLeave();
     void DragOver(const QPoint& point);
     void Drop(const QStringList& files, int effect, const QPoint& point);
     // Deselects everything and selects the items the drag started with.
     void ReselectDraggedItems();
+    // A drag of our own made with the right mouse button: the drop asks what to do.
+    bool RightButtonDrag() const;
     // A drag of our own ended: the drop state is forgotten.
     void DragFinished();
     // Navigation forgets the hover flags.
@@ -134,4 +137,5 @@ private:
     bool FAttached = false;
     bool FHover = false;
     bool FDragOver = false;
+    bool FRightDrag = false;
 };

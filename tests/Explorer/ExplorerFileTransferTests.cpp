@@ -354,6 +354,27 @@ TEST_F(ExplorerFileTransfer, ARightButtonDragInsideOffersOnlyCopyAndCancel) {
     EXPECT_EQ(SelectedRows(), QList<int>{0});
 }
 
+TEST_F(ExplorerFileTransfer, TheRightButtonHeldAsTheDragEntersAsksAndCopyCopies) {
+    ShowFolder(QStringLiteral("src"));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("src/in"))));
+    Write(QStringLiteral("src/a.txt"));
+    AddListItem(Path(QStringLiteral("src/in")), EXPLORER_ITEM_FOLDER);
+    Select({0});
+    FExplorer->Mouse().DraggingFromSelf = true;
+    Transfer().DragEnter(true, Qt::RightButton);
+    EXPECT_TRUE(Transfer().RightButtonDrag());
+    // The selection stays for the menu while the cursor moves.
+    Transfer().DragOver(QPoint(-10, -10));
+    EXPECT_EQ(SelectedRows(), QList<int>{0});
+    Transfer().ExecMenu = [this](QMenu*, const QPoint&) {
+        return FExplorer->ToolBars().Entry(QStringLiteral("MiDragCopy"));
+    };
+    Transfer().Drop({Path(QStringLiteral("src/a.txt"))}, ClipboardDropEffectMove, CentreOf(0));
+    EXPECT_TRUE(Arrives(QStringLiteral("src/in/a.txt")));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("src/a.txt"))));
+    EXPECT_FALSE(Transfer().RightButtonDrag());
+}
+
 TEST_F(ExplorerFileTransfer, TwoNewTextFilesTakeTheBaseNameThenTheNextNumber) {
     ShowFolder(QStringLiteral("dst"));
     Transfer().NewTextFile();
