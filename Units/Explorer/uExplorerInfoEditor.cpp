@@ -6,6 +6,7 @@
 #include "Zarvik.Controls.Rating.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "Zarvik.Controls.WebLinkList.h"
+#include "uCollectionEvents.h"
 #include "uDBFiles.h"
 #include "uDBListView.h"
 #include "uExplorerGroupPictures.h"
@@ -68,6 +69,30 @@ QTime TimeOf(TDateTime value) {
 int Bottom(const QWidget* widget) {
     return widget->y() + widget->height();
 }
+
+// While a save waits for pictures that had no record, each one the collection announces takes its new
+// ID (-1 when it could not be added), which is what the wait looks for.
+class TAddedIDsTaker : public QObject {
+public:
+    explicit TAddedIDsTaker(TMediaItemCollection& items) : FItems(items) {
+        CollectionEvents().Subscribe(this, TDBEventHandler(this, &TAddedIDsTaker::Changed));
+    }
+    ~TAddedIDsTaker() override {
+        CollectionEvents().Unsubscribe(this, TDBEventHandler(this, &TAddedIDsTaker::Changed));
+    }
+    void Changed(QObject*, int id, const TChangedFields& params, const TEventValues& value) {
+        const bool added = params.Contains(cfAdded);
+        if (!added && !params.Contains(cfAddResult))
+            return;
+        // Paths compare exactly.
+        for (int i = 0; i < FItems.Count(); ++i)
+            if (FItems.Items(i).ID == 0 && FItems.Items(i).FileName == value.FileName)
+                FItems.Items(i).ID = added ? id : -1;
+    }
+
+private:
+    TMediaItemCollection& FItems;
+};
 
 } // namespace
 
@@ -521,8 +546,10 @@ void TExplorerInfoEditor::BtnSaveInfoClick() {
     } after{this, &FForm, std::move(FInfoItems)};
     const TExplorerFileInfos& items = *after.Items;
     const std::shared_ptr<IDBContext> context = FForm.Context();
-    if (items.Count() == 1 && items.Items(0).ID > 0)
+    if (items.Count() == 1 && items.Items(0).ID > 0) {
         UpdateDBInfo(*context, &FForm, items.Items(0), input);
-    else
-        BatchUpdateDBInfo(*context, &FForm, items, input);
+        return;
+    }
+    const TAddedIDsTaker taker(*after.Items);
+    BatchUpdateDBInfo(*context, &FForm, items, input);
 }

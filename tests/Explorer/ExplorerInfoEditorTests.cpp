@@ -4,6 +4,7 @@
 #include "Zarvik.Controls.Rating.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "Zarvik.Controls.WebLinkList.h"
+#include "uCollectionEvents.h"
 #include "uDBFiles.h"
 #include "uDBForm.h"
 #include "uExplorerInfoEditor.h"
@@ -14,6 +15,7 @@
 #include "uGroups.h"
 #include "uGroupsRepository.h"
 #include "uSettings.h"
+#include "uUpdaterStorage.h"
 #include "uWindowInterfaces.h"
 
 #include <QCheckBox>
@@ -367,6 +369,28 @@ TEST_F(ExplorerInfoSave, SeveralItemsGoThroughTheBatchAndKeepTheirRatings) {
     // The rating kept its mixed look: not saved.
     EXPECT_EQ(Column(first, QStringLiteral("Rating")).toInt(), 1);
     EXPECT_EQ(Column(second, QStringLiteral("Rating")).toInt(), 3);
+}
+
+TEST_F(ExplorerInfoSave, APictureWithoutARecordIsQueuedAndTheSaveEndsWhenItIsAnnounced) {
+    AddImage(QStringLiteral("new.jpg"));
+    SelectAndSummarise({0});
+    Editor().MemComments()->setPlainText(QStringLiteral("first words"));
+    // Plays the updater while the save waits: the collection announces the file under a new ID.
+    QTimer announce;
+    QObject::connect(&announce, &QTimer::timeout, [this, &announce] {
+        if (FExplorer->isEnabled())
+            return;
+        announce.stop();
+        TEventValues values;
+        values.FileName = Path(QStringLiteral("new.jpg"));
+        CollectionEvents().DoIDEvent(nullptr, 4321, {cfAdded}, values);
+    });
+    announce.start(10);
+    Editor().BtnSaveInfoClick();
+    FreeUpdaterStorage();
+    // The save waited for the announcement and ended with it.
+    EXPECT_FALSE(announce.isActive());
+    EXPECT_TRUE(FExplorer->isEnabled());
 }
 
 TEST_F(ExplorerInfoSave, AFailingSaveEnablesTheWindowAgainAndRaises) {
