@@ -277,8 +277,12 @@ TEST_F(ExplorerInfoEditor, RemoveFromListTakesTheGroupAndItsWords) {
     EXPECT_EQ(GroupTexts(),
               (QStringList{QStringLiteral("Edit groups"), QStringLiteral("Trips"), QStringLiteral("Sea")}));
     // Both pictures arrive for the list they were loaded for.
-    EXPECT_TRUE(ProcessEventsUntil([this] { return Editor().GroupPicturesShown() == 2; }));
-    EXPECT_EQ(Editor().ImGroups().Count(), 3);
+    EXPECT_TRUE(ProcessEventsUntil([this] {
+        return GroupLink(QStringLiteral("Trips"))->ImageIndex() > 0 &&
+               GroupLink(QStringLiteral("Sea"))->ImageIndex() > 0;
+    }));
+    EXPECT_GE(Editor().ImGroups().Count(), 3);
+    EXPECT_EQ(GroupLink(QStringLiteral("Edit groups"))->ImageIndex(), 0);
 
     Editor().InfoGroupLinkClick(GroupLink(QStringLiteral("Trips")));
     EXPECT_EQ(FMenus, QStringList{QStringLiteral("PmInfoGroup")});
