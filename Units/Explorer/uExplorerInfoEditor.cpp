@@ -330,7 +330,6 @@ void TExplorerInfoEditor::InitEditGroups() {
         FGroupImages.Clear();
         FGroupImages.Add(DefaultGroupBitmap(Theme().GetPanelColor()));
     }
-    FPicturesShown = 0;
     const TGroups groups = TGroups::CreateFromString(FInfoGroups);
     FGroups->setUpdatesEnabled(false);
     FGroups->Clear();
@@ -399,7 +398,6 @@ bool TExplorerInfoEditor::GroupPictureLoaded(const QString& groups, const QStrin
         if (!link || link->Text() != name || link->property(TExplorerToolBars::TagProperty).toInt() < 0)
             continue;
         link->SetImageIndex(FGroupImages.Add(picture));
-        ++FPicturesShown;
     }
     return true;
 }

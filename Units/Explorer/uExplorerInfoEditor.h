@@ -110,8 +110,6 @@ public:
     QPushButton* BtnSaveInfo() const { return FSave; }
     const TSIImageList& ImGroups() const { return FGroupImages; }
     QMenu* PmInfoGroup() const;
-    // How many group pictures have been handed over and shown.
-    int GroupPicturesShown() const { return FPicturesShown; }
 
     // Opening a menu (a test answers instead).
     std::function<void(QMenu* menu, const QPoint& global)> PopupMenu;
@@ -134,7 +132,6 @@ private:
     bool FEverShown = false;
     bool FDateCheckedAtFill = false;
     bool FTimeCheckedAtFill = false;
-    int FPicturesShown = 0;
     TSIImageList FGroupImages{16, 16};
     QWidget* FContainer = nullptr;
     Zarvik::TWebLink* FHistogramLink = nullptr;
