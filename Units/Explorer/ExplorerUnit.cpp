@@ -13,7 +13,10 @@
 #include "uEXIFDisplayControl.h"
 #include "uExplorerChanges.h"
 #include "uExplorerCollections.h"
+#include "uExplorerFileTransfer.h"
 #include "uExplorerFormFrameHost.h"
+#include "uExplorerHelpBar.h"
+#include "uExplorerInfoEditor.h"
 #include "uExplorerInfoTabs.h"
 #include "uExplorerItemDelegate.h"
 #include "uExplorerKeys.h"
@@ -26,6 +29,7 @@
 #include "uExplorerPanelTabs.h"
 #include "uExplorerPlaces.h"
 #include "uExplorerPreviewTab.h"
+#include "uExplorerRightPanel.h"
 #include "uExplorerSearch.h"
 #include "uExplorerSelectionInfo.h"
 #include "uExplorerTaskCommands.h"
@@ -150,12 +154,26 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
     FSearch = new TExplorerSearch(*this, *FToolBars, *FPanelTabs, FormInterfaces());
     FSelectionInfo = new TExplorerSelectionInfo(*this, *FToolBars, *FPanelTabs);
     WireSearchAndSelectionInfo(*this);
+    FFileTransfer = new TExplorerFileTransfer(*this);
+    FInfoEditor = new TExplorerInfoEditor(*this, FormInterfaces());
+    FRightPanel = new TExplorerRightPanel(*this);
+    FHelpBar = new TExplorerHelpBar(*this);
+    WireTransferAndEditors(*this);
     StartPrivateFoldersOnce();
 }
 
 TExplorerForm::~TExplorerForm() {
     // Leaves the manager and the device events before its work stops.
     FNavigator->FormDestroy();
+    // The drop target and the editors stop reacting before the parts they use go.
+    delete FFileTransfer;
+    FFileTransfer = nullptr;
+    delete FInfoEditor;
+    FInfoEditor = nullptr;
+    delete FHelpBar;
+    FHelpBar = nullptr;
+    delete FRightPanel;
+    FRightPanel = nullptr;
     // The search and the selection's summary use the bars and the list.
     delete FSelectionInfo;
     FSelectionInfo = nullptr;
@@ -277,6 +295,9 @@ void TExplorerForm::FormCreate() {
     FListView->InstallHandlers();
     InstallExplorerItemPaint(*this);
     FTaskCommands->InstallHandlers();
+    FFileTransfer->InstallHandlers();
+    FInfoEditor->InstallHandlers();
+    FRightPanel->InstallHandlers();
 
     FFrame.SaveWindowPos1->SetKey(ExplorerPositionKey(FCurrentPath.Path));
     FFrame.SaveWindowPos1->SetPosition();
@@ -291,10 +312,8 @@ void TExplorerForm::FormCreate() {
     connect(FFrame.PcRightPreview, &QTabWidget::currentChanged, this, &TExplorerForm::PcRightPreviewChange);
     connect(FFrame.SplLeftPanel, &QSplitter::splitterMoved, this, &TExplorerForm::SplLeftPanelMoved);
     connect(FFrame.SplRightPanel, &QSplitter::splitterMoved, this, &TExplorerForm::SplRightPanelMoved);
-    connect(FFrame.SbCloseRightPanel, &QToolButton::clicked, this, [this] {
-        if (FPreviewTag < 0)
-            TbPreviewClick();
-    });
+    connect(FFrame.SbCloseRightPanel, &QToolButton::clicked, FRightPanel,
+            &TExplorerRightPanel::SbCloseRightPanelClick);
 
     FToolBars->StartClipboardWatch();
     FToolBars->LoadIcons();
@@ -476,18 +495,12 @@ void TExplorerForm::SplRightPanelMoved() {
 }
 
 void TExplorerForm::ShowRightPanel(int tabIndex) {
-    FPreviewTag = -1;
-    FFrame.PnRight->setVisible(true);
-    if (tabIndex >= 0 && tabIndex < FFrame.PcRightPreview->count())
-        FFrame.PcRightPreview->setCurrentIndex(tabIndex);
+    FRightPanel->ShowRightPanel(tabIndex);
     UpdateMinimumWidth();
 }
 
 void TExplorerForm::HideRightPanel() {
-    FPreviewTag = 1;
-    SetDockMode(TRightPanelDock::Fixed);
-    FFrame.PnRight->setVisible(false);
-    FFrame.ElvMain->setFocus();
+    FRightPanel->HideRightPanel();
     UpdateMinimumWidth();
 }
 
@@ -647,7 +660,9 @@ void TExplorerForm::FinishLoading() {
 void TExplorerForm::GoBackOrHome() {
     FNavigator->GoBackOrHome();
 }
-void TExplorerForm::ShowPersonsHint(const QString&, const QString&) {}
+void TExplorerForm::ShowPersonsHint(const QString& text, const QString& helpKeyword) {
+    FHelpBar->ShowHelpBar(text, helpKeyword);
+}
 void TExplorerForm::DirectoryChanged(TWachDirectoryClass*, const TGUID& watchID, int,
                                      const TInfoCallBackDirectoryChangedArray& changes) {
     if (FChanges)

@@ -32,7 +32,10 @@ class IPeopleRepository;
 class TDatabaseInfo;
 class TExplorerChanges;
 class TExplorerCollectionSwitcher;
+class TExplorerFileTransfer;
 class TExplorerFormFrameHost;
+class TExplorerHelpBar;
+class TExplorerInfoEditor;
 class TExplorerInfoTabs;
 class TExplorerKeys;
 class TExplorerListCommands;
@@ -44,6 +47,7 @@ class TExplorerNavigator;
 class TExplorerPanelTabs;
 class TExplorerPlaces;
 class TExplorerPreviewTab;
+class TExplorerRightPanel;
 class TExplorerSearch;
 class TExplorerSelectionInfo;
 class TExplorerTaskCommands;
@@ -190,6 +194,7 @@ public:
     TRightPanelDock DockMode() const { return FDock; }
     void SetDockMode(TRightPanelDock mode);
     int PreviewTag() const { return FPreviewTag; }
+    void SetPreviewTag(int tag) { FPreviewTag = tag; }
     // Whether the focused item lay in the visible area just before the list's last resize (the list's
     // resize handling brings it back into view).
     bool FocusedVisibleBeforeResize() const { return FFocusedVisibleBeforeResize; }
@@ -218,6 +223,12 @@ public:
     TExplorerSearch& Search() { return *FSearch; }
     TExplorerSelectionInfo& SelectionInfo() { return *FSelectionInfo; }
     TExplorerPanelTabs& PanelTabs() { return *FPanelTabs; }
+    // Files in and out (clipboard, transfers, drops), the Info tab's editors, the right panel and
+    // the help bar.
+    TExplorerFileTransfer& FileTransfer() { return *FFileTransfer; }
+    TExplorerInfoEditor& InfoEditor() { return *FInfoEditor; }
+    TExplorerRightPanel& RightPanel() { return *FRightPanel; }
+    TExplorerHelpBar& HelpBar() { return *FHelpBar; }
     // Moving between places, the loading progress and the device events; the places menu and the tree.
     TExplorerNavigator& Navigator() { return *FNavigator; }
     TExplorerPlaces& Places() { return *FExplorerPlaces; }
@@ -318,4 +329,8 @@ private:
     TExplorerInfoTabs* FInfoTabs = nullptr;
     TExplorerListView* FListView = nullptr;
     TExplorerTaskCommands* FTaskCommands = nullptr;
+    TExplorerFileTransfer* FFileTransfer = nullptr;
+    TExplorerInfoEditor* FInfoEditor = nullptr;
+    TExplorerRightPanel* FRightPanel = nullptr;
+    TExplorerHelpBar* FHelpBar = nullptr;
 };

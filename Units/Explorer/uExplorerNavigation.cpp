@@ -406,6 +406,8 @@ bool TExplorerNavigator::eventFilter(QObject* watched, QEvent* event) {
 void TExplorerNavigator::SetNewPathW(const TExplorerPath& target, bool quiet) {
     QString path = target.Path;
     const int type = target.PType;
+    if (PlaceChanging)
+        PlaceChanging(type);
     // Step 3: the home place has no parent.
     FForm.Navigation().SetUpEnabled(type != EXPLORER_ITEM_MYCOMPUTER);
 

@@ -87,6 +87,9 @@ public:
     void FormDestroy();
 
     void SetNewPathW(const TExplorerPath& path, bool quiet);
+    // Run first by SetNewPathW with the new place's type: the help bar, the drag flags, the paste's
+    // pending scroll and the drop target follow the place.
+    std::function<void(int type)> PlaceChanging;
     void SetNewPath(const QString& path, bool quiet);
     void SetStringPath(const QString& path, bool quiet);
     void SetPathItem(Zarvik::TPathItem* item);

@@ -59,6 +59,8 @@ public:
     void ShowPreviewTab();
     // The text the tab shows instead of a picture ("" while a picture shows).
     QString ShownText() const;
+    // Shows a text instead of a picture: on the viewer, else on the stand-in label once made.
+    void SetText(const QString& text);
 
     void TbPreviewPreviousClick();
     void TbPreviewNextClick();
@@ -96,7 +98,6 @@ private:
     QToolButton* Button(const QString& name) const;
     void CentreToolBar();
     void ClearPersonsStrip();
-    void SetText(const QString& text);
     void MoveWithinList(bool next);
 
     TExplorerForm& FForm;

@@ -3,10 +3,17 @@
 #include "ExplorerUnit.h"
 #include "uExplorerChanges.h"
 #include "uExplorerCollections.h"
+#include "uExplorerFileTransfer.h"
+#include "uExplorerHelpBar.h"
+#include "uExplorerInfoEditor.h"
 #include "uExplorerKeys.h"
+#include "uExplorerMouse.h"
+#include "uExplorerNavigation.h"
 #include "uExplorerNavigationCommands.h"
+#include "uExplorerRightPanel.h"
 #include "uExplorerSearch.h"
 #include "uExplorerSelectionInfo.h"
+#include "uExplorerTaskCommands.h"
 #include "uExplorerToolBars.h"
 
 #include <QAbstractScrollArea>
@@ -66,4 +73,31 @@ void WireSearchAndSelectionInfo(TExplorerForm& form) {
                              break;
                          }
                      });
+}
+
+void WireTransferAndEditors(TExplorerForm& form) {
+    TExplorerFileTransfer& transfer = form.FileTransfer();
+    TExplorerInfoEditor& editor = form.InfoEditor();
+    TExplorerRightPanel& panel = form.RightPanel();
+    TExplorerHelpBar& help = form.HelpBar();
+    QObject::connect(&form.Mouse(), &TExplorerMouse::ReselectDraggedItemsRequested, &transfer,
+                     &TExplorerFileTransfer::ReselectDraggedItems);
+    QObject::connect(&form.Mouse(), &TExplorerMouse::DragFinished, &transfer,
+                     &TExplorerFileTransfer::DragFinished);
+    form.Navigator().PlaceChanging = [&form, &transfer, &help](int type) {
+        help.HideHelpBar();
+        transfer.ClearDragFlags();
+        form.ItemList().SetFocusNextAdded(false);
+        transfer.AttachDropTarget(type);
+    };
+    form.SelectionInfo().FillInfoTab = [&editor] { editor.FillInfoTab(true); };
+    form.SelectionInfo().UpdatePreview = [&panel] { panel.UpdatePreview(); };
+    QObject::connect(&form.Keys(), &TExplorerKeys::CommandRequested, &editor,
+                     [&editor](TExplorerCommand command, int) {
+                         if (command == TExplorerCommand::InitEditGroups)
+                             editor.InitEditGroups();
+                     });
+    form.TaskCommands().ShowHelpBar = [&help](const QString& text, const QString& key) {
+        help.ShowHelpBar(text, key);
+    };
 }

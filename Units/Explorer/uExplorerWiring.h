@@ -11,3 +11,8 @@ void WireNavigationToFrame(TExplorerForm& form);
 
 // The search's reloads and the map command on the keys; the summary's map entry on the item menu.
 void WireSearchAndSelectionInfo(TExplorerForm& form);
+
+// The drag's reselection and end on the file transfer; the place's change on the help bar, the drag
+// flags and the drop target; the selection summary and the Info tab on the editors; the group
+// reload; the help bar of the task commands; the preview's "Select person".
+void WireTransferAndEditors(TExplorerForm& form);

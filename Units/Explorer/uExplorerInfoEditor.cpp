@@ -1,0 +1,553 @@
+#include "uExplorerInfoEditor.h"
+
+#include "CmpUnit.h"
+#include "ExplorerUnit.h"
+#include "UnitLinksSupport.h"
+#include "Zarvik.Controls.Rating.h"
+#include "Zarvik.Controls.WebLink.h"
+#include "Zarvik.Controls.WebLinkList.h"
+#include "uCollectionEvents.h"
+#include "uDBFiles.h"
+#include "uDBListView.h"
+#include "uExplorerGroupPictures.h"
+#include "uExplorerGroupsProvider.h"
+#include "uExplorerInfoTabs.h"
+#include "uExplorerPanelTabs.h"
+#include "uExplorerSelectionInfo.h"
+#include "uExplorerToolBars.h"
+#include "uExplorerTypes.h"
+#include "uFormInterfaces.h"
+#include "uGroups.h"
+#include "uGroupsRepository.h"
+#include "uLogger.h"
+#include "uScreenUpdate.h"
+#include "uThemesUtils.h"
+#include "uThreadTask.h"
+#include "uWindowInterfaces.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+#include <cmath>
+
+namespace {
+
+const QDate DayZero(1899, 12, 30);
+constexpr double MsPerDay = 86400000.0;
+constexpr int Gap = 5;
+constexpr int MemoGap = 3;
+constexpr int CheckWidth = 20;
+
+double Frac(TDateTime value) {
+    return value - std::floor(value);
+}
+
+TDateTime DaysOf(const QDate& date) {
+    return double(DayZero.daysTo(date));
+}
+
+QDate DateOf(TDateTime value) {
+    return DayZero.addDays(qint64(std::floor(value)));
+}
+
+TDateTime FractionOf(const QTime& time) {
+    return time.msecsSinceStartOfDay() / MsPerDay;
+}
+
+QTime TimeOf(TDateTime value) {
+    return QTime::fromMSecsSinceStartOfDay(int(std::lround(Frac(value) * MsPerDay)) % int(MsPerDay));
+}
+
+int Bottom(const QWidget* widget) {
+    return widget->y() + widget->height();
+}
+
+// While a save waits for pictures that had no record, each one the collection announces takes its new
+// ID (-1 when it could not be added), which is what the wait looks for.
+class TAddedIDsTaker : public QObject {
+public:
+    explicit TAddedIDsTaker(TMediaItemCollection& items) : FItems(items) {
+        CollectionEvents().Subscribe(this, TDBEventHandler(this, &TAddedIDsTaker::Changed));
+    }
+    ~TAddedIDsTaker() override {
+        CollectionEvents().Unsubscribe(this, TDBEventHandler(this, &TAddedIDsTaker::Changed));
+    }
+    void Changed(QObject*, int id, const TChangedFields& params, const TEventValues& value) {
+        const bool added = params.Contains(cfAdded);
+        if (!added && !params.Contains(cfAddResult))
+            return;
+        // Paths compare exactly.
+        for (int i = 0; i < FItems.Count(); ++i)
+            if (FItems.Items(i).ID == 0 && FItems.Items(i).FileName == value.FileName)
+                FItems.Items(i).ID = added ? id : -1;
+    }
+
+private:
+    TMediaItemCollection& FItems;
+};
+
+} // namespace
+
+bool InfoDateChanged(bool checked, bool checkedAtFill, TDateTime shown, TDateTime mostFrequent, bool differ) {
+    if (!checked)
+        return checkedAtFill;
+    return shown != mostFrequent || differ;
+}
+
+bool InfoTimeChanged(bool checked, bool checkedAtFill, TDateTime shown, TDateTime mostFrequent, bool differ) {
+    if (!checked)
+        return checkedAtFill;
+    return std::fabs(Frac(shown) - Frac(mostFrequent)) > InfoTimeTolerance || differ;
+}
+
+TUserDBInfoInput MakeUserDBInfoInput(const TInfoEditorValues& values, const TMediaItemCollection& items) {
+    // Ticked when filled: a most frequent value that all items share.
+    const bool dateAtFill = items.MostFrequentIsDate() && !items.DatesDiffer();
+    const bool timeAtFill = items.MostFrequentIsTime() && !items.TimesDiffer();
+    TUserDBInfoInput input;
+    input.KeyWords = values.KeyWords;
+    input.Groups = values.Groups;
+    input.CommentChanged = !values.CommentReadOnly;
+    input.Comment = values.Comment;
+    input.LinksChanged = false;
+    CodeLinksInfo(items.SharedLinks(), input.Links);
+    input.IncludeChanged = false;
+    input.Include = items.MostFrequentInclude();
+    input.RatingChanged = !values.RatingLayered;
+    input.Rating = values.Rating;
+    input.DateChanged = InfoDateChanged(values.DateChecked, dateAtFill, values.Date, items.MostFrequentDate(),
+                                        items.DatesDiffer());
+    input.IsDate = values.DateChecked;
+    input.Date = std::floor(values.Date);
+    input.TimeChanged = InfoTimeChanged(values.TimeChecked, timeAtFill, values.Time, items.MostFrequentTime(),
+                                        items.TimesDiffer());
+    input.IsTime = values.TimeChecked;
+    input.Time = Frac(values.Time);
+    return input;
+}
+
+TExplorerInfoEditor::TExplorerInfoEditor(TExplorerForm& form, TFormInterfaces& registry)
+    : QObject(&form), FForm(form), FRegistry(registry) {
+    PopupMenu = [](QMenu* menu, const QPoint& global) { menu->popup(global); };
+    FGroupImages.Add(DefaultGroupBitmap(Theme().GetPanelColor()));
+    BuildControls();
+}
+
+TExplorerInfoEditor::~TExplorerInfoEditor() {
+    // The window's other parts call in through these.
+    FForm.InfoTabs().LayoutInfoEditors = {};
+    FForm.InfoTabs().FillInfoTab = {};
+    FForm.SelectionInfo().FillInfoTab = {};
+}
+
+void TExplorerInfoEditor::BuildControls() {
+    QWidget* tab = FForm.Frame().TsInfo;
+    FContainer = new QWidget(tab);
+    FContainer->setObjectName(QStringLiteral("PnInfoContainer"));
+    if (auto* column = qobject_cast<QVBoxLayout*>(tab->layout()))
+        column->insertWidget(std::max(0, column->count() - 1), FContainer);
+    QWidget* parent = FContainer;
+
+    // The histogram's switch and picture stand at the top of the editors.
+    FHistogramLink = new Zarvik::TWebLink(parent);
+    FHistogramLink->setObjectName(QStringLiteral("WlHistogramImage"));
+    FHistogram = new QLabel(parent);
+    FHistogram->setObjectName(QStringLiteral("ImHistogramm"));
+    FHistogram->setFixedSize(EditorWidth, 65);
+    FHistogram->setScaledContents(true);
+
+    FRating = new Zarvik::TRating(parent);
+    FRating->setObjectName(QStringLiteral("ReRating"));
+    FRating->SetImageCanRegenerate(true);
+    FDate = new QDateEdit(parent);
+    FDate->setObjectName(QStringLiteral("DteDate"));
+    FDate->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    FDate->setCalendarPopup(true);
+    FDateCheck = new QCheckBox(parent);
+    FDateCheck->setObjectName(QStringLiteral("DteDateCheck"));
+    FTime = new QTimeEdit(parent);
+    FTime->setObjectName(QStringLiteral("DteTime"));
+    FTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    FTimeCheck = new QCheckBox(parent);
+    FTimeCheck->setObjectName(QStringLiteral("DteTimeCheck"));
+
+    FGroups = new Zarvik::TWebLinkList(parent);
+    FGroups->setObjectName(QStringLiteral("WllGroups"));
+    FGroups->SetHorizontalIncrement(5);
+    FGroups->SetVerticalIncrement(5);
+    FGroups->SetPaddingTop(2);
+    FGroups->SetPaddingLeft(2);
+    FGroups->SetLineHeight(0);
+
+    const auto memo = [parent](const char* name) {
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setObjectName(QString::fromUtf8(name));
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        edit->setFixedHeight(MemoHeight);
+        return edit;
+    };
+    FKeyWordsLabel = new QLabel(FForm.L(QStringLiteral("Keywords")) + u':', parent);
+    FKeyWordsLabel->setObjectName(QStringLiteral("LbEditKeywords"));
+    FKeyWords = memo("MemKeyWords");
+    FCommentsLabel = new QLabel(FForm.L(QStringLiteral("Comment")) + u':', parent);
+    FCommentsLabel->setObjectName(QStringLiteral("LbEditComments"));
+    FComments = memo("MemComments");
+    FSave = new QPushButton(FForm.L(QStringLiteral("Save")), parent);
+    FSave->setObjectName(QStringLiteral("BtnSaveInfo"));
+    FSave->setEnabled(false);
+    for (QWidget* editor :
+         std::initializer_list<QWidget*>{FDate, FTime, FGroups, FKeyWords, FComments, FSave})
+        editor->resize(EditorWidth, editor->sizeHint().height());
+    FKeyWords->setFixedHeight(MemoHeight);
+    FComments->setFixedHeight(MemoHeight);
+
+    connect(FKeyWords, &QPlainTextEdit::textChanged, this, &TExplorerInfoEditor::EnableSave);
+    connect(FComments, &QPlainTextEdit::textChanged, this, &TExplorerInfoEditor::EnableSave);
+    connect(FDate, &QDateEdit::dateChanged, this, &TExplorerInfoEditor::EnableSave);
+    connect(FTime, &QTimeEdit::timeChanged, this, &TExplorerInfoEditor::EnableSave);
+    connect(FDateCheck, &QCheckBox::toggled, this, [this](bool on) {
+        FDate->setEnabled(on);
+        EnableSave();
+    });
+    connect(FTimeCheck, &QCheckBox::toggled, this, [this](bool on) {
+        FTime->setEnabled(on);
+        EnableSave();
+    });
+    connect(FSave, &QPushButton::clicked, this, &TExplorerInfoEditor::BtnSaveInfoClick);
+    for (QWidget* editor : std::initializer_list<QWidget*>{FKeyWords, FComments, FDate, FTime})
+        editor->installEventFilter(this);
+    FContainer->installEventFilter(this);
+
+    FForm.InfoTabs().AttachHistogram(FHistogramLink, FHistogram);
+    FForm.InfoTabs().AttachRating(FRating, FSave);
+    FForm.InfoTabs().AttachGroups(FGroups);
+    LayoutInfoEditors();
+}
+
+void TExplorerInfoEditor::InstallHandlers() {
+    TExplorerToolBars& bars = FForm.ToolBars();
+    bars.SetHandler(QStringLiteral("MiInfoGroupFind"), [this] { MiInfoGroupFindClick(); });
+    bars.SetHandler(QStringLiteral("MiInfoGroupRemove"), [this] { MiInfoGroupRemoveClick(); });
+    bars.SetHandler(QStringLiteral("MiInfoGroupProperties"), [this] { MiInfoGroupPropertiesClick(); });
+    // The group card is a window of its own: until it is registered its entry shows disabled.
+    bars.SetAllowed(QStringLiteral("MiInfoGroupProperties"), FRegistry.IsRegistered<IGroupInfoForm>());
+    FForm.InfoTabs().LayoutInfoEditors = [this] { LayoutInfoEditors(); };
+    FForm.InfoTabs().FillInfoTab = [this](bool rebuild) { FillInfoTab(rebuild); };
+}
+
+QMenu* TExplorerInfoEditor::PmInfoGroup() const {
+    return FForm.ToolBars().Menu(QStringLiteral("PmInfoGroup"));
+}
+
+bool TExplorerInfoEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == FKeyWords)
+            MemKeyWordsEnter();
+        else if (watched == FComments)
+            MemCommentsEnter();
+        else if (watched == FDate || watched == FTime)
+            DteTimeEnter();
+    } else if (watched == FContainer && event->type() == QEvent::Resize) {
+        LayoutInfoEditors();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TExplorerInfoEditor::EnableSave() {
+    if (FSave)
+        FSave->setEnabled(true);
+}
+
+void TExplorerInfoEditor::HideInfoTab() {
+    FForm.PanelTabs().LeftTabsVisible()[TExplorerPanelTabs::TabInfo] = false;
+}
+
+void TExplorerInfoEditor::FillInfoTab(bool rebuild) {
+    QWidget* tab = FForm.Frame().TsInfo;
+    if (rebuild) {
+        const int focused = FForm.Frame().ElvMain->selectionModel()->currentIndex().row();
+        FInfoItems = FForm.ItemList().GetItemsForViewer(focused, true);
+        if (FInfoItems->Count() == 0) {
+            HideInfoTab();
+            return;
+        }
+    }
+    if (!FInfoItems || FInfoItems->Count() == 0)
+        return;
+    TExplorerPanelTabs& tabs = FForm.PanelTabs();
+    tabs.LeftTabsVisible()[TExplorerPanelTabs::TabInfo] = true;
+    tabs.SelectSavedLeftTab(TExplorerPanelTabs::TabInfo);
+    // Filled when first shown.
+    if (!FEverShown) {
+        if (!tab->isVisible()) {
+            FForm.InfoTabs().InfoTag = 1;
+            return;
+        }
+        FEverShown = true;
+    }
+    const bool visible = tab->isVisible();
+    if (visible)
+        BeginScreenUpdate(FContainer);
+    const TExplorerFileInfos& items = *FInfoItems;
+    if (items.Count() < 2) {
+        FHistogram->setScaledContents(true);
+    } else {
+        FForm.InfoTabs().ClearHistogram();
+    }
+    const QSignalBlocker ratingBlock(FRating);
+    FRating->SetRating(items.MostFrequentRating());
+    FRating->SetIslayered(items.Count() > 1);
+    FRating->SetLayered(items.Count() > 1 ? 100 : 255);
+
+    FDateCheckedAtFill = items.MostFrequentIsDate() && !items.DatesDiffer();
+    FTimeCheckedAtFill = items.MostFrequentIsTime() && !items.TimesDiffer();
+    FDate->setDate(DateOf(items.MostFrequentDate()));
+    FTime->setTime(TimeOf(items.MostFrequentTime()));
+    FDateCheck->setChecked(FDateCheckedAtFill);
+    FTimeCheck->setChecked(FTimeCheckedAtFill);
+    FDate->setEnabled(FDateCheckedAtFill);
+    FTime->setEnabled(FTimeCheckedAtFill);
+
+    FKeyWords->setPlainText(items.SharedKeyWords());
+    FComments->setPlainText(items.SharedComment());
+    FInfoGroups = items.SharedGroups();
+    InitEditGroups();
+    FSave->setEnabled(false);
+    if (visible)
+        EndScreenUpdate(FContainer, false);
+}
+
+void TExplorerInfoEditor::InitEditGroups() {
+    if (FGroupImages.Count() != 1) {
+        FGroupImages.Clear();
+        FGroupImages.Add(DefaultGroupBitmap(Theme().GetPanelColor()));
+    }
+    const TGroups groups = TGroups::CreateFromString(FInfoGroups);
+    FGroups->setUpdatesEnabled(false);
+    FGroups->Clear();
+    if (groups.Count() == 0) {
+        auto* text = new QLabel(FForm.L(NoGroupsText));
+        text->setObjectName(QStringLiteral("LbNoGroups"));
+        FGroups->AddControl(text, true);
+    }
+    if (!IsReadOnlyPortableCollection()) {
+        Zarvik::TWebLink* edit = FGroups->AddLink(true);
+        edit->setObjectName(QStringLiteral("WlEditGroups"));
+        edit->SetText(FForm.L(EditGroupsText));
+        edit->SetImageList(&FGroupImages);
+        edit->SetImageIndex(0);
+        edit->setProperty(TExplorerToolBars::TagProperty, -1);
+        // The groups dialog is a window of its own: until it is registered the link shows disabled.
+        edit->setEnabled(FRegistry.IsRegistered<IGroupsSelectForm>());
+        connect(edit, &Zarvik::TWebLink::OnClick, this, [this, edit](QObject*) { InfoGroupLinkClick(edit); });
+    }
+    for (int i = 0; i < groups.Count(); ++i) {
+        Zarvik::TWebLink* link = FGroups->AddLink(false);
+        link->setObjectName(QStringLiteral("WlGroup%1").arg(i));
+        link->SetText(groups.Items(i).GroupName);
+        link->SetImageList(&FGroupImages);
+        link->SetImageIndex(0);
+        link->setProperty(TExplorerToolBars::TagProperty, i);
+        connect(link, &Zarvik::TWebLink::OnClick, this, [this, link](QObject*) { InfoGroupLinkClick(link); });
+    }
+    FGroups->setUpdatesEnabled(true);
+
+    if (groups.Count() > 0 && FForm.Context()) {
+        const TColor background = Theme().GetPanelColor();
+        TThreadTask::CreateForWindow<TGroupLoadInfo>(
+            &FForm,
+            [background](TThreadTask& thread, TGroupLoadInfo& info) {
+                const TGroups list = TGroups::CreateFromString(info.Groups);
+                const std::shared_ptr<IGroupsRepository> repository = info.Context->GroupsRepository();
+                for (int i = 0; i < list.Count(); ++i) {
+                    const QString name = list.Items(i).GroupName;
+                    const QImage picture = repository ? LoadGroupBitmap(*repository, name, background)
+                                                      : DefaultGroupBitmap(background);
+                    bool go = false;
+                    const bool delivered = TThreadTask::ThreadSynchronizeProc(thread, [&] {
+                        auto* editor = qobject_cast<TExplorerInfoEditor*>(info.Owner.data());
+                        go = editor && editor->GroupPictureLoaded(info.Groups, name, picture);
+                    });
+                    if (!delivered || !go)
+                        break;
+                }
+            },
+            TGroupLoadInfo{this, FInfoGroups, FForm.Context()});
+    }
+
+    FGroups->ReallignList();
+    FGroups->AutoHeight(GroupsMaxHeight);
+    LayoutInfoEditors();
+}
+
+bool TExplorerInfoEditor::GroupPictureLoaded(const QString& groups, const QString& name,
+                                             const QImage& picture) {
+    // A task started for an older group list stops here.
+    if (groups != FInfoGroups)
+        return false;
+    for (QWidget* element : FGroups->Elements()) {
+        auto* link = qobject_cast<Zarvik::TWebLink*>(element);
+        if (!link || link->Text() != name || link->property(TExplorerToolBars::TagProperty).toInt() < 0)
+            continue;
+        link->SetImageIndex(FGroupImages.Add(picture));
+    }
+    return true;
+}
+
+void TExplorerInfoEditor::LayoutInfoEditors() {
+    if (!FContainer)
+        return;
+    const int width = std::max(EditorWidth, FContainer->width() - 2 * Gap);
+    const int left = Gap;
+    int top = Gap;
+    FHistogramLink->move(left, top);
+    FHistogramLink->resize(width, std::max(FHistogramLink->sizeHint().height(), 16));
+    const bool histogram = !FHistogram->isHidden();
+    const QWidget* above = FHistogramLink;
+    if (histogram) {
+        FHistogram->move(left, Bottom(FHistogramLink) + Gap);
+        above = FHistogram;
+    }
+    // Centred under the histogram, else under the link's left edge.
+    const int ratingLeft = histogram ? FContainer->width() / 2 - FRating->width() / 2 : left;
+    FRating->move(ratingLeft, Bottom(above) + Gap);
+    FDateCheck->move(left, Bottom(FRating) + Gap);
+    FDate->setGeometry(left + CheckWidth, Bottom(FRating) + Gap, width - CheckWidth, FDate->height());
+    FTimeCheck->move(left, Bottom(FDate) + Gap);
+    FTime->setGeometry(left + CheckWidth, Bottom(FDate) + Gap, width - CheckWidth, FTime->height());
+    FGroups->setGeometry(left, Bottom(FTime) + Gap, width, FGroups->height());
+    FKeyWordsLabel->move(left, Bottom(FGroups) + Gap);
+    FKeyWords->setGeometry(left, Bottom(FKeyWordsLabel) + MemoGap, width, FKeyWords->height());
+    FCommentsLabel->move(left, Bottom(FKeyWords) + MemoGap);
+    FComments->setGeometry(left, Bottom(FCommentsLabel) + MemoGap, width, FComments->height());
+    FSave->setGeometry(left, Bottom(FComments) + Gap, width, FSave->height());
+    FContainer->setMinimumHeight(Bottom(FSave) + Gap);
+}
+
+void TExplorerInfoEditor::SetMemoHeights(int keyWords, int comments) {
+    FContainer->setUpdatesEnabled(false);
+    FKeyWords->setFixedHeight(keyWords);
+    FComments->setFixedHeight(comments);
+    LayoutInfoEditors();
+    FContainer->setUpdatesEnabled(true);
+}
+
+void TExplorerInfoEditor::MemKeyWordsEnter() {
+    SetMemoHeights(MemoFocusHeight, MemoHeight);
+}
+
+void TExplorerInfoEditor::MemCommentsEnter() {
+    SetMemoHeights(MemoHeight, MemoFocusHeight);
+}
+
+void TExplorerInfoEditor::DteTimeEnter() {
+    SetMemoHeights(MemoHeight, MemoHeight);
+}
+
+void TExplorerInfoEditor::InfoGroupLinkClick(Zarvik::TWebLink* link) {
+    if (!link)
+        return;
+    if (link->property(TExplorerToolBars::TagProperty).toInt() < 0) {
+        const std::shared_ptr<IGroupsSelectForm> dialog = GroupsSelectForm(FRegistry);
+        if (!dialog)
+            return;
+        QString groups = FInfoGroups;
+        QString keyWords = FKeyWords->toPlainText();
+        dialog->Execute(groups, keyWords, true);
+        // A cancelled dialog gives back what it got: Save is offered either way.
+        FInfoGroups = groups;
+        FForm.ReloadGroups();
+        FKeyWords->setPlainText(keyWords);
+        EnableSave();
+        return;
+    }
+    FMenuLink = link;
+    if (QMenu* menu = PmInfoGroup()) {
+        menu->setProperty(TExplorerToolBars::TagProperty, QVariant::fromValue<QObject*>(link));
+        PopupMenu(menu, link->mapToGlobal(QPoint(0, link->height())));
+    }
+}
+
+void TExplorerInfoEditor::MiInfoGroupFindClick() {
+    if (FMenuLink)
+        FForm.SetNewPathW(ExplorerPath(GroupsPathPrefix + FMenuLink->Text(), EXPLORER_ITEM_GROUP), false);
+}
+
+void TExplorerInfoEditor::MiInfoGroupPropertiesClick() {
+    if (!FMenuLink)
+        return;
+    if (const std::shared_ptr<IGroupInfoForm> card = GroupInfoForm(FRegistry))
+        card->ExecuteByName(nullptr, FMenuLink->Text(), false);
+}
+
+void TExplorerInfoEditor::MiInfoGroupRemoveClick() {
+    if (!FMenuLink)
+        return;
+    const QString name = FMenuLink->Text();
+    TGroups groups = TGroups::CreateFromString(FInfoGroups);
+    QString keyWords = FKeyWords->toPlainText();
+    const std::shared_ptr<IDBContext> context = FForm.Context();
+    const std::unique_ptr<TGroup> group = context && context->GroupsRepository()
+                                              ? context->GroupsRepository()->GetByName(name, false)
+                                              : nullptr;
+    if (group) {
+        groups.RemoveGroup(group.get());
+        DeleteWords(keyWords, group->GroupKW);
+        FInfoGroups = groups.ToString();
+    }
+    FKeyWords->setPlainText(keyWords);
+    InitEditGroups();
+    EnableSave();
+}
+
+TInfoEditorValues TExplorerInfoEditor::Values() const {
+    TInfoEditorValues values;
+    values.KeyWords = FKeyWords->toPlainText();
+    values.Groups = FInfoGroups;
+    values.Comment = FComments->toPlainText();
+    values.CommentReadOnly = FComments->isReadOnly();
+    values.RatingLayered = FRating->Islayered();
+    values.Rating = FRating->Rating();
+    values.DateChecked = FDateCheck->isChecked();
+    values.Date = DaysOf(FDate->date());
+    values.TimeChecked = FTimeCheck->isChecked();
+    values.Time = FractionOf(FTime->time());
+    return values;
+}
+
+void TExplorerInfoEditor::BtnSaveInfoClick() {
+    if (!FInfoItems || FInfoItems->Count() == 0 || !FForm.Context())
+        return;
+    const TUserDBInfoInput input = MakeUserDBInfoInput(Values(), *FInfoItems);
+    FSave->setEnabled(false);
+    FForm.setEnabled(false);
+    // The batch save serves events while it waits: a selection change then builds new items, so the
+    // items being saved are held here until it returns.
+    struct TAfterSave {
+        QPointer<TExplorerInfoEditor> Editor;
+        QPointer<TExplorerForm> Form;
+        std::unique_ptr<TExplorerFileInfos> Items;
+        ~TAfterSave() {
+            if (Form)
+                Form->setEnabled(true);
+            if (Editor && !Editor->FInfoItems)
+                Editor->FInfoItems = std::move(Items);
+        }
+    } after{this, &FForm, std::move(FInfoItems)};
+    const TExplorerFileInfos& items = *after.Items;
+    const std::shared_ptr<IDBContext> context = FForm.Context();
+    if (items.Count() == 1 && items.Items(0).ID > 0) {
+        UpdateDBInfo(*context, &FForm, items.Items(0), input);
+        return;
+    }
+    const TAddedIDsTaker taker(*after.Items);
+    BatchUpdateDBInfo(*context, &FForm, items, input);
+}

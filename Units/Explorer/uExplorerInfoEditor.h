@@ -1,0 +1,151 @@
+#pragma once
+// The Info tab's editors below its header: rating, date, time, groups, keywords and comment of the
+// selected images, saved with one button through the collection's save routines. The group links
+// get their pictures from a task that hands them over only while the group list it started for is
+// still the one shown. GUI thread only (the picture loading aside).
+
+#include "uDBInfoEditorUtils.h"
+#include "uDateTime.h"
+#include "uImageListUtils.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class IDBContext;
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTimeEdit;
+class QWidget;
+class TExplorerFileInfos;
+class TExplorerForm;
+class TFormInterfaces;
+class TMediaItemCollection;
+namespace Zarvik {
+class TRating;
+class TWebLink;
+class TWebLinkList;
+} // namespace Zarvik
+
+// A third of a second, in days.
+constexpr TDateTime InfoTimeTolerance = 1.0 / 259200;
+
+// The date counts as changed when its box is ticked and the shown date is not exactly the most
+// frequent one or the dates differ; unticking a box that was ticked when filled removes the date.
+bool InfoDateChanged(bool checked, bool checkedAtFill, TDateTime shown, TDateTime mostFrequent, bool differ);
+// The time likewise, its day fractions compared within InfoTimeTolerance.
+bool InfoTimeChanged(bool checked, bool checkedAtFill, TDateTime shown, TDateTime mostFrequent, bool differ);
+
+// What the editors show when Save is pressed.
+struct TInfoEditorValues {
+    QString KeyWords;
+    QString Groups;
+    QString Comment;
+    bool CommentReadOnly = false;
+    bool RatingLayered = false;
+    qint32 Rating = 0;
+    bool DateChecked = false;
+    TDateTime Date = 0; // the picker's date and time
+    bool TimeChecked = false;
+    TDateTime Time = 0;
+};
+// The save routines' input from the editors and the items they were filled from.
+TUserDBInfoInput MakeUserDBInfoInput(const TInfoEditorValues& values, const TMediaItemCollection& items);
+
+// The group-picture task's data: the editor of the window, the group string it started for, the
+// window's collection.
+struct TGroupLoadInfo {
+    QPointer<QObject> Owner;
+    QString Groups;
+    std::shared_ptr<IDBContext> Context;
+};
+
+class TExplorerInfoEditor : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int EditorWidth = 130;
+    static constexpr int MemoHeight = 50;
+    static constexpr int MemoFocusHeight = 100;
+    static constexpr int GroupsMaxHeight = 200;
+    static inline const QString NoGroupsText = QStringLiteral("There are no groups");
+    static inline const QString EditGroupsText = QStringLiteral("Edit groups");
+
+    TExplorerInfoEditor(TExplorerForm& form, TFormInterfaces& registry);
+    ~TExplorerInfoEditor() override;
+
+    void InstallHandlers();
+
+    void FillInfoTab(bool rebuild);
+    void HideInfoTab();
+    void InitEditGroups();
+    void LayoutInfoEditors();
+    void InfoGroupLinkClick(Zarvik::TWebLink* link);
+    void MiInfoGroupFindClick();
+    void MiInfoGroupRemoveClick();
+    void MiInfoGroupPropertiesClick();
+    void BtnSaveInfoClick();
+    // The focus handlers: the memo in use grows.
+    void MemKeyWordsEnter();
+    void MemCommentsEnter();
+    void DteTimeEnter();
+
+    const TExplorerFileInfos* InfoItems() const { return FInfoItems.get(); }
+    QString InfoGroups() const { return FInfoGroups; }
+    QWidget* Container() const { return FContainer; }
+    Zarvik::TRating* ReRating() const { return FRating; }
+    QDateEdit* DteDate() const { return FDate; }
+    QCheckBox* DteDateCheck() const { return FDateCheck; }
+    QTimeEdit* DteTime() const { return FTime; }
+    QCheckBox* DteTimeCheck() const { return FTimeCheck; }
+    Zarvik::TWebLinkList* WllGroups() const { return FGroups; }
+    QPlainTextEdit* MemKeyWords() const { return FKeyWords; }
+    QPlainTextEdit* MemComments() const { return FComments; }
+    QPushButton* BtnSaveInfo() const { return FSave; }
+    const TSIImageList& ImGroups() const { return FGroupImages; }
+    QMenu* PmInfoGroup() const;
+
+    // Opening a menu (a test answers instead).
+    std::function<void(QMenu* menu, const QPoint& global)> PopupMenu;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void EnableSave();
+    void SetMemoHeights(int keyWords, int comments);
+    // The task's hand-over: false when the group list changed meanwhile.
+    bool GroupPictureLoaded(const QString& groups, const QString& name, const QImage& picture);
+    TInfoEditorValues Values() const;
+
+    TExplorerForm& FForm;
+    TFormInterfaces& FRegistry;
+    std::unique_ptr<TExplorerFileInfos> FInfoItems;
+    QString FInfoGroups;
+    bool FEverShown = false;
+    bool FDateCheckedAtFill = false;
+    bool FTimeCheckedAtFill = false;
+    TSIImageList FGroupImages{16, 16};
+    QWidget* FContainer = nullptr;
+    Zarvik::TWebLink* FHistogramLink = nullptr;
+    QLabel* FHistogram = nullptr;
+    Zarvik::TRating* FRating = nullptr;
+    QDateEdit* FDate = nullptr;
+    QCheckBox* FDateCheck = nullptr;
+    QTimeEdit* FTime = nullptr;
+    QCheckBox* FTimeCheck = nullptr;
+    Zarvik::TWebLinkList* FGroups = nullptr;
+    QLabel* FKeyWordsLabel = nullptr;
+    QPlainTextEdit* FKeyWords = nullptr;
+    QLabel* FCommentsLabel = nullptr;
+    QPlainTextEdit* FComments = nullptr;
+    QPushButton* FSave = nullptr;
+    QPointer<Zarvik::TWebLink> FMenuLink; // the group link the menu was opened for
+};
