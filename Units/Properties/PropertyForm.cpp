@@ -95,25 +95,8 @@ constexpr int MarkIconSize = 18;
 // Icons of the picture menu by their place in the program's list.
 constexpr int IconShell = 0, IconShow = 1, IconCopy = 6, IconSearch = 10, IconDBItem = 15;
 
-QDate DateOf(TDateTime value) {
-    return QDateTimeFromDateTime(std::floor(value)).date();
-}
-
-TDateTime DateValueOf(const QDate& date) {
-    return std::floor(DateTimeFromQDateTime(QDateTime(date, QTime(0, 0))));
-}
-
 double DayFraction(TDateTime value) {
     return value - std::floor(value);
-}
-
-QTime TimeOf(TDateTime value) {
-    const qint64 ms = std::llround(DayFraction(value) * MSecsPerDay);
-    return QTime::fromMSecsSinceStartOfDay(int(std::clamp<qint64>(ms, 0, qint64(MSecsPerDay) - 1)));
-}
-
-TDateTime TimeValueOf(const QTime& time) {
-    return time.msecsSinceStartOfDay() / MSecsPerDay;
 }
 
 TDateTime Today() {
@@ -480,7 +463,7 @@ void TPropertiesForm::CreateControls() {
     connect(c.DateEdit, &QDateEdit::dateChanged, this, [this] { CommentMemoChange(); });
     connect(c.TimeEdit, &QTimeEdit::timeChanged, this, [this](const QTime& time) {
         if (FTracking)
-            FEditedTime = TimeValueOf(time);
+            FEditedTime = DateTimeOfTime(time);
         CommentMemoChange();
     });
     for (QCheckBox* box : {c.DateCheck, c.TimeCheck, c.CbInclude})
@@ -673,7 +656,7 @@ void TPropertiesForm::ExecuteID(qint32 id) {
         FLoadedGroups = FCurrentGroups;
         SetItem(TMediaItem::CreateFromDataSet(*query));
         // Today stands in for a date before 1901: only the user's own change of it is a change.
-        if (DateOf(FItems.Items(0).Date).year() < 1901)
+        if (DateOfDateTime(FItems.Items(0).Date).year() < 1901)
             FItems.Items(0).Date = Today();
         FTracking = true;
         CommentMemoChange();
@@ -746,8 +729,9 @@ void TPropertiesForm::FillGeneral(const TMediaItem& item) {
     c.RatingEdit->SetRating(item.Rating);
     c.DateEdit->setEnabled(true);
     c.TimeEdit->setEnabled(true);
-    c.DateEdit->setDate(DateOf(item.Date).year() < 1901 ? DateOf(Today()) : DateOf(item.Date));
-    c.TimeEdit->setTime(TimeOf(item.Time));
+    c.DateEdit->setDate(DateOfDateTime(item.Date).year() < 1901 ? DateOfDateTime(Today())
+                                                                : DateOfDateTime(item.Date));
+    c.TimeEdit->setTime(TimeOfDateTime(item.Time));
     FEditedTime = DayFraction(item.Time);
     c.DateCheck->setChecked(item.IsDate);
     c.TimeCheck->setChecked(item.IsTime);
@@ -862,10 +846,10 @@ void TPropertiesForm::ExecuteFile(const QString& fileName) {
     c.LabelPath->setText(LongFileName(name));
     c.ImgReloadInfo->hide();
     c.IDLabel->setText(L(QStringLiteral("Not available")));
-    const bool dated = FFileDate > 0 && DateOf(FFileDate).year() > 1900;
-    c.DateEdit->setDate(DateOf(dated ? FFileDate : Today()));
+    const bool dated = FFileDate > 0 && DateOfDateTime(FFileDate).year() > 1900;
+    c.DateEdit->setDate(DateOfDateTime(dated ? FFileDate : Today()));
     const TDateTime time = dated ? FFileTime : DayFraction(Now());
-    c.TimeEdit->setTime(TimeOf(time));
+    c.TimeEdit->setTime(TimeOfDateTime(time));
     FEditedTime = time;
     c.CbInclude->setTristate(false);
     c.CbInclude->setChecked(true);
@@ -874,7 +858,7 @@ void TPropertiesForm::ExecuteFile(const QString& fileName) {
     c.LbViewCount->setText(L(QStringLiteral("View counter unavailable")));
     ShowColors(QString());
     c.LbColors->setText(L(QStringLiteral("Colors are unavailable")));
-    item->Date = DateValueOf(c.DateEdit->date());
+    item->Date = DateTimeOfDate(c.DateEdit->date());
     item->Time = FEditedTime;
     item->IsDate = FFileHasDate;
     item->IsTime = FFileHasDate;
@@ -938,7 +922,7 @@ void TPropertiesForm::SetSeveralPicture(const QImage& picture) {
 }
 
 void TPropertiesForm::EndSeveralLoad() {
-    FEditedTime = TimeValueOf(F->TimeEdit->time());
+    FEditedTime = DateTimeOfTime(F->TimeEdit->time());
     Show();
     FStateGUID = GetGUID();
     SetEditEnabled(true);
@@ -980,7 +964,7 @@ TPropertyEditedValues TPropertiesForm::EditedValues() const {
     edited.RatingFaded = c.RatingEdit->Islayered();
     edited.DateEnabled = c.DateEdit->isEnabled();
     edited.DateChecked = c.DateCheck->isChecked();
-    edited.DateValue = DateValueOf(c.DateEdit->date());
+    edited.DateValue = DateTimeOfDate(c.DateEdit->date());
     edited.TimeEnabled = c.TimeEdit->isEnabled();
     edited.TimeChecked = c.TimeCheck->isChecked();
     edited.TimeValue = FEditedTime;
@@ -1047,7 +1031,7 @@ void TPropertiesForm::BtSaveClick() {
     input.Rating = c.RatingEdit->Rating();
     input.DateChanged = changes.Date;
     input.IsDate = c.DateCheck->isChecked();
-    input.Date = DateValueOf(c.DateEdit->date());
+    input.Date = DateTimeOfDate(c.DateEdit->date());
     input.TimeChanged = changes.Time;
     input.IsTime = c.TimeCheck->isChecked();
     input.Time = DayFraction(FEditedTime);
