@@ -1,6 +1,7 @@
 #include "uPropertiesFormRegistration.h"
 
 #include "PropertyForm.h"
+#include "UnitQuickGroupInfo.h"
 #include "uExifInfo.h"
 #include "uPropertyManager.h"
 #include "uPropertyWindows.h"
@@ -27,4 +28,5 @@ public:
 void RegisterPropertiesFormInterfaces() {
     SetPropertyWindows(std::make_shared<TPropertyWindows>());
     SetLoadExifInfoHook(BuildExifInfoLines);
+    RegisterGroupInfoForm();
 }
