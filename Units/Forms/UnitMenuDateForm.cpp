@@ -1,5 +1,6 @@
 #include "UnitMenuDateForm.h"
 
+#include "Zarvik.Controls.StyleServices.h"
 #include "uColor.h"
 #include "uMonthCalendar.h"
 #include "uThemesUtils.h"
@@ -23,11 +24,6 @@ constexpr int ClientWidth = 162;
 constexpr int ClientHeight = 203;
 constexpr int PictureSize = 32;
 constexpr int ClockSize = 16;
-
-QColor ToQColor(TColor color) {
-    const TColor rgb = ColorToRGB(color);
-    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-}
 
 } // namespace
 
@@ -76,7 +72,7 @@ void TFormMenuDateEdit::FormCreate() {
     setFixedSize(ClientWidth, ClientHeight);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ToQColor(Theme().GetWindowColor()));
+    palette.setColor(QPalette::Window, Zarvik::ToQColor(Theme().GetWindowColor()));
     setPalette(palette);
 
     FMcDate = new TMonthCalendarEx(this);

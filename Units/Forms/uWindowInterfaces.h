@@ -61,6 +61,10 @@ public:
     virtual bool ShowImages(QObject* /*sender*/, const TMediaItemCollection& /*items*/) {
         throw Exception(QStringLiteral("ShowImages is not supported by this window"));
     }
+    // Shows the one file; the sender is the window that asked. True when shown.
+    virtual bool ShowImage(QObject* /*sender*/, const QString& /*fileName*/) {
+        throw Exception(QStringLiteral("ShowImage is not supported by this window"));
+    }
     // Shows the pictures of the file's folder with the file current; false when there are none.
     virtual bool ShowImageInDirectory(const QString& /*fileName*/, bool /*showPrivate*/) {
         throw Exception(QStringLiteral("ShowImageInDirectory is not supported by this window"));

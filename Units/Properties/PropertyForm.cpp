@@ -34,6 +34,8 @@
 #include "uMessageBoxDB.h"
 #include "uPathUtils.h"
 #include "uProgramStatistics.h"
+#include "uPropertiesGroupsPage.h"
+#include "uPropertiesLinksPage.h"
 #include "uPropertyManager.h"
 #include "uRawExif.h"
 #include "uRuntime.h"
@@ -195,6 +197,8 @@ TPropertiesForm::~TPropertiesForm() {
 void TPropertiesForm::FormCreate() {
     FContext = DBManagerInstance().DBContext();
     ResetHistogram();
+    FRemoveKeywordsForGroups = AppSettings().ReadBool(SettingsSection, DeleteKeyWordsKey, true);
+    FShowAllGroups = AppSettings().ReadBool(SettingsSection, ShowAllGroupsKey, false);
     CreateControls();
     TSeveralItemsControls several;
     several.ImMain = F->ImMain;
@@ -235,8 +239,6 @@ void TPropertiesForm::FormCreate() {
     }
     FixFormPosition();
     LoadLanguage();
-    FRemoveKeywordsForGroups = AppSettings().ReadBool(SettingsSection, DeleteKeyWordsKey, true);
-    FShowAllGroups = AppSettings().ReadBool(SettingsSection, ShowAllGroupsKey, false);
     TProgramStatInfo::PropertiesUsed();
 }
 
@@ -360,7 +362,9 @@ void TPropertiesForm::CreateControls() {
     c.LbLinks->setObjectName(N::LbLinks);
     additional->addWidget(c.CbInclude);
     additional->addWidget(c.LbLinks);
-    additional->addStretch(1);
+    FLinksPage = new TPropertiesLinksPage(*this, c.Pages[ppAdditional], additional);
+    FGroupsPage =
+        new TPropertiesGroupsPage(*this, c.Pages[ppGroups], FShowAllGroups, FRemoveKeywordsForGroups);
 
     // EXIF.
     auto* exifLayout = new QVBoxLayout(c.Pages[ppEXIF]);
@@ -420,10 +424,6 @@ void TPropertiesForm::CreateControls() {
 
     for (int i = 0; i < 5; ++i)
         c.PcMain->addTab(c.Pages[i], QString());
-    // The Groups page and the links of the Additional page belong to units of their own, which show
-    // the pages once they are there; the include box already takes part in Save.
-    c.PcMain->setTabVisible(ppGroups, false);
-    c.PcMain->setTabVisible(ppAdditional, false);
     connect(c.PcMain, &QTabWidget::currentChanged, this, [this] { PcMainChange(); });
 
     auto* buttons = new QHBoxLayout();
@@ -596,6 +596,7 @@ void TPropertiesForm::ExecuteID(qint32 id) {
             ~TTrackingOn() { Tracking = true; }
         } trackingOn{FTracking};
         FPassword.clear();
+        FLinksPage->ReleaseEditor();
         c.CbInclude->setTristate(false);
         ResetBold();
         if (id != ItemID())
@@ -655,6 +656,7 @@ void TPropertiesForm::ExecuteID(qint32 id) {
         FCurrentGroups = TGroups::CreateFromString(item->Groups).ToString();
         FLoadedGroups = FCurrentGroups;
         SetItem(TMediaItem::CreateFromDataSet(*query));
+        ShowPagesOfLoad();
         // Today stands in for a date before 1901: only the user's own change of it is a change.
         if (DateOfDateTime(FItems.Items(0).Date).year() < 1901)
             FItems.Items(0).Date = Today();
@@ -788,10 +790,12 @@ void TPropertiesForm::ExecuteFile(const QString& fileName) {
     SetPagesVisible(true);
     QString name = fileName;
     DiscMapping::DoProcessPath(name, false);
+    FLinksPage->ReleaseEditor();
     FEditedLinks.clear();
     FLoadedLinks.clear();
     FCurrentGroups.clear();
     FLoadedGroups.clear();
+    ShowPagesOfLoad();
 
     FFileDate = 0;
     FFileTime = 0;
@@ -901,6 +905,7 @@ void TPropertiesForm::ExecuteSingle(const TMediaItem& item) {
 }
 
 void TPropertiesForm::BeginSeveralLoad() {
+    FLinksPage->ReleaseEditor();
     FTracking = false;
     ResetHistogram();
     ResetBold();
@@ -922,11 +927,30 @@ void TPropertiesForm::SetSeveralPicture(const QImage& picture) {
 }
 
 void TPropertiesForm::EndSeveralLoad() {
+    ShowPagesOfLoad();
     FEditedTime = DateTimeOfTime(F->TimeEdit->time());
     Show();
     FStateGUID = GetGUID();
     SetEditEnabled(true);
     FTracking = true;
+}
+
+void TPropertiesForm::ShowPagesOfLoad() {
+    FGroupsPage->ShowCurrentGroups();
+    // Tracking stays as the load has it: the links' rebuild only runs it when it is on.
+    FLinksPage->ShowLinks();
+}
+
+QPlainTextEdit* TPropertiesForm::PagesKeyWordsMemo() {
+    return F->KeyWordsMemo;
+}
+
+bool TPropertiesForm::RemoveKeywordsForGroups() const {
+    return FGroupsPage ? FGroupsPage->RemoveKeywordsForGroups() : FRemoveKeywordsForGroups;
+}
+
+bool TPropertiesForm::ShowAllGroups() const {
+    return FGroupsPage ? FGroupsPage->ShowAllGroups() : FShowAllGroups;
 }
 
 TPropertyLoadedValues TPropertiesForm::LoadedValues() const {
@@ -1005,6 +1029,7 @@ void TPropertiesForm::SetControlsEnabledForSave(bool enabled) {
 }
 
 void TPropertiesForm::BtSaveClick() {
+    FLinksPage->ReleaseEditor();
     TControls& c = *F;
     c.BtSave->setEnabled(false);
     FBusy = true;
@@ -1103,12 +1128,22 @@ void TPropertiesForm::ChangedDBDataByID(QObject* sender, int id, const TChangedF
 void TPropertiesForm::ChangedDBDataGroups(QObject*, int, const TChangedFields& params, const TEventValues&) {
     if (FClosing)
         return;
-    if (params.Contains(cfCollection))
+    if (params.Contains(cfCollection)) {
         close();
+        return;
+    }
+    if (params.Contains(cfGroupList) && FGroupsPage->GroupsLoaded())
+        FGroupsPage->LoadGroups();
 }
 
 void TPropertiesForm::PcMainChange() {
     switch (F->PcMain->currentIndex()) {
+    case ppGroups:
+        FGroupsPage->LoadGroups();
+        break;
+    case ppAdditional:
+        FLinksPage->ShowLinks();
+        break;
     case ppEXIF:
         FillExifPage();
         break;
@@ -1380,6 +1415,7 @@ void TPropertiesForm::showEvent(QShowEvent* event) {
 
 void TPropertiesForm::closeEvent(QCloseEvent* event) {
     FClosing = true;
+    FLinksPage->ReleaseEditor();
     if (F->SaveWindowPos && FEverShown) {
         try {
             F->SaveWindowPos->SavePosition();

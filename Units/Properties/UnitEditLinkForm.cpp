@@ -47,16 +47,6 @@ QString ReplaceChars(QString text, QStringView chars) {
     return text;
 }
 
-QStringList LocalFiles(const QMimeData* mime) {
-    QStringList files;
-    if (!mime)
-        return files;
-    for (const QUrl& url : mime->urls())
-        if (url.isLocalFile())
-            files << url.toLocalFile();
-    return files;
-}
-
 } // namespace
 
 QString FilterLinkName(const QString& text) {
@@ -80,6 +70,16 @@ bool LinkNameTaken(const TLinksInfo& links, int type, const QString& name, int s
             links[i].LinkName.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+QStringList DroppedLocalFiles(const QMimeData* mime) {
+    QStringList files;
+    if (!mime)
+        return files;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
 }
 
 bool LinkTypeTakesFile(int type) {
@@ -333,12 +333,12 @@ void TFormEditLink::DropFiles(const QStringList& files) {
 }
 
 void TFormEditLink::dragEnterEvent(QDragEnterEvent* event) {
-    if (!LocalFiles(event->mimeData()).isEmpty())
+    if (!DroppedLocalFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TFormEditLink::dropEvent(QDropEvent* event) {
-    const QStringList files = LocalFiles(event->mimeData());
+    const QStringList files = DroppedLocalFiles(event->mimeData());
     if (files.isEmpty())
         return;
     event->acceptProposedAction();

@@ -11,6 +11,7 @@
 
 class IDBContext;
 class QLabel;
+class QMimeData;
 class QPushButton;
 namespace Zarvik {
 class TComboBoxExDB;
@@ -51,6 +52,8 @@ bool LinkNameTaken(const TLinksInfo& links, int type, const QString& name, int s
 // that holds the file (ending with "/"); 5 and 6 take no file ("" is returned, the value stays).
 QString LinkValueForFile(IDBContext* context, int type, const QString& fileName);
 bool LinkTypeTakesFile(int type);
+// The local files a drag carries, in order.
+QStringList DroppedLocalFiles(const QMimeData* mime);
 
 class TFormEditLink : public TDBForm {
     Q_OBJECT

@@ -1,5 +1,5 @@
 #include "../Support/FileDialogSupport.h"
-#include "PropertiesTestSupport.h"
+#include "GroupsTestSupport.h"
 #include "UnitEditLinkForm.h"
 #include "Zarvik.Controls.ComboBoxExDB.h"
 #include "uMediaInfo.h"
@@ -11,15 +11,6 @@
 namespace N = EditLinkFormNames;
 
 namespace {
-
-TLinkInfo Link(int type, const QString& name, const QString& value, quint8 tag = LinkTagCommon) {
-    TLinkInfo link;
-    link.LinkType = quint8(type);
-    link.LinkName = name;
-    link.LinkValue = value;
-    link.Tag = tag;
-    return link;
-}
 
 class EditLinkForm : public TPropertiesTest {
 protected:
@@ -85,7 +76,7 @@ TEST(EditLinkFilters, CharactersTheLinksTextCannotHoldBecomeUnderscores) {
         EXPECT_EQ(FilterLinkName(c.Text), c.AsName) << c.Name;
         EXPECT_EQ(FilterLinkValue(c.Text), c.AsValue) << c.Name;
     }
-    TLinksInfo links{Link(3, QStringLiteral("a"), {}), Link(3, QStringLiteral("b"), {}, 3)};
+    TLinksInfo links{MakeLink(3, QStringLiteral("a"), {}), MakeLink(3, QStringLiteral("b"), {}, 3)};
     EXPECT_EQ(EditedLinkIndex(links), 1);
     EXPECT_EQ(EditedLinkIndex({}), 0);
 }
@@ -102,7 +93,7 @@ TEST_F(EditLinkForm, TheFieldsFilterWhatIsTypedOrPasted) {
 }
 
 TEST_F(EditLinkForm, ANameOfTheSameTypeIsRefusedWhateverItsCase) {
-    const TLinksInfo links{Link(3, QStringLiteral("doc"), QStringLiteral("/a"))};
+    const TLinksInfo links{MakeLink(3, QStringLiteral("doc"), QStringLiteral("/a"))};
     Open(true, links);
     Type(3);
     Enter(QStringLiteral("Doc"), QStringLiteral("/b"));
@@ -127,8 +118,8 @@ TEST_F(EditLinkForm, ANameOfTheSameTypeIsRefusedWhateverItsCase) {
 
 TEST_F(EditLinkForm, EditingSkipsTheEditedLinkAndReplacesIt) {
     const TLinksInfo links{
-        Link(5, QStringLiteral("note"), QStringLiteral("hi"), LinkTagCommon),
-        Link(3, QStringLiteral("doc"), QStringLiteral("/a"), LinkTagCommon | LinkTagEditing)};
+        MakeLink(5, QStringLiteral("note"), QStringLiteral("hi"), LinkTagCommon),
+        MakeLink(3, QStringLiteral("doc"), QStringLiteral("/a"), LinkTagCommon | LinkTagEditing)};
     Open(false, links);
     EXPECT_EQ(FEditor->windowTitle(), QStringLiteral("Edit link"));
     EXPECT_EQ(Control<Zarvik::TComboBoxExDB>(N::CbLinkType)->ItemIndex(), 3);
@@ -142,7 +133,7 @@ TEST_F(EditLinkForm, EditingSkipsTheEditedLinkAndReplacesIt) {
 
     Set.clear();
     const TLinksInfo differing{
-        Link(6, QStringLiteral("site"), QStringLiteral("x"), LinkTagEditing | LinkTagDiffering)};
+        MakeLink(6, QStringLiteral("site"), QStringLiteral("x"), LinkTagEditing | LinkTagDiffering)};
     Open(false, differing);
     EXPECT_EQ(Value(), QStringLiteral("Different values"));
     FEditor->BtnCancelClick();

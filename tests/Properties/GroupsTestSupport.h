@@ -1,7 +1,7 @@
 #pragma once
-// Fixtures of the group windows' and pages' tests: an explorer manager that records what the windows
-// ask of the explorers it makes, groups with related groups in the test's collection, and the run
-// of a modal window with a step played inside it.
+// Fixtures of the group windows', link editor's and pages' tests: links, an explorer manager that records
+// what the windows ask of the explorers it makes, groups with related groups in the test's collection, and
+// the run of a modal window with a step played inside it.
 
 #include "PropertiesTestSupport.h"
 #include "uExplorerManager.h"
@@ -10,6 +10,15 @@
 #include <QTimer>
 
 #include <functional>
+
+inline TLinkInfo MakeLink(int type, const QString& name, const QString& value, quint8 tag = LinkTagCommon) {
+    TLinkInfo link;
+    link.LinkType = quint8(type);
+    link.LinkName = name;
+    link.LinkValue = value;
+    link.Tag = tag;
+    return link;
+}
 
 class TRecordedExplorer : public IExplorerForm {
 public:
