@@ -259,8 +259,7 @@ void TPropertiesLinksPage::ShowLinks() {
         link->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(link, &Zarvik::TWebLink::OnClick, this, [this, j] { LinkClick(j); });
         connect(link, &QWidget::customContextMenuRequested, this, [this, j, link](const QPoint& position) {
-            FPmLinks->popup(link->mapToGlobal(position));
-            PmLinksPopup(j);
+            PmLinksPopup(j)->popup(link->mapToGlobal(position));
         });
         link->show();
         FLinks << link;
