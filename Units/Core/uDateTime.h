@@ -16,3 +16,10 @@ TDateTime DateTimeFromQDateTime(const QDateTime& value);
 QDateTime QDateTimeFromDateTime(TDateTime value);
 // Milliseconds from `earlier` to `later`, each taken to the nearest millisecond; 0 when either is no date.
 qint64 MilliSecondsBetween(TDateTime later, TDateTime earlier);
+
+// The day of a value and its time of day, for date and time pickers: the whole-day part as a date,
+// the fraction of a day as a time (to the millisecond), and back.
+QDate DateOfDateTime(TDateTime value);
+TDateTime DateTimeOfDate(const QDate& date);
+QTime TimeOfDateTime(TDateTime value);
+TDateTime DateTimeOfTime(const QTime& time);

@@ -2,6 +2,7 @@
 
 #include "ProgressActionUnit.h"
 #include "UnitDBFileDialogs.h"
+#include "UnitMenuDateForm.h"
 #include "UnitStringPromtForm.h"
 #include "uActionProgress.h"
 #include "uCMDForm.h"
@@ -13,10 +14,11 @@
 #include "uFormLinkItemEditor.h"
 #include "uFormLinkItemSelector.h"
 #include "uFormSelectDuplicateDirectories.h"
+#include "uLinkEditorTypes.h"
 #include "uLinkListEditorUpdateDirectories.h"
+#include "uMenuDialogs.h"
 #include "uPassWordForm.h"
 #include "uShellIntegration.h"
-#include "uLinkEditorTypes.h"
 
 void RegisterFormInterfaces(TFormInterfaces& registry) {
     // Each window implementing a registered interface adds its
@@ -38,4 +40,9 @@ void RegisterFormInterfaces(TFormInterfaces& registry) {
     RegisterPreviewSettingsForm(registry);
     RegisterSelectDuplicateDirectoriesForm(registry);
     SetCollectionMaintenance(std::make_shared<TCollectionMaintenance>());
+    SetChangeDateRoutine([](TDateTime& date, bool& isDate, TDateTime& time, bool& isTime) {
+        bool changed = false;
+        ChangeDate(date, isDate, changed, time, isTime);
+        return changed;
+    });
 }

@@ -15,6 +15,7 @@
 
 class QWidget;
 class TJPEGImage;
+class TGroup;
 class TMediaItem;
 class TPerson;
 class TMediaItemCollection;
@@ -59,6 +60,10 @@ public:
     // asked. True when shown.
     virtual bool ShowImages(QObject* /*sender*/, const TMediaItemCollection& /*items*/) {
         throw Exception(QStringLiteral("ShowImages is not supported by this window"));
+    }
+    // Shows the one file; the sender is the window that asked. True when shown.
+    virtual bool ShowImage(QObject* /*sender*/, const QString& /*fileName*/) {
+        throw Exception(QStringLiteral("ShowImage is not supported by this window"));
     }
     // Shows the pictures of the file's folder with the file current; false when there are none.
     virtual bool ShowImageInDirectory(const QString& /*fileName*/, bool /*showPrivate*/) {
@@ -210,8 +215,14 @@ public:
 class IGroupInfoForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{F590F498-C6BB-4FB1-8571-5B9D21A63A6B}")};
-    // Shows the card of the group of that name (the card tells when there is none); with closeOwner
-    // the owner window (nullptr for none) is closed when the card closes.
+    // Blocking: shows the card of the group with that code, read anew (the card tells when there is
+    // none); the group stays the caller's. With closeOwner the owner window (nullptr for none) is
+    // closed after the card opened an explorer on the group's photos. Windows that only stand in for
+    // the card keep this default, which raises Exception.
+    virtual void Execute(QWidget* /*owner*/, const TGroup& /*group*/, bool /*closeOwner*/) {
+        throw Exception(QStringLiteral("Execute is not supported by this window"));
+    }
+    // The same for the group of that name.
     virtual void ExecuteByName(QWidget* owner, const QString& groupName, bool closeOwner) = 0;
 };
 

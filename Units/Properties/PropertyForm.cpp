@@ -34,6 +34,8 @@
 #include "uMessageBoxDB.h"
 #include "uPathUtils.h"
 #include "uProgramStatistics.h"
+#include "uPropertiesGroupsPage.h"
+#include "uPropertiesLinksPage.h"
 #include "uPropertyManager.h"
 #include "uRawExif.h"
 #include "uRuntime.h"
@@ -95,25 +97,8 @@ constexpr int MarkIconSize = 18;
 // Icons of the picture menu by their place in the program's list.
 constexpr int IconShell = 0, IconShow = 1, IconCopy = 6, IconSearch = 10, IconDBItem = 15;
 
-QDate DateOf(TDateTime value) {
-    return QDateTimeFromDateTime(std::floor(value)).date();
-}
-
-TDateTime DateValueOf(const QDate& date) {
-    return std::floor(DateTimeFromQDateTime(QDateTime(date, QTime(0, 0))));
-}
-
 double DayFraction(TDateTime value) {
     return value - std::floor(value);
-}
-
-QTime TimeOf(TDateTime value) {
-    const qint64 ms = std::llround(DayFraction(value) * MSecsPerDay);
-    return QTime::fromMSecsSinceStartOfDay(int(std::clamp<qint64>(ms, 0, qint64(MSecsPerDay) - 1)));
-}
-
-TDateTime TimeValueOf(const QTime& time) {
-    return time.msecsSinceStartOfDay() / MSecsPerDay;
 }
 
 TDateTime Today() {
@@ -212,6 +197,8 @@ TPropertiesForm::~TPropertiesForm() {
 void TPropertiesForm::FormCreate() {
     FContext = DBManagerInstance().DBContext();
     ResetHistogram();
+    FRemoveKeywordsForGroups = AppSettings().ReadBool(SettingsSection, DeleteKeyWordsKey, true);
+    FShowAllGroups = AppSettings().ReadBool(SettingsSection, ShowAllGroupsKey, false);
     CreateControls();
     TSeveralItemsControls several;
     several.ImMain = F->ImMain;
@@ -252,8 +239,6 @@ void TPropertiesForm::FormCreate() {
     }
     FixFormPosition();
     LoadLanguage();
-    FRemoveKeywordsForGroups = AppSettings().ReadBool(SettingsSection, DeleteKeyWordsKey, true);
-    FShowAllGroups = AppSettings().ReadBool(SettingsSection, ShowAllGroupsKey, false);
     TProgramStatInfo::PropertiesUsed();
 }
 
@@ -377,7 +362,9 @@ void TPropertiesForm::CreateControls() {
     c.LbLinks->setObjectName(N::LbLinks);
     additional->addWidget(c.CbInclude);
     additional->addWidget(c.LbLinks);
-    additional->addStretch(1);
+    FLinksPage = new TPropertiesLinksPage(*this, c.Pages[ppAdditional], additional);
+    FGroupsPage =
+        new TPropertiesGroupsPage(*this, c.Pages[ppGroups], FShowAllGroups, FRemoveKeywordsForGroups);
 
     // EXIF.
     auto* exifLayout = new QVBoxLayout(c.Pages[ppEXIF]);
@@ -437,10 +424,6 @@ void TPropertiesForm::CreateControls() {
 
     for (int i = 0; i < 5; ++i)
         c.PcMain->addTab(c.Pages[i], QString());
-    // The Groups page and the links of the Additional page belong to units of their own, which show
-    // the pages once they are there; the include box already takes part in Save.
-    c.PcMain->setTabVisible(ppGroups, false);
-    c.PcMain->setTabVisible(ppAdditional, false);
     connect(c.PcMain, &QTabWidget::currentChanged, this, [this] { PcMainChange(); });
 
     auto* buttons = new QHBoxLayout();
@@ -480,7 +463,7 @@ void TPropertiesForm::CreateControls() {
     connect(c.DateEdit, &QDateEdit::dateChanged, this, [this] { CommentMemoChange(); });
     connect(c.TimeEdit, &QTimeEdit::timeChanged, this, [this](const QTime& time) {
         if (FTracking)
-            FEditedTime = TimeValueOf(time);
+            FEditedTime = DateTimeOfTime(time);
         CommentMemoChange();
     });
     for (QCheckBox* box : {c.DateCheck, c.TimeCheck, c.CbInclude})
@@ -613,6 +596,7 @@ void TPropertiesForm::ExecuteID(qint32 id) {
             ~TTrackingOn() { Tracking = true; }
         } trackingOn{FTracking};
         FPassword.clear();
+        FLinksPage->ReleaseEditor();
         c.CbInclude->setTristate(false);
         ResetBold();
         if (id != ItemID())
@@ -672,8 +656,9 @@ void TPropertiesForm::ExecuteID(qint32 id) {
         FCurrentGroups = TGroups::CreateFromString(item->Groups).ToString();
         FLoadedGroups = FCurrentGroups;
         SetItem(TMediaItem::CreateFromDataSet(*query));
+        ShowPagesOfLoad();
         // Today stands in for a date before 1901: only the user's own change of it is a change.
-        if (DateOf(FItems.Items(0).Date).year() < 1901)
+        if (DateOfDateTime(FItems.Items(0).Date).year() < 1901)
             FItems.Items(0).Date = Today();
         FTracking = true;
         CommentMemoChange();
@@ -746,8 +731,9 @@ void TPropertiesForm::FillGeneral(const TMediaItem& item) {
     c.RatingEdit->SetRating(item.Rating);
     c.DateEdit->setEnabled(true);
     c.TimeEdit->setEnabled(true);
-    c.DateEdit->setDate(DateOf(item.Date).year() < 1901 ? DateOf(Today()) : DateOf(item.Date));
-    c.TimeEdit->setTime(TimeOf(item.Time));
+    c.DateEdit->setDate(DateOfDateTime(item.Date).year() < 1901 ? DateOfDateTime(Today())
+                                                                : DateOfDateTime(item.Date));
+    c.TimeEdit->setTime(TimeOfDateTime(item.Time));
     FEditedTime = DayFraction(item.Time);
     c.DateCheck->setChecked(item.IsDate);
     c.TimeCheck->setChecked(item.IsTime);
@@ -804,10 +790,12 @@ void TPropertiesForm::ExecuteFile(const QString& fileName) {
     SetPagesVisible(true);
     QString name = fileName;
     DiscMapping::DoProcessPath(name, false);
+    FLinksPage->ReleaseEditor();
     FEditedLinks.clear();
     FLoadedLinks.clear();
     FCurrentGroups.clear();
     FLoadedGroups.clear();
+    ShowPagesOfLoad();
 
     FFileDate = 0;
     FFileTime = 0;
@@ -862,10 +850,10 @@ void TPropertiesForm::ExecuteFile(const QString& fileName) {
     c.LabelPath->setText(LongFileName(name));
     c.ImgReloadInfo->hide();
     c.IDLabel->setText(L(QStringLiteral("Not available")));
-    const bool dated = FFileDate > 0 && DateOf(FFileDate).year() > 1900;
-    c.DateEdit->setDate(DateOf(dated ? FFileDate : Today()));
+    const bool dated = FFileDate > 0 && DateOfDateTime(FFileDate).year() > 1900;
+    c.DateEdit->setDate(DateOfDateTime(dated ? FFileDate : Today()));
     const TDateTime time = dated ? FFileTime : DayFraction(Now());
-    c.TimeEdit->setTime(TimeOf(time));
+    c.TimeEdit->setTime(TimeOfDateTime(time));
     FEditedTime = time;
     c.CbInclude->setTristate(false);
     c.CbInclude->setChecked(true);
@@ -874,7 +862,7 @@ void TPropertiesForm::ExecuteFile(const QString& fileName) {
     c.LbViewCount->setText(L(QStringLiteral("View counter unavailable")));
     ShowColors(QString());
     c.LbColors->setText(L(QStringLiteral("Colors are unavailable")));
-    item->Date = DateValueOf(c.DateEdit->date());
+    item->Date = DateTimeOfDate(c.DateEdit->date());
     item->Time = FEditedTime;
     item->IsDate = FFileHasDate;
     item->IsTime = FFileHasDate;
@@ -917,6 +905,7 @@ void TPropertiesForm::ExecuteSingle(const TMediaItem& item) {
 }
 
 void TPropertiesForm::BeginSeveralLoad() {
+    FLinksPage->ReleaseEditor();
     FTracking = false;
     ResetHistogram();
     ResetBold();
@@ -938,11 +927,30 @@ void TPropertiesForm::SetSeveralPicture(const QImage& picture) {
 }
 
 void TPropertiesForm::EndSeveralLoad() {
-    FEditedTime = TimeValueOf(F->TimeEdit->time());
+    ShowPagesOfLoad();
+    FEditedTime = DateTimeOfTime(F->TimeEdit->time());
     Show();
     FStateGUID = GetGUID();
     SetEditEnabled(true);
     FTracking = true;
+}
+
+void TPropertiesForm::ShowPagesOfLoad() {
+    FGroupsPage->ShowCurrentGroups();
+    // Tracking stays as the load has it: the links' rebuild only runs it when it is on.
+    FLinksPage->ShowLinks();
+}
+
+QPlainTextEdit* TPropertiesForm::PagesKeyWordsMemo() {
+    return F->KeyWordsMemo;
+}
+
+bool TPropertiesForm::RemoveKeywordsForGroups() const {
+    return FGroupsPage ? FGroupsPage->RemoveKeywordsForGroups() : FRemoveKeywordsForGroups;
+}
+
+bool TPropertiesForm::ShowAllGroups() const {
+    return FGroupsPage ? FGroupsPage->ShowAllGroups() : FShowAllGroups;
 }
 
 TPropertyLoadedValues TPropertiesForm::LoadedValues() const {
@@ -980,7 +988,7 @@ TPropertyEditedValues TPropertiesForm::EditedValues() const {
     edited.RatingFaded = c.RatingEdit->Islayered();
     edited.DateEnabled = c.DateEdit->isEnabled();
     edited.DateChecked = c.DateCheck->isChecked();
-    edited.DateValue = DateValueOf(c.DateEdit->date());
+    edited.DateValue = DateTimeOfDate(c.DateEdit->date());
     edited.TimeEnabled = c.TimeEdit->isEnabled();
     edited.TimeChecked = c.TimeCheck->isChecked();
     edited.TimeValue = FEditedTime;
@@ -1021,6 +1029,7 @@ void TPropertiesForm::SetControlsEnabledForSave(bool enabled) {
 }
 
 void TPropertiesForm::BtSaveClick() {
+    FLinksPage->ReleaseEditor();
     TControls& c = *F;
     c.BtSave->setEnabled(false);
     FBusy = true;
@@ -1047,7 +1056,7 @@ void TPropertiesForm::BtSaveClick() {
     input.Rating = c.RatingEdit->Rating();
     input.DateChanged = changes.Date;
     input.IsDate = c.DateCheck->isChecked();
-    input.Date = DateValueOf(c.DateEdit->date());
+    input.Date = DateTimeOfDate(c.DateEdit->date());
     input.TimeChanged = changes.Time;
     input.IsTime = c.TimeCheck->isChecked();
     input.Time = DayFraction(FEditedTime);
@@ -1119,12 +1128,22 @@ void TPropertiesForm::ChangedDBDataByID(QObject* sender, int id, const TChangedF
 void TPropertiesForm::ChangedDBDataGroups(QObject*, int, const TChangedFields& params, const TEventValues&) {
     if (FClosing)
         return;
-    if (params.Contains(cfCollection))
+    if (params.Contains(cfCollection)) {
         close();
+        return;
+    }
+    if (params.Contains(cfGroupList) && FGroupsPage->GroupsLoaded())
+        FGroupsPage->LoadGroups();
 }
 
 void TPropertiesForm::PcMainChange() {
     switch (F->PcMain->currentIndex()) {
+    case ppGroups:
+        FGroupsPage->LoadGroups();
+        break;
+    case ppAdditional:
+        FLinksPage->ShowLinks();
+        break;
     case ppEXIF:
         FillExifPage();
         break;
@@ -1396,6 +1415,7 @@ void TPropertiesForm::showEvent(QShowEvent* event) {
 
 void TPropertiesForm::closeEvent(QCloseEvent* event) {
     FClosing = true;
+    FLinksPage->ReleaseEditor();
     if (F->SaveWindowPos && FEverShown) {
         try {
             F->SaveWindowPos->SavePosition();

@@ -10,6 +10,7 @@
 #include "uDBForm.h"
 #include "uFormInterfaceBase.h"
 #include "uMediaItem.h"
+#include "uPropertiesPagesHost.h"
 #include "uPropertiesSeveralItems.h"
 #include "uPropertyChanges.h"
 
@@ -20,6 +21,8 @@
 #include <memory>
 
 class IDBContext;
+class TPropertiesGroupsPage;
+class TPropertiesLinksPage;
 
 // Object names of the window's controls, shared with the tests.
 namespace PropertiesFormNames {
@@ -63,7 +66,10 @@ inline const QString VleEXIF = QStringLiteral("VleEXIF");
 // The pages of PcMain by index.
 enum TPropertiesPage { ppGeneral = 0, ppGroups = 1, ppEXIF = 2, ppGistogramm = 3, ppAdditional = 4 };
 
-class TPropertiesForm : public TDBForm, public ICurrentImageSource, private IPropertiesSeveralItemsHost {
+class TPropertiesForm : public TDBForm,
+                        public ICurrentImageSource,
+                        private IPropertiesSeveralItemsHost,
+                        private IPropertiesPagesHost {
     Q_OBJECT
 public:
     static constexpr int PictureSize = 104;
@@ -97,8 +103,13 @@ public:
     const QString& Password() const { return FPassword; }
     const THistogramData& Histogram() const { return FHistogram; }
     bool HistogramDelivered() const { return FHistogramDelivered; }
-    bool RemoveKeywordsForGroups() const { return FRemoveKeywordsForGroups; }
-    bool ShowAllGroups() const { return FShowAllGroups; }
+    bool RemoveKeywordsForGroups() const;
+    bool ShowAllGroups() const;
+    // The Groups page and the links of the Additional page.
+    TPropertiesGroupsPage* GroupsPage() const { return FGroupsPage; }
+    TPropertiesLinksPage* LinksPage() const { return FLinksPage; }
+    const QString& CurrentGroups() const { return FCurrentGroups; }
+    const TLinksInfo& Links() const { return FEditedLinks; }
     // The change tests over what the window shows now.
     TPropertyChanges Changes() const;
 
@@ -168,6 +179,20 @@ private:
     void EndSeveralLoad() override;
     void SetTracking(bool on) override { FTracking = on; }
     void TrackChanges() override { CommentMemoChange(); }
+    // IPropertiesPagesHost.
+    TDBForm& PagesForm() override { return *this; }
+    std::shared_ptr<IDBContext> PagesContext() override { return FContext; }
+    bool PagesBusy() const override { return FBusy; }
+    TPropertyMode PagesMode() const override { return FMode; }
+    const TMediaItemCollection& PagesItems() const override { return FItems; }
+    QString CurrentGroupsText() const override { return FCurrentGroups; }
+    void SetCurrentGroupsText(const QString& groups) override { FCurrentGroups = groups; }
+    QString LoadedGroupsText() const override { return FLoadedGroups; }
+    QPlainTextEdit* PagesKeyWordsMemo() override;
+    TLinksInfo& EditedLinks() override { return FEditedLinks; }
+    void PagesTrackChanges() override { CommentMemoChange(); }
+    // The pages show the groups and links of a new load.
+    void ShowPagesOfLoad();
     TPropertyLoadedValues LoadedValues() const;
     TPropertyEditedValues EditedValues() const;
     void SetControlsEnabledForSave(bool enabled);
@@ -177,6 +202,8 @@ private:
     std::unique_ptr<TControls> F;
     std::shared_ptr<IDBContext> FContext;
     TPropertiesSeveralItems* FSeveralItems = nullptr; // a child of the window
+    TPropertiesGroupsPage* FGroupsPage = nullptr;     // children of their pages
+    TPropertiesLinksPage* FLinksPage = nullptr;
     TPropertyMode FMode = TPropertyMode::File;
     TMediaItemCollection FItems;
     QString FLoadedGroups;

@@ -1,6 +1,7 @@
 #include "uPropertiesFormRegistration.h"
 
 #include "PropertyForm.h"
+#include "UnitQuickGroupInfo.h"
 #include "uExifInfo.h"
 #include "uFormCreatePerson.h"
 #include "uFormInterfaces.h"
@@ -36,4 +37,5 @@ void RegisterPropertiesFormInterfaces() {
         FormInterfaces().RegisterFormInterface<IFindPersonForm, TFormFindPerson>();
     SetPersonEditor(&TFormCreatePerson::EditPerson);
     SetPersonCreator(&TFormCreatePerson::CreatePerson);
+    RegisterGroupInfoForm();
 }

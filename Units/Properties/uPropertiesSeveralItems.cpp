@@ -44,15 +44,6 @@ const QString SelectByIDs = QStringLiteral("Select * FROM $DB$ Where ID in (");
 constexpr qsizetype IDsPerQuery = 1000;
 constexpr int ManyFilesSide = 100;
 
-QDate DateOf(TDateTime value) {
-    return QDateTimeFromDateTime(std::floor(value)).date();
-}
-
-QTime TimeOf(TDateTime value) {
-    const qint64 ms = std::llround((value - std::floor(value)) * MSecsPerDay);
-    return QTime::fromMSecsSinceStartOfDay(int(std::clamp<qint64>(ms, 0, qint64(MSecsPerDay) - 1)));
-}
-
 // The text of one block of IDs: " 5 " for the first, " , 6 " for every further one.
 QString BlockSQL(const QList<qint32>& ids, qsizetype first, qsizetype count) {
     QString sql = SelectByIDs;
@@ -235,8 +226,8 @@ void TPropertiesSeveralItems::ExecuteItems(const TMediaItemCollection& given, co
     C.RatingEdit->SetRating(items.MostFrequentRating());
     C.RatingEdit->SetIslayered(true);
     C.RatingEdit->SetLayered(100);
-    C.TimeEdit->setTime(TimeOf(items.MostFrequentTime()));
-    C.DateEdit->setDate(DateOf(items.MostFrequentDate()));
+    C.TimeEdit->setTime(TimeOfDateTime(items.MostFrequentTime()));
+    C.DateEdit->setDate(DateOfDateTime(items.MostFrequentDate()));
     C.DateCheck->setChecked(items.MostFrequentIsDate() && !items.DatesDiffer());
     C.TimeCheck->setChecked(items.MostFrequentIsTime() && !items.TimesDiffer());
     C.KeyWordsMemo->setPlainText(items.SharedKeyWords());

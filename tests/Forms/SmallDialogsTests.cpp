@@ -14,6 +14,7 @@
 #include "uGroupReplace.h"
 #include "uImageLoading.h"
 #include "uLinkListEditorFolders.h"
+#include "uMenuDialogs.h"
 #include "uSettings.h"
 #include "uWindowInterfaces.h"
 
@@ -357,6 +358,8 @@ TEST(FormRegistration, RegistersThePromptTheSingleItemWindowAndTheFileDialogs) {
     EXPECT_NE(SetCollectionSyncEditor(nullptr), nullptr);
     EXPECT_FALSE(registry.IsRegistered<ISelectLocationForm>());
     EXPECT_NE(FileDialogService(), nullptr);
+    EXPECT_NE(ChangeDateRoutine(), nullptr) << "the item menu's date dialog";
+    SetChangeDateRoutine({});
     auto prompt = StringPromtForm(registry);
     EXPECT_NE(dynamic_cast<TFormStringPromt*>(prompt.get()), nullptr);
     auto editor = LinkItemEditorForm(registry);

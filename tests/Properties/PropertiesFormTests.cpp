@@ -129,8 +129,8 @@ TEST_F(PropertiesWindow, AMissingFileHidesExifAndHistogram) {
     window->ExecuteID(present);
     EXPECT_TRUE(PageVisible(window, ppEXIF));
     EXPECT_TRUE(PageVisible(window, ppGistogramm));
-    EXPECT_FALSE(PageVisible(window, ppGroups));
-    EXPECT_FALSE(PageVisible(window, ppAdditional));
+    EXPECT_TRUE(PageVisible(window, ppGroups));
+    EXPECT_TRUE(PageVisible(window, ppAdditional));
     window->ExecuteID(missing);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(PageVisible(window, ppEXIF));
