@@ -28,6 +28,8 @@
 #include "uExplorerPreviewTab.h"
 #include "uExplorerSearch.h"
 #include "uExplorerSelectionInfo.h"
+#include "uExplorerMapTab.h"
+#include "uExplorerMapTabHost.h"
 #include "uExplorerTaskCommands.h"
 #include "uExplorerToolBars.h"
 #include "uExplorerUpdateManager.h"
@@ -150,12 +152,18 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
     FSearch = new TExplorerSearch(*this, *FToolBars, *FPanelTabs, FormInterfaces());
     FSelectionInfo = new TExplorerSelectionInfo(*this, *FToolBars, *FPanelTabs);
     WireSearchAndSelectionInfo(*this);
+    FMapTabHost = std::make_unique<TExplorerFormMapTabHost>(*this);
+    FMapTab = new TExplorerMapTab(*FFrame.TsGeoLocation, *FMapTabHost);
+    WireMapTab(*this);
     StartPrivateFoldersOnce();
 }
 
 TExplorerForm::~TExplorerForm() {
     // Leaves the manager and the device events before its work stops.
     FNavigator->FormDestroy();
+    // The map page stops before the parts it calls go.
+    delete FMapTab;
+    FMapTab = nullptr;
     // The search and the selection's summary use the bars and the list.
     delete FSelectionInfo;
     FSelectionInfo = nullptr;

@@ -38,6 +38,8 @@ class TExplorerKeys;
 class TExplorerListCommands;
 class TExplorerListMenus;
 class TExplorerListView;
+class TExplorerMapTab;
+class TExplorerFormMapTabHost;
 class TExplorerMouse;
 class TExplorerNavigationCommands;
 class TExplorerNavigator;
@@ -218,6 +220,8 @@ public:
     TExplorerSearch& Search() { return *FSearch; }
     TExplorerSelectionInfo& SelectionInfo() { return *FSelectionInfo; }
     TExplorerPanelTabs& PanelTabs() { return *FPanelTabs; }
+    // The map tab; null only while the window is made or taken apart.
+    TExplorerMapTab* MapTabPart() const { return FMapTab; }
     // Moving between places, the loading progress and the device events; the places menu and the tree.
     TExplorerNavigator& Navigator() { return *FNavigator; }
     TExplorerPlaces& Places() { return *FExplorerPlaces; }
@@ -318,4 +322,6 @@ private:
     TExplorerInfoTabs* FInfoTabs = nullptr;
     TExplorerListView* FListView = nullptr;
     TExplorerTaskCommands* FTaskCommands = nullptr;
+    std::unique_ptr<TExplorerFormMapTabHost> FMapTabHost;
+    TExplorerMapTab* FMapTab = nullptr;
 };

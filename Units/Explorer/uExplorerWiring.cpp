@@ -1,16 +1,20 @@
 #include "uExplorerWiring.h"
 
 #include "ExplorerUnit.h"
+#include "uDBClasses.h"
 #include "uExplorerChanges.h"
 #include "uExplorerCollections.h"
 #include "uExplorerKeys.h"
+#include "uExplorerMapTab.h"
 #include "uExplorerNavigationCommands.h"
+#include "uExplorerPanelTabs.h"
 #include "uExplorerSearch.h"
 #include "uExplorerSelectionInfo.h"
 #include "uExplorerToolBars.h"
 
 #include <QAbstractScrollArea>
 #include <QMenu>
+#include <QTabWidget>
 
 namespace {
 
@@ -66,4 +70,27 @@ void WireSearchAndSelectionInfo(TExplorerForm& form) {
                              break;
                          }
                      });
+}
+
+void WireMapTab(TExplorerForm& form) {
+    TExplorerMapTab& map = *form.MapTabPart();
+    TExplorerSelectionInfo& info = form.SelectionInfo();
+    info.MapTabVisible = [&map] { return map.MapInUse(); };
+    info.ShowOnMap = [&map](const TGeoLocation* location, const QString& name, double dateTime) {
+        if (location)
+            map.SendLocationToMap(name, dateTime, location->Latitude, location->Longitude);
+        else
+            map.SendImageInfoToMap(name, dateTime);
+    };
+    info.ClearMapMarkers = [&map] { map.ClearMapMarkers(); };
+    info.EnableDeleteLocation = [&map](bool enabled) { map.EnableDeleteLocation(enabled); };
+    if (!MapPaneAvailable()) {
+        form.Frame().PcRightPreview->setTabEnabled(TExplorerPanelTabs::TabMap, false);
+        return;
+    }
+    info.DisplayOnMap = [&map] { map.WlGeoLocationClick(); };
+    TExplorerToolBars& bars = form.ToolBars();
+    bars.SetHandler(QStringLiteral("TbbGeo"), [&info] { info.MiDisplayOnMapClick(); });
+    bars.SetHandler(QStringLiteral("MiDisplayOnMap"), [&info] { info.MiDisplayOnMapClick(); });
+    QObject::connect(&form, &TExplorerForm::MapTabShown, &map, &TExplorerMapTab::WlGeoLocationClick);
 }

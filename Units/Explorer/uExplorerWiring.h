@@ -11,3 +11,7 @@ void WireNavigationToFrame(TExplorerForm& form);
 
 // The search's reloads and the map command on the keys; the summary's map entry on the item menu.
 void WireSearchAndSelectionInfo(TExplorerForm& form);
+
+// The map tab on the summary's map calls, the map button, the item menu's map entry and the map tab's
+// selection; without a map page the button stays disabled and the tab cannot be chosen.
+void WireMapTab(TExplorerForm& form);

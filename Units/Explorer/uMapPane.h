@@ -68,8 +68,14 @@ public:
     virtual void Clear() = 0;
 };
 
-// The selected item's thumbnail at most this size; null for none.
-using TMapThumbnailSource = std::function<QImage(int width, int height)>;
+// The selected item's picture for the popup: an icon is drawn as it is, a picture fitted; a null one
+// draws nothing.
+struct TMapThumbnail {
+    QImage Picture;
+    bool Icon = false;
+};
+// The thumbnail at most this size.
+using TMapThumbnailSource = std::function<TMapThumbnail(int width, int height)>;
 using TMapPaneFactory = std::function<std::unique_ptr<IMapPane>(QWidget* parent, IWebJSExternal& external,
                                                                 TMapThumbnailSource thumbnail)>;
 
