@@ -25,6 +25,8 @@ const QString MarkerDeleteIcon = QStringLiteral("MAP_MARKER_DELETE");
 const QString SearchIcon = QStringLiteral("SEARCH");
 constexpr int LinkSpacing = 10;
 constexpr int LinkIconSize = 16;
+constexpr int TopPanelHeight = 26;
+constexpr int LinkLeft = 5;
 
 Zarvik::TWebLink* MakeLink(QWidget* parent, const QString& name) {
     auto* link = new Zarvik::TWebLink(parent);
@@ -56,11 +58,10 @@ private:
 
 TExplorerMapTab::TExplorerMapTab(QWidget& tabPage, IExplorerMapTabHost& host)
     : QObject(&tabPage), FTabPage(tabPage), FHost(host) {
+    // The links place themselves by their own measured sizes, each LinkSpacing right of the last.
     auto* top = new QWidget(&tabPage);
     top->setObjectName(QStringLiteral("PnGeoTop"));
-    auto* topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(2, 2, 2, 2);
-    topRow->setSpacing(LinkSpacing);
+    top->setFixedHeight(TopPanelHeight);
     FWlSaveLocation = MakeLink(top, QStringLiteral("WlSaveLocation"));
     FWlDeleteLocation = MakeLink(top, QStringLiteral("WlDeleteLocation"));
     FWlPanoramio = MakeLink(top, QStringLiteral("WlPanoramio"));
@@ -68,10 +69,6 @@ TExplorerMapTab::TExplorerMapTab(QWidget& tabPage, IExplorerMapTabHost& host)
     FWlDeleteLocation->setEnabled(false);
     // The photo layer's service is gone.
     FWlPanoramio->hide();
-    topRow->addWidget(FWlSaveLocation);
-    topRow->addWidget(FWlDeleteLocation);
-    topRow->addWidget(FWlPanoramio);
-    topRow->addStretch(1);
 
     auto* search = new QWidget(&tabPage);
     search->setObjectName(QStringLiteral("PnGeoSearch"));
@@ -130,6 +127,16 @@ void TExplorerMapTab::ApplyTexts() {
         FHost.L(FPanoramio ? QStringLiteral("Hide Panoramio") : QStringLiteral("Show Panoramio")));
     static_cast<Zarvik::TWatermarkedEdit*>(FWedGeoSearch.data())
         ->SetWatermarkText(FHost.L(QStringLiteral("Search location by address")));
+    LayOutLinks();
+}
+
+void TExplorerMapTab::LayOutLinks() {
+    int left = LinkLeft;
+    for (Zarvik::TWebLink* link : {FWlSaveLocation, FWlDeleteLocation, FWlPanoramio}) {
+        link->ForceRefresh();
+        link->move(left, (TopPanelHeight - link->height()) / 2);
+        left = link->geometry().right() + 1 + LinkSpacing;
+    }
 }
 
 TMapPageStart TExplorerMapTab::PageStart() {

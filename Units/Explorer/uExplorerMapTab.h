@@ -102,6 +102,7 @@ public:
 
 private:
     void ApplyTexts();
+    void LayOutLinks();
     TMapPageStart PageStart();
     void ChangeLocations(bool save);
     bool Started() const;

@@ -92,5 +92,9 @@ void WireMapTab(TExplorerForm& form) {
     TExplorerToolBars& bars = form.ToolBars();
     bars.SetHandler(QStringLiteral("TbbGeo"), [&info] { info.MiDisplayOnMapClick(); });
     bars.SetHandler(QStringLiteral("MiDisplayOnMap"), [&info] { info.MiDisplayOnMapClick(); });
-    QObject::connect(&form, &TExplorerForm::MapTabShown, &map, &TExplorerMapTab::WlGeoLocationClick);
+    // Choosing the tab shows the map; the start's choice of the saved tab does so only on a shown panel.
+    QObject::connect(&form, &TExplorerForm::MapTabShown, &map, [&form, &map] {
+        if (form.Frame().PnRight->isVisibleTo(&form))
+            map.WlGeoLocationClick();
+    });
 }

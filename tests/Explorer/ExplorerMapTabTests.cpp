@@ -165,6 +165,9 @@ TEST_F(ExplorerMapTab, StartsWithTheLinksDisabledAndThePhotoLayerHidden) {
     EXPECT_TRUE(FMap->WlPanoramio()->isHidden());
     EXPECT_EQ(FMap->WlSaveLocation()->Text(), QStringLiteral("Save location"));
     EXPECT_EQ(FMap->WlDeleteLocation()->Text(), QStringLiteral("Delete location"));
+    EXPECT_GT(FMap->WlSaveLocation()->width(), 40);
+    EXPECT_GT(FMap->WlSaveLocation()->height(), 0);
+    EXPECT_EQ(FMap->WlDeleteLocation()->x(), FMap->WlSaveLocation()->geometry().right() + 1 + 10);
     EXPECT_EQ(FPage->findChild<QLineEdit*>(QStringLiteral("WedGeoSearch")), FMap->WedGeoSearch());
     EXPECT_EQ(FMap->Pane(), nullptr);
     EXPECT_FALSE(FMap->ScriptWindowKnown());
