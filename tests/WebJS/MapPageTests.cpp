@@ -152,7 +152,8 @@ protected:
     }
     void TearDown() override {
         if (FPane && FPane->Browser()) {
-            EXPECT_EQ(FPane->Browser()->Interceptor()->Blocked(), 0) << "the page asked for something else";
+            EXPECT_EQ(FPane->Browser()->Interceptor()->Blocked(), FExpectedBlocked)
+                << "the page asked for something else";
         }
         FPane.reset();
         FWindow.reset();
@@ -177,6 +178,7 @@ protected:
     std::unique_ptr<QWidget> FWindow;
     std::unique_ptr<TGeoLocationPane> FPane;
     int FThumbnails = 0;
+    int FExpectedBlocked = 0;
 };
 
 TEST_F(MapPage, StartsWithTilesAndTheAttribution) {
@@ -267,6 +269,14 @@ TEST_F(MapPage, TheIPLocationReplyIsUsedOnlyAtWorldZoom) {
     Run(QStringLiteral("map.setZoom(1, {animate: false}); 0"));
     FPane->TryToResolvePosition(QStringLiteral("{'text':'Paris'}"));
     EXPECT_TRUE(WaitFor(QStringLiteral("Math.abs(map.getCenter().lat - 48.85) < 0.05")));
+}
+
+TEST_F(MapPage, ARequestToAnotherHostIsBlocked) {
+    // ".invalid" never resolves: even a request let through could not leave the machine.
+    Run(QStringLiteral("fetch('https://tiles.example.invalid/x.png').catch(function () {}); 0"));
+    ASSERT_TRUE(
+        ProcessEventsUntil([this] { return FPane->Browser()->Interceptor()->Blocked() == 1; }, 10000));
+    FExpectedBlocked = 1;
 }
 
 TEST_F(MapPage, ClearingLoadsAnEmptyPage) {
