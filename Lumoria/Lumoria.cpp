@@ -1,9 +1,19 @@
 // Entry of the main program.
 #include "uMainSequence.h"
 #include "uStartup.h"
+#if defined(LUMORIA_WEBJS)
+#include "uWebJSUnits.h"
+#endif
 
 int main(int argc, char** argv) {
+#if defined(LUMORIA_WEBJS)
+    // The web engine's settings must be made before the application object.
+    PrepareWebJSProcess();
+#endif
     InitializeUnits();
+#if defined(LUMORIA_WEBJS)
+    InstallWebJSUnits();
+#endif
     QStringList params;
     for (int i = 0; i < argc; ++i)
         params << QString::fromLocal8Bit(argv[i]);

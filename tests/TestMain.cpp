@@ -19,8 +19,13 @@ using TTestApplication = QCoreApplication;
 // GCC 12's leak checker follows the thread-local blocks of libraries loaded later (Qt's JPEG plugin brings
 // libjpeg) through addresses glibc 2.36 no longer keeps there, and crashes at exit; those blocks hold no
 // pointers of ours, so they are not tracked.
+// A test program may add options of its own (LUMORIA_TEST_ASAN_EXTRA) for libraries it cannot change.
 extern "C" const char* __asan_default_options() {
+#if defined(LUMORIA_TEST_ASAN_EXTRA)
+    return "intercept_tls_get_addr=0:" LUMORIA_TEST_ASAN_EXTRA;
+#else
     return "intercept_tls_get_addr=0";
+#endif
 }
 #endif
 

@@ -23,6 +23,8 @@
 #include "uExplorerListCommands.h"
 #include "uExplorerListMenus.h"
 #include "uExplorerListView.h"
+#include "uExplorerMapTab.h"
+#include "uExplorerMapTabHost.h"
 #include "uExplorerMouse.h"
 #include "uExplorerNavigation.h"
 #include "uExplorerNavigationCommands.h"
@@ -159,6 +161,9 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
     FRightPanel = new TExplorerRightPanel(*this);
     FHelpBar = new TExplorerHelpBar(*this);
     WireTransferAndEditors(*this);
+    FMapTabHost = std::make_unique<TExplorerFormMapTabHost>(*this);
+    FMapTab = new TExplorerMapTab(*FFrame.TsGeoLocation, *FMapTabHost);
+    WireMapTab(*this);
     StartPrivateFoldersOnce();
 }
 
@@ -174,6 +179,9 @@ TExplorerForm::~TExplorerForm() {
     FHelpBar = nullptr;
     delete FRightPanel;
     FRightPanel = nullptr;
+    // The map page stops before the parts it calls go.
+    delete FMapTab;
+    FMapTab = nullptr;
     // The search and the selection's summary use the bars and the list.
     delete FSelectionInfo;
     FSelectionInfo = nullptr;

@@ -41,6 +41,8 @@ class TExplorerKeys;
 class TExplorerListCommands;
 class TExplorerListMenus;
 class TExplorerListView;
+class TExplorerMapTab;
+class TExplorerFormMapTabHost;
 class TExplorerMouse;
 class TExplorerNavigationCommands;
 class TExplorerNavigator;
@@ -229,6 +231,8 @@ public:
     TExplorerInfoEditor& InfoEditor() { return *FInfoEditor; }
     TExplorerRightPanel& RightPanel() { return *FRightPanel; }
     TExplorerHelpBar& HelpBar() { return *FHelpBar; }
+    // The map tab; null only while the window is made or taken apart.
+    TExplorerMapTab* MapTabPart() const { return FMapTab; }
     // Moving between places, the loading progress and the device events; the places menu and the tree.
     TExplorerNavigator& Navigator() { return *FNavigator; }
     TExplorerPlaces& Places() { return *FExplorerPlaces; }
@@ -333,4 +337,6 @@ private:
     TExplorerInfoEditor* FInfoEditor = nullptr;
     TExplorerRightPanel* FRightPanel = nullptr;
     TExplorerHelpBar* FHelpBar = nullptr;
+    std::unique_ptr<TExplorerFormMapTabHost> FMapTabHost;
+    TExplorerMapTab* FMapTab = nullptr;
 };

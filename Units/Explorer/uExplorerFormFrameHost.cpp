@@ -3,6 +3,7 @@
 #include "ExplorerUnit.h"
 #include "uControlHelpers.h"
 #include "uDBListView.h"
+#include "uExplorerMapTabHost.h"
 #include "uManagerExplorer.h"
 #include "uPathProvideTreeView.h"
 
@@ -56,4 +57,18 @@ void TExplorerFormFrameHost::RestartTreeReload(int intervalMs) {
 void TExplorerFormFrameHost::MainPanelResize() {
     if (FForm.Created())
         FForm.FormResize();
+}
+
+IMapPage* TExplorerFormFrameHost::MapPage() {
+    TExplorerMapTab* map = FForm.MapTabPart();
+    return map && map->Pane() ? map : nullptr;
+}
+
+std::optional<TMapLocation> TExplorerFormFrameHost::HeldMapLocation() {
+    return TExplorerFormMapTabHost(FForm).HeldLocation();
+}
+
+bool TExplorerFormFrameHost::PanoramioShown() {
+    const TExplorerMapTab* map = FForm.MapTabPart();
+    return map && map->PanoramioShown();
 }

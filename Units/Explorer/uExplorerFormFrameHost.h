@@ -20,10 +20,10 @@ public:
     void RemoveListItem(const QString& path) override;
     bool FolderTreeExists() override;
     void RestartTreeReload(int intervalMs) override;
-    // The map page and the held location belong to the map and info parts; none until they are in.
-    IMapPage* MapPage() override { return nullptr; }
-    std::optional<TMapLocation> HeldMapLocation() override { return std::nullopt; }
-    bool PanoramioShown() override { return false; }
+    // The map tab once its page exists; the selection's held location.
+    IMapPage* MapPage() override;
+    std::optional<TMapLocation> HeldMapLocation() override;
+    bool PanoramioShown() override;
     void MainPanelResize() override;
 
 private:

@@ -69,6 +69,9 @@ public:
     TGUID InfoRequestGUID() const { return FInfoRequestGUID; }
     TGUID IconRequestGUID() const { return FIconRequestGUID; }
     const TGeoLocation* HeldLocation() const { return FLocation.get(); }
+    // The single selected item's file (empty for several) and its date plus time, for the map.
+    QString SelectionFileName() const { return FFileName; }
+    double SelectionDateTime() const { return FDate + FTime; }
     const QImage& InfoPicture() const { return FPicture; }
     QLabel* NameLabel() const { return FNameLabel; }
     QLabel* TypeLabel() const { return FTypeLabel; }

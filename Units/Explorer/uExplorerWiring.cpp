@@ -1,15 +1,18 @@
 #include "uExplorerWiring.h"
 
 #include "ExplorerUnit.h"
+#include "uDBClasses.h"
 #include "uExplorerChanges.h"
 #include "uExplorerCollections.h"
 #include "uExplorerFileTransfer.h"
 #include "uExplorerHelpBar.h"
 #include "uExplorerInfoEditor.h"
 #include "uExplorerKeys.h"
+#include "uExplorerMapTab.h"
 #include "uExplorerMouse.h"
 #include "uExplorerNavigation.h"
 #include "uExplorerNavigationCommands.h"
+#include "uExplorerPanelTabs.h"
 #include "uExplorerRightPanel.h"
 #include "uExplorerSearch.h"
 #include "uExplorerSelectionInfo.h"
@@ -18,6 +21,7 @@
 
 #include <QAbstractScrollArea>
 #include <QMenu>
+#include <QTabWidget>
 
 namespace {
 
@@ -100,4 +104,29 @@ void WireTransferAndEditors(TExplorerForm& form) {
     form.TaskCommands().ShowHelpBar = [&help](const QString& text, const QString& key) {
         help.ShowHelpBar(text, key);
     };
-}
+    void WireMapTab(TExplorerForm & form) {
+        TExplorerMapTab& map = *form.MapTabPart();
+        TExplorerSelectionInfo& info = form.SelectionInfo();
+        info.MapTabVisible = [&map] { return map.MapInUse(); };
+        info.ShowOnMap = [&map](const TGeoLocation* location, const QString& name, double dateTime) {
+            if (location)
+                map.SendLocationToMap(name, dateTime, location->Latitude, location->Longitude);
+            else
+                map.SendImageInfoToMap(name, dateTime);
+        };
+        info.ClearMapMarkers = [&map] { map.ClearMapMarkers(); };
+        info.EnableDeleteLocation = [&map](bool enabled) { map.EnableDeleteLocation(enabled); };
+        if (!MapPaneAvailable()) {
+            form.Frame().PcRightPreview->setTabEnabled(TExplorerPanelTabs::TabMap, false);
+            return;
+        }
+        info.DisplayOnMap = [&map] { map.WlGeoLocationClick(); };
+        TExplorerToolBars& bars = form.ToolBars();
+        bars.SetHandler(QStringLiteral("TbbGeo"), [&info] { info.MiDisplayOnMapClick(); });
+        bars.SetHandler(QStringLiteral("MiDisplayOnMap"), [&info] { info.MiDisplayOnMapClick(); });
+        // Choosing the tab shows the map; the start's choice of the saved tab does so only on a shown panel.
+        QObject::connect(&form, &TExplorerForm::MapTabShown, &map, [&form, &map] {
+            if (form.Frame().PnRight->isVisibleTo(&form))
+                map.WlGeoLocationClick();
+        });
+    }

@@ -16,3 +16,6 @@ void WireSearchAndSelectionInfo(TExplorerForm& form);
 // flags and the drop target; the selection summary and the Info tab on the editors; the group
 // reload; the help bar of the task commands; the preview's "Select person".
 void WireTransferAndEditors(TExplorerForm& form);
+// The map tab on the summary's map calls, the map button, the item menu's map entry and the map tab's
+// selection; without a map page the button stays disabled and the tab cannot be chosen.
+void WireMapTab(TExplorerForm& form);

@@ -2,11 +2,17 @@
 #include "uDBManager.h"
 #include "uDBScheme.h"
 #include "uExplorerCollections.h"
+#include "uExplorerMapTab.h"
 #include "uExplorerNavigationCommands.h"
+#include "uExplorerPanelTabs.h"
+#include "uExplorerSelectionInfo.h"
 #include "uExplorerToolBars.h"
+#include "uMapPane.h"
 
 #include <QActionEvent>
 #include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -135,6 +141,63 @@ TEST_F(ExplorerWiring, OneCollectionChangeFillsTheMenuOnce) {
     counter.Fills = 0;
     CollectionEvents().DoIDEvent(nullptr, 0, TChangedFields{cfRating}, TEventValues());
     EXPECT_EQ(counter.Fills, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A map page that only says it was made and loaded.
+class TLoadedMapPane : public IMapPane {
+public:
+    explicit TLoadedMapPane(QWidget* parent) : FWidget(new QWidget(parent)) {}
+    QWidget* Widget() override { return FWidget; }
+    void Load(const TMapPageStart&) override { FLoaded = true; }
+    bool Loaded() const override { return FLoaded; }
+    void SaveImageInfo(const QString&, const QString&) override {}
+    void ShowImageLocation(double, double, const QString&, const QString&) override {}
+    void ClearMarkers() override {}
+    void FindLocation(const QString&) override {}
+    void TryToResolvePosition(const QString&) override {}
+    void SetPhotoLayerShown(bool) override {}
+    void UpdateEmbed() override {}
+    void Clear() override { FLoaded = false; }
+
+private:
+    QWidget* FWidget;
+    bool FLoaded = false;
+};
+
+TEST_F(ExplorerWiring, WithoutAMapPageTheMapButtonAndTabStayDisabled) {
+    SetMapPaneFactory({});
+    Open();
+    EXPECT_FALSE(Bars().HasHandler(QStringLiteral("TbbGeo")));
+    EXPECT_FALSE(Bars().HasHandler(QStringLiteral("MiDisplayOnMap")));
+    EXPECT_FALSE(FExplorer->Frame().PcRightPreview->isTabEnabled(TExplorerPanelTabs::TabMap));
+    EXPECT_EQ(FExplorer->ToolBars().TmrMapStarted()->isActive(), false);
+}
+
+TEST_F(ExplorerWiring, TheMapCommandMakesThePageAndShowsTheMapTab) {
+    int made = 0;
+    SetMapPaneFactory([&made](QWidget* parent, IWebJSExternal&, TMapThumbnailSource) {
+        ++made;
+        return std::make_unique<TLoadedMapPane>(parent);
+    });
+    Open();
+    ASSERT_TRUE(Bars().HasHandler(QStringLiteral("TbbGeo")));
+    FExplorer->SelectionInfo().MiDisplayOnMapClick();
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(FExplorer->Frame().PnRight->isVisible());
+    EXPECT_EQ(FExplorer->Frame().PcRightPreview->currentIndex(), TExplorerPanelTabs::TabMap);
+    ASSERT_NE(FExplorer->MapTabPart(), nullptr);
+    EXPECT_NE(FExplorer->MapTabPart()->Pane(), nullptr);
+    // The page's start reaches the tool bars' timer, which then drives the page.
+    FExplorer->MapTabPart()->MapStarted();
+    ASSERT_TRUE(ProcessEventsUntil([this] { return FExplorer->ToolBars().MapStarted(); }));
+    FExplorer->SelectionInfo().MiDisplayOnMapClick();
+    EXPECT_EQ(made, 1) << "one page per window";
+    FExplorer.reset();
+    SetMapPaneFactory({});
 }
 
 } // namespace
