@@ -116,6 +116,19 @@ void InstallAskForCD() {
     SetAskForCDCallback(&AskForCD);
 }
 
+void ExploreFolder(const QString& folder) {
+    const auto manager = ExplorerManager();
+    if (!manager)
+        return;
+    const auto explorer = manager->NewExplorer(false);
+    if (!explorer)
+        return;
+    if (auto* form = dynamic_cast<TCustomExplorerForm*>(explorer.get()))
+        form->SetFileToSelect(folder);
+    explorer->SetPath(folder);
+    explorer->Show();
+}
+
 void FindDiscRecords(const std::shared_ptr<IDBContext>& context, const QString& label,
                      TMediaItemCollection& items) {
     const QString prefix = DiscMarker + label.toLower() + DiscMarker;
@@ -370,16 +383,8 @@ void TFormCDMapper::RowDoubleClicked() {
 
 void TFormCDMapper::ExploreClick() {
     const QString location = SelectedLocation();
-    const auto manager = ExplorerManager();
-    if (location.isEmpty() || !manager)
-        return;
-    const auto explorer = manager->NewExplorer(false);
-    if (!explorer)
-        return;
-    if (auto* form = dynamic_cast<TCustomExplorerForm*>(explorer.get()))
-        form->SetFileToSelect(location);
-    explorer->SetPath(location);
-    explorer->Show();
+    if (!location.isEmpty())
+        ExploreFolder(location);
 }
 
 void TFormCDMapper::RefreshClick() {

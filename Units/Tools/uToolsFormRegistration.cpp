@@ -5,6 +5,7 @@
 #include "UnitJPEGOptions.h"
 #include "UnitSizeResizerForm.h"
 #include "uAbout.h"
+#include "uCDExport.h"
 #include "uCDMapper.h"
 #include "uCommandSeams.h"
 #include "uFormSteganography.h"
@@ -17,6 +18,7 @@ void RegisterToolsFormInterfaces(TFormInterfaces& registry) {
     registry.RegisterFormInterface<IAboutForm, TAboutForm>();
     registry.RegisterFormInterface<ISteganographyForm, TFormSteganography>();
     registry.RegisterFormInterface<ICDMapperForm, TFormCDMapper>();
+    registry.RegisterFormInterface<ICDExportForm, TFormCDExport>();
     SetPrintWindows(CreatePrintWindows());
     SetFastRenameFilesHandler(&FastRenameFiles);
 }
