@@ -523,7 +523,10 @@ void TFormCDExport::RefreshList() {
     }
     FSize->setText(SizeInText(FLayout->GetTotalSize()));
     FLocation->clear();
-    FLocation->addItems(FLayout->GetPathList());
+    // The current folder first, up to the root.
+    const QStringList paths = FLayout->GetPathList();
+    for (qsizetype i = paths.size() - 1; i >= 0; --i)
+        FLocation->addItem(paths[i]);
     FLocation->setCurrentIndex(0);
     FFilling = false;
 }

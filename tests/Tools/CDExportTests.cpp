@@ -1,6 +1,8 @@
 #include "../Database/RecordTestSupport.h"
+#include "ScreenshotSupport.h"
 #include "ToolsTestSupport.h"
 #include "uCDExport.h"
+#include "uCDExportRules.h"
 #include "uCDIndexFile.h"
 #include "uCDIndexMapping.h"
 #include "uDBFiles.h"
@@ -10,11 +12,19 @@
 #include "uPathProcessing.h"
 #include "uPortableStore.h"
 #include "uSettingsRepository.h"
+#include "uTextFormats.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +213,171 @@ TEST_F(CDExportTest, APortableCollectionHoldsTheCopiedRecordsTheirGroupsAndTheSe
     const qint32 expected = FolderPathCRC(disc + QStringLiteral("Rome/IMG1.jpg"), true);
     SetPortableProgramProbe(saved);
     EXPECT_EQ(ReadValue(collection, QStringLiteral("SELECT FolderCRC FROM ImageTable")).toInt(), expected);
+}
+
+} // namespace
+
+namespace {
+
+// The export window over the fixture's collection; the free space is what `Free` says.
+class CDExportWindowTest : public CDExportTest {
+protected:
+    void SetUp() override {
+        CDExportTest::SetUp();
+        FSavedProbe = SetFreeSpaceProbe([this](const QString&) {
+            ++SpaceAsked;
+            return Free;
+        });
+        Window = CreateForm<TFormCDExport>(FContext);
+        Window->SetExportDirectory(Path(QStringLiteral("out")));
+        Layout = Window->Layout();
+    }
+    void TearDown() override {
+        if (Window)
+            delete Window.data();
+        SetFreeSpaceProbe(FSavedProbe);
+        CDExportTest::TearDown();
+    }
+    template <class T> T* Child(const QString& name) const { return Window->findChild<T*>(name); }
+    void SetLabel(const QString& label) const { Child<QLineEdit>(CDExportNames::Label)->setText(label); }
+    QStringList Rows() const {
+        QStringList rows;
+        auto* list = Child<QTreeWidget>(CDExportNames::List);
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = list->topLevelItem(i);
+            rows.append(row->text(0) + u'|' + row->text(2));
+        }
+        return rows;
+    }
+
+    QPointer<TFormCDExport> Window;
+    qint64 Free = qint64(1) << 40;
+    int SpaceAsked = 0;
+
+private:
+    TFreeSpaceProbe FSavedProbe;
+};
+
+TEST_F(CDExportWindowTest, BadLabelsAreRefusedBeforeTheFreeSpaceIsAsked) {
+    for (const char* label : {"", "a:b", "a\\b", "a?b", "a/b", ".", ".."}) {
+        Boxes->Asked.clear();
+        SetLabel(QString::fromUtf8(label));
+        EXPECT_FALSE(Window->ExportClick()) << label;
+        ASSERT_EQ(Boxes->Asked.size(), 1u) << label;
+        EXPECT_EQ(
+            Boxes->Asked[0].Content,
+            QStringLiteral("Please enter a disk label that uniquely identify a disk! The title character is "
+                           "not allowed \":\", \"\\\" and \"?\""));
+        EXPECT_EQ(Boxes->Asked[0].Title, QStringLiteral("Warning"));
+    }
+    EXPECT_EQ(SpaceAsked, 0);
+    EXPECT_FALSE(Window->ExportRunning());
+}
+
+TEST_F(CDExportWindowTest, TooLittleSpaceNamesBothSizes) {
+    WriteFile(QStringLiteral("src/big.jpg"));
+    Window->AddItems({Path(QStringLiteral("src/big.jpg"))});
+    Free = 3;
+    SetLabel(QStringLiteral("SpaceW2"));
+    EXPECT_FALSE(Window->ExportClick());
+    ASSERT_EQ(Boxes->Asked.size(), 1u);
+    EXPECT_EQ(
+        Boxes->Asked[0].Content,
+        QStringLiteral("Can not copy files: detected insufficient disk space! Need %1, and free only %2!")
+            .arg(SizeInText(Window->Layout()->GetTotalSize()), SizeInText(3)));
+    EXPECT_EQ(SpaceAsked, 1);
+}
+
+TEST_F(CDExportWindowTest, ALayoutWithoutRecordsAsksAndNoLeavesTheWindowAsItWas) {
+    Window->AddItems({WriteFile(QStringLiteral("src/plain.txt"))});
+    SetLabel(QStringLiteral("PlainW3"));
+    Boxes->Answers = {ID_NO};
+    EXPECT_FALSE(Window->ExportClick());
+    ASSERT_EQ(Boxes->Asked.size(), 1u);
+    EXPECT_TRUE(Boxes->Asked[0].Content.startsWith(
+        QStringLiteral("The exported data can not have files associated with the current collection!")));
+    EXPECT_EQ(Boxes->Asked[0].Buttons, TD_BUTTON_YES | TD_BUTTON_NO);
+    EXPECT_FALSE(Window->ExportRunning());
+    EXPECT_TRUE(Child<QPushButton>(CDExportNames::Export)->isEnabled());
+    EXPECT_TRUE(Child<QTreeWidget>(CDExportNames::List)->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("out/PlainW3"))));
+}
+
+TEST_F(CDExportWindowTest, TheListShowsTheLayoutAndAnExportEndsWithTheSuccessBox) {
+    Fill();
+    Window->RefreshList();
+    EXPECT_EQ(Rows(), (QStringList{QStringLiteral("Rome|+"), QStringLiteral("notes.txt|")}));
+    EXPECT_EQ(Child<QLineEdit>(CDExportNames::Size)->text(), SizeInText(Layout->GetTotalSize()));
+    auto* list = Child<QTreeWidget>(CDExportNames::List);
+    Window->ItemActivated(list->topLevelItem(0));
+    EXPECT_EQ(Rows(), (QStringList{QStringLiteral("[..]|"), QStringLiteral("IMG1.jpg|%1").arg(Img1ID)}));
+    auto* paths = Child<QComboBox>(CDExportNames::Location);
+    ASSERT_EQ(paths->count(), 2);
+    EXPECT_EQ(paths->itemText(0), QStringLiteral("\\Rome\\"));
+    EXPECT_EQ(paths->itemText(1), QStringLiteral("\\"));
+    Window->ItemActivated(list->topLevelItem(0));
+    EXPECT_EQ(Rows().size(), 2);
+    SetLabel(QStringLiteral("HolidayW4"));
+    SaveScreenshot(*Window, QStringLiteral("CDExport"));
+
+    Child<QCheckBox>(CDExportNames::CreatePortableDB)->setChecked(false);
+    ASSERT_TRUE(Window->ExportClick());
+    EXPECT_FALSE(Child<QPushButton>(CDExportNames::Export)->isEnabled());
+    EXPECT_TRUE(Child<QLineEdit>(CDExportNames::Directory)->isReadOnly());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !Window; })) << "the window closes after the export";
+    const QString disc = Path(QStringLiteral("out/HolidayW4/"));
+    ASSERT_EQ(Boxes->Asked.size(), 1u);
+    EXPECT_EQ(Boxes->Asked[0].Content,
+              QStringLiteral("Files written to disk successfully exported to the folder \"%1\"!").arg(disc));
+    EXPECT_EQ(Boxes->Asked[0].Icon, TD_ICON_INFORMATION);
+    EXPECT_TRUE(QFileInfo(disc + QStringLiteral("Rome/IMG1.jpg")).isFile());
+    EXPECT_EQ(Column(FFile, Img1ID, QStringLiteral("FFileName")).toString(),
+              QStringLiteral("::holidayw4::\\Rome\\IMG1.jpg"));
+}
+
+TEST_F(CDExportWindowTest, ClosingTheWindowDuringAnExportLetsTheWorkerEnd) {
+    Record(WriteFile(QStringLiteral("src/Rome/IMG2.jpg")));
+    Window->AddItems({Path(QStringLiteral("src/Rome/IMG2.jpg"))});
+    SetLabel(QStringLiteral("ClosedW5"));
+    Child<QCheckBox>(CDExportNames::CreatePortableDB)->setChecked(false);
+    ASSERT_TRUE(Window->ExportClick());
+    Window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Window);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Progress.Progress->Released.load(); }));
+    ProcessEventsUntil([] { return false; }, 50);
+    EXPECT_FALSE(Window);
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("out/ClosedW5/IMG2.jpg"))).isFile());
+    EXPECT_TRUE(Boxes->Asked.empty()) << "no box once the window is gone";
+}
+
+TEST_F(CDExportWindowTest, RenamingKeepsNamesUniqueAndTheMenuFollowsTheSelection) {
+    Window->AddItems({WriteFile(QStringLiteral("src/a.jpg")), WriteFile(QStringLiteral("src/b.jpg"))});
+    auto* list = Child<QTreeWidget>(CDExportNames::List);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_FALSE(Window->RenameItem(list->topLevelItem(0), QStringLiteral("B.JPG")));
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("a.jpg"));
+    EXPECT_TRUE(Window->RenameItem(list->topLevelItem(0), QStringLiteral("c.jpg")));
+    EXPECT_TRUE(Window->Layout()->FileExists(QStringLiteral("c.jpg")));
+
+    const auto visible = [&](const QString& caption) {
+        for (QAction* action : Window->findChildren<QAction*>()) {
+            if (action->text() == caption)
+                return action->isVisible();
+        }
+        return false;
+    };
+    list->clearSelection();
+    Window->UpdateMenu();
+    EXPECT_TRUE(visible(QStringLiteral("Paste")));
+    EXPECT_FALSE(visible(QStringLiteral("Copy")));
+    list->topLevelItem(1)->setSelected(true);
+    Window->UpdateMenu();
+    EXPECT_TRUE(visible(QStringLiteral("Open")));
+    EXPECT_TRUE(visible(QStringLiteral("Rename")));
+    EXPECT_FALSE(visible(QStringLiteral("Paste")));
+    Window->DeleteClick();
+    EXPECT_EQ(list->topLevelItemCount(), 1);
 }
 
 } // namespace
