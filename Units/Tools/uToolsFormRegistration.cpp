@@ -9,6 +9,7 @@
 #include "uCDMapper.h"
 #include "uCommandSeams.h"
 #include "uFormSteganography.h"
+#include "uPortableExport.h"
 #include "uPrintForm.h"
 
 void RegisterToolsFormInterfaces(TFormInterfaces& registry) {
@@ -21,4 +22,5 @@ void RegisterToolsFormInterfaces(TFormInterfaces& registry) {
     registry.RegisterFormInterface<ICDExportForm, TFormCDExport>();
     SetPrintWindows(CreatePrintWindows());
     SetFastRenameFilesHandler(&FastRenameFiles);
+    SetSaveQueryHandler(&SaveQuery);
 }
