@@ -2,11 +2,13 @@
 #include "FileDialogSupport.h"
 #include "ScreenshotSupport.h"
 #include "ToolsTestSupport.h"
+#include "acWorkRes.h"
 #include "uDBFiles.h"
 #include "uDBManager.h"
 #include "uGroupsRepository.h"
 #include "uPeopleRepository.h"
 #include "uPersons.h"
+#include "uPortableCopy.h"
 #include "uPortableExport.h"
 #include "uPortableStore.h"
 
@@ -191,6 +193,33 @@ TEST_F(SaveQueryTest, TheNameProposalAndTheIconChoice) {
     ASSERT_EQ(Dialogs->Requests.size(), 1u);
     EXPECT_EQ(Dialogs->Requests[0].NameFilters, QStringList{QStringLiteral("Icons (*.ico)")});
     EXPECT_FALSE(ChooseIcon(nullptr, icon)) << "cancelled";
+
+    // After Yes a sound icon goes into the program copy.
+    QByteArray ico;
+    for (const int value : {0, 1, 1})
+        ico.append(char(value)).append(char(0));
+    ico.append(QByteArray("\x10\x10\0\0\x01\0\x20\0\x28\0\0\0\x16\0\0\0", 16));
+    ico.append(QByteArray(40, '\x07'));
+    const QString iconFile = Path(QStringLiteral("sound.ico"));
+    {
+        QFile file(iconFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ico);
+    }
+    const QString program = Path(QStringLiteral("Copy"));
+    QString error;
+    ASSERT_TRUE(CreateMobileCopy(program, QString(), &error)) << error.toStdString();
+    Boxes->Answers = {ID_NO, ID_YES};
+    Dialogs->Files = {iconFile};
+    EXPECT_TRUE(OfferIconChange(nullptr, program));
+    EXPECT_NE(ReadExeIcon(program), std::optional<QByteArray>(ico)) << "No keeps the icon";
+    EXPECT_TRUE(OfferIconChange(nullptr, program));
+    const auto stored = ReadExeIcon(program);
+    ASSERT_TRUE(stored);
+    const auto images = ParseIcoFile(*stored);
+    ASSERT_TRUE(images);
+    ASSERT_EQ(images->size(), 1u);
+    EXPECT_EQ(images->front().Image, QByteArray(40, '\x07'));
 }
 
 } // namespace
