@@ -648,8 +648,11 @@ bool TFormCDExport::RenameItem(QTreeWidgetItem* item, const QString& newName) {
     TCDIndexMappingDirectory* entry = EntryOf(item);
     if (!entry)
         return false;
-    const bool taken = !newName.isEmpty() && newName != entry->Name &&
-                       !(entry->IsFile ? FLayout->FileExists(newName) : FLayout->DirectoryExists(newName));
+    // Names compare without case in a folder: a new case of its own name is no clash.
+    const bool ownName = newName.compare(entry->Name, Qt::CaseInsensitive) == 0;
+    const bool taken =
+        !newName.isEmpty() && newName != entry->Name &&
+        (ownName || !(entry->IsFile ? FLayout->FileExists(newName) : FLayout->DirectoryExists(newName)));
     if (taken)
         entry->Name = newName;
     FFilling = true;

@@ -359,6 +359,10 @@ TEST_F(CDExportWindowTest, RenamingKeepsNamesUniqueAndTheMenuFollowsTheSelection
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("a.jpg"));
     EXPECT_TRUE(Window->RenameItem(list->topLevelItem(0), QStringLiteral("c.jpg")));
     EXPECT_TRUE(Window->Layout()->FileExists(QStringLiteral("c.jpg")));
+    EXPECT_TRUE(Window->RenameItem(list->topLevelItem(0), QStringLiteral("C.jpg")))
+        << "a new case of its own name";
+    EXPECT_FALSE(Window->RenameItem(list->topLevelItem(0), QString()));
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("C.jpg"));
 
     const auto visible = [&](const QString& caption) {
         for (QAction* action : Window->findChildren<QAction*>()) {
