@@ -21,6 +21,7 @@
 #include "uLogger.h"
 #include "uMessageBoxDB.h"
 #include "uPathProcessing.h"
+#include "uPathUtils.h"
 #include "uPortableCopy.h"
 #include "uPortableExport.h"
 #include "uProgramStatistics.h"
@@ -60,10 +61,6 @@ constexpr int OperationCount = 4;
 
 QString TE(const QString& text) {
     return TranslateText(text, ExportScope);
-}
-
-QString WithSlash(const QString& folder) {
-    return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
 QString ErrorText(const std::exception& e) {
@@ -223,7 +220,7 @@ void TCDExportThread::Execute() {
             FProgress->SetXPosition(0);
             FProgress->DoFormShow();
         });
-        FOptions.ToDirectory = WithSlash(QDir::cleanPath(FOptions.ToDirectory));
+        FOptions.ToDirectory = WithTrailingSlash(QDir::cleanPath(FOptions.ToDirectory));
         const QString label = FLayout->CDLabel();
         const QString discFolder = FOptions.ToDirectory + label + u'/';
         outcome.DiscFolder = discFolder;
@@ -496,7 +493,7 @@ void TFormCDExport::LoadLanguage() {
 }
 
 void TFormCDExport::SetExportDirectory(const QString& folder) {
-    FDirectory->setText(WithSlash(folder));
+    FDirectory->setText(WithTrailingSlash(folder));
 }
 
 void TFormCDExport::RefreshList() {

@@ -5,6 +5,7 @@
 // Alternating runs, each output removed before the next; medians of 5; goal ours <= 1.2 x cp.
 #include "../BenchPhotoFiles.h"
 #include "../BenchPictures.h"
+#include "../BenchTiming.h"
 #include "uCDIndexMapping.h"
 
 #include <QCoreApplication>
@@ -20,21 +21,7 @@
 #include <functional>
 #include <vector>
 
-namespace {
-
-double Seconds(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-} // namespace
+using namespace BenchTiming;
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
