@@ -85,6 +85,7 @@ protected:
     }
 
     TScopedFakeProgress Progress;
+    TScopedSmallProgram SmallProgram{Path(QStringLiteral("program"))};
     std::shared_ptr<TCDIndexMapping> Layout;
     QString Img1;
     QString Notes;

@@ -77,6 +77,7 @@ protected:
     }
 
     std::shared_ptr<TQueuedDialogs> Dialogs = std::make_shared<TQueuedDialogs>();
+    TScopedSmallProgram SmallProgram{Path(QStringLiteral("program"))};
     qint32 A = 0;
     qint32 B = 0;
     qint32 C = 0;
