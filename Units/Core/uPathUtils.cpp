@@ -196,6 +196,10 @@ QString WithoutTrailingSlash(QString path) {
     return path;
 }
 
+QString WithTrailingSlash(const QString& path) {
+    return path.endsWith(u'/') ? path : path + u'/';
+}
+
 QString FolderOfFile(const QString& path) {
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0)

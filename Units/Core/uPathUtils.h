@@ -31,6 +31,8 @@ QString GetCommonDirectory(const QStringList& paths);
 bool IsInFolder(const QString& path, const QString& folder);
 // A real path without one trailing "/" (the root "/" becomes "").
 QString WithoutTrailingSlash(QString path);
+// The path with one trailing "/" (added when it has none).
+QString WithTrailingSlash(const QString& path);
 // The folder part of a real file path: without its trailing "/" unless it is the root; "" for a bare
 // name.
 QString FolderOfFile(const QString& path);

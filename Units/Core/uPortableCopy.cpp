@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <mutex>
+
 namespace {
 
 constexpr int NameFieldSize = 256;
@@ -27,6 +29,14 @@ const QString StyleName = QStringLiteral("MOBILE_STYLE");
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
 // Beside the copy while it is written.
 const QString PartialSuffix = QStringLiteral(".lumoria-part");
+
+std::mutex SourceLock;
+TMobileCopySource Source;
+
+QString CopySource() {
+    const std::lock_guard guard(SourceLock);
+    return Source ? Source() : GetProgramFilePath();
+}
 
 bool ReadFile(const QString& fileName, QByteArray& data, qint64 limit = -1) {
     QFile file(fileName);
@@ -130,10 +140,16 @@ bool UpdateExeResources(const QString& programFile, const QString& styleFile, QS
     return true;
 }
 
+TMobileCopySource SetMobileCopySource(TMobileCopySource source) {
+    const std::lock_guard guard(SourceLock);
+    std::swap(Source, source);
+    return source;
+}
+
 bool CreateMobileCopy(const QString& fileName, const QString& styleFile, QString* error) {
     const QString partial = fileName + PartialSuffix;
     QFile::remove(partial);
-    if (!QFile::copy(GetProgramFilePath(), partial)) {
+    if (!QFile::copy(CopySource(), partial)) {
         if (error)
             *error = QStringLiteral("Cannot copy the program to \"%1\"").arg(partial);
         return false;

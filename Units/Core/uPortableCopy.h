@@ -9,6 +9,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <functional>
+
 class TResourceUpdate;
 
 // Appends one store entry: the name (at most 255 bytes of UTF-8) in a 256-byte field, the data size
@@ -31,6 +33,11 @@ bool StoreMobileStyle(TResourceUpdate* handle, const QString& styleFile);
 // language is the loaded one. On failure `error` says why (a missing language or licence file, an
 // unopenable program) and the program is left as it was.
 bool UpdateExeResources(const QString& programFile, const QString& styleFile, QString* error = nullptr);
+// The program file a copy is made of: the running program unless replaced (tests copy a small file
+// instead of their own executable). Returns the probe installed before; an empty one restores.
+using TMobileCopySource = std::function<QString()>;
+TMobileCopySource SetMobileCopySource(TMobileCopySource source);
+
 // Copies the running program to `fileName` under a temporary name, writes its resources, then
 // renames it into place (replacing an old file only then). False, with `error`, when anything fails.
 bool CreateMobileCopy(const QString& fileName, const QString& styleFile, QString* error = nullptr);

@@ -115,6 +115,8 @@ void RaiseCollectionListChanged(const QString& newName) {
     CollectionEvents().DoIDEvent(nullptr, 0, TChangedFields{cfCollectionList}, values);
 }
 
+} // namespace
+
 // Moves the file out of the way for a new one: idle pooled connections would otherwise keep
 // answering from the deleted file.
 void DeleteCollectionFile(const QString& fileName) {
@@ -129,6 +131,8 @@ void DeleteCollectionFile(const QString& fileName) {
     for (const QString& suffix : {WalSuffix, ShmSuffix})
         QFile::remove(fileName + suffix);
 }
+
+namespace {
 
 void NameCollection(const QString& fileName, const QString& name, const QString& description) {
     const auto context = std::make_shared<TDBContext>(fileName);

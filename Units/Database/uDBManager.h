@@ -66,6 +66,10 @@ private:
     std::shared_ptr<IDBContext> FDBContext;
 };
 
+// Deletes the collection file with its -wal and -shm files, blocking its pooled connections
+// meanwhile. Raises Exception when it is in use or cannot be deleted.
+void DeleteCollectionFile(const QString& fileName);
+
 // Any thread: the current collection as the manager last set it (empty before one is loaded). Workers
 // that list places of the collection take it once per listing.
 std::shared_ptr<IDBContext> CurrentCollectionContext();

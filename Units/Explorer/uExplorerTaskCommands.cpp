@@ -2,6 +2,7 @@
 
 #include "ExplorerUnit.h"
 #include "Zarvik.PathProviders.h"
+#include "uCommandSeams.h"
 #include "uCryptFileFormat.h"
 #include "uCryptImageForm.h"
 #include "uCryptingImagesThread.h"
@@ -120,9 +121,11 @@ void TExplorerTaskCommands::InstallHandlers() {
         hang("TbOptions", [this] { TbOptionsClick(); });
     if (Registry->IsRegistered<IGroupCreateForm>())
         hang("TbbCreateObject", [this] { TbbCreateObjectClick(); });
-    // Reading a disc index file is not there yet: the entry stays hidden.
-    if (QAction* mapCD = bars.Entry(QStringLiteral("MapCD1")))
-        mapCD->setVisible(false);
+    hang("MapCD1", [this] { MapCD1Click(); });
+    if (SaveQueryInstalled()) {
+        hang("MakeZavivuZedidi1", [this] { MakePortableFolderClick(); });
+        hang("MakeZavivuZedidi2", [this] { MakePortableItemsClick(); });
+    }
     if (DeleteSelected)
         hang("TbDelete", [this] { DeleteSelected(); });
 }

@@ -63,6 +63,11 @@ public:
     void MiImportImagesClick();
     void MiCDExportClick();
     void MiCDMappingClick();
+    // The portable collection of the current folder, of the selected folders and images, and the
+    // disc of the menu item's index file (uExplorerPortableCommands.cpp).
+    void MakePortableFolderClick();
+    void MakePortableItemsClick();
+    void MapCD1Click();
     void TbOptionsClick();
     void TbbCreateObjectClick();
     void RefreshLinkClick();

@@ -12,6 +12,11 @@ TFastRenameFilesHandler& RenameHandler() {
     return handler;
 }
 
+TSaveQueryHandler& SaveQueryHandler() {
+    static TSaveQueryHandler handler;
+    return handler;
+}
+
 } // namespace
 
 void SetPlayMediaFileHandler(TPlayMediaFileHandler handler) {
@@ -30,5 +35,21 @@ bool RunFastRenameFiles(const QStringList& paths, const QList<qint32>& ids) {
     if (!RenameHandler())
         return false;
     RenameHandler()(paths, ids);
+    return true;
+}
+
+void SetSaveQueryHandler(TSaveQueryHandler handler) {
+    SaveQueryHandler() = std::move(handler);
+}
+
+bool SaveQueryInstalled() {
+    return static_cast<bool>(SaveQueryHandler());
+}
+
+bool RunSaveQuery(const std::shared_ptr<IDBContext>& context, const QString& destination,
+                  bool includeSubfolders, const QStringList& folders) {
+    if (!SaveQueryHandler())
+        return false;
+    SaveQueryHandler()(context, destination, includeSubfolders, folders);
     return true;
 }

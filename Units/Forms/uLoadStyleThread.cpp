@@ -58,6 +58,13 @@ QString ResolveStyleFileName(const QString& name, const QString& dataDirectory) 
     return BuiltInStyles + name;
 }
 
+QString CurrentStyleFileName() {
+    if (FolderView())
+        return QString();
+    const QString name = ReadStyleFileNameSetting();
+    return name.isEmpty() ? QString() : ResolveStyleFileName(name, GetProgramDataDirectory());
+}
+
 TLoadStyleThread::TLoadStyleThread(TStyleSources sources, std::shared_ptr<TStyleLoadResult> result)
     : TDBThread(nullptr), FSources(std::move(sources)), FResult(std::move(result)) {}
 

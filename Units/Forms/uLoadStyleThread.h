@@ -34,6 +34,10 @@ TStyleSources RunningProgramStyleSources();
 // "Styles/" when it is there, else among the built-in styles (":/Styles/").
 QString ResolveStyleFileName(const QString& name, const QString& dataDirectory);
 
+// The style file the settings name now, resolved as above; "" for the system look and in a portable
+// copy (whose style lives in its own store).
+QString CurrentStyleFileName();
+
 // What the thread read, for the GUI step; the thread writes it before it ends.
 struct TStyleLoadResult {
     std::mutex Lock;

@@ -13,6 +13,7 @@
 #include "uFormatEx.h"
 #include "uLogger.h"
 #include "uMessageBoxDB.h"
+#include "uPathUtils.h"
 #include "uRefreshDBRecordsThread.h"
 #include "uTranslate.h"
 
@@ -40,10 +41,6 @@ QString TE(const QString& text) {
     return TranslateText(text, ExportScope);
 }
 
-QString WithSlash(const QString& folder) {
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
-
 void ShowNotFound(QWidget* owner, const QString& name) {
     ShowMessageBoxDB(owner,
                      FormatStrings(TE(QStringLiteral("Unable to find file %s by address \"%s\"")),
@@ -58,7 +55,7 @@ QString MapIndexFile(QWidget* owner, const QString& fileName) {
         ShowNotFound(owner, fileName);
         return QString();
     }
-    CDMapper().AddCDMapping(info.CDLabel, WithSlash(QFileInfo(fileName).absolutePath()));
+    CDMapper().AddCDMapping(info.CDLabel, WithTrailingSlash(QFileInfo(fileName).absolutePath()));
     return info.CDLabel;
 }
 
@@ -82,7 +79,7 @@ QString SelectCDLocation(QWidget* owner, const QString& requiredLabel) {
     }
     if (!chosen.isDir())
         return QString();
-    const QString folder = WithSlash(name);
+    const QString folder = WithTrailingSlash(name);
     const QString indexFile = FindCDMapFile(folder);
     if (!indexFile.isEmpty())
         return MapIndexFile(owner, indexFile);
@@ -114,6 +111,19 @@ bool AskForCD(const QString& label) {
 
 void InstallAskForCD() {
     SetAskForCDCallback(&AskForCD);
+}
+
+void ExploreFolder(const QString& folder) {
+    const auto manager = ExplorerManager();
+    if (!manager)
+        return;
+    const auto explorer = manager->NewExplorer(false);
+    if (!explorer)
+        return;
+    if (auto* form = dynamic_cast<TCustomExplorerForm*>(explorer.get()))
+        form->SetFileToSelect(folder);
+    explorer->SetPath(folder);
+    explorer->Show();
 }
 
 void FindDiscRecords(const std::shared_ptr<IDBContext>& context, const QString& label,
@@ -370,16 +380,8 @@ void TFormCDMapper::RowDoubleClicked() {
 
 void TFormCDMapper::ExploreClick() {
     const QString location = SelectedLocation();
-    const auto manager = ExplorerManager();
-    if (location.isEmpty() || !manager)
-        return;
-    const auto explorer = manager->NewExplorer(false);
-    if (!explorer)
-        return;
-    if (auto* form = dynamic_cast<TCustomExplorerForm*>(explorer.get()))
-        form->SetFileToSelect(location);
-    explorer->SetPath(location);
-    explorer->Show();
+    if (!location.isEmpty())
+        ExploreFolder(location);
 }
 
 void TFormCDMapper::RefreshClick() {

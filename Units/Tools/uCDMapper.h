@@ -42,6 +42,8 @@ void SelectCDLocation(QWidget* owner, const QString& requiredLabel, QString& loa
 bool AskForCD(const QString& label);
 // Start-up: the disc mapping asks through AskForCD.
 void InstallAskForCD();
+// A new explorer window at the folder, shown.
+void ExploreFolder(const QString& folder);
 // The records of the disc's pictures ("::label::…", the label lower-cased), marked selected.
 void FindDiscRecords(const std::shared_ptr<IDBContext>& context, const QString& label,
                      TMediaItemCollection& items);

@@ -4,6 +4,7 @@
 // with QPainter::drawImage without smoothing into the same nine rectangles of a Format_BGR888 page.
 // Alternating runs, medians of 5; goal ours <= 1.3 x plain.
 #include "../BenchPhotoFiles.h"
+#include "../BenchTiming.h"
 #include "uFileAssociations.h"
 #include "uPrintLayouts.h"
 
@@ -15,6 +16,8 @@
 #include <cstdio>
 
 using namespace BenchPhotoFiles;
+
+using namespace BenchTiming;
 
 namespace {
 
@@ -59,18 +62,6 @@ QImage PlainPage(const QStringList& files, const std::vector<QRect>& rectangles)
     }
     painter.end();
     return page;
-}
-
-double Seconds(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

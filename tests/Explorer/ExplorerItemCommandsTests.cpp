@@ -3,9 +3,12 @@
 #include "PlacesTestSupport.h"
 #include "UnitBitmapImageList.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
+#include "uCDIndexFile.h"
+#include "uCommandSeams.h"
 #include "uCryptImageForm.h"
 #include "uDBListView.h"
 #include "uDBRegistry.h"
+#include "uDiscMapping.h"
 #include "uExplorerListSort.h"
 #include "uExplorerListView.h"
 #include "uExplorerTaskCommands.h"
@@ -15,6 +18,7 @@
 #include "uNeighbourServices.h"
 #include "uPhotoShelf.h"
 #include "uPropertyWindows.h"
+#include "uStoredFileNames.h"
 #include "uWindowInterfaces.h"
 
 #include <QAction>
@@ -25,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -452,6 +457,58 @@ TEST_F(ExplorerItemCommands, ShowWithoutImagesSaysSo) {
     TFakeViewer::InDirectory = false;
     Tasks().TbbPlayClick();
     EXPECT_EQ(FBoxes->Texts().size(), 2);
+}
+
+TEST_F(ExplorerItemCommands, MapCDMapsTheDiscOfAnIndexFileAndNamesABadOne) {
+    ASSERT_TRUE(WriteCDMapFile(FFolder.path(), QStringLiteral("MappedX1")));
+    QFile bad(FFolder.filePath(QStringLiteral("bad.map")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("no index");
+    bad.close();
+    Deliver({{"MappedX1/DBCDMap.map", EXPLORER_ITEM_FILE}, {"bad.map", EXPLORER_ITEM_FILE}});
+    Tasks().SetMenuItemRow(RowOf(QStringLiteral("MappedX1/DBCDMap.map")));
+    Tasks().MapCD1Click();
+    const auto mapping = CDMapper().GetCDMappingByLabel(QStringLiteral("MappedX1"));
+    ASSERT_TRUE(mapping);
+    EXPECT_EQ(mapping->Path, FFolder.filePath(QStringLiteral("MappedX1/")));
+    CDMapper().RemoveCDMapping(QStringLiteral("MappedX1"));
+    EXPECT_TRUE(FBoxes->Texts().isEmpty());
+
+    Tasks().SetMenuItemRow(RowOf(QStringLiteral("bad.map")));
+    Tasks().MapCD1Click();
+    EXPECT_EQ(FBoxes->Texts(), QStringList{QStringLiteral("Unable to find file DBCDMap.map by address \"%1\"")
+                                               .arg(FFolder.filePath(QStringLiteral("bad.map")))});
+    EXPECT_EQ(FBoxes->Requests.first().Title, QStringLiteral("Error"));
+}
+
+TEST_F(ExplorerItemCommands, MakingAPortableCollectionAsksAboutSubfoldersOnlyWhenTheyHoldRecords) {
+    QStringList exports;
+    SetSaveQueryHandler([&exports](const std::shared_ptr<IDBContext>&, const QString& destination,
+                                   bool include, const QStringList& folders) {
+        exports << QStringLiteral("%1 %2 %3").arg(destination).arg(include).arg(folders.join(u','));
+    });
+    const auto uninstall = qScopeGuard([] { SetSaveQueryHandler({}); });
+    const QString folder = FFolder.filePath(QStringLiteral("p"));
+    FWindow->SetCurrentExplorerPath({folder, EXPLORER_ITEM_FOLDER});
+    InsertImage(FFile, ToStoredFileName(folder + QStringLiteral("/a.jpg")), 0);
+    // A folder whose name only starts like it does not count.
+    InsertImage(FFile, ToStoredFileName(folder + QStringLiteral("2/sub/b.jpg")), 0);
+    Tasks().MakePortableFolderClick();
+    EXPECT_TRUE(FBoxes->Texts().isEmpty());
+
+    InsertImage(FFile, ToStoredFileName(folder + QStringLiteral("/2020/c.jpg")), 0);
+    FBoxes->Answers = {ID_OK};
+    Tasks().MakePortableFolderClick();
+    EXPECT_EQ(FBoxes->Texts(), QStringList{QStringLiteral("Include subfolders?")});
+
+    Deliver({{"p/x.jpg", EXPLORER_ITEM_IMAGE},
+             {"p/notes.txt", EXPLORER_ITEM_FILE},
+             {"p/2020", EXPLORER_ITEM_FOLDER}});
+    Select({0, 1, 2});
+    Tasks().MakePortableItemsClick();
+    EXPECT_EQ(exports,
+              (QStringList{QStringLiteral("%1 0 %1").arg(folder), QStringLiteral("%1 1 %1").arg(folder),
+                           QStringLiteral("%1 0 %1/x.jpg,%1/2020").arg(folder)}));
 }
 
 TEST_F(ExplorerItemCommands, EncryptionCommandsStopOnTheWrongFile) {

@@ -5,6 +5,8 @@
 #include "uAppendedStore.h"
 #include "uDBThreadManager.h"
 #include "uLoadStyleThread.h"
+#include "uSettings.h"
+#include "uSpecialFolders.h"
 #include "uThemesUtils.h"
 #include "uVistaFuncs.h"
 
@@ -174,6 +176,19 @@ TEST(StyleFileNames, RelativeNamesLookInTheStylesFolderThenAmongTheBuiltInOnes) 
     EXPECT_EQ(ResolveStyleFileName(QStringLiteral("Here.qss"), QString()),
               QStringLiteral(":/Styles/Here.qss"));
     EXPECT_EQ(ResolveStyleFileName(QStringLiteral("/abs/Style.qss"), data), QStringLiteral("/abs/Style.qss"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoadStyleTest, TheCurrentStyleFileFollowsTheSetting) {
+    AppSettings().DeleteValues(StyleSection);
+    EXPECT_EQ(CurrentStyleFileName(), ResolveStyleFileName(DefaultStyleFileName, GetProgramDataDirectory()));
+    AppSettings().WriteString(StyleSection, StyleFileNameKey, QStringLiteral("/abs/Own.qss"));
+    EXPECT_EQ(CurrentStyleFileName(), QStringLiteral("/abs/Own.qss"));
+    AppSettings().WriteString(StyleSection, StyleFileNameKey, QString());
+    EXPECT_EQ(CurrentStyleFileName(), QString()) << "the system look";
 }
 
 } // namespace

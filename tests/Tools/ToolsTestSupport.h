@@ -10,7 +10,9 @@
 #include "uFreeImageFormats.h"
 #include "uImageConvertThread.h"
 #include "uManagerObjects.h"
+#include "uPortableCopy.h"
 
+#include <QFile>
 #include <QImage>
 
 #include <deque>
@@ -76,6 +78,30 @@ public:
 
 private:
     std::shared_ptr<IFileDialogService> FSaved;
+};
+
+// Program copies are made of a small executable file with the ELF magic instead of the test's own
+// executable (hundreds of megabytes under the sanitizers).
+class TScopedSmallProgram {
+public:
+    explicit TScopedSmallProgram(const QString& fileName) {
+        QFile file(fileName);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        // The resource editor takes any file with the ELF magic.
+        file.write(QByteArray("\x7F"
+                              "ELF",
+                              4) +
+                   QByteArray(60, '\0'));
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        FSaved = SetMobileCopySource([fileName] { return fileName; });
+    }
+    ~TScopedSmallProgram() { SetMobileCopySource(FSaved); }
+    TScopedSmallProgram(const TScopedSmallProgram&) = delete;
+    TScopedSmallProgram& operator=(const TScopedSmallProgram&) = delete;
+
+private:
+    TMobileCopySource FSaved;
 };
 
 class TToolsTest : public TRepositoryTest {

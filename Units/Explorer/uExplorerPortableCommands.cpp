@@ -1,0 +1,87 @@
+// The explorer's portable-collection and disc index commands, beside the other item commands.
+
+#include "ExplorerUnit.h"
+#include "uCDIndexFile.h"
+#include "uCommandSeams.h"
+#include "uDBContext.h"
+#include "uDBDataSets.h"
+#include "uDBQueryParams.h"
+#include "uDiscMapping.h"
+#include "uExplorerTaskCommands.h"
+#include "uFormatEx.h"
+#include "uLogger.h"
+#include "uMessageBoxDB.h"
+#include "uPathUtils.h"
+#include "uStoredFileNames.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString SubfolderRecordsSQL =
+    QStringLiteral("SELECT FFileName FROM $DB$ WHERE (FFileName LIKE :FolderA") + LikeEscapeClause + u')';
+
+// Whether the collection holds a record in a folder below `folder`. The pattern only narrows the
+// search; the prefix is checked exactly.
+bool HasSubfolderRecords(const std::shared_ptr<IDBContext>& context, const QString& folder) {
+    const QString prefix = ToStoredFileName(WithoutTrailingSlash(folder)) + u'/';
+    TCollectionQuery query = context->NewQuery(cmRead);
+    SetSQL(*query, SubfolderRecordsSQL);
+    query->SetParamByName(QStringLiteral("FolderA"), EscapeLikePattern(prefix) + QStringLiteral("%/%"));
+    SetForwardOnly(*query);
+    OpenDataSet(*query);
+    for (; !query->Eof(); query->Next()) {
+        const QString stored = query->FieldByName(QStringLiteral("FFileName")).AsString();
+        if (stored.startsWith(prefix) && stored.mid(prefix.size()).contains(u'/'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TExplorerTaskCommands::MakePortableFolderClick() {
+    const auto context = FForm.Context();
+    const QString folder = FForm.CurrentPath().Path;
+    if (!context || folder.isEmpty())
+        return;
+    bool include = false;
+    try {
+        include = HasSubfolderRecords(context, folder) &&
+                  MessageBoxDB(&FForm, FForm.L(QStringLiteral("Include subfolders?")),
+                               FForm.L(QStringLiteral("Question")), TD_ICON_QUESTION,
+                               TD_BUTTON_OK | TD_BUTTON_CANCEL) == ID_OK;
+    } catch (const std::exception& e) {
+        EventLogException(e);
+        return;
+    }
+    RunSaveQuery(context, folder, include, {folder});
+}
+
+void TExplorerTaskCommands::MakePortableItemsClick() {
+    const auto context = FForm.Context();
+    QStringList entries;
+    for (int row : SelectedRows()) {
+        const TExplorerFileInfo* info = InfoOfRow(row);
+        if (info && (info->FileType == EXPLORER_ITEM_FOLDER || info->FileType == EXPLORER_ITEM_IMAGE))
+            entries.append(info->FileName);
+    }
+    if (!context || entries.isEmpty())
+        return;
+    RunSaveQuery(context, FForm.CurrentPath().Path, false, entries);
+}
+
+void TExplorerTaskCommands::MapCD1Click() {
+    const TExplorerFileInfo* info = InfoOfRow(MenuItemRow());
+    if (!info)
+        return;
+    const TCDIndexInfo index = ReadCDMapFile(info->FileName);
+    if (!index.Loaded) {
+        MessageBoxDB(&FForm,
+                     FormatStrings(FForm.L(QStringLiteral("Unable to find file %s by address \"%s\"")),
+                                   {CDIndexFileName, info->FileName}),
+                     FForm.L(QStringLiteral("Error")), TD_ICON_ERROR, TD_BUTTON_OK);
+        return;
+    }
+    CDMapper().AddCDMapping(index.CDLabel, QFileInfo(info->FileName).absolutePath() + u'/');
+}
