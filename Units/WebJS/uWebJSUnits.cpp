@@ -4,6 +4,7 @@
 #include "uGeoLocation.h"
 #include "uLogger.h"
 #include "uMapPane.h"
+#include "uWebPageViewEngine.h"
 
 #include <QCoreApplication>
 
@@ -33,4 +34,5 @@ void InstallWebJSUnits() {
     SetMapPaneFactory([](QWidget* parent, IWebJSExternal& external, TMapThumbnailSource thumbnail) {
         return std::unique_ptr<IMapPane>(new TGeoLocationPane(parent, external, std::move(thumbnail)));
     });
+    InstallWebPageView();
 }

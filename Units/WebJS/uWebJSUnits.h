@@ -5,5 +5,5 @@
 // Before the application object: our picture scheme, OpenGL contexts shared between windows, and, only
 // when the program runs as root (where the engine refuses its sandbox), the sandbox switched off.
 void PrepareWebJSProcess();
-// After InitializeUnits: the explorer's map pages come from here.
+// After InitializeUnits: the explorer's map pages and the windows' web pages come from here.
 void InstallWebJSUnits();
