@@ -3,6 +3,7 @@
 // showing its thumbnail (the explorer) or has painted at all (the plain lists).
 
 #include "ExplorerUnit.h"
+#include "Zarvik.Controls.PathEditor.h"
 #include "uDBListView.h"
 #include "uExplorerItemList.h"
 
@@ -31,6 +32,16 @@ inline TExplorerForm* ShowExplorerAndPlainView(QListView& view, int cell) {
     view.show();
     QCoreApplication::processEvents();
     return window;
+}
+
+// Opens the place and runs the events until its listing has ended (the address bar's stop button is
+// gone). The window's thread count does not serve: the thumbnail pool's workers stay registered.
+inline void OpenAndWaitUntilLoaded(TExplorerForm& window, const QString& place) {
+    window.SetNewPathW(ExplorerPath(place, EXPLORER_ITEM_FOLDER), false);
+    QElapsedTimer timer;
+    timer.start();
+    while (window.Frame().PePath->CanBreakLoading() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
 
 // A stored thumbnail of a result column.

@@ -82,9 +82,7 @@ double RunExplorer(TExplorerForm& window, const TFolderPlace& place, int& visibl
     const double seconds = timer.nsecsElapsed() / 1e9;
     visible = int(window.Frame().ElvMain->VisibleItems().size());
     // The rest of the listing is not timed: the next place stops it.
-    window.SetNewPathW(ExplorerPath(place.Empty + u'/', EXPLORER_ITEM_FOLDER), false);
-    while (window.ThreadCount() > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    OpenAndWaitUntilLoaded(window, place.Empty + u'/');
     return seconds;
 }
 

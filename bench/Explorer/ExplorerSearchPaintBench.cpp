@@ -30,9 +30,7 @@ constexpr int GiveUpMs = 300000;
 const QString Word = QStringLiteral("озеро");
 
 double RunExplorer(TExplorerForm& window, const QString& home) {
-    window.SetNewPathW(ExplorerPath(home, EXPLORER_ITEM_FOLDER), false);
-    while (window.ThreadCount() > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    OpenAndWaitUntilLoaded(window, home);
     TPaintWatch watch(*window.Frame().ElvMain, &window);
     QElapsedTimer timer;
     timer.start();
@@ -42,9 +40,7 @@ double RunExplorer(TExplorerForm& window, const QString& home) {
         return -1;
     const double seconds = timer.nsecsElapsed() / 1e9;
     // The rest of the results are not timed: the next place stops them.
-    window.SetNewPathW(ExplorerPath(home, EXPLORER_ITEM_FOLDER), false);
-    while (window.ThreadCount() > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    OpenAndWaitUntilLoaded(window, home);
     return seconds;
 }
 
