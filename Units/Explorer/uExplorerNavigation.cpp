@@ -485,7 +485,10 @@ void TExplorerNavigator::SetNewPathW(const TExplorerPath& target, bool quiet) {
         cut->setEnabled(FForm.ToolBars().HasHandler(QStringLiteral("TbCut")) &&
                         type != EXPLORER_ITEM_MYCOMPUTER && type != EXPLORER_ITEM_SEARCH);
 
+    // The place left takes its items, their infos and pictures along: infos kept by file name would
+    // keep the same files of a later visit out of the list.
     FForm.ItemList().ClearList();
+    FForm.ItemList().Model().ClearAll();
     list.LoadViewSettings();
     list.ApplyListViewStyle();
     StartLoader(folder, mask, loaderType);

@@ -522,6 +522,28 @@ TEST_F(ExplorerNavigatorWindow, AMissingFolderIsReportedAndThePlaceStays) {
     EXPECT_EQ(History().Count(), 1);
 }
 
+TEST_F(ExplorerNavigatorWindow, AFolderVisitedAgainListsItsFilesAgain) {
+    const QString a = Folder(QStringLiteral("A")), b = Folder(QStringLiteral("B"));
+    for (const char* name : {"one.txt", "two.txt"}) {
+        QFile file(a + u'/' + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    OpenWindow();
+    const QStringList files{QStringLiteral("one.txt"), QStringLiteral("two.txt")};
+    GoTo(a + u'/');
+    EXPECT_EQ(Captions(), files);
+    GoTo(b + u'/');
+    EXPECT_TRUE(Captions().isEmpty());
+    GoTo(a + u'/');
+    EXPECT_EQ(Captions(), files);
+    FExplorer->Navigation().GoBackClick();
+    WaitIdle();
+    FExplorer->Navigation().GoForwardClick();
+    WaitIdle();
+    EXPECT_EQ(Captions(), files);
+}
+
 TEST_F(ExplorerNavigatorWindow, GoingUpSelectsTheFolderJustLeft) {
     const QString parent = Folder(QStringLiteral("Parent"));
     const QString child = Folder(QStringLiteral("Parent/Child"));
