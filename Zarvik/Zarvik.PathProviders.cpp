@@ -291,6 +291,13 @@ void TPathProviderManager::RegisterProvider(std::unique_ptr<TPathProvider> provi
     FProviders.push_back(std::move(provider));
 }
 
+void TPathProviderManager::RegisterProviderFirst(std::unique_ptr<TPathProvider> provider) {
+    if (!provider)
+        return;
+    const std::lock_guard<std::mutex> lock(FLock);
+    FProviders.insert(FProviders.begin(), std::move(provider));
+}
+
 TPathProviderManager& PathProviderManager() {
     static TPathProviderManager manager;
     return manager;

@@ -247,6 +247,9 @@ public:
 
     // Start-up only.
     void RegisterProvider(std::unique_ptr<TPathProvider> provider);
+    // Asked before every provider registered so far: for paths that also read as another provider's
+    // (a search of a folder is a file-system path too).
+    void RegisterProviderFirst(std::unique_ptr<TPathProvider> provider);
     // Every registered TSub becomes a sub-provider of the first registered TParent, in registration
     // order, each at the front or at the end; nothing happens without a TParent.
     template <class TParent, class TSub> void RegisterSubProvider(bool insertFirst) {

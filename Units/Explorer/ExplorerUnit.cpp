@@ -62,6 +62,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <mutex>
@@ -404,6 +405,25 @@ void TExplorerForm::PaintListBackground() {
     FFrame.ElvMain->viewport()->update();
 }
 
+void TExplorerForm::NoteFirstPaintWithThumbnails() {
+    // Once per run: the start-up measure reads this line.
+    static bool noted = false;
+    if (noted || !FItemList->VisibleItemsHaveThumbnails())
+        return;
+    noted = true;
+    const int count = int(FFrame.ElvMain->VisibleItems().size());
+    QTimer::singleShot(0, [count] {
+        EventLog(QStringLiteral("Explorer: first paint with all %1 visible thumbnails").arg(count));
+    });
+}
+
+void TExplorerForm::SetListBackgroundShown(bool shown) {
+    if (shown == FListBackgroundShown)
+        return;
+    FListBackgroundShown = shown;
+    FFrame.ElvMain->viewport()->update();
+}
+
 void TExplorerForm::ApplySettings() {
     TCustomExplorerForm::ApplySettings();
     FShowAttributes = AppSettings().ReadBool(ExplorerSettings::Options, KeyShowAttributes, true);
@@ -415,8 +435,10 @@ bool TExplorerForm::eventFilter(QObject* watched, QEvent* event) {
     if (FItemList && watched == FFrame.ElvMain && event->type() == QEvent::Resize)
         FFocusedVisibleBeforeResize = IsFocusedVisible();
     // The background picture sits at the list's bottom-right corner, under the items.
+    if (FItemList && watched == FFrame.ElvMain->viewport() && event->type() == QEvent::Paint)
+        NoteFirstPaintWithThumbnails();
     if (FItemList && watched == FFrame.ElvMain->viewport() && event->type() == QEvent::Paint &&
-        !FListBackground.isNull()) {
+        FListBackgroundShown && !FListBackground.isNull()) {
         QPainter painter(FFrame.ElvMain->viewport());
         painter.setOpacity(ListBackgroundAlpha / 255.0);
         const QSize area = FFrame.ElvMain->viewport()->size();

@@ -183,6 +183,9 @@ public:
     bool ShowEXIFMarker() const { return FShowEXIFMarker; }
     bool ShowAttributes() const { return FShowAttributes; }
     const QImage& ListBackground() const { return FListBackground; }
+    // Navigation shows the background picture on the collection's places only.
+    bool ListBackgroundShown() const { return FListBackgroundShown; }
+    void SetListBackgroundShown(bool shown);
     bool HistogramVisible() const { return FHistogramVisible; }
     TWachDirectoryClass& FolderWatcher() { return *FFolderWatcher; }
     const std::vector<std::unique_ptr<TDatabaseInfo>>& Collections() const;
@@ -278,6 +281,8 @@ private:
     void ApplyRightPanelWidth();
     void UpdateMinimumWidth();
     void PaintListBackground();
+    // Logs the first paint of the run that shows every visible image with its thumbnail.
+    void NoteFirstPaintWithThumbnails();
     void SaveSettingsOnDestroy();
     void SplLeftPanelMoved();
     void SplRightPanelMoved();
@@ -315,6 +320,7 @@ private:
     bool FShowEXIFMarker = false;
     bool FShowAttributes = true;
     QImage FListBackground;
+    bool FListBackgroundShown = true;
     bool FFocusedVisibleBeforeResize = false;
     TStringsHistoryW FHistory;
     QPointer<TPathProvideTreeView> FFolderTree;

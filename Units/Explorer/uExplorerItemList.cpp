@@ -327,6 +327,18 @@ void TExplorerItemList::ClearList() {
     emit ListCleared();
 }
 
+bool TExplorerItemList::VisibleItemsHaveThumbnails() const {
+    const QModelIndexList visible = FView.VisibleItems();
+    // An image shows its thumbnail once its picture is a bitmap rather than its first icon.
+    return !visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [this](const QModelIndex& index) {
+               const TExplorerListItem& item = FModel->Item(index.row());
+               if (item.Info->FileType != EXPLORER_ITEM_IMAGE)
+                   return true;
+               const TBitmapImageListImage* entry = FModel->Images().GetBitmapByIndex(item.ImageIndex);
+               return entry && entry->IsBitmap;
+           });
+}
+
 int TExplorerItemList::SelectedCount() const {
     return int(FView.selectionModel()->selectedIndexes().size());
 }

@@ -64,6 +64,8 @@ public:
 
     // The selected rows, ascending, each once.
     QList<int> SelectedRows() const;
+    // Whether items are on screen and every image among them shows its own thumbnail.
+    bool VisibleItemsHaveThumbnails() const;
 
     // -1 repaints the whole list.
     void RepaintItem(int row);

@@ -203,6 +203,8 @@ void TExplorerListView::InstallHandlers() {
                 }
             });
     TDBListView& list = *FForm.Frame().ElvMain;
+    list.SetIncrementalSearch(
+        [this](int row, const QString& typed) { return Listview1IncrementalSearch(row, typed) == 0; });
     connect(&list, &QAbstractItemView::doubleClicked, this, [this, &list](const QModelIndex&) {
         EasyListview1DblClick(true, list.viewport()->mapFromGlobal(QCursor::pos()),
                               QApplication::keyboardModifiers());

@@ -7,6 +7,7 @@
 #include "Zarvik.PathProviders.MyComputer.h"
 #include "Zarvik.PathProviders.Network.h"
 #include "uDBListView.h"
+#include "uDatabaseDirectories.h"
 #include "uDesktopApplications.h"
 #include "uDeviceManager.h"
 #include "uDriveUtils.h"
@@ -14,11 +15,14 @@
 #include "uExplorerDateStackProviders.h"
 #include "uExplorerGroupsProvider.h"
 #include "uExplorerHistory.h"
+#include "uExplorerListView.h"
 #include "uExplorerNavigationCommands.h"
 #include "uExplorerPersonsProvider.h"
 #include "uExplorerPlaces.h"
 #include "uExplorerPortableDeviceProvider.h"
+#include "uExplorerSearch.h"
 #include "uExplorerSearchProviders.h"
+#include "uExplorerSearchRules.h"
 #include "uExplorerShelfProvider.h"
 #include "uExplorerThread.h"
 #include "uExplorerToolBars.h"
@@ -208,6 +212,24 @@ int SearchLoaderTypeOf(const Zarvik::TPathItem& item) {
     if (dynamic_cast<const TDBSearchItem*>(&item))
         return ExplorerModeCollectionSearch;
     return -1;
+}
+
+int SearchModeOfLoaderType(int loaderType) {
+    switch (loaderType) {
+    case ExplorerModeFileSearch:
+        return SearchModeFiles;
+    case ExplorerModeImageSearch:
+        return SearchModeImages;
+    case ExplorerModeCollectionSearch:
+        return SearchModeCollection;
+    default:
+        return -1;
+    }
+}
+
+bool ShowsListBackground(int pathType, bool inCollectionFolders) {
+    return inCollectionFolders || (pathType >= EXPLORER_ITEM_SEARCH && pathType <= EXPLORER_ITEM_GROUP) ||
+           (pathType >= EXPLORER_ITEM_CALENDAR && pathType <= EXPLORER_ITEM_COLLECTION_DUPLICATES);
 }
 
 TPathItemRoute RouteOfPathItem(const Zarvik::TPathItem& item) {
@@ -408,8 +430,16 @@ void TExplorerNavigator::SetNewPathW(const TExplorerPath& target, bool quiet) {
     const int type = target.PType;
     if (PlaceChanging)
         PlaceChanging(type);
+    TExplorerListView& list = FForm.ListView();
+    list.ClearUpdatingFiles();
     // Step 3: the home place has no parent.
     FForm.Navigation().SetUpEnabled(type != EXPLORER_ITEM_MYCOMPUTER);
+    const auto context = FForm.Context();
+    const bool diskPlace =
+        type == EXPLORER_ITEM_FOLDER || type == EXPLORER_ITEM_DRIVE || type == EXPLORER_ITEM_SHARE;
+    const bool inCollection =
+        diskPlace && context && PathInCollectionFolders(context->FileName(), path, true);
+    FForm.SetListBackgroundShown(ShowsListBackground(type, inCollection));
 
     // The place left remembers its focused item; the new one joins the history.
     TStringsHistoryW& history = FForm.History();
@@ -439,6 +469,7 @@ void TExplorerNavigator::SetNewPathW(const TExplorerPath& target, bool quiet) {
             const QString place = folder.isEmpty() ? MyComputer() : FForm.L(folder);
             FForm.setWindowTitle(place + QStringLiteral(" - ") + search->GetDisplayName());
             FForm.Frame().PePath->SetPathItem(search);
+            FForm.Search().LoadSearchMode(SearchModeOfLoaderType(loaderType));
         }
         FForm.FolderWatcher().StopWatch();
     }
@@ -456,7 +487,12 @@ void TExplorerNavigator::SetNewPathW(const TExplorerPath& target, bool quiet) {
         cut->setEnabled(FForm.ToolBars().HasHandler(QStringLiteral("TbCut")) &&
                         type != EXPLORER_ITEM_MYCOMPUTER && type != EXPLORER_ITEM_SEARCH);
 
+    // The place left takes its items, their infos and pictures along: infos kept by file name would
+    // keep the same files of a later visit out of the list.
     FForm.ItemList().ClearList();
+    FForm.ItemList().Model().ClearAll();
+    list.LoadViewSettings();
+    list.ApplyListViewStyle();
     StartLoader(folder, mask, loaderType);
 
     // The tree follows unless the move came from it (or a search went back to its folder).
@@ -466,6 +502,12 @@ void TExplorerNavigator::SetNewPathW(const TExplorerPath& target, bool quiet) {
     // Going up later selects the folder just left.
     if (FRememberPath)
         FFileToSelect = currentPath;
+
+    // The lists of groups and persons keep the filter text at hand; it is applied item by item.
+    if (type == EXPLORER_ITEM_PERSON_LIST || type == EXPLORER_ITEM_GROUP_LIST)
+        list.ShowFilter(false);
+    else
+        list.HideFilter(false);
 }
 
 void TExplorerNavigator::SetAddressAndCaption(QString& path, int type) {
@@ -506,9 +548,17 @@ void TExplorerNavigator::SetAddressAndCaption(QString& path, int type) {
     case EXPLORER_ITEM_DEVICE_DIRECTORY:
         showItem(false);
         break;
+    case EXPLORER_ITEM_GROUP_LIST:
+        showItem(true);
+        // The groups show as tiles.
+        FForm.SetListViewTypeValue(ExplorerViewTile);
+        if (QAction* tile = FForm.ToolBars().Entry(QStringLiteral("Tile2"))) {
+            tile->setCheckable(true);
+            tile->setChecked(true);
+        }
+        break;
     case EXPLORER_ITEM_PERSON_LIST:
     case EXPLORER_ITEM_PERSON:
-    case EXPLORER_ITEM_GROUP_LIST:
     case EXPLORER_ITEM_GROUP:
     case EXPLORER_ITEM_SHELF:
         showItem(true);

@@ -58,6 +58,12 @@ int LoaderTypeOfPathType(int pathType);
 // The loader of a search place by its item's class (image 13, file 11, collection 12); -1 otherwise.
 int SearchLoaderTypeOf(const Zarvik::TPathItem& item);
 
+// The search mode a search place's loader stands for (files 0, images 1, collection 2); -1 for none.
+int SearchModeOfLoaderType(int loaderType);
+// Whether the list shows its background picture on a place: the collection's own places, or a place
+// inside the collection's folders.
+bool ShowsListBackground(int pathType, bool inCollectionFolders);
+
 // Where SetPathItem sends an item: a typed path, a place of a type, or nowhere.
 enum class TPathItemRouteKind { StringPath, NewPathW, Ignore };
 struct TPathItemRoute {

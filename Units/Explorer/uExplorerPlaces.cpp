@@ -71,7 +71,9 @@ TExplorerPlaceList ReadPlacesList(const QString& collectionFile) {
             place.Icon = entry.ReadString(IconValue);
         if (entry.ValueExists(SortOrderValue))
             place.SortOrder = entry.ReadInteger(SortOrderValue, 0);
-        if (!place.Title.isEmpty() && !place.Path.isEmpty())
+        // An empty path names the home place ("My Computer" of the defaults); only a missing one
+        // leaves the place out.
+        if (!place.Title.isEmpty() && entry.ValueExists(PathValue))
             places.push_back(place);
     }
     std::stable_sort(places.begin(), places.end(), [](const TExplorerPlace& a, const TExplorerPlace& b) {

@@ -70,18 +70,3 @@ void TExplorerTaskCommands::MakePortableItemsClick() {
         return;
     RunSaveQuery(context, FForm.CurrentPath().Path, false, entries);
 }
-
-void TExplorerTaskCommands::MapCD1Click() {
-    const TExplorerFileInfo* info = InfoOfRow(MenuItemRow());
-    if (!info)
-        return;
-    const TCDIndexInfo index = ReadCDMapFile(info->FileName);
-    if (!index.Loaded) {
-        MessageBoxDB(&FForm,
-                     FormatStrings(FForm.L(QStringLiteral("Unable to find file %s by address \"%s\"")),
-                                   {CDIndexFileName, info->FileName}),
-                     FForm.L(QStringLiteral("Error")), TD_ICON_ERROR, TD_BUTTON_OK);
-        return;
-    }
-    CDMapper().AddCDMapping(index.CDLabel, QFileInfo(info->FileName).absolutePath() + u'/');
-}

@@ -17,8 +17,9 @@ void RegisterExplorerProviders() {
     static std::once_flag registered;
     std::call_once(registered, [] {
         TPathProviderManager& manager = PathProviderManager();
-        // Searches are asked before the collection's places, and list nothing under the home item.
-        manager.RegisterProvider(std::make_unique<TSearchProvider>());
+        // Searches are asked first (a folder's search path reads as a file-system path too), and list
+        // nothing under the home item.
+        manager.RegisterProviderFirst(std::make_unique<TSearchProvider>());
         manager.RegisterProvider(std::make_unique<TCollectionProvider>());
         manager.RegisterSubProvider<TMyComputerProvider, TCollectionProvider>(false);
         manager.RegisterProvider(std::make_unique<TPortableDeviceProvider>());

@@ -2,6 +2,7 @@
 
 #include "ExplorerUnit.h"
 #include "Zarvik.PathProviders.h"
+#include "uCDIndexFile.h"
 #include "uCommandSeams.h"
 #include "uCryptFileFormat.h"
 #include "uCryptImageForm.h"
@@ -10,6 +11,7 @@
 #include "uDiscMapping.h"
 #include "uEncryptionOptions.h"
 #include "uExplorerChanges.h"
+#include "uExplorerKeys.h"
 #include "uExplorerNavigationCommands.h"
 #include "uExplorerToolBars.h"
 #include "uFormatEx.h"
@@ -19,6 +21,7 @@
 #include "uMediaRepository.h"
 #include "uMessageBoxDB.h"
 #include "uPhotoShelf.h"
+#include "uPrintWindows.h"
 #include "uPropertyWindows.h"
 #include "uRefreshDBRecordsThread.h"
 #include "uSessionPasswords.h"
@@ -121,6 +124,14 @@ void TExplorerTaskCommands::InstallHandlers() {
         hang("TbOptions", [this] { TbOptionsClick(); });
     if (Registry->IsRegistered<IGroupCreateForm>())
         hang("TbbCreateObject", [this] { TbbCreateObjectClick(); });
+    if (PrintWindows()) {
+        hang("Print1", [this] { PrintClick(); });
+        hang("TbbPrint", [this] { PrintClick(); });
+        connect(&FForm.Keys(), &TExplorerKeys::CommandRequested, this, [this](TExplorerCommand command, int) {
+            if (command == TExplorerCommand::Print)
+                PrintClick();
+        });
+    }
     hang("MapCD1", [this] { MapCD1Click(); });
     if (SaveQueryInstalled()) {
         hang("MakeZavivuZedidi1", [this] { MakePortableFolderClick(); });
@@ -336,6 +347,36 @@ void TExplorerTaskCommands::RefreshIDClick() {
 void TExplorerTaskCommands::SetAsWallpaperClick(int style) {
     if (const TExplorerFileInfo* info = InfoOfRow(MenuItemRow()))
         SetDesktopWallpaper(info->FileName, style);
+}
+
+void TExplorerTaskCommands::PrintClick() {
+    const std::shared_ptr<IPrintWindows> print = PrintWindows();
+    if (!print)
+        return;
+    QStringList files;
+    for (int row : SelectedRows()) {
+        const TExplorerFileInfo* info = InfoOfRow(row);
+        if (info->FileType == EXPLORER_ITEM_IMAGE || info->FileType == EXPLORER_ITEM_DEVICE_IMAGE)
+            files.append(info->FileName);
+    }
+    if (!files.isEmpty())
+        print->GetPrintForm(files);
+}
+
+// Exported discs.
+
+void TExplorerTaskCommands::MapCD1Click() {
+    const TExplorerFileInfo* info = InfoOfRow(MenuItemRow());
+    if (!info)
+        return;
+    const TCDIndexInfo index = ReadCDMapFile(info->FileName);
+    if (!index.Loaded) {
+        MessageBoxDB(&FForm, FormatStrings(FForm.L(MapCDErrorText), {CDIndexFileName, info->FileName}),
+                     FForm.L(ErrorCaption), TD_ICON_ERROR, TD_BUTTON_OK);
+        return;
+    }
+    const QString folder = QFileInfo(info->FileName).absolutePath();
+    CDMapper().AddCDMapping(index.CDLabel, folder.endsWith(u'/') ? folder : folder + u'/');
 }
 
 // Passwords and encryption.

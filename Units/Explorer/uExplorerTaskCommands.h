@@ -1,10 +1,11 @@
 #pragma once
 // The explorer window's commands on its items that hand them to other windows and tools: properties,
 // the viewer, the image editor, batch processing (export, convert, resize, rotate), record refresh,
-// the desktop wallpaper, passwords and encryption, data hiding, the photo shelf, import, the disc and
-// options windows and new groups; also the refresh of the selection or place, whether the selection is
-// of the file system, the forwarding of rename events and the answer to decryption errors. A command
-// whose window is not registered is never hung on its entry, so the entry shows disabled. GUI thread.
+// printing, mapping an exported disc, the desktop wallpaper, passwords and encryption, data hiding, the
+// photo shelf, import, the disc and options windows and new groups; also the refresh of the selection or
+// place, whether the selection is of the file system, the forwarding of rename events and the answer to
+// decryption errors. A command whose window is not registered is never hung on its entry, so the entry
+// shows disabled. GUI thread.
 
 #include "uCollectionEvents.h"
 
@@ -24,6 +25,8 @@ class TExplorerTaskCommands : public QObject {
 public:
     static inline const QString NoImagesText = QStringLiteral("There are no images to display!");
     static inline const QString InformationCaption = QStringLiteral("Information");
+    static inline const QString ErrorCaption = QStringLiteral("Error");
+    static inline const QString MapCDErrorText = QStringLiteral("Unable to find file %s by address \"%s\"");
     static inline const QString EncryptErrorText = QStringLiteral(
         "File processing could be failed. Please try internal video player or current programm isn't "
         "suported! Internal details: {0}");
@@ -53,6 +56,10 @@ public:
     void RotateClick(int code);
     void RefreshIDClick();
     void SetAsWallpaperClick(int style);
+    // The print window for the selected images.
+    void PrintClick();
+    // Maps the disc named by the menu item's index file to the folder that holds the file.
+    void MapCD1Click();
     void EnterPassword1Click();
     void CryptFile1Click();
     void ResetPassword1Click();
@@ -63,11 +70,10 @@ public:
     void MiImportImagesClick();
     void MiCDExportClick();
     void MiCDMappingClick();
-    // The portable collection of the current folder, of the selected folders and images, and the
-    // disc of the menu item's index file (uExplorerPortableCommands.cpp).
+    // The portable collection of the current folder and of the selected folders and images
+    // (uExplorerPortableCommands.cpp).
     void MakePortableFolderClick();
     void MakePortableItemsClick();
-    void MapCD1Click();
     void TbOptionsClick();
     void TbbCreateObjectClick();
     void RefreshLinkClick();

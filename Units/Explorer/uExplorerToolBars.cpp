@@ -262,7 +262,7 @@ const TEntryDef DragModeMenu[] = {
 const TEntryDef ListViewTypeMenu[] = {
     {"Thumbnails1", "Thumbnail", nullptr, -1, 0, false}, {"Tile2", "Tile", nullptr, -1, 0, false},
     {"Icons1", "Icons", nullptr, -1, 0, false},          {"List1", "List", nullptr, -1, 0, false},
-    {"SmallIcons1", "Table", nullptr, -1, 0, false},
+    {"SmallIcons1", "Table", nullptr, -1, 0, false},     {"Grid1", "Grid", nullptr, -1, 0, false},
 };
 const TEntryDef RatingMenu[] = {
     {"N00", "0", "Ctrl+0", 4, 0, false},  {"N01", "1", "Ctrl+1", 17, 0, false},

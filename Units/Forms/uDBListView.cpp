@@ -2,6 +2,7 @@
 
 #include "Zarvik.Controls.StyleServices.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -73,6 +74,35 @@ void TDBListView::ApplyOptions() {
         SetHotItem(QModelIndex());
     viewport()->setCursor(Selection.HotTrackCursor);
     viewport()->update();
+}
+
+void TDBListView::keyboardSearch(const QString& search) {
+    if (!FIncrementalSearch) {
+        QListView::keyboardSearch(search);
+        return;
+    }
+    QAbstractItemModel* items = model();
+    if (search.isEmpty() || !items || items->rowCount(rootIndex()) == 0)
+        return;
+    if (!FTypedTimer.isValid() || FTypedTimer.elapsed() > QApplication::keyboardInputInterval())
+        FTyped.clear();
+    FTypedTimer.start();
+    // A new text moves on from the current row; a growing one may stay on it.
+    const bool moveOn = FTyped.isEmpty();
+    FTyped += search;
+    const int count = items->rowCount(rootIndex());
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    const int start = current < 0 ? 0 : (moveOn ? current + 1 : current);
+    for (int step = 0; step < count; ++step) {
+        const int row = (start + step) % count;
+        if (isRowHidden(row) || !FIncrementalSearch(row, FTyped))
+            continue;
+        const QModelIndex index = items->index(row, modelColumn(), rootIndex());
+        if (selectionModel())
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        scrollTo(index);
+        return;
+    }
 }
 
 void TDBListView::mouseMoveEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 
 #include "uColor.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QListView>
 #include <QPersistentModelIndex>
@@ -17,8 +18,8 @@ constexpr int LVImageIndexRole = Qt::UserRole + 64;
 
 // The colours a thumbnail list paints with.
 struct TListViewPaintInfo {
-    TColor Color = clWindow;                         // the list's background
-    TColor GradientColorTop = clGradientInactiveCaption; // selection gradient, top row
+    TColor Color = clWindow;                              // the list's background
+    TColor GradientColorTop = clGradientInactiveCaption;  // selection gradient, top row
     TColor GradientColorBottom = clGradientActiveCaption; // selection gradient, bottom row
     TColor SelectedTextColor = clHighlightText;
     TColor InactiveSelectedTextColor = clHighlightText;
@@ -56,18 +57,22 @@ class TDBListView : public QListView {
     Q_OBJECT
 public:
     // Paints one item into option.rect; runs instead of the default painting.
-    using TItemPaint = std::function<void(QPainter& painter, const QStyleOptionViewItem& option,
-                                          const QModelIndex& index)>;
+    using TItemPaint =
+        std::function<void(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index)>;
 
     explicit TDBListView(QWidget* parent = nullptr);
 
     TListViewPaintInfo PaintInfo;
     TListViewSelectionOptions Selection;
     QFont ListFont;
-    int ItemBorder = 4;  // the inset of an item's picture and texts inside its cell
+    int ItemBorder = 4; // the inset of an item's picture and texts inside its cell
     bool ThumbnailViewStyle = true;
 
+    // Whether the row's item matches the text typed so far (type-ahead); unset: the caption's start.
+    using TIncrementalSearch = std::function<bool(int row, const QString& typed)>;
+
     void SetItemPaint(TItemPaint paint) { FItemPaint = std::move(paint); }
+    void SetIncrementalSearch(TIncrementalSearch search) { FIncrementalSearch = std::move(search); }
     const TItemPaint& ItemPaint() const { return FItemPaint; }
     // The cell every item takes.
     void SetCellSize(const QSize& size);
@@ -82,6 +87,9 @@ public:
     QModelIndexList VisibleItems() const;
     // Brings font, colours and the selection options to the widget.
     void ApplyOptions();
+    // Type-ahead: the text typed within the keyboard interval finds the next visible matching row
+    // from the current one on, wrapping round.
+    void keyboardSearch(const QString& search) override;
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -89,6 +97,9 @@ protected:
 
 private:
     TItemPaint FItemPaint;
+    TIncrementalSearch FIncrementalSearch;
+    QString FTyped;
+    QElapsedTimer FTypedTimer;
     QPersistentModelIndex FHotItem;
 };
 
@@ -97,7 +108,8 @@ class TDBListViewDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit TDBListViewDelegate(TDBListView* listView);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:

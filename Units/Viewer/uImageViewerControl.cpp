@@ -70,6 +70,14 @@ TImageViewerControl::TImageViewerControl(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     FShowInfo = AppSettings().ReadBool(SettingsSection, DisplayInfoKey, false);
 
+    // The bars come first: drawing the loading sign renders this control, which sends it its resize.
+    FHorizontal = new QScrollBar(Qt::Horizontal, this);
+    FHorizontal->setObjectName(HorizontalBarName);
+    FHorizontal->hide();
+    FVertical = new QScrollBar(Qt::Vertical, this);
+    FVertical->setObjectName(VerticalBarName);
+    FVertical->hide();
+
     FLoadingSign = new Zarvik::TLoadingSign(this);
     FLoadingSign->setObjectName(LoadingSignName);
     FLoadingSign->resize(SignSize, SignSize);
@@ -80,12 +88,6 @@ TImageViewerControl::TImageViewerControl(QWidget* parent)
     });
     FLoadingSign->hide();
 
-    FHorizontal = new QScrollBar(Qt::Horizontal, this);
-    FHorizontal->setObjectName(HorizontalBarName);
-    FHorizontal->hide();
-    FVertical = new QScrollBar(Qt::Vertical, this);
-    FVertical->setObjectName(VerticalBarName);
-    FVertical->hide();
     connect(FHorizontal, &QScrollBar::valueChanged, this, &TImageViewerControl::ScrollBarChanged);
     connect(FVertical, &QScrollBar::valueChanged, this, &TImageViewerControl::ScrollBarChanged);
 

@@ -1,6 +1,5 @@
-// The collection search over a generated collection of N records (LUMORIA_BENCH_RECORDS, 100,000 by
-// default) in 1,000 folders, with Cyrillic keywords, 50 groups, 200 persons marked on a third of the
-// photos and small real JPEG thumbnails, in a temporary file. For each search: the whole delivery
+// The collection search over the bench collection (../BenchCollection.h: N records, 100,000 by
+// default, in a temporary file). For each search: the whole delivery
 // through TDatabaseSearch (with the time to its first packet as a counter), the statement alone on our
 // pooled connection with our like(), and the same statement and values stepped on a plain SQLite
 // connection with the built-in LIKE. Goals, printed at the end: the statement within 2x of the plain
@@ -9,6 +8,7 @@
 // compare medians.
 // Also the calendar's root and the collection's folder root listed by their providers, against their
 // statements stepped on a plain connection with our SQL functions registered: goal within 1.2x.
+#include "../BenchCollection.h"
 #include "Zarvik.PathProviders.h"
 #include "uBitmap.h"
 #include "uDBContext.h"
@@ -41,210 +41,7 @@
 
 namespace {
 
-constexpr int Folders = 1000;
-constexpr int Persons = 200;
-constexpr int Groups = 50;
-constexpr int Thumbnails = 16;
-const QStringList Words = {QStringLiteral("озеро"),    QStringLiteral("горы"),  QStringLiteral("море"),
-                           QStringLiteral("лес"),      QStringLiteral("город"), QStringLiteral("семья"),
-                           QStringLiteral("праздник"), QStringLiteral("кошка"), QStringLiteral("собака"),
-                           QStringLiteral("закат"),    QStringLiteral("lake"),  QStringLiteral("sunset")};
-
-int RecordCount() {
-    bool ok = false;
-    const int count = qEnvironmentVariableIntValue("LUMORIA_BENCH_RECORDS", &ok);
-    return ok && count > 0 ? count : 100000;
-}
-
-QString FolderOf(int record) {
-    return QStringLiteral("/home/bench/Фото/Папка %1").arg(record % Folders);
-}
-
-QString GroupName(int group) {
-    return QStringLiteral("Группа %1").arg(group);
-}
-
-QString PersonName(int person) {
-    return QStringLiteral("Человек %1").arg(person);
-}
-
-// 64 x 48 pictures of gradients: about a KB each, as small stored thumbnails are.
-QList<QByteArray> MakeThumbnails() {
-    QList<QByteArray> thumbnails;
-    for (int t = 0; t < Thumbnails; ++t) {
-        QImage picture = NewBitmap(TPixelFormat::pf24bit, 64, 48);
-        for (int y = 0; y < picture.height(); ++y) {
-            uchar* line = picture.scanLine(y);
-            for (int x = 0; x < picture.width(); ++x) {
-                line[3 * x] = static_cast<uchar>(x * 2 + t * 13);
-                line[3 * x + 1] = static_cast<uchar>(y * 3 + t * 7);
-                line[3 * x + 2] = static_cast<uchar>((x + y) * t);
-            }
-        }
-        TJPEGImage jpeg;
-        jpeg.SetCompressionQuality(75);
-        if (!jpeg.Assign(TBitmap(picture)))
-            qFatal("thumbnail encoding failed");
-        thumbnails.append(jpeg.Bytes());
-    }
-    return thumbnails;
-}
-
-// A raw connection set up as ours are, without our SQL functions.
-class TRawConnection {
-public:
-    explicit TRawConnection(const QString& file) {
-        if (sqlite3_open_v2(file.toUtf8().constData(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK)
-            qFatal("raw open failed");
-        sqlite3_busy_timeout(Db, 5000);
-        Exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA journal_mode = WAL;");
-    }
-    ~TRawConnection() { sqlite3_close(Db); }
-    void Exec(const char* sql) {
-        if (sqlite3_exec(Db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            qFatal("raw exec failed: %s", sqlite3_errmsg(Db));
-    }
-    sqlite3_stmt* Prepare(const QString& sql) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare16_v2(Db, sql.utf16(), int(sql.size() * 2), &statement, nullptr) != SQLITE_OK)
-            qFatal("raw prepare failed: %s", sqlite3_errmsg(Db));
-        return statement;
-    }
-    sqlite3* Db = nullptr;
-};
-
-void Bind(sqlite3_stmt* statement, const QString& name, const QVariant& value) {
-    const int index = sqlite3_bind_parameter_index(statement, (u':' + name).toUtf8().constData());
-    if (index == 0)
-        return;
-    switch (value.typeId()) {
-    case QMetaType::QString: {
-        const QString text = value.toString();
-        sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-        break;
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case QMetaType::Double:
-        sqlite3_bind_double(statement, index, value.toDouble());
-        break;
-    default:
-        sqlite3_bind_int64(statement, index, value.toLongLong());
-        break;
-    }
-}
-
-void Insert(sqlite3_stmt* statement, const QVariantList& values) {
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant& value = values[i];
-        const int index = i + 1;
-        switch (value.typeId()) {
-        case QMetaType::QString: {
-            const QString text = value.toString();
-            sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::Double:
-            sqlite3_bind_double(statement, index, value.toDouble());
-            break;
-        default:
-            sqlite3_bind_int64(statement, index, value.toLongLong());
-            break;
-        }
-    }
-    if (sqlite3_step(statement) != SQLITE_DONE)
-        qFatal("insert failed");
-    sqlite3_reset(statement);
-}
-
-// Two records of every hundred share a picture hash.
-QString HashOf(int record) {
-    const int original = record % 100 == 1 ? record - 1 : record;
-    return QStringLiteral("h%1").arg(original).leftJustified(ImageHashStoredLength, u'x');
-}
-
-void Fill(const QString& file) {
-    const QList<QByteArray> thumbnails = MakeThumbnails();
-    TRawConnection raw(file);
-    raw.Exec("BEGIN");
-    sqlite3_stmt* person = raw.Prepare(
-        QStringLiteral("INSERT INTO Objects (ObjectType, ObjectUniqID, ObjectName, RelatedGroups, BirthDate, "
-                       "Phone, Address, "
-                       "Company, JobTitle, IMNumber, Email, Sex, ObjectComment, CreateDate) VALUES "
-                       "(1, ?, ?, '', 0, '', '', '', '', '', '', 0, '', ?)"));
-    for (int p = 0; p < Persons; ++p)
-        Insert(person, {QStringLiteral("{%1}").arg(p), PersonName(p), 44000.0 + p * 0.37});
-    sqlite3_finalize(person);
-
-    sqlite3_stmt* image = raw.Prepare(QStringLiteral(
-        "INSERT INTO ImageTable (Name, FFileName, Comment, IsDate, DateToAdd, Rating, Thum, FileSize, "
-        "KeyWords, "
-        "Groups, StrTh, StrThCrc, Attr, Access, Width, Height, Include, Links, aTime, IsTime, FolderCRC, "
-        "Rotated, Colors, PreviewSize, ViewCount, DateUpdated) VALUES "
-        "(?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 4000, 3000, ?, ' ', ?, 1, ?, ?, ' ', 0, ?, 41711.0)"));
-    sqlite3_stmt* area = raw.Prepare(QStringLiteral(
-        "INSERT INTO ObjectMapping (ObjectID, [Left], [Right], [Top], [Bottom], ImageWidth, ImageHeight, "
-        "PageNumber, ImageID) VALUES (?, 10, 60, 10, 60, 4000, 3000, 0, ?)"));
-    for (int i = 0; i < RecordCount(); ++i) {
-        const QString name = QStringLiteral("IMG_%1.JPG").arg(i, 6, 10, QChar(u'0'));
-        const QString keywords =
-            QStringList{Words[i % 12], Words[(i / 12) % 12], Words[(i * 7 / 5) % 12]}.join(u' ');
-        const int group1 = i % Groups, group2 = (i / 3) % Groups;
-        QString groups = QStringLiteral("${G%1}[#%2#]").arg(group1).arg(GroupName(group1));
-        if (group2 != group1)
-            groups += QStringLiteral("${G%1}[#%2#]").arg(group2).arg(GroupName(group2));
-        const QString hash = HashOf(i);
-        Insert(image, {name, FolderOf(i) + u'/' + name,
-                       i % 5 == 0 ? QStringLiteral("Отпуск на озере") : QStringLiteral(" "),
-                       40000.0 + i % 3650, i % 6, thumbnails[i % Thumbnails], qint64(3000000 + i), keywords,
-                       groups, ImageHashToStored(hash), qint64(qHash(hash) & 0x7FFFFFFF),
-                       i % 113 == 0 ? 4 : 0, i % 50 == 49 ? 1 : 0, i % 97 == 0 ? 0 : 1, (i % 1000) / 1000.0,
-                       FolderPathCRC(FolderOf(i), false), i % 4 == 1 ? 1 : 0, i % 10});
-        const qint64 id = sqlite3_last_insert_rowid(raw.Db);
-        if (i % 3 == 0)
-            Insert(area, {qint64(i % Persons + 1), id});
-        if (i % 6 == 0 && (7 * i) % Persons != i % Persons)
-            Insert(area, {qint64((7 * i) % Persons + 1), id});
-    }
-    sqlite3_finalize(image);
-    sqlite3_finalize(area);
-    raw.Exec("COMMIT");
-}
-
-// The settings go to a folder of the bench's own; the collection is made and filled once.
-struct TBenchCollection {
-    QTemporaryDir Dir;
-    QString File = Dir.filePath(QStringLiteral("Bench.lumoria"));
-    std::shared_ptr<IDBContext> Context;
-
-    TBenchCollection() {
-        TRegistryStore::SetRootFiles(Dir.filePath(QStringLiteral("user.reg")),
-                                     Dir.filePath(QStringLiteral("machine.reg")));
-        AppSettings().ClearCache();
-        WriteSampleCollection(File);
-        if (!TDBScheme::CreateCollection(File))
-            qFatal("the bench collection could not be made");
-        RemoveConnectionsForFile(File, true);
-        Fill(File);
-        Context = std::make_shared<TDBContext>(File);
-        if (!Context->VersionOk())
-            qFatal("the bench collection failed its version check");
-    }
-    ~TBenchCollection() {
-        Context.reset();
-        RemoveConnectionsForFile(File, true);
-        TRegistryStore::SetRootFiles(QString(), QString());
-    }
-};
+using namespace BenchCollection;
 
 TBenchCollection& Collection() {
     static TBenchCollection collection;
@@ -293,25 +90,7 @@ std::vector<TSearchCase> MakeCases() {
 
 // The statement and values of a search, as the search makes them.
 TDBQueryParams Statement(const TSearchQuery& query) {
-    IDBContext& context = *Collection().Context;
-    class TLookups : public ISearchLookups {
-    public:
-        explicit TLookups(IDBContext& context) : FContext(context) {}
-        std::unique_ptr<TPersonCollection> GetPersonsByNames(const QStringList& names) override {
-            return FContext.PeopleRepository()->GetPersonsByNames(names);
-        }
-        QString FindFileNameByID(qint32 id) override {
-            return FContext.MediaRepository()->FindFileNameByID(id);
-        }
-        QString FindImageHashByID(qint32) override { return QString(); }
-
-    private:
-        IDBContext& FContext;
-    } lookups(context);
-    TDBQueryParams params;
-    if (!BuildSearchSQL(query, lookups, params))
-        qFatal("the bench search needs no statement");
-    return params;
+    return SearchStatement(*Collection().Context, query);
 }
 
 void BM_Deliver(benchmark::State& state, const TSearchQuery& query) {

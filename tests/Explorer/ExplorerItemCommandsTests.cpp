@@ -15,8 +15,10 @@
 #include "uExplorerToolBars.h"
 #include "uExplorerZoom.h"
 #include "uListViewDrawing.h"
+#include "uLogger.h"
 #include "uNeighbourServices.h"
 #include "uPhotoShelf.h"
+#include "uPrintWindows.h"
 #include "uPropertyWindows.h"
 #include "uStoredFileNames.h"
 #include "uWindowInterfaces.h"
@@ -31,6 +33,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,17 @@ public:
         Calls
             << QStringLiteral("Properties of %1 items, picture %2").arg(items.Count()).arg(!picture.isNull());
     }
+};
+
+class TFakePrintWindows : public IPrintWindows {
+public:
+    void GetPrintForm(const QStringList& fileNames) override {
+        QStringList names;
+        for (const QString& file : fileNames)
+            names << QFileInfo(file).fileName();
+        Calls << QStringLiteral("Print ") + names.join(u',');
+    }
+    void GetPrintFormForBitmap(QImage&) override {}
 };
 
 class TFakePasswordForm : public TPlainForm, public IRequestPasswordForm {
@@ -177,8 +191,9 @@ protected:
         int Views = 0;
         QString Comment;
     };
-    // Delivers the items as the thread does, at the window's folder.
-    void Deliver(const QList<TEntry>& entries) {
+    // Delivers the items as the thread does, at the window's folder, each with its thumbnail or (as a
+    // folder's listing first gives them) its icon; their GUIDs.
+    QList<TGUID> Deliver(const QList<TEntry>& entries, bool iconsFirst = false) {
         std::vector<std::unique_ptr<TExplorerFileInfo>> owned;
         TExplorerItemRefs refs;
         for (const TEntry& entry : entries) {
@@ -196,11 +211,17 @@ protected:
         }
         FWindow->BeginListUpdate();
         FWindow->AddInfoAboutFile(refs);
+        QList<TGUID> guids;
         for (const TExplorerFileInfo* info : refs) {
-            FWindow->AddBitmap(Picture(120), info->ItemGUID);
+            if (iconsFirst)
+                FWindow->AddIcon(Picture(16), info->ItemGUID);
+            else
+                FWindow->AddBitmap(Picture(120), info->ItemGUID);
             FWindow->AddItem(info->ItemGUID, true, -1);
+            guids << info->ItemGUID;
         }
         FWindow->EndListUpdate();
+        return guids;
     }
     QStringList Captions() {
         QStringList captions;
@@ -556,6 +577,107 @@ TEST_F(ExplorerItemCommands, CommandsOfUnregisteredWindowsShowDisabled) {
     EXPECT_TRUE(bars.HasHandler(QStringLiteral("TbZoomIn")));
     Tasks().InstallHandlers();
     EXPECT_TRUE(bars.HasHandler(QStringLiteral("TbbPlay")));
+}
+
+TEST_F(ExplorerItemCommands, PrintHandsTheSelectedImagesToThePrintWindow) {
+    TExplorerToolBars& bars = FWindow->ToolBars();
+    EXPECT_FALSE(bars.HasHandler(QStringLiteral("TbbPrint")));
+    const std::shared_ptr<IPrintWindows> saved = SetPrintWindows(std::make_shared<TFakePrintWindows>());
+    Tasks().InstallHandlers();
+    EXPECT_TRUE(bars.HasHandler(QStringLiteral("TbbPrint")));
+    EXPECT_TRUE(bars.HasHandler(QStringLiteral("Print1")));
+    Deliver({{"a.jpg", EXPLORER_ITEM_IMAGE},
+             {"b.jpg", EXPLORER_ITEM_IMAGE},
+             {"c", EXPLORER_ITEM_FOLDER},
+             {"d.txt", EXPLORER_ITEM_FILE}});
+    Select({RowOf("a.jpg"), RowOf("c"), RowOf("d.txt"), RowOf("b.jpg")});
+    Tasks().PrintClick();
+    // Without an image nothing opens.
+    Select({RowOf("c"), RowOf("d.txt")});
+    Tasks().PrintClick();
+    SetPrintWindows(saved);
+    ASSERT_EQ(Calls.size(), 1);
+    EXPECT_TRUE(Calls.front() == QStringLiteral("Print a.jpg,b.jpg") ||
+                Calls.front() == QStringLiteral("Print b.jpg,a.jpg"))
+        << Calls.front().toStdString();
+}
+
+TEST_F(ExplorerItemCommands, MapCDMapsTheDiscOfAnIndexFileOrNamesTheFileAndPath) {
+    QFile bad(FFolder.filePath(QStringLiteral("DBCDMap.map")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(CDIndexFileSize, 'x'));
+    bad.close();
+    ASSERT_TRUE(WriteCDMapFile(FFolder.path(), QStringLiteral("Holiday 2011")));
+    Deliver({{"DBCDMap.map", EXPLORER_ITEM_FILE}, {"Holiday 2011/DBCDMap.map", EXPLORER_ITEM_FILE}});
+    EXPECT_TRUE(FWindow->ToolBars().HasHandler(QStringLiteral("MapCD1")));
+
+    Tasks().SetMenuItemRow(RowOf("DBCDMap.map"));
+    Tasks().MapCD1Click();
+    ASSERT_EQ(FBoxes->Texts(),
+              QStringList({QStringLiteral("Unable to find file DBCDMap.map by address \"%1\"")
+                               .arg(FFolder.filePath(QStringLiteral("DBCDMap.map")))}));
+    EXPECT_EQ(FBoxes->Requests.first().Title, QStringLiteral("Error"));
+    EXPECT_FALSE(CDMapper().GetCDMappingByLabel(QStringLiteral("Holiday 2011")).has_value());
+
+    Tasks().SetMenuItemRow(RowOf("Holiday 2011/DBCDMap.map"));
+    Tasks().MapCD1Click();
+    EXPECT_EQ(FBoxes->Texts().size(), 1);
+    const std::optional<TCDClass> disc = CDMapper().GetCDMappingByLabel(QStringLiteral("holiday 2011"));
+    ASSERT_TRUE(disc.has_value());
+    EXPECT_EQ(disc->Path, FFolder.filePath(QStringLiteral("Holiday 2011")) + u'/');
+    CDMapper().RemoveCDMapping(QStringLiteral("Holiday 2011"));
+}
+
+TEST_F(ExplorerItemCommands, TypingFindsTheNextCaptionStartingWithTheText) {
+    Deliver({{"apple.jpg", EXPLORER_ITEM_IMAGE},
+             {"Banana.jpg", EXPLORER_ITEM_IMAGE},
+             {"blueberry.jpg", EXPLORER_ITEM_IMAGE},
+             {"cherry.jpg", EXPLORER_ITEM_IMAGE}});
+    const auto current = [this] { return Model().Item(View().currentIndex().row()).Caption; };
+    View().keyboardSearch(QStringLiteral("B"));
+    EXPECT_EQ(current(), QStringLiteral("Banana.jpg"));
+    View().keyboardSearch(QStringLiteral("l"));
+    EXPECT_EQ(current(), QStringLiteral("blueberry.jpg"));
+    // A hidden row is passed over.
+    View().setRowHidden(RowOf("Banana.jpg"), true);
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    View().keyboardSearch(QStringLiteral("b"));
+    EXPECT_EQ(current(), QStringLiteral("blueberry.jpg"));
+    // Nothing starting so leaves the current row.
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    View().keyboardSearch(QStringLiteral("z"));
+    EXPECT_EQ(current(), QStringLiteral("blueberry.jpg"));
+}
+
+TEST_F(ExplorerItemCommands, TheFirstPaintWithEveryVisibleThumbnailIsLoggedOnce) {
+    QStringList logged;
+    const TEventLogSink saved = SetEventLogSink([&logged](const QString& text) {
+        if (text.contains(QStringLiteral("first paint")))
+            logged << text;
+    });
+    FWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+    const QList<TGUID> guids = Deliver(
+        {{"a.jpg", EXPLORER_ITEM_IMAGE}, {"b.jpg", EXPLORER_ITEM_IMAGE}, {"c", EXPLORER_ITEM_FOLDER}}, true);
+    // The list paints again once its batched updates are through.
+    const auto paint = [this] {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !FWindow->ItemList().RepaintPending(); }));
+        View().viewport()->repaint();
+        QCoreApplication::processEvents();
+    };
+    paint();
+    EXPECT_FALSE(FWindow->ItemList().VisibleItemsHaveThumbnails());
+    FWindow->ReplaceBitmap(Picture(120), guids[0], true, false);
+    paint();
+    EXPECT_FALSE(FWindow->ItemList().VisibleItemsHaveThumbnails());
+    EXPECT_TRUE(logged.isEmpty());
+    // With both images' thumbnails in, the folder (which needs none) holds nothing back.
+    FWindow->ReplaceBitmap(Picture(120), guids[1], true, false);
+    paint();
+    EXPECT_TRUE(FWindow->ItemList().VisibleItemsHaveThumbnails());
+    paint();
+    SetEventLogSink(saved);
+    EXPECT_EQ(logged, QStringList({QStringLiteral("Explorer: first paint with all 3 visible thumbnails")}));
 }
 
 TEST_F(ExplorerItemCommands, AnEncryptErrorGoesToTheHelpBar) {

@@ -4,20 +4,26 @@
 #include "ScreenshotSupport.h"
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.PathEditor.h"
+#include "Zarvik.Controls.WatermarkedEdit.h"
 #include "Zarvik.PathProviders.FileSystem.h"
 #include "Zarvik.PathProviders.Init.h"
 #include "Zarvik.PathProviders.MyComputer.h"
 #include "Zarvik.PathProviders.Network.h"
 #include "uDBListView.h"
 #include "uDBRegistry.h"
+#include "uDatabaseDirectories.h"
 #include "uDatabaseUpdateManager.h"
 #include "uDeviceManager.h"
 #include "uExplorerFormFrameHost.h"
+#include "uExplorerListView.h"
 #include "uExplorerNavigation.h"
 #include "uExplorerNavigationCommands.h"
 #include "uExplorerPlaces.h"
 #include "uExplorerProvidersInit.h"
+#include "uExplorerSearch.h"
+#include "uExplorerSearchRules.h"
 #include "uExplorerToolBars.h"
+#include "uExplorerZoom.h"
 #include "uManagerExplorer.h"
 #include "uMediaInfo.h"
 #include "uPathProvideTreeView.h"
@@ -144,6 +150,29 @@ TEST(ExplorerPathStrings, EachPlaceTypeHasItsLoader) {
     };
     for (const auto& [type, loader] : cases)
         EXPECT_EQ(LoaderTypeOfPathType(type), loader) << type;
+}
+
+TEST(ExplorerPathStrings, SearchLoadersChooseTheirModeAndCollectionPlacesShowTheBackground) {
+    EXPECT_EQ(SearchModeOfLoaderType(ExplorerModeFileSearch), SearchModeFiles);
+    EXPECT_EQ(SearchModeOfLoaderType(ExplorerModeImageSearch), SearchModeImages);
+    EXPECT_EQ(SearchModeOfLoaderType(ExplorerModeCollectionSearch), SearchModeCollection);
+    EXPECT_EQ(SearchModeOfLoaderType(ExplorerModeFolder), -1);
+    struct TCase {
+        int Type;
+        bool InCollection;
+        bool Shown;
+    };
+    const TCase cases[] = {
+        {EXPLORER_ITEM_FOLDER, false, false},     {EXPLORER_ITEM_FOLDER, true, true},
+        {EXPLORER_ITEM_DRIVE, false, false},      {EXPLORER_ITEM_MYCOMPUTER, false, false},
+        {EXPLORER_ITEM_SHARE, false, false},      {EXPLORER_ITEM_SEARCH, false, true},
+        {EXPLORER_ITEM_PERSON_LIST, false, true}, {EXPLORER_ITEM_PERSON, false, true},
+        {EXPLORER_ITEM_GROUP_LIST, false, true},  {EXPLORER_ITEM_GROUP, false, true},
+        {EXPLORER_ITEM_DEVICE, false, false},     {EXPLORER_ITEM_SHELF, false, false},
+        {EXPLORER_ITEM_CALENDAR, false, true},    {EXPLORER_ITEM_COLLECTION_DUPLICATES, false, true},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ShowsListBackground(c.Type, c.InCollection), c.Shown) << c.Type << ' ' << c.InCollection;
 }
 
 TEST(ExplorerPathStrings, ImageLocationIsOfferedForOneFileOfAVirtualPlace) {
@@ -493,6 +522,28 @@ TEST_F(ExplorerNavigatorWindow, AMissingFolderIsReportedAndThePlaceStays) {
     EXPECT_EQ(History().Count(), 1);
 }
 
+TEST_F(ExplorerNavigatorWindow, AFolderVisitedAgainListsItsFilesAgain) {
+    const QString a = Folder(QStringLiteral("A")), b = Folder(QStringLiteral("B"));
+    for (const char* name : {"one.txt", "two.txt"}) {
+        QFile file(a + u'/' + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    OpenWindow();
+    const QStringList files{QStringLiteral("one.txt"), QStringLiteral("two.txt")};
+    GoTo(a + u'/');
+    EXPECT_EQ(Captions(), files);
+    GoTo(b + u'/');
+    EXPECT_TRUE(Captions().isEmpty());
+    GoTo(a + u'/');
+    EXPECT_EQ(Captions(), files);
+    FExplorer->Navigation().GoBackClick();
+    WaitIdle();
+    FExplorer->Navigation().GoForwardClick();
+    WaitIdle();
+    EXPECT_EQ(Captions(), files);
+}
+
 TEST_F(ExplorerNavigatorWindow, GoingUpSelectsTheFolderJustLeft) {
     const QString parent = Folder(QStringLiteral("Parent"));
     const QString child = Folder(QStringLiteral("Parent/Child"));
@@ -529,6 +580,50 @@ TEST_F(ExplorerNavigatorWindow, ASearchPathListsItsFolderWithItsTextAndKeepsTheW
     EXPECT_EQ(NavigationTypeOfItem(*item), EXPLORER_ITEM_SEARCH);
     EXPECT_EQ(SearchLoaderTypeOf(*item), ExplorerModeCollectionSearch);
     EXPECT_TRUE(FExplorer->windowTitle().endsWith(item->GetDisplayName()));
+}
+
+TEST_F(ExplorerNavigatorWindow, EachPlaceSetsTheViewTheFilterBarTheBackgroundAndTheSearchMode) {
+    const QString inside = Folder(QStringLiteral("Inside"));
+    const QString outside = Folder(QStringLiteral("Outside"));
+    TDatabaseDirectoryList folders;
+    folders.push_back(std::make_unique<TDatabaseDirectory>(inside, 0, QStringLiteral("Inside")));
+    SaveDatabaseSyncDirectories(folders, FFile);
+    OpenWindow();
+    TExplorerListView& list = FExplorer->ListView();
+    FExplorer->Frame().WedFilter->setText(QStringLiteral("trip"));
+    list.AddUpdatingFile(outside + QStringLiteral("/a.jpg"));
+
+    // The groups show as tiles, with the filter bar and its text at hand.
+    GoTo(QStringLiteral("Groups"), EXPLORER_ITEM_GROUP_LIST);
+    EXPECT_EQ(FExplorer->ListViewType(), ExplorerViewTile);
+    QAction* tile = FExplorer->ToolBars().Entry(QStringLiteral("Tile2"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->isChecked());
+    EXPECT_TRUE(list.FilterShown());
+    EXPECT_TRUE(FExplorer->ListBackgroundShown());
+    EXPECT_FALSE(list.IsFileUpdating(outside + QStringLiteral("/a.jpg")));
+
+    // A folder opens in its default view; the bar goes, its text stays.
+    GoTo(outside);
+    EXPECT_EQ(FExplorer->ListViewType(), ExplorerViewThumbnails);
+    EXPECT_EQ(FExplorer->Frame().ElvMain->viewMode(), QListView::IconMode);
+    EXPECT_FALSE(list.FilterShown());
+    EXPECT_EQ(FExplorer->Frame().WedFilter->text(), QStringLiteral("trip"));
+    EXPECT_FALSE(FExplorer->ListBackgroundShown());
+    GoTo(inside);
+    EXPECT_TRUE(FExplorer->ListBackgroundShown());
+
+    // The home place opens as tiles too, by its default.
+    GoTo(QString(), EXPLORER_ITEM_MYCOMPUTER);
+    EXPECT_EQ(FExplorer->ListViewType(), ExplorerViewTile);
+
+    // A search place chooses the search mode of its kind.
+    GoTo(outside + QStringLiteral("::images://beach"), EXPLORER_ITEM_SEARCH);
+    EXPECT_EQ(FExplorer->Search().SearchMode(), SearchModeImages);
+    GoTo(outside + QStringLiteral("::files://beach"), EXPLORER_ITEM_SEARCH);
+    EXPECT_EQ(FExplorer->Search().SearchMode(), SearchModeFiles);
+    GoTo(QStringLiteral("::db://beach"), EXPLORER_ITEM_SEARCH);
+    EXPECT_EQ(FExplorer->Search().SearchMode(), SearchModeCollection);
 }
 
 TEST_F(ExplorerNavigatorWindow, TheLastPathOpensWhileTheWindowIsMade) {
@@ -626,11 +721,36 @@ TEST_F(ExplorerNavigatorWindow, WrittenPlacesTakeTheirIndexAsSortOrder) {
         EXPECT_EQ(places[size_t(i)].SortOrder, i);
     EXPECT_EQ(places[0].Title, QStringLiteral("Z"));
     EXPECT_EQ(places[1].Icon, QStringLiteral("icon,1"));
-    // A place without title or path is left out.
+    // A place without a title is left out; an empty path is the home place.
     WritePlacesList(FFile, {{QString(), QStringLiteral("/z"), QString(), 0},
                             {QStringLiteral("Y"), QString(), QString(), 1},
                             {QStringLiteral("X"), QStringLiteral("/x"), QString(), 2}});
+    ASSERT_EQ(ReadPlacesList(FFile).size(), 2u);
+    EXPECT_EQ(ReadPlacesList(FFile).front().Title, QStringLiteral("Y"));
+    // A place whose path is missing altogether is left out.
+    TBDRegistry registry(RootCurrentUser, false);
+    ASSERT_TRUE(registry.OpenKey(PlacesKey(FFile) + QStringLiteral("\\1"), false));
+    registry.DeleteValue(QStringLiteral("Path"));
     ASSERT_EQ(ReadPlacesList(FFile).size(), 1u);
+    EXPECT_EQ(ReadPlacesList(FFile).front().Title, QStringLiteral("X"));
+}
+
+TEST_F(ExplorerNavigatorWindow, TheDefaultHomePlaceStaysOnEveryLaterOpening) {
+    OpenWindow(false);
+    QMenu* menu = FExplorer->ToolBars().Menu(QStringLiteral("PmLocations"));
+    const auto titles = [menu] {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts << action->text();
+        return texts;
+    };
+    FExplorer->Places().PmLocationsPopup();
+    const QStringList first = titles();
+    EXPECT_TRUE(first.contains(QStringLiteral("My Computer")));
+    FExplorer->Places().PmLocationsPopup();
+    EXPECT_EQ(FExplorer->Places().Places().size(), 4u);
+    EXPECT_EQ(titles(), first);
 }
 
 TEST_F(ExplorerNavigatorWindow, ChoosingAPlaceOpensIt) {

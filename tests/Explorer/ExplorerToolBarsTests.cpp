@@ -162,6 +162,7 @@ const TEntryRow EntryRows[] = {
     {"MiCDMapping", "CD mapping", "", 117},
     {"MiShareImageAndGetUrl", "Generate link", "", 130},
     {"SmallIcons1", "Table", "", -1},
+    {"Grid1", "Grid", "", -1},
     {"N05", "5", "Ctrl+5", 21},
     {"MiInfoGroupRemove", "Remove from list", "", 4},
 };

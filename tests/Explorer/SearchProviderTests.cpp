@@ -268,15 +268,22 @@ TEST(SearchProvider, ACopyKeepsClassAndTerm) {
     EXPECT_EQ(copy->Image()->GetGraphic().size(), QSize(16, 16));
 }
 
-TEST(SearchProvider, IsAskedBeforeTheCollectionsPlacesAndHasNoFeatures) {
+TEST(SearchProvider, IsAskedFirstAndHasNoFeatures) {
     RegisterPathProviders();
     RegisterExplorerProviders();
     TPathProviderManager& manager = PathProviderManager();
     const auto providers = manager.Providers();
     ASSERT_GE(providers.size(), 4u);
-    EXPECT_NE(dynamic_cast<TSearchProvider*>(providers[3]), nullptr);
+    EXPECT_NE(dynamic_cast<TSearchProvider*>(providers[0]), nullptr);
     const std::unique_ptr<TPathItem> item = manager.CreatePathItem(QStringLiteral("::db://cat"));
     EXPECT_NE(dynamic_cast<TDBSearchItem*>(item.get()), nullptr);
+    // A folder's searches read as file-system paths too: the search is asked before the file system.
+    EXPECT_NE(
+        dynamic_cast<TImageSearchItem*>(manager.CreatePathItem(QStringLiteral("/tmp/P::images://cat")).get()),
+        nullptr);
+    const std::unique_ptr<TPathItem> files = manager.CreatePathItem(QStringLiteral("/tmp/P::files://cat"));
+    EXPECT_NE(dynamic_cast<TFileSearchItem*>(files.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<TImageSearchItem*>(files.get()), nullptr);
     EXPECT_NE(dynamic_cast<TGroupItem*>(manager.CreatePathItem(QStringLiteral("Groups\\Sea")).get()),
               nullptr);
     EXPECT_NE(dynamic_cast<TPersonItem*>(manager.CreatePathItem(QStringLiteral("Persons\\Ann")).get()),

@@ -1,6 +1,8 @@
 #include "ViewerTestSupport.h"
 
 #include "ScreenshotSupport.h"
+#include "StyleTestSupport.h"
+#include "uImageViewerControl.h"
 #include "uCollectionEvents.h"
 #include "uDBPopupMenu.h"
 #include "uFormInterfaces.h"
@@ -142,6 +144,19 @@ TEST_F(TViewerTest, ATextSetDuringALoadKeepsThePictureFromShowing) {
     EXPECT_TRUE(FViewer->GetDisplayBitmap().isNull());
     // Every pass ends with the face step, current or not.
     EXPECT_EQ(FViewer->FinishedFaces, 1);
+}
+
+TEST(ImageViewerControl, IsMadeUnderAStyleInAParentAlreadyLaidOut) {
+    // Under a style the loading sign renders the control while it is made, which sends the control
+    // its pending resize before its constructor has ended.
+    TActiveStyleScope style(DistinctTestStyle());
+    QWidget window;
+    window.resize(300, 200);
+    auto* control = new TImageViewerControl(&window);
+    control->setGeometry(0, 0, 300, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(control->isVisible());
 }
 
 TEST_F(TViewerTest, AttachingWithoutAParentRaises) {
