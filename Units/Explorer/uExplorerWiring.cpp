@@ -104,29 +104,31 @@ void WireTransferAndEditors(TExplorerForm& form) {
     form.TaskCommands().ShowHelpBar = [&help](const QString& text, const QString& key) {
         help.ShowHelpBar(text, key);
     };
-    void WireMapTab(TExplorerForm & form) {
-        TExplorerMapTab& map = *form.MapTabPart();
-        TExplorerSelectionInfo& info = form.SelectionInfo();
-        info.MapTabVisible = [&map] { return map.MapInUse(); };
-        info.ShowOnMap = [&map](const TGeoLocation* location, const QString& name, double dateTime) {
-            if (location)
-                map.SendLocationToMap(name, dateTime, location->Latitude, location->Longitude);
-            else
-                map.SendImageInfoToMap(name, dateTime);
-        };
-        info.ClearMapMarkers = [&map] { map.ClearMapMarkers(); };
-        info.EnableDeleteLocation = [&map](bool enabled) { map.EnableDeleteLocation(enabled); };
-        if (!MapPaneAvailable()) {
-            form.Frame().PcRightPreview->setTabEnabled(TExplorerPanelTabs::TabMap, false);
-            return;
-        }
-        info.DisplayOnMap = [&map] { map.WlGeoLocationClick(); };
-        TExplorerToolBars& bars = form.ToolBars();
-        bars.SetHandler(QStringLiteral("TbbGeo"), [&info] { info.MiDisplayOnMapClick(); });
-        bars.SetHandler(QStringLiteral("MiDisplayOnMap"), [&info] { info.MiDisplayOnMapClick(); });
-        // Choosing the tab shows the map; the start's choice of the saved tab does so only on a shown panel.
-        QObject::connect(&form, &TExplorerForm::MapTabShown, &map, [&form, &map] {
-            if (form.Frame().PnRight->isVisibleTo(&form))
-                map.WlGeoLocationClick();
-        });
+}
+
+void WireMapTab(TExplorerForm& form) {
+    TExplorerMapTab& map = *form.MapTabPart();
+    TExplorerSelectionInfo& info = form.SelectionInfo();
+    info.MapTabVisible = [&map] { return map.MapInUse(); };
+    info.ShowOnMap = [&map](const TGeoLocation* location, const QString& name, double dateTime) {
+        if (location)
+            map.SendLocationToMap(name, dateTime, location->Latitude, location->Longitude);
+        else
+            map.SendImageInfoToMap(name, dateTime);
+    };
+    info.ClearMapMarkers = [&map] { map.ClearMapMarkers(); };
+    info.EnableDeleteLocation = [&map](bool enabled) { map.EnableDeleteLocation(enabled); };
+    if (!MapPaneAvailable()) {
+        form.Frame().PcRightPreview->setTabEnabled(TExplorerPanelTabs::TabMap, false);
+        return;
     }
+    info.DisplayOnMap = [&map] { map.WlGeoLocationClick(); };
+    TExplorerToolBars& bars = form.ToolBars();
+    bars.SetHandler(QStringLiteral("TbbGeo"), [&info] { info.MiDisplayOnMapClick(); });
+    bars.SetHandler(QStringLiteral("MiDisplayOnMap"), [&info] { info.MiDisplayOnMapClick(); });
+    // Choosing the tab shows the map; the start's choice of the saved tab does so only on a shown panel.
+    QObject::connect(&form, &TExplorerForm::MapTabShown, &map, [&form, &map] {
+        if (form.Frame().PnRight->isVisibleTo(&form))
+            map.WlGeoLocationClick();
+    });
+}
