@@ -5,6 +5,7 @@
 #include "UnitStringPromtForm.h"
 #include "uActionProgress.h"
 #include "uCMDForm.h"
+#include "uColorDialogService.h"
 #include "uCryptImageForm.h"
 #include "uFormAddingImage.h"
 #include "uFormBackgroundTaskStatus.h"
@@ -38,4 +39,5 @@ void RegisterFormInterfaces(TFormInterfaces& registry) {
     RegisterPreviewSettingsForm(registry);
     RegisterSelectDuplicateDirectoriesForm(registry);
     SetCollectionMaintenance(std::make_shared<TCollectionMaintenance>());
+    SetColorDialogService(CreateDefaultColorDialogService());
 }
