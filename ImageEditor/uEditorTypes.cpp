@@ -34,3 +34,16 @@ QRect NormalizeRect(QPoint first, QPoint second) {
 TImageEditorForm::TImageEditorForm(QWidget* parent) : TDBForm(parent) {
     FVirtualCursor = AppSettings().ReadBool(QStringLiteral("Editor"), QStringLiteral("VirtualCursor"), false);
 }
+
+TImageEditorForm::~TImageEditorForm() {
+    for (TThreadPtr<TDBCustomThread>& worker : FWorkers)
+        if (worker)
+            worker->Terminate();
+    FWorkers.clear();
+}
+
+void TImageEditorForm::StartWorker(TThreadPtr<TDBCustomThread> worker) {
+    std::erase_if(FWorkers, [](const TThreadPtr<TDBCustomThread>& w) { return !w || w->HasRunEnded(); });
+    worker->start();
+    FWorkers.push_back(std::move(worker));
+}

@@ -5,6 +5,7 @@
 // except the pure routines.
 
 #include "uDBForm.h"
+#include "uDBThread.h"
 
 #include <QImage>
 #include <QPoint>
@@ -76,10 +77,16 @@ public:
     virtual QProgressBar* ProgressBar() = 0;
     virtual void SetStatusText(const QString& text) = 0;
 
+    // Starts a tool's worker; the editor keeps it and, when it goes, ends and waits for it. Ended
+    // workers are let go when the next one starts.
+    void StartWorker(TThreadPtr<TDBCustomThread> worker);
+
 protected:
     explicit TImageEditorForm(QWidget* parent = nullptr);
+    ~TImageEditorForm() override;
 
 private:
+    std::vector<TThreadPtr<TDBCustomThread>> FWorkers;
     double FBrushTransparency = 1.0;
     bool FVirtualCursor = false;
     TVBrushType FVirtualBrushOutline;
