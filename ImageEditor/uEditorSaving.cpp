@@ -95,7 +95,12 @@ QString WriteEditorPicture(const QImage& picture, const QString& fileName,
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    file.write(bytes);
+    // A short write (a full disc, a size limit) raises no error of its own: it is counted here.
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return file.error() == QFileDevice::NoError ? QStringLiteral("short write") : error;
+    }
     if (!file.commit())
         return file.errorString();
     TLockFiles::Instance().AddLockedFile(fileName, LockAfterWriteMs);

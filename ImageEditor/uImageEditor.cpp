@@ -64,6 +64,7 @@ constexpr int ToolsPanelWidth = 190;
 constexpr int LinkSpacing = 25;
 constexpr int DestroyTimerMs = 10;
 constexpr int EffectsPreviewSide = 130;
+constexpr int WaitCheckMs = 5;
 
 const QString ChangedText = QStringLiteral("Image was changed, save changes?");
 const QString WarningCaption = QStringLiteral("Warning");
@@ -138,6 +139,18 @@ QCursor EditorCursor(int id) {
 
 QPoint ClampToPicture(QPoint p, QSize picture) {
     return QPoint(std::clamp(p.x(), 0, picture.width()), std::clamp(p.y(), 0, picture.height()));
+}
+
+// The record of the file in the current collection; 0 for none, or when the collection cannot say.
+qint32 RecordIDOf(const QString& fileName) {
+    try {
+        if (const std::shared_ptr<IDBContext> context = DBManagerInstance().DBContext())
+            if (const auto media = context->MediaRepository())
+                return media->FindIDByFileName(fileName);
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+    return 0;
 }
 
 } // namespace
@@ -261,7 +274,6 @@ void TImageEditor::BuildControls() {
     F->ToolSelectPanel->setObjectName(EditorNames::ToolSelectPanel);
     auto* select = new QVBoxLayout(F->ToolSelectPanel);
     F->Open = link(F->ToolSelectPanel, EditorNames::Open, L(QStringLiteral("Open")));
-    F->Open->LoadFromResource(QStringLiteral("OPENFILE"));
     select->addWidget(F->Open);
     for (const TToolLinkText& t : ToolLinkTexts) {
         const std::optional<TEditorToolInfo> info = EditorToolByKind(t.Kind);
@@ -962,11 +974,7 @@ void TImageEditor::PrintClick() {
 }
 
 void TImageEditor::PropertiesClick() {
-    qint32 id = 0;
-    if (!FFileName.isEmpty())
-        if (const std::shared_ptr<IDBContext> context = DBManagerInstance().DBContext())
-            if (const auto media = context->MediaRepository())
-                id = media->FindIDByFileName(FFileName);
+    const qint32 id = FFileName.isEmpty() ? 0 : RecordIDOf(FFileName);
     const std::shared_ptr<IPropertyWindows> windows = PropertyWindows();
     if (windows && id > 0)
         windows->ShowForID(this, id);
@@ -1052,9 +1060,7 @@ void TImageEditor::SaveTo(const TEditorSaveTarget& target, bool forced) {
             ShowMessageBoxDB(this, L(ReplaceText).replace(QStringLiteral("%s"), name), L(WarningCaption),
                              TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
             return;
-        if (context)
-            if (const auto media = context->MediaRepository())
-                recordID = media->FindIDByFileName(name);
+        recordID = RecordIDOf(name);
     }
     const bool jpeg = target.Format == TEditorSaveFormat::Jpeg;
     if (jpeg && !forced && FormInterfaces().IsRegistered<IJpegOptionsForm>())
@@ -1197,11 +1203,23 @@ void TImageEditor::ReadNextAction(QObject* sender) {
 }
 
 bool TImageEditor::WaitForActions() {
-    FWaitForActions = true;
+    // Only a running replay clears the flag again: after the end there is nothing to wait for.
+    FWaitForActions = IsReplaying();
     const QPointer<TImageEditor> self(this);
     ++FWaitDepth;
-    while (self && (FWaitForActions || !FReplayPanel.isNull()))
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+    const auto waiting = [&self] { return self && (self->FWaitForActions || !self->FReplayPanel.isNull()); };
+    if (waiting()) {
+        // A loop of its own, so the panels let go with deleteLater are freed inside it.
+        QEventLoop loop;
+        QTimer check;
+        check.setInterval(WaitCheckMs);
+        connect(&check, &QTimer::timeout, &loop, [&] {
+            if (!waiting())
+                loop.quit();
+        });
+        check.start();
+        loop.exec();
+    }
     if (!self)
         return false;
     --FWaitDepth;
