@@ -1,8 +1,8 @@
 #pragma once
 // The list of open editor windows, by which the tools' workers learn whether their editor still
 // lives, and the making of new editors. Editors add themselves when made and remove themselves just
-// before they are released. IsEditor is safe from any thread (the list is guarded); NewEditor belongs
-// to the GUI thread.
+// before they are released. The list is guarded; workers ask IsEditor inside their bridge call, on
+// the GUI thread, where editors die. NewEditor belongs to the GUI thread.
 
 #include <QObject>
 #include <QPointer>

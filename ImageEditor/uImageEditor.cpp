@@ -866,7 +866,7 @@ bool TImageEditor::OpenFileName(const QString& fileName, bool forced) {
         loaded = false;
     }
     if (!loaded) {
-        if (FFileName.isEmpty() && FImage.isNull() && FCloseOnFailure)
+        if (FFileName.isEmpty() && FCloseOnFailure)
             close();
         return false;
     }

@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 #include "ScreenshotSupport.h"
 #include "UnitEditorFullScreenForm.h"
+#include "uColorDialogService.h"
 #include "uEditorViewGeometry.h"
 
 #include <QApplication>
@@ -195,6 +196,36 @@ TEST_F(EditorWindow, TheFullScreenViewShowsThePictureCentredOnBlack) {
     form->Prepare(QSize(960, 540));
     SaveScreenshot(*form, QStringLiteral("editor-fullscreen"));
     delete form;
+}
+
+// Answers every colour question with one colour.
+class TOneColour : public IColorDialogService {
+public:
+    std::optional<QColor> GetColor(QWidget*, const QColor& initial, const QString&) override {
+        Initial = initial;
+        return Colour;
+    }
+    QColor Colour = Qt::darkGreen;
+    QColor Initial;
+};
+
+TEST_F(EditorWindow, AChosenBackgroundIsNotKeptForTheNextFullScreenView) {
+    const auto colours = std::make_shared<TOneColour>();
+    const auto saved = SetColorDialogService(colours);
+    auto* first = CreateForm<TEditorFullScreenForm>();
+    first->SelectBackgroundColor();
+    EXPECT_EQ(colours->Initial, QColor(Qt::black));
+    EXPECT_EQ(first->BackgroundColor(), QColor(Qt::darkGreen));
+    delete first;
+    auto* second = CreateForm<TEditorFullScreenForm>();
+    EXPECT_EQ(second->BackgroundColor(), QColor(Qt::black));
+    delete second;
+    SetColorDialogService(nullptr);
+    auto* third = CreateForm<TEditorFullScreenForm>();
+    third->SelectBackgroundColor(); // no service: cancelled
+    EXPECT_EQ(third->BackgroundColor(), QColor(Qt::black));
+    delete third;
+    SetColorDialogService(saved);
 }
 
 } // namespace
