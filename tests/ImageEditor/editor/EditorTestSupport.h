@@ -4,6 +4,7 @@
 // file dialogs; pictures written into a temporary folder.
 
 #include "../../Database/RepositoryTestSupport.h"
+#include "AnsweringBoxesSupport.h"
 #include "FileDialogSupport.h"
 #include "ImageHistoryUnit.h"
 #include "ToolsUnit.h"
@@ -146,26 +147,13 @@ inline void TTestToolWorker::Execute() {
     });
 }
 
-// Answers the boxes in turn (ID_NONE once none are left) and remembers each.
-class TEditorBoxes : public IMessageBoxService {
-public:
-    int ShowMessageBox(const TMessageBoxRequest& request) override {
-        Asked.push_back(request);
-        if (Answers.empty())
-            return ID_NONE;
-        const int answer = Answers.front();
-        Answers.pop_front();
-        return answer;
-    }
-    QStringList Texts() const {
-        QStringList texts;
-        for (const TMessageBoxRequest& r : Asked)
-            texts << r.Content;
-        return texts;
-    }
-    std::deque<int> Answers;
-    std::vector<TMessageBoxRequest> Asked;
-};
+// The contents of the boxes asked, in turn.
+inline QStringList AskedTexts(const TAnsweringBoxes& boxes) {
+    QStringList texts;
+    for (const TMessageBoxRequest& r : boxes.Asked)
+        texts << r.Content;
+    return texts;
+}
 
 // Opens the test tool and applies its step.
 inline void OpenTestToolFor(TImageEditor& editor) {
@@ -179,7 +167,7 @@ protected:
     void SetUp() override {
         TRepositoryTest::SetUp();
         RegisterBasicPictureFormats();
-        Boxes = std::make_shared<TEditorBoxes>();
+        Boxes = std::make_shared<TAnsweringBoxes>();
         FSavedBoxes = SetMessageBoxService(Boxes);
         Dialogs = std::make_shared<TQueuedDialogs>();
         FSavedDialogs = SetFileDialogService(Dialogs);
@@ -220,7 +208,7 @@ protected:
         return dynamic_cast<TTestTool*>(editor.OpenTool());
     }
 
-    std::shared_ptr<TEditorBoxes> Boxes;
+    std::shared_ptr<TAnsweringBoxes> Boxes;
     std::shared_ptr<TQueuedDialogs> Dialogs;
 
 private:

@@ -61,7 +61,7 @@ TEST_F(EditorWindow, PasteAndOpenAreRefusedWhileAToolIsOpen) {
     QApplication::clipboard()->setImage(Pattern(8, 8, 3));
     editor->PasteClick();
     EXPECT_FALSE(editor->OpenFileName(other, true));
-    EXPECT_EQ(Boxes->Texts(), QStringList({RefusedText, RefusedText}));
+    EXPECT_EQ(AskedTexts(*Boxes), QStringList({RefusedText, RefusedText}));
     EXPECT_EQ(editor->CurrentImage(), original);
     EXPECT_EQ(editor->GetFileName(), file);
 }
