@@ -531,7 +531,8 @@ TEST_F(DBMenu, ApplyActionsNeverReplacesATargetWithoutAsking) {
 }
 
 TEST_F(DBMenu, ApplyActionsWritesNothingWhenTheActionFileIsNotRead) {
-    FormInterfaces().RegisterFormInterface<IImageEditor, TTestEditor>();
+    if (!FormInterfaces().IsRegistered<IImageEditor>())
+        FormInterfaces().RegisterFormInterface<IImageEditor, TTestEditor>();
     const auto dialogs = std::make_shared<TQueuedDialogs>();
     const auto savedDialogs = SetFileDialogService(dialogs);
     Add(MakeFile(QStringLiteral("a.png")));
