@@ -23,6 +23,7 @@
 #include "uFormManager.h"
 #include "uFormRegistration.h"
 #include "uFreeImageFormats.h"
+#include "uImageEditorUnits.h"
 #include "uImportFormRegistration.h"
 #include "uLanguageFiles.h"
 #include "uLanguageThread.h"
@@ -160,6 +161,7 @@ void InitializeUnits() {
     // Resolving a name on an unmapped disc asks for the disc through its dialog.
     InstallAskForCD();
     RegisterViewerUnits();
+    RegisterImageEditorUnits();
     // The collection layer draws persons' previews through the picture units, and type icons through
     // the explorer's cache.
     // Picture formats first: the extension table finds its classes in the registry by name.

@@ -610,7 +610,9 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
             return;
         editor->Show();
         editor->OpenFileName(current.FileName, false);
-        editor->ExecuteActionsFile(actionFile);
+        // An unread action file would only copy the picture.
+        if (!editor->ExecuteActionsFile(actionFile))
+            return;
         editor->SaveImageToFile(target, true);
         editor->WaitForActions();
         return;
@@ -628,7 +630,8 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
         if (!mayWrite(target))
             continue;
         editor->OpenFileName(item.FileName, true);
-        editor->ExecuteActionsFile(actionFile);
+        if (!editor->ExecuteActionsFile(actionFile))
+            break;
         editor->SaveImageToFile(target, true);
         if (!editor->WaitForActions())
             break;

@@ -6,6 +6,7 @@
 #include "UnitStringPromtForm.h"
 #include "uActionProgress.h"
 #include "uCMDForm.h"
+#include "uColorDialogService.h"
 #include "uCryptImageForm.h"
 #include "uFormAddingImage.h"
 #include "uFormBackgroundTaskStatus.h"
@@ -45,4 +46,5 @@ void RegisterFormInterfaces(TFormInterfaces& registry) {
         ChangeDate(date, isDate, changed, time, isTime);
         return changed;
     });
+    SetColorDialogService(CreateDefaultColorDialogService());
 }

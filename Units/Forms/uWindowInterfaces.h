@@ -37,12 +37,19 @@ public:
     virtual bool OpenFileName(const QString& fileName, bool forced) = 0;
     // Whether a failed first open closes the window.
     virtual void SetCloseOnFailure(bool value) = 0;
-    // Reads an action file and, when it was read, starts replaying it.
-    virtual void ExecuteActionsFile(const QString& fileName) = 0;
+    // Reads an action file and, when it was read, starts replaying it; false when it was not read.
+    virtual bool ExecuteActionsFile(const QString& fileName) = 0;
     // Saves to that name; with afterActions once a running replay has ended.
     virtual void SaveImageToFile(const QString& fileName, bool afterActions) = 0;
     // Blocking, processing events: true when the replay ran to its end and the window is still shown.
     virtual bool WaitForActions() = 0;
+    // Opens the crop tool on the loaded picture at once.
+    virtual void StartCrop() = 0;
+    // Blocking, modal: the file (or the picture) edited; true when saved back into the bitmap, which
+    // is untouched otherwise. Nothing is written to disk.
+    virtual bool EditFile(const QString& fileName, QImage& bitmap) = 0;
+    virtual bool EditImage(QImage& bitmap) = 0;
+    virtual void Close() = 0;
 };
 
 class IViewerForm : public virtual IFormInterface {

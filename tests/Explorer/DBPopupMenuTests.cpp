@@ -488,8 +488,9 @@ public:
         return true;
     }
     void SetCloseOnFailure(bool) override {}
-    void ExecuteActionsFile(const QString& fileName) override {
+    bool ExecuteActionsFile(const QString& fileName) override {
         Calls << QStringLiteral("replay ") + QFileInfo(fileName).fileName();
+        return ActionsRead;
     }
     void SaveImageToFile(const QString& fileName, bool) override {
         Calls << QStringLiteral("save ") + QFileInfo(fileName).fileName();
@@ -497,7 +498,12 @@ public:
         file.open(QIODevice::WriteOnly);
     }
     bool WaitForActions() override { return true; }
+    void StartCrop() override {}
+    bool EditFile(const QString&, QImage&) override { return false; }
+    bool EditImage(QImage&) override { return false; }
+    void Close() override { close(); }
     static inline QStringList Calls;
+    static inline bool ActionsRead = true;
 };
 
 TEST_F(DBMenu, ApplyActionsNeverReplacesATargetWithoutAsking) {
@@ -522,6 +528,26 @@ TEST_F(DBMenu, ApplyActionsNeverReplacesATargetWithoutAsking) {
     ASSERT_EQ(dialogs->Requests.size(), 2u);
     EXPECT_EQ(dialogs->Requests[1].Title,
               QStringLiteral("Please select directory to place for processed files"));
+}
+
+TEST_F(DBMenu, ApplyActionsWritesNothingWhenTheActionFileIsNotRead) {
+    if (!FormInterfaces().IsRegistered<IImageEditor>())
+        FormInterfaces().RegisterFormInterface<IImageEditor, TTestEditor>();
+    const auto dialogs = std::make_shared<TQueuedDialogs>();
+    const auto savedDialogs = SetFileDialogService(dialogs);
+    Add(MakeFile(QStringLiteral("a.png")));
+    Add(MakeFile(QStringLiteral("b.png")));
+    const QString output = Path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(output));
+    Fill();
+    dialogs->Files = {Path(QStringLiteral("broken.dbact")), output};
+    TTestEditor::Calls.clear();
+    TTestEditor::ActionsRead = false;
+    Trigger(QStringLiteral("SelectActions"));
+    TTestEditor::ActionsRead = true;
+    SetFileDialogService(savedDialogs);
+    EXPECT_EQ(TTestEditor::Calls, QStringList({"open a.png", "replay broken.dbact"}));
+    EXPECT_TRUE(QDir(output).isEmpty());
 }
 
 // Remembers where the properties went.

@@ -3,6 +3,7 @@
 // batch window that the workers report to, and message boxes answered from a script.
 
 #include "../Database/RepositoryTestSupport.h"
+#include "AnsweringBoxesSupport.h"
 #include "JpegToolSupport.h"
 #include "UnitDBFileDialogs.h"
 #include "WaitSupport.h"
@@ -49,20 +50,6 @@ private:
     TGUID FState;
 };
 
-// Answers the boxes in turn from `Answers` (ID_NONE once they run out) and remembers each.
-class TAnsweringBoxes : public IMessageBoxService {
-public:
-    int ShowMessageBox(const TMessageBoxRequest& request) override {
-        Asked.push_back(request);
-        if (Answers.empty())
-            return ID_NONE;
-        const int answer = Answers.front();
-        Answers.pop_front();
-        return answer;
-    }
-    std::deque<int> Answers;
-    std::vector<TMessageBoxRequest> Asked;
-};
 
 // The file and folder pickers answer "cancelled" and count their questions, while it lives.
 class TScopedFileDialogs : public IFileDialogService {

@@ -1,0 +1,92 @@
+#pragma once
+// The base of every editor tool panel: the editor's fields and callbacks it is wired with, its eight
+// operations and its request numbers. A panel lives inside the editor's tool area (or its hidden
+// panel during replay); the editor talks to it only through what is declared here.
+// Requests: a panel numbers its computations upwards; a worker's result, progress or stop check whose
+// number is not the panel's latest, or that finds the editor gone or another panel open, is dropped.
+// GUI thread; IsCurrentToolRequest is what a worker's bridge call tests first.
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class TBitmapHistory;
+class TImageEditorForm;
+
+// The open step's ID and the base panel's.
+inline const QString OpenToolID = QStringLiteral("{59168903-29EE-48D0-9E2E-7F34C913B94A}");
+inline const QString BaseToolID = QStringLiteral("{73899C26-6964-494E-B5F6-46E65BD50DB7}");
+
+using TNotifyEvent = std::function<void(QObject* sender)>;
+
+class TToolsPanelClass : public QWidget {
+    Q_OBJECT
+public:
+    using TClosePanelEvent = std::function<void(TToolsPanelClass* sender)>;
+    using TImageEvent = std::function<void(const QImage& image)>;
+    using TCancelTempEvent = std::function<void(bool freeCurrent)>;
+
+    // No events, no picture, no history; the owner becomes the parent.
+    explicit TToolsPanelClass(QWidget* owner);
+
+    // Wiring, by the editor before the panel shows.
+    TImageEditorForm* Editor() const { return FEditor; }
+    void SetEditor(TImageEditorForm* editor) { FEditor = editor; }
+    TBitmapHistory* ImageHistory() const { return FImageHistory; }
+    void SetImageHistory(TBitmapHistory* history) { FImageHistory = history; }
+    // The editor's picture when the panel was wired (a value: what a tool changes in place it
+    // reaches through Editor()->CurrentImage()).
+    const QImage& Image() const { return FImage; }
+    void SetImage(const QImage& image) { FImage = image; }
+    void SetOnClosePanel(TClosePanelEvent event) { FOnClosePanel = std::move(event); }
+    bool HasOnClosePanel() const { return static_cast<bool>(FOnClosePanel); }
+    void SetSetImagePointer(TImageEvent event) { FSetImagePointer = std::move(event); }
+    void SetSetTempImage(TImageEvent event) { FSetTempImage = std::move(event); }
+    void SetCancelTempImage(TCancelTempEvent event) { FCancelTempImage = std::move(event); }
+
+    // 1. The tool's name, also its translation scope.
+    virtual QString GetName() const = 0;
+    // 2. After wiring; empty here.
+    virtual void Init() {}
+    // 3. The tool's braced GUID.
+    virtual QString GetID() const { return BaseToolID; }
+    // 4. "name=value;" pairs.
+    virtual QString GetProperties() = 0;
+    // 5. Applies a properties text to the panel's controls.
+    virtual void SetProperties(const QString& properties) = 0;
+    // 6. Applies a whole action string to the current picture without asking and calls onDone once,
+    // last, on every path (also when it cannot run: the picture then stays and nothing is recorded).
+    // onDone may free this panel: nothing of it is touched afterwards.
+    virtual void ExecuteProperties(const QString& action, TNotifyEvent onDone) = 0;
+    // 7. Closes the tool; the tools call OnClosePanel (CallOnClosePanel) first.
+    virtual void ClosePanel() {}
+    // 8. Applies the tool's work.
+    virtual void MakeImage() {}
+
+    // A new computation's number.
+    int NewRequest() { return ++FRequest; }
+    int CurrentRequest() const { return FRequest; }
+
+protected:
+    // The callbacks; each does nothing when not wired.
+    void SetImagePointer(const QImage& image);
+    void SetTempImage(const QImage& image);
+    void CancelTempImage(bool freeCurrent);
+    void CallOnClosePanel();
+
+private:
+    TImageEditorForm* FEditor = nullptr;
+    TBitmapHistory* FImageHistory = nullptr;
+    QImage FImage;
+    TClosePanelEvent FOnClosePanel;
+    TImageEvent FSetImagePointer;
+    TImageEvent FSetTempImage;
+    TCancelTempEvent FCancelTempImage;
+    int FRequest = 0;
+};
+
+// GUI thread, inside a worker's bridge call: the editor is still listed, the panel is its open tool
+// and the request is the panel's latest. The panel is compared, not touched, until it is known alive.
+bool IsCurrentToolRequest(TImageEditorForm* editor, const TToolsPanelClass* panel, int request);

@@ -1,0 +1,23 @@
+#pragma once
+// Which format and name the editor's save writes: by the save dialog's filter index, or by the
+// extension of a forced name. Pure.
+
+#include <QString>
+
+// The save dialog's filter indexes, in the order of its filter.
+enum class TEditorSaveFormat { Jpeg = 1, Gif = 2, Bmp = 3, Png = 4, Tiff = 5 };
+
+// The dialog's filter extensions, in that order.
+inline const QString EditorSaveExtensions = QStringLiteral(".jpg|.gif|.bmp|.png|.tiff");
+
+struct TEditorSaveTarget {
+    TEditorSaveFormat Format = TEditorSaveFormat::Jpeg;
+    QString FileName;
+};
+
+// The format a forced name's extension names; any other extension becomes ".jpg" (JPEG).
+TEditorSaveTarget ForcedSaveTarget(const QString& fileName);
+// The format of the dialog's filter index (an unknown index writes JPEG) with its extension added.
+TEditorSaveTarget DialogSaveTarget(const QString& fileName, int filterIndex);
+// Appends the format's extension unless the name already has one of it.
+QString WithFormatExtension(const QString& fileName, TEditorSaveFormat format);

@@ -1,0 +1,108 @@
+#include "uEditorSaving.h"
+
+#include "uCryptFiles.h"
+#include "uGIFImage.h"
+#include "uGraphicClass.h"
+#include "uImageLoading.h"
+#include "uJPEGImage.h"
+#include "uJpegUtils.h"
+#include "uLockFiles.h"
+#include "uLogger.h"
+#include "uPictureConversion.h"
+
+#include <QBuffer>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int LockBeforeWriteMs = 10000;
+constexpr int LockAfterWriteMs = 1000;
+
+QString ExtensionOf(TEditorSaveFormat format) {
+    switch (format) {
+    case TEditorSaveFormat::Jpeg:
+        return QStringLiteral("jpg");
+    case TEditorSaveFormat::Gif:
+        return QStringLiteral("gif");
+    case TEditorSaveFormat::Bmp:
+        return QStringLiteral("bmp");
+    case TEditorSaveFormat::Png:
+        return QStringLiteral("png");
+    case TEditorSaveFormat::Tiff:
+        return QStringLiteral("tif");
+    }
+    return QStringLiteral("jpg");
+}
+
+} // namespace
+
+QByteArray EncodeEditorPicture(const QImage& picture, const TEditorEncodeOptions& options,
+                               const QString& fileName) {
+    if (picture.isNull())
+        return {};
+    const TGraphicClass graphicClass =
+        TPictureFormats::Instance().ClassByExtension(ExtensionOf(options.Format));
+    std::unique_ptr<TGraphic> graphic = graphicClass.Create();
+    if (!graphic)
+        return {};
+    QByteArray bytes;
+    try {
+        if (auto* gif = dynamic_cast<TGIFImage*>(graphic.get()))
+            gif->SetDithering(true); // the colour map made for the picture
+        AssignToGraphic(*graphic, picture.convertToFormat(QImage::Format_BGR888));
+        if (options.Format == TEditorSaveFormat::Jpeg)
+            SetJPEGGraphicSaveOptions(options.JpegSection, *graphic);
+        bytes = graphic->SaveToBytes();
+        if (bytes.isEmpty())
+            return {};
+        if (options.Format == TEditorSaveFormat::Jpeg && options.LoadInfo) {
+            QBuffer stream(&bytes);
+            stream.open(QIODevice::ReadWrite);
+            try {
+                options.LoadInfo->AppendExifToStream(stream, *graphic);
+            } catch (const std::exception& e) {
+                // The picture itself is still worth writing.
+                EventLogException(e);
+            }
+        }
+    } catch (const std::exception& e) {
+        EventLogException(e);
+        return {};
+    }
+    if (options.Password.isEmpty())
+        return bytes;
+    QBuffer plain(&bytes);
+    plain.open(QIODevice::ReadOnly);
+    QByteArray encrypted;
+    QBuffer sink(&encrypted);
+    sink.open(QIODevice::WriteOnly);
+    try {
+        if (!EnryptStreamV3(plain, sink, options.Password, {}, nullptr, fileName))
+            return {};
+    } catch (const std::exception& e) {
+        EventLogException(e);
+        return {};
+    }
+    return encrypted;
+}
+
+QString WriteEditorPicture(const QImage& picture, const QString& fileName,
+                           const TEditorEncodeOptions& options) {
+    const QByteArray bytes = EncodeEditorPicture(picture, options, fileName);
+    if (bytes.isEmpty())
+        return QStringLiteral("the picture could not be encoded");
+    TLockFiles::Instance().AddLockedFile(fileName, LockBeforeWriteMs);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    // A short write (a full disc, a size limit) raises no error of its own: it is counted here.
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return file.error() == QFileDevice::NoError ? QStringLiteral("short write") : error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    TLockFiles::Instance().AddLockedFile(fileName, LockAfterWriteMs);
+    return {};
+}

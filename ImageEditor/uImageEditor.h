@@ -1,0 +1,200 @@
+#pragma once
+// The image editor window: one 24-bit picture, shown fitted or zoomed, one tool panel at a time on
+// the right, the undo history, saving, and the replay of recorded actions. Each editor is a
+// top-level window of its own, listed in EditorsManager() from its creation until it is released.
+// GUI thread only. The blocking calls (EditFile, EditImage, WaitForActions) keep serving events.
+
+#include "ToolsUnit.h"
+#include "uEditorSaveRules.h"
+#include "uEditorTypes.h"
+#include "uFormInterfaceBase.h"
+#include "uWindowInterfaces.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class ILoadImageInfo;
+class QEventLoop;
+class TBitmapHistory;
+struct TEditorToolInfo;
+enum class THistoryAction;
+
+// The object names of the window's parts, shared with the tests.
+namespace EditorNames {
+inline const QString TopBar = QStringLiteral("ButtomPanel");
+inline const QString ToolsPanel = QStringLiteral("ToolsPanel");
+inline const QString ToolSelectPanel = QStringLiteral("ToolSelectPanel");
+inline const QString TempPanel = QStringLiteral("TempPanel");
+inline const QString View = QStringLiteral("EditorView");
+inline const QString Save = QStringLiteral("SaveLink");
+inline const QString ZoomOut = QStringLiteral("ZoomOutLink");
+inline const QString ZoomIn = QStringLiteral("ZoomInLink");
+inline const QString FullSize = QStringLiteral("FullSizeLink");
+inline const QString FitToSize = QStringLiteral("FitToSizeLink");
+inline const QString Undo = QStringLiteral("UndoLink");
+inline const QString Redo = QStringLiteral("RedoLink");
+inline const QString Open = QStringLiteral("OpenLink");
+// The tool links: "ToolLink" and the kind (2 crop … 10 insert image).
+QString ToolLink(TEditorToolKind kind);
+inline const QString Menu = QStringLiteral("PmMain");
+} // namespace EditorNames
+
+class TImageEditor : public TImageEditorForm, public IImageEditor, public ICurrentImageSource {
+    Q_OBJECT
+public:
+    TImageEditor();
+    ~TImageEditor() override;
+
+    QString GetFormID() const override { return QStringLiteral("Editor"); }
+    bool DisableMasking() override { return true; }
+    void InterfaceDestroyed() override;
+
+    // TImageEditorForm
+    double GetZoom() override;
+    QString GetFileName() override { return FFileName; }
+    TExifData* GetExifData() override;
+    bool EditImage(QImage& bitmap) override;
+    bool EditFile(const QString& fileName, QImage& bitmap) override;
+    void MakeImage(bool clearFirst) override;
+    void DrawImage() override;
+    void RecteareImageProc() override;
+    QImage& CurrentImage() override { return FImage; }
+    QImage* BrushOverlay() override { return FBrushOverlay.isNull() ? nullptr : &FBrushOverlay; }
+    TToolsPanelClass* OpenTool() const override { return FOpenTool.data(); }
+    TEditorToolKind OpenToolKind() const override { return FToolKind; }
+    QProgressBar* ProgressBar() override;
+    void SetStatusText(const QString& text) override;
+
+    // IImageEditor
+    bool OpenFileName(const QString& fileName, bool forced) override;
+    void SetCloseOnFailure(bool value) override { FCloseOnFailure = value; }
+    bool ExecuteActionsFile(const QString& fileName) override;
+    void SaveImageToFile(const QString& fileName, bool afterActions) override;
+    bool WaitForActions() override;
+    void StartCrop() override { OpenToolPanel(ekCrop); }
+    void Close() override { close(); }
+
+    // ICurrentImageSource
+    QString GetCurrentImageFileName() override { return FFileName; }
+
+    // Starts replaying a copy of the actions.
+    void ExecuteActions(const QStringList& actions);
+    // The next replay step; also the completion event of every replaying tool.
+    void ReadNextAction(QObject* sender);
+    bool IsReplaying() const { return FActionIndex != -1; }
+
+    // The commands.
+    void SaveLinkClick();
+    void ZoomInClick();
+    void ZoomOutClick();
+    void FullSizeClick();
+    void FitToSizeClick();
+    void UndoClick();
+    void RedoClick();
+    void OpenClick();
+    void PasteClick();
+    void CopyClick();
+    void PrintClick();
+    void PropertiesClick();
+    void ExplorerClick();
+    void FullScreenClick();
+    void NewEditorClick();
+    // Opens a registered tool's panel (its link's handler); nothing for an unregistered kind.
+    void OpenToolPanel(TEditorToolKind kind);
+    // Replaces the picture by a copy of the bitmap, as a pasted one.
+    void LoadBitmap(const QImage& bitmap);
+
+    bool IsSaved() const { return FSaved; }
+    bool IsZoomMode() const { return FZoomMode; }
+    TBitmapHistory& History() { return *FHistory; }
+    const QImage& ViewBuffer() const { return FBuffer; }
+    QSize ViewSize() const;
+
+protected:
+    void FormCreate() override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    friend class TEditorView;
+    struct TWidgets;
+
+    void BuildControls();
+    void LayoutTopBar();
+    void WireTool(TToolsPanelClass* panel, bool interactive);
+    void ClosePanel(TToolsPanelClass* panel);
+    void HistoryChanged(TBitmapHistory* sender, THistoryAction action);
+    void SetImagePointer(const QImage& image);
+    void SetTempImage(const QImage& image);
+    void CancelTempImage(bool freeCurrent);
+    void RefreshAfterImageChange();
+    bool CanOpenImage();
+    // Yes saves (false unless it succeeded), No goes on, Cancel (when offered) stops.
+    bool AskToSaveChanges(bool withCancel);
+    void LoadGraphic(const QString& fileName);
+    void InitAfterOpen(const QString& fileName);
+    void EnableImageCommands(bool enabled);
+    void EnableToolLinks(bool enabled);
+    void UpdateHistoryLinks();
+    void AlignScrollBars();
+    void UpdateCaption();
+    void ViewResized();
+    QRect VisibleImageRect() const;
+    struct TEditorViewState ViewState() const;
+    void SaveTo(const TEditorSaveTarget& target, bool forced);
+    void ShowWriteFailure(const QString& fileName, bool jpeg);
+    void StartRelease();
+    void ReleaseNow();
+    bool RunModal(QImage& bitmap);
+
+    // The view's mouse.
+    void ViewMouseDown(QPoint at);
+    void ViewMouseMove(QPoint at, bool leftDown);
+    void ViewMouseUp(QPoint at);
+    void ViewMouseLeave();
+    void PaintView(class QPainter& painter);
+
+    std::unique_ptr<TWidgets> F;
+    std::unique_ptr<TBitmapHistory> FHistory;
+    QImage FImage;
+    QImage FBuffer;
+    QImage FBrushOverlay;
+    // While a preview shows: the picture it stands in for.
+    QImage FPutAside;
+    bool FPreview = false;
+    bool FZoomMode = false;
+    double FZoom = 1.0;
+    bool FRealigning = false;
+    QPoint FCursorPosition{-1, -1};
+    bool FCursorShown = false;
+    QPointer<TToolsPanelClass> FOpenTool;
+    TEditorToolKind FToolKind = ekNone;
+    QString FFileName;
+    QString FPassword;
+    std::shared_ptr<ILoadImageInfo> FLoadInfo;
+    bool FSaved = false;
+    bool FModal = false;
+    QImage* FModalBitmap = nullptr;
+    bool FModalResult = false;
+    bool FCloseOnFailure = true;
+    // Replay.
+    QStringList FActions;
+    int FActionIndex = -1;
+    bool FWaitForActions = false;
+    bool FPendingSave = false;
+    QString FPendingSaveName;
+    bool FForcedSave = false;
+    QString FForcedSaveName;
+    QPointer<TToolsPanelClass> FReplayPanel;
+    int FWaitDepth = 0;
+    bool FClosed = false;
+    bool FReleasing = false;
+};

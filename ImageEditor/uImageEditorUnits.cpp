@@ -1,0 +1,8 @@
+#include "uImageEditorUnits.h"
+
+#include "uEditorManager.h"
+
+void RegisterImageEditorUnits() {
+    InstallImageEditorManager();
+    // The tools register here, each with its Register…Tool().
+}
