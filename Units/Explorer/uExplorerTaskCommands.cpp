@@ -96,6 +96,7 @@ void TExplorerTaskCommands::InstallHandlers() {
     if (Registry->IsRegistered<IImageEditor>()) {
         hang("ImageEditor2", [this] { ImageEditorClick(true); });
         hang("TbbEditor", [this] { ImageEditorClick(false); });
+        hang("TbbCrop", [this] { CropClick(); });
     }
     if (Registry->IsRegistered<IBatchProcessingForm>()) {
         hang("ExportImages1", [this] { ExportImagesClick(); });
@@ -315,6 +316,18 @@ void TExplorerTaskCommands::ImageEditorClick(bool focused) {
         return;
     editor->Show();
     editor->OpenFileName(info->FileName, false);
+}
+
+void TExplorerTaskCommands::CropClick() {
+    const TExplorerFileInfo* info = InfoOfRow(FirstSelectedRow());
+    if (!info || !Registry->IsRegistered<IImageEditor>())
+        return;
+    const std::shared_ptr<IImageEditor> editor = ImageEditorForm(*Registry);
+    if (!editor)
+        return;
+    editor->Show();
+    if (editor->OpenFileName(info->FileName, false))
+        editor->StartCrop();
 }
 
 void TExplorerTaskCommands::ExportImagesClick() {

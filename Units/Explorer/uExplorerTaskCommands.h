@@ -50,6 +50,8 @@ public:
     void TbbPropertiesClick();
     void TbbPlayClick();
     void ImageEditorClick(bool focused);
+    // A new editor window on the first selected item, its crop tool started.
+    void CropClick();
     void ExportImagesClick();
     void ConvertClick();
     void ResizeClick();

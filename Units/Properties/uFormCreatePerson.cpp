@@ -11,6 +11,7 @@
 #include "uBitmap.h"
 #include "uBitmapResample.h"
 #include "uBitmapUtils.h"
+#include "uControlHelpers.h"
 #include "uDBContext.h"
 #include "uDBIcons.h"
 #include "uDBManager.h"
@@ -23,6 +24,7 @@
 #include "uFormPersonSuggest.h"
 #include "uGroups.h"
 #include "uGroupsRepository.h"
+#include "uImageEditorManager.h"
 #include "uImageListUtils.h"
 #include "uJPEGImage.h"
 #include "uJpegUtils.h"
@@ -252,15 +254,18 @@ void TFormCreatePerson::FormCreate() {
                                                     L(QStringLiteral("Load other image")));
     loadOther->setObjectName(QStringLiteral("MiLoadOtherImage"));
     connect(loadOther, &QAction::triggered, this, [this] { LoadOtherImage(); });
-    // "Use current image" and "Edit image" need the image editor: hidden until it is installed.
+    // "Use current image" and "Edit image" need the image editor: hidden while none is installed.
+    const bool hasEditor = ImageEditorManager() != nullptr;
     QAction* useCurrent = FPmImageOptions->addAction(QIcon(QPixmap::fromImage(IconImage(DB_IC_SLIDE_SHOW))),
                                                      L(QStringLiteral("Use current image")));
     useCurrent->setObjectName(QStringLiteral("MiUseCurrentImage"));
-    useCurrent->setVisible(false);
+    useCurrent->setVisible(hasEditor);
+    connect(useCurrent, &QAction::triggered, this, [this] { UseCurrentImage(); });
     QAction* editImage = FPmImageOptions->addAction(QIcon(QPixmap::fromImage(IconImage(DB_IC_IMEDITOR))),
                                                     L(QStringLiteral("Edit image")));
     editImage->setObjectName(QStringLiteral("MiEditImage"));
-    editImage->setVisible(false);
+    editImage->setVisible(hasEditor);
+    connect(editImage, &QAction::triggered, this, [this] { EditImage(); });
     connect(FPbPhoto, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
         HideSuggestions();
         FPmImageOptions->popup(FPbPhoto->mapToGlobal(point));
@@ -640,6 +645,29 @@ void TFormCreatePerson::LoadOtherImage() {
     const QImage picture = SelectPictureThumbnail(StoredWidth, StoredHeight, this);
     if (!picture.isNull())
         SetPicture(picture);
+}
+
+void TFormCreatePerson::UseCurrentImage() {
+    const std::shared_ptr<IImageEditorManager> manager = ImageEditorManager();
+    const QString fileName = GetCurrentImageFileName();
+    if (!manager || fileName.isEmpty())
+        return;
+    IImageEditor* editor = manager->NewEditor();
+    QImage bitmap;
+    if (!editor || !editor->EditFile(fileName, bitmap) || bitmap.isNull())
+        return;
+    KeepProportions(bitmap, StoredWidth, StoredHeight);
+    SetPicture(bitmap);
+}
+
+void TFormCreatePerson::EditImage() {
+    const std::shared_ptr<IImageEditorManager> manager = ImageEditorManager();
+    if (!manager || FPicture.isNull())
+        return;
+    IImageEditor* editor = manager->NewEditor();
+    QImage bitmap = FPicture;
+    if (editor && editor->EditImage(bitmap) && !bitmap.isNull())
+        SetPicture(bitmap);
 }
 
 void TFormCreatePerson::UpdateFromExtractor(const std::vector<QRect>& found) {

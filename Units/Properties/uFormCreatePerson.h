@@ -126,6 +126,10 @@ private:
     void ReloadRelatedGroups();
     void EditRelatedGroups(bool canNew);
     void LoadOtherImage();
+    // The picture menu's editor commands: the picture of the file another window shows, edited and
+    // fitted to the stored size; the picture itself edited. Modal; nothing changes when cancelled.
+    void UseCurrentImage();
+    void EditImage();
     QPoint SuggestionsPoint() const;
     void HideSuggestions();
     void ChangedDBDataByID(QObject* sender, int id, const TChangedFields& params, const TEventValues& value);

@@ -90,6 +90,24 @@ public:
     void RestoreFromMinimized() override {}
 };
 
+class TFakeEditor : public TPlainForm, public IImageEditor {
+public:
+    static inline bool Opens = true;
+    bool OpenFileName(const QString& fileName, bool) override {
+        Calls << QStringLiteral("Editor open ") + QFileInfo(fileName).fileName();
+        return Opens;
+    }
+    void SetCloseOnFailure(bool) override {}
+    bool ExecuteActionsFile(const QString&) override { return false; }
+    void SaveImageToFile(const QString&, bool) override {}
+    bool WaitForActions() override { return false; }
+    void StartCrop() override { Calls << QStringLiteral("Editor crop"); }
+    bool EditFile(const QString&, QImage&) override { return false; }
+    bool EditImage(QImage&) override { return false; }
+    void Close() override {}
+    void Show() override { Calls << QStringLiteral("Editor shown"); }
+};
+
 class TFakePropertyWindows : public IPropertyWindows {
 public:
     void ShowForID(QWidget*, qint32 id) override { Calls << QStringLiteral("Properties ID %1").arg(id); }
@@ -577,6 +595,24 @@ TEST_F(ExplorerItemCommands, CommandsOfUnregisteredWindowsShowDisabled) {
     EXPECT_TRUE(bars.HasHandler(QStringLiteral("TbZoomIn")));
     Tasks().InstallHandlers();
     EXPECT_TRUE(bars.HasHandler(QStringLiteral("TbbPlay")));
+}
+
+TEST_F(ExplorerItemCommands, CropOpensTheFirstSelectedItemInANewEditorAndStartsItsCropTool) {
+    TExplorerToolBars& bars = FWindow->ToolBars();
+    EXPECT_FALSE(bars.HasHandler(QStringLiteral("TbbCrop")));
+    FRegistry.RegisterFormInterface<IImageEditor, TFakeEditor>();
+    Tasks().InstallHandlers();
+    EXPECT_TRUE(bars.HasHandler(QStringLiteral("TbbCrop")));
+    Deliver({{"a.jpg", EXPLORER_ITEM_IMAGE}, {"b.jpg", EXPLORER_ITEM_IMAGE}});
+    Select({RowOf("b.jpg")});
+    Tasks().CropClick();
+    EXPECT_EQ(Calls, QStringList({"Editor shown", "Editor open b.jpg", "Editor crop"}));
+    // A file the editor cannot open gets no crop tool.
+    Calls.clear();
+    TFakeEditor::Opens = false;
+    Tasks().CropClick();
+    TFakeEditor::Opens = true;
+    EXPECT_EQ(Calls, QStringList({"Editor shown", "Editor open b.jpg"}));
 }
 
 TEST_F(ExplorerItemCommands, PrintHandsTheSelectedImagesToThePrintWindow) {

@@ -10,6 +10,7 @@
 #include "uFormInterfaces.h"
 #include "uFormPersonSuggest.h"
 #include "uFormSelectPerson.h"
+#include "uImageEditorManager.h"
 #include "uJpegUtils.h"
 #include "uPeopleRepository.h"
 #include "uPersonEditor.h"
@@ -366,6 +367,81 @@ TEST_F(PersonDialogs, TheDialogIsInstalledAndItsEditorCommandsWaitForTheEditor) 
     EXPECT_FALSE(actions[1]->isVisible()); // "Use current image"
     EXPECT_FALSE(actions[2]->isVisible()); // "Edit image"
     dialog->close();
+}
+
+namespace {
+
+// An editor that hands back a picture of its own size and writes down what it was asked.
+class TFakePersonEditor : public IImageEditor {
+public:
+    bool OpenFileName(const QString&, bool) override { return false; }
+    void SetCloseOnFailure(bool) override {}
+    bool ExecuteActionsFile(const QString&) override { return false; }
+    void SaveImageToFile(const QString&, bool) override {}
+    bool WaitForActions() override { return false; }
+    void StartCrop() override {}
+    bool EditFile(const QString& fileName, QImage& bitmap) override {
+        Asked << QStringLiteral("file ") + QFileInfo(fileName).fileName();
+        bitmap = Result;
+        return Saves;
+    }
+    bool EditImage(QImage& bitmap) override {
+        Asked << QStringLiteral("image %1x%2").arg(bitmap.width()).arg(bitmap.height());
+        if (Saves)
+            bitmap = Result;
+        return Saves;
+    }
+    void Close() override {}
+    void Show() override {}
+    QStringList Asked;
+    QImage Result;
+    bool Saves = true;
+};
+
+class TFakeEditorManager : public IImageEditorManager {
+public:
+    IImageEditor* NewEditor() override { return &Editor; }
+    TFakePersonEditor Editor;
+};
+
+// A window that names the picture it shows, as the explorer and the viewer do.
+class TShowingWindow : public TDBForm, public ICurrentImageSource {
+public:
+    QString GetFormID() const override { return QStringLiteral("Showing"); }
+    QString GetCurrentImageFileName() override { return Shown; }
+    QString Shown;
+};
+
+} // namespace
+
+TEST_F(PersonDialogs, TheEditorCommandsEditTheCurrentImageOrThePicture) {
+    const auto manager = std::make_shared<TFakeEditorManager>();
+    const auto saved = SetImageEditorManager(manager);
+    manager->Editor.Result = Noise(1000, 600, 5).convertToFormat(QImage::Format_BGR888);
+    QPointer<TShowingWindow> showing = CreateForm<TShowingWindow>();
+    showing->Shown = QStringLiteral("/pictures/shown.jpg");
+    showing->show();
+    QPointer<TFormCreatePerson> dialog = CreateForm<TFormCreatePerson>();
+    const QList<QAction*> actions = dialog->PmImageOptions()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions[1]->isVisible());
+    EXPECT_TRUE(actions[2]->isVisible());
+    // "Edit image" without a picture asks nothing.
+    actions[2]->trigger();
+    EXPECT_TRUE(manager->Editor.Asked.isEmpty());
+
+    actions[1]->trigger(); // "Use current image": fitted into 250 x 300
+    EXPECT_EQ(dialog->Picture().size(), QSize(250, 150));
+    manager->Editor.Result = Noise(40, 80, 6).convertToFormat(QImage::Format_BGR888);
+    actions[2]->trigger(); // "Edit image": the editor's picture as it is
+    EXPECT_EQ(dialog->Picture().size(), QSize(40, 80));
+    manager->Editor.Saves = false;
+    actions[2]->trigger(); // cancelled: the picture stays
+    EXPECT_EQ(dialog->Picture().size(), QSize(40, 80));
+    EXPECT_EQ(manager->Editor.Asked, QStringList({"file shown.jpg", "image 250x150", "image 40x80"}));
+    dialog->close();
+    delete showing.data();
+    SetImageEditorManager(saved);
 }
 
 TEST_F(PersonDialogs, ThePickerFiltersAndChooses) {
