@@ -1,0 +1,3 @@
+#include "uAlbumServiceProvider.h"
+
+void RegisterShareForms() {}
