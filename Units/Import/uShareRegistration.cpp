@@ -1,3 +1,6 @@
 #include "uAlbumServiceProvider.h"
+#include "uFormShareLink.h"
 
-void RegisterShareForms() {}
+void RegisterShareForms() {
+    FormInterfaces().RegisterFormInterface<IShareLinkForm, TFormShareLink>();
+}
