@@ -221,3 +221,159 @@ TEST_F(ShareLinkOnStub, ShortenRequestBodies) {
     EXPECT_EQ(ShortenRequestBody(QStringLiteral("https://a.test/\"q\"\\")),
               "{\"longUrl\": \"https://a.test/\\\"q\\\"\\\\\"}");
 }
+
+namespace {
+
+class TAnsweringBoxes : public IMessageBoxService {
+public:
+    int ShowMessageBox(const TMessageBoxRequest& request) override {
+        Texts << request.Content;
+        return Answer;
+    }
+    QStringList Texts;
+    int Answer = ID_OK;
+};
+
+} // namespace
+
+#include "uFormSharePhotos.h"
+
+#include <QLabel>
+#include <QSplitter>
+
+class SharePhotosOnStub : public testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterBasicPictureFormats(); }
+    void SetUp() override {
+        FSavedDetector = SetProxyDetector([](const QString&, TProxyInfo&) { return 0; });
+        ClearProxyCache();
+        Stub.WriteSettings();
+        PhotoShareManager().Clear();
+        PhotoShareManager().RegisterProvider(std::make_shared<TAlbumServiceProvider>(
+            ReadAlbumServiceConfig(), std::make_shared<TStubSignIn>()));
+        FSavedBoxes = SetMessageBoxService(Boxes);
+        ASSERT_TRUE(Dir.isValid());
+    }
+    void TearDown() override {
+        if (Window) {
+            Boxes->Answer = ID_YES;
+            Window->close();
+        }
+        ProcessEventsUntil([this] { return !Window && DBThreadManager().ThreadCount() == 0; });
+        PhotoShareManager().Clear();
+        SetMessageBoxService(FSavedBoxes);
+        SetProxyDetector(FSavedDetector);
+        ClearProxyCache();
+    }
+    void AddPicture(TMediaItemCollection& items, const QString& name, qint64 size = 0) {
+        const QString path = Dir.filePath(name);
+        ASSERT_TRUE(WriteFile(path, JpegBytes(120, 90)));
+        TMediaItem& item = items.AddFile(path);
+        if (size > 0)
+            item.FileSize = size;
+        item.Date = Day(2021, 3, 4);
+    }
+    void Open(const TMediaItemCollection& items) {
+        Window = CreateForm<TFormSharePhotos>();
+        Window->Execute(nullptr, items);
+    }
+
+    TScopedSettingsFiles Settings;
+    TAlbumServiceStub Stub;
+    QTemporaryDir Dir;
+    std::shared_ptr<TAnsweringBoxes> Boxes = std::make_shared<TAnsweringBoxes>();
+    QPointer<TFormSharePhotos> Window;
+
+private:
+    TProxyDetector FSavedDetector;
+    std::shared_ptr<IMessageBoxService> FSavedBoxes;
+};
+
+TEST_F(SharePhotosOnStub, TakingItems) {
+    TMediaItemCollection many;
+    for (int i = 0; i < 150; ++i)
+        AddPicture(many, QStringLiteral("p%1.jpg").arg(i));
+    Open(many);
+    ASSERT_TRUE(Window);
+    EXPECT_EQ(Window->ItemCount(), 100);
+    EXPECT_EQ(Boxes->Texts, QStringList{QStringLiteral("You can share maximum 100 files at one time!")});
+    Window->close();
+    ASSERT_TRUE(ProcessEventsUntil([this] { return !Window; }));
+
+    for (const int answer : {ID_CANCEL, ID_OK}) {
+        Boxes->Texts.clear();
+        Boxes->Answer = answer;
+        TMediaItemCollection big;
+        AddPicture(big, QStringLiteral("big.jpg"), 200ll * 1024 * 1024);
+        Open(big);
+        EXPECT_EQ(Boxes->Texts.size(), 1);
+        ASSERT_TRUE(ProcessEventsUntil([this] { return !Window; })) << "nothing to share closes the window";
+    }
+}
+
+TEST_F(SharePhotosOnStub, AnEmptyUserFeedClosesTheWindow) {
+    Stub.SetEmptyFeed(true);
+    TMediaItemCollection items;
+    AddPicture(items, QStringLiteral("a.jpg"));
+    Open(items);
+    ASSERT_TRUE(ProcessEventsUntil([this] { return !Window; }));
+}
+
+TEST_F(SharePhotosOnStub, AlbumsCacheAndSharingIntoANewAlbum) {
+    AppSettings().WriteInteger(ShareSection, QStringLiteral("AlbumsSplitterPos"), 1000);
+    Stub.AddAlbum({"pub1", QStringLiteral("Public one"), "public"});
+    Stub.AddAlbum({"priv1", QStringLiteral("Private one"), "private"});
+    Stub.AddAlbum({"../x", QStringLiteral("Odd"), "public"});
+    Stub.SetUploadDelay(300);
+    TMediaItemCollection items;
+    AddPicture(items, QStringLiteral("a.jpg"));
+    AddPicture(items, QStringLiteral("b.jpg"));
+    Open(items);
+    ASSERT_TRUE(Window);
+    EXPECT_LE(Window->AlbumSide()->width(), 399) << "the album side is clamped";
+    EXPECT_GT(Window->AlbumSide()->width(), 380);
+    ASSERT_TRUE(ProcessEventsUntil([this] {
+        return Window->AlbumCount() == 3 && Window->AlbumHasPicture(0) && Window->AlbumHasPicture(1) &&
+               Window->AlbumHasPicture(2);
+    }));
+    EXPECT_TRUE(Window->ProviderInfo()->text().startsWith(QStringLiteral("Stub User (Available space: ")))
+        << Window->ProviderInfo()->text().toStdString();
+    EXPECT_TRUE(Window->ShareButton()->isEnabled());
+    const QString cache = ShareAlbumCacheFolder();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QFile::exists(cache + QStringLiteral("/pub1.bmp")); }));
+    EXPECT_FALSE(QFile::exists(cache + QStringLiteral("/priv1.bmp")))
+        << "a private album's picture is not kept";
+    EXPECT_EQ(QDir(cache).entryList(QDir::Files), QStringList{QStringLiteral("pub1.bmp")});
+    EXPECT_FALSE(QFile::exists(QFileInfo(cache).absolutePath() + QStringLiteral("/x.bmp")));
+
+    Window->SelectAlbum(-1);
+    Window->SetNewAlbumName(QStringLiteral("Holiday & more"));
+    Window->Share();
+    EXPECT_TRUE(Window->IsUploading());
+    EXPECT_FALSE(Window->ShareButton()->isEnabled());
+    ASSERT_TRUE(ProcessEventsUntil([this] { return !Window->ItemResult(0).isEmpty(); }));
+    SaveScreenshot(*Window, QStringLiteral("SharePhotosUploading"));
+    ASSERT_TRUE(ProcessEventsUntil([this] { return !Window->IsUploading(); }));
+    EXPECT_EQ(Stub.CreatedAlbums(), 1);
+    EXPECT_EQ(Window->ItemResult(0), QStringLiteral("ok"));
+    EXPECT_EQ(Window->ItemResult(1), QStringLiteral("ok"));
+    EXPECT_EQ(Window->CancelButton()->text(), QStringLiteral("Done"));
+    ASSERT_TRUE(ProcessEventsUntil([this] { return Window->AlbumCount() == 4; })) << "the list is read again";
+    const QList<TStubUpload> uploads = Stub.Uploads();
+    ASSERT_EQ(uploads.size(), 2);
+    EXPECT_EQ(uploads[0].Path, "/data/feed/api/user/default/albumid/9001");
+    EXPECT_EQ(Stub.Albums().last().Name, QStringLiteral("Holiday & more"));
+
+    Window->Splitter()->setSizes({100, 500});
+    Window->close();
+    ASSERT_TRUE(ProcessEventsUntil([this] { return !Window; }));
+    EXPECT_EQ(AppSettings().ReadInteger(ShareSection, QStringLiteral("AlbumsSplitterPos"), 0), 161);
+}
+
+TEST_F(SharePhotosOnStub, TheNewAlbumsAccessComesFromTheSettings) {
+    AppSettings().WriteInteger(ShareSection, QStringLiteral("AlbumAccess"), 1);
+    TMediaItemCollection items;
+    AddPicture(items, QStringLiteral("plain.jpg"));
+    Open(items);
+    EXPECT_EQ(Window->NewAlbumAccess(), AccessProtected);
+}
