@@ -56,6 +56,11 @@ QDate DateOf(TDateTime value) {
     return date.isValid() && date.year() >= 2000 ? date : QDate::currentDate();
 }
 
+// The inner width of a scroll box, its vertical bar taken off (the viewport follows only on layout).
+int BoxWidth(const QScrollArea* box) {
+    return std::max(40, box->width() - 2 * box->frameWidth() - box->verticalScrollBar()->sizeHint().width());
+}
+
 void Trace(const char* text) {
     TW::Current().Mark(QString::fromLatin1(text));
 }
@@ -214,14 +219,15 @@ void TFormSharePhotos::FormCreate() {
         FBtnCancel->setGeometry(w - 160, h - 35, 75, 25);
         FBtnSettings->setGeometry(w - 240, h - 35, 75, 25);
         LayoutItemCards();
-        FAlbumsContent->setFixedWidth(FSbAlbums->viewport()->width());
+        FAlbumsContent->setFixedWidth(BoxWidth(FSbAlbums));
         if (FNewAlbum)
-            FNewAlbum->setGeometry(NewAlbumCardRect(FSbAlbums->viewport()->width()));
+            FNewAlbum->setGeometry(NewAlbumCardRect(BoxWidth(FSbAlbums)));
         for (int i = 0; i < FAlbums.size(); ++i)
-            FAlbums[i].Box->setGeometry(AlbumCardRect(i, FSbAlbums->viewport()->width()));
+            FAlbums[i].Box->setGeometry(AlbumCardRect(i, BoxWidth(FSbAlbums)));
     };
     connect(FSplAlbums, &QSplitter::splitterMoved, this, layoutSides);
-    installEventFilter(this);
+    FPnAlbums->installEventFilter(this);
+    FPnContentArea->installEventFilter(this);
     FResize = layoutSides;
     layoutSides();
 
@@ -266,6 +272,9 @@ void TFormSharePhotos::resizeEvent(QResizeEvent* event) {
 }
 
 bool TFormSharePhotos::eventFilter(QObject* watched, QEvent* event) {
+    // The sides get their widths from the splitter only once it lays them out.
+    if (event->type() == QEvent::Resize && (watched == FPnAlbums || watched == FPnContentArea) && FResize)
+        FResize();
     if (event->type() == QEvent::Wheel) {
         // The box under the cursor scrolls, 50 pixels a step.
         const auto* wheel = static_cast<QWheelEvent*>(event);
@@ -349,7 +358,7 @@ QDate TFormSharePhotos::ItemsDate() const {
 void TFormSharePhotos::BuildNewAlbumCard() {
     FNewAlbum = new TBox(FAlbumsContent);
     FNewAlbum->setObjectName(QStringLiteral("NewAlbumCard"));
-    FNewAlbum->setGeometry(NewAlbumCardRect(FSbAlbums->viewport()->width()));
+    FNewAlbum->setGeometry(NewAlbumCardRect(BoxWidth(FSbAlbums)));
     FWlCreateAlbum = new Zarvik::TWebLink(FNewAlbum);
     FWlCreateAlbum->setObjectName(QStringLiteral("WlCreateAlbum"));
     FWlCreateAlbum->SetText(L(QStringLiteral("Create new album")));
@@ -539,7 +548,7 @@ void TFormSharePhotos::FillAlbumList(const TPhotoServiceAlbums& albums) {
     FLsLoadingAlbums->hide();
     FLsLoadingAlbums->SetActive(false);
     Trace("FillAlbumList - create album blocks");
-    const int width = FSbAlbums->viewport()->width();
+    const int width = BoxWidth(FSbAlbums);
     const QString cache = ShareAlbumCacheFolder();
     for (const TPhotoServiceAlbumPtr& album : albums) {
         TAlbumCard card;
@@ -561,9 +570,9 @@ void TFormSharePhotos::FillAlbumList(const TPhotoServiceAlbums& albums) {
             card.Sign->SetActive(true);
         }
         auto* title = new QLabel(album->GetName(), card.Box);
-        title->setGeometry(41, 3, width - 50, 17);
+        title->setGeometry(41, 3, 400, 17);
         auto* date = new QLabel(ShortDate(QDateTimeFromDateTime(album->GetDate()).date()), card.Box);
-        date->setGeometry(41, 22, width - 50, 17);
+        date->setGeometry(41, 22, 400, 17);
         card.Box->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(card.Box, &QWidget::customContextMenuRequested, this,
                 [this, box = card.Box](const QPoint& at) {
@@ -681,7 +690,7 @@ void TFormSharePhotos::RebuildItemCards() {
 void TFormSharePhotos::LayoutItemCards() {
     if (!FSbItemsToUpload)
         return;
-    const int width = FSbItemsToUpload->viewport()->width();
+    const int width = BoxWidth(FSbItemsToUpload);
     FItemsContent->setFixedWidth(width);
     for (int i = 0; i < FCards.size(); ++i) {
         TItemCard& card = FCards[i];
