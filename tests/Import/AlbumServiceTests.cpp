@@ -10,16 +10,6 @@
 
 namespace {
 
-class TStubSignIn : public IOAuthSignIn {
-public:
-    QString RequestCode(const QString&) override {
-        ++Asked;
-        return Code;
-    }
-    QString Code = QStringLiteral("stub-code");
-    int Asked = 0;
-};
-
 class AlbumServiceOnStub : public testing::Test {
 protected:
     void SetUp() override {

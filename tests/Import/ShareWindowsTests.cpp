@@ -7,6 +7,7 @@
 #include "uDBThreadManager.h"
 #include "uFileAssociations.h"
 #include "uFormShareLink.h"
+#include "uFormSharePhotos.h"
 #include "uImportModal.h"
 #include "uInternetProxy.h"
 #include "uMediaItem.h"
@@ -32,19 +33,14 @@ using namespace ImportTest;
 
 namespace {
 
-class TStubSignIn : public IOAuthSignIn {
-public:
-    QString RequestCode(const QString&) override { return Code; }
-    QString Code = QStringLiteral("stub-code");
-};
-
-class TRecordingBoxes : public IMessageBoxService {
+class TAnsweringBoxes : public IMessageBoxService {
 public:
     int ShowMessageBox(const TMessageBoxRequest& request) override {
         Texts << request.Content;
-        return ID_OK;
+        return Answer;
     }
     QStringList Texts;
+    int Answer = ID_OK;
 };
 
 QString Section() {
@@ -140,7 +136,7 @@ protected:
     QTemporaryDir Dir;
     QString Picture;
     std::shared_ptr<TStubSignIn> SignIn;
-    std::shared_ptr<TRecordingBoxes> Boxes = std::make_shared<TRecordingBoxes>();
+    std::shared_ptr<TAnsweringBoxes> Boxes = std::make_shared<TAnsweringBoxes>();
     QStringList Stored;
     QPointer<TFormShareLink> Window;
 
@@ -221,22 +217,6 @@ TEST_F(ShareLinkOnStub, ShortenRequestBodies) {
     EXPECT_EQ(ShortenRequestBody(QStringLiteral("https://a.test/\"q\"\\")),
               "{\"longUrl\": \"https://a.test/\\\"q\\\"\\\\\"}");
 }
-
-namespace {
-
-class TAnsweringBoxes : public IMessageBoxService {
-public:
-    int ShowMessageBox(const TMessageBoxRequest& request) override {
-        Texts << request.Content;
-        return Answer;
-    }
-    QStringList Texts;
-    int Answer = ID_OK;
-};
-
-} // namespace
-
-#include "uFormSharePhotos.h"
 
 #include <QLabel>
 #include <QSplitter>

@@ -25,11 +25,6 @@ using namespace ImportTest;
 
 namespace {
 
-class TStubSignIn : public IOAuthSignIn {
-public:
-    QString RequestCode(const QString&) override { return QStringLiteral("stub-code"); }
-};
-
 // The share window as the worker sees it: a list of items and what the worker reported.
 class TFakeShareTarget : public QObject, public IShareTarget, public IThreadStateOwner {
 public:

@@ -4,6 +4,7 @@
 // thread; the recorded state is read under a lock.
 
 #include "uLoopbackHttpServer.h"
+#include "uOAuth2.h"
 
 #include <QMap>
 #include <QString>
@@ -22,6 +23,17 @@ struct TStubUpload {
     QByteArray ContentType; // of the media part
     QByteArray Media;
     QByteArray Body;
+};
+
+// The stub's sign-in: hands over its code at once (none: the user refused), counting the questions.
+class TStubSignIn : public IOAuthSignIn {
+public:
+    QString RequestCode(const QString&) override {
+        ++Asked;
+        return Code;
+    }
+    QString Code = QStringLiteral("stub-code");
+    int Asked = 0;
 };
 
 class TAlbumServiceStub {
