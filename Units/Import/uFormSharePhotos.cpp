@@ -5,6 +5,7 @@
 #include "Zarvik.Controls.WebLink.h"
 #include "uBox.h"
 #include "uCryptFileFormat.h"
+#include "uDBPopupMenu.h"
 #include "uDesktopApplications.h"
 #include "uIconUtils.h"
 #include "uInternetProxy.h"
@@ -18,6 +19,7 @@
 #include "uSettings.h"
 #include "uShareRules.h"
 #include "uShareSettings.h"
+#include "uShellContextMenu.h"
 #include "uSiteLinks.h"
 #include "uSpecialFolders.h"
 #include "uTextFormats.h"
@@ -671,13 +673,23 @@ void TFormSharePhotos::RebuildItemCards() {
         card.Box->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(card.Box, &QWidget::customContextMenuRequested, this,
                 [this, index, box = card.Box](const QPoint& at) {
-                    if (FUploading)
+                    if (FUploading || index >= int(FItems.size()))
                         return;
-                    QMenu menu;
-                    QAction* remove = menu.addAction(L(QStringLiteral("Delete item from list")));
-                    if (menu.exec(box->mapToGlobal(at)) == remove)
+                    const QPoint point = box->mapToGlobal(at);
+                    const QString file = FItems[index]->FileName;
+                    if (!IsGraphicFile(file)) {
+                        ShowShellContextMenu({file}, point, this);
+                        return;
+                    }
+                    // The collection item menu with one entry of ours.
+                    auto* remove = new QAction(L(QStringLiteral("Delete item from list")), this);
+                    connect(remove, &QAction::triggered, this, [this, index] {
                         QMetaObject::invokeMethod(
                             this, [this, index] { DeleteItem(index); }, Qt::QueuedConnection);
+                    });
+                    TMediaItemCollection one;
+                    one.Add(FItems[index]->Copy());
+                    DBPopupMenu().ExecutePlus(this, point.x(), point.y(), {remove}, one);
                 });
         card.Box->show();
         FCards.append(card);

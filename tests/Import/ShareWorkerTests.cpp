@@ -144,7 +144,54 @@ QImage Decoded(const QByteArray& bytes) {
     return image;
 }
 
+// A JPEG whose EXIF holds only the orientation (little-endian).
+QByteArray JpegWithOrientation(int width, int height, quint16 orientation) {
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    tiff += QByteArray("\x01\0", 2);                                              // one entry
+    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);                            // 0x0112 SHORT count 1
+    tiff += char(orientation & 0xFF) + QByteArray(3, '\0') + QByteArray(4, '\0'); // value, next IFD 0
+    const QByteArray block = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char((block.size() + 2) >> 8);
+    segment += char((block.size() + 2) & 0xFF);
+    const QByteArray jpeg = JpegBytes(width, height);
+    return jpeg.left(2) + segment + block + jpeg.mid(2);
+}
+
+// The orientation the JPEG's EXIF gives; 0 without one.
+int OrientationOf(const QByteArray& jpeg) {
+    const int exif = jpeg.indexOf(QByteArray("Exif\0\0", 6));
+    if (exif < 0)
+        return 0;
+    const QByteArray tiff = jpeg.mid(exif + 6);
+    const bool little = tiff.startsWith("II");
+    const auto u16 = [&](int at) {
+        const auto a = quint8(tiff[at]), b = quint8(tiff[at + 1]);
+        return little ? quint16(a | (b << 8)) : quint16((a << 8) | b);
+    };
+    const auto u32 = [&](int at) {
+        return little ? quint32(u16(at) | (u16(at + 2) << 16)) : quint32((u16(at) << 16) | u16(at + 2));
+    };
+    const int ifd = int(u32(4));
+    const int count = u16(ifd);
+    for (int i = 0; i < count; ++i)
+        if (u16(ifd + 2 + 12 * i) == 0x0112)
+            return u16(ifd + 2 + 12 * i + 8);
+    return 0;
+}
+
 } // namespace
+
+TEST_F(ShareWorkerOnStub, ATurnedPictureIsUploadedUprightWithOrientationOne) {
+    Item(QStringLiteral("turned.jpg"), JpegWithOrientation(400, 300, 6));
+    ASSERT_TRUE(Run(false));
+    ASSERT_EQ(Stub.Uploads().size(), 1);
+    const QByteArray media = Stub.Uploads()[0].Media;
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(media, "JPG"));
+    EXPECT_EQ(image.size(), QSize(300, 400)) << "turned by its EXIF";
+    EXPECT_EQ(OrientationOf(media), 1);
+}
 
 TEST_F(ShareWorkerOnStub, PicturesAreFittedAndTheFailuresStayAlone) {
     Item(QStringLiteral("big.jpg"), JpegBytes(4000, 3000));
