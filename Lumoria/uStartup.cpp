@@ -4,6 +4,7 @@
 #include "UnitLoadDBKernelIconsThread.h"
 #include "Zarvik.PathProviders.Init.h"
 #include "acWorkRes.h"
+#include "uAlbumServiceProvider.h"
 #include "uAssociatedIcons.h"
 #include "uCDMapper.h"
 #include "uCommandLine.h"
@@ -196,6 +197,8 @@ void InitializeUnits() {
     InstallDBKernelIconsLoader();
     // The update check and the text downloads of the layers below.
     InstallInternet();
+    // Sharing, only when the album service is configured.
+    InstallAlbumService();
 }
 
 TMainSequenceServices CreateMainSequenceServices() {

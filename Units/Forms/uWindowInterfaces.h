@@ -199,6 +199,11 @@ public:
 class IShareLinkForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{25917009-223C-4012-8443-79E14C52C290}")};
+    // Blocking: the web link of the first item, uploaded when it has none yet; nothing for no items.
+    // Windows that only stand in for it keep this default, which raises Exception.
+    virtual void Execute(const TMediaItemCollection& /*items*/) {
+        throw Exception(QStringLiteral("Execute is not supported by this window"));
+    }
 };
 
 class IGroupsSelectForm : public virtual IFormInterface {

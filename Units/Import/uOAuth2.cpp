@@ -69,6 +69,12 @@ TOAuth2Config ReadOAuth2Config() {
     return config;
 }
 
+QString ReadPhotoShareSetting(const QString& key) {
+    TBDRegistry machine(RootLocalMachine, true);
+    const bool machineOpen = machine.OpenKey(GetSettingsRegKey() + PhotoShareSection, false);
+    return ConfigValue(key, machine, machineOpen);
+}
+
 TOAuth2::TOAuth2(TOAuth2Config config) : FConfig(std::move(config)) {}
 
 QString TOAuth2::AccessToken() const {

@@ -31,6 +31,8 @@ inline const QString OutOfBandRedirect = QStringLiteral("urn:ietf:wg:oauth:2.0:o
 // Each value of section "PhotoShare" of the user's settings ("AuthorizationUrl", "TokenUrl",
 // "HomeUrl", "ClientID", "ClientSecret", "Scope"), else of the machine's. Blocking (settings files).
 TOAuth2Config ReadOAuth2Config();
+// One value of section "PhotoShare" by the same rule.
+QString ReadPhotoShareSetting(const QString& key);
 
 // (sender, cancel, total bytes, bytes done): cancel aborts the transfer, which then raises.
 class TOAuth2;

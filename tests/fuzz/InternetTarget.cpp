@@ -1,9 +1,10 @@
-// What the internet code reads from servers: update replies, token replies, page titles and the first
-// bytes of downloads.
+// What the internet code reads from servers: update replies, token replies, page titles, the first
+// bytes of downloads and the album service's feeds.
 
 #include "FuzzSupport.h"
 
 #include "UnitInternetUpdate.h"
+#include "uAlbumServiceProvider.h"
 #include "uInternetUtils.h"
 #include "uOAuth2.h"
 
@@ -17,6 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadSignInTitle(text, QStringLiteral("https://accounts.album.test/approval"),
                     QStringLiteral("https://accounts.album.test/o/oauth2/auth"));
     MimeTypeFromSignature(bytes.constData(), bytes.size());
+    // The album service's feeds and entries.
+    ReadAlbumEntry(text);
+    ReadItemEntry(text, QStringLiteral("http://schemas.album.test/photos/2007#canonical"));
+    ReadUserFeed(text);
+    QStringList entries;
+    ReadFeedEntries(text, entries);
+    for (const QString& entry : entries)
+        ReadAlbumEntry(entry);
+    ServiceMillisecondsToDate(text);
     try {
         ParseCompactDateTime(text.left(12));
     } catch (const Exception&) {
