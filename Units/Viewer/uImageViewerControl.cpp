@@ -1,5 +1,6 @@
 #include "uImageViewerControl.h"
 
+#include "Zarvik.Controls.WebLink.h"
 #include "uAnimationHelper.h"
 #include "uBitmapResample.h"
 #include "uBitmapUtils.h"
@@ -8,7 +9,10 @@
 #include "uDBForm.h"
 #include "uDBManager.h"
 #include "uDBPopupMenu.h"
+#include "uDevicePaths.h"
 #include "uExifInfo.h"
+#include "uFaceDetection.h"
+#include "uFaceLayer.h"
 #include "uFormatEx.h"
 #include "uImageZoomHelper.h"
 #include "uLogger.h"
@@ -66,7 +70,8 @@ QFont BandFont() {
 } // namespace
 
 TImageViewerControl::TImageViewerControl(QWidget* parent)
-    : TBaseWinControl(parent), FItem(std::make_unique<TMediaItem>()) {
+    : TBaseWinControl(parent), FItem(std::make_unique<TMediaItem>()),
+      FFaces(std::make_unique<TFaceDetectionResult>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     FShowInfo = AppSettings().ReadBool(SettingsSection, DisplayInfoKey, false);
 
@@ -137,7 +142,7 @@ void TImageViewerControl::SetStaticImage(const TMediaItem& item, QImage bitmap, 
     if (!FZoomed)
         unsetCursor();
     AlignScrollBars();
-    ClearFaces();
+    ClearFaces(false, false);
     StopLoading();
     Redraw();
     FViewTimer.start();
@@ -169,7 +174,7 @@ void TImageViewerControl::SetAnimatedImage(const TMediaItem& item, std::unique_p
     FillBitmapColor(FFrameCanvas, Theme().GetPanelColor());
     FFrameTimer.setInterval(1);
     FFrameTimer.start();
-    ClearFaces();
+    ClearFaces(true, false);
     StopLoading();
     FViewTimer.start();
 }
@@ -207,7 +212,7 @@ void TImageViewerControl::LoadingFailed(const QString& error) {
     FImageAssigned = false;
     FLoadingSign->hide();
     AlignScrollBars();
-    ClearFaces();
+    ClearFaces(true, true);
     const QString name = QFileInfo(FItem->FileName).fileName();
     const QString scope = QStringLiteral("Errors");
     const QString message =
@@ -221,15 +226,103 @@ void TImageViewerControl::LoadingFailed(const QString& error) {
 void TImageViewerControl::SetText(const QString& text) {
     FText = text;
     StopLoading();
-    ClearFaces();
+    ClearFaces(true, true);
     Redraw();
 }
 
-void TImageViewerControl::ClearFaces() {
-    // The faces belong to the picture; an empty result tells the receiver that none are shown.
-    if (FFaceReceiver)
+void TImageViewerControl::ClearFaces(bool detectionOver, bool report) {
+    FFaces->Clear();
+    FSelectedFace.reset();
+    FFacesDetected = detectionOver;
+    if (report && FFaceReceiver)
         FFaceReceiver->UpdateFaces(FItem->FileName, nullptr);
     FFaceOverlay = QImage();
+    UpdateFaceDetectionStatus();
+}
+
+void TImageViewerControl::SetFaceDetectionControls(QWidget* link, QWidget* sign, QWidget* toolbar) {
+    FFaceLink = link;
+    FFaceSign = sign;
+    FFaceToolbar = toolbar;
+    UpdateFaceDetectionStatus();
+}
+
+void TImageViewerControl::UpdateFaces(const QString& fileName, const TFaceDetectionResult* faces) {
+    if (!faces || faces == FFaces.get() || fileName != FItem->FileName)
+        return;
+    const std::unique_ptr<TFaceDetectionResultItem> selected = std::move(FSelectedFace);
+    FFaces->Assign(*faces);
+    if (selected)
+        for (int i = 0; i < FFaces->GetCount(); ++i)
+            if (FFaces->GetItem(i).InTheSameArea(*selected)) {
+                FSelectedFace = FFaces->GetItem(i).Copy();
+                break;
+            }
+    FFacesDetected = true;
+    UpdateFaceDetectionStatus();
+    Redraw();
+}
+
+void TImageViewerControl::FinishDetectingFaces() {
+    FFacesDetected = true;
+    UpdateFaceDetectionStatus();
+}
+
+void TImageViewerControl::SelectFace(int index) {
+    FSelectedFace = index >= 0 && index < FFaces->GetCount() ? FFaces->GetItem(index).Copy() : nullptr;
+}
+
+void TImageViewerControl::UpdateFaceDetectionStatus() {
+    auto* link = dynamic_cast<Zarvik::TWebLink*>(FFaceLink.data());
+    if (!link)
+        return;
+    const QString scope = QStringLiteral("Viewer");
+    const bool active =
+        AppSettings().ReadBool(QStringLiteral("FaceDetection"), QStringLiteral("Enabled"), true) &&
+        FaceDetectionManager().GetIsActive();
+    if (active && !FFacesDetected) {
+        link->SetText(TranslateText(QStringLiteral("Detecting faces"), scope) + QStringLiteral("..."));
+        link->SetImageIndex(-1);
+        link->SetIconWidth(0);
+        link->SetIconHeight(0);
+        if (FFaceSign) {
+            FFaceSign->show();
+            link->move(FFaceSign->geometry().right() + 1 + 2, link->y());
+        }
+    } else {
+        if (FFaceSign)
+            FFaceSign->hide();
+        link->move(6, link->y());
+        link->SetIconWidth(16);
+        link->SetIconHeight(16);
+        link->SetImageIndex(120);
+        if (!active)
+            link->SetText(TranslateText(QStringLiteral("Face detection disabled"), scope));
+        else if (FFaces->GetCount() == 0)
+            link->SetText(TranslateText(QStringLiteral("No faces found"), scope));
+        else
+            link->SetText(TranslateText(QStringLiteral("Faces: %d"), scope)
+                              .replace(QStringLiteral("%d"), QString::number(FFaces->GetCount())));
+    }
+    UpdateFaceDetectionControls();
+}
+
+void TImageViewerControl::UpdateFaceDetectionControls() {
+    if (!FFaceToolbar || !FFaceLink)
+        return;
+    TFaceStatusVisibility state;
+    state.LinkRight = FFaceLink->geometry().right() + 1;
+    state.SignRight = FFaceSign ? FFaceSign->geometry().right() + 1 : 0;
+    state.ToolbarLeft = FFaceToolbar->x();
+    state.Still = FIsStatic;
+    state.DetectorAvailable = FaceDetectionManager().GetIsActive();
+    state.DevicePath = IsDevicePath(FItem->FileName);
+    state.MessageShown = !FText.isEmpty();
+    state.Detected = FFacesDetected;
+    state.Enabled = AppSettings().ReadBool(QStringLiteral("FaceDetection"), QStringLiteral("Enabled"), true);
+    FFaceLink->setVisible(FaceLinkVisible(state));
+    if (FFaceSign)
+        FFaceSign->setVisible(FaceSignVisible(state));
 }
 
 void TImageViewerControl::StartLoading() {

@@ -4,9 +4,12 @@
 #include "uBitmap.h"
 #include "uBitmapUtils.h"
 #include "uCryptFileFormat.h"
+#include "uDBManager.h"
 #include "uDevicePaths.h"
 #include "uExifInfo.h"
 #include "uExifInfoHook.h"
+#include "uFaceDetection.h"
+#include "uFaceDetectionThread.h"
 #include "uIImageViewer.h"
 #include "uImageLoading.h"
 #include "uJpegUtils.h"
@@ -17,6 +20,7 @@
 #include "uPictureConversion.h"
 #include "uProgramStatistics.h"
 #include "uSessionPasswords.h"
+#include "uSettings.h"
 #include "uThemesUtils.h"
 #include "uTimeTraces.h"
 
@@ -104,8 +108,28 @@ void TImageViewerThread::Execute() {
     } catch (...) {
         SetNOImageAsynch(QString());
     }
-    // Detection of faces is the face unit's; until it asks, every pass says that none follows.
-    FinishDetectionFaces();
+    if (!FStaticDelivered || !RequestFaces(result))
+        FinishDetectionFaces();
+}
+
+bool TImageViewerThread::RequestFaces(TResult& result) {
+    if (!FDetectFaces ||
+        !AppSettings().ReadBool(QStringLiteral("FaceDetection"), QStringLiteral("Enabled"), true) ||
+        !FaceDetectionManager().GetIsActive() ||
+        !CanDetectFacesOnImage(FItem->FileName, result.Picture.get()))
+        return false;
+    bool requested = false;
+    SynchronizeEx([this, &result, &requested] {
+        const std::shared_ptr<IImageViewer> viewer = FViewer.lock();
+        auto* caller = dynamic_cast<IFaceResultForm*>(viewer.get());
+        // Only the shown picture's faces are asked for: a stale pass never replaces its request.
+        if (!caller || !IsCurrent(viewer))
+            return;
+        FaceDetectionDataManager().RequestFaceDetection(caller, DBManagerInstance().DBContext(), *FItem,
+                                                        result.Picture);
+        requested = true;
+    });
+    return requested;
 }
 
 void TImageViewerThread::Load(TResult& result) {
@@ -186,6 +210,7 @@ void TImageViewerThread::SetStaticImageSynch(TResult& result) {
             return;
         viewer->SetStaticImage(std::move(result.Bitmap), result.RealWidth, result.RealHeight, FItem->Rotation,
                                result.Scale, result.Exif);
+        FStaticDelivered = true;
     });
     result.Bitmap = QImage();
 }

@@ -48,6 +48,8 @@ private:
     void SetAnimatedImageSynch(TResult& result);
     void SetNOImageAsynch(const QString& text);
     void FinishDetectionFaces();
+    // Hands the still picture to the face service for the shown file; false when it was not asked.
+    bool RequestFaces(TResult& result);
     void HoldForTests() const;
     bool IsCurrent(const std::shared_ptr<IImageViewer>& viewer) const;
 
@@ -61,4 +63,5 @@ private:
     bool FDetectFaces;
     TColor FBackground;
     QString FPassword;
+    bool FStaticDelivered = false;
 };
