@@ -1,7 +1,6 @@
 #include "UnitViewerThread.h"
 
 #include "uAnimatedJPEG.h"
-#include "uBitmap.h"
 #include "uBitmapUtils.h"
 #include "uCryptFileFormat.h"
 #include "uDevicePaths.h"
@@ -9,12 +8,11 @@
 #include "uFaceDetectionThread.h"
 #include "uFileUtils.h"
 #include "uImageLoading.h"
+#include "uImageViewerThread.h"
 #include "uJpegUtils.h"
 #include "uLogger.h"
 #include "uMediaItem.h"
 #include "uMediaRepository.h"
-#include "uPNGImage.h"
-#include "uPNGUtils.h"
 #include "uPictureConversion.h"
 #include "uProgramStatistics.h"
 #include "uSessionPasswords.h"
@@ -210,22 +208,8 @@ void TViewerThread::ReadItemFromCollection() {
 
 void TViewerThread::MakeBitmap(TResult& result) {
     TGraphic& graphic = *result.Graphic;
-    QImage bitmap;
     try {
-        if (auto* png = dynamic_cast<TPNGImage*>(&graphic)) {
-            result.Transparent = true;
-            if (png->TransparencyMode() != TPNGTransparencyMode::ptmNone)
-                LoadPNGImageWithBackground(*png, bitmap, FBackground);
-            else
-                AssignGraphic(bitmap, *png);
-        } else if (auto* plain = dynamic_cast<TBitmap*>(&graphic);
-                   plain && plain->PixelFormat() == TPixelFormat::pf32bit) {
-            result.Transparent = true;
-            Bitmap32To24OnColor(plain->Image(), bitmap, FBackground);
-        } else {
-            AssignGraphic(bitmap, graphic);
-        }
-        result.Bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
+        result.Bitmap = ComposeDisplayBitmap(graphic, FBackground, result.Transparent);
     } catch (const std::exception& e) {
         SetNOImageSynch(ExceptionMessage(e));
         return;

@@ -45,6 +45,24 @@ std::shared_ptr<IExifInfo> ReadExifInfo(ILoadImageInfo& info) {
 
 } // namespace
 
+QImage ComposeDisplayBitmap(TGraphic& picture, TColor background, bool& transparent) {
+    QImage bitmap;
+    if (auto* png = dynamic_cast<TPNGImage*>(&picture)) {
+        transparent = true;
+        if (png->TransparencyMode() != TPNGTransparencyMode::ptmNone)
+            LoadPNGImageWithBackground(*png, bitmap, background);
+        else
+            AssignGraphic(bitmap, *png);
+    } else if (auto* plain = dynamic_cast<TBitmap*>(&picture);
+               plain && plain->PixelFormat() == TPixelFormat::pf32bit) {
+        transparent = true;
+        Bitmap32To24OnColor(plain->Image(), bitmap, background);
+    } else {
+        AssignGraphic(bitmap, picture);
+    }
+    return bitmap.convertToFormat(QImage::Format_BGR888);
+}
+
 struct TImageViewerThread::TResult {
     std::shared_ptr<ILoadImageInfo> Info;
     std::unique_ptr<TGraphic> Picture;
@@ -161,21 +179,7 @@ void TImageViewerThread::Load(TResult& result) {
     }
 
     try {
-        QImage bitmap;
-        if (auto* png = dynamic_cast<TPNGImage*>(result.Picture.get())) {
-            result.HasTransparency = true;
-            if (png->TransparencyMode() != TPNGTransparencyMode::ptmNone)
-                LoadPNGImageWithBackground(*png, bitmap, FBackground);
-            else
-                AssignGraphic(bitmap, *png);
-        } else if (auto* plain = dynamic_cast<TBitmap*>(result.Picture.get());
-                   plain && plain->PixelFormat() == TPixelFormat::pf32bit) {
-            result.HasTransparency = true;
-            Bitmap32To24OnColor(plain->Image(), bitmap, FBackground);
-        } else {
-            AssignGraphic(bitmap, *result.Picture);
-        }
-        result.Bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
+        result.Bitmap = ComposeDisplayBitmap(*result.Picture, FBackground, result.HasTransparency);
     } catch (const std::exception& e) {
         SetNOImageAsynch(ExceptionMessage(e));
         return;

@@ -15,7 +15,14 @@
 #include <memory>
 
 class IImageViewer;
+class TGraphic;
 class TMediaItem;
+class QImage;
+
+// A still picture as the viewers draw it: 24 bits, a PNG with transparency or a 32-bit bitmap laid on
+// the background colour (transparent is then set, for any PNG too). May raise what the conversion
+// raises.
+QImage ComposeDisplayBitmap(TGraphic& picture, TColor background, bool& transparent);
 
 class TImageViewerThread : public TDBThread {
 public:
