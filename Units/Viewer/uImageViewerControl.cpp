@@ -18,11 +18,16 @@
 #include "uLogger.h"
 #include "uMediaAssociations.h"
 #include "uMediaItem.h"
+#include "uPeopleRepository.h"
+#include "uPersons.h"
 #include "uRuntime.h"
 #include "uSettings.h"
 #include "uThemesUtils.h"
 #include "uTranslate.h"
 #include "uWindowInterfaces.h"
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
 
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.StyleServices.h"
@@ -233,6 +238,7 @@ void TImageViewerControl::SetText(const QString& text) {
 void TImageViewerControl::ClearFaces(bool detectionOver, bool report) {
     FFaces->Clear();
     FSelectedFace.reset();
+    FFaceHovered = false;
     FFacesDetected = detectionOver;
     if (report && FFaceReceiver)
         FFaceReceiver->UpdateFaces(FItem->FileName, nullptr);
@@ -241,7 +247,11 @@ void TImageViewerControl::ClearFaces(bool detectionOver, bool report) {
 }
 
 void TImageViewerControl::SetFaceDetectionControls(QWidget* link, QWidget* sign, QWidget* toolbar) {
+    if (FFaceLink)
+        FFaceLink->removeEventFilter(this);
     FFaceLink = link;
+    if (link)
+        link->installEventFilter(this);
     FFaceSign = sign;
     FFaceToolbar = toolbar;
     UpdateFaceDetectionStatus();
@@ -258,6 +268,7 @@ void TImageViewerControl::UpdateFaces(const QString& fileName, const TFaceDetect
                 FSelectedFace = FFaces->GetItem(i).Copy();
                 break;
             }
+    FFaceHovered = false;
     FFacesDetected = true;
     UpdateFaceDetectionStatus();
     Redraw();
@@ -266,6 +277,95 @@ void TImageViewerControl::UpdateFaces(const QString& fileName, const TFaceDetect
 void TImageViewerControl::FinishDetectingFaces() {
     FFacesDetected = true;
     UpdateFaceDetectionStatus();
+}
+
+bool TImageViewerControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FFaceLink.data() && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        FShowAllFaces = event->type() == QEvent::Enter;
+        DrawFaces();
+    }
+    return TBaseWinControl::eventFilter(watched, event);
+}
+
+void TImageViewerControl::mouseMoveEvent(QMouseEvent* event) {
+    TBaseWinControl::mouseMoveEvent(event);
+    if (!FImageAssigned || FSource.isNull())
+        return;
+    const QPoint point = ::ScreenToImage(Mapping(), event->position().toPoint());
+    const bool wasHovered = FFaceHovered;
+    FFaceHovered = false;
+    for (int i = 0; i < FFaces->GetCount(); ++i) {
+        const TFaceDetectionResultItem& face = FFaces->GetItem(i);
+        const QPoint onFace = ScalePointFromBitmap(point, FSource.size(), face.GetImageSize());
+        const TRect r = NormalizeRect(face.GetRect());
+        if (onFace.x() >= r.Left && onFace.x() < r.Right && onFace.y() >= r.Top && onFace.y() < r.Bottom) {
+            FSelectedFace = face.Copy();
+            FFaceHovered = true;
+            break;
+        }
+    }
+    if (FFaceHovered || wasHovered)
+        DrawFaces();
+}
+
+void TImageViewerControl::DrawFaces() {
+    const bool all = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) || FShowAllFaces;
+    const bool hovered = FFaceHovered && FSelectedFace;
+    if ((FFaces->GetCount() == 0 || !all) && !hovered) {
+        FFaceOverlay = QImage();
+        update();
+        return;
+    }
+    FFaceOverlay = FImageBuffer.copy();
+    if (all)
+        for (int i = 0; i < FFaces->GetCount(); ++i)
+            DrawFace(FFaceOverlay, FFaces->GetItem(i));
+    else
+        DrawFace(FFaceOverlay, *FSelectedFace);
+    update();
+}
+
+void TImageViewerControl::DrawFace(QImage& overlay, const TFaceDetectionResultItem& face) {
+    const TViewMapping view = Mapping();
+    const QPoint topLeft =
+        ::ImageToScreen(view, ScalePointToBitmap(QPoint(face.X, face.Y), face.GetImageSize(), FSource.size()));
+    const QPoint bottomRight =
+        ::ImageToScreen(view, ScalePointToBitmap(QPoint(face.X + face.Width, face.Y + face.Height),
+                                               face.GetImageSize(), FSource.size()));
+    const QRect frame = QRect(topLeft, bottomRight).normalized();
+    const auto toQColor = [](TColor color) {
+        const TColor rgb = ColorToRGB(color);
+        return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    };
+    const auto people = FContext ? FContext->PeopleRepository() : nullptr;
+    const QString label = FaceLabel(face, [&people](qint32 id, QString& name) {
+        TPerson person;
+        if (!people || !people->FindPersonByIDInCache(id, person))
+            return false;
+        name = person.Name;
+        return true;
+    });
+    QPainter painter(&overlay);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(toQColor(Theme().GetPanelColor()), 1, Qt::DashLine));
+    painter.drawRect(frame);
+    painter.setPen(QPen(Qt::gray, 1, Qt::DashLine));
+    painter.drawRect(frame.adjusted(1, 1, -1, -1));
+    if (label.isEmpty())
+        return;
+    const QRect room(QPoint(frame.left(), frame.bottom() + 8),
+                     QPoint(std::max(frame.right(), frame.left() + 20), frame.bottom() + 500));
+    const int flags = Qt::TextWordWrap | Qt::AlignHCenter;
+    painter.setFont(font());
+    QRect text = painter.boundingRect(room, flags, label);
+    text.setWidth(std::max(text.width(), room.width()));
+    painter.end();
+    DrawRoundRectTransparent(overlay, text.adjusted(-4, -4, 4, 4), Theme().GetGradientToColor(),
+                             Theme().GetGradientFromColor(), Theme().GetHighlightColor(), 8, 220);
+    QPainter textPainter(&overlay);
+    textPainter.setFont(font());
+    textPainter.setPen(toQColor(Theme().GetGradientTextColor()));
+    textPainter.drawText(text, flags, label);
 }
 
 void TImageViewerControl::SelectFace(int index) {
@@ -471,9 +571,7 @@ void TImageViewerControl::Redraw() {
         DrawFitted(fitted, effective);
     DrawInfoBand();
     // The face overlay is rebuilt over the finished picture.
-    setUpdatesEnabled(false);
-    setUpdatesEnabled(true);
-    update();
+    DrawFaces();
 }
 
 void TImageViewerControl::DrawTransparencyFrame(const QRect& area) {

@@ -85,6 +85,9 @@ public:
     // The face the user last hovered, clicked or drew; null for none.
     const TFaceDetectionResultItem* SelectedFace() const { return FSelectedFace.get(); }
     void SelectFace(int index);
+    // Every face while Shift is down or the mouse is over the status link, else the hovered one.
+    void DrawFaces();
+    bool ShowAllFaces() const { return FShowAllFaces; }
 
     // Face areas may be drawn.
     void SetAllowFaceEditing(bool value) { FAllowFaceEditing = value; }
@@ -113,6 +116,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TViewMapping Mapping() const;
@@ -127,6 +132,7 @@ private:
     // The faces belong to the picture; detection of a still one follows, of anything else it is over.
     // A failed load or a message text tells the receiver that no faces are shown.
     void ClearFaces(bool detectionOver, bool report);
+    void DrawFace(QImage& overlay, const TFaceDetectionResultItem& face);
     void DrawCenteredText(const QString& first, const QString& second);
     void DrawZoomed(const QRect& visible, double effectiveZoom);
     void DrawFitted(const QRect& fitted, double effectiveZoom);
@@ -171,6 +177,8 @@ private:
     std::unique_ptr<TFaceDetectionResult> FFaces;
     std::unique_ptr<TFaceDetectionResultItem> FSelectedFace;
     bool FFacesDetected = false;
+    bool FShowAllFaces = false;
+    bool FFaceHovered = false;
     QPointer<QWidget> FFaceLink;
     QPointer<QWidget> FFaceSign;
     QPointer<QWidget> FFaceToolbar;

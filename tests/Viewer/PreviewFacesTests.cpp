@@ -4,6 +4,8 @@
 #include "uFaceDetection.h"
 #include "uSettings.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,10 @@ TEST_F(PreviewFaces, TheAstronautsFaceIsFoundAndCounted) {
     EXPECT_FALSE(FSign->isVisible());
     EXPECT_EQ(FLink->ImageIndex(), 120);
     EXPECT_TRUE(Reported.contains(1));
+    const QImage before = FHost->grab().toImage();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(FLink, &enter);
+    EXPECT_NE(FHost->grab().toImage(), before);
     EXPECT_TRUE(SaveScreenshot(*FHost, QStringLiteral("faces.png")));
 }
 
@@ -106,6 +112,26 @@ TEST_F(PreviewFaces, OnlyTheShownFilesResultCountsAndKeepsTheSelectedFace) {
         if (c.Kept)
             EXPECT_TRUE(Control().SelectedFace()->EqualsTo(next[0]));
     }
+}
+
+TEST_F(PreviewFaces, TheStatusLinkShowsEveryFaceWhileTheMouseIsOverIt) {
+    const QString file = WriteJpeg(QStringLiteral("plain.jpg"), 100, 100, Qt::gray);
+    FViewer->LoadFiles(Items({file}, 0));
+    ASSERT_TRUE(Shows(file));
+    TFaceDetectionResult faces;
+    faces.AddFace(200, 200, 400, 400, 1000, 1000, 0);
+    FViewer->UpdateFaces(file, &faces);
+    const QImage plain = Control().grab().toImage();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(FLink, &enter);
+    EXPECT_TRUE(Control().ShowAllFaces());
+    const QImage shown = Control().grab().toImage();
+    EXPECT_NE(shown, plain);
+    EXPECT_TRUE(SaveScreenshot(shown, QStringLiteral("preview-faces-all.png")));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(FLink, &leave);
+    EXPECT_FALSE(Control().ShowAllFaces());
+    EXPECT_EQ(Control().grab().toImage(), plain);
 }
 
 TEST_F(PreviewFaces, TheLinkSaysWhenDetectionIsOff) {
