@@ -72,7 +72,7 @@ TEST_F(PreviewFaces, TheAstronautsFaceIsFoundAndCounted) {
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(FLink, &enter);
     EXPECT_NE(FHost->grab().toImage(), before);
-    EXPECT_TRUE(SaveScreenshot(*FHost, QStringLiteral("faces.png")));
+    EXPECT_TRUE(SaveScreenshot(*FHost, QStringLiteral("faces")));
 }
 
 TEST_F(PreviewFaces, OnlyTheShownFilesResultCountsAndKeepsTheSelectedFace) {
@@ -127,7 +127,7 @@ TEST_F(PreviewFaces, TheStatusLinkShowsEveryFaceWhileTheMouseIsOverIt) {
     EXPECT_TRUE(Control().ShowAllFaces());
     const QImage shown = Control().grab().toImage();
     EXPECT_NE(shown, plain);
-    EXPECT_TRUE(SaveScreenshot(shown, QStringLiteral("preview-faces-all.png")));
+    EXPECT_TRUE(SaveScreenshot(shown, QStringLiteral("preview-faces-all")));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(FLink, &leave);
     EXPECT_FALSE(Control().ShowAllFaces());
