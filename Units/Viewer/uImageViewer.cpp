@@ -222,15 +222,37 @@ void TImageViewer::RotateCCW() {
         FControl->RotateCCW();
 }
 
-// Faces on the preview come with the face layer; until then nothing is detected or drawn.
-void TImageViewer::UpdateFaces(const QString&, const TFaceDetectionResult*) {}
-void TImageViewer::SetFaceDetectionControls(QWidget*, QWidget*, QWidget*) {}
-void TImageViewer::FinishDetectingFaces() {}
+void TImageViewer::UpdateFaces(const QString& fileName, const TFaceDetectionResult* faces) {
+    if (!FControl)
+        return;
+    // A result of the detection service; the control's own reports carry its faces or none.
+    if (faces && faces != &FControl->Faces()) {
+        if (fileName != FControl->Item().FileName)
+            return;
+        FControl->UpdateFaces(fileName, faces);
+        faces = &FControl->Faces();
+    }
+    if (FOnPersonsFound)
+        FOnPersonsFound(this, fileName, faces);
+}
+
+void TImageViewer::SetFaceDetectionControls(QWidget* faceCountLink, QWidget* progressSign, QWidget* toolbar) {
+    if (FControl)
+        FControl->SetFaceDetectionControls(faceCountLink, progressSign, toolbar);
+}
+
+void TImageViewer::FinishDetectingFaces() {
+    if (FControl)
+        FControl->FinishDetectingFaces();
+}
 void TImageViewer::HighlightPerson(int) {}
 void TImageViewer::ResetPersonHighlight() {}
 void TImageViewer::StartPersonSelection() {}
 void TImageViewer::StopPersonSelection() {}
-void TImageViewer::UpdateFaceDetectionControls() {}
+void TImageViewer::UpdateFaceDetectionControls() {
+    if (FControl)
+        FControl->UpdateFaceDetectionControls();
+}
 void TImageViewer::UpdateAvatar(int) {}
 
 QImage TImageViewer::GetDisplayBitmap() const {

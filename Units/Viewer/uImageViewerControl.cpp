@@ -1,5 +1,6 @@
 #include "uImageViewerControl.h"
 
+#include "Zarvik.Controls.WebLink.h"
 #include "uAnimationHelper.h"
 #include "uBitmapResample.h"
 #include "uBitmapUtils.h"
@@ -8,17 +9,25 @@
 #include "uDBForm.h"
 #include "uDBManager.h"
 #include "uDBPopupMenu.h"
+#include "uDevicePaths.h"
 #include "uExifInfo.h"
+#include "uFaceDetection.h"
+#include "uFaceLayer.h"
 #include "uFormatEx.h"
 #include "uImageZoomHelper.h"
 #include "uLogger.h"
 #include "uMediaAssociations.h"
 #include "uMediaItem.h"
+#include "uPeopleRepository.h"
+#include "uPersons.h"
 #include "uRuntime.h"
 #include "uSettings.h"
 #include "uThemesUtils.h"
 #include "uTranslate.h"
 #include "uWindowInterfaces.h"
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
 
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.StyleServices.h"
@@ -66,7 +75,8 @@ QFont BandFont() {
 } // namespace
 
 TImageViewerControl::TImageViewerControl(QWidget* parent)
-    : TBaseWinControl(parent), FItem(std::make_unique<TMediaItem>()) {
+    : TBaseWinControl(parent), FItem(std::make_unique<TMediaItem>()),
+      FFaces(std::make_unique<TFaceDetectionResult>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     FShowInfo = AppSettings().ReadBool(SettingsSection, DisplayInfoKey, false);
 
@@ -139,7 +149,7 @@ void TImageViewerControl::SetStaticImage(const TMediaItem& item, QImage bitmap, 
     if (!FZoomed)
         unsetCursor();
     AlignScrollBars();
-    ClearFaces();
+    ClearFaces(false, false);
     StopLoading();
     Redraw();
     FViewTimer.start();
@@ -171,7 +181,7 @@ void TImageViewerControl::SetAnimatedImage(const TMediaItem& item, std::unique_p
     FillBitmapColor(FFrameCanvas, Theme().GetPanelColor());
     FFrameTimer.setInterval(1);
     FFrameTimer.start();
-    ClearFaces();
+    ClearFaces(true, false);
     StopLoading();
     FViewTimer.start();
 }
@@ -209,7 +219,7 @@ void TImageViewerControl::LoadingFailed(const QString& error) {
     FImageAssigned = false;
     FLoadingSign->hide();
     AlignScrollBars();
-    ClearFaces();
+    ClearFaces(true, true);
     const QString name = QFileInfo(FItem->FileName).fileName();
     const QString scope = QStringLiteral("Errors");
     const QString message =
@@ -223,15 +233,198 @@ void TImageViewerControl::LoadingFailed(const QString& error) {
 void TImageViewerControl::SetText(const QString& text) {
     FText = text;
     StopLoading();
-    ClearFaces();
+    ClearFaces(true, true);
     Redraw();
 }
 
-void TImageViewerControl::ClearFaces() {
-    // The faces belong to the picture; an empty result tells the receiver that none are shown.
-    if (FFaceReceiver)
+void TImageViewerControl::ClearFaces(bool detectionOver, bool report) {
+    FFaces->Clear();
+    FSelectedFace.reset();
+    FFaceHovered = false;
+    FFacesDetected = detectionOver;
+    if (report && FFaceReceiver)
         FFaceReceiver->UpdateFaces(FItem->FileName, nullptr);
     FFaceOverlay = QImage();
+    UpdateFaceDetectionStatus();
+}
+
+void TImageViewerControl::SetFaceDetectionControls(QWidget* link, QWidget* sign, QWidget* toolbar) {
+    if (FFaceLink)
+        FFaceLink->removeEventFilter(this);
+    FFaceLink = link;
+    if (link)
+        link->installEventFilter(this);
+    FFaceSign = sign;
+    FFaceToolbar = toolbar;
+    UpdateFaceDetectionStatus();
+}
+
+void TImageViewerControl::UpdateFaces(const QString& fileName, const TFaceDetectionResult* faces) {
+    if (!faces || faces == FFaces.get() || fileName != FItem->FileName)
+        return;
+    const std::unique_ptr<TFaceDetectionResultItem> selected = std::move(FSelectedFace);
+    FFaces->Assign(*faces);
+    if (selected)
+        for (int i = 0; i < FFaces->GetCount(); ++i)
+            if (FFaces->GetItem(i).InTheSameArea(*selected)) {
+                FSelectedFace = FFaces->GetItem(i).Copy();
+                break;
+            }
+    FFaceHovered = false;
+    FFacesDetected = true;
+    UpdateFaceDetectionStatus();
+    Redraw();
+}
+
+void TImageViewerControl::FinishDetectingFaces() {
+    FFacesDetected = true;
+    UpdateFaceDetectionStatus();
+}
+
+bool TImageViewerControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FFaceLink.data() && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        FShowAllFaces = event->type() == QEvent::Enter;
+        DrawFaces();
+    }
+    return TBaseWinControl::eventFilter(watched, event);
+}
+
+void TImageViewerControl::mouseMoveEvent(QMouseEvent* event) {
+    TBaseWinControl::mouseMoveEvent(event);
+    if (!FImageAssigned || FSource.isNull())
+        return;
+    const QPoint point = ::ScreenToImage(Mapping(), event->position().toPoint());
+    const bool wasHovered = FFaceHovered;
+    FFaceHovered = false;
+    for (int i = 0; i < FFaces->GetCount(); ++i) {
+        const TFaceDetectionResultItem& face = FFaces->GetItem(i);
+        const QPoint onFace = ScalePointFromBitmap(point, FSource.size(), face.GetImageSize());
+        const TRect r = NormalizeRect(face.GetRect());
+        if (onFace.x() >= r.Left && onFace.x() < r.Right && onFace.y() >= r.Top && onFace.y() < r.Bottom) {
+            FSelectedFace = face.Copy();
+            FFaceHovered = true;
+            break;
+        }
+    }
+    if (FFaceHovered || wasHovered)
+        DrawFaces();
+}
+
+void TImageViewerControl::DrawFaces() {
+    const bool all = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) || FShowAllFaces;
+    const bool hovered = FFaceHovered && FSelectedFace;
+    if ((FFaces->GetCount() == 0 || !all) && !hovered) {
+        FFaceOverlay = QImage();
+        update();
+        return;
+    }
+    FFaceOverlay = FImageBuffer.copy();
+    if (all)
+        for (int i = 0; i < FFaces->GetCount(); ++i)
+            DrawFace(FFaceOverlay, FFaces->GetItem(i));
+    else
+        DrawFace(FFaceOverlay, *FSelectedFace);
+    update();
+}
+
+void TImageViewerControl::DrawFace(QImage& overlay, const TFaceDetectionResultItem& face) {
+    const TViewMapping view = Mapping();
+    const QPoint topLeft =
+        ::ImageToScreen(view, ScalePointToBitmap(QPoint(face.X, face.Y), face.GetImageSize(), FSource.size()));
+    const QPoint bottomRight =
+        ::ImageToScreen(view, ScalePointToBitmap(QPoint(face.X + face.Width, face.Y + face.Height),
+                                               face.GetImageSize(), FSource.size()));
+    const QRect frame = QRect(topLeft, bottomRight).normalized();
+    const auto toQColor = [](TColor color) {
+        const TColor rgb = ColorToRGB(color);
+        return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    };
+    const auto people = FContext ? FContext->PeopleRepository() : nullptr;
+    const QString label = FaceLabel(face, [&people](qint32 id, QString& name) {
+        TPerson person;
+        if (!people || !people->FindPersonByIDInCache(id, person))
+            return false;
+        name = person.Name;
+        return true;
+    });
+    QPainter painter(&overlay);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(toQColor(Theme().GetPanelColor()), 1, Qt::DashLine));
+    painter.drawRect(frame);
+    painter.setPen(QPen(Qt::gray, 1, Qt::DashLine));
+    painter.drawRect(frame.adjusted(1, 1, -1, -1));
+    if (label.isEmpty())
+        return;
+    const QRect room(QPoint(frame.left(), frame.bottom() + 8),
+                     QPoint(std::max(frame.right(), frame.left() + 20), frame.bottom() + 500));
+    const int flags = Qt::TextWordWrap | Qt::AlignHCenter;
+    painter.setFont(font());
+    QRect text = painter.boundingRect(room, flags, label);
+    text.setWidth(std::max(text.width(), room.width()));
+    painter.end();
+    DrawRoundRectTransparent(overlay, text.adjusted(-4, -4, 4, 4), Theme().GetGradientToColor(),
+                             Theme().GetGradientFromColor(), Theme().GetHighlightColor(), 8, 220);
+    QPainter textPainter(&overlay);
+    textPainter.setFont(font());
+    textPainter.setPen(toQColor(Theme().GetGradientTextColor()));
+    textPainter.drawText(text, flags, label);
+}
+
+void TImageViewerControl::SelectFace(int index) {
+    FSelectedFace = index >= 0 && index < FFaces->GetCount() ? FFaces->GetItem(index).Copy() : nullptr;
+}
+
+void TImageViewerControl::UpdateFaceDetectionStatus() {
+    auto* link = dynamic_cast<Zarvik::TWebLink*>(FFaceLink.data());
+    if (!link)
+        return;
+    const QString scope = QStringLiteral("Viewer");
+    const bool active =
+        AppSettings().ReadBool(QStringLiteral("FaceDetection"), QStringLiteral("Enabled"), true) &&
+        FaceDetectionManager().GetIsActive();
+    if (active && !FFacesDetected) {
+        link->SetText(TranslateText(QStringLiteral("Detecting faces"), scope) + QStringLiteral("..."));
+        link->SetImageIndex(-1);
+        link->SetIconWidth(0);
+        link->SetIconHeight(0);
+        if (FFaceSign) {
+            FFaceSign->show();
+            link->move(FFaceSign->geometry().right() + 1 + 2, link->y());
+        }
+    } else {
+        if (FFaceSign)
+            FFaceSign->hide();
+        link->move(6, link->y());
+        link->SetIconWidth(16);
+        link->SetIconHeight(16);
+        link->SetImageIndex(120);
+        if (!active)
+            link->SetText(TranslateText(QStringLiteral("Face detection disabled"), scope));
+        else if (FFaces->GetCount() == 0)
+            link->SetText(TranslateText(QStringLiteral("No faces found"), scope));
+        else
+            link->SetText(TranslateText(QStringLiteral("Faces: %d"), scope)
+                              .replace(QStringLiteral("%d"), QString::number(FFaces->GetCount())));
+    }
+    UpdateFaceDetectionControls();
+}
+
+void TImageViewerControl::UpdateFaceDetectionControls() {
+    if (!FFaceToolbar || !FFaceLink)
+        return;
+    TFaceStatusVisibility state;
+    state.LinkRight = FFaceLink->geometry().right() + 1;
+    state.SignRight = FFaceSign ? FFaceSign->geometry().right() + 1 : 0;
+    state.ToolbarLeft = FFaceToolbar->x();
+    state.Still = FIsStatic;
+    state.DetectorAvailable = FaceDetectionManager().GetIsActive();
+    state.DevicePath = IsDevicePath(FItem->FileName);
+    state.MessageShown = !FText.isEmpty();
+    state.Detected = FFacesDetected;
+    state.Enabled = AppSettings().ReadBool(QStringLiteral("FaceDetection"), QStringLiteral("Enabled"), true);
+    FFaceLink->setVisible(FaceLinkVisible(state));
+    if (FFaceSign)
+        FFaceSign->setVisible(FaceSignVisible(state));
 }
 
 void TImageViewerControl::StartLoading() {
@@ -380,9 +573,7 @@ void TImageViewerControl::Redraw() {
         DrawFitted(fitted, effective);
     DrawInfoBand();
     // The face overlay is rebuilt over the finished picture.
-    setUpdatesEnabled(false);
-    setUpdatesEnabled(true);
-    update();
+    DrawFaces();
 }
 
 void TImageViewerControl::DrawTransparencyFrame(const QRect& area) {

@@ -5,6 +5,7 @@
 // also turns pictures through the batch window, follows collection changes of its item and turns the
 // wheel into next/previous requests. GUI thread only.
 
+#include "uFaceDetection.h"
 #include "uIImageViewer.h"
 #include "uImageViewerGeometry.h"
 
@@ -71,6 +72,23 @@ public:
     bool ShowInfo() const { return FShowInfo; }
     // Also stored as the setting.
     void SetShowInfo(bool value);
+    // The status link (a web link), its busy sign and the toolbar the two must keep clear of.
+    void SetFaceDetectionControls(QWidget* link, QWidget* sign, QWidget* toolbar);
+    // The detection result for a file: ignored unless it is the shown file; a selected face stays
+    // selected as the new face covering more than 80 % of it.
+    void UpdateFaces(const QString& fileName, const TFaceDetectionResult* faces);
+    void FinishDetectingFaces();
+    void UpdateFaceDetectionStatus();
+    void UpdateFaceDetectionControls();
+    const TFaceDetectionResult& Faces() const { return *FFaces; }
+    bool FacesDetected() const { return FFacesDetected; }
+    // The face the user last hovered, clicked or drew; null for none.
+    const TFaceDetectionResultItem* SelectedFace() const { return FSelectedFace.get(); }
+    void SelectFace(int index);
+    // Every face while Shift is down or the mouse is over the status link, else the hovered one.
+    void DrawFaces();
+    bool ShowAllFaces() const { return FShowAllFaces; }
+
     // Face areas may be drawn.
     void SetAllowFaceEditing(bool value) { FAllowFaceEditing = value; }
     bool AllowFaceEditing() const { return FAllowFaceEditing; }
@@ -98,6 +116,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TViewMapping Mapping() const;
@@ -109,7 +129,10 @@ private:
     void FrameReady();
     void Rotate(int code);
     void RequestReload(int width, int height);
-    void ClearFaces();
+    // The faces belong to the picture; detection of a still one follows, of anything else it is over.
+    // A failed load or a message text tells the receiver that no faces are shown.
+    void ClearFaces(bool detectionOver, bool report);
+    void DrawFace(QImage& overlay, const TFaceDetectionResultItem& face);
     void DrawCenteredText(const QString& first, const QString& second);
     void DrawZoomed(const QRect& visible, double effectiveZoom);
     void DrawFitted(const QRect& fitted, double effectiveZoom);
@@ -151,4 +174,12 @@ private:
     QSize FLoadedSize{0, 0};
     QString FText;
     bool FAllowFaceEditing = true;
+    std::unique_ptr<TFaceDetectionResult> FFaces;
+    std::unique_ptr<TFaceDetectionResultItem> FSelectedFace;
+    bool FFacesDetected = false;
+    bool FShowAllFaces = false;
+    bool FFaceHovered = false;
+    QPointer<QWidget> FFaceLink;
+    QPointer<QWidget> FFaceSign;
+    QPointer<QWidget> FFaceToolbar;
 };

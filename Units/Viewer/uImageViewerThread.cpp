@@ -4,9 +4,12 @@
 #include "uBitmap.h"
 #include "uBitmapUtils.h"
 #include "uCryptFileFormat.h"
+#include "uDBManager.h"
 #include "uDevicePaths.h"
 #include "uExifInfo.h"
 #include "uExifInfoHook.h"
+#include "uFaceDetection.h"
+#include "uFaceDetectionThread.h"
 #include "uIImageViewer.h"
 #include "uImageLoading.h"
 #include "uJpegUtils.h"
@@ -17,6 +20,7 @@
 #include "uPictureConversion.h"
 #include "uProgramStatistics.h"
 #include "uSessionPasswords.h"
+#include "uSettings.h"
 #include "uThemesUtils.h"
 #include "uTimeTraces.h"
 
@@ -40,6 +44,24 @@ std::shared_ptr<IExifInfo> ReadExifInfo(ILoadImageInfo& info) {
 }
 
 } // namespace
+
+QImage ComposeDisplayBitmap(TGraphic& picture, TColor background, bool& transparent) {
+    QImage bitmap;
+    if (auto* png = dynamic_cast<TPNGImage*>(&picture)) {
+        transparent = true;
+        if (png->TransparencyMode() != TPNGTransparencyMode::ptmNone)
+            LoadPNGImageWithBackground(*png, bitmap, background);
+        else
+            AssignGraphic(bitmap, *png);
+    } else if (auto* plain = dynamic_cast<TBitmap*>(&picture);
+               plain && plain->PixelFormat() == TPixelFormat::pf32bit) {
+        transparent = true;
+        Bitmap32To24OnColor(plain->Image(), bitmap, background);
+    } else {
+        AssignGraphic(bitmap, picture);
+    }
+    return bitmap.convertToFormat(QImage::Format_BGR888);
+}
 
 struct TImageViewerThread::TResult {
     std::shared_ptr<ILoadImageInfo> Info;
@@ -104,8 +126,28 @@ void TImageViewerThread::Execute() {
     } catch (...) {
         SetNOImageAsynch(QString());
     }
-    // Detection of faces is the face unit's; until it asks, every pass says that none follows.
-    FinishDetectionFaces();
+    if (!FStaticDelivered || !RequestFaces(result))
+        FinishDetectionFaces();
+}
+
+bool TImageViewerThread::RequestFaces(TResult& result) {
+    if (!FDetectFaces ||
+        !AppSettings().ReadBool(QStringLiteral("FaceDetection"), QStringLiteral("Enabled"), true) ||
+        !FaceDetectionManager().GetIsActive() ||
+        !CanDetectFacesOnImage(FItem->FileName, result.Picture.get()))
+        return false;
+    bool requested = false;
+    SynchronizeEx([this, &result, &requested] {
+        const std::shared_ptr<IImageViewer> viewer = FViewer.lock();
+        auto* caller = dynamic_cast<IFaceResultForm*>(viewer.get());
+        // Only the shown picture's faces are asked for: a stale pass never replaces its request.
+        if (!caller || !IsCurrent(viewer))
+            return;
+        FaceDetectionDataManager().RequestFaceDetection(caller, DBManagerInstance().DBContext(), *FItem,
+                                                        result.Picture);
+        requested = true;
+    });
+    return requested;
 }
 
 void TImageViewerThread::Load(TResult& result) {
@@ -137,21 +179,7 @@ void TImageViewerThread::Load(TResult& result) {
     }
 
     try {
-        QImage bitmap;
-        if (auto* png = dynamic_cast<TPNGImage*>(result.Picture.get())) {
-            result.HasTransparency = true;
-            if (png->TransparencyMode() != TPNGTransparencyMode::ptmNone)
-                LoadPNGImageWithBackground(*png, bitmap, FBackground);
-            else
-                AssignGraphic(bitmap, *png);
-        } else if (auto* plain = dynamic_cast<TBitmap*>(result.Picture.get());
-                   plain && plain->PixelFormat() == TPixelFormat::pf32bit) {
-            result.HasTransparency = true;
-            Bitmap32To24OnColor(plain->Image(), bitmap, FBackground);
-        } else {
-            AssignGraphic(bitmap, *result.Picture);
-        }
-        result.Bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
+        result.Bitmap = ComposeDisplayBitmap(*result.Picture, FBackground, result.HasTransparency);
     } catch (const std::exception& e) {
         SetNOImageAsynch(ExceptionMessage(e));
         return;
@@ -186,6 +214,7 @@ void TImageViewerThread::SetStaticImageSynch(TResult& result) {
             return;
         viewer->SetStaticImage(std::move(result.Bitmap), result.RealWidth, result.RealHeight, FItem->Rotation,
                                result.Scale, result.Exif);
+        FStaticDelivered = true;
     });
     result.Bitmap = QImage();
 }

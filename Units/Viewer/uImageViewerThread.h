@@ -15,7 +15,14 @@
 #include <memory>
 
 class IImageViewer;
+class TGraphic;
 class TMediaItem;
+class QImage;
+
+// A still picture as the viewers draw it: 24 bits, a PNG with transparency or a 32-bit bitmap laid on
+// the background colour (transparent is then set, for any PNG too). May raise what the conversion
+// raises.
+QImage ComposeDisplayBitmap(TGraphic& picture, TColor background, bool& transparent);
 
 class TImageViewerThread : public TDBThread {
 public:
@@ -48,6 +55,8 @@ private:
     void SetAnimatedImageSynch(TResult& result);
     void SetNOImageAsynch(const QString& text);
     void FinishDetectionFaces();
+    // Hands the still picture to the face service for the shown file; false when it was not asked.
+    bool RequestFaces(TResult& result);
     void HoldForTests() const;
     bool IsCurrent(const std::shared_ptr<IImageViewer>& viewer) const;
 
@@ -61,4 +70,5 @@ private:
     bool FDetectFaces;
     TColor FBackground;
     QString FPassword;
+    bool FStaticDelivered = false;
 };

@@ -2,8 +2,10 @@
 
 #include "UnitImHint.h"
 #include "uAnimationHelper.h"
+#include "uCommandSeams.h"
 #include "uIImageViewer.h"
 #include "uImageViewer.h"
+#include "uVideoPlayers.h"
 
 void RegisterViewerUnits() {
     SetImageViewerFactory([]() -> std::shared_ptr<IImageViewer> { return TImageViewer::Create(); });
@@ -11,4 +13,5 @@ void RegisterViewerUnits() {
                            const std::function<void()>& frameReady, QTimer& timer, TColor background) {
         AnimateNextFrame(picture, frame, frameIndex, frameReady, timer, background);
     });
+    SetPlayMediaFileHandler([](const QString& fileName) { return VideoPlayers::PlayMediaFile(fileName); });
 }

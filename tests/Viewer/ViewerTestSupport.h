@@ -17,6 +17,7 @@
 #include "uMediaItem.h"
 #include "uNeighbourServices.h"
 #include "uOwnPictureReaders.h"
+#include "uSettings.h"
 
 #include <QFile>
 
@@ -81,6 +82,8 @@ class TViewerTest : public TRepositoryTest {
 protected:
     void SetUp() override {
         TRepositoryTest::SetUp();
+        // Faces are asked for only by the face tests, which switch detection on.
+        AppSettings().WriteBool(QStringLiteral("FaceDetection"), QStringLiteral("Enabled"), false);
         FSavedAssociations = FileAssociations();
         SetFileAssociations(TFileAssociations::SharedInstance());
         static const bool registered = [] {
