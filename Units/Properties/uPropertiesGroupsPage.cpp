@@ -108,11 +108,11 @@ QString GroupFilterMask(const QString& filterText) {
     return mask;
 }
 
-bool GroupMatchesFilter(const TGroup& group, const QString& mask, bool showAll) {
+bool GroupMatchesFilter(const TGroup& group, const QString& mask, bool showAll, bool addDot) {
     if (!group.IncludeInQuickList && !showAll)
         return false;
     const QString text = (group.GroupName + u' ' + group.GroupComment + u' ' + group.GroupKW).toLower();
-    return MatchMask(text, mask, false);
+    return MatchMask(text, mask, addDot);
 }
 
 TGroupLineStyle AvailableLineStyle(const TGroups& all, const TGroups& listed, int line,

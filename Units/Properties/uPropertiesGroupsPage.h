@@ -44,8 +44,8 @@ inline const QString LbAvaliableGroups = QStringLiteral("LbAvaliableGroups");
 // The filter text as a mask: lower case, and "*" + text + "*" unless it holds a "*".
 QString GroupFilterMask(const QString& filterText);
 // A group outside the quick list only with showAll; then name, comment and keywords, lower case,
-// against the mask.
-bool GroupMatchesFilter(const TGroup& group, const QString& mask, bool showAll);
+// against the mask (addDot: MatchMask's dot option, which the groups dialog uses).
+bool GroupMatchesFilter(const TGroup& group, const QString& mask, bool showAll, bool addDot = false);
 
 // How a line of either list is drawn.
 struct TGroupLineStyle {
