@@ -1,6 +1,7 @@
 #include "uPropertiesFormRegistration.h"
 
 #include "PropertyForm.h"
+#include "UnitNewGroupForm.h"
 #include "UnitQuickGroupInfo.h"
 #include "uExifInfo.h"
 #include "uPropertyManager.h"
@@ -29,4 +30,5 @@ void RegisterPropertiesFormInterfaces() {
     SetPropertyWindows(std::make_shared<TPropertyWindows>());
     SetLoadExifInfoHook(BuildExifInfoLines);
     RegisterGroupInfoForm();
+    RegisterGroupCreateForm();
 }

@@ -70,28 +70,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        try {
-            const bool selected = option.state & QStyle::State_Selected;
-            const TColor background = selected ? Theme().GetListSelectedColor() : Theme().GetListColor();
-            painter->fillRect(option.rect, Zarvik::ToQColor(background));
-            const TGroupLineStyle style = FPage.LineStyle(FList, index.row());
-            const QRect& r = option.rect;
-            painter->drawImage(r.left() + 2, r.top() + 2, FPage.GroupImages().Image(style.ImageIndex));
-            if (style.Missing)
-                painter->drawImage(QRect(r.left() + 10, r.top() + 8, 8, 8),
-                                   Icons().GetIconByIndex(DB_IC_DELETE_INFO));
-            TColor text = selected ? Theme().GetListSelectedFontColor() : Theme().GetListFontColor();
-            if (style.Dimmed)
-                text = MixColors(text, background);
-            QFont font = option.font;
-            font.setBold(style.Bold);
-            painter->setFont(font);
-            painter->setPen(Zarvik::ToQColor(text));
-            painter->drawText(QRect(r.left() + 21, r.top() + 3, r.width() - 21, r.height() - 3),
-                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data().toString());
-        } catch (const std::exception& e) {
-            EventLogException(e);
-        }
+        PaintGroupLine(*painter, option, index.data().toString(), FPage.LineStyle(FList, index.row()),
+                       FPage.GroupImages(), {2, 2, 21});
     }
 
 private:
@@ -100,6 +80,43 @@ private:
 };
 
 } // namespace
+
+void PaintGroupLine(QPainter& painter, const QStyleOptionViewItem& option, const QString& text,
+                    const TGroupLineStyle& style, const TSIImageList& images,
+                    const TGroupLineGeometry& geometry) {
+    try {
+        const bool selected = option.state & QStyle::State_Selected;
+        const TColor background = selected ? Theme().GetListSelectedColor() : Theme().GetListColor();
+        painter.fillRect(option.rect, Zarvik::ToQColor(background));
+        const QRect& r = option.rect;
+        if (style.ImageIndex >= 0 && style.ImageIndex < images.Count())
+            painter.drawImage(r.left() + geometry.ImageLeft, r.top() + geometry.ImageTop,
+                              images.Image(style.ImageIndex));
+        if (style.Missing)
+            painter.drawImage(QRect(r.left() + 10, r.top() + 8, 8, 8),
+                              Icons().GetIconByIndex(DB_IC_DELETE_INFO));
+        TColor color = selected ? Theme().GetListSelectedFontColor() : Theme().GetListFontColor();
+        if (style.Dimmed)
+            color = MixColors(color, background);
+        QFont font = option.font;
+        font.setBold(style.Bold);
+        painter.setFont(font);
+        painter.setPen(Zarvik::ToQColor(color));
+        painter.drawText(
+            QRect(r.left() + geometry.TextLeft, r.top() + 3, r.width() - geometry.TextLeft, r.height() - 3),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+}
+
+void OpenGroupExplorer(const QString& groupName) {
+    if (const std::shared_ptr<IExplorerManager> manager = ExplorerManager())
+        if (const std::shared_ptr<IExplorerForm> explorer = manager->NewExplorer(false)) {
+            explorer->SetPath(GroupsPathPrefix + groupName);
+            explorer->Show();
+        }
+}
 
 QString GroupFilterMask(const QString& filterText) {
     QString mask = filterText.toLower();
@@ -482,13 +499,8 @@ void TPropertiesGroupsPage::MoveToGroup1Click() {
 void TPropertiesGroupsPage::SearchForGroup1Click() {
     TGroups current;
     const TGroup* group = MenuGroup(current);
-    if (!group)
-        return;
-    if (const std::shared_ptr<IExplorerManager> manager = ExplorerManager())
-        if (const std::shared_ptr<IExplorerForm> explorer = manager->NewExplorer(false)) {
-            explorer->SetPath(GroupsPathPrefix + group->GroupName);
-            explorer->Show();
-        }
+    if (group)
+        OpenGroupExplorer(group->GroupName);
 }
 
 void TPropertiesGroupsPage::QuickInfo1Click() {

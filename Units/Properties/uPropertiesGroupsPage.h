@@ -17,7 +17,9 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QPainter;
 class QPushButton;
+class QStyleOptionViewItem;
 class QTimer;
 class QWidget;
 namespace Zarvik {
@@ -58,6 +60,19 @@ struct TGroupLineStyle {
 TGroupLineStyle AvailableLineStyle(const TGroups& all, const TGroups& listed, int line,
                                    const TGroups& current, const TGroups& loaded);
 TGroupLineStyle CurrentLineStyle(const TGroups& all, const TGroups& current, int line, const TGroups& loaded);
+
+// Where a line's image and text start, from the line's top left.
+struct TGroupLineGeometry {
+    int ImageLeft = 0, ImageTop = 0, TextLeft = 0;
+};
+// Paints one line of a groups list (this page's and the groups dialog's): the line filled in the list
+// colours, the image, the missing mark, the text bold or dimmed as the style says.
+void PaintGroupLine(QPainter& painter, const QStyleOptionViewItem& option, const QString& text,
+                    const TGroupLineStyle& style, const TSIImageList& images,
+                    const TGroupLineGeometry& geometry);
+
+// A new explorer window on the group's photos.
+void OpenGroupExplorer(const QString& groupName);
 
 // The horizontal layout of the page: the left list and its filter box, the two buttons, the right
 // list and its caption.
