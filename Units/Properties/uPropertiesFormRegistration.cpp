@@ -1,6 +1,7 @@
 #include "uPropertiesFormRegistration.h"
 
 #include "PropertyForm.h"
+#include "UnitEditGroupsForm.h"
 #include "UnitNewGroupForm.h"
 #include "UnitQuickGroupInfo.h"
 #include "uExifInfo.h"
@@ -31,4 +32,5 @@ void RegisterPropertiesFormInterfaces() {
     SetLoadExifInfoHook(BuildExifInfoLines);
     RegisterGroupInfoForm();
     RegisterGroupCreateForm();
+    RegisterGroupsSelectForm();
 }
