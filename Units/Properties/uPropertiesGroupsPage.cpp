@@ -2,6 +2,7 @@
 
 #include "CmpUnit.h"
 #include "SelectGroupForm.h"
+#include "UnitFormChangeGroup.h"
 #include "UnitQuickGroupInfo.h"
 #include "Zarvik.Controls.StyleServices.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
@@ -231,8 +232,8 @@ void TPropertiesGroupsPage::CreateControls(QWidget* page) {
     FCbRemoveKeywordsForGroups->setObjectName(N::CbRemoveKeywordsForGroups);
     FBtnNewGroup = new QPushButton(page);
     FBtnNewGroup->setObjectName(N::BtnNewGroup);
-    // Making a group takes the group dialogs, which are not part of the program yet.
-    FBtnNewGroup->hide();
+    FBtnNewGroup->setVisible(FormInterfaces().IsRegistered<IGroupCreateForm>());
+    connect(FBtnNewGroup, &QPushButton::clicked, this, [this] { BtnNewGroupClick(); });
     FTmrFilter = new QTimer(this);
     FTmrFilter->setObjectName(N::TmrFilter);
     FTmrFilter->setSingleShot(true);
@@ -242,17 +243,16 @@ void TPropertiesGroupsPage::CreateControls(QWidget* page) {
     FPopupMenuGroups->setObjectName(N::PopupMenuGroups);
     FDelete1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_DELETE_INFO), QString(), this,
                                            [this] { BtnRemoveGroupClick(); });
-    FCreateGroup1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_GROUPS), QString());
+    FCreateGroup1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_GROUPS), QString(), this,
+                                                [this] { CreateGroup1Click(); });
     FMoveToGroup1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_GROUPS), QString(), this,
                                                 [this] { MoveToGroup1Click(); });
-    FChangeGroup1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_EDIT_PROFILE), QString());
+    FChangeGroup1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_EDIT_PROFILE), QString(), this,
+                                                [this] { ChangeGroup1Click(); });
     FSearchForGroup1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_SEARCH), QString(), this,
                                                    [this] { SearchForGroup1Click(); });
     FQuickInfo1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_PROPERTIES), QString(), this,
                                               [this] { QuickInfo1Click(); });
-    // Creating and changing a group take the group dialogs, which are not part of the program yet.
-    FCreateGroup1->setVisible(false);
-    FChangeGroup1->setVisible(false);
     connect(FPopupMenuGroups, &QMenu::aboutToShow, this, [this] { PopupMenuGroupsPopup(); });
     FPmClear = new QMenu(page);
     FPmClear->setObjectName(N::PmClear);
@@ -477,6 +477,8 @@ void TPropertiesGroupsPage::PopupMenuGroupsPopup() {
     const std::shared_ptr<IDBContext> context = FHost.PagesContext();
     const bool has = group && context && context->GroupsRepository()->HasGroupWithCode(group->GroupCode);
     FMoveToGroup1->setVisible(group && !has);
+    FCreateGroup1->setVisible(group && !has && FormInterfaces().IsRegistered<IGroupCreateForm>());
+    FChangeGroup1->setVisible(group && has);
     FQuickInfo1->setVisible(group && FormInterfaces().IsRegistered<IGroupInfoForm>());
     FSearchForGroup1->setVisible(group != nullptr);
     FDelete1->setVisible(group != nullptr);
@@ -494,6 +496,31 @@ void TPropertiesGroupsPage::MoveToGroup1Click() {
     MoveGroupInRecords(context, *group, *target);
     ShowMessageBoxDB(&FHost.PagesForm(), FHost.PagesForm().L(QStringLiteral("Reload info")),
                      FHost.PagesForm().L(QStringLiteral("Warning")), TD_ICON_INFORMATION, TD_BUTTON_OK);
+}
+
+void TPropertiesGroupsPage::CreateGroup1Click() {
+    TGroups current;
+    const TGroup* group = MenuGroup(current);
+    if (!group)
+        return;
+    if (const std::shared_ptr<IGroupCreateForm> form = GroupCreateForm())
+        form->CreateFixedGroup(group->GroupName, group->GroupCode);
+}
+
+void TPropertiesGroupsPage::ChangeGroup1Click() {
+    TGroups current;
+    const TGroup* group = MenuGroup(current);
+    const std::shared_ptr<IDBContext> context = FHost.PagesContext();
+    if (!group || !context)
+        return;
+    if (const std::unique_ptr<TGroup> stored =
+            context->GroupsRepository()->GetByCode(group->GroupCode, false))
+        EditGroup(*stored);
+}
+
+void TPropertiesGroupsPage::BtnNewGroupClick() {
+    if (const std::shared_ptr<IGroupCreateForm> form = GroupCreateForm())
+        form->CreateGroup();
 }
 
 void TPropertiesGroupsPage::SearchForGroup1Click() {

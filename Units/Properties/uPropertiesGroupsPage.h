@@ -120,6 +120,9 @@ public:
     void PmClearPopup();
     void PopupMenuGroupsPopup();
     void MoveToGroup1Click();
+    void CreateGroup1Click();
+    void ChangeGroup1Click();
+    void BtnNewGroupClick();
     void SearchForGroup1Click();
     void QuickInfo1Click();
     void LstAvaliableGroupsDblClick();

@@ -3,6 +3,7 @@
 #include "GroupsTestSupport.h"
 #include "UnitFormChangeGroup.h"
 #include "UnitNewGroupForm.h"
+#include "UnitQuickGroupInfo.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "Zarvik.Controls.WatermarkedMemo.h"
 #include "Zarvik.Controls.WebLink.h"
@@ -316,4 +317,29 @@ TEST_F(GroupDialogs, ReplaceGroupsAnotherNameCreatesTheGroupTypedInTheNewGroupWi
     Flush();
     ASSERT_NE(Stored(QStringLiteral("Renamed import")), nullptr);
     EXPECT_NE(Stored(QStringLiteral("Renamed import"))->GroupCode, QStringLiteral("Z-9"));
+}
+
+TEST_F(GroupDialogs, TheGroupCardsEditCommandOpensTheChangeDialogAndClosesTheCard) {
+    MakeGroup(QStringLiteral("Sea"), QStringLiteral("water"));
+    const std::unique_ptr<TGroup> sea = Stored(QStringLiteral("Sea"));
+    bool edited = false;
+    Inside([&] {
+        TFormQuickGroupInfo* card = ShownWindow<TFormQuickGroupInfo>();
+        ASSERT_NE(card, nullptr);
+        // The card lets events through before the dialog opens: the step waits for the dialog.
+        std::function<void()> answer = [&] {
+            TFormChangeGroup* change = ShownWindow<TFormChangeGroup>();
+            if (!change) {
+                Inside(answer);
+                return;
+            }
+            edited = Child<Zarvik::TWatermarkedEdit>(*change, F::EdName)->text() == QStringLiteral("Sea");
+            change->BtnCancelClick();
+        };
+        Inside(answer);
+        card->EditGroupClick();
+        EXPECT_FALSE(card->isVisible());
+    });
+    GroupInfoForm()->Execute(nullptr, *sea, false);
+    EXPECT_TRUE(edited);
 }
