@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 
 namespace N = GroupFormNames;
@@ -57,16 +56,11 @@ QStringList GroupGalleryFiles() {
 }
 
 QImage DefaultGroupPicture() {
-    // Our own drawing: the groups icon on a soft rounded tile.
-    QImage picture(PictureWidth, PictureHeight, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QColor(0x9A, 0xB4, 0xD6));
-    painter.setBrush(QColor(0xE4, 0xEE, 0xFA));
-    painter.drawRoundedRect(QRectF(1.5, 1.5, PictureWidth - 3, PictureHeight - 3), 6, 6);
-    painter.drawImage(QRect(9, 8, 32, 32), Icons().GetIconByIndex(DB_IC_GROUPS));
-    painter.end();
+    QImage picture(QStringLiteral(":/Images/DefaultGroup.jpg"));
+    if (picture.isNull()) {
+        picture = QImage(PictureWidth, PictureHeight, QImage::Format_BGR888);
+        picture.fill(Qt::white);
+    }
     return picture.convertToFormat(QImage::Format_BGR888);
 }
 

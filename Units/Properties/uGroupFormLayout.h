@@ -41,7 +41,7 @@ inline const QString PmAvatar = QStringLiteral("PmAvatar");
 
 // The gallery files (".jpgc") in the folder beside the program, or the installed one.
 QStringList GroupGalleryFiles();
-// The default group picture: 50 x 49, 24-bit.
+// The default group picture, a JPEG resource: 50 x 49, 24-bit.
 QImage DefaultGroupPicture();
 
 class TGroupFormBase : public TDBForm {

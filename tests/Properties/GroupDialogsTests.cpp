@@ -205,6 +205,7 @@ TEST_F(GroupDialogs, CreatingRefusesADuplicateNameAndAnnouncesTheNewGroup) {
             EXPECT_TRUE(Child<QCheckBox>(form, F::CbInclude)->isChecked());
             EXPECT_TRUE(Child<QCheckBox>(form, F::CbPrivateGroup)->isChecked());
             EXPECT_EQ(form.Picture().size(), QSize(50, 49));
+            EXPECT_NE(form.Picture().pixel(25, 16), qRgb(255, 255, 255)) << "the default picture";
             Child<Zarvik::TWatermarkedEdit>(form, F::EdName)->setText(QStringLiteral("Sea"));
             form.BtnOkClick();
             EXPECT_EQ(FBoxes->Texts(), QStringList{QStringLiteral("Group with this name already exists!")});
