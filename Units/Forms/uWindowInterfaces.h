@@ -16,6 +16,7 @@
 class QWidget;
 class TJPEGImage;
 class TGroup;
+class TGroups;
 class TMediaItem;
 class TPerson;
 class TMediaItemCollection;
@@ -212,6 +213,11 @@ public:
     // Blocking: edits a group string and keywords; on OK they hold the user's choice, else what was
     // given. With canNew false no group can be created.
     virtual void Execute(QString& groups, QString& keyWords, bool canNew) = 0;
+    // The same on a list of groups, replaced by a new one. Windows that only stand in for the dialog
+    // keep this default, which raises Exception.
+    virtual void Execute(TGroups& /*groups*/, QString& /*keyWords*/, bool /*canNew*/) {
+        throw Exception(QStringLiteral("Execute is not supported by this window"));
+    }
 };
 
 class IFindPersonForm : public virtual IFormInterface {
@@ -245,6 +251,15 @@ public:
     // in place of the default one; tells the new group's name and whether one was created.
     virtual void CreateGroupFromImage(const QString& groupCode, const TJPEGImage* picture,
                                       QString& newGroupName, bool& created) = 0;
+    // Blocking: a new group with a generated code. Windows that only stand in for the dialog keep
+    // these defaults, which raise Exception.
+    virtual void CreateGroup() {
+        throw Exception(QStringLiteral("CreateGroup is not supported by this window"));
+    }
+    // Blocking: a new group of exactly this code under the name, which cannot be edited.
+    virtual void CreateFixedGroup(const QString& /*groupName*/, const QString& /*groupCode*/) {
+        throw Exception(QStringLiteral("CreateFixedGroup is not supported by this window"));
+    }
 };
 
 class ICollectionAddItemForm : public virtual IFormInterface {

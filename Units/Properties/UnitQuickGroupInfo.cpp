@@ -1,5 +1,7 @@
 #include "UnitQuickGroupInfo.h"
 
+#include "UnitFormChangeGroup.h"
+
 #include "Zarvik.Controls.WebLink.h"
 #include "Zarvik.Controls.WebLinkList.h"
 #include "uBitmapUtils.h"
@@ -163,12 +165,11 @@ void TFormQuickGroupInfo::FormCreate() {
 
     FPmGroupOptions = new QMenu(this);
     FPmGroupOptions->setObjectName(N::PmGroupOptions);
-    FEditGroup1 = FPmGroupOptions->addAction(QString());
+    FEditGroup1 = FPmGroupOptions->addAction(Icons().GetQIcon(DB_IC_EDIT_PROFILE), QString(), this,
+                                             [this] { EditGroupClick(); });
     FSearchForGroup1 = FPmGroupOptions->addAction(Icons().GetQIcon(DB_IC_SEARCH), QString(), this,
                                                   [this] { SearchForGroupClick(); });
-    // The group editor is not part of the program yet: its commands stay hidden until it is.
-    FEditGroup1->setVisible(false);
-    FBtnEdit->hide();
+    connect(FBtnEdit, &QPushButton::clicked, this, [this] { EditGroupClick(); });
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -333,6 +334,16 @@ void TFormQuickGroupInfo::RelatedGroupClick(int index) {
 
 void TFormQuickGroupInfo::BtnOkClick() {
     close();
+}
+
+void TFormQuickGroupInfo::EditGroupClick() {
+    if (!FGroup)
+        return;
+    const std::unique_ptr<TGroup> group = FGroup->Clone();
+    hide();
+    QCoreApplication::processEvents();
+    EditGroup(*group);
+    BtnOkClick();
 }
 
 void TFormQuickGroupInfo::GroupImageClick() {

@@ -86,6 +86,8 @@ public:
     void BtnOkClick();
     void SearchForGroupClick();
     void GroupImageClick();
+    // Hides the card, opens the change dialog on the shown group, then closes the card.
+    void EditGroupClick();
     // Opens the card of the related group of that index.
     void RelatedGroupClick(int index);
 

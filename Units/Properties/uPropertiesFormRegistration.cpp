@@ -1,6 +1,8 @@
 #include "uPropertiesFormRegistration.h"
 
 #include "PropertyForm.h"
+#include "UnitEditGroupsForm.h"
+#include "UnitNewGroupForm.h"
 #include "UnitQuickGroupInfo.h"
 #include "uExifInfo.h"
 #include "uFormCreatePerson.h"
@@ -38,4 +40,6 @@ void RegisterPropertiesFormInterfaces() {
     SetPersonEditor(&TFormCreatePerson::EditPerson);
     SetPersonCreator(&TFormCreatePerson::CreatePerson);
     RegisterGroupInfoForm();
+    RegisterGroupCreateForm();
+    RegisterGroupsSelectForm();
 }

@@ -2,6 +2,7 @@
 
 #include "CmpUnit.h"
 #include "SelectGroupForm.h"
+#include "UnitFormChangeGroup.h"
 #include "UnitQuickGroupInfo.h"
 #include "Zarvik.Controls.StyleServices.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
@@ -70,28 +71,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        try {
-            const bool selected = option.state & QStyle::State_Selected;
-            const TColor background = selected ? Theme().GetListSelectedColor() : Theme().GetListColor();
-            painter->fillRect(option.rect, Zarvik::ToQColor(background));
-            const TGroupLineStyle style = FPage.LineStyle(FList, index.row());
-            const QRect& r = option.rect;
-            painter->drawImage(r.left() + 2, r.top() + 2, FPage.GroupImages().Image(style.ImageIndex));
-            if (style.Missing)
-                painter->drawImage(QRect(r.left() + 10, r.top() + 8, 8, 8),
-                                   Icons().GetIconByIndex(DB_IC_DELETE_INFO));
-            TColor text = selected ? Theme().GetListSelectedFontColor() : Theme().GetListFontColor();
-            if (style.Dimmed)
-                text = MixColors(text, background);
-            QFont font = option.font;
-            font.setBold(style.Bold);
-            painter->setFont(font);
-            painter->setPen(Zarvik::ToQColor(text));
-            painter->drawText(QRect(r.left() + 21, r.top() + 3, r.width() - 21, r.height() - 3),
-                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data().toString());
-        } catch (const std::exception& e) {
-            EventLogException(e);
-        }
+        PaintGroupLine(*painter, option, index.data().toString(), FPage.LineStyle(FList, index.row()),
+                       FPage.GroupImages(), {2, 2, 21});
     }
 
 private:
@@ -101,6 +82,43 @@ private:
 
 } // namespace
 
+void PaintGroupLine(QPainter& painter, const QStyleOptionViewItem& option, const QString& text,
+                    const TGroupLineStyle& style, const TSIImageList& images,
+                    const TGroupLineGeometry& geometry) {
+    try {
+        const bool selected = option.state & QStyle::State_Selected;
+        const TColor background = selected ? Theme().GetListSelectedColor() : Theme().GetListColor();
+        painter.fillRect(option.rect, Zarvik::ToQColor(background));
+        const QRect& r = option.rect;
+        if (style.ImageIndex >= 0 && style.ImageIndex < images.Count())
+            painter.drawImage(r.left() + geometry.ImageLeft, r.top() + geometry.ImageTop,
+                              images.Image(style.ImageIndex));
+        if (style.Missing)
+            painter.drawImage(QRect(r.left() + 10, r.top() + 8, 8, 8),
+                              Icons().GetIconByIndex(DB_IC_DELETE_INFO));
+        TColor color = selected ? Theme().GetListSelectedFontColor() : Theme().GetListFontColor();
+        if (style.Dimmed)
+            color = MixColors(color, background);
+        QFont font = option.font;
+        font.setBold(style.Bold);
+        painter.setFont(font);
+        painter.setPen(Zarvik::ToQColor(color));
+        painter.drawText(
+            QRect(r.left() + geometry.TextLeft, r.top() + 3, r.width() - geometry.TextLeft, r.height() - 3),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+}
+
+void OpenGroupExplorer(const QString& groupName) {
+    if (const std::shared_ptr<IExplorerManager> manager = ExplorerManager())
+        if (const std::shared_ptr<IExplorerForm> explorer = manager->NewExplorer(false)) {
+            explorer->SetPath(GroupsPathPrefix + groupName);
+            explorer->Show();
+        }
+}
+
 QString GroupFilterMask(const QString& filterText) {
     QString mask = filterText.toLower();
     if (!mask.contains(u'*'))
@@ -108,11 +126,11 @@ QString GroupFilterMask(const QString& filterText) {
     return mask;
 }
 
-bool GroupMatchesFilter(const TGroup& group, const QString& mask, bool showAll) {
+bool GroupMatchesFilter(const TGroup& group, const QString& mask, bool showAll, bool addDot) {
     if (!group.IncludeInQuickList && !showAll)
         return false;
     const QString text = (group.GroupName + u' ' + group.GroupComment + u' ' + group.GroupKW).toLower();
-    return MatchMask(text, mask, false);
+    return MatchMask(text, mask, addDot);
 }
 
 TGroupLineStyle AvailableLineStyle(const TGroups& all, const TGroups& listed, int line,
@@ -214,8 +232,8 @@ void TPropertiesGroupsPage::CreateControls(QWidget* page) {
     FCbRemoveKeywordsForGroups->setObjectName(N::CbRemoveKeywordsForGroups);
     FBtnNewGroup = new QPushButton(page);
     FBtnNewGroup->setObjectName(N::BtnNewGroup);
-    // Making a group takes the group dialogs, which are not part of the program yet.
-    FBtnNewGroup->hide();
+    FBtnNewGroup->setVisible(FormInterfaces().IsRegistered<IGroupCreateForm>());
+    connect(FBtnNewGroup, &QPushButton::clicked, this, [this] { BtnNewGroupClick(); });
     FTmrFilter = new QTimer(this);
     FTmrFilter->setObjectName(N::TmrFilter);
     FTmrFilter->setSingleShot(true);
@@ -225,17 +243,16 @@ void TPropertiesGroupsPage::CreateControls(QWidget* page) {
     FPopupMenuGroups->setObjectName(N::PopupMenuGroups);
     FDelete1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_DELETE_INFO), QString(), this,
                                            [this] { BtnRemoveGroupClick(); });
-    FCreateGroup1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_GROUPS), QString());
+    FCreateGroup1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_GROUPS), QString(), this,
+                                                [this] { CreateGroup1Click(); });
     FMoveToGroup1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_GROUPS), QString(), this,
                                                 [this] { MoveToGroup1Click(); });
-    FChangeGroup1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_EDIT_PROFILE), QString());
+    FChangeGroup1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_EDIT_PROFILE), QString(), this,
+                                                [this] { ChangeGroup1Click(); });
     FSearchForGroup1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_SEARCH), QString(), this,
                                                    [this] { SearchForGroup1Click(); });
     FQuickInfo1 = FPopupMenuGroups->addAction(Icons().GetQIcon(DB_IC_PROPERTIES), QString(), this,
                                               [this] { QuickInfo1Click(); });
-    // Creating and changing a group take the group dialogs, which are not part of the program yet.
-    FCreateGroup1->setVisible(false);
-    FChangeGroup1->setVisible(false);
     connect(FPopupMenuGroups, &QMenu::aboutToShow, this, [this] { PopupMenuGroupsPopup(); });
     FPmClear = new QMenu(page);
     FPmClear->setObjectName(N::PmClear);
@@ -460,6 +477,8 @@ void TPropertiesGroupsPage::PopupMenuGroupsPopup() {
     const std::shared_ptr<IDBContext> context = FHost.PagesContext();
     const bool has = group && context && context->GroupsRepository()->HasGroupWithCode(group->GroupCode);
     FMoveToGroup1->setVisible(group && !has);
+    FCreateGroup1->setVisible(group && !has && FormInterfaces().IsRegistered<IGroupCreateForm>());
+    FChangeGroup1->setVisible(group && has);
     FQuickInfo1->setVisible(group && FormInterfaces().IsRegistered<IGroupInfoForm>());
     FSearchForGroup1->setVisible(group != nullptr);
     FDelete1->setVisible(group != nullptr);
@@ -479,16 +498,36 @@ void TPropertiesGroupsPage::MoveToGroup1Click() {
                      FHost.PagesForm().L(QStringLiteral("Warning")), TD_ICON_INFORMATION, TD_BUTTON_OK);
 }
 
-void TPropertiesGroupsPage::SearchForGroup1Click() {
+void TPropertiesGroupsPage::CreateGroup1Click() {
     TGroups current;
     const TGroup* group = MenuGroup(current);
     if (!group)
         return;
-    if (const std::shared_ptr<IExplorerManager> manager = ExplorerManager())
-        if (const std::shared_ptr<IExplorerForm> explorer = manager->NewExplorer(false)) {
-            explorer->SetPath(GroupsPathPrefix + group->GroupName);
-            explorer->Show();
-        }
+    if (const std::shared_ptr<IGroupCreateForm> form = GroupCreateForm())
+        form->CreateFixedGroup(group->GroupName, group->GroupCode);
+}
+
+void TPropertiesGroupsPage::ChangeGroup1Click() {
+    TGroups current;
+    const TGroup* group = MenuGroup(current);
+    const std::shared_ptr<IDBContext> context = FHost.PagesContext();
+    if (!group || !context)
+        return;
+    if (const std::unique_ptr<TGroup> stored =
+            context->GroupsRepository()->GetByCode(group->GroupCode, false))
+        EditGroup(*stored);
+}
+
+void TPropertiesGroupsPage::BtnNewGroupClick() {
+    if (const std::shared_ptr<IGroupCreateForm> form = GroupCreateForm())
+        form->CreateGroup();
+}
+
+void TPropertiesGroupsPage::SearchForGroup1Click() {
+    TGroups current;
+    const TGroup* group = MenuGroup(current);
+    if (group)
+        OpenGroupExplorer(group->GroupName);
 }
 
 void TPropertiesGroupsPage::QuickInfo1Click() {

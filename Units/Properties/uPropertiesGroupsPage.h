@@ -17,7 +17,9 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QPainter;
 class QPushButton;
+class QStyleOptionViewItem;
 class QTimer;
 class QWidget;
 namespace Zarvik {
@@ -44,8 +46,8 @@ inline const QString LbAvaliableGroups = QStringLiteral("LbAvaliableGroups");
 // The filter text as a mask: lower case, and "*" + text + "*" unless it holds a "*".
 QString GroupFilterMask(const QString& filterText);
 // A group outside the quick list only with showAll; then name, comment and keywords, lower case,
-// against the mask.
-bool GroupMatchesFilter(const TGroup& group, const QString& mask, bool showAll);
+// against the mask (addDot: MatchMask's dot option, which the groups dialog uses).
+bool GroupMatchesFilter(const TGroup& group, const QString& mask, bool showAll, bool addDot = false);
 
 // How a line of either list is drawn.
 struct TGroupLineStyle {
@@ -58,6 +60,19 @@ struct TGroupLineStyle {
 TGroupLineStyle AvailableLineStyle(const TGroups& all, const TGroups& listed, int line,
                                    const TGroups& current, const TGroups& loaded);
 TGroupLineStyle CurrentLineStyle(const TGroups& all, const TGroups& current, int line, const TGroups& loaded);
+
+// Where a line's image and text start, from the line's top left.
+struct TGroupLineGeometry {
+    int ImageLeft = 0, ImageTop = 0, TextLeft = 0;
+};
+// Paints one line of a groups list (this page's and the groups dialog's): the line filled in the list
+// colours, the image, the missing mark, the text bold or dimmed as the style says.
+void PaintGroupLine(QPainter& painter, const QStyleOptionViewItem& option, const QString& text,
+                    const TGroupLineStyle& style, const TSIImageList& images,
+                    const TGroupLineGeometry& geometry);
+
+// A new explorer window on the group's photos.
+void OpenGroupExplorer(const QString& groupName);
 
 // The horizontal layout of the page: the left list and its filter box, the two buttons, the right
 // list and its caption.
@@ -105,6 +120,9 @@ public:
     void PmClearPopup();
     void PopupMenuGroupsPopup();
     void MoveToGroup1Click();
+    void CreateGroup1Click();
+    void ChangeGroup1Click();
+    void BtnNewGroupClick();
     void SearchForGroup1Click();
     void QuickInfo1Click();
     void LstAvaliableGroupsDblClick();

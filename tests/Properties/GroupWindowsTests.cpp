@@ -166,7 +166,7 @@ TEST_F(GroupWindows, TheCardShowsTheGroupAndItsRelatedGroupsInOrder) {
         EXPECT_EQ(card.findChild<QLineEdit*>(G::DateEdit)->text(),
                   QStringLiteral("Created ") +
                       QLocale::system().toString(created, QStringLiteral("d MMMM yyyy ")));
-        EXPECT_FALSE(card.findChild<QPushButton*>(G::BtnEdit)->isVisibleTo(&card));
+        EXPECT_TRUE(card.findChild<QPushButton*>(G::BtnEdit)->isVisibleTo(&card));
 
         const auto* links = card.findChild<Zarvik::TWebLinkList*>(G::WllGroups);
         QStringList texts;

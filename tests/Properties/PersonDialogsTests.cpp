@@ -393,6 +393,7 @@ public:
     }
     void Close() override {}
     void Show() override {}
+    void RestoreFromMinimized() override {}
     QStringList Asked;
     QImage Result;
     bool Saves = true;

@@ -299,8 +299,9 @@ TEST_F(PropertiesPages, AGroupTheCollectionLacksOffersMoveToGroup) {
     for (QAction* action : window->GroupsPage()->GroupsMenu()->actions())
         if (action->isVisible())
             visible << action->text();
-    EXPECT_EQ(visible, (QStringList{QStringLiteral("Delete"), QStringLiteral("Move to group"),
-                                    QStringLiteral("Search group photos"), QStringLiteral("Info")}));
+    EXPECT_EQ(visible, (QStringList{QStringLiteral("Delete"), QStringLiteral("Create group"),
+                                    QStringLiteral("Move to group"), QStringLiteral("Search group photos"),
+                                    QStringLiteral("Info")}));
     Inside([] {
         TFormSelectGroup* picker = ShownWindow<TFormSelectGroup>();
         ASSERT_NE(picker, nullptr);
