@@ -82,8 +82,6 @@ namespace N = PropertiesFormNames;
 namespace {
 
 const QString SettingsSection = QStringLiteral("Propetry");
-const QString DeleteKeyWordsKey = QStringLiteral("DeleteKeyWords");
-const QString ShowAllGroupsKey = QStringLiteral("ShowAllGroups");
 const QString PositionKeySuffix = QStringLiteral("Properties");
 const QString ColorsScope = QStringLiteral("Colors");
 const QString BlackAndWhiteEntry = QStringLiteral("BW");

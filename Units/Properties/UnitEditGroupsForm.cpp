@@ -33,9 +33,6 @@ namespace N = EditGroupsNames;
 
 namespace {
 
-const QString SettingsSection = QStringLiteral("Propetry");
-const QString DeleteKeyWordsKey = QStringLiteral("DeleteKeyWords");
-const QString ShowAllGroupsKey = QStringLiteral("ShowAllGroups");
 constexpr int ClientWidth = 471;
 constexpr int ClientHeight = 464;
 
@@ -218,8 +215,8 @@ void TEditGroupsForm::FormCreate() {
     connect(FLstSelectedGroups, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { SelectedContextMenu(pos); });
 
-    FCbRemoveKeywords->setChecked(AppSettings().ReadBool(SettingsSection, DeleteKeyWordsKey, true));
-    FCbShowAllGroups->setChecked(AppSettings().ReadBool(SettingsSection, ShowAllGroupsKey, false));
+    FCbRemoveKeywords->setChecked(AppSettings().ReadBool(GroupListsSection, DeleteKeyWordsKey, true));
+    FCbShowAllGroups->setChecked(AppSettings().ReadBool(GroupListsSection, ShowAllGroupsKey, false));
     RecreateGroupsList();
     CollectionEvents().Subscribe(this, TDBEventHandler(this, &TEditGroupsForm::ChangedDBDataByID));
     LoadLanguage();
@@ -355,11 +352,11 @@ void TEditGroupsForm::BtnCreateGroupClick() {
 
 void TEditGroupsForm::CbShowAllGroupsClick() {
     RecreateGroupsList();
-    AppSettings().WriteBool(SettingsSection, ShowAllGroupsKey, FCbShowAllGroups->isChecked());
+    AppSettings().WriteBool(GroupListsSection, ShowAllGroupsKey, FCbShowAllGroups->isChecked());
 }
 
 void TEditGroupsForm::CbRemoveKeywordsClick() {
-    AppSettings().WriteBool(SettingsSection, DeleteKeyWordsKey, FCbRemoveKeywords->isChecked());
+    AppSettings().WriteBool(GroupListsSection, DeleteKeyWordsKey, FCbRemoveKeywords->isChecked());
 }
 
 void TEditGroupsForm::SelectedContextMenu(const QPoint& pos) {

@@ -36,9 +36,6 @@ namespace N = PropertiesGroupsNames;
 
 namespace {
 
-const QString SettingsSection = QStringLiteral("Propetry");
-const QString DeleteKeyWordsKey = QStringLiteral("DeleteKeyWords");
-const QString ShowAllGroupsKey = QStringLiteral("ShowAllGroups");
 constexpr int Gap = 3;
 constexpr int InfoPictureSide = 65;
 constexpr int CaptionsTop = 72;
@@ -563,11 +560,11 @@ void TPropertiesGroupsPage::lstCurrentGroupsDblClick() {
 
 void TPropertiesGroupsPage::CbShowAllGroupsClick() {
     LoadGroups();
-    AppSettings().WriteBool(SettingsSection, ShowAllGroupsKey, FCbShowAllGroups->isChecked());
+    AppSettings().WriteBool(GroupListsSection, ShowAllGroupsKey, FCbShowAllGroups->isChecked());
 }
 
 void TPropertiesGroupsPage::CbRemoveKeywordsForGroupsClick() {
-    AppSettings().WriteBool(SettingsSection, DeleteKeyWordsKey, FCbRemoveKeywordsForGroups->isChecked());
+    AppSettings().WriteBool(GroupListsSection, DeleteKeyWordsKey, FCbRemoveKeywordsForGroups->isChecked());
 }
 
 void TPropertiesGroupsPage::TsGroupsResize() {

@@ -43,6 +43,11 @@ inline const QString LbCurrentGroups = QStringLiteral("LbCurrentGroups");
 inline const QString LbAvaliableGroups = QStringLiteral("LbAvaliableGroups");
 } // namespace PropertiesGroupsNames
 
+// The settings the Groups page and the groups dialog share, in the section spelled so.
+inline const QString GroupListsSection = QStringLiteral("Propetry");
+inline const QString DeleteKeyWordsKey = QStringLiteral("DeleteKeyWords");
+inline const QString ShowAllGroupsKey = QStringLiteral("ShowAllGroups");
+
 // The filter text as a mask: lower case, and "*" + text + "*" unless it holds a "*".
 QString GroupFilterMask(const QString& filterText);
 // A group outside the quick list only with showAll; then name, comment and keywords, lower case,

@@ -1,3 +1,4 @@
+#include "FaceTestSupport.h"
 #include "RepositoryTestSupport.h"
 #include "uBitmap.h"
 #include "uBitmapUtils.h"
@@ -20,18 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString FrontalFace = QStringLiteral("haarcascade_frontalface_alt.xml");
-
-QImage LoadAstronaut() {
-    QFile file(QStringLiteral(FACE_TEST_DATA "/astronaut.jpg"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    TJPEGImage jpeg;
-    EXPECT_TRUE(jpeg.LoadFromBytes(file.readAll()));
-    QImage bitmap;
-    AssignJpeg(bitmap, jpeg);
-    return bitmap;
-}
 
 QImage Plain(int width, int height) {
     QImage picture = NewBitmap(TPixelFormat::pf24bit, width, height);

@@ -1,3 +1,4 @@
+#include "FaceTestSupport.h"
 #include "u2DUtils.h"
 #include "uBitmap.h"
 #include "uExceptions.h"
@@ -15,18 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString FrontalFace = QStringLiteral("haarcascade_frontalface_alt.xml");
-
-QImage LoadAstronaut() {
-    QFile file(QStringLiteral(FACE_TEST_DATA "/astronaut.jpg"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    TJPEGImage jpeg;
-    EXPECT_TRUE(jpeg.LoadFromBytes(file.readAll()));
-    QImage bitmap;
-    AssignJpeg(bitmap, jpeg);
-    return bitmap;
-}
 
 TFaceDetectionResultItem& Face(TFaceDetectionResult& result, const TRect& r, int imageWidth = 1000,
                                int imageHeight = 1000) {

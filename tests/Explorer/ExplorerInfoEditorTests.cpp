@@ -149,6 +149,9 @@ protected:
     void SelectAndSummarise(const QList<int>& rows) {
         Select(rows);
         FExplorer->SelectionInfo().DoSelectItem();
+        // The selection's own delayed summary would fill the tab again later, over a test's edits.
+        if (auto* timer = FExplorer->SelectionInfo().findChild<QTimer*>(QStringLiteral("SelectTimer")))
+            timer->stop();
         QApplication::processEvents();
     }
     QStringList GroupTexts() {
