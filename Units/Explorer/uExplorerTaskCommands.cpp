@@ -134,6 +134,8 @@ void TExplorerTaskCommands::InstallHandlers() {
         });
     }
     hang("MapCD1", [this] { MapCD1Click(); });
+    if (Registry->IsRegistered<IShareLinkForm>())
+        hang("MiShareImageAndGetUrl", [this] { ShareLinkClick(); });
     if (SaveQueryInstalled()) {
         hang("MakeZavivuZedidi1", [this] { MakePortableFolderClick(); });
         hang("MakeZavivuZedidi2", [this] { MakePortableItemsClick(); });
@@ -374,6 +376,21 @@ void TExplorerTaskCommands::PrintClick() {
     }
     if (!files.isEmpty())
         print->GetPrintForm(files);
+}
+
+// The share link.
+
+void TExplorerTaskCommands::ShareLinkClick() {
+    if (!Registry->IsRegistered<IShareLinkForm>())
+        return;
+    TMediaItemCollection items;
+    for (int row : SelectedRows()) {
+        const TExplorerFileInfo* info = InfoOfRow(row);
+        if (info && (info->FileType == EXPLORER_ITEM_IMAGE || info->FileType == EXPLORER_ITEM_DEVICE_IMAGE))
+            items.Add(info->Copy());
+    }
+    if (items.Count() > 0)
+        ShareLinkForm(*Registry)->Execute(items);
 }
 
 // Exported discs.

@@ -60,6 +60,8 @@ public:
     void SetAsWallpaperClick(int style);
     // The print window for the selected images.
     void PrintClick();
+    // The share-link window for the selected images; nothing when none is selected.
+    void ShareLinkClick();
     // Maps the disc named by the menu item's index file to the folder that holds the file.
     void MapCD1Click();
     void EnterPassword1Click();

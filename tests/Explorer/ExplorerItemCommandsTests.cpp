@@ -108,6 +108,17 @@ public:
     void Show() override { Calls << QStringLiteral("Editor shown"); }
 };
 
+class TFakeShareLinkForm : public TPlainForm, public IShareLinkForm {
+public:
+    void Execute(const TMediaItemCollection& items) override {
+        QStringList names;
+        for (int i = 0; i < items.Count(); ++i)
+            names << QFileInfo(items.Items(i).FileName).fileName();
+        names.sort();
+        Calls << QStringLiteral("Share link ") + names.join(u',');
+    }
+};
+
 class TFakePropertyWindows : public IPropertyWindows {
 public:
     void ShowForID(QWidget*, qint32 id) override { Calls << QStringLiteral("Properties ID %1").arg(id); }
@@ -613,6 +624,23 @@ TEST_F(ExplorerItemCommands, CropOpensTheFirstSelectedItemInANewEditorAndStartsI
     Tasks().CropClick();
     TFakeEditor::Opens = true;
     EXPECT_EQ(Calls, QStringList({"Editor shown", "Editor open b.jpg"}));
+}
+
+TEST_F(ExplorerItemCommands, TheShareLinkTakesTheSelectedImagesOnly) {
+    TExplorerToolBars& bars = FWindow->ToolBars();
+    EXPECT_FALSE(bars.HasHandler(QStringLiteral("MiShareImageAndGetUrl")));
+    FRegistry.RegisterFormInterface<IShareLinkForm, TFakeShareLinkForm>();
+    Tasks().InstallHandlers();
+    EXPECT_TRUE(bars.HasHandler(QStringLiteral("MiShareImageAndGetUrl")));
+    Deliver({{"a.jpg", EXPLORER_ITEM_IMAGE},
+             {"b.jpg", EXPLORER_ITEM_DEVICE_IMAGE},
+             {"c", EXPLORER_ITEM_FOLDER},
+             {"d.txt", EXPLORER_ITEM_FILE}});
+    Select({RowOf("a.jpg"), RowOf("b.jpg"), RowOf("c"), RowOf("d.txt")});
+    Tasks().ShareLinkClick();
+    Select({RowOf("c"), RowOf("d.txt")});
+    Tasks().ShareLinkClick();
+    EXPECT_EQ(Calls, QStringList{QStringLiteral("Share link a.jpg,b.jpg")});
 }
 
 TEST_F(ExplorerItemCommands, PrintHandsTheSelectedImagesToThePrintWindow) {
