@@ -32,7 +32,8 @@ TExplorerHelpBar::TExplorerHelpBar(TExplorerForm& form) : QObject(&form), FForm(
 }
 
 bool TExplorerHelpBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FForm.Frame().PnInfo && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize &&
+        (watched == FForm.Frame().PnInfo || (FOtherPanel && watched == FOtherPanel)))
         PnInfoResize();
     return QObject::eventFilter(watched, event);
 }
@@ -59,6 +60,13 @@ void TExplorerHelpBar::PnInfoResize() {
     Zarvik::TWebLink* link = FForm.Frame().WlLearnMoreLink;
     const QWidget* bar = FForm.Frame().PnInfo;
     link->move(bar->width() / 2 - link->width() / 2, (bar->height() - link->height()) / 2);
+}
+
+void TExplorerHelpBar::AlsoCentreOnResizeOf(QWidget* panel) {
+    if (!panel)
+        return;
+    FOtherPanel = panel;
+    panel->installEventFilter(this);
 }
 
 void TExplorerHelpBar::SbCloseHelpClick() {

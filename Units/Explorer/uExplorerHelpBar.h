@@ -3,6 +3,7 @@
 // help site for its action key; without a key a click only hides it. GUI thread only.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class TExplorerForm;
@@ -20,6 +21,8 @@ public:
     void ShowHelpBar(const QString& text, const QString& actionKey);
     void HideHelpBar();
     void PnInfoResize();
+    // Another panel whose resizing centres the link again too (the map tab's top panel).
+    void AlsoCentreOnResizeOf(QWidget* panel);
     void SbCloseHelpClick();
     void WlLearnMoreLinkClick();
     QString ActionKey() const;
@@ -29,4 +32,5 @@ protected:
 
 private:
     TExplorerForm& FForm;
+    QPointer<QWidget> FOtherPanel;
 };

@@ -108,6 +108,8 @@ void WireTransferAndEditors(TExplorerForm& form) {
 
 void WireMapTab(TExplorerForm& form) {
     TExplorerMapTab& map = *form.MapTabPart();
+    form.HelpBar().AlsoCentreOnResizeOf(
+        form.Frame().TsGeoLocation->findChild<QWidget*>(QStringLiteral("PnGeoTop")));
     TExplorerSelectionInfo& info = form.SelectionInfo();
     info.MapTabVisible = [&map] { return map.MapInUse(); };
     info.ShowOnMap = [&map](const TGeoLocation* location, const QString& name, double dateTime) {

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QDir>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -209,6 +210,19 @@ TEST_F(ExplorerHelpBar, WithoutAKeyAClickHidesTheBarAndSoDoesItsCloseButton) {
     FExplorer->HelpBar().ShowHelpBar(QStringLiteral("Decryption failed"), QStringLiteral("velmarc-error"));
     f.SbCloseHelp->click();
     EXPECT_FALSE(f.PnInfo->isVisible());
+}
+
+TEST_F(ExplorerHelpBar, TheMapTabsTopPanelCentresTheLinkAgainWhenItResizes) {
+    const TExplorerFrame& f = FExplorer->Frame();
+    FExplorer->HelpBar().ShowHelpBar(QStringLiteral("Learn more"), QStringLiteral("persons"));
+    f.WlLearnMoreLink->move(0, f.WlLearnMoreLink->y());
+    QWidget* top = f.TsGeoLocation->findChild<QWidget*>(QStringLiteral("PnGeoTop"));
+    ASSERT_NE(top, nullptr);
+    const int centred = f.PnInfo->width() / 2 - f.WlLearnMoreLink->width() / 2;
+    ASSERT_GT(centred, 0);
+    QResizeEvent resized(QSize(300, top->height()), top->size());
+    QCoreApplication::sendEvent(top, &resized);
+    EXPECT_EQ(f.WlLearnMoreLink->x(), centred);
 }
 
 } // namespace
