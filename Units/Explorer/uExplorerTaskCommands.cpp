@@ -20,6 +20,7 @@
 #include "uMediaAssociations.h"
 #include "uMediaRepository.h"
 #include "uMessageBoxDB.h"
+#include "uPathUtils.h"
 #include "uPhotoShelf.h"
 #include "uPrintWindows.h"
 #include "uPropertyWindows.h"
@@ -308,27 +309,23 @@ void TExplorerTaskCommands::TbbPlayClick() {
 
 // Editor and batch processing.
 
-void TExplorerTaskCommands::ImageEditorClick(bool focused) {
-    const int row = focused ? FForm.Frame().ElvMain->currentIndex().row() : FirstSelectedRow();
+std::shared_ptr<IImageEditor> TExplorerTaskCommands::OpenInEditor(int row) {
     const TExplorerFileInfo* info = InfoOfRow(row);
     if (!info || !Registry->IsRegistered<IImageEditor>())
-        return;
+        return nullptr;
     const std::shared_ptr<IImageEditor> editor = ImageEditorForm(*Registry);
     if (!editor)
-        return;
+        return nullptr;
     editor->Show();
-    editor->OpenFileName(info->FileName, false);
+    return editor->OpenFileName(info->FileName, false) ? editor : nullptr;
+}
+
+void TExplorerTaskCommands::ImageEditorClick(bool focused) {
+    OpenInEditor(focused ? FForm.Frame().ElvMain->currentIndex().row() : FirstSelectedRow());
 }
 
 void TExplorerTaskCommands::CropClick() {
-    const TExplorerFileInfo* info = InfoOfRow(FirstSelectedRow());
-    if (!info || !Registry->IsRegistered<IImageEditor>())
-        return;
-    const std::shared_ptr<IImageEditor> editor = ImageEditorForm(*Registry);
-    if (!editor)
-        return;
-    editor->Show();
-    if (editor->OpenFileName(info->FileName, false))
+    if (const std::shared_ptr<IImageEditor> editor = OpenInEditor(FirstSelectedRow()))
         editor->StartCrop();
 }
 
@@ -405,8 +402,7 @@ void TExplorerTaskCommands::MapCD1Click() {
                      FForm.L(ErrorCaption), TD_ICON_ERROR, TD_BUTTON_OK);
         return;
     }
-    const QString folder = QFileInfo(info->FileName).absolutePath();
-    CDMapper().AddCDMapping(index.CDLabel, folder.endsWith(u'/') ? folder : folder + u'/');
+    CDMapper().AddCDMapping(index.CDLabel, WithTrailingSlash(QFileInfo(info->FileName).absolutePath()));
 }
 
 // Passwords and encryption.

@@ -19,6 +19,7 @@ class TExplorerFileInfo;
 class TExplorerFileInfos;
 class TExplorerForm;
 class TFormInterfaces;
+class IImageEditor;
 
 class TExplorerTaskCommands : public QObject {
     Q_OBJECT
@@ -101,6 +102,8 @@ public:
 private:
     std::vector<int> SelectedRows() const;
     int FirstSelectedRow() const;
+    // A new editor window, shown, with the row's file opened; nullptr when nothing opened.
+    std::shared_ptr<IImageEditor> OpenInEditor(int row);
     const TExplorerFileInfo* InfoOfRow(int row) const;
     // The image set: copies of the visible images, each selected as in the list, the focused current.
     std::unique_ptr<TExplorerFileInfos> ImageSet() const;
