@@ -1,5 +1,7 @@
 #include "uFormCreatePerson.h"
 
+#include "uRelatedGroupsList.h"
+
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.StyleServices.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
@@ -704,65 +706,21 @@ void TFormCreatePerson::PaintPhoto() {
 // --- related groups ---
 
 void TFormCreatePerson::ReloadRelatedGroups() {
-    FWllGroups->Clear();
-    FGroupImages = std::make_unique<TSIImageList>(16, 16);
-    QImage editIcon(16, 16, QImage::Format_ARGB32);
-    editIcon.fill(palette().color(QPalette::Button));
-    {
-        QPainter painter(&editIcon);
-        painter.drawImage(0, 0, IconImage(DB_IC_GROUPS));
-    }
-    FGroupImages->Add(editIcon);
-    const TGroups groups = TGroups::CreateFromString(FRelatedGroups);
-    if (groups.Count() == 0) {
-        auto* none = new QLabel(L(QStringLiteral("There are no related groups")), FWllGroups);
-        none->setObjectName(QStringLiteral("LbNoRelatedGroups"));
-        FWllGroups->AddControl(none, true);
-    }
-    if (FormInterfaces().IsRegistered<IGroupsSelectForm>()) {
-        TWebLink* edit = FWllGroups->AddLink(true);
-        edit->setObjectName(QStringLiteral("WlEditRelatedGroups"));
-        edit->SetText(L(QStringLiteral("Edit related groups")));
-        edit->LoadBitmap(FGroupImages->Image(0));
-        connect(edit, &TWebLink::OnClick, this, [this] { EditRelatedGroups(false); });
-    }
-    for (int i = 0; i < groups.Count(); ++i) {
-        const QString name = groups.Items(i).GroupName;
-        QImage icon(16, 16, QImage::Format_ARGB32);
-        icon.fill(palette().color(QPalette::Button));
-        if (FGroups) {
-            const std::unique_ptr<TGroup> group = FGroups->GetByName(name, true);
-            if (group && group->GroupImage && !group->GroupImage->Empty()) {
-                TJPEGImage jpeg(*group->GroupImage);
-                QImage picture;
-                AssignJpeg(picture, jpeg);
-                QPainter painter(&icon);
-                const QImage scaled = picture.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                painter.drawImage((16 - scaled.width()) / 2, (16 - scaled.height()) / 2, scaled);
-            }
-        }
-        FGroupImages->Add(icon);
-        TWebLink* link = FWllGroups->AddLink(false);
-        link->setObjectName(QStringLiteral("WlGroup%1").arg(i));
-        link->SetText(name);
-        link->LoadBitmap(icon);
-        link->setEnabled(FormInterfaces().IsRegistered<IGroupInfoForm>());
-        connect(link, &TWebLink::OnClick, this, [this, name] {
-            if (std::shared_ptr<IGroupInfoForm> card = FormInterfaces().CreateNewForm<IGroupInfoForm>())
-                card->ExecuteByName(this, name, false);
-        });
-    }
-    FWllGroups->ReallignList();
+    if (!FGroupImages)
+        FGroupImages = std::make_unique<TSIImageList>(16, 16);
+    TRelatedGroupsActions actions;
+    actions.EditRelatedGroups = [this] { EditRelatedGroups(false); };
+    actions.GroupClick = [this](const QString& name) {
+        if (std::shared_ptr<IGroupInfoForm> card = FormInterfaces().CreateNewForm<IGroupInfoForm>())
+            card->ExecuteByName(this, name, false);
+    };
+    ::ReloadRelatedGroups(*FWllGroups, *FGroupImages, FRelatedGroups, FGroups.get(), *this, actions);
 }
 
 void TFormCreatePerson::EditRelatedGroups(bool canNew) {
     HideSuggestions();
-    if (!FormInterfaces().IsRegistered<IGroupsSelectForm>())
+    if (!EditRelatedGroupsString(FRelatedGroups, canNew))
         return;
-    if (std::shared_ptr<IGroupsSelectForm> dialog = FormInterfaces().CreateNewForm<IGroupsSelectForm>()) {
-        QString keywords;
-        dialog->Execute(FRelatedGroups, keywords, canNew);
-    }
     // Rebuilt once the groups dialog has gone.
     QMetaObject::invokeMethod(
         this, [this] { ReloadRelatedGroups(); }, Qt::QueuedConnection);
