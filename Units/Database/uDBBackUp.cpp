@@ -1,5 +1,6 @@
 #include "uDBBackUp.h"
 
+#include "uAtomicFile.h"
 #include "uDBCompact.h"
 #include "uExceptions.h"
 #include "uLogger.h"
@@ -11,6 +12,7 @@
 #include "uSpecialFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 const QString BackUpSettingsSection = QStringLiteral("Options");
@@ -86,8 +88,11 @@ void BackUpTableInCMD::Execute() {
         const QString target = BackUpFileFor(FOptions.FileName);
         if (target.isEmpty())
             throw Exception(QStringLiteral("The system names no data folder"));
-        if (!QDir().mkpath(BackUpDirectory()))
-            throw Exception(QStringLiteral("Cannot create the folder \"%1\"").arg(BackUpDirectory()));
+        // The copy holds the whole collection: user-only, like the data folder it lies in.
+        if (const QString error = MakePrivateFolders(BackUpDirectory()); !error.isEmpty())
+            throw Exception(error);
+        QFile::setPermissions(BackUpDirectory(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         TSQLiteOpenOptions openOptions;
         openOptions.QueryOnly = true;
         TSQLiteConnection source(FOptions.FileName, openOptions);
@@ -100,6 +105,7 @@ void BackUpTableInCMD::Execute() {
             EventLog(QStringLiteral(":BackUpTableInCMD::Execute() stopped: ") + FOptions.FileName);
             return;
         }
+        QFile::setPermissions(copy.Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const TPlatformFileResult renamed = PlatformRename(copy.Path(), target, true);
         if (!renamed.Ok())
             throw Exception(

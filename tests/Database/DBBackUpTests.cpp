@@ -190,6 +190,12 @@ TEST_F(BackUp, ASecondBackupReplacesTheFirstCopy) {
     RunBackUp(FFile);
     EXPECT_EQ(ReadValue(BackUpFileFor(FFile), QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 3);
     EXPECT_EQ(QDir(BackUpDirectory()).entryList(QDir::Files).size(), 1) << "no temporary file left";
+    // The copy holds the whole collection: nobody but the user reads it.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_FALSE(QFile::permissions(BackUpDirectory()) & others);
+    EXPECT_FALSE(QFile::permissions(BackUpFileFor(FFile)) & others);
 }
 
 TEST_F(BackUp, AFailingOneKeepsTheDateAndTheOldCopy) {
