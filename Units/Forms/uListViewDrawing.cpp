@@ -147,10 +147,11 @@ void DrawCaptionBox(QImage& patch, const QRect& frame, TColor bottom, TColor top
         boxes.insert(key, made, 1);
         box = made;
     }
-    for (int y = 0; y < patch.height(); ++y) {
+    const int width = patch.width(), height = patch.height();
+    for (int y = 0; y < height; ++y) {
         const auto* from = reinterpret_cast<const QRgb*>(box->constScanLine(y));
         auto* to = reinterpret_cast<QRgb*>(patch.scanLine(y));
-        for (int x = 0; x < patch.width(); ++x)
+        for (int x = 0; x < width; ++x)
             if (qAlpha(from[x]))
                 to[x] = from[x];
     }
@@ -171,13 +172,25 @@ TCaptionPatch CaptionPatch(const TComposedKey& key, const QImage& prepared, cons
     if (const TCaptionPatch* made = patches.object(key))
         return *made;
     TCaptionPatch result;
-    if (!key.Caption.isEmpty()) {
-        const int w = key.Prepared.Width, h = key.Prepared.Height;
-        const QFontMetrics metrics(font);
-        const QRect box(6, h - 22, qMax(0, w - 6), h - 3 - (h - 22));
-        QRect text = metrics.boundingRect(QRect(box.x(), box.y(), box.width(), 1000),
-                                          TextFormatFlags(DT_WORDBREAK | DT_NOPREFIX), key.Caption);
-        text = QRect(box.x(), box.y(), qMax(0, text.width()), text.height());
+    const int w = key.Prepared.Width, h = key.Prepared.Height;
+    const QRect box(6, h - 22, qMax(0, w - 6), h - 3 - (h - 22));
+    // Only what falls inside the picture is kept, as the text routine would draw it.
+    const QSize inside(prepared.width() - box.x(), prepared.height() - box.y());
+    if (!key.Caption.isEmpty() && !inside.isEmpty()) {
+        constexpr uint32_t format = DT_WORDBREAK | DT_NOPREFIX;
+        // The caption is laid out once: painting its mask also gives its bounds, which size the box;
+        // the text routine clips to those bounds, so the mask is cut to them below.
+        QImage mask(inside, QImage::Format_RGB32);
+        mask.fill(Qt::white);
+        QRect bounds;
+        {
+            QPainter painter(&mask);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QRect(0, 0, box.width(), 1000), TextFormatFlags(format) | Qt::TextDontClip,
+                             TextLines(key.Caption), &bounds);
+        }
+        const QRect text(box.x(), box.y(), qMax(0, bounds.width()), bounds.height());
         const QRect frame = text.adjusted(-3, -3, 3, 3);
         const QRect area = frame.intersected(prepared.rect());
         if (!area.isEmpty()) {
@@ -190,14 +203,31 @@ TCaptionPatch CaptionPatch(const TComposedKey& key, const QImage& prepared, cons
                                          CaptionBoxRadius, CaptionBoxAlpha);
             const QRect shown = text.translated(-area.topLeft());
             // The text's rectangle starts left of or above the patch only in a tiny picture.
-            if (shown.x() >= 0 && shown.y() >= 0)
-                DrawText32Bit(patch, key.Caption, TFont{font, key.FontColor}, shown,
-                              DT_WORDBREAK | DT_NOPREFIX);
+            if (shown.x() >= 0 && shown.y() >= 0) {
+                SetPixelFormat(patch, TPixelFormat::pf32bit);
+                const int maskWidth = qMin(text.width(), patch.width() - shown.x());
+                const int maskHeight = qMin(text.height(), patch.height() - shown.y());
+                if (maskWidth > 0 && maskHeight > 0) {
+                    QImage visible = mask.copy(0, 0, maskWidth, maskHeight);
+                    DrawColorMaskTo32Bit(patch, visible, key.FontColor, shown.x(), shown.y());
+                }
+            }
             result = {area.topLeft(), patch.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
         }
     }
     patches.insert(key, new TCaptionPatch(result), std::max<qsizetype>(1, result.Image.sizeInBytes() >> 10));
     return result;
+}
+
+// QFont::key builds its text anew on every call; lists keep their font for long.
+const QString& FontKey(const QFont& font) {
+    static QFont last;
+    static QString key = last.key();
+    if (!(font == last)) {
+        last = font;
+        key = font.key();
+    }
+    return key;
 }
 
 // The picture at (x, y) with its caption patch in place of the part it covers: each pixel is drawn once.
@@ -368,7 +398,7 @@ void DrawListViewItemThumbnail(TDBListView& listView, QPainter& canvas, const QM
             canvas.setOpacity(127 / 255.0);
         const TComposedKey key{{graphic.cacheKey(), w, h},
                                caption,
-                               listView.ListFont.key(),
+                               FontKey(listView.ListFont),
                                info.GradientColorTop,
                                info.GradientColorBottom,
                                info.SelectionColor,

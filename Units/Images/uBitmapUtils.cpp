@@ -370,6 +370,9 @@ void DrawColorMaskTo32Bit(QImage& dest, QImage& mask, TColor color, int x, int y
         TRGB32* row = to[y + i] + x;
         for (int j = 0; j < place.Columns; ++j) {
             TRGB m;
+            // Most of a text mask is bare paper.
+            if (paintedRow && (paintedRow[j] & 0xFFFFFF) == 0xFFFFFF)
+                continue;
             if (paintedRow)
                 m = {uint8_t(qBlue(paintedRow[j])), uint8_t(qGreen(paintedRow[j])),
                      uint8_t(qRed(paintedRow[j]))};
