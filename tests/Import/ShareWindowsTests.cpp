@@ -245,6 +245,8 @@ protected:
         PhotoShareManager().RegisterProvider(std::make_shared<TAlbumServiceProvider>(
             ReadAlbumServiceConfig(), std::make_shared<TStubSignIn>()));
         FSavedBoxes = SetMessageBoxService(Boxes);
+        // Each test starts with an empty thumbnail cache, also when repeated in one process.
+        QDir(ShareAlbumCacheFolder()).removeRecursively();
         ASSERT_TRUE(Dir.isValid());
     }
     void TearDown() override {
@@ -537,4 +539,25 @@ TEST_F(SharePhotosOnStub, TheWindowComesBackWhereItWasLeft) {
     Open(items);
     ASSERT_TRUE(Window);
     EXPECT_EQ(Window->geometry(), left);
+}
+
+TEST_F(SharePhotosOnStub, RemovingItemsClosesUpTheCardsAndTheLastDisablesSharing) {
+    TMediaItemCollection items;
+    AddPicture(items, QStringLiteral("a.jpg"));
+    AddPicture(items, QStringLiteral("b.jpg"));
+    Open(items);
+    ASSERT_TRUE(ProcessEventsUntil([this] { return Window->ShareButton()->isEnabled(); }));
+    TShareItemList& list = Window->Items();
+    list.DeleteItem(0);
+    EXPECT_EQ(Window->ItemCount(), 1);
+    ASSERT_NE(list.Card(0), nullptr);
+    EXPECT_EQ(list.Card(0)->geometry().top(), 3);
+    EXPECT_EQ(list.Card(0)->findChild<Zarvik::TWebLink*>()->Text(), QStringLiteral("b.jpg"));
+    EXPECT_EQ(list.Card(1), nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return list.HasPicture(0); }))
+        << "the remaining preview is made again";
+    EXPECT_TRUE(Window->ShareButton()->isEnabled());
+    list.DeleteItem(0);
+    EXPECT_EQ(Window->ItemCount(), 0);
+    EXPECT_FALSE(Window->ShareButton()->isEnabled());
 }
