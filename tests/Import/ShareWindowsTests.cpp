@@ -198,9 +198,11 @@ TEST_F(ShareLinkOnStub, UploadThenShorten) {
         << "replaced, not appended";
     EXPECT_TRUE(AppSettings().ReadBool(Section(), ShortLinkKey, false));
     const auto requests = Stub.Server().Requests();
-    for (const TStubRequest& request : requests)
-        if (request.Path == "/urlshortener/v1/url")
+    for (const TStubRequest& request : requests) {
+        if (request.Path == "/urlshortener/v1/url") {
             EXPECT_EQ(request.Body, "{\"longUrl\": \"" + longLink.toUtf8() + "\"}");
+        }
+    }
 }
 
 TEST_F(ShareLinkOnStub, AShortenerErrorStoresNothingAndCopiesTheLongLink) {
