@@ -3,11 +3,7 @@
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.SaveWindowPos.h"
 #include "Zarvik.Controls.WebLink.h"
-#include "uBox.h"
 #include "uCryptFileFormat.h"
-#include "uDBPopupMenu.h"
-#include "uDesktopApplications.h"
-#include "uIconUtils.h"
 #include "uInternetProxy.h"
 #include "uInternetUtils.h"
 #include "uLogger.h"
@@ -19,23 +15,15 @@
 #include "uSettings.h"
 #include "uShareRules.h"
 #include "uShareSettings.h"
-#include "uShellContextMenu.h"
 #include "uSiteLinks.h"
-#include "uSpecialFolders.h"
 #include "uTextFormats.h"
 #include "uThreadTask.h"
 #include "uTimeTraces.h"
 
 #include <QCloseEvent>
-#include <QDateEdit>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -49,30 +37,11 @@ namespace {
 const QString AlbumsSplitterPosKey = QStringLiteral("AlbumsSplitterPos");
 const QString AlbumAccessKey = QStringLiteral("AlbumAccess");
 
-QString ShortDate(const QDate& date) {
-    return QLocale().toString(date, QLocale::ShortFormat);
-}
-
-QDate DateOf(TDateTime value) {
-    const QDate date = QDateTimeFromDateTime(value).date();
-    return date.isValid() && date.year() >= 2000 ? date : QDate::currentDate();
-}
-
-// The inner width of a scroll box, its vertical bar taken off (the viewport follows only on layout).
-int BoxWidth(const QScrollArea* box) {
-    return std::max(40, box->width() - 2 * box->frameWidth() - box->verticalScrollBar()->sizeHint().width());
-}
-
 void Trace(const char* text) {
     TW::Current().Mark(QString::fromLatin1(text));
 }
 
 } // namespace
-
-QString ShareAlbumCacheFolder() {
-    const QString base = GetAppDataDirectory();
-    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("Share/Albums"));
-}
 
 TFormSharePhotos::TFormSharePhotos() {
     // A window of its own on the task bar.
@@ -181,24 +150,21 @@ void TFormSharePhotos::FormCreate() {
         action->setObjectName(QString::fromLatin1(accessNames[i]));
         action->setCheckable(true);
         const int access = accesses[i];
-        connect(action, &QAction::triggered, this, [this, access, action] {
-            FNewAlbumAccess = access;
-            for (QAction* other : FPmAlbumAccess->actions())
-                other->setChecked(other == action);
-            if (FWlAccess) {
-                FWlAccess->SetText(action->text());
-                FWlAccess->RefreshBuffer(true);
-            }
-        });
+        connect(action, &QAction::triggered, this, [this, access] { FAlbumList->SetAccess(access); });
     }
     EndTranslate();
 
     FBtnShare->setEnabled(false);
     FWlUserName->setEnabled(false);
     FWlChangeUser->setEnabled(false);
-    FNewAlbumAccess = AlbumAccessFromSetting(AppSettings().ReadInteger(ShareSection, AlbumAccessKey, 0));
-    for (QAction* action : FPmAlbumAccess->actions())
-        action->setChecked(FPmAlbumAccess->actions().indexOf(action) == FNewAlbumAccess - 1);
+    FAlbumList = new TShareAlbumList(*this, *FSbAlbums, *FPmAlbumOptions, *FPmAlbumAccess);
+    FAlbumList->SetAccess(AlbumAccessFromSetting(AppSettings().ReadInteger(ShareSection, AlbumAccessKey, 0)));
+    FItemList = new TShareItemList(*this, *FSbItemsToUpload);
+    connect(FItemList, &TShareItemList::ItemsChanged, this, [this] {
+        RebuildItemCards();
+        FBtnShare->setEnabled(!FItemList->IsEmpty() && FUserKnown && !FUploading);
+    });
+    connect(FItemList, &TShareItemList::ShowError, this, [this](const QString& text) { ShowWarning(text); });
 
     // Layout: header 50 px, content below, the buttons at the bottom of the item side.
     content->setGeometry(0, 50, width(), height() - 50);
@@ -220,12 +186,8 @@ void TFormSharePhotos::FormCreate() {
         FBtnShare->setGeometry(w - 80, h - 35, 75, 25);
         FBtnCancel->setGeometry(w - 160, h - 35, 75, 25);
         FBtnSettings->setGeometry(w - 240, h - 35, 75, 25);
-        LayoutItemCards();
-        FAlbumsContent->setFixedWidth(BoxWidth(FSbAlbums));
-        if (FNewAlbum)
-            FNewAlbum->setGeometry(NewAlbumCardRect(BoxWidth(FSbAlbums)));
-        for (int i = 0; i < FAlbums.size(); ++i)
-            FAlbums[i].Box->setGeometry(AlbumCardRect(i, BoxWidth(FSbAlbums)));
+        FItemList->Layout();
+        FAlbumList->Layout();
     };
     connect(FSplAlbums, &QSplitter::splitterMoved, this, layoutSides);
     FPnAlbums->installEventFilter(this);
@@ -259,8 +221,8 @@ void TFormSharePhotos::FormCreate() {
     connect(FSbAlbums, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { FPmAlbums->popup(FSbAlbums->mapToGlobal(at)); });
     connect(showInBrowser, &QAction::triggered, this, [this] {
-        if (FSelectedAlbum >= 0 && FSelectedAlbum < FAlbums.size()) {
-            const QString url = FAlbums[FSelectedAlbum].Album->GetUrl();
+        if (const TPhotoServiceAlbumPtr album = FAlbumList->SelectedAlbum()) {
+            const QString url = album->GetUrl();
             if (IsOpenableServiceAddress(url))
                 OpenSiteAddress(url);
         }
@@ -288,18 +250,6 @@ bool TFormSharePhotos::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-        for (int i = 0; i < FAlbums.size(); ++i)
-            if (FAlbums[i].Box == watched) {
-                SelectAlbum(i);
-                const QString url = FAlbums[i].Album->GetUrl();
-                if (event->type() == QEvent::MouseButtonDblClick && IsOpenableServiceAddress(url))
-                    OpenSiteAddress(url);
-                return false;
-            }
-        if (watched == FNewAlbum)
-            SelectAlbum(-1);
-    }
     if (watched == FImAvatar && event->type() == QEvent::MouseButtonRelease &&
         IsOpenableServiceAddress(FHomeUrl)) {
         OpenSiteAddress(FHomeUrl);
@@ -313,7 +263,7 @@ void TFormSharePhotos::Execute(TDBForm* /*owner*/, const TMediaItemCollection& i
         close();
         return;
     }
-    BuildNewAlbumCard();
+    FAlbumList->BuildNewAlbumCard(FItemList->ItemsDate(), FAlbumList->Access());
     RebuildItemCards();
     LoadProviderInfo();
     Show();
@@ -344,123 +294,11 @@ bool TFormSharePhotos::TakeItems(const TMediaItemCollection& items) {
         [&](const QString& text) { return box(text, TD_BUTTON_OK | TD_BUTTON_CANCEL) == ID_OK; });
     if (taking.Cancelled)
         return false;
-    for (const int index : taking.Taken) {
-        FItems.push_back(items.Items(index).Copy());
-        FPreviewDone.push_back(false);
-    }
+    for (const int index : taking.Taken)
+        FItemList->Add(items.Items(index).Copy());
     if (taking.ForcePrivate)
-        FNewAlbumAccess = AccessPrivate;
-    return !FItems.empty();
-}
-
-QDate TFormSharePhotos::ItemsDate() const {
-    return FItems.empty() ? QDate::currentDate() : DateOf(FItems.front()->Date);
-}
-
-void TFormSharePhotos::BuildNewAlbumCard() {
-    FNewAlbum = new TBox(FAlbumsContent);
-    FNewAlbum->setObjectName(QStringLiteral("NewAlbumCard"));
-    FNewAlbum->setGeometry(NewAlbumCardRect(BoxWidth(FSbAlbums)));
-    FWlCreateAlbum = new Zarvik::TWebLink(FNewAlbum);
-    FWlCreateAlbum->setObjectName(QStringLiteral("WlCreateAlbum"));
-    FWlCreateAlbum->SetText(L(QStringLiteral("Create new album")));
-    FWlCreateAlbum->RefreshBuffer(true);
-    FWlCreateAlbum->move(5, 5);
-    FNewAlbumDate = ItemsDate();
-    FWlAlbumName = new Zarvik::TWebLink(FNewAlbum);
-    FWlAlbumName->LoadFromResource(QStringLiteral("SERIES_EDIT"));
-    FWlAlbumName->SetText(ShortDate(FNewAlbumDate));
-    FWlAlbumName->RefreshBuffer(true);
-    FWlAlbumName->move(5, 3);
-    FEdAlbumName = new QLineEdit(ShortDate(FNewAlbumDate), FNewAlbum);
-    FEdAlbumName->setObjectName(QStringLiteral("EdAlbumName"));
-    FEdAlbumName->setGeometry(5, 2, 140, 20);
-    FWlAlbumDate = new Zarvik::TWebLink(FNewAlbum);
-    FWlAlbumDate->LoadFromResource(QStringLiteral("SERIES_DATE"));
-    FWlAlbumDate->SetText(ShortDate(FNewAlbumDate));
-    FWlAlbumDate->RefreshBuffer(true);
-    FWlAlbumDate->move(5, 22);
-    FDeAlbumDate = new QDateEdit(FNewAlbumDate, FNewAlbum);
-    FDeAlbumDate->setCalendarPopup(true);
-    FDeAlbumDate->setGeometry(5, 21, 140, 20);
-    FWlAccess = new Zarvik::TWebLink(FNewAlbum);
-    FWlAccess->LoadFromResource(QStringLiteral("SERIES_SETTINGS"));
-    FWlAccess->SetText(FPmAlbumAccess->actions().value(FNewAlbumAccess - 1)->text());
-    FWlAccess->RefreshBuffer(true);
-    FWlAccess->move(5, 41);
-    for (QWidget* part : {static_cast<QWidget*>(FWlAlbumName), static_cast<QWidget*>(FEdAlbumName),
-                          static_cast<QWidget*>(FWlAlbumDate), static_cast<QWidget*>(FDeAlbumDate),
-                          static_cast<QWidget*>(FWlAccess)})
-        part->hide();
-    for (QAction* action : FPmAlbumAccess->actions())
-        action->setChecked(FPmAlbumAccess->actions().indexOf(action) == FNewAlbumAccess - 1);
-
-    connect(FWlCreateAlbum, &Zarvik::TWebLink::OnClick, this, [this] {
-        SelectAlbum(-1);
-        ShowNewAlbumParts();
-        FEdAlbumName->show();
-        FWlAlbumName->hide();
-        FEdAlbumName->selectAll();
-        FEdAlbumName->setFocus();
-    });
-    const auto confirmName = [this] {
-        if (FEdAlbumName->text().trimmed().isEmpty())
-            FEdAlbumName->setText(ShortDate(FNewAlbumDate));
-        FWlAlbumName->SetText(FEdAlbumName->text());
-        FWlAlbumName->RefreshBuffer(true);
-        FEdAlbumName->hide();
-        FWlAlbumName->show();
-    };
-    connect(FEdAlbumName, &QLineEdit::editingFinished, this, confirmName);
-    connect(FWlAlbumName, &Zarvik::TWebLink::OnClick, this, [this] {
-        if (FUploading)
-            return;
-        FWlAlbumName->hide();
-        FEdAlbumName->show();
-        FEdAlbumName->setFocus();
-    });
-    connect(FWlAlbumDate, &Zarvik::TWebLink::OnClick, this, [this] {
-        if (FUploading)
-            return;
-        FWlAlbumDate->hide();
-        FDeAlbumDate->show();
-    });
-    connect(FDeAlbumDate, &QDateEdit::editingFinished, this, [this] {
-        FNewAlbumDate = FDeAlbumDate->date();
-        FWlAlbumDate->SetText(ShortDate(FNewAlbumDate));
-        FWlAlbumDate->RefreshBuffer(true);
-        FDeAlbumDate->hide();
-        FWlAlbumDate->show();
-    });
-    connect(FWlAccess, &Zarvik::TWebLink::OnClick, this, [this] {
-        if (!FUploading)
-            FPmAlbumAccess->popup(QCursor::pos());
-    });
-    FNewAlbum->show();
-}
-
-void TFormSharePhotos::ShowNewAlbumParts() {
-    FWlCreateAlbum->hide();
-    FWlAlbumName->show();
-    FWlAlbumDate->show();
-    FWlAccess->show();
-}
-
-void TFormSharePhotos::SetNewAlbumName(const QString& name) {
-    ShowNewAlbumParts();
-    FEdAlbumName->setText(name);
-    FWlAlbumName->SetText(name);
-    FWlAlbumName->RefreshBuffer(true);
-}
-
-void TFormSharePhotos::SelectAlbum(int index) {
-    if (FUploading)
-        return;
-    FSelectedAlbum = index;
-    if (FNewAlbum)
-        FNewAlbum->SetIsSelected(index == -1);
-    for (int i = 0; i < FAlbums.size(); ++i)
-        FAlbums[i].Box->SetIsSelected(i == index);
+        FAlbumList->SetAccess(AccessPrivate);
+    return !FItemList->IsEmpty();
 }
 
 void TFormSharePhotos::LoadProviderInfo() {
@@ -495,7 +333,7 @@ void TFormSharePhotos::LoadProviderInfo() {
             FWlChangeUser->show();
             FHomeUrl = info->GetHomeUrl();
             FUserKnown = true;
-            FBtnShare->setEnabled(!FItems.empty() && !FUploading);
+            FBtnShare->setEnabled(!FItemList->IsEmpty() && !FUploading);
             FWlUserName->setEnabled(true);
             FWlChangeUser->setEnabled(!FUploading);
             TThreadTask::CreateForWindow(this, [this, info](TThreadTask& avatarThread) {
@@ -515,11 +353,7 @@ void TFormSharePhotos::LoadProviderInfo() {
 
 void TFormSharePhotos::LoadAlbumList() {
     Trace("LoadAlbumList - START");
-    for (TAlbumCard& card : FAlbums)
-        delete card.Box;
-    FAlbums.clear();
-    if (FSelectedAlbum >= 0)
-        FSelectedAlbum = -2;
+    FAlbumList->Clear();
     Trace("LoadAlbumList - Cleared albums");
     FLsLoadingAlbums->show();
     FLsLoadingAlbums->SetActive(true);
@@ -536,313 +370,82 @@ void TFormSharePhotos::LoadAlbumList() {
             if (ok)
                 Trace("LoadAlbumList - GetAlbumList - ok");
             Trace("LoadAlbumList - GetAlbumList - done");
-            if (ok)
-                FillAlbumList(albums);
-        });
-    });
-}
-
-void TFormSharePhotos::FillAlbumList(const TPhotoServiceAlbums& albums) {
-    Trace("FillAlbumList - clear old info");
-    for (TAlbumCard& card : FAlbums)
-        delete card.Box;
-    FAlbums.clear();
-    FLsLoadingAlbums->hide();
-    FLsLoadingAlbums->SetActive(false);
-    Trace("FillAlbumList - create album blocks");
-    const int width = BoxWidth(FSbAlbums);
-    const QString cache = ShareAlbumCacheFolder();
-    for (const TPhotoServiceAlbumPtr& album : albums) {
-        TAlbumCard card;
-        card.Album = album;
-        const int index = FAlbums.size();
-        card.Box = new TBox(FAlbumsContent);
-        card.Box->setGeometry(AlbumCardRect(index, width));
-        card.Picture = new QLabel(card.Box);
-        card.Picture->setGeometry(4, 4, 32, 32);
-        const QString name = AlbumCacheFileName(album->GetAlbumID());
-        QImage cached;
-        if (!name.isEmpty() && !cache.isEmpty() && album->GetAccess() != AccessPrivate)
-            cached.load(QDir(cache).filePath(name), "BMP");
-        if (!cached.isNull()) {
-            card.Picture->setPixmap(QPixmap::fromImage(cached));
-        } else {
-            card.Sign = new Zarvik::TLoadingSign(card.Box);
-            card.Sign->setGeometry(4, 4, 32, 32);
-            card.Sign->SetActive(true);
-        }
-        auto* title = new QLabel(album->GetName(), card.Box);
-        title->setGeometry(41, 3, 400, 17);
-        auto* date = new QLabel(ShortDate(QDateTimeFromDateTime(album->GetDate()).date()), card.Box);
-        date->setGeometry(41, 22, 400, 17);
-        card.Box->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(card.Box, &QWidget::customContextMenuRequested, this,
-                [this, box = card.Box](const QPoint& at) {
-                    for (int i = 0; i < FAlbums.size(); ++i)
-                        if (FAlbums[i].Box == box)
-                            SelectAlbum(i);
-                    FPmAlbumOptions->popup(box->mapToGlobal(at));
-                });
-        card.Box->installEventFilter(this);
-        card.Box->show();
-        FAlbums.append(card);
-    }
-    FAlbumsContent->setFixedHeight(AlbumCardRect(FAlbums.size(), width).top());
-    Trace("FillAlbumList - loading thumbnails");
-    LoadThumbnails();
-}
-
-void TFormSharePhotos::LoadThumbnails() {
-    TPhotoServiceAlbums albums;
-    for (const TAlbumCard& card : FAlbums)
-        albums.append(card.Album);
-    const QString cache = ShareAlbumCacheFolder();
-    TThreadTask::CreateForWindow(this, [this, albums, cache](TThreadTask& thread) {
-        THTTPRequestContainer container;
-        for (const TPhotoServiceAlbumPtr& album : albums) {
-            if (thread.IsTerminated())
-                return;
-            QImage picture;
-            if (!album->GetPreview(picture, &container) || picture.isNull())
-                continue;
-            picture = picture.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            const bool shown = TThreadTask::ThreadSynchronizeProc(thread, [&] {
-                for (TAlbumCard& card : FAlbums)
-                    if (card.Album == album) {
-                        if (card.Sign)
-                            card.Sign->hide();
-                        card.Picture->setPixmap(QPixmap::fromImage(picture));
-                    }
-            });
-            if (!shown)
-                return;
-            const QString name = AlbumCacheFileName(album->GetAlbumID());
-            if (name.isEmpty() || cache.isEmpty())
-                continue;
-            const QString file = QDir(cache).filePath(name);
-            if (album->GetAccess() == AccessPrivate) {
-                QFile::remove(file);
-                continue;
+            if (ok) {
+                FLsLoadingAlbums->hide();
+                FLsLoadingAlbums->SetActive(false);
+                FAlbumList->Fill(albums);
             }
-            QDir().mkpath(cache);
-            QImage bitmap(32, 32, QImage::Format_RGB32);
-            bitmap.fill(Qt::white);
-            QPainter painter(&bitmap);
-            painter.drawImage((32 - picture.width()) / 2, (32 - picture.height()) / 2, picture);
-            painter.end();
-            bitmap.save(file, "BMP");
-        }
+        });
     });
 }
 
 void TFormSharePhotos::RebuildItemCards() {
-    for (TItemCard& card : FCards)
-        delete card.Box;
-    FCards.clear();
+    // Previews of the cards before are no longer wanted.
     NewFormSubState();
-    for (size_t i = 0; i < FItems.size(); ++i) {
-        const TMediaItem& item = *FItems[i];
-        TItemCard card;
-        card.Box = new TBox(FItemsContent);
-        card.Picture = new QLabel(card.Box);
-        card.Picture->setGeometry(3, 3, 32, 32);
-        card.Sign = new Zarvik::TLoadingSign(card.Box);
-        card.Sign->setGeometry(3, 3, 32, 32);
-        card.Sign->SetActive(true);
-        card.Name = new Zarvik::TWebLink(card.Box);
-        card.Name->SetText(QFileInfo(item.FileName).fileName());
-        card.Name->RefreshBuffer(true);
-        card.Name->move(41, 3);
-        card.Date = new Zarvik::TWebLink(card.Box);
-        card.Date->SetText(ShortDate(DateOf(item.Date)));
-        card.Date->RefreshBuffer(true);
-        card.Date->move(41, 22);
-        card.Result = new Zarvik::TWebLink(card.Box);
-        card.Result->SetText(QStringLiteral("0%"));
-        card.Result->RefreshBuffer(true);
-        card.Result->hide();
-        card.SmallSign = new Zarvik::TLoadingSign(card.Box);
-        card.SmallSign->hide();
-        const int index = int(i);
-        for (Zarvik::TWebLink* link : {card.Name, card.Date})
-            connect(link, &Zarvik::TWebLink::OnClick, this, [this, index] { OpenItem(index); });
-        connect(card.Result, &Zarvik::TWebLink::OnClick, this, [this, index] {
-            if (index < FCards.size() && !FCards[index].Error.isEmpty())
-                ShowWarning(FCards[index].Error);
-        });
-        card.Box->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(card.Box, &QWidget::customContextMenuRequested, this,
-                [this, index, box = card.Box](const QPoint& at) {
-                    if (FUploading || index >= int(FItems.size()))
-                        return;
-                    const QPoint point = box->mapToGlobal(at);
-                    const QString file = FItems[index]->FileName;
-                    if (!IsGraphicFile(file)) {
-                        ShowShellContextMenu({file}, point, this);
-                        return;
-                    }
-                    // The collection item menu with one entry of ours.
-                    auto* remove = new QAction(L(QStringLiteral("Delete item from list")), this);
-                    connect(remove, &QAction::triggered, this, [this, index] {
-                        QMetaObject::invokeMethod(
-                            this, [this, index] { DeleteItem(index); }, Qt::QueuedConnection);
-                    });
-                    TMediaItemCollection one;
-                    one.Add(FItems[index]->Copy());
-                    DBPopupMenu().ExecutePlus(this, point.x(), point.y(), {remove}, one);
-                });
-        card.Box->show();
-        FCards.append(card);
-    }
-    std::fill(FPreviewDone.begin(), FPreviewDone.end(), false);
-    LayoutItemCards();
+    FItemList->Rebuild();
     StartPreviews();
 }
 
-void TFormSharePhotos::LayoutItemCards() {
-    if (!FSbItemsToUpload)
-        return;
-    const int width = BoxWidth(FSbItemsToUpload);
-    FItemsContent->setFixedWidth(width);
-    for (int i = 0; i < FCards.size(); ++i) {
-        TItemCard& card = FCards[i];
-        const QRect rect = ItemCardRect(i, width);
-        card.Box->setGeometry(rect);
-        card.Result->move(rect.width() - card.Result->width() - 5, rect.height() - card.Result->height() - 3);
-        card.SmallSign->setGeometry(card.Result->x() - 18, card.Result->y(), 16, 16);
-    }
-    FItemsContent->setFixedHeight(ItemCardRect(FCards.size(), width).top());
-}
-
 void TFormSharePhotos::StartPreviews() {
-    if (FItems.empty())
+    if (FItemList->IsEmpty())
         return;
     const int count = QThread::idealThreadCount() + 1;
     for (int i = 0; i < count; ++i)
         TShareImagesThread::Start(this, true, FProvider);
 }
 
-void TFormSharePhotos::DeleteItem(int index) {
-    if (FUploading || index < 0 || index >= int(FItems.size()))
-        return;
-    FItems.erase(FItems.begin() + index);
-    FPreviewDone.erase(FPreviewDone.begin() + index);
-    delete FCards[index].Box;
-    FCards.removeAt(index);
-    RebuildItemCards();
-    FBtnShare->setEnabled(!FItems.empty() && FUserKnown);
-}
-
-void TFormSharePhotos::OpenItem(int index) {
-    if (index < 0 || index >= int(FItems.size()))
-        return;
-    const QString file = FItems[index]->FileName;
-    if (IsGraphicFile(file) && FormInterfaces().IsRegistered<IViewerForm>()) {
-        TMediaItemCollection items;
-        for (const auto& item : FItems)
-            items.Add(item->Copy());
-        items.SetCurrentIndex(index);
-        if (const auto viewer = FormInterfaces().GetSingleForm<IViewerForm>(true))
-            viewer->ShowImages(this, items);
-        return;
-    }
-    if (!IsGraphicFile(file))
-        OpenWithDefaultApplication({file});
-}
-
 void TFormSharePhotos::Share() {
-    if (FUploading || FItems.empty() || !FProvider)
+    if (FUploading || FItemList->IsEmpty() || !FProvider)
         return;
-    if (FEdAlbumName->isVisible())
-        emit FEdAlbumName->editingFinished();
-    if (FDeAlbumDate->isVisible())
-        emit FDeAlbumDate->editingFinished();
-    FWlCreateAlbum->hide();
-    for (QWidget* part : {static_cast<QWidget*>(FWlAlbumName), static_cast<QWidget*>(FWlAlbumDate),
-                          static_cast<QWidget*>(FWlAccess), static_cast<QWidget*>(FWlChangeUser),
-                          static_cast<QWidget*>(FBtnShare), static_cast<QWidget*>(FBtnSettings)})
+    FAlbumList->Lock();
+    for (QWidget* part : {static_cast<QWidget*>(FWlChangeUser), static_cast<QWidget*>(FBtnShare),
+                          static_cast<QWidget*>(FBtnSettings)})
         part->setEnabled(false);
     FUploading = true;
+    FItemList->SetUploading(true);
     TShareImagesThread::Start(this, false, FProvider);
     TProgramStatInfo::ShareUsed();
 }
 
 TShareAlbumChoice TFormSharePhotos::GetAlbumChoice() {
     TShareAlbumChoice choice;
-    if (FSelectedAlbum >= 0 && FSelectedAlbum < FAlbums.size())
-        choice.Selected = FAlbums[FSelectedAlbum].Album;
-    choice.Name = FEdAlbumName ? FEdAlbumName->text() : QString();
-    if (choice.Name.trimmed().isEmpty())
-        choice.Name = ShortDate(FNewAlbumDate);
-    choice.Date = DateTimeFromQDateTime(QDateTime(FNewAlbumDate, QTime(0, 0)));
-    choice.Access = FNewAlbumAccess;
+    choice.Selected = FAlbumList->SelectedAlbum();
+    choice.Name = FAlbumList->NewAlbumName();
+    choice.Date = DateTimeFromQDateTime(QDateTime(FAlbumList->NewAlbumDate(), QTime(0, 0)));
+    choice.Access = FAlbumList->Access();
     return choice;
 }
 
 std::unique_ptr<TMediaItem> TFormSharePhotos::GetNextItem(bool preview, int& index) {
-    if (preview) {
-        for (size_t i = 0; i < FPreviewDone.size(); ++i)
-            if (!FPreviewDone[i]) {
-                FPreviewDone[i] = true;
-                index = int(i);
-                return FItems[i]->Copy();
-            }
-        return nullptr;
-    }
+    if (preview)
+        return FItemList->NextPreview(index);
     ++index;
-    if (index < 0 || index >= int(FItems.size()))
-        return nullptr;
-    FPbMain->setMaximum(int(FItems.size()));
-    FPbMain->setValue(index + 1);
-    return FItems[index]->Copy();
+    std::unique_ptr<TMediaItem> item = FItemList->ItemCopy(index);
+    if (item) {
+        FPbMain->setMaximum(FItemList->Count());
+        FPbMain->setValue(index + 1);
+    }
+    return item;
 }
 
 void TFormSharePhotos::StartItem(int index) {
-    if (index < 0 || index >= FCards.size())
-        return;
-    TItemCard& card = FCards[index];
-    card.Result->SetText(QStringLiteral("0%"));
-    card.Result->RefreshBuffer(true);
-    card.Result->show();
-    card.SmallSign->show();
-    card.SmallSign->SetActive(true);
-    LayoutItemCards();
+    FItemList->StartItem(index);
 }
 
 void TFormSharePhotos::ItemProgress(int index, qint64 done, qint64 total) {
-    if (index < 0 || index >= FCards.size() || total == 0)
-        return;
-    FCards[index].Result->SetText(WholePercentText(done, total));
-    FCards[index].Result->RefreshBuffer(true);
-    LayoutItemCards();
+    FItemList->ItemProgress(index, done, total);
 }
 
 void TFormSharePhotos::EndItem(int index, const QString& error) {
-    if (index < 0 || index >= FCards.size())
-        return;
-    TItemCard& card = FCards[index];
-    card.Error = error;
-    card.SmallSign->hide();
-    card.SmallSign->SetActive(false);
-    card.Result->LoadFromResource(error.isEmpty() ? QStringLiteral("SERIES_OK")
-                                                  : QStringLiteral("SERIES_CANCEL"));
-    card.Result->SetText(error.isEmpty() ? QString() : L(QStringLiteral("Error")));
-    card.Result->RefreshBuffer(true);
-    card.Result->show();
-    LayoutItemCards();
+    FItemList->EndItem(index, error);
 }
 
 void TFormSharePhotos::SetItemPicture(int index, const QImage& picture) {
-    if (index < 0 || index >= FCards.size())
-        return;
-    FCards[index].Sign->hide();
-    FCards[index].Sign->SetActive(false);
-    FCards[index].Picture->setPixmap(QPixmap::fromImage(picture));
+    FItemList->SetPicture(index, picture);
 }
 
 void TFormSharePhotos::HideNewAlbumAndReload() {
-    if (FNewAlbum)
-        FNewAlbum->hide();
+    FAlbumList->HideNewAlbum();
     LoadAlbumList();
 }
 
@@ -853,7 +456,7 @@ void TFormSharePhotos::ProgressMarquee() {
 }
 
 void TFormSharePhotos::ProgressNormal() {
-    FPbMain->setRange(0, std::max<int>(1, int(FItems.size())));
+    FPbMain->setRange(0, std::max(1, FItemList->Count()));
 }
 
 void TFormSharePhotos::ProgressHidden() {
@@ -864,6 +467,8 @@ void TFormSharePhotos::UploadFinished() {
     FBtnCancel->setText(L(QStringLiteral("Done")));
     FBtnSettings->setEnabled(true);
     FUploading = false;
+    FItemList->SetUploading(false);
+    FAlbumList->Unlock();
 }
 
 void TFormSharePhotos::ShowWarning(const QString& text) {
@@ -873,23 +478,6 @@ void TFormSharePhotos::ShowWarning(const QString& text) {
     request.Title = L(QStringLiteral("Warning"));
     request.Icon = TD_ICON_ERROR;
     AskMessageBox(request);
-}
-
-QString TFormSharePhotos::ItemResult(int index) const {
-    if (index < 0 || index >= FCards.size())
-        return QString();
-    const TItemCard& card = FCards[index];
-    if (!card.Result->isVisibleTo(card.Box))
-        return QString();
-    if (card.Result->Text().endsWith(u'%'))
-        return card.Result->Text();
-    return card.Error.isEmpty() ? QStringLiteral("ok") : QStringLiteral("failed");
-}
-
-bool TFormSharePhotos::AlbumHasPicture(int index) const {
-    if (index < 0 || index >= FAlbums.size())
-        return false;
-    return !FAlbums[index].Picture->pixmap().isNull();
 }
 
 void TFormSharePhotos::closeEvent(QCloseEvent* event) {

@@ -1,39 +1,31 @@
 #pragma once
 // The window that uploads a selection of pictures and videos to the album service: the signed-in user,
-// the user's albums with a card for a new album, and one card per item with its preview, progress and
-// result. A top-level window of its own; network work runs in thread tasks and share threads, every
-// change of controls on the GUI thread.
+// the user's albums with a card for a new album (uShareAlbumList), and one card per item with its
+// preview, progress and result (uShareItemList). A top-level window of its own; network work runs in
+// thread tasks and share threads, every change of controls on the GUI thread.
 
 #include "uPhotoShareInterfaces.h"
+#include "uShareAlbumList.h"
 #include "uShareImagesThread.h"
+#include "uShareItemList.h"
 #include "uThreadForm.h"
 #include "uWindowInterfaces.h"
 
-#include <QDate>
-#include <QList>
-
 #include <functional>
 #include <memory>
-#include <vector>
 
-class QDateEdit;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
-class TBox;
 class TMediaItemCollection;
 namespace Zarvik {
 class TLoadingSign;
 class TWebLink;
 class TSaveWindowPos;
 } // namespace Zarvik
-
-// The thumbnail cache: "Share/Albums" in the per-user data folder.
-QString ShareAlbumCacheFolder();
 
 class TFormSharePhotos : public TThreadForm, public IShareForm, public IShareTarget {
     Q_OBJECT
@@ -62,19 +54,21 @@ public:
     void ShowWarning(const QString& text) override;
 
     // For tests and the window's own commands.
-    int ItemCount() const { return int(FItems.size()); }
-    int NewAlbumAccess() const { return FNewAlbumAccess; }
-    int AlbumCount() const { return int(FAlbums.size()); }
+    int ItemCount() const { return FItemList->Count(); }
+    int NewAlbumAccess() const { return FAlbumList->Access(); }
+    int AlbumCount() const { return FAlbumList->Count(); }
+    TShareAlbumList& Albums() const { return *FAlbumList; }
+    TShareItemList& Items() const { return *FItemList; }
     QLabel* ProviderInfo() const { return FLbProviderInfo; }
     QPushButton* ShareButton() const { return FBtnShare; }
     QPushButton* CancelButton() const { return FBtnCancel; }
     QSplitter* Splitter() const { return FSplAlbums; }
     QWidget* AlbumSide() const { return FPnAlbums; }
     bool IsUploading() const { return FUploading; }
-    QString ItemResult(int index) const;
-    bool AlbumHasPicture(int index) const;
-    void SelectAlbum(int index); // -1: the new album
-    void SetNewAlbumName(const QString& name);
+    QString ItemResult(int index) const { return FItemList->Result(index); }
+    bool AlbumHasPicture(int index) const { return FAlbumList->HasPicture(index); }
+    void SelectAlbum(int index) { FAlbumList->Select(index); } // -1: the new album
+    void SetNewAlbumName(const QString& name) { FAlbumList->SetNewAlbumName(name); }
     void Share();
     void LoadAlbumList();
 
@@ -85,44 +79,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct TAlbumCard {
-        TPhotoServiceAlbumPtr Album;
-        TBox* Box = nullptr;
-        QLabel* Picture = nullptr;
-        Zarvik::TLoadingSign* Sign = nullptr;
-    };
-    struct TItemCard {
-        TBox* Box = nullptr;
-        QLabel* Picture = nullptr;
-        Zarvik::TLoadingSign* Sign = nullptr;
-        Zarvik::TWebLink* Name = nullptr;
-        Zarvik::TWebLink* Date = nullptr;
-        Zarvik::TWebLink* Result = nullptr;
-        Zarvik::TLoadingSign* SmallSign = nullptr;
-        QString Error;
-    };
-
     bool TakeItems(const TMediaItemCollection& items);
     void LoadProviderInfo();
-    void FillAlbumList(const TPhotoServiceAlbums& albums);
-    void LoadThumbnails();
-    void BuildNewAlbumCard();
-    void ShowNewAlbumParts();
     void RebuildItemCards();
     void StartPreviews();
-    void LayoutItemCards();
-    void DeleteItem(int index);
-    void OpenItem(int index);
-    QDate ItemsDate() const;
 
-    std::vector<std::unique_ptr<TMediaItem>> FItems;
-    std::vector<bool> FPreviewDone;
-    QList<TAlbumCard> FAlbums;
-    QList<TItemCard> FCards;
+    TShareAlbumList* FAlbumList = nullptr;
+    TShareItemList* FItemList = nullptr;
     TPhotoShareProviderPtr FProvider;
     QString FHomeUrl;
-    int FNewAlbumAccess = AccessPublic;
-    int FSelectedAlbum = -2; // -2 none, -1 the new album
     bool FUploading = false;
     bool FUserKnown = false;
 
@@ -151,13 +116,5 @@ private:
     QMenu* FPmAlbumOptions = nullptr;
     std::unique_ptr<Zarvik::TSaveWindowPos> FSaveWindowPos;
 
-    TBox* FNewAlbum = nullptr;
-    Zarvik::TWebLink* FWlCreateAlbum = nullptr;
-    Zarvik::TWebLink* FWlAlbumName = nullptr;
-    QLineEdit* FEdAlbumName = nullptr;
-    Zarvik::TWebLink* FWlAlbumDate = nullptr;
-    QDateEdit* FDeAlbumDate = nullptr;
-    Zarvik::TWebLink* FWlAccess = nullptr;
-    QDate FNewAlbumDate;
     std::function<void()> FResize;
 };

@@ -1,6 +1,7 @@
 #include "uPropertiesLinksPage.h"
 
 #include "UnitEditLinkForm.h"
+#include "UnitHelp.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uDBForm.h"
 #include "uDBIcons.h"
@@ -28,7 +29,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace N = PropertiesLinksNames;
@@ -342,11 +342,7 @@ void TPropertiesLinksPage::LinkClick(int index) {
     }
     case 5: {
         QWidget* control = index < FLinks.size() ? FLinks[index] : nullptr;
-        QToolTip::showText(QCursor::pos(),
-                           QStringLiteral("<b>%1</b><br>%2")
-                               .arg(link.LinkName.toHtmlEscaped(),
-                                    link.LinkValue.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))),
-                           control);
+        DoHelpHint(link.LinkName, link.LinkValue, QCursor::pos(), control);
         break;
     }
     case 6: {

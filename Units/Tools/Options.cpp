@@ -31,16 +31,17 @@
 #include "uThemesUtils.h"
 #include "uThreadTask.h"
 #include "uTranslate.h"
+#include "uVideoPlayers.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QIcon>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -92,6 +93,23 @@ QIcon DesktopIcon(const QString& name) {
         return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
     }
     return QIcon::fromTheme(name);
+}
+
+// The choices naming a player, in the order a stored path is matched against them; each with its
+// player's path ("" where it is not found).
+std::vector<std::pair<QString, QString>> NamedPlayers() {
+    return {{OptionsNames::InternalPlayer, GetPlayerInternalPath()},
+            {OptionsNames::VlcPlayer, GetVlcPlayerPath()},
+            {OptionsNames::KMPlayer, GetKMPlayerPath()},
+            {OptionsNames::CodecPackPlayer, GetCodecPackPlayerPath()},
+            {OptionsNames::WindowsMediaPlayer, GetWindowsMediaPlayerPath()}};
+}
+
+// The player an added file or extension gets: the desktop's default one, the shipped player for a
+// video or where the desktop has none.
+QString PlayerForAddedFile(const QString& fileName) {
+    const QString player = GetShellPlayerForFile(fileName);
+    return IsVideoFile(fileName) || player.isEmpty() ? GetPlayerInternalPath() : player;
 }
 
 QIcon PlainFileIconPicture() {
@@ -731,9 +749,7 @@ void TOptionsForm::CreateProgramsPage() {
         dialog.SetFilter(QStringLiteral("All Files (*.*)|*.*"));
         if (!dialog.Execute())
             return;
-        // No routine of this system names a file's own player yet: the desktop's player is used.
-        AddMediaExtension(u'.' + QFileInfo(dialog.FileName()).suffix(), QString());
-        F->Players->setCurrentRow(F->Players->count() - 1);
+        AddExtensionOfFile(dialog.FileName());
     });
     connect(F->AddMenu->addAction(L(QStringLiteral("Select extension"))), &QAction::triggered, this, [this] {
         const auto prompt = StringPromtForm();
@@ -761,8 +777,8 @@ void TOptionsForm::CreateProgramsPage() {
     connect(F->SavePlayer, &Zarvik::TWebLink::OnClick, this, [this] { SavePlayerChanges(); });
     connect(F->SelectPlayer, &QPushButton::clicked, this, [this] {
         DBOpenDialog dialog(this);
-        dialog.SetFilter(QStringLiteral("Programs (*.exe)|*.exe|All Files (*.*)|*.*"));
-        dialog.SetFilterIndex(1);
+        // Programs here have no extension of their own.
+        dialog.SetFilter(QStringLiteral("All Files (*.*)|*.*"));
         if (QFileInfo(F->PlayerPath->text()).isFile())
             dialog.SetFileName(F->PlayerPath->text());
         if (dialog.Execute())
@@ -812,12 +828,15 @@ void TOptionsForm::LoadPage(int page) {
         LoadTablePage(page);
         break;
     case OpPrograms: {
-        // The player routines that find a player do not exist here yet: only "Default program" applies.
-        F->Choices.at(OptionsNames::VlcPlayer)->setEnabled(false);
+        F->Choices.at(OptionsNames::InternalPlayer)->setEnabled(IsPlayerInternalInstalled());
+        F->Choices.at(OptionsNames::VlcPlayer)->setEnabled(IsVlcPlayerInstalled());
+        F->Choices.at(OptionsNames::KMPlayer)->setEnabled(IsKMPlayerInstalled());
+        F->Choices.at(OptionsNames::CodecPackPlayer)->setEnabled(IsCodecPackPlayerInstalled());
+        F->Choices.at(OptionsNames::WindowsMediaPlayer)->setEnabled(IsWindowsMediaPlayerInstalled());
         F->Choices.at(OptionsNames::DefaultPlayer)->setEnabled(true);
         FMedia.clear();
         F->Players->clear();
-        for (const TMediaAssociation& association : LoadMediaAssociations(QString()))
+        for (const TMediaAssociation& association : LoadMediaAssociations(GetPlayerInternalPath()))
             AddMediaExtension(association.Extension, association.Player);
         F->RemovePlayer->setEnabled(F->Players->count() > 0);
         if (F->Players->count() > 0) {
@@ -1028,23 +1047,29 @@ void TOptionsForm::ClearFaceDetectionCache() {
         }));
 }
 
-void TOptionsForm::AddMediaExtension(const QString& extension, const QString& player) {
+void TOptionsForm::AddMediaExtension(const QString& extension, const QString& player, bool takeIcon) {
     const QString upper = extension.toUpper();
     if (std::any_of(FMedia.begin(), FMedia.end(),
                     [&](const TMediaAssociation& a) { return a.Extension == upper; }))
         return;
     FMedia.push_back({upper, player});
-    // A player's own icon comes later from its desktop entry (StartPlayerIconsTask, "Save changes").
-    auto* item = new QListWidgetItem(PlainFileIconPicture(), upper);
+    // Otherwise a player's own icon comes later from its desktop entry (StartPlayerIconsTask).
+    const QIcon icon = takeIcon ? DesktopIcon(PlayerIconName(player)) : QIcon();
+    auto* item = new QListWidgetItem(icon.isNull() ? PlainFileIconPicture() : icon, upper);
     item->setSizeHint(QSize(item->sizeHint().width(), PlayerItemHeight));
     F->Players->addItem(item);
+}
+
+void TOptionsForm::AddExtensionOfFile(const QString& fileName) {
+    AddMediaExtension(u'.' + QFileInfo(fileName).suffix(), PlayerForAddedFile(fileName), true);
+    F->Players->setCurrentRow(F->Players->count() - 1);
 }
 
 void TOptionsForm::AddExtensionByName(const QString& typed) {
     const auto extension = NormalizeMediaExtension(typed);
     if (!extension)
         return;
-    AddMediaExtension(*extension, QString());
+    AddMediaExtension(*extension, PlayerForAddedFile(QStringLiteral("file") + *extension), true);
     F->Players->setCurrentRow(F->Players->count() - 1);
 }
 
@@ -1070,10 +1095,20 @@ QString TOptionsForm::PlayerFor(const QString& extension) const {
 void TOptionsForm::ShowSelectedPlayer() {
     F->SavePlayer->hide();
     const QListWidgetItem* item = F->Players->currentItem();
+    if (item)
+        F->Choices.at(OptionsNames::DefaultPlayer)
+            ->setEnabled(!GetShellPlayerForFile(QStringLiteral("file") + item->text()).isEmpty());
     FFilling = true;
-    F->PlayerPath->setText(item ? PlayerFor(item->text()) : QString());
-    const bool other = item && !F->PlayerPath->text().isEmpty();
-    F->Choices.at(other ? OptionsNames::OtherPlayer : OptionsNames::DefaultPlayer)->setChecked(true);
+    const QString player = item ? PlayerFor(item->text()) : QString();
+    F->PlayerPath->setText(player);
+    QString choice = player.isEmpty() ? OptionsNames::DefaultPlayer : OptionsNames::OtherPlayer;
+    for (const auto& [name, path] : NamedPlayers())
+        if (!player.isEmpty() && !path.isEmpty() && player.compare(path, Qt::CaseInsensitive) == 0) {
+            choice = name;
+            break;
+        }
+    F->Choices.at(choice)->setChecked(true);
+    const bool other = choice == OptionsNames::OtherPlayer;
     F->PlayerPath->setEnabled(other);
     F->SelectPlayer->setEnabled(other);
     FFilling = false;
@@ -1085,6 +1120,9 @@ void TOptionsForm::ChoosePlayer(const QString& choice) {
     F->SelectPlayer->setEnabled(other);
     if (choice == OptionsNames::DefaultPlayer)
         F->PlayerPath->clear();
+    for (const auto& [name, path] : NamedPlayers())
+        if (name == choice)
+            F->PlayerPath->setText(path);
 }
 
 void TOptionsForm::UpdateSaveLink() {
@@ -1111,12 +1149,14 @@ void TOptionsForm::StartPlayerIconsTask() {
         for (int index = 0;; ++index) {
             bool past = true;
             QString player;
-            if (!TThreadTask::ThreadSynchronizeProc(thread, [&] {
-                    if (const QListWidgetItem* item = F->Players->item(index)) {
-                        past = false;
-                        player = PlayerFor(item->text());
-                    }
-                }) ||
+            if (!TThreadTask::ThreadSynchronizeProc(thread,
+                                                    [&] {
+                                                        if (const QListWidgetItem* item =
+                                                                F->Players->item(index)) {
+                                                            past = false;
+                                                            player = PlayerFor(item->text());
+                                                        }
+                                                    }) ||
                 past)
                 return;
             const QString name = PlayerIconName(player);

@@ -97,7 +97,10 @@ public:
     // "Ok": writes the filled pages, lets every window reread the settings and closes.
     void OkButtonClick();
     // The Programs page's steps, as their links and menu run them.
-    void AddMediaExtension(const QString& extension, const QString& player);
+    // `takeIcon`: the player's icon at once instead of the plain one (the list's later icon pass).
+    void AddMediaExtension(const QString& extension, const QString& player, bool takeIcon = false);
+    // "Select file" and "Select extension" after their dialogs.
+    void AddExtensionOfFile(const QString& fileName);
     void AddExtensionByName(const QString& typed);
     void RemoveSelectedExtension();
     const std::vector<TMediaAssociation>& MediaAssociations() const { return FMedia; }

@@ -4,7 +4,10 @@
 #include "WaitSupport.h"
 #include "uAlbumServiceProvider.h"
 #include "uAlbumServiceStub.h"
+#include "uBox.h"
+#include "uCryptFileFormat.h"
 #include "uDBThreadManager.h"
+#include "uDateTime.h"
 #include "uFileAssociations.h"
 #include "uFormShareLink.h"
 #include "uFormSharePhotos.h"
@@ -15,15 +18,25 @@
 #include "uSettings.h"
 #include "uShareImagesThread.h"
 #include "uShareSettings.h"
+#include "uTextFormats.h"
 
 #include "Zarvik.Controls.WebLink.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -185,9 +198,11 @@ TEST_F(ShareLinkOnStub, UploadThenShorten) {
         << "replaced, not appended";
     EXPECT_TRUE(AppSettings().ReadBool(Section(), ShortLinkKey, false));
     const auto requests = Stub.Server().Requests();
-    for (const TStubRequest& request : requests)
-        if (request.Path == "/urlshortener/v1/url")
+    for (const TStubRequest& request : requests) {
+        if (request.Path == "/urlshortener/v1/url") {
             EXPECT_EQ(request.Body, "{\"longUrl\": \"" + longLink.toUtf8() + "\"}");
+        }
+    }
 }
 
 TEST_F(ShareLinkOnStub, AShortenerErrorStoresNothingAndCopiesTheLongLink) {
@@ -232,6 +247,8 @@ protected:
         PhotoShareManager().RegisterProvider(std::make_shared<TAlbumServiceProvider>(
             ReadAlbumServiceConfig(), std::make_shared<TStubSignIn>()));
         FSavedBoxes = SetMessageBoxService(Boxes);
+        // Each test starts with an empty thumbnail cache, also when repeated in one process.
+        QDir(ShareAlbumCacheFolder()).removeRecursively();
         ASSERT_TRUE(Dir.isValid());
     }
     void TearDown() override {
@@ -356,4 +373,193 @@ TEST_F(SharePhotosOnStub, TheNewAlbumsAccessComesFromTheSettings) {
     AddPicture(items, QStringLiteral("plain.jpg"));
     Open(items);
     EXPECT_EQ(Window->NewAlbumAccess(), AccessProtected);
+}
+
+namespace {
+
+QByteArray EncryptedBytes(const QByteArray& plain) {
+    QBuffer in;
+    in.setData(plain);
+    in.open(QIODevice::ReadOnly);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(EncryptStreamV3(in, out, QStringLiteral("secret")));
+    return out.data();
+}
+
+} // namespace
+
+TEST_F(SharePhotosOnStub, TheProviderLineShowsTheFreeSpaceUnlessItIsNegative) {
+    const struct {
+        const char* Case;
+        qint64 Limit;
+        qint64 Used;
+        bool Quota;
+        QString Text;
+    } cases[] = {
+        {"a quota", 1073741824, 536870912, true,
+         QStringLiteral("Stub User (Available space: %1)").arg(SizeInText(536870912))},
+        {"no quota counts as nothing free", 0, 0, false,
+         QStringLiteral("Stub User (Available space: %1)").arg(SizeInText(0))},
+        {"more used than allowed", 100, 200, true, QStringLiteral("Stub User")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        if (c.Quota)
+            Stub.SetQuota(c.Limit, c.Used);
+        else
+            Stub.SetWithoutQuota();
+        TMediaItemCollection items;
+        AddPicture(items, QStringLiteral("a.jpg"));
+        Open(items);
+        ASSERT_TRUE(Window);
+        ASSERT_TRUE(ProcessEventsUntil([this] { return Window->ShareButton()->isEnabled(); }));
+        EXPECT_EQ(Window->ProviderInfo()->text(), c.Text);
+        Window->close();
+        ASSERT_TRUE(ProcessEventsUntil([this] { return !Window && DBThreadManager().ThreadCount() == 0; }));
+    }
+}
+
+TEST_F(SharePhotosOnStub, AnEncryptedPictureMakesTheNewAlbumPrivate) {
+    // Only a picture type counts.
+    SetFileAssociations(TFileAssociations::SharedInstance());
+    const auto reset = qScopeGuard([] { SetFileAssociations(nullptr); });
+    AppSettings().WriteInteger(ShareSection, QStringLiteral("AlbumAccess"), 0);
+    TMediaItemCollection items;
+    AddPicture(items, QStringLiteral("plain.jpg"));
+    const QString locked = Dir.filePath(QStringLiteral("locked.jpg"));
+    ASSERT_TRUE(WriteFile(locked, EncryptedBytes(JpegBytes(40, 30))));
+    items.AddFile(locked);
+    Open(items);
+    ASSERT_TRUE(Window);
+    EXPECT_EQ(Window->ItemCount(), 2);
+    EXPECT_EQ(Window->NewAlbumAccess(), AccessPrivate);
+    EXPECT_EQ(Boxes->Texts, QStringList{QStringLiteral(
+                                "Some files are encrypted! Album access is changed to \"private\"!")});
+    auto* access = Window->findChild<Zarvik::TWebLink*>(QStringLiteral("WlAccess"));
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->Text(), QStringLiteral("Only you"));
+    EXPECT_TRUE(Window->findChild<QAction*>(QStringLiteral("MiPrivate"))->isChecked());
+    EXPECT_FALSE(Window->findChild<QAction*>(QStringLiteral("MiPublic"))->isChecked());
+}
+
+TEST_F(SharePhotosOnStub, TheNewAlbumCardsNameAndDateAreConfirmedByTheirLinksAndEnter) {
+    Stub.AddAlbum({"pub1", QStringLiteral("Public one"), "public"});
+    TMediaItemCollection items;
+    AddPicture(items, QStringLiteral("a.jpg"));
+    Open(items);
+    ASSERT_TRUE(ProcessEventsUntil([this] { return Window->AlbumCount() == 1; }));
+    const auto find = [this](const char* name) {
+        auto* widget = Window->findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    };
+    const auto link = [&](const char* name) { return static_cast<Zarvik::TWebLink*>(find(name)); };
+    const QString defaultName = QLocale().toString(QDate(2021, 3, 4), QLocale::ShortFormat);
+
+    emit link("WlCreateAlbum")->OnClick(nullptr);
+    EXPECT_EQ(Window->Albums().Selected(), -1);
+    auto* name = static_cast<QLineEdit*>(find("EdAlbumName"));
+    EXPECT_FALSE(name->isHidden());
+    EXPECT_FALSE(find("WlConfirmName")->isHidden());
+    EXPECT_EQ(name->text(), defaultName);
+    name->setText(QStringLiteral("Trip"));
+    SaveScreenshot(*Window, QStringLiteral("SharePhotosNewAlbum"));
+    emit link("WlConfirmName")->OnClick(nullptr);
+    EXPECT_TRUE(name->isHidden());
+    EXPECT_TRUE(find("WlConfirmName")->isHidden());
+    EXPECT_EQ(link("WlAlbumName")->Text(), QStringLiteral("Trip"));
+    // An emptied name puts the default date text back.
+    emit link("WlAlbumName")->OnClick(nullptr);
+    name->clear();
+    emit link("WlConfirmName")->OnClick(nullptr);
+    EXPECT_EQ(link("WlAlbumName")->Text(), defaultName);
+    EXPECT_EQ(Window->GetAlbumChoice().Name, defaultName);
+
+    emit link("WlAlbumDate")->OnClick(nullptr);
+    auto* date = static_cast<QDateEdit*>(find("DeAlbumDate"));
+    EXPECT_FALSE(date->isHidden());
+    date->setDate(QDate(2020, 7, 1));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(date, &enter);
+    EXPECT_TRUE(date->isHidden());
+    EXPECT_EQ(link("WlAlbumDate")->Text(), QLocale().toString(QDate(2020, 7, 1), QLocale::ShortFormat));
+    emit link("WlAlbumDate")->OnClick(nullptr);
+    date->setDate(QDate(2019, 2, 3));
+    emit link("WlConfirmDate")->OnClick(nullptr);
+    EXPECT_TRUE(find("WlConfirmDate")->isHidden());
+    EXPECT_EQ(QDateTimeFromDateTime(Window->GetAlbumChoice().Date).date(), QDate(2019, 2, 3));
+
+    // Hovering highlights a card; a click selects it and deselects the new album.
+    TBox* card = Window->Albums().AlbumCard(0);
+    ASSERT_NE(card, nullptr);
+    QEvent in(QEvent::Enter);
+    QApplication::sendEvent(card, &in);
+    EXPECT_TRUE(card->IsHovered());
+    QEvent out(QEvent::Leave);
+    QApplication::sendEvent(card, &out);
+    EXPECT_FALSE(card->IsHovered());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), card->mapToGlobal(QPointF(10, 10)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(card, &press);
+    EXPECT_EQ(Window->Albums().Selected(), 0);
+    EXPECT_TRUE(card->IsSelected());
+    EXPECT_FALSE(Window->Albums().NewAlbumCard()->IsSelected());
+    EXPECT_EQ(Window->GetAlbumChoice().Selected, Window->Albums().SelectedAlbum());
+}
+
+TEST_F(SharePhotosOnStub, ClosingDuringAnUploadAsksAndAYesAbortsIt) {
+    Stub.SetUploadDelay(3000);
+    TMediaItemCollection items;
+    AddPicture(items, QStringLiteral("a.jpg"));
+    AddPicture(items, QStringLiteral("b.jpg"));
+    Open(items);
+    ASSERT_TRUE(ProcessEventsUntil([this] { return Window->ShareButton()->isEnabled(); }));
+    Window->SelectAlbum(-1);
+    Window->Share();
+    ASSERT_TRUE(ProcessEventsUntil([this] { return !Window->ItemResult(0).isEmpty(); }));
+    Boxes->Texts.clear();
+    Boxes->Answer = ID_NO;
+    EXPECT_FALSE(Window->close());
+    EXPECT_EQ(Boxes->Texts, QStringList{QStringLiteral("Do you really want to cancel current action?")});
+    EXPECT_TRUE(Window->IsUploading());
+    Boxes->Answer = ID_YES;
+    EXPECT_TRUE(Window->close());
+    ASSERT_TRUE(ProcessEventsUntil([this] { return !Window && DBThreadManager().ThreadCount() == 0; }));
+    EXPECT_LT(Stub.Uploads().size(), 2) << "the upload stopped with the window";
+}
+
+TEST_F(SharePhotosOnStub, TheWindowComesBackWhereItWasLeft) {
+    TMediaItemCollection items;
+    AddPicture(items, QStringLiteral("a.jpg"));
+    Open(items);
+    ASSERT_TRUE(Window);
+    Window->setGeometry(60, 70, 700, 480);
+    const QRect left = Window->geometry();
+    Window->close();
+    ASSERT_TRUE(ProcessEventsUntil([this] { return !Window && DBThreadManager().ThreadCount() == 0; }));
+    Open(items);
+    ASSERT_TRUE(Window);
+    EXPECT_EQ(Window->geometry(), left);
+}
+
+TEST_F(SharePhotosOnStub, RemovingItemsClosesUpTheCardsAndTheLastDisablesSharing) {
+    TMediaItemCollection items;
+    AddPicture(items, QStringLiteral("a.jpg"));
+    AddPicture(items, QStringLiteral("b.jpg"));
+    Open(items);
+    ASSERT_TRUE(ProcessEventsUntil([this] { return Window->ShareButton()->isEnabled(); }));
+    TShareItemList& list = Window->Items();
+    list.DeleteItem(0);
+    EXPECT_EQ(Window->ItemCount(), 1);
+    ASSERT_NE(list.Card(0), nullptr);
+    EXPECT_EQ(list.Card(0)->geometry().top(), 3);
+    EXPECT_EQ(list.Card(0)->findChild<Zarvik::TWebLink*>()->Text(), QStringLiteral("b.jpg"));
+    EXPECT_EQ(list.Card(1), nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return list.HasPicture(0); }))
+        << "the remaining preview is made again";
+    EXPECT_TRUE(Window->ShareButton()->isEnabled());
+    list.DeleteItem(0);
+    EXPECT_EQ(Window->ItemCount(), 0);
+    EXPECT_FALSE(Window->ShareButton()->isEnabled());
 }

@@ -154,6 +154,18 @@ QByteArray TAlbumServiceStub::Thumbnail() const {
     return bytes;
 }
 
+void TAlbumServiceStub::SetQuota(qint64 limit, qint64 used) {
+    std::lock_guard lock(FLock);
+    FQuota = true;
+    FQuotaLimit = limit;
+    FQuotaUsed = used;
+}
+
+void TAlbumServiceStub::SetWithoutQuota() {
+    std::lock_guard lock(FLock);
+    FQuota = false;
+}
+
 TStubResponse TAlbumServiceStub::Feed() const {
     std::lock_guard lock(FLock);
     if (FEmptyFeed)
@@ -163,8 +175,11 @@ TStubResponse TAlbumServiceStub::Feed() const {
                      "xmlns:gphoto='" +
                      Namespace + "' xmlns:media='http://search.yahoo.com/mrss/'>";
     xml += "<author><name>Stub User</name><uri>" + base + "/home/stub</uri></author><icon>" + base +
-           "/avatar.png</icon><gphoto:quotalimit>1073741824</gphoto:quotalimit>"
-           "<gphoto:quotacurrent>536870912</gphoto:quotacurrent>";
+           "/avatar.png</icon>";
+    if (FQuota)
+        xml += "<gphoto:quotalimit>" + QByteArray::number(FQuotaLimit) +
+               "</gphoto:quotalimit><gphoto:quotacurrent>" + QByteArray::number(FQuotaUsed) +
+               "</gphoto:quotacurrent>";
     for (const TStubAlbum& album : FAlbums)
         xml += "<entry><gphoto:id>" + Escaped(QString::fromUtf8(album.ID)) + "</gphoto:id><title>" +
                Escaped(album.Name) + "</title><summary></summary><gphoto:name>" + album.ID +

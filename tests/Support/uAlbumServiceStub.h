@@ -63,6 +63,9 @@ public:
     void SetShortenerFails(bool value);
     // Each upload answer waits this long (ms) before it is sent.
     void SetUploadDelay(int ms);
+    // The user feed's quota (limit and used bytes), or none at all.
+    void SetQuota(qint64 limit, qint64 used);
+    void SetWithoutQuota();
     QByteArray Thumbnail() const;
 
     static QByteArray ShortLinkHost() { return QByteArrayLiteral("s.stub.test"); }
@@ -85,4 +88,7 @@ private:
     QByteArray FCreatedID = "9001";
     bool FShortenerFails = false;
     int FUploadDelay = 0;
+    bool FQuota = true;
+    qint64 FQuotaLimit = 1073741824;
+    qint64 FQuotaUsed = 536870912;
 };

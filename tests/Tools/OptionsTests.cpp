@@ -39,6 +39,17 @@ QString Read(const QString& key, const QString& section = Options) {
     return AppSettings().ReadString(section, key, QStringLiteral("<none>"));
 }
 
+// A program file in the folder, executable.
+QString WriteProgram(const QTemporaryDir& folder, const QString& name) {
+    const QString path = folder.filePath(name);
+    QFile program(path);
+    EXPECT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\n");
+    program.close();
+    program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
 class OptionsTest : public testing::Test {
 protected:
     void TearDown() override {
@@ -348,7 +359,7 @@ TEST_F(OptionsTest, TheShippedPlayerMissingLeavesTheDefaultProgram) {
     AppSettings().WriteString(MediaAssociationsSection + QStringLiteral("\\.mp4"), QString(),
                               QStringLiteral(":internal"));
     AppSettings().WriteString(MediaAssociationsSection + QStringLiteral("\\.AVI"), QString(),
-                              QStringLiteral("/usr/bin/vlc"));
+                              QStringLiteral("/opt/test/player"));
     const auto loaded = LoadMediaAssociations(QString());
     ASSERT_EQ(loaded.size(), 2u);
     Open();
@@ -360,7 +371,7 @@ TEST_F(OptionsTest, TheShippedPlayerMissingLeavesTheDefaultProgram) {
         players->setCurrentRow(row);
         const bool internal = players->item(row)->text() == QStringLiteral(".MP4");
         EXPECT_EQ(Control<QLineEdit>(OptionsNames::PlayerPath)->text(),
-                  internal ? QString() : QStringLiteral("/usr/bin/vlc"));
+                  internal ? QString() : QStringLiteral("/opt/test/player"));
         EXPECT_EQ(Control<QRadioButton>(OptionsNames::DefaultPlayer)->isChecked(), internal);
         EXPECT_EQ(Control<QRadioButton>(OptionsNames::OtherPlayer)->isChecked(), !internal);
     }
@@ -369,7 +380,7 @@ TEST_F(OptionsTest, TheShippedPlayerMissingLeavesTheDefaultProgram) {
     auto* path = Control<QLineEdit>(OptionsNames::PlayerPath);
     path->setText(QStringLiteral("/opt/player"));
     EXPECT_FALSE(Control<QWidget>(OptionsNames::SavePlayer)->isHidden());
-    path->setText(QStringLiteral("/usr/bin/vlc"));
+    path->setText(QStringLiteral("/opt/test/player"));
     EXPECT_TRUE(Control<QWidget>(OptionsNames::SavePlayer)->isHidden());
 }
 
@@ -377,12 +388,7 @@ TEST_F(OptionsTest, APlayerShowsItsDesktopEntrysIcon) {
     // A program, a desktop entry starting it and the entry's icon, in this process's own XDG folders.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString player = folder.filePath(QStringLiteral("test-player"));
-    QFile program(player);
-    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-    program.write("#!/bin/sh\n");
-    program.close();
-    program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+    const QString player = WriteProgram(folder, QStringLiteral("test-player"));
     const QString iconFile = folder.filePath(QStringLiteral("player.png"));
     QImage picture(16, 16, QImage::Format_RGB32);
     picture.fill(QColor(200, 10, 30));
@@ -422,6 +428,75 @@ TEST_F(OptionsTest, APlayerShowsItsDesktopEntrysIcon) {
     Control<QLineEdit>(OptionsNames::PlayerPath)->setText(player);
     emit Control<Zarvik::TWebLink>(OptionsNames::SavePlayer)->OnClick(nullptr);
     EXPECT_EQ(shown(row(QStringLiteral(".MP3"))), QColor(200, 10, 30));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OptionsTest, FoundPlayersAreOfferedMatchedAndGivenToAddedExtensions) {
+    // "vlc" on a PATH of our own, and a desktop entry opening plain text with another program.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString vlc = WriteProgram(folder, QStringLiteral("vlc"));
+    const QString textPlayer = WriteProgram(folder, QStringLiteral("text-player"));
+    const QString iconFile = folder.filePath(QStringLiteral("text.png"));
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(QColor(20, 160, 40));
+    ASSERT_TRUE(picture.save(iconFile));
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+    ASSERT_TRUE(QDir().mkpath(applications));
+    QFile entry(applications + QStringLiteral("/lumoria-test-text.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Text\nExec=\"%1\" %f\nIcon=%2\n"
+                               "MimeType=text/plain;\n")
+                    .arg(textPlayer, iconFile)
+                    .toUtf8());
+    entry.close();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", folder.path().toUtf8());
+    const auto cleanup = qScopeGuard([&] {
+        qputenv("PATH", path);
+        entry.remove();
+    });
+
+    AppSettings().DeleteKey(MediaAssociationsSection);
+    // The stored path matches the found player ignoring case.
+    AppSettings().WriteString(MediaAssociationsSection + QStringLiteral("\\.AVI"), QString(), vlc.toUpper());
+    Open();
+    Control<QTabWidget>(OptionsNames::Pages)->setCurrentIndex(OpPrograms);
+    auto* players = Control<QListWidget>(OptionsNames::Players);
+    auto* box = Control<QLineEdit>(OptionsNames::PlayerPath);
+    const auto choice = [&](const QString& name) { return Control<QRadioButton>(name); };
+    EXPECT_TRUE(choice(OptionsNames::VlcPlayer)->isEnabled());
+    EXPECT_TRUE(choice(OptionsNames::InternalPlayer)->isHidden());
+    ASSERT_EQ(players->count(), 1);
+    EXPECT_TRUE(choice(OptionsNames::VlcPlayer)->isChecked());
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(choice(OptionsNames::DefaultPlayer)->isEnabled()) << "nothing opens .avi files here";
+
+    // "Select file": the desktop's program for the file's type, with its icon at once.
+    Form->AddExtensionOfFile(folder.filePath(QStringLiteral("notes.txt")));
+    ASSERT_EQ(players->count(), 2);
+    EXPECT_EQ(players->currentItem()->text(), QStringLiteral(".TXT"));
+    EXPECT_EQ(box->text(), textPlayer);
+    EXPECT_TRUE(choice(OptionsNames::OtherPlayer)->isChecked());
+    EXPECT_TRUE(choice(OptionsNames::DefaultPlayer)->isEnabled());
+    EXPECT_EQ(players->currentItem()->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(20, 160, 40));
+
+    // A typed video extension gets the shipped player, missing here: the default program.
+    Form->AddExtensionByName(QStringLiteral("mkv"));
+    ASSERT_EQ(players->count(), 3);
+    EXPECT_EQ(players->currentItem()->text(), QStringLiteral(".MKV"));
+    EXPECT_EQ(box->text(), QString());
+    EXPECT_TRUE(choice(OptionsNames::DefaultPlayer)->isChecked());
+
+    // Choosing VLC puts its path in the box, to be saved.
+    choice(OptionsNames::VlcPlayer)->click();
+    EXPECT_EQ(box->text(), vlc);
+    EXPECT_FALSE(Control<QWidget>(OptionsNames::SavePlayer)->isHidden());
+    emit Control<Zarvik::TWebLink>(OptionsNames::SavePlayer)->OnClick(nullptr);
+    EXPECT_EQ(Form->MediaAssociations().back().Player, vlc);
 }
 
 } // namespace
