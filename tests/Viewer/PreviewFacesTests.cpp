@@ -109,8 +109,9 @@ TEST_F(PreviewFaces, OnlyTheShownFilesResultCountsAndKeepsTheSelectedFace) {
         next.AddFace(c.Face.x(), c.Face.y(), c.Face.width(), c.Face.height(), 1000, 1000, 0);
         FViewer->UpdateFaces(file, &next);
         ASSERT_EQ(Control().SelectedFace() != nullptr, c.Kept);
-        if (c.Kept)
+        if (c.Kept) {
             EXPECT_TRUE(Control().SelectedFace()->EqualsTo(next[0]));
+        }
     }
 }
 
