@@ -81,6 +81,8 @@ TImageViewerControl::TImageViewerControl(QWidget* parent)
                                                                        .RightButtonStopsSelection = true,
                                                                        .ClickOpensMenu = true})) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Faces light up under the mouse without a button held.
+    setMouseTracking(true);
     FShowInfo = AppSettings().ReadBool(SettingsSection, DisplayInfoKey, false);
 
     // The bars come first: drawing the loading sign renders this control, which sends it its resize.

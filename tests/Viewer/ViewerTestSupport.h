@@ -22,8 +22,10 @@
 #include <QFile>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 class TTestHost : public TDBForm {
 public:
@@ -40,7 +42,22 @@ public:
         ++FinishedFaces;
         TImageViewer::FinishDetectingFaces();
     }
+    void SetStaticImage(QImage bitmap, int realWidth, int realHeight, int rotation, double scale,
+                        std::shared_ptr<IExifInfo> exif) override {
+        TImageViewer::SetStaticImage(std::move(bitmap), realWidth, realHeight, rotation, scale,
+                                     std::move(exif));
+        if (const std::function<void()> after = std::exchange(AfterStaticImage, {}))
+            after();
+    }
+    void UpdateFaces(const QString& fileName, const TFaceDetectionResult* faces) override {
+        FaceFiles << fileName;
+        TImageViewer::UpdateFaces(fileName, faces);
+    }
     int FinishedFaces = 0;
+    // Runs once, right after the next still picture was handed over.
+    std::function<void()> AfterStaticImage;
+    // The files of every face result the viewer received.
+    QStringList FaceFiles;
 };
 
 // Holds the loader's deliveries on their threads until released (or until it ends): those of one
