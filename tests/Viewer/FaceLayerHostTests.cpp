@@ -4,6 +4,7 @@
 #include "ViewerTestSupport.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uDBForm.h"
+#include "uExplorerManager.h"
 #include "uFaceDetection.h"
 #include "uFaceDetectionThread.h"
 #include "uFaceLayer.h"
@@ -40,6 +41,41 @@ public:
     static inline bool IncludeSeen = false;
     static inline bool Add = true;
     static inline QString CollectionFile;
+};
+
+// Answers the person picker with a set result and person.
+class TAnsweringPicker : public TDBForm, public IFindPersonForm {
+public:
+    QString GetFormID() const override { return QStringLiteral("AnsweringPicker"); }
+    int Execute(const TMediaItem* item, std::unique_ptr<TPerson>& person) override {
+        Items << (item ? item->FileName : QString());
+        if (Answer == ResultChosen) {
+            person = std::make_unique<TPerson>();
+            person->ID = PersonID;
+        }
+        return Answer;
+    }
+    void InterfaceDestroyed() override { deleteLater(); }
+    static inline int Answer = ResultNone;
+    static inline qint32 PersonID = 0;
+    static inline QStringList Items;
+};
+
+class TRecordingExplorer : public IExplorerForm {
+public:
+    void Show() override { ++Shows; }
+    void RestoreFromMinimized() override {}
+    void SetPath(const QString& path) override { Paths << path; }
+    void LoadLastPath() override {}
+    void NavigateToFile(const QString&) override {}
+    QStringList Paths;
+    int Shows = 0;
+};
+
+class TRecordingExplorerManager : public IExplorerManager {
+public:
+    std::shared_ptr<IExplorerForm> NewExplorer(bool) override { return Explorer; }
+    std::shared_ptr<TRecordingExplorer> Explorer = std::make_shared<TRecordingExplorer>();
 };
 
 class FaceLayerHost : public TViewerTest {
@@ -322,6 +358,94 @@ TEST_F(FaceLayerHost, TheFaceMenuListsRecentPersonsButNotTheFacesOwn) {
     (*annItem)->trigger();
     ASSERT_TRUE(Control().Faces()[1].Data);
     EXPECT_EQ(Control().Faces()[1].Data->PersonID, ann);
+}
+
+TEST_F(FaceLayerHost, TheFaceMenuCommandsReachTheirWindows) {
+    FormInterfaces().RegisterFormInterface<ICollectionAddItemForm, TRecordingAddItemForm>();
+    FormInterfaces().RegisterFormInterface<IFindPersonForm, TAnsweringPicker>();
+    struct TCreated {
+        QRect Face;
+        QRect Place;
+        QSize Picture;
+    };
+    QList<TCreated> created;
+    const TPersonCreator savedCreator = SetPersonCreator(
+        [&](const TMediaItem*, TFaceDetectionResultItem* face, const TFaceDetectionResultItem* place,
+            const QImage& picture, std::unique_ptr<TPerson>&) {
+            created.append({QRect(face->X, face->Y, face->Width, face->Height),
+                            QRect(place->X, place->Y, place->Width, place->Height), picture.size()});
+        });
+    QList<std::pair<int, QSize>> edited;
+    const TPersonEditor savedEditor = SetPersonEditor([&](int personID, const QImage* picture) {
+        edited.append({personID, picture ? picture->size() : QSize()});
+        return true;
+    });
+    const auto manager = std::make_shared<TRecordingExplorerManager>();
+    const std::shared_ptr<IExplorerManager> savedManager = ExplorerManager();
+    SetExplorerManager(manager);
+    const qint32 ann = NewPerson(QStringLiteral("Ann"));
+    // A face in the middle and one near the top left corner, of a 1000 x 750 picture shown at 400 x 300.
+    const QString file =
+        ShowWithFaces(QStringLiteral("plain.jpg"), {QRect(400, 300, 200, 150), QRect(50, 50, 100, 100)});
+
+    Control().SelectFace(0);
+    Reported.clear();
+    Layer().CreatePersonFromFace();
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created[0].Face, QRect(400, 300, 200, 150));
+    EXPECT_EQ(created[0].Place, QRect(80, 60, 80, 60));
+    EXPECT_EQ(created[0].Picture, QSize(240, 180));
+    EXPECT_EQ(Reported, QList<int>{2});
+
+    struct TPick {
+        const char* Name;
+        int Answer;
+        int Created;
+        bool Bound;
+    };
+    const TPick picks[] = {
+        {"closed", IFindPersonForm::ResultNone, 1, false},
+        {"create asked", IFindPersonForm::ResultCreate, 2, false},
+        {"Ann chosen", IFindPersonForm::ResultChosen, 2, true},
+    };
+    for (const TPick& pick : picks) {
+        SCOPED_TRACE(pick.Name);
+        Control().SelectFace(1);
+        TAnsweringPicker::Answer = pick.Answer;
+        TAnsweringPicker::PersonID = ann;
+        Layer().ChooseOtherPerson();
+        EXPECT_EQ(TAnsweringPicker::Items.last(), file);
+        EXPECT_EQ(created.size(), pick.Created);
+        EXPECT_EQ(Control().Faces()[1].Data != nullptr, pick.Bound);
+    }
+    ASSERT_TRUE(Control().Faces()[1].Data);
+    EXPECT_EQ(Control().Faces()[1].Data->PersonID, ann);
+
+    Control().SelectFace(1);
+    Layer().PrepareFaceMenu();
+    QMenu* menu = Layer().FaceMenu();
+    const QStringList shown = Shown(menu);
+    EXPECT_EQ(shown, QStringList({QStringLiteral("Clear face zone"), QStringLiteral("-"),
+                                  QStringLiteral("Ann"), QStringLiteral("Update avatar"), QStringLiteral("-"),
+                                  QStringLiteral("Other person"), QStringLiteral("-"),
+                                  QStringLiteral("Find photos")}));
+    const auto action = [menu](const QString& text) {
+        for (QAction* item : menu->actions())
+            if (item->text() == text)
+                return item;
+        return static_cast<QAction*>(nullptr);
+    };
+    action(QStringLiteral("Ann"))->trigger();
+    action(QStringLiteral("Update avatar"))->trigger();
+    // The corner face's cut-out is clipped at the left and top.
+    EXPECT_EQ(edited, (QList<std::pair<int, QSize>>{{ann, QSize()}, {ann, QSize(100, 100)}}));
+    action(QStringLiteral("Find photos"))->trigger();
+    EXPECT_EQ(manager->Explorer->Paths, QStringList{QStringLiteral("Persons\\Ann")});
+    EXPECT_EQ(manager->Explorer->Shows, 1);
+
+    SetExplorerManager(savedManager);
+    SetPersonEditor(savedEditor);
+    SetPersonCreator(savedCreator);
 }
 
 TEST_F(FaceLayerHost, HighlightingAPersonDimsTheRest) {
