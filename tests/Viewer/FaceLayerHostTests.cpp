@@ -78,21 +78,10 @@ public:
     std::shared_ptr<TRecordingExplorer> Explorer = std::make_shared<TRecordingExplorer>();
 };
 
-class FaceLayerHost : public TViewerTest {
+class FaceLayerHost : public TPreviewFacesTest {
 protected:
     void SetUp() override {
-        TViewerTest::SetUp();
-        FHost->resize(400, 330);
-        FLink = new Zarvik::TWebLink(FHost.get());
-        FLink->setGeometry(6, 306, 150, 18);
-        FSign = new QWidget(FHost.get());
-        FSign->setGeometry(6, 306, 16, 16);
-        FToolbar = new QWidget(FHost.get());
-        FToolbar->setGeometry(300, 304, 100, 22);
-        FViewer->SetFaceDetectionControls(FLink, FSign, FToolbar);
-        FViewer->SetOnPersonsFound([this](QObject*, const QString&, const TFaceDetectionResult* faces) {
-            Reported << (faces ? faces->GetCount() : -1);
-        });
+        TPreviewFacesTest::SetUp();
         FViewer->SetOnStopPersonSelection([this](QObject*) { ++Stops; });
         Layer().SetMenuPopup([this](QMenu* menu, QPoint) {
             Popups << menu;
@@ -147,10 +136,6 @@ protected:
         return texts;
     }
 
-    Zarvik::TWebLink* FLink = nullptr;
-    QWidget* FSign = nullptr;
-    QWidget* FToolbar = nullptr;
-    QList<int> Reported;
     QList<QMenu*> Popups;
     std::function<void(QMenu*)> OnPopup;
     int Stops = 0;
