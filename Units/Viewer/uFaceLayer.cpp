@@ -236,6 +236,7 @@ struct TFaceLayer::TParts {
     QAction* DetectionStatus = nullptr;
     QAction* AutoHidePanel = nullptr;
     QMetaObject::Connection LinkClick;
+    QMetaObject::Connection LinkMenu;
 };
 
 TFaceLayer::TFaceLayer(IFaceLayerHost& host, TFaceLayerOptions options)
@@ -244,8 +245,8 @@ TFaceLayer::TFaceLayer(IFaceLayerHost& host, TFaceLayerOptions options)
       FParts(std::make_unique<TParts>()), FFaces(std::make_unique<TFaceDetectionResult>()) {}
 
 TFaceLayer::~TFaceLayer() {
-    if (FParts->Link)
-        QObject::disconnect(FParts->LinkClick);
+    QObject::disconnect(FParts->LinkClick);
+    QObject::disconnect(FParts->LinkMenu);
 }
 
 void TFaceLayer::SetMenuPopup(TFaceMenuPopup popup) {
@@ -253,14 +254,19 @@ void TFaceLayer::SetMenuPopup(TFaceMenuPopup popup) {
 }
 
 void TFaceLayer::SetControls(Zarvik::TWebLink* link, QWidget* sign) {
-    if (FParts->Link)
-        QObject::disconnect(FParts->LinkClick);
+    QObject::disconnect(FParts->LinkClick);
+    QObject::disconnect(FParts->LinkMenu);
     FParts->Link = link;
     FParts->Sign = sign;
     if (link) {
         link->SetImageList(&Icons().ImageList());
         FParts->LinkClick = QObject::connect(link, &Zarvik::TWebLink::OnClick, link,
                                              [this](QObject*) { PopupDetectionMenu(QCursor::pos()); });
+        // The detection menu is also the link's context menu.
+        link->setContextMenuPolicy(Qt::CustomContextMenu);
+        FParts->LinkMenu =
+            QObject::connect(link, &QWidget::customContextMenuRequested, link,
+                             [this, link](QPoint point) { PopupDetectionMenu(link->mapToGlobal(point)); });
     }
     UpdateStatus();
 }

@@ -16,6 +16,7 @@
 #include "uWindowInterfaces.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -457,8 +458,12 @@ TEST_F(FaceLayerHost, HighlightingAPersonDimsTheRest) {
 TEST_F(FaceLayerHost, TheDetectionMenuListsTheCascadesAndStoresItsChoices) {
     AppSettings().WriteBool(QStringLiteral("FaceDetection"), QStringLiteral("Enabled"), true);
     ShowWithFaces(QStringLiteral("plain.jpg"), {});
-    Layer().PrepareDetectionMenu();
+    // A click on the status link opens it, as does the link's context menu.
+    emit FLink->OnClick(nullptr);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(2, 2), FLink->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(FLink, &context);
     QMenu* menu = Layer().DetectionMenu();
+    EXPECT_EQ(Popups, QList<QMenu*>({menu, menu}));
     EXPECT_EQ(
         Shown(menu),
         QStringList({QStringLiteral("Select person"), QStringLiteral("-"), QStringLiteral("Refresh faces"),
