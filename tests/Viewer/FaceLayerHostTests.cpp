@@ -456,8 +456,8 @@ TEST_F(FaceLayerHost, HighlightingAPersonDimsTheRest) {
 }
 
 TEST_F(FaceLayerHost, TheDetectionMenuListsTheCascadesAndStoresItsChoices) {
+    const QString file = ShowWithFaces(QStringLiteral("plain.jpg"), {});
     AppSettings().WriteBool(QStringLiteral("FaceDetection"), QStringLiteral("Enabled"), true);
-    ShowWithFaces(QStringLiteral("plain.jpg"), {});
     // A click on the status link opens it, as does the link's context menu.
     emit FLink->OnClick(nullptr);
     QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(2, 2), FLink->mapToGlobal(QPoint(2, 2)));
@@ -482,19 +482,35 @@ TEST_F(FaceLayerHost, TheDetectionMenuListsTheCascadesAndStoresItsChoices) {
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->text(), QStringLiteral("haarcascade_frontalface_alt.xml"));
 
+    // Each setting change loads the picture again (detection off first: no detector runs here).
+    menu->actions()[5]->trigger();
+    EXPECT_FALSE(AppSettings().ReadBool(QStringLiteral("FaceDetection"), QStringLiteral("Enabled"), true));
+    EXPECT_GT(TImageViewerThread::LiveCount(), 0);
+    ASSERT_TRUE(Shows(file));
+    Layer().PrepareDetectionMenu();
+    EXPECT_EQ(menu->actions()[5]->text(), QStringLiteral("Enable face detection"));
     Layer().SetDetectionMethod(QStringLiteral("haar&cascade_eye.xml"));
     EXPECT_EQ(AppSettings().ReadString(QStringLiteral("Face"), QStringLiteral("DetectionMethod")),
               QStringLiteral("haarcascade_eye.xml"));
-    menu->actions()[5]->trigger();
-    EXPECT_FALSE(AppSettings().ReadBool(QStringLiteral("FaceDetection"), QStringLiteral("Enabled"), true));
-    Layer().PrepareDetectionMenu();
-    EXPECT_EQ(menu->actions()[5]->text(), QStringLiteral("Enable face detection"));
+    EXPECT_GT(TImageViewerThread::LiveCount(), 0);
+    ASSERT_TRUE(Shows(file));
+
+    // Refreshing drops the cache file of the faces.
+    const QString cache = GetCacheFileName(GetDetectionMethod(), file);
+    TFaceDetectionResult result;
+    result.AddFace(100, 100, 200, 200, 1000, 750, 0);
+    ASSERT_TRUE(SaveFaceDetectionResult(result, cache));
+    FViewer->UpdateFaces(file, &result);
+    menu->actions()[2]->trigger();
+    EXPECT_FALSE(QFile::exists(cache));
+    EXPECT_GT(TImageViewerThread::LiveCount(), 0);
+    ASSERT_TRUE(Shows(file));
+
     menu->actions()[6]->trigger();
     EXPECT_TRUE(
         AppSettings().ReadBool(QStringLiteral("FaceDetection"), QStringLiteral("AutoHidePanel"), false));
     menu->actions()[0]->trigger();
     EXPECT_TRUE(Layer().SelectPersonMode());
-    ASSERT_TRUE(LoadsDone());
 }
 
 TEST_F(FaceLayerHost, OnADevicePathNeitherLinkNorSignShows) {
