@@ -426,8 +426,9 @@ void TFaceLayer::DrawFace(QImage& overlay, const TFaceDetectionResultItem& face,
         QPoint(std::max(frame.right(), frame.left() + LabelMinWidth), frame.bottom() + LabelMaxHeight));
     const int flags = Qt::TextWordWrap | Qt::AlignHCenter;
     painter.setFont(font);
-    QRect text = painter.boundingRect(room, flags, label);
-    text.setWidth(std::max(text.width(), room.width()));
+    // Measured as one block from the room's left, at least as wide as the room.
+    const QRect measured = painter.boundingRect(room, flags, label);
+    const QRect text(room.left(), room.top(), std::max(measured.width(), room.width()), measured.height());
     painter.end();
     DrawRoundRectTransparent(overlay, text.adjusted(-LabelMargin, -LabelMargin, LabelMargin, LabelMargin),
                              Theme().GetGradientToColor(), Theme().GetGradientFromColor(),
