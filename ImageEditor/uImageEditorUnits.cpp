@@ -1,8 +1,12 @@
 #include "uImageEditorUnits.h"
 
+#include "BrushToolUnit.h"
+#include "ColorToolUnit.h"
 #include "uEditorManager.h"
 
 void RegisterImageEditorUnits() {
     InstallImageEditorManager();
     // The tools register here, each with its Register…Tool().
+    RegisterColorTool();
+    RegisterBrushTool();
 }

@@ -1,0 +1,154 @@
+// The colour tool in the editor: its preview, the contrast it hands on, apply and close, and the replay
+// of its steps.
+
+#include "ColorToolUnit.h"
+#include "EditorTestSupport.h"
+#include "ScreenshotSupport.h"
+#include "Zarvik.Controls.WebLink.h"
+
+#include <QLabel>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TBar = TColorToolPanelClass::TBar;
+
+class ColorTool : public TEditorTest {
+protected:
+    void SetUp() override {
+        TEditorTest::SetUp();
+        RegisterColorTool();
+    }
+    void TearDown() override {
+        UnregisterEditorTool(ekColors);
+        TEditorTest::TearDown();
+    }
+    TImageEditor* EditorWith(const QImage& picture) {
+        TImageEditor* editor = NewEditor();
+        editor->LoadBitmap(picture);
+        return editor;
+    }
+    TColorToolPanelClass* Open(TImageEditor& editor) {
+        editor.OpenToolPanel(ekColors);
+        return dynamic_cast<TColorToolPanelClass*>(editor.OpenTool());
+    }
+    static void SetBars(TColorToolPanelClass& tool, std::initializer_list<int> values) {
+        int i = 0;
+        for (int v : values)
+            tool.Bar(TBar(i++))->setValue(v);
+    }
+};
+
+TEST(ColorToolMaths, ContrastIsTheSignedSquareOverAHundred) {
+    const struct {
+        int Position;
+        double Expected;
+    } cases[] = {{0, 0}, {50, 25}, {-50, -25}, {100, 100}, {-100, -100}, {10, 1}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ColorToolContrast(c.Position), c.Expected) << c.Position;
+}
+
+TEST_F(ColorTool, AllZeroPreviewsThePictureAndRecordsFiveZeros) {
+    const QImage original = Pattern(60, 40);
+    TImageEditor* editor = EditorWith(original);
+    TColorToolPanelClass* tool = Open(*editor);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->Caption(TBar::cbContrast)->text(), QStringLiteral("Contrast: [0]"));
+    EXPECT_EQ(tool->Caption(TBar::cbBrightness)->text(), QStringLiteral("Brightness : [0]"));
+    // Moving a bar and back runs the adjustment with all zeros.
+    tool->Bar(TBar::cbRed)->setValue(5);
+    tool->Bar(TBar::cbRed)->setValue(0);
+    EXPECT_EQ(editor->CurrentImage(), original);
+    tool->MakeImage();
+    EXPECT_EQ(editor->OpenTool(), nullptr);
+    ASSERT_EQ(editor->History().Count(), 2);
+    EXPECT_EQ(editor->History().Actions(1),
+              Action(ColorToolID, QStringLiteral("Contrast=0;Brightness=0;RValue=0;GValue=0;BValue=0;")));
+    EXPECT_EQ(editor->CurrentImage(), original);
+}
+
+TEST_F(ColorTool, TheBarsChangeThePreviewAndTheContrastHandedOn) {
+    const QImage original = Pattern(60, 40);
+    TImageEditor* editor = EditorWith(original);
+    TColorToolPanelClass* tool = Open(*editor);
+    ASSERT_NE(tool, nullptr);
+    tool->Bar(TBar::cbContrast)->setValue(-50);
+    EXPECT_DOUBLE_EQ(tool->LastContrast(), -25);
+    tool->Bar(TBar::cbContrast)->setValue(100);
+    EXPECT_DOUBLE_EQ(tool->LastContrast(), 100);
+    tool->Bar(TBar::cbBrightness)->setValue(40);
+    EXPECT_EQ(tool->Caption(TBar::cbContrast)->text(), QStringLiteral("Contrast: [100]"));
+    EXPECT_EQ(tool->Caption(TBar::cbBrightness)->text(), QStringLiteral("Brightness : [40]"));
+    EXPECT_NE(editor->CurrentImage(), original);
+    SaveScreenshot(*editor, QStringLiteral("editor-color"));
+}
+
+TEST_F(ColorTool, CloseToolLeavesThePictureAsItWas) {
+    const QImage original = Pattern(60, 40);
+    TImageEditor* editor = EditorWith(original);
+    TColorToolPanelClass* tool = Open(*editor);
+    ASSERT_NE(tool, nullptr);
+    SetBars(*tool, {30, -60, 20, 10, -5});
+    EXPECT_NE(editor->CurrentImage(), original);
+    emit tool->CloseLink()->OnClick(tool->CloseLink());
+    EXPECT_EQ(editor->OpenTool(), nullptr);
+    EXPECT_EQ(editor->CurrentImage(), original);
+    EXPECT_EQ(editor->History().Count(), 1);
+}
+
+TEST_F(ColorTool, ContrastKeepsALargeWhitePictureWhite) {
+    // Its luminance sum passes 2^31: a 32-bit sum would move the pivot and darken it.
+    QImage white(3000, 3000, QImage::Format_BGR888);
+    white.fill(Qt::white);
+    TImageEditor* editor = EditorWith(white);
+    TColorToolPanelClass* tool = Open(*editor);
+    ASSERT_NE(tool, nullptr);
+    tool->Bar(TBar::cbContrast)->setValue(60);
+    EXPECT_EQ(editor->CurrentImage(), white);
+}
+
+TEST_F(ColorTool, AReplayedStepTakesItsValuesInsideTheBarsAndCallsOnDoneOnce) {
+    const QImage original = Pattern(60, 40);
+    TImageEditor* editor = EditorWith(original);
+    editor->ExecuteActions(
+        {Action(ColorToolID, QStringLiteral("Contrast=20;Brightness=300;GValue=x;BValue=-7;"))});
+    EXPECT_TRUE(editor->WaitForActions());
+    ASSERT_EQ(editor->History().Count(), 2);
+    EXPECT_EQ(editor->History().Actions(1),
+              Action(ColorToolID, QStringLiteral("Contrast=20;Brightness=255;RValue=0;GValue=0;BValue=-7;")));
+    EXPECT_NE(editor->CurrentImage(), original);
+    EXPECT_EQ(editor->OpenTool(), nullptr);
+
+    // On a panel of its own: once, with a picture and without one.
+    int done = 0;
+    TColorToolPanelClass* tool = Open(*editor);
+    ASSERT_NE(tool, nullptr);
+    tool->ExecuteProperties(Action(ColorToolID, QStringLiteral("Contrast=5;")), [&](QObject*) { ++done; });
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(editor->History().Count(), 3);
+    TColorToolPanelClass bare(nullptr);
+    bare.Init();
+    bare.ExecuteProperties(Action(ColorToolID, QStringLiteral("Contrast=5;")), [&](QObject*) { ++done; });
+    EXPECT_EQ(done, 2);
+}
+
+TEST_F(ColorTool, ReplayingTheRecordedStepGivesTheInteractiveResult) {
+    const QImage original = Pattern(120, 90);
+    TImageEditor* first = EditorWith(original);
+    TColorToolPanelClass* tool = Open(*first);
+    ASSERT_NE(tool, nullptr);
+    SetBars(*tool, {-35, 47, 12, -30, 61});
+    emit tool->ApplyLink()->OnClick(tool->ApplyLink());
+    ASSERT_EQ(first->History().Count(), 2);
+    const QImage interactive = first->CurrentImage();
+    EXPECT_NE(interactive, original);
+
+    TImageEditor* second = EditorWith(original);
+    second->ExecuteActions({first->History().Actions(1)});
+    EXPECT_TRUE(second->WaitForActions());
+    EXPECT_EQ(second->CurrentImage(), interactive);
+}
+
+} // namespace
