@@ -1,13 +1,11 @@
 #include "BrushToolUnit.h"
 
-#include "ImageHistoryUnit.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uEditorTools.h"
 #include "uFormatEx.h"
 #include "uMath.h"
 #include "uSettings.h"
 #include "uToolColorSwatch.h"
-#include "uTranslate.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -84,24 +82,12 @@ TBrushToolClass::TBrushToolClass(QWidget* owner)
     FChooseColor->setGeometry(8, std::max(Below(colorCaption, 5), Below(FSwatch, 3)), 80, 21);
     // Picking a colour off the screen waits for the screen colour picker.
     FChooseColor->setEnabled(false);
-    auto link = [this](const QString& name, const QString& text, const QString& icon, int top) {
-        auto* result = new Zarvik::TWebLink(this);
-        result->setObjectName(name);
-        result->SetText(text);
-        result->LoadFromResource(icon);
-        result->ForceRefresh();
-        result->move(10, top);
-        return result;
-    };
-    FSaveLink = link(QStringLiteral("SaveSettingsLink"), L(QStringLiteral("Save settings")),
-                     QStringLiteral("SAVETOFILE"), Below(FChooseColor, 15));
-    FApplyLink = link(QStringLiteral("ApplyLink"), L(QStringLiteral("Apply")), QStringLiteral("DOIT"),
-                      Below(FSaveLink, 5));
-    FCloseLink = link(QStringLiteral("CloseToolLink"), L(QStringLiteral("Close tool")),
-                      QStringLiteral("CANCELACTION"), Below(FApplyLink, 5));
-    connect(FSaveLink, &Zarvik::TWebLink::OnClick, this, [this] { SaveSettings(); });
-    connect(FApplyLink, &Zarvik::TWebLink::OnClick, this, [this] { MakeImage(); });
-    connect(FCloseLink, &Zarvik::TWebLink::OnClick, this, [this] { CloseTool(); });
+    FSaveLink = CreateSaveSettingsLink(this, [this] { SaveSettings(); });
+    FSaveLink->move(10, Below(FChooseColor, 15));
+    FApplyLink = CreateApplyLink(this);
+    FApplyLink->move(10, Below(FSaveLink, 5));
+    FCloseLink = CreateCloseLink(this, true);
+    FCloseLink->move(10, Below(FApplyLink, 5));
     connect(FSizeBar, &QSlider::valueChanged, this, [this] { SizeChanged(); });
     connect(FTransparencyBar, &QSlider::valueChanged, this, [this] { TransparencyChanged(); });
     connect(FMethod, &QComboBox::currentIndexChanged, this, [this] { TransparencyChanged(); });
@@ -111,10 +97,6 @@ TBrushToolClass::TBrushToolClass(QWidget* owner)
 }
 
 TBrushToolClass::~TBrushToolClass() = default;
-
-QString TBrushToolClass::L(const QString& text) const {
-    return TranslateText(text, GetName());
-}
 
 double TBrushToolClass::Factor() const {
     return FTransparencyBar->value() / 100.0;
@@ -218,19 +200,9 @@ void TBrushToolClass::MakeImage() {
     QImage& target = Editor()->CurrentImage();
     Zarvik::DrawBrushMask(0, 0, target.width(), target.height(), *overlay, target, Factor(), Method());
     const QImage preview = target;
-    if (ImageHistory())
-        ImageHistory()->Add(preview, QStringLiteral("{") + GetID() + QStringLiteral("}[]"));
     FHasPreview = false;
     FActive = false;
-    SetImagePointer(preview);
-    ClosePanel();
-}
-
-void TBrushToolClass::CloseTool() {
-    FHasPreview = false;
-    FActive = false;
-    CancelTempImage(true);
-    ClosePanel();
+    ApplyImage(preview);
 }
 
 void TBrushToolClass::SaveSettings() {

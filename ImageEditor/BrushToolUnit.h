@@ -40,7 +40,6 @@ public:
     void ClosePanel() override;
     // Apply: the overlay blended into the preview, which becomes the picture.
     void MakeImage() override;
-    void CloseTool();
     void SaveSettings();
 
     // IEditorBrushTool
@@ -71,7 +70,6 @@ public:
     Zarvik::TWebLink* SaveSettingsLink() const { return FSaveLink; }
 
 private:
-    QString L(const QString& text) const;
     void SizeChanged();
     void TransparencyChanged();
     void Paint();

@@ -1,12 +1,10 @@
 #include "ColorToolUnit.h"
 
 #include "Effects.h"
-#include "ImageHistoryUnit.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uEditorTools.h"
 #include "uEditorTypes.h"
 #include "uFormatEx.h"
-#include "uTranslate.h"
 
 #include <QLabel>
 #include <QSlider>
@@ -15,9 +13,7 @@
 
 namespace {
 
-QString Action(const QString& id, const QString& properties) {
-    return QStringLiteral("{") + id + QStringLiteral("}[") + properties + QStringLiteral("]");
-}
+const char* const PropertyNames[] = {"Contrast", "Brightness", "RValue", "GValue", "BValue"};
 
 // Rows of a picture that is only read: no detach from the editor's copy.
 Zarvik::PARGBArray ReadRows(const QImage& image) {
@@ -25,22 +21,6 @@ Zarvik::PARGBArray ReadRows(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
         rows[y] = reinterpret_cast<Zarvik::PARGB>(const_cast<uchar*>(image.constScanLine(y)));
     return rows;
-}
-
-// Until the tool base's property readers land.
-int GetIntProperty(const QString& action, const QString& name, int defaultValue) {
-    const int p = action.indexOf(QLatin1Char('['));
-    const int q = action.indexOf(QStringLiteral(";]"), p);
-    if (p < 0 || q < 0)
-        return defaultValue;
-    const QString part = action.mid(p, q - p + 1);
-    const int k = part.indexOf(name + QLatin1Char('='));
-    if (k < 0)
-        return defaultValue;
-    const int start = k + name.size() + 1;
-    bool ok = false;
-    const int value = part.mid(start, part.indexOf(QLatin1Char(';'), start) - start).toInt(&ok);
-    return ok ? value : defaultValue;
 }
 
 } // namespace
@@ -73,30 +53,15 @@ TColorToolPanelClass::TColorToolPanelClass(QWidget* owner) : TToolsPanelClass(ow
         FCaptions[i]->setGeometry(left, captionTop, 45, FCaptions[cbContrast]->height());
         left = FBars[i]->geometry().right() + 1 + 5;
     }
-    auto link = [this](const QString& name, const QString& text, const QString& icon, int top) {
-        auto* result = new Zarvik::TWebLink(this);
-        result->setObjectName(name);
-        result->SetText(text);
-        result->LoadFromResource(icon);
-        result->ForceRefresh();
-        result->move(10, top);
-        return result;
-    };
-    FApplyLink = link(QStringLiteral("ApplyLink"), L(QStringLiteral("Apply")), QStringLiteral("DOIT"),
-                      FBars[cbBlue]->geometry().bottom() + 1 + 5);
-    FCloseLink = link(QStringLiteral("CloseToolLink"), L(QStringLiteral("Close tool")),
-                      QStringLiteral("CANCELACTION"), FApplyLink->geometry().bottom() + 1 + 5);
-    connect(FApplyLink, &Zarvik::TWebLink::OnClick, this, [this] { MakeImage(); });
-    connect(FCloseLink, &Zarvik::TWebLink::OnClick, this, [this] { CloseTool(); });
+    FApplyLink = CreateApplyLink(this);
+    FApplyLink->move(10, FBars[cbBlue]->geometry().bottom() + 1 + 5);
+    FCloseLink = CreateCloseLink(this, true);
+    FCloseLink->move(10, FApplyLink->geometry().bottom() + 1 + 5);
     for (QSlider* bar : FBars)
         connect(bar, &QSlider::valueChanged, this, [this] { BarChanged(); });
     FLoading = false;
     WriteCaptions();
     FLuminanceSum = -1;
-}
-
-QString TColorToolPanelClass::L(const QString& text) const {
-    return TranslateText(text, GetName());
 }
 
 void TColorToolPanelClass::Init() {
@@ -132,29 +97,18 @@ void TColorToolPanelClass::BarChanged() {
 }
 
 QString TColorToolPanelClass::GetProperties() {
-    static const char* const names[] = {"Contrast", "Brightness", "RValue", "GValue", "BValue"};
     QString result;
     for (int i = 0; i < 5; ++i)
-        result += QString::fromLatin1(names[i]) + QLatin1Char('=') + QString::number(FBars[i]->value()) +
-                  QLatin1Char(';');
+        result += QString::fromLatin1(PropertyNames[i]) + QLatin1Char('=') +
+                  QString::number(FBars[i]->value()) + QLatin1Char(';');
     return result;
 }
 
 void TColorToolPanelClass::MakeImage() {
     if (!FHasPreview || !Editor())
         return;
-    const QImage preview = Editor()->CurrentImage();
-    if (ImageHistory())
-        ImageHistory()->Add(preview, Action(GetID(), GetProperties()));
     FHasPreview = false;
-    SetImagePointer(preview);
-    ClosePanel();
-}
-
-void TColorToolPanelClass::CloseTool() {
-    FHasPreview = false;
-    CancelTempImage(true);
-    ClosePanel();
+    ApplyImage(Editor()->CurrentImage());
 }
 
 void TColorToolPanelClass::ClosePanel() {
@@ -164,11 +118,10 @@ void TColorToolPanelClass::ClosePanel() {
 void TColorToolPanelClass::ExecuteProperties(const QString& action, TNotifyEvent onDone) {
     TNotifyEvent done = std::move(onDone);
     if (FHasPreview) {
-        static const char* const names[] = {"Contrast", "Brightness", "RValue", "GValue", "BValue"};
         FReplaying = true;
         FLoading = true;
         for (int i = 0; i < 5; ++i)
-            FBars[i]->setValue(GetIntProperty(action, QString::fromLatin1(names[i]), 0));
+            FBars[i]->setValue(GetIntProperty(action, QString::fromLatin1(PropertyNames[i]), 0));
         FLoading = false;
         BarChanged();
         MakeImage();

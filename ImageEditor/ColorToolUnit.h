@@ -40,8 +40,6 @@ public:
     void ClosePanel() override;
     // Apply: the preview becomes the picture.
     void MakeImage() override;
-    // "Close tool": the picture as it was.
-    void CloseTool();
 
     QSlider* Bar(TBar bar) const { return FBars[bar]; }
     QLabel* Caption(TBar bar) const { return FCaptions[bar]; }
@@ -51,7 +49,6 @@ public:
     double LastContrast() const { return FLastContrast; }
 
 private:
-    QString L(const QString& text) const;
     void BarChanged();
     void WriteCaptions();
 

@@ -2,8 +2,8 @@
 // of its steps.
 
 #include "ColorToolUnit.h"
-#include "EditorTestSupport.h"
 #include "ScreenshotSupport.h"
+#include "ToolTestSupport.h"
 #include "Zarvik.Controls.WebLink.h"
 
 #include <QLabel>
@@ -15,24 +15,18 @@ namespace {
 
 using TBar = TColorToolPanelClass::TBar;
 
-class ColorTool : public TEditorTest {
+class ColorTool : public TEditorToolTest {
 protected:
     void SetUp() override {
-        TEditorTest::SetUp();
+        TEditorToolTest::SetUp();
         RegisterColorTool();
     }
     void TearDown() override {
         UnregisterEditorTool(ekColors);
-        TEditorTest::TearDown();
-    }
-    TImageEditor* EditorWith(const QImage& picture) {
-        TImageEditor* editor = NewEditor();
-        editor->LoadBitmap(picture);
-        return editor;
+        TEditorToolTest::TearDown();
     }
     TColorToolPanelClass* Open(TImageEditor& editor) {
-        editor.OpenToolPanel(ekColors);
-        return dynamic_cast<TColorToolPanelClass*>(editor.OpenTool());
+        return OpenTool<TColorToolPanelClass>(editor, ekColors);
     }
     static void SetBars(TColorToolPanelClass& tool, std::initializer_list<int> values) {
         int i = 0;
