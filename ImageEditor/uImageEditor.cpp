@@ -648,6 +648,10 @@ void TImageEditor::ViewMouseMove(QPoint at, bool leftDown) {
         s.SecondPoint = s.StartSecond + delta;
     } else {
         const QPoint q = crop ? ClampToPicture(p, size) : p;
+        if (rect->DragEdges(q)) {
+            RecteareImageProc();
+            return;
+        }
         // Each dragged edge belongs to the corner that holds it now.
         QPoint& minXCorner = s.FirstPoint.x() <= s.SecondPoint.x() ? s.FirstPoint : s.SecondPoint;
         QPoint& maxXCorner = s.FirstPoint.x() <= s.SecondPoint.x() ? s.SecondPoint : s.FirstPoint;

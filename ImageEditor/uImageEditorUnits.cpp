@@ -2,11 +2,13 @@
 
 #include "BrushToolUnit.h"
 #include "ColorToolUnit.h"
+#include "CropToolUnit.h"
 #include "uEditorManager.h"
 
 void RegisterImageEditorUnits() {
     InstallImageEditorManager();
     // The tools register here, each with its Register…Tool().
+    RegisterCropTool();
     RegisterColorTool();
     RegisterBrushTool();
 }
