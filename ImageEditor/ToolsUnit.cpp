@@ -1,9 +1,105 @@
 #include "ToolsUnit.h"
 
+#include "ImageHistoryUnit.h"
+#include "Zarvik.Controls.WebLink.h"
 #include "uEditorManager.h"
 #include "uEditorTypes.h"
+#include "uTranslate.h"
 
 TToolsPanelClass::TToolsPanelClass(QWidget* owner) : QWidget(owner) {}
+
+QString TToolsPanelClass::L(const QString& text) const {
+    return TranslateText(text, GetName());
+}
+
+QString TToolsPanelClass::ActionString() {
+    return QStringLiteral("{") + GetID() + QStringLiteral("}[") + GetProperties() + QStringLiteral("]");
+}
+
+QString TToolsPanelClass::GetProperty(const QString& action, const QString& name) {
+    const qsizetype p = action.indexOf(QLatin1Char('['));
+    if (p < 0)
+        return QString();
+    const qsizetype q = action.indexOf(QStringLiteral(";]"), p);
+    if (q < 0)
+        return QString();
+    // From the "[" to the ";" of ";]", both included.
+    const QString part = action.mid(p, q - p + 1);
+    const QString key = name + QLatin1Char('=');
+    const qsizetype k = part.indexOf(key);
+    if (k < 0)
+        return QString();
+    const qsizetype start = k + key.size();
+    const qsizetype end = part.indexOf(QLatin1Char(';'), start);
+    return part.mid(start, end - start);
+}
+
+int TToolsPanelClass::GetIntProperty(const QString& action, const QString& name, int defaultValue) {
+    bool ok = false;
+    const int value = GetProperty(action, name).toInt(&ok, 10);
+    return ok ? value : defaultValue;
+}
+
+bool TToolsPanelClass::GetBoolProperty(const QString& action, const QString& name, bool defaultValue) {
+    const QString value = GetProperty(action, name);
+    if (value.isEmpty())
+        return defaultValue;
+    return value.toUpper() == QStringLiteral("TRUE");
+}
+
+void TToolsPanelClass::ApplyImage(const QImage& image) {
+    if (FImageHistory)
+        FImageHistory->Add(image, ActionString());
+    SetImagePointer(image);
+    ClosePanel();
+}
+
+void TToolsPanelClass::CancelAndClose() {
+    CancelTempImage(true);
+    ClosePanel();
+}
+
+namespace {
+
+Zarvik::TWebLink* ToolLink(QWidget* parent, const QString& name, const QString& text, const QString& icon) {
+    auto* link = new Zarvik::TWebLink(parent);
+    link->setObjectName(name);
+    link->SetText(text);
+    link->LoadFromResource(icon);
+    link->ForceRefresh();
+    return link;
+}
+
+} // namespace
+
+Zarvik::TWebLink* TToolsPanelClass::CreateApplyLink(QWidget* parent) {
+    Zarvik::TWebLink* link =
+        ToolLink(parent, ApplyLinkName, L(QStringLiteral("Apply")), QStringLiteral("DOIT"));
+    connect(link, &Zarvik::TWebLink::OnClick, this, [this] { MakeImage(); });
+    return link;
+}
+
+Zarvik::TWebLink* TToolsPanelClass::CreateCloseLink(QWidget* parent, bool withPreview) {
+    Zarvik::TWebLink* link =
+        ToolLink(parent, CloseLinkName, L(QStringLiteral("Close tool")), QStringLiteral("CANCELACTION"));
+    connect(link, &Zarvik::TWebLink::OnClick, this, [this, withPreview] {
+        if (withPreview)
+            CancelAndClose();
+        else
+            ClosePanel();
+    });
+    return link;
+}
+
+Zarvik::TWebLink* TToolsPanelClass::CreateSaveSettingsLink(QWidget* parent, std::function<void()> save) {
+    Zarvik::TWebLink* link = ToolLink(parent, SaveSettingsLinkName, L(QStringLiteral("Save settings")),
+                                      QStringLiteral("SAVETOFILE"));
+    connect(link, &Zarvik::TWebLink::OnClick, this, [save = std::move(save)] {
+        if (save)
+            save();
+    });
+    return link;
+}
 
 void TToolsPanelClass::SetImagePointer(const QImage& image) {
     if (FSetImagePointer)

@@ -14,6 +14,9 @@
 
 class TBitmapHistory;
 class TImageEditorForm;
+namespace Zarvik {
+class TWebLink;
+}
 
 // The open step's ID and the base panel's.
 inline const QString OpenToolID = QStringLiteral("{59168903-29EE-48D0-9E2E-7F34C913B94A}");
@@ -69,7 +72,38 @@ public:
     int NewRequest() { return ++FRequest; }
     int CurrentRequest() const { return FRequest; }
 
+    // The text translated in the tool's scope (its name).
+    QString L(const QString& text) const;
+    // "{" + GetID() + "}[" + GetProperties() + "]".
+    QString ActionString();
+
+    // The value of `name` in an action string: searched from the first "[" up to the first ";]"
+    // after it, as plain text (so "Width" also finds "CustomWidth=" when that comes first, which
+    // recorded files rely on); "" when absent.
+    static QString GetProperty(const QString& action, const QString& name);
+    // The decimal value; `defaultValue` when empty or not a number.
+    static int GetIntProperty(const QString& action, const QString& name, int defaultValue);
+    // `defaultValue` when empty; otherwise true exactly for "TRUE" in any letter case.
+    static bool GetBoolProperty(const QString& action, const QString& name, bool defaultValue);
+
+    // The object names of the shared links.
+    static inline const QString ApplyLinkName = QStringLiteral("ApplyLink");
+    static inline const QString CloseLinkName = QStringLiteral("CloseToolLink");
+    static inline const QString SaveSettingsLinkName = QStringLiteral("SaveSettingsLink");
+
 protected:
+    // The apply pattern: records the action string with the new picture, hands the picture to the
+    // editor and closes the tool.
+    void ApplyImage(const QImage& image);
+    // The close pattern of a tool with a preview: the preview goes, then the tool closes.
+    void CancelAndClose();
+    // The shared links, translated in the tool's scope with their program icons. "Apply" runs
+    // MakeImage; "Close tool" runs CancelAndClose (withPreview) or ClosePanel; "Save settings" runs
+    // `save`.
+    Zarvik::TWebLink* CreateApplyLink(QWidget* parent);
+    Zarvik::TWebLink* CreateCloseLink(QWidget* parent, bool withPreview);
+    Zarvik::TWebLink* CreateSaveSettingsLink(QWidget* parent, std::function<void()> save);
+
     // The callbacks; each does nothing when not wired.
     void SetImagePointer(const QImage& image);
     void SetTempImage(const QImage& image);
