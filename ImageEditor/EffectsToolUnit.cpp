@@ -46,8 +46,6 @@ QImage Shadowed(QImage& picture) {
 
 TEffectsToolPanelClass::TEffectsToolPanelClass(QWidget* owner)
     : TToolsPanelClass(owner), FImages(std::make_unique<TBitmapImageList>()) {
-    const QString scope = GetName();
-    const auto l = [&scope](const char* text) { return TranslateText(QString::fromLatin1(text), scope); };
     FList = new TDBListView(this);
     FList->setObjectName(QStringLiteral("EffectsList"));
     FModel = new QStandardItemModel(FList);
@@ -64,16 +62,9 @@ TEffectsToolPanelClass::TEffectsToolPanelClass(QWidget* owner)
     connect(FList, &QAbstractItemView::doubleClicked, this, [this] { RunSelectedEffect(); });
     FList->installEventFilter(this);
 
-    FApply = new Zarvik::TWebLink(this);
-    FApply->setObjectName(QStringLiteral("ApplyLink"));
-    FApply->SetText(l("Apply"));
-    FApply->LoadFromResource(QStringLiteral("DOIT"));
-    connect(FApply, &Zarvik::TWebLink::OnClick, this, [this] { MakeImage(); });
-    FClose = new Zarvik::TWebLink(this);
-    FClose->setObjectName(QStringLiteral("CloseToolLink"));
-    FClose->SetText(l("Close tool"));
-    FClose->LoadFromResource(QStringLiteral("CANCELACTION"));
-    connect(FClose, &Zarvik::TWebLink::OnClick, this, [this] { CloseToolClick(); });
+    FApply = CreateApplyLink(this);
+    // The held result is the editor's preview: the editor drops it with the preview.
+    FClose = CreateCloseLink(this, true);
     Layout();
 }
 
@@ -213,8 +204,8 @@ void TEffectsToolPanelClass::RunSelectedEffect() {
     const int number = current.data(NumberRole).toInt();
     const int simpleCount = static_cast<int>(FBaseEffects.size());
     const auto status = [&](const QString& name) {
-        editor->SetStatusText(TranslateText(QStringLiteral("Filter \"%s\" is working"), GetName())
-                                  .replace(QStringLiteral("%s"), name));
+        editor->SetStatusText(
+            L(QStringLiteral("Filter \"%s\" is working")).replace(QStringLiteral("%s"), name));
     };
     if (number > simpleCount - 1) {
         TExEffectsClass effectClass = FExEffects[number - simpleCount];
@@ -285,10 +276,8 @@ QString TEffectsToolPanelClass::GetProperties() {
 
 void TEffectsToolPanelClass::MakeImage() {
     if (HasResult()) {
-        const QString action =
-            QStringLiteral("{") + GetID() + QStringLiteral("}[") + GetProperties() + QStringLiteral("]");
         if (ImageHistory())
-            ImageHistory()->Add(FResult, action);
+            ImageHistory()->Add(FResult, ActionString());
         SetImagePointer(FResult);
         FResult = QImage();
     }
@@ -296,9 +285,7 @@ void TEffectsToolPanelClass::MakeImage() {
 }
 
 void TEffectsToolPanelClass::CloseToolClick() {
-    CancelTempImage(true);
-    FResult = QImage();
-    ClosePanel();
+    CancelAndClose();
 }
 
 void TEffectsToolPanelClass::ClosePanel() {

@@ -1,5 +1,6 @@
 #include "ExEffects.h"
 
+#include "ToolsUnit.h"
 #include "uEditorManager.h"
 #include "uEditorTypes.h"
 #include "uLogger.h"
@@ -65,31 +66,15 @@ void TExEffect::GetPreview(QImage& source, QImage& dest) {
 }
 
 QString TExEffect::ReadProperty(const QString& text, const QString& key) {
-    const qsizetype open = text.indexOf(QLatin1Char('['));
-    if (open < 0)
-        return QString();
-    const qsizetype close = text.indexOf(QStringLiteral(";]"), open);
-    if (close < 0)
-        return QString();
-    const QString part = text.mid(open, close - open + 1);
-    const qsizetype at = part.indexOf(key + QLatin1Char('='));
-    if (at < 0)
-        return QString();
-    const qsizetype from = at + key.size() + 1;
-    return part.mid(from, part.indexOf(QLatin1Char(';'), from) - from);
+    return TToolsPanelClass::GetProperty(text, key);
 }
 
 int TExEffect::ReadIntProperty(const QString& text, const QString& key, int defaultValue) {
-    bool ok = false;
-    const int value = ReadProperty(text, key).toInt(&ok, 10);
-    return ok ? value : defaultValue;
+    return TToolsPanelClass::GetIntProperty(text, key, defaultValue);
 }
 
 bool TExEffect::ReadBoolProperty(const QString& text, const QString& key, bool defaultValue) {
-    const QString value = ReadProperty(text, key);
-    if (value.isEmpty())
-        return defaultValue;
-    return value.toUpper() == QStringLiteral("TRUE");
+    return TToolsPanelClass::GetBoolProperty(text, key, defaultValue);
 }
 
 QString TExEffect::TranslateEffectText(const QString& text) {

@@ -57,8 +57,9 @@ public:
     // The list thumbnail, synchronously and without progress; the base copies the source.
     virtual void GetPreview(QImage& source, QImage& dest);
 
-    // Reading a framed properties text: the part from the first "[" to the ";" of the first ";]"
-    // after it; the characters after key + "=" up to the next ";". Empty when either is absent.
+    // Reading a framed properties text as the tools read action strings (TToolsPanelClass::GetProperty):
+    // the part from the first "[" to the ";" of the first ";]" after it; the characters after
+    // key + "=" up to the next ";". Empty when either is absent.
     static QString ReadProperty(const QString& text, const QString& key);
     static int ReadIntProperty(const QString& text, const QString& key, int defaultValue);
     static bool ReadBoolProperty(const QString& text, const QString& key, bool defaultValue);
