@@ -3,12 +3,14 @@
 #include "BrushToolUnit.h"
 #include "ColorToolUnit.h"
 #include "CropToolUnit.h"
+#include "EffectsToolUnit.h"
 #include "uEditorManager.h"
 
 void RegisterImageEditorUnits() {
     InstallImageEditorManager();
     // The tools register here, each with its Register…Tool().
     RegisterCropTool();
+    RegisterEffectsTool();
     RegisterColorTool();
     RegisterBrushTool();
 }
