@@ -4,6 +4,7 @@
 #include "uEditorTools.h"
 #include "uFormatEx.h"
 #include "uMath.h"
+#include "uScreenColorPicker.h"
 #include "uSettings.h"
 #include "uToolColorSwatch.h"
 
@@ -80,8 +81,9 @@ TBrushToolClass::TBrushToolClass(QWidget* owner)
     FChooseColor = new QPushButton(L(QStringLiteral("Choose color")), this);
     FChooseColor->setObjectName(QStringLiteral("ChooseColorButton"));
     FChooseColor->setGeometry(8, std::max(Below(colorCaption, 5), Below(FSwatch, 3)), 80, 21);
-    // Picking a colour off the screen waits for the screen colour picker.
-    FChooseColor->setEnabled(false);
+    // Held down, the button picks the swatch's colour off the screen (disabled where that cannot be).
+    auto* picker = new TScreenColorPicker(FChooseColor);
+    picker->OnColor = [this](TColor color) { FSwatch->SetColor(color); };
     FSaveLink = CreateSaveSettingsLink(this, [this] { SaveSettings(); });
     FSaveLink->move(10, Below(FChooseColor, 15));
     FApplyLink = CreateApplyLink(this);

@@ -4,6 +4,9 @@
 #include "ColorToolUnit.h"
 #include "CropToolUnit.h"
 #include "EffectsToolUnit.h"
+#include "InsertImageToolUnit.h"
+#include "RedEyeToolUnit.h"
+#include "TextToolUnit.h"
 #include "uEditorManager.h"
 
 void RegisterImageEditorUnits() {
@@ -12,5 +15,8 @@ void RegisterImageEditorUnits() {
     RegisterCropTool();
     RegisterEffectsTool();
     RegisterColorTool();
+    RegisterRedEyeTool();
+    RegisterTextTool();
     RegisterBrushTool();
+    RegisterInsertImageTool();
 }
