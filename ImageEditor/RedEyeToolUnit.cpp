@@ -113,7 +113,7 @@ void TRedEyeToolPanelClass::DoSaveSettings() {
 void RegisterRedEyeTool() {
     TEditorToolInfo info;
     info.Kind = ekRedEye;
-    info.ToolID = RedEyeToolID;
+    info.ToolID = TRedEyeToolPanelClass::ToolID;
     info.Create = [](QWidget* parent) -> TToolsPanelClass* { return new TRedEyeToolPanelClass(parent); };
     info.Replayable = false;
     RegisterEditorTool(info);

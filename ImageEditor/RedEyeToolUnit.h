@@ -11,15 +11,15 @@ class QComboBox;
 class QLabel;
 class QSlider;
 
-inline const QString RedEyeToolID = QStringLiteral("{3D2B384F-F4EB-457C-A11C-BDCE1C20FFFF}");
-
 class TRedEyeToolPanelClass : public TCustomSelectToolClass {
     Q_OBJECT
 public:
+    static inline const QString ToolID = QStringLiteral("{3D2B384F-F4EB-457C-A11C-BDCE1C20FFFF}");
+
     explicit TRedEyeToolPanelClass(QWidget* owner);
 
     QString GetName() const override { return QStringLiteral("RedEyeTool"); }
-    QString GetID() const override { return RedEyeToolID; }
+    QString GetID() const override { return ToolID; }
     void SetProperties(const QString&) override {}
     // Red-eye steps are not replayed: done at once.
     void ExecuteProperties(const QString& action, TNotifyEvent onDone) override;

@@ -226,17 +226,16 @@ int TextToolClass::FontSizeValue() const {
     return ok ? size : DefaultFontSize;
 }
 
-int TextToolClass::DrawnFontSize(bool final) const {
-    double size = FontSizeValue();
-    if (!final)
-        size *= GetZoom();
-    return std::max(1, RoundToInt(size));
+int TextToolFontSize(int size, double zoom, bool final) {
+    return std::max(1, RoundToInt(final ? double(size) : size * zoom));
+}
+
+int TextToolOutlineSize(int value, double zoom, bool final) {
+    return final ? value : std::clamp(RoundToInt(value * zoom), 1, 100);
 }
 
 int TextToolClass::DrawnOutlineSize(bool final) const {
-    if (final)
-        return FOutlineSize->value();
-    return std::clamp(RoundToInt(FOutlineSize->value() * GetZoom()), 1, 100);
+    return TextToolOutlineSize(FOutlineSize->value(), GetZoom(), final);
 }
 
 int TextToolClass::Rotation() const {

@@ -24,6 +24,11 @@ inline const QString TextToolID = QStringLiteral("{E52516CC-8235-4A1D-A135-6D84A
 // The pictures of the alignment buttons, drawn here: "LEFTTEXT", "CENTERTEXT", "RIGHTTEXT".
 QImage TextAlignmentPicture(const QString& name);
 
+// The font size drawn: the size, times the zoom while previewing, rounded (at least 1).
+int TextToolFontSize(int size, double zoom, bool final);
+// The outline drawn: the value; while previewing times the zoom, rounded, within 1..100.
+int TextToolOutlineSize(int value, double zoom, bool final);
+
 class TextToolClass : public TCustomSelectToolClass {
     Q_OBJECT
 public:
@@ -41,9 +46,8 @@ public:
 
     // The size text as a number; 12 when it is not one.
     int FontSizeValue() const;
-    // The font size drawn: the size, times the zoom while previewing, rounded (at least 1).
-    int DrawnFontSize(bool final) const;
-    // The outline drawn: the edit's value; while previewing times the zoom, within 1..100.
+    // The sizes drawn at the editor's zoom.
+    int DrawnFontSize(bool final) const { return TextToolFontSize(FontSizeValue(), GetZoom(), final); }
     int DrawnOutlineSize(bool final) const;
     // 0 Normal, 1 90°, 2 180°, 3 270°.
     int Rotation() const;

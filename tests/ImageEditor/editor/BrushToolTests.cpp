@@ -5,6 +5,7 @@
 #include "ScreenshotSupport.h"
 #include "ToolTestSupport.h"
 #include "Zarvik.Controls.WebLink.h"
+#include "uScreenColorPicker.h"
 #include "uSettings.h"
 #include "uToolColorSwatch.h"
 
@@ -182,7 +183,8 @@ TEST_F(BrushTool, TheSettingsAreSavedAndReadBack) {
     EXPECT_EQ(tool->TransparencyBar()->value(), 100);
     EXPECT_EQ(tool->MethodList()->currentIndex(), 0);
     EXPECT_EQ(tool->Swatch()->Color(), TColor(0));
-    EXPECT_FALSE(tool->ChooseColorButton()->isEnabled());
+    // Offscreen nothing can be picked off the screen.
+    EXPECT_EQ(tool->ChooseColorButton()->isEnabled(), CanPickScreenColor());
     Colours->Answers = {QColor(10, 20, 30), std::nullopt};
     EXPECT_TRUE(tool->Swatch()->Ask());
     EXPECT_FALSE(tool->Swatch()->Ask()); // cancelled: kept
