@@ -169,7 +169,7 @@ void InsertImageToolPanelClass::DoEffect(QImage& bitmap, const QRect& rect, bool
     copy.fill(Qt::black);
     if (!final)
         Zarvik::StretchRectNearest24(0, 0, w, h, picture.rect(), picture, copy);
-    else if (picture.width() / w > 1)
+    else if (picture.width() > w) // a ratio above 1: reduced
         DoResize(w, h, picture, copy);
     else
         StretchInterpolate(0, 0, w, h, picture.rect(), picture, copy);

@@ -5,6 +5,7 @@
 #include "ScreenshotSupport.h"
 #include "ToolTestSupport.h"
 #include "Zarvik.Controls.WebLink.h"
+#include "uActionFiles.h"
 
 #include <QLabel>
 #include <QSlider>
@@ -128,9 +129,11 @@ TEST_F(ColorTool, AReplayedStepTakesItsValuesInsideTheBarsAndCallsOnDoneOnce) {
     EXPECT_EQ(done, 2);
 }
 
-TEST_F(ColorTool, ReplayingTheRecordedStepGivesTheInteractiveResult) {
-    const QImage original = Pattern(120, 90);
-    TImageEditor* first = EditorWith(original);
+TEST_F(ColorTool, ReplayingTheSavedStepsOnTheSameFileGivesTheInteractiveResult) {
+    const QString file = WritePicture(QStringLiteral("photo.png"), Pattern(120, 90));
+    TImageEditor* first = NewEditor();
+    ASSERT_TRUE(first->OpenFileName(file, false));
+    const QImage original = first->CurrentImage();
     TColorToolPanelClass* tool = Open(*first);
     ASSERT_NE(tool, nullptr);
     SetBars(*tool, {-35, 47, 12, -30, 61});
@@ -138,11 +141,17 @@ TEST_F(ColorTool, ReplayingTheRecordedStepGivesTheInteractiveResult) {
     ASSERT_EQ(first->History().Count(), 2);
     const QImage interactive = first->CurrentImage();
     EXPECT_NE(interactive, original);
+    const QString actionsFile = Path(QStringLiteral("steps.dbact"));
+    ASSERT_TRUE(SaveActionsToFile(actionsFile, {first->History().Actions(0), first->History().Actions(1)}));
 
-    TImageEditor* second = EditorWith(original);
-    second->ExecuteActions({first->History().Actions(1)});
+    QStringList actions;
+    ASSERT_TRUE(LoadActionsFromFile(actionsFile, actions));
+    TImageEditor* second = NewEditor();
+    ASSERT_TRUE(second->OpenFileName(file, false));
+    second->ExecuteActions(actions);
     EXPECT_TRUE(second->WaitForActions());
     EXPECT_EQ(second->CurrentImage(), interactive);
+    EXPECT_EQ(second->History().Count(), 2);
 }
 
 } // namespace

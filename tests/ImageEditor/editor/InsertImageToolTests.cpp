@@ -140,6 +140,13 @@ TEST_F(InsertImageTool, WithoutAPictureOrAreaNothingIsDrawn) {
     EXPECT_EQ(picture.pixel(50, 40), qRgb(0, 0, 254));
     tool->DoEffect(picture, QRect(QPoint(-500, -400), QPoint(700, 600)), false);
     EXPECT_EQ(picture.pixel(0, 0), qRgb(0, 0, 255));
+    // A larger picture is reduced into its 130 x 98 placement at (10, 26).
+    picture = before.copy();
+    tool->SetPicture(Flat(400, 300, qRgb(0, 255, 0)));
+    tool->DoEffect(picture, QRect(QPoint(10, 10), QPoint(140, 140)), true);
+    EXPECT_EQ(picture.pixel(75, 75), qRgb(0, 254, 0));
+    EXPECT_EQ(picture.pixel(10, 26), qRgb(0, 254, 0));
+    EXPECT_EQ(picture.pixel(75, 25), qRgb(10, 20, 30));
 }
 
 TEST_F(InsertImageTool, AnEncryptedFileLoadsAfterItsPasswordIsGiven) {
