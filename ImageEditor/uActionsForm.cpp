@@ -170,9 +170,10 @@ void TActionsForm::SetEditor(TImageEditor* editor) {
     FImages.assign(ImageCount, QImage());
     if (auto* open = editor->findChild<Zarvik::TWebLink*>(EditorNames::Open))
         FImages[0] = open->Icon();
+    // The tool links show their registered icons.
     for (const TEntryText& t : EntryTexts)
-        if (auto* link = editor->findChild<Zarvik::TWebLink*>(EditorNames::ToolLink(t.Kind)))
-            FImages[size_t(IconIndexOf(t.Kind))] = link->Icon();
+        if (const std::optional<TEditorToolInfo> info = EditorToolByKind(t.Kind))
+            FImages[size_t(IconIndexOf(t.Kind))] = info->Icon;
 }
 
 void TActionsForm::OnHistoryChange(const QString& action, THistoryAction kind) {

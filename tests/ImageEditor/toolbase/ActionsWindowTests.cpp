@@ -109,7 +109,9 @@ TEST_F(ActionsWindow, TheListFollowsUndoAndANewStepDropsTheUndoneOnes) {
     TActionsForm* form = editor->ActionsForm();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->GetFormID(), QStringLiteral("ActionsList"));
-    EXPECT_EQ(form->ImageList().size(), 10u);
+    ASSERT_EQ(form->ImageList().size(), 10u);
+    for (size_t kind : {1u, 2u, 3u})
+        EXPECT_FALSE(form->ImageList()[kind].isNull()) << kind;
     EXPECT_EQ(Texts(*form), QStringLiteral("Open"));
     for (int i = 0; i < 2; ++i) {
         editor->StartCrop();
