@@ -6,6 +6,8 @@
 #include "uEditorTypes.h"
 #include "uTranslate.h"
 
+#include <QProgressBar>
+
 TToolsPanelClass::TToolsPanelClass(QWidget* owner) : QWidget(owner) {}
 
 QString TToolsPanelClass::L(const QString& text) const {
@@ -127,4 +129,78 @@ bool IsCurrentToolRequest(TImageEditorForm* editor, const TToolsPanelClass* pane
     if (editor->OpenTool() != panel)
         return false;
     return panel->CurrentRequest() == request;
+}
+
+void TPreviewToolPanelClass::MakeImage() {
+    if (FPreview.isNull()) {
+        ClosePanel();
+        return;
+    }
+    const QImage preview = FPreview;
+    FPreview = QImage();
+    ApplyImage(preview);
+}
+
+void TPreviewToolPanelClass::DeliverResult(const QImage& result, int request) {
+    if (request != CurrentRequest())
+        return;
+    if (!result.isNull()) {
+        FPreview = result;
+        SetTempImage(result);
+        if (FReplay)
+            MakeImage();
+    }
+    if (FReplay)
+        FinishReplay();
+}
+
+void TPreviewToolPanelClass::BeginReplay(TNotifyEvent onDone) {
+    FReplay = true;
+    FOnDone = std::move(onDone);
+}
+
+void TPreviewToolPanelClass::FinishReplay() {
+    FReplay = false;
+    TNotifyEvent done = std::move(FOnDone);
+    FOnDone = nullptr;
+    if (done)
+        done(this);
+}
+
+TToolWorkerThread::TToolWorkerThread(TPreviewToolPanelClass* panel, TImageEditorForm* editor, int request)
+    : TDBThread(editor), FPanel(panel), FEditor(editor), FRequest(request) {}
+
+bool TToolWorkerThread::PanelIsOpen() const {
+    return EditorsManager().IsEditor(FEditor) && FEditor->OpenTool() == FPanel;
+}
+
+bool TToolWorkerThread::IsCurrent() {
+    bool current = false;
+    SynchronizeEx([&] { current = IsCurrentToolRequest(FEditor, FPanel, FRequest); });
+    return current;
+}
+
+TResizeProgress TToolWorkerThread::Progress() {
+    return [this](int value, bool& stop) {
+        bool go = false;
+        SynchronizeEx([&] {
+            go = IsCurrentToolRequest(FEditor, FPanel, FRequest);
+            if (go && value != FLastProgress) {
+                FLastProgress = value;
+                FEditor->ProgressBar()->setValue(value);
+            }
+        });
+        stop = !go;
+    };
+}
+
+void TToolWorkerThread::Deliver(const QImage& result) {
+    SynchronizeEx([&] {
+        if (PanelIsOpen())
+            FPanel->DeliverResult(result, FRequest);
+    });
+    SynchronizeEx([&] {
+        if (PanelIsOpen())
+            FEditor->ProgressBar()->setValue(0);
+    });
 }

@@ -6,6 +6,9 @@
 // number is not the panel's latest, or that finds the editor gone or another panel open, is dropped.
 // GUI thread; IsCurrentToolRequest is what a worker's bridge call tests first.
 
+#include "uBitmapResample.h"
+#include "uDBThread.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -124,3 +127,55 @@ private:
 // GUI thread, inside a worker's bridge call: the editor is still listed, the panel is its open tool
 // and the request is the panel's latest. The panel is compared, not touched, until it is known alive.
 bool IsCurrentToolRequest(TImageEditorForm* editor, const TToolsPanelClass* panel, int request);
+
+// A tool whose workers' results show as a preview (rotate, resize): the result handler, the Apply of
+// the preview and the replay's completion.
+class TPreviewToolPanelClass : public TToolsPanelClass {
+    Q_OBJECT
+public:
+    using TToolsPanelClass::TToolsPanelClass;
+
+    void ClosePanel() override { CallOnClosePanel(); }
+    // Records the preview and hands it over; without one only closes.
+    void MakeImage() override;
+    // A worker's result (null: it failed) for a request. A stale one is dropped and completes
+    // nothing; a current one becomes the preview, and in replay is applied (a null one skipped) and
+    // the step completes.
+    void DeliverResult(const QImage& result, int request);
+    const QImage& Preview() const { return FPreview; }
+
+protected:
+    void BeginReplay(TNotifyEvent onDone);
+    bool IsReplay() const { return FReplay; }
+    // Calls the replay's completion event, last.
+    void FinishReplay();
+    void ForgetPreview() { FPreview = QImage(); }
+
+private:
+    QImage FPreview;
+    bool FReplay = false;
+    TNotifyEvent FOnDone;
+};
+
+// The worker of a preview tool: every touch of the panel and the editor runs in a bridge call that
+// first checks the request is still the panel's latest (or, for the delivery, that the panel is still
+// the editor's open tool).
+class TToolWorkerThread : public TDBThread {
+protected:
+    TToolWorkerThread(TPreviewToolPanelClass* panel, TImageEditorForm* editor, int request);
+
+    // Bridge: the request is current.
+    bool IsCurrent();
+    // Shows the progress while current; stops a replaced computation.
+    TResizeProgress Progress();
+    // Bridge: hands the result to the panel when it is still open, then clears the progress.
+    void Deliver(const QImage& result);
+
+private:
+    bool PanelIsOpen() const;
+
+    TPreviewToolPanelClass* FPanel;
+    TImageEditorForm* FEditor;
+    int FRequest;
+    int FLastProgress = -1;
+};

@@ -6,6 +6,8 @@
 #include "EffectsToolUnit.h"
 #include "InsertImageToolUnit.h"
 #include "RedEyeToolUnit.h"
+#include "ResizeToolUnit.h"
+#include "RotateToolUnit.h"
 #include "TextToolUnit.h"
 #include "uEditorManager.h"
 
@@ -13,6 +15,8 @@ void RegisterImageEditorUnits() {
     InstallImageEditorManager();
     // The tools register here, each with its Register…Tool().
     RegisterCropTool();
+    RegisterRotateTool();
+    RegisterResizeTool();
     RegisterEffectsTool();
     RegisterColorTool();
     RegisterRedEyeTool();
