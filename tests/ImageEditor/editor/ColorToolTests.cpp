@@ -6,6 +6,7 @@
 #include "ToolTestSupport.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uActionFiles.h"
+#include "uActionsForm.h"
 
 #include <QLabel>
 #include <QSlider>
@@ -141,14 +142,18 @@ TEST_F(ColorTool, ReplayingTheSavedStepsOnTheSameFileGivesTheInteractiveResult) 
     ASSERT_EQ(first->History().Count(), 2);
     const QImage interactive = first->CurrentImage();
     EXPECT_NE(interactive, original);
+    // Saved from the actions window.
     const QString actionsFile = Path(QStringLiteral("steps.dbact"));
-    ASSERT_TRUE(SaveActionsToFile(actionsFile, {first->History().Actions(0), first->History().Actions(1)}));
-
+    Dialogs->Files = {actionsFile};
+    ASSERT_NE(first->ActionsForm(), nullptr);
+    first->ActionsForm()->SaveToFileClick();
     QStringList actions;
     ASSERT_TRUE(LoadActionsFromFile(actionsFile, actions));
+    EXPECT_EQ(actions.size(), 2);
+
     TImageEditor* second = NewEditor();
     ASSERT_TRUE(second->OpenFileName(file, false));
-    second->ExecuteActions(actions);
+    EXPECT_TRUE(second->ExecuteActionsFile(actionsFile));
     EXPECT_TRUE(second->WaitForActions());
     EXPECT_EQ(second->CurrentImage(), interactive);
     EXPECT_EQ(second->History().Count(), 2);
