@@ -159,22 +159,22 @@ void InsertImageToolPanelClass::DoEffect(QImage& bitmap, const QRect& rect, bool
     const int w = fitted.width(), h = fitted.height();
     if (bitmap.format() != QImage::Format_BGR888)
         bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
-    // What lies under the placement, at the picture's size (stretched when a side is odd).
+    // What lies under the placement, at the picture's size (stretched when a side is odd), and the
+    // picture at that size; nothing when either cannot be made.
     QImage target(w, h, QImage::Format_BGR888);
-    target.fill(Qt::black);
-    if (!place.isEmpty())
-        Zarvik::StretchRectNearest24(0, 0, w, h, place, bitmap, target);
-    QImage picture = FPicture.convertToFormat(QImage::Format_BGR888);
     QImage copy(w, h, QImage::Format_BGR888);
+    if (target.isNull() || copy.isNull() || place.isEmpty())
+        return;
+    target.fill(Qt::black);
     copy.fill(Qt::black);
+    Zarvik::StretchRectNearest24(0, 0, w, h, place, bitmap, target);
+    QImage picture = FPicture.convertToFormat(QImage::Format_BGR888);
     if (!final)
         Zarvik::StretchRectNearest24(0, 0, w, h, picture.rect(), picture, copy);
     else if (picture.width() > w) // a ratio above 1: reduced
         DoResize(w, h, picture, copy);
     else
         StretchInterpolate(0, 0, w, h, picture.rect(), picture, copy);
-    if (target.isNull() || place.isEmpty())
-        return;
     BlendInsertImage(copy, target, FMethod->currentIndex(), FTransparency->value());
     Zarvik::StretchRectNearest24(place.x(), place.y(), place.width(), place.height(), target.rect(), target,
                                  bitmap);
