@@ -7,6 +7,7 @@
 #include "uScreenColorPicker.h"
 #include "uSettings.h"
 #include "uToolColorSwatch.h"
+#include "uToolPanelLayout.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,10 +25,6 @@ const QString SizeKey = QStringLiteral("BrushToolSize");
 const QString TransparencyKey = QStringLiteral("BrushTransparency");
 const QString StyleKey = QStringLiteral("BrushToolStyle");
 const QString ColorKey = QStringLiteral("BrushToolColor");
-
-int Below(const QWidget* widget, int gap) {
-    return widget->geometry().bottom() + 1 + gap;
-}
 
 // The brush's cursor: a white circle on black filling e x e, the black shown as transparent.
 QCursor BrushCursor(int e) {

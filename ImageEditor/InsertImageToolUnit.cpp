@@ -16,6 +16,7 @@
 #include "uPictureConversion.h"
 #include "uSelectionFrame.h"
 #include "uSettings.h"
+#include "uToolPanelLayout.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -31,10 +32,6 @@ namespace {
 
 const QString Section = QStringLiteral("Editor");
 const QString TransparencyKey = QStringLiteral("InsertImageTransparency");
-
-int Below(const QWidget* widget, int gap) {
-    return widget->geometry().bottom() + 1 + gap;
-}
 
 QImage To32(const QImage& image) {
     return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
@@ -85,14 +82,7 @@ InsertImageToolPanelClass::InsertImageToolPanelClass(QWidget* owner) : TCustomSe
     FTransparency->setValue(AppSettings().ReadInteger(Section, TransparencyKey, 100));
     FTransparencyCaption->setText(
         FormatIntegers(L(QStringLiteral("Transparency [%d]")), {FTransparency->value()}));
-    auto* save = findChild<Zarvik::TWebLink*>(SaveSettingsLinkName);
-    auto* apply = findChild<Zarvik::TWebLink*>(ApplyLinkName);
-    auto* close = findChild<Zarvik::TWebLink*>(CloseLinkName);
-    if (save && apply && close) {
-        save->move(save->x(), Below(FTransparency, 5));
-        apply->move(apply->x(), Below(save, 5));
-        close->move(close->x(), Below(apply, 5));
-    }
+    PlaceToolLinks(this, Below(FTransparency, 5));
     connect(FLoadButton, &QPushButton::clicked, this, [this] { LoadImage(); });
     connect(FMethod, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
     connect(FTransparency, &QSlider::valueChanged, this, [this] { Changed(); });

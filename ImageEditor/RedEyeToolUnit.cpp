@@ -8,6 +8,7 @@
 #include "uRedEyeRemoval.h"
 #include "uSelectionFrame.h"
 #include "uSettings.h"
+#include "uToolPanelLayout.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,10 +23,6 @@ const QString Section = QStringLiteral("Editor");
 const QString SizeKey = QStringLiteral("RedEyeToolSize");
 const QString ColorKey = QStringLiteral("RedEyeColor");
 const QString CustomKey = QStringLiteral("RedEyeColorCustom");
-
-int Below(const QWidget* widget, int gap) {
-    return widget->geometry().bottom() + 1 + gap;
-}
 
 } // namespace
 
@@ -54,14 +51,7 @@ TRedEyeToolPanelClass::TRedEyeToolPanelClass(QWidget* owner) : TCustomSelectTool
     FCustomColor = TColor(settings.ReadInteger(Section, CustomKey, 0));
     FColorList->setCurrentIndex(
         std::clamp(settings.ReadInteger(Section, ColorKey, 0), 0, RedEyeColorCount - 1));
-    auto* save = findChild<Zarvik::TWebLink*>(SaveSettingsLinkName);
-    auto* apply = findChild<Zarvik::TWebLink*>(ApplyLinkName);
-    auto* close = findChild<Zarvik::TWebLink*>(CloseLinkName);
-    if (save && apply && close) {
-        save->move(save->x(), Below(FColorList, 15));
-        apply->move(apply->x(), Below(save, 5));
-        close->move(close->x(), Below(apply, 5));
-    }
+    PlaceToolLinks(this, Below(FColorList, 15));
     FLevel = FValueBar->value();
     FLoading = false;
     FValueLabel->setText(FormatIntegers(L(QStringLiteral("Value [%d]")), {100 - FValueBar->value()}));

@@ -9,6 +9,7 @@
 #include "uSelectionFrame.h"
 #include "uSettings.h"
 #include "uToolColorSwatch.h"
+#include "uToolPanelLayout.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -40,13 +41,6 @@ const QString OutlineColorKey = QStringLiteral("TextToolOutLineColor");
 const QString DefaultFontName = QStringLiteral("Times New Roman");
 constexpr int DefaultFontSize = 12;
 constexpr int DefaultOutlineSize = 5;
-
-int Below(const QWidget* widget, int gap) {
-    return widget->geometry().bottom() + 1 + gap;
-}
-int RightOf(const QWidget* widget, int gap) {
-    return widget->geometry().right() + 1 + gap;
-}
 
 QLabel* Caption(QWidget* parent, const QString& text, int left, int top) {
     auto* label = new QLabel(text, parent);
@@ -152,11 +146,7 @@ TextToolClass::TextToolClass(QWidget* owner) : TCustomSelectToolClass(owner) {
     FOutlineColor->setObjectName(QStringLiteral("OutlineColorSwatch"));
     FOutlineColor->move(RightOf(FOutlineSize, 15), Below(label, 5));
 
-    if (save && apply && close) {
-        save->move(save->x(), Below(FOutlineSize, 10));
-        apply->move(apply->x(), Below(save, 5));
-        close->move(close->x(), Below(apply, 5));
-    }
+    PlaceToolLinks(this, Below(FOutlineSize, 10));
 
     // The settings, while loading.
     TAppSettings& settings = AppSettings();
