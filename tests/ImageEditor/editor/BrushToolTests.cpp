@@ -9,8 +9,10 @@
 #include "uSettings.h"
 #include "uToolColorSwatch.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 
@@ -81,6 +83,31 @@ TEST_F(BrushTool, AClickPaintsOneDabAndTellsTheChangedRectangle) {
         tool->StrokeMove(c.At + QPoint(10, 10));
         EXPECT_EQ(Painted(overlay), painted);
     }
+}
+
+TEST_F(BrushTool, AClickOnTheViewPaintsOneDabUnderTheMouse) {
+    TImageEditor* editor = EditorWith(White(100, 80));
+    TBrushToolClass* tool = Open(*editor);
+    ASSERT_NE(tool, nullptr);
+    auto* view = editor->findChild<QWidget*>(EditorNames::View);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->cursor().pixmap().width(), tool->CursorSize());
+    // The picture sits unzoomed in the middle of the view.
+    const QPoint at(view->width() / 2, view->height() / 2);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    }
+    const QRect changed = tool->ChangedRect();
+    EXPECT_EQ(changed.size(), QSize(31, 31));
+    EXPECT_NEAR(changed.center().x(), 50, 1);
+    EXPECT_NEAR(changed.center().y(), 40, 1);
+    EXPECT_EQ(qAlpha(editor->BrushOverlay()->pixel(changed.center())), 0);
+    const int painted = Painted(*editor->BrushOverlay());
+    EXPECT_NEAR(painted, 3.14159 * 15 * 15, 3.14159 * 15 * 15 * 0.15);
+    // The dab shows on the view: black over the white picture.
+    EXPECT_EQ(editor->ViewBuffer().pixel(at), qRgb(0, 0, 0));
 }
 
 TEST_F(BrushTool, AStrokeCoversTheSegment) {

@@ -124,6 +124,12 @@ TEST_F(ColorTool, AReplayedStepTakesItsValuesInsideTheBarsAndCallsOnDoneOnce) {
     tool->ExecuteProperties(Action(ColorToolID, QStringLiteral("Contrast=5;")), [&](QObject*) { ++done; });
     EXPECT_EQ(done, 1);
     EXPECT_EQ(editor->History().Count(), 3);
+    // An editor without a picture passes the step unchanged and unrecorded.
+    TImageEditor* empty = NewEditor();
+    empty->ExecuteActions({Action(ColorToolID, QStringLiteral("Contrast=5;"))});
+    EXPECT_TRUE(empty->WaitForActions());
+    EXPECT_TRUE(empty->CurrentImage().isNull());
+    EXPECT_EQ(empty->History().Count(), 0);
     TColorToolPanelClass bare(nullptr);
     bare.Init();
     bare.ExecuteProperties(Action(ColorToolID, QStringLiteral("Contrast=5;")), [&](QObject*) { ++done; });
