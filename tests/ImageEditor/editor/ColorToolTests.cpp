@@ -66,7 +66,7 @@ TEST_F(ColorTool, AllZeroPreviewsThePictureAndRecordsFiveZeros) {
 }
 
 TEST_F(ColorTool, TheBarsChangeThePreviewAndTheContrastHandedOn) {
-    const QImage original = Pattern(60, 40);
+    const QImage original = Pattern(300, 200);
     TImageEditor* editor = EditorWith(original);
     TColorToolPanelClass* tool = Open(*editor);
     ASSERT_NE(tool, nullptr);
