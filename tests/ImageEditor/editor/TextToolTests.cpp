@@ -164,6 +164,35 @@ TEST_F(TextTool, EachRotationDrawsInsideItsRectangle) {
         }
 }
 
+TEST_F(TextTool, TheOrientationButtonsAlignTheText) {
+    TImageEditor* editor = EditorWith(White(300, 100));
+    TextToolClass* tool = Open(*editor);
+    ASSERT_NE(tool, nullptr);
+    tool->TextMemo()->setPlainText(QStringLiteral("Hi"));
+    tool->SizeList()->setCurrentText(QStringLiteral("20"));
+    const struct {
+        int Orientation;
+        int From, To; // where the ink's middle lies
+    } cases[] = {{1, 10, 60}, {2, 125, 175}, {3, 240, 290}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Orientation);
+        tool->OrientationButton(c.Orientation)->setChecked(true);
+        EXPECT_EQ(tool->Orientation(), c.Orientation);
+        QImage picture = White(300, 100);
+        tool->DoEffect(picture, QRect(QPoint(10, 10), QPoint(290, 90)), true);
+        int left = 300, right = -1;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (picture.pixel(x, y) != qRgb(255, 255, 255)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, left);
+        EXPECT_GE((left + right) / 2, c.From);
+        EXPECT_LE((left + right) / 2, c.To);
+    }
+}
+
 TEST_F(TextTool, ARectanglePastThePictureIsDrawnClipped) {
     TImageEditor* editor = EditorWith(White(100, 80));
     TextToolClass* tool = Open(*editor);
