@@ -1,9 +1,107 @@
 #include "ToolsUnit.h"
 
+#include "ImageHistoryUnit.h"
+#include "Zarvik.Controls.WebLink.h"
 #include "uEditorManager.h"
 #include "uEditorTypes.h"
+#include "uTranslate.h"
+
+#include <QProgressBar>
 
 TToolsPanelClass::TToolsPanelClass(QWidget* owner) : QWidget(owner) {}
+
+QString TToolsPanelClass::L(const QString& text) const {
+    return TranslateText(text, GetName());
+}
+
+QString TToolsPanelClass::ActionString() {
+    return QStringLiteral("{") + GetID() + QStringLiteral("}[") + GetProperties() + QStringLiteral("]");
+}
+
+QString TToolsPanelClass::GetProperty(const QString& action, const QString& name) {
+    const qsizetype p = action.indexOf(QLatin1Char('['));
+    if (p < 0)
+        return QString();
+    const qsizetype q = action.indexOf(QStringLiteral(";]"), p);
+    if (q < 0)
+        return QString();
+    // From the "[" to the ";" of ";]", both included.
+    const QString part = action.mid(p, q - p + 1);
+    const QString key = name + QLatin1Char('=');
+    const qsizetype k = part.indexOf(key);
+    if (k < 0)
+        return QString();
+    const qsizetype start = k + key.size();
+    const qsizetype end = part.indexOf(QLatin1Char(';'), start);
+    return part.mid(start, end - start);
+}
+
+int TToolsPanelClass::GetIntProperty(const QString& action, const QString& name, int defaultValue) {
+    bool ok = false;
+    const int value = GetProperty(action, name).toInt(&ok, 10);
+    return ok ? value : defaultValue;
+}
+
+bool TToolsPanelClass::GetBoolProperty(const QString& action, const QString& name, bool defaultValue) {
+    const QString value = GetProperty(action, name);
+    if (value.isEmpty())
+        return defaultValue;
+    return value.toUpper() == QStringLiteral("TRUE");
+}
+
+void TToolsPanelClass::ApplyImage(const QImage& image) {
+    if (FImageHistory)
+        FImageHistory->Add(image, ActionString());
+    SetImagePointer(image);
+    ClosePanel();
+}
+
+void TToolsPanelClass::CancelAndClose() {
+    CancelTempImage(true);
+    ClosePanel();
+}
+
+namespace {
+
+Zarvik::TWebLink* ToolLink(QWidget* parent, const QString& name, const QString& text, const QString& icon) {
+    auto* link = new Zarvik::TWebLink(parent);
+    link->setObjectName(name);
+    link->SetText(text);
+    link->LoadFromResource(icon);
+    link->ForceRefresh();
+    return link;
+}
+
+} // namespace
+
+Zarvik::TWebLink* TToolsPanelClass::CreateApplyLink(QWidget* parent) {
+    Zarvik::TWebLink* link =
+        ToolLink(parent, ApplyLinkName, L(QStringLiteral("Apply")), QStringLiteral("DOIT"));
+    connect(link, &Zarvik::TWebLink::OnClick, this, [this] { MakeImage(); });
+    return link;
+}
+
+Zarvik::TWebLink* TToolsPanelClass::CreateCloseLink(QWidget* parent, bool withPreview) {
+    Zarvik::TWebLink* link =
+        ToolLink(parent, CloseLinkName, L(QStringLiteral("Close tool")), QStringLiteral("CANCELACTION"));
+    connect(link, &Zarvik::TWebLink::OnClick, this, [this, withPreview] {
+        if (withPreview)
+            CancelAndClose();
+        else
+            ClosePanel();
+    });
+    return link;
+}
+
+Zarvik::TWebLink* TToolsPanelClass::CreateSaveSettingsLink(QWidget* parent, std::function<void()> save) {
+    Zarvik::TWebLink* link = ToolLink(parent, SaveSettingsLinkName, L(QStringLiteral("Save settings")),
+                                      QStringLiteral("SAVETOFILE"));
+    connect(link, &Zarvik::TWebLink::OnClick, this, [save = std::move(save)] {
+        if (save)
+            save();
+    });
+    return link;
+}
 
 void TToolsPanelClass::SetImagePointer(const QImage& image) {
     if (FSetImagePointer)
@@ -31,4 +129,78 @@ bool IsCurrentToolRequest(TImageEditorForm* editor, const TToolsPanelClass* pane
     if (editor->OpenTool() != panel)
         return false;
     return panel->CurrentRequest() == request;
+}
+
+void TPreviewToolPanelClass::MakeImage() {
+    if (FPreview.isNull()) {
+        ClosePanel();
+        return;
+    }
+    const QImage preview = FPreview;
+    FPreview = QImage();
+    ApplyImage(preview);
+}
+
+void TPreviewToolPanelClass::DeliverResult(const QImage& result, int request) {
+    if (request != CurrentRequest())
+        return;
+    if (!result.isNull()) {
+        FPreview = result;
+        SetTempImage(result);
+        if (FReplay)
+            MakeImage();
+    }
+    if (FReplay)
+        FinishReplay();
+}
+
+void TPreviewToolPanelClass::BeginReplay(TNotifyEvent onDone) {
+    FReplay = true;
+    FOnDone = std::move(onDone);
+}
+
+void TPreviewToolPanelClass::FinishReplay() {
+    FReplay = false;
+    TNotifyEvent done = std::move(FOnDone);
+    FOnDone = nullptr;
+    if (done)
+        done(this);
+}
+
+TToolWorkerThread::TToolWorkerThread(TPreviewToolPanelClass* panel, TImageEditorForm* editor, int request)
+    : TDBThread(editor), FPanel(panel), FEditor(editor), FRequest(request) {}
+
+bool TToolWorkerThread::PanelIsOpen() const {
+    return EditorsManager().IsEditor(FEditor) && FEditor->OpenTool() == FPanel;
+}
+
+bool TToolWorkerThread::IsCurrent() {
+    bool current = false;
+    SynchronizeEx([&] { current = IsCurrentToolRequest(FEditor, FPanel, FRequest); });
+    return current;
+}
+
+TResizeProgress TToolWorkerThread::Progress() {
+    return [this](int value, bool& stop) {
+        bool go = false;
+        SynchronizeEx([&] {
+            go = IsCurrentToolRequest(FEditor, FPanel, FRequest);
+            if (go && value != FLastProgress) {
+                FLastProgress = value;
+                FEditor->ProgressBar()->setValue(value);
+            }
+        });
+        stop = !go;
+    };
+}
+
+void TToolWorkerThread::Deliver(const QImage& result) {
+    SynchronizeEx([&] {
+        if (PanelIsOpen())
+            FPanel->DeliverResult(result, FRequest);
+    });
+    SynchronizeEx([&] {
+        if (PanelIsOpen())
+            FEditor->ProgressBar()->setValue(0);
+    });
 }

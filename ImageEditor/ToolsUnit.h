@@ -6,6 +6,9 @@
 // number is not the panel's latest, or that finds the editor gone or another panel open, is dropped.
 // GUI thread; IsCurrentToolRequest is what a worker's bridge call tests first.
 
+#include "uBitmapResample.h"
+#include "uDBThread.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -14,6 +17,9 @@
 
 class TBitmapHistory;
 class TImageEditorForm;
+namespace Zarvik {
+class TWebLink;
+}
 
 // The open step's ID and the base panel's.
 inline const QString OpenToolID = QStringLiteral("{59168903-29EE-48D0-9E2E-7F34C913B94A}");
@@ -69,7 +75,38 @@ public:
     int NewRequest() { return ++FRequest; }
     int CurrentRequest() const { return FRequest; }
 
+    // The text translated in the tool's scope (its name).
+    QString L(const QString& text) const;
+    // "{" + GetID() + "}[" + GetProperties() + "]".
+    QString ActionString();
+
+    // The value of `name` in an action string: searched from the first "[" up to the first ";]"
+    // after it, as plain text (so "Width" also finds "CustomWidth=" when that comes first, which
+    // recorded files rely on); "" when absent.
+    static QString GetProperty(const QString& action, const QString& name);
+    // The decimal value; `defaultValue` when empty or not a number.
+    static int GetIntProperty(const QString& action, const QString& name, int defaultValue);
+    // `defaultValue` when empty; otherwise true exactly for "TRUE" in any letter case.
+    static bool GetBoolProperty(const QString& action, const QString& name, bool defaultValue);
+
+    // The object names of the shared links.
+    static inline const QString ApplyLinkName = QStringLiteral("ApplyLink");
+    static inline const QString CloseLinkName = QStringLiteral("CloseToolLink");
+    static inline const QString SaveSettingsLinkName = QStringLiteral("SaveSettingsLink");
+
 protected:
+    // The apply pattern: records the action string with the new picture, hands the picture to the
+    // editor and closes the tool.
+    void ApplyImage(const QImage& image);
+    // The close pattern of a tool with a preview: the preview goes, then the tool closes.
+    void CancelAndClose();
+    // The shared links, translated in the tool's scope with their program icons. "Apply" runs
+    // MakeImage; "Close tool" runs CancelAndClose (withPreview) or ClosePanel; "Save settings" runs
+    // `save`.
+    Zarvik::TWebLink* CreateApplyLink(QWidget* parent);
+    Zarvik::TWebLink* CreateCloseLink(QWidget* parent, bool withPreview);
+    Zarvik::TWebLink* CreateSaveSettingsLink(QWidget* parent, std::function<void()> save);
+
     // The callbacks; each does nothing when not wired.
     void SetImagePointer(const QImage& image);
     void SetTempImage(const QImage& image);
@@ -90,3 +127,55 @@ private:
 // GUI thread, inside a worker's bridge call: the editor is still listed, the panel is its open tool
 // and the request is the panel's latest. The panel is compared, not touched, until it is known alive.
 bool IsCurrentToolRequest(TImageEditorForm* editor, const TToolsPanelClass* panel, int request);
+
+// A tool whose workers' results show as a preview (rotate, resize): the result handler, the Apply of
+// the preview and the replay's completion.
+class TPreviewToolPanelClass : public TToolsPanelClass {
+    Q_OBJECT
+public:
+    using TToolsPanelClass::TToolsPanelClass;
+
+    void ClosePanel() override { CallOnClosePanel(); }
+    // Records the preview and hands it over; without one only closes.
+    void MakeImage() override;
+    // A worker's result (null: it failed) for a request. A stale one is dropped and completes
+    // nothing; a current one becomes the preview, and in replay is applied (a null one skipped) and
+    // the step completes.
+    void DeliverResult(const QImage& result, int request);
+    const QImage& Preview() const { return FPreview; }
+
+protected:
+    void BeginReplay(TNotifyEvent onDone);
+    bool IsReplay() const { return FReplay; }
+    // Calls the replay's completion event, last.
+    void FinishReplay();
+    void ForgetPreview() { FPreview = QImage(); }
+
+private:
+    QImage FPreview;
+    bool FReplay = false;
+    TNotifyEvent FOnDone;
+};
+
+// The worker of a preview tool: every touch of the panel and the editor runs in a bridge call that
+// first checks the request is still the panel's latest (or, for the delivery, that the panel is still
+// the editor's open tool).
+class TToolWorkerThread : public TDBThread {
+protected:
+    TToolWorkerThread(TPreviewToolPanelClass* panel, TImageEditorForm* editor, int request);
+
+    // Bridge: the request is current.
+    bool IsCurrent();
+    // Shows the progress while current; stops a replaced computation.
+    TResizeProgress Progress();
+    // Bridge: hands the result to the panel when it is still open, then clears the progress.
+    void Deliver(const QImage& result);
+
+private:
+    bool PanelIsOpen() const;
+
+    TPreviewToolPanelClass* FPanel;
+    TImageEditorForm* FEditor;
+    int FRequest;
+    int FLastProgress = -1;
+};

@@ -122,6 +122,9 @@ public:
     // The tool's rule for a corner moved to `point` while `fixed` stays (crop's kept proportions);
     // by default the point itself.
     virtual QPoint ConstrainCorner(QPoint fixed, QPoint point) { return (void)fixed, point; }
+    // Moves the dragged edges (RectState's flags) to the mouse point by the tool's own rule (crop's
+    // kept proportions); false: the editor's plain rule moves them.
+    virtual bool DragEdges(QPoint point) { return (void)point, false; }
     // Draws the frame, and for the selection tools the effect preview, into the view buffer; the
     // corners are in view coordinates.
     virtual void DrawOnView(QImage& view, QPoint first, QPoint second) = 0;

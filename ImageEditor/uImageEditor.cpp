@@ -7,6 +7,8 @@
 #include "Zarvik.Controls.SaveWindowPos.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "Zarvik.Graphics.Utils.h"
+#include "uActionFiles.h"
+#include "uActionsForm.h"
 #include "uBitmap.h"
 #include "uBitmapUtils.h"
 #include "uControlHelpers.h"
@@ -340,9 +342,12 @@ void TImageEditor::BuildControls() {
     F->Paste = item(IconPaste, QStringLiteral("Paste"), [this] { PasteClick(); });
     item(IconCopy, QStringLiteral("Copy"), [this] { CopyClick(); });
     F->Print = item(IconPrint, QStringLiteral("Print"), [this] { PrintClick(); });
-    F->Actions = item(IconActions, QStringLiteral("Actions"), [] {});
-    // The actions window comes with the action files.
-    F->Actions->setEnabled(false);
+    F->Actions = item(IconActions, QStringLiteral("Actions"), [this] {
+        if (!FActionsForm)
+            return;
+        FActionsForm->show();
+        FActionsForm->raise();
+    });
     item(IconProperties, QStringLiteral("Properties"), [this] { PropertiesClick(); });
     item(IconExit, QStringLiteral("Exit"), [this] { close(); });
     connect(F->Menu, &QMenu::aboutToShow, this, [this] {
@@ -388,6 +393,8 @@ void TImageEditor::FormCreate() {
     setWindowTitle(L(QStringLiteral("Image editor")));
     resize(900, 640);
     LayoutTopBar();
+    FActionsForm = CreateForm<TActionsForm>(this);
+    FActionsForm->SetEditor(this);
     F->SaveWindowPos = new Zarvik::TSaveWindowPos(this);
     F->SaveWindowPos->setParent(this);
     F->SaveWindowPos->SetKey(PositionKey);
@@ -648,6 +655,10 @@ void TImageEditor::ViewMouseMove(QPoint at, bool leftDown) {
         s.SecondPoint = s.StartSecond + delta;
     } else {
         const QPoint q = crop ? ClampToPicture(p, size) : p;
+        if (rect->DragEdges(q)) {
+            RecteareImageProc();
+            return;
+        }
         // Each dragged edge belongs to the corner that holds it now.
         QPoint& minXCorner = s.FirstPoint.x() <= s.SecondPoint.x() ? s.FirstPoint : s.SecondPoint;
         QPoint& maxXCorner = s.FirstPoint.x() <= s.SecondPoint.x() ? s.SecondPoint : s.FirstPoint;
@@ -810,9 +821,11 @@ void TImageEditor::CancelTempImage(bool freeCurrent) {
     RefreshAfterImageChange();
 }
 
-void TImageEditor::HistoryChanged(TBitmapHistory*, THistoryAction) {
+void TImageEditor::HistoryChanged(TBitmapHistory*, THistoryAction action) {
     FSaved = false;
     UpdateHistoryLinks();
+    if (FActionsForm && FHistory->Position() >= 0)
+        FActionsForm->OnHistoryChange(FHistory->Actions(FHistory->Position()), action);
 }
 
 void TImageEditor::UndoClick() {
@@ -908,6 +921,8 @@ void TImageEditor::LoadGraphic(const QString& fileName) {
 
 void TImageEditor::InitAfterOpen(const QString& fileName) {
     FHistory->Clear();
+    if (FActionsForm)
+        FActionsForm->Clear();
     FImage = To24(FImage);
     FHistory->Add(FImage, FImage.isNull() ? QString() : OpenAction(fileName));
     FFileName = fileName;
@@ -926,6 +941,8 @@ void TImageEditor::LoadBitmap(const QImage& bitmap) {
     FPassword.clear();
     SetStatusText(QString());
     FHistory->Clear();
+    if (FActionsForm)
+        FActionsForm->Clear();
     FHistory->Add(FImage, QString());
     FFileName.clear();
     EnableImageCommands(true);
@@ -1135,9 +1152,13 @@ bool TImageEditor::EditFile(const QString& fileName, QImage& bitmap) {
 // Replay -------------------------------------------------------------------------------------------
 
 bool TImageEditor::ExecuteActionsFile(const QString& fileName) {
-    // Action files are read by the actions window's unit; until it is in place none can be read.
-    EventLog(QStringLiteral("Editor: the action file %1 cannot be read").arg(fileName));
-    return false;
+    QStringList actions;
+    if (!LoadActionsFromFile(fileName, actions)) {
+        EventLog(QStringLiteral("Editor: the action file %1 cannot be read").arg(fileName));
+        return false;
+    }
+    ExecuteActions(actions);
+    return true;
 }
 
 void TImageEditor::ExecuteActions(const QStringList& actions) {

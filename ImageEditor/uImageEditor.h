@@ -18,6 +18,7 @@
 
 class ILoadImageInfo;
 class QEventLoop;
+class TActionsForm;
 class TBitmapHistory;
 struct TEditorToolInfo;
 enum class THistoryAction;
@@ -110,6 +111,8 @@ public:
     bool IsSaved() const { return FSaved; }
     bool IsZoomMode() const { return FZoomMode; }
     TBitmapHistory& History() { return *FHistory; }
+    // The actions window, made with the editor.
+    TActionsForm* ActionsForm() const { return FActionsForm; }
     const QImage& ViewBuffer() const { return FBuffer; }
     QSize ViewSize() const;
 
@@ -164,6 +167,7 @@ private:
 
     std::unique_ptr<TWidgets> F;
     std::unique_ptr<TBitmapHistory> FHistory;
+    TActionsForm* FActionsForm = nullptr;
     QImage FImage;
     QImage FBuffer;
     QImage FBrushOverlay;

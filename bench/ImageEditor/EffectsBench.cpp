@@ -1,13 +1,16 @@
 // The editor's heaviest pixel routines against OpenCV doing the same work on the same 24-bit photo-like
 // 4000 x 3000 picture: the matrix filter (3 x 3 and 5 x 5 presets) against cv::filter2D with the same
 // weights, the rotation by 30 degrees against cv::warpAffine (nearest, same output size; Qt's
-// QImage::transformed beside it), the quarter turn against cv::rotate. Each iteration times both; the
-// counters give the medians and "ratio" = ours / OpenCV's median. Goals: at most 3 for the filters, 1.2
-// for the rotations. Sizes divide by LUMORIA_BENCH_SCALE_DOWN. Run pinned to one core (taskset -c 0),
-// in Release; OpenCV runs on one thread.
+// QImage::transformed beside it), the quarter turn against cv::rotate, the colour tool's adjustment of
+// its preview (a slider move, on the GUI thread; goal 1.5) against cv::LUT with the same tables. Each
+// iteration times both; the counters give the medians and "ratio" = ours / OpenCV's median. Goals: at most 3
+// for the filters, 1.2 for the rotations. Sizes divide by LUMORIA_BENCH_SCALE_DOWN. Run pinned to one core
+// (taskset -c 0), in Release; OpenCV runs on one thread.
 #include "../BenchPictures.h"
+#include "Effects.h"
 #include "EffectsFilters.h"
 #include "EffectsGeometry.h"
+#include "uMath.h"
 
 #include <QImage>
 #include <QTransform>
@@ -19,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -142,9 +146,45 @@ void QuarterTurnAgainstRotate(benchmark::State& state) {
         [] { return false; });
 }
 
+// A slider move of the colour tool once the picture is measured: ColorAdjust from the picture into its
+// preview. The tables come out of ColorAdjust itself, run over a 256-pixel ramp with the same pivot.
+void ColorAdjustAgainstLut(benchmark::State& state) {
+    QImage& source = Picture();
+    QImage preview = source.copy();
+    const Zarvik::PARGBArray from = Zarvik::ScanLines24(source), to = Zarvik::ScanLines24(preview);
+    const double contrast = 25;
+    const int brightness = 20, red = 10, green = -15, blue = 5;
+    int64_t sum = -1;
+    ColorAdjust(from, to, source.width(), source.height(), contrast, sum, brightness, red, green, blue);
+    const int64_t pivot = RoundRatio(sum, int64_t(source.width()) * source.height());
+    QImage ramp(256, 1, QImage::Format_BGR888), tables(256, 1, QImage::Format_BGR888);
+    for (int i = 0; i < 256; ++i)
+        ramp.setPixel(i, 0, qRgb(i, i, i));
+    int64_t rampSum = pivot * 256;
+    ColorAdjust(Zarvik::ScanLines24(ramp), Zarvik::ScanLines24(tables), 256, 1, contrast, rampSum, brightness,
+                red, green, blue);
+    cv::Mat lut(1, 256, CV_8UC3, tables.bits());
+    cv::Mat input = MatOf(source), output;
+    Compare(
+        state,
+        [&] {
+            ColorAdjust(from, to, source.width(), source.height(), contrast, sum, brightness, red, green,
+                        blue);
+            benchmark::DoNotOptimize(preview.constBits());
+        },
+        [&] {
+            cv::LUT(input, lut, output);
+            benchmark::DoNotOptimize(output.data);
+        },
+        [] { return false; });
+    if (std::memcmp(output.data, preview.constBits(), size_t(preview.width()) * 3) != 0)
+        state.SkipWithError("the tables differ from the adjustment");
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(MatrixAgainstFilter2D, Sharpen3x3, 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MatrixAgainstFilter2D, BlurMore5x5, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RotateAgainstWarpAffine)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(QuarterTurnAgainstRotate)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ColorAdjustAgainstLut)->UseManualTime()->Unit(benchmark::kMillisecond);

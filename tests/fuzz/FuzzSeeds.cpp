@@ -7,6 +7,7 @@
 #include "GalleryTestSupport.h"
 #include "OwnReadersTestSupport.h"
 #include "StenographyTestSupport.h"
+#include "uActionFiles.h"
 #include "uBitmap.h"
 #include "uCryptFileFormat.h"
 #include "uFileAssociations.h"
@@ -310,6 +311,16 @@ void WriteInternetReplies() {
 
 } // namespace
 
+// Editor action files: two steps with a non-ASCII name, none, and one cut short.
+void WriteActionFiles() {
+    const QByteArray two = EncodeActionsFile(
+        {QStringLiteral("{{59168903-29EE-48D0-9E2E-7F34C913B94A}}[\"/fotos/café.jpg\"]"),
+         QStringLiteral("{{747B3EAF-6219-4A96-B974-ABEB1405914B}}[Angle=90;Action=3;BkColor=0;]")});
+    Write(QStringLiteral("actions"), QStringLiteral("two.dbact"), two);
+    Write(QStringLiteral("actions"), QStringLiteral("none.dbact"), EncodeActionsFile({}));
+    Write(QStringLiteral("actions"), QStringLiteral("cut.dbact"), two.left(two.size() - 5));
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "Usage: FuzzSeeds <output folder> <shipped language file>\n");
@@ -337,6 +348,7 @@ int main(int argc, char** argv) {
     WriteIcons();
     WriteStenoFiles();
     WriteInternetReplies();
+    WriteActionFiles();
     FuzzShutdown();
     return Failures == 0 ? 0 : 1;
 }

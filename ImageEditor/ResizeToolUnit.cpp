@@ -1,0 +1,330 @@
+#include "ResizeToolUnit.h"
+
+#include "Zarvik.Controls.WebLink.h"
+#include "uBitmapResample.h"
+#include "uBitmapUtils.h"
+#include "uEditorTools.h"
+#include "uEditorTypes.h"
+#include "uIconUtils.h"
+#include "uMath.h"
+#include "uSettings.h"
+#include "uStretch.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace {
+
+const QString Section = QStringLiteral("Editor");
+const QString PercentKey = QStringLiteral("PercentValue");
+const QString CustomWidthKey = QStringLiteral("CustomWidth");
+const QString CustomHeightKey = QStringLiteral("CustomHeight");
+const QString To100Key = QStringLiteral("ResizeTo100x100");
+const QString To200Key = QStringLiteral("ResizeTo200x200");
+const QString To600Key = QStringLiteral("ResizeTo600x800");
+const QString CustomKey = QStringLiteral("ResizeToCustom");
+const QString AspectKey = QStringLiteral("SaveProportions");
+const QString PercentModeKey = QStringLiteral("ResizeToPercent");
+const QString MethodKey = QStringLiteral("ResizeMethod");
+constexpr int DefaultSide = 100;
+const int ScaleItems[] = {500, 200, 95, 75, 66, 50, 33, 25, 15, 10, 5};
+const char* const MethodItems[] = {"Smooth resizing", "Base resizing", "Resizing with sharpness"};
+
+int NumberOr(const QString& text, int fallback) {
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : fallback;
+}
+
+QString BoolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+double ResizeScaleFactor(const QString& text) {
+    const QString source = text.isEmpty() ? QStringLiteral("100") : text;
+    QString digits;
+    for (const QChar c : source)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    bool ok = false;
+    const int value = digits.toInt(&ok, 10);
+    return (ok ? value : 50) / 100.0;
+}
+
+QSize ResizeTargetSize(const TResizeChoice& choice, QSize picture) {
+    int width = 1, height = 1;
+    switch (choice.Mode) {
+    case TResizeChoice::To100:
+        width = height = 100;
+        break;
+    case TResizeChoice::To200:
+        width = height = 200;
+        break;
+    case TResizeChoice::To600x800:
+        width = 800;
+        height = 600;
+        break;
+    case TResizeChoice::Custom:
+        width = choice.CustomWidth;
+        height = choice.CustomHeight;
+        break;
+    case TResizeChoice::Percent:
+        width = RoundToInt(choice.Factor * picture.width());
+        height = RoundToInt(choice.Factor * picture.height());
+        break;
+    case TResizeChoice::None:
+        break;
+    }
+    if (choice.KeepAspect) {
+        int w = picture.width(), h = picture.height();
+        ProportionalSizeA(width, height, w, h);
+        width = w;
+        height = h;
+    }
+    // A side of 0 would make an empty picture.
+    return QSize(std::max(1, width), std::max(1, height));
+}
+
+TResizeRoutine ResizeRoutineForMethod(int method) {
+    switch (method) {
+    case 0:
+        return [](int w, int h, QImage& s, QImage& d, const TResizeProgress& p) {
+            StretchBilinear(w, h, s, d, p);
+        };
+    case 1:
+        return
+            [](int w, int h, QImage& s, QImage& d, const TResizeProgress& p) { BaseResize(w, h, s, d, p); };
+    case 2:
+        return
+            [](int w, int h, QImage& s, QImage& d, const TResizeProgress& p) { SharpResize(w, h, s, d, p); };
+    default:
+        return {};
+    }
+}
+
+TResizeToolPanelClass::TResizeToolPanelClass(QWidget* owner) : TPreviewToolPanelClass(owner) {
+    FSuppress = true;
+    auto* frame = new QGroupBox(L(QStringLiteral("Change size")), this);
+    frame->setGeometry(3, 3, 180, 270);
+    FModes = new QButtonGroup(this);
+    int top = 20;
+    auto radio = [&](const QString& text, TResizeChoice::TMode mode) {
+        auto* button = new QRadioButton(text, frame);
+        button->setFixedWidth(170);
+        button->move(8, top);
+        top += button->sizeHint().height() + 2;
+        FModes->addButton(button, mode);
+        return button;
+    };
+    radio(L(QStringLiteral("Convert to 100x100")), TResizeChoice::To100);
+    radio(L(QStringLiteral("Convert to 200x200")), TResizeChoice::To200);
+    radio(L(QStringLiteral("Convert to 600x800")), TResizeChoice::To600x800);
+    radio(L(QStringLiteral("Custom size")) + QLatin1Char(':'), TResizeChoice::Custom);
+    auto* widthLabel = new QLabel(L(QStringLiteral("Width")) + QLatin1Char(':'), frame);
+    widthLabel->move(8, top);
+    auto* heightLabel = new QLabel(L(QStringLiteral("Height")) + QLatin1Char(':'), frame);
+    heightLabel->move(85, top);
+    top += widthLabel->sizeHint().height() + 2;
+    FCustomWidth = new QLineEdit(frame);
+    FCustomWidth->setObjectName(CustomWidthName);
+    FCustomWidth->setFixedWidth(50);
+    FCustomWidth->move(8, top);
+    FCustomHeight = new QLineEdit(frame);
+    FCustomHeight->setObjectName(CustomHeightName);
+    FCustomHeight->setFixedWidth(50);
+    FCustomHeight->move(85, top);
+    top += FCustomWidth->sizeHint().height() + 4;
+    FAspect = new QCheckBox(L(QStringLiteral("Save aspect ratio")), frame);
+    FAspect->setObjectName(AspectName);
+    FAspect->setFixedWidth(150);
+    FAspect->move(8, top);
+    top += FAspect->sizeHint().height() + 4;
+    radio(L(QStringLiteral("Scale")), TResizeChoice::Percent);
+    FScale = new QComboBox(frame);
+    FScale->setObjectName(ScaleBoxName);
+    FScale->setEditable(true);
+    FScale->setFixedWidth(170);
+    for (int percent : ScaleItems)
+        FScale->addItem(QString::number(percent) + QLatin1Char('%'));
+    FScale->move(8, top);
+    top += FScale->sizeHint().height() + 4;
+    auto* methodLabel = new QLabel(L(QStringLiteral("Method")) + QLatin1Char(':'), frame);
+    methodLabel->move(8, top);
+    top += methodLabel->sizeHint().height() + 2;
+    FMethod = new QComboBox(frame);
+    FMethod->setObjectName(MethodListName);
+    FMethod->setFixedWidth(170);
+    for (const char* item : MethodItems)
+        FMethod->addItem(L(QString::fromLatin1(item)));
+    for (const TResampleFilter& filter : ResampleFilters())
+        FMethod->addItem(L(filter.Name));
+    FMethod->move(8, top);
+
+    int linksTop = 3 + 270 + 10;
+    Zarvik::TWebLink* save = CreateSaveSettingsLink(this, [this] { SaveSettings(); });
+    save->move(10, linksTop);
+    linksTop += save->height() + 5;
+    Zarvik::TWebLink* apply = CreateApplyLink(this);
+    apply->move(10, linksTop);
+    linksTop += apply->height() + 5;
+    Zarvik::TWebLink* close = CreateCloseLink(this, true);
+    close->move(10, linksTop);
+    setMinimumSize(186, linksTop + close->height() + 5);
+
+    TAppSettings& settings = AppSettings();
+    FScale->setEditText(QString::number(settings.ReadInteger(Section, PercentKey, 100)) + QLatin1Char('%'));
+    FCustomWidth->setText(QString::number(settings.ReadInteger(Section, CustomWidthKey, DefaultSide)));
+    FCustomHeight->setText(QString::number(settings.ReadInteger(Section, CustomHeightKey, DefaultSide)));
+    const struct {
+        const QString& Key;
+        bool Default;
+        TResizeChoice::TMode Mode;
+    } modes[] = {{To100Key, false, TResizeChoice::To100},
+                 {To200Key, false, TResizeChoice::To200},
+                 {To600Key, true, TResizeChoice::To600x800},
+                 {CustomKey, false, TResizeChoice::Custom},
+                 {PercentModeKey, false, TResizeChoice::Percent}};
+    SetMode(TResizeChoice::None);
+    for (const auto& m : modes)
+        if (settings.ReadBool(Section, m.Key, m.Default))
+            SetMode(m.Mode);
+    FAspect->setChecked(settings.ReadBool(Section, AspectKey, true));
+    const int method = settings.ReadInteger(Section, MethodKey, 0);
+    FMethod->setCurrentIndex(method >= 0 && method < FMethod->count() ? method : 0);
+
+    connect(FModes, &QButtonGroup::idClicked, this, [this] { StartComputation(); });
+    connect(FAspect, &QCheckBox::toggled, this, [this] { StartComputation(); });
+    connect(FMethod, &QComboBox::currentIndexChanged, this, [this] { StartComputation(); });
+    connect(FScale, &QComboBox::activated, this, [this] {
+        SetMode(TResizeChoice::Percent);
+        StartComputation();
+    });
+    connect(FScale, &QComboBox::editTextChanged, this, [this] { StartComputation(); });
+    for (QLineEdit* edit : {FCustomWidth, FCustomHeight})
+        connect(edit, &QLineEdit::textEdited, this, [this] {
+            SetMode(TResizeChoice::Custom);
+            StartComputation();
+        });
+    FSuppress = false;
+}
+
+void TResizeToolPanelClass::SetMode(TResizeChoice::TMode mode) {
+    if (mode == TResizeChoice::None) {
+        FModes->setExclusive(false);
+        for (QAbstractButton* button : FModes->buttons())
+            button->setChecked(false);
+        FModes->setExclusive(true);
+        return;
+    }
+    if (QAbstractButton* button = FModes->button(mode))
+        button->setChecked(true);
+}
+
+TResizeChoice TResizeToolPanelClass::Choice() const {
+    TResizeChoice choice;
+    const int id = FModes->checkedId();
+    choice.Mode = id < 0 ? TResizeChoice::None : TResizeChoice::TMode(id);
+    choice.CustomWidth = NumberOr(FCustomWidth->text(), DefaultSide);
+    choice.CustomHeight = NumberOr(FCustomHeight->text(), DefaultSide);
+    choice.Factor = ResizeScaleFactor(FScale->currentText());
+    choice.KeepAspect = FAspect->isChecked();
+    return choice;
+}
+
+QString TResizeToolPanelClass::GetProperties() {
+    const TResizeChoice c = Choice();
+    QString result;
+    const auto pair = [&result](const QString& name, const QString& value) {
+        result += name + QLatin1Char('=') + value + QLatin1Char(';');
+    };
+    pair(To100Key, BoolText(c.Mode == TResizeChoice::To100));
+    pair(To200Key, BoolText(c.Mode == TResizeChoice::To200));
+    pair(To600Key, BoolText(c.Mode == TResizeChoice::To600x800));
+    pair(CustomKey, BoolText(c.Mode == TResizeChoice::Custom));
+    pair(AspectKey, BoolText(c.KeepAspect));
+    pair(PercentModeKey, BoolText(c.Mode == TResizeChoice::Percent));
+    pair(MethodKey, QString::number(FMethod->currentIndex()));
+    pair(CustomWidthKey, QString::number(c.CustomWidth));
+    pair(CustomHeightKey, QString::number(c.CustomHeight));
+    pair(PercentKey, QString::number(RoundToInt(c.Factor * 100)));
+    return result;
+}
+
+void TResizeToolPanelClass::SaveSettings() {
+    const TResizeChoice c = Choice();
+    TAppSettings& settings = AppSettings();
+    settings.WriteBool(Section, To100Key, c.Mode == TResizeChoice::To100);
+    settings.WriteBool(Section, To200Key, c.Mode == TResizeChoice::To200);
+    settings.WriteBool(Section, To600Key, c.Mode == TResizeChoice::To600x800);
+    settings.WriteBool(Section, CustomKey, c.Mode == TResizeChoice::Custom);
+    settings.WriteBool(Section, AspectKey, c.KeepAspect);
+    settings.WriteBool(Section, PercentModeKey, c.Mode == TResizeChoice::Percent);
+    settings.WriteInteger(Section, MethodKey, FMethod->currentIndex());
+    settings.WriteInteger(Section, CustomWidthKey, c.CustomWidth);
+    settings.WriteInteger(Section, CustomHeightKey, c.CustomHeight);
+    settings.WriteInteger(Section, PercentKey, RoundToInt(c.Factor * 100));
+}
+
+void TResizeToolPanelClass::ExecuteProperties(const QString& action, TNotifyEvent onDone) {
+    BeginReplay(std::move(onDone));
+    FSuppress = true;
+    SetMode(TResizeChoice::None);
+    const struct {
+        const QString& Key;
+        TResizeChoice::TMode Mode;
+    } modes[] = {{To100Key, TResizeChoice::To100},
+                 {To200Key, TResizeChoice::To200},
+                 {To600Key, TResizeChoice::To600x800},
+                 {CustomKey, TResizeChoice::Custom},
+                 {PercentModeKey, TResizeChoice::Percent}};
+    for (const auto& m : modes)
+        if (GetBoolProperty(action, m.Key, false))
+            SetMode(m.Mode);
+    FAspect->setChecked(GetBoolProperty(action, AspectKey, false));
+    const int method = GetIntProperty(action, MethodKey, 0);
+    FMethod->setCurrentIndex(method >= 0 && method < FMethod->count() ? method : 0);
+    FCustomWidth->setText(QString::number(GetIntProperty(action, CustomWidthKey, DefaultSide)));
+    FCustomHeight->setText(QString::number(GetIntProperty(action, CustomHeightKey, DefaultSide)));
+    FScale->setEditText(GetProperty(action, PercentKey));
+    FSuppress = false;
+    StartComputation();
+}
+
+void TResizeToolPanelClass::StartComputation() {
+    if (FSuppress)
+        return;
+    const QImage& picture = Image();
+    if (picture.isNull() || !Editor()) {
+        // A replayed step without a picture is done at once.
+        if (IsReplay())
+            FinishReplay();
+        return;
+    }
+    const QSize target = ResizeTargetSize(Choice(), picture.size());
+    const int method = FMethod->currentIndex();
+    QImage source = picture.copy();
+    const int request = NewRequest();
+    Editor()->StartWorker(
+        CreateSuspendedThread<TResizeToolThread>(this, Editor(), request, target, std::move(source),
+                                                 ResizeRoutineForMethod(method), std::max(0, method - 3)));
+}
+
+void RegisterResizeTool() {
+    TEditorToolInfo info;
+    info.Kind = ekResize;
+    info.ToolID = TResizeToolPanelClass::ToolID;
+    info.Icon = LoadIconFromResourceEx(QStringLiteral("RESIZE"), 16);
+    info.Create = [](QWidget* parent) -> TToolsPanelClass* { return new TResizeToolPanelClass(parent); };
+    info.Replayable = true;
+    RegisterEditorTool(info);
+}

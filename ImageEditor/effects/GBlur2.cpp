@@ -1,0 +1,203 @@
+#include "GBlur2.h"
+
+#include "uExceptions.h"
+#include "uMath.h"
+#include "uPixelFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+using namespace Zarvik;
+
+void MakeGaussianKernel(TKernel& kernel, double radius, double maxData, double dataGranularity) {
+    auto& w = kernel.Weights;
+    for (int j = -MaxKernelSize; j <= MaxKernelSize; ++j) {
+        const double t = j / radius;
+        w[j + MaxKernelSize] = static_cast<float>(std::exp(-t * t / 2));
+    }
+    double sum = 0;
+    for (float weight : w)
+        sum += weight;
+    for (float& weight : w)
+        weight = static_cast<float>(weight / sum);
+    int size = MaxKernelSize;
+    const double delta = dataGranularity / (2 * maxData);
+    double tails = 0;
+    while (tails < delta && size > 1) {
+        tails = tails + 2 * w[size + MaxKernelSize];
+        --size;
+    }
+    kernel.Size = size;
+    sum = 0;
+    for (int j = -size; j <= size; ++j)
+        sum += w[j + MaxKernelSize];
+    for (int j = -size; j <= size; ++j)
+        w[j + MaxKernelSize] = static_cast<float>(w[j + MaxKernelSize] / sum);
+}
+
+namespace {
+
+constexpr int Block = 16;
+
+// out[i] = the sum over the taps t = 0.. in turn of weights[t] * rows[t][i], in double precision: the
+// same operations in the same order for every i, so a block of lanes gives each lane's scalar result.
+__attribute__((target_clones("avx2", "default"))) void
+WeightedSums(double* __restrict out, const float* const* rows, const double* weights, int taps, int count) {
+    int i = 0;
+    for (; i + Block <= count; i += Block) {
+        double acc[Block] = {};
+        for (int t = 0; t < taps; ++t) {
+            const double wt = weights[t];
+            const float* s = rows[t] + i;
+            for (int l = 0; l < Block; ++l)
+                acc[l] += wt * static_cast<double>(s[l]);
+        }
+        for (int l = 0; l < Block; ++l)
+            out[i + l] = acc[l];
+    }
+    for (; i < count; ++i) {
+        double acc = 0;
+        for (int t = 0; t < taps; ++t)
+            acc += weights[t] * static_cast<double>(rows[t][i]);
+        out[i] = acc;
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void
+StoreTruncated(uint8_t* __restrict to, const double* __restrict sums, int count) {
+    for (int i = 0; i < count; ++i)
+        to[i] = static_cast<uint8_t>(static_cast<int>(std::clamp(sums[i], 0.0, 255.0)));
+}
+
+// The kernel's weights for the offsets k = -n..n in that order.
+std::vector<double> TapWeights(const TKernel& kernel) {
+    std::vector<double> weights;
+    for (int k = -kernel.Size; k <= kernel.Size; ++k)
+        weights.push_back(kernel.Weight(k));
+    return weights;
+}
+
+// One row or column of `count` pixels, padded with its end pixels n places on either side.
+class TLineBlur {
+public:
+    explicit TLineBlur(const TKernel& kernel) : FSize(kernel.Size), FWeights(TapWeights(kernel)) {}
+
+    // Blurs pixels of `count` (>= 1) reached by pixelAt(i) in place.
+    template <typename TPixelAt> void Blur(int count, TPixelAt pixelAt) {
+        const int n = FSize;
+        FPadded.resize(3 * size_t(count + 2 * n));
+        for (int p = -n; p < count + n; ++p) {
+            const TRGB& px = *pixelAt(std::clamp(p, 0, count - 1));
+            float* to = &FPadded[3 * size_t(p + n)];
+            to[0] = px.b;
+            to[1] = px.g;
+            to[2] = px.r;
+        }
+        // Pixel j's offset k reads padded pixel j - k.
+        FRows.resize(FWeights.size());
+        for (int k = -n; k <= n; ++k)
+            FRows[k + n] = &FPadded[3 * size_t(n - k)];
+        FSums.resize(3 * size_t(count));
+        WeightedSums(FSums.data(), FRows.data(), FWeights.data(), static_cast<int>(FWeights.size()),
+                     3 * count);
+        FBytes.resize(3 * size_t(count));
+        StoreTruncated(FBytes.data(), FSums.data(), 3 * count);
+        for (int j = 0; j < count; ++j) {
+            TRGB& px = *pixelAt(j);
+            px = {FBytes[3 * j], FBytes[3 * j + 1], FBytes[3 * j + 2]};
+        }
+    }
+
+    int Size() const { return FSize; }
+    const std::vector<double>& Weights() const { return FWeights; }
+
+private:
+    int FSize;
+    std::vector<double> FWeights;
+    std::vector<float> FPadded;
+    std::vector<const float*> FRows;
+    std::vector<double> FSums;
+    std::vector<uint8_t> FBytes;
+};
+
+void BlurRows(const PARGBArray& rows, int width, double radius, int progressBase, double progressScale,
+              const TEffectProgressCallback& progress) {
+    const int height = static_cast<int>(rows.size());
+    if (width <= 0 || height <= 0)
+        return;
+    TKernel kernel;
+    MakeGaussianKernel(kernel, radius, 255, 1);
+    TLineBlur line(kernel);
+    for (int y = 0; y < height; ++y) {
+        TRGB* row = rows[y];
+        line.Blur(width, [row](int x) { return row + x; });
+    }
+    // Columns a strip at a time: the strips end at the columns that report (column 0, then every step),
+    // so a stop leaves the columns after the reporting one as the row pass left them.
+    const int n = kernel.Size;
+    const int step = std::max(1, width / 50);
+    const std::vector<double>& weights = line.Weights();
+    std::vector<float> strip;
+    std::vector<const float*> taps(weights.size());
+    std::vector<double> sums;
+    std::vector<uint8_t> bytes;
+    int first = 0;
+    while (first < width) {
+        const int last = first == 0 ? 0 : std::min(width - 1, (first + step - 1) / step * step);
+        const int values = 3 * (last - first + 1);
+        strip.resize(size_t(values) * size_t(height + 2 * n));
+        for (int p = -n; p < height + n; ++p) {
+            const uint8_t* from =
+                reinterpret_cast<const uint8_t*>(rows[std::clamp(p, 0, height - 1)] + first);
+            float* to = &strip[size_t(p + n) * values];
+            for (int i = 0; i < values; ++i)
+                to[i] = from[i];
+        }
+        sums.resize(values);
+        bytes.resize(values);
+        for (int y = 0; y < height; ++y) {
+            for (int k = -n; k <= n; ++k)
+                taps[k + n] = &strip[size_t(y - k + n) * values];
+            WeightedSums(sums.data(), taps.data(), weights.data(), static_cast<int>(weights.size()), values);
+            StoreTruncated(reinterpret_cast<uint8_t*>(rows[y] + first), sums.data(), values);
+        }
+        if (progress && last % step == 0) {
+            bool stop = false;
+            progress(RoundToInt(last * progressScale / width) + progressBase, stop);
+            if (stop)
+                return;
+        }
+        first = last + 1;
+    }
+}
+
+} // namespace
+
+void BlurRow(TRGB* row, int lastIndex, const TKernel& kernel, TRGB* work) {
+    if (lastIndex < 0)
+        return;
+    std::copy(row, row + lastIndex + 1, work);
+    TLineBlur line(kernel);
+    line.Blur(lastIndex + 1, [work](int j) { return work + j; });
+    std::copy(work, work + lastIndex + 1, row);
+}
+
+void GBlur(int progressBase, double progressScale, QImage& bitmap, double radius,
+           const TEffectProgressCallback& progress) {
+    if (PixelFormatOf(bitmap) != TPixelFormat::pf24bit)
+        throw Exception(QStringLiteral("GBlur может работать только с 24-битными изображениями"));
+    BlurRows(ScanLines24(bitmap), bitmap.width(), radius, progressBase, progressScale, progress);
+}
+
+void GBlurDefault(QImage& bitmap, double radius, const TEffectProgressCallback& progress) {
+    GBlur(0, 100, bitmap, radius, progress);
+}
+
+void GBlurRows(int progressBase, double progressScale, QImage& bitmap, const PARGBArray& rows, double radius,
+               const TEffectProgressCallback& progress) {
+    if (PixelFormatOf(bitmap) != TPixelFormat::pf24bit)
+        throw Exception(QStringLiteral("GBlur can work only with 24-bit images"));
+    BlurRows(rows, bitmap.width(), radius, progressBase, progressScale, progress);
+}
