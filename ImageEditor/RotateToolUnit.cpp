@@ -198,8 +198,8 @@ void TRotateToolPanelClass::StartComputation() {
         return;
     }
     const int request = NewRequest();
+    // Shared, not copied: the worker only reads it, and whoever writes to the picture detaches first.
     QImage source = picture.convertToFormat(QImage::Format_BGR888);
-    source.detach();
     Editor()->StartWorker(CreateSuspendedThread<TRotateEffectThread>(
         this, Editor(), request, ToTColor(FBackground), FAngle->Angle(), std::move(source),
         RotateRoutineForItem(item)));

@@ -118,8 +118,14 @@ int main(int argc, char** argv) {
     int editorDone = 0;
     QElapsedTimer timer;
     timer.start();
+    // Where the editor's time goes: opening, and the replay with its save.
+    double openSeconds = 0;
+    QElapsedTimer phase;
     for (const QString& file : files) {
-        if (!editor->OpenFileName(file, true) || !editor->ExecuteActionsFile(actions))
+        phase.start();
+        const bool opened = editor->OpenFileName(file, true);
+        openSeconds += phase.nsecsElapsed() / 1e9;
+        if (!opened || !editor->ExecuteActionsFile(actions))
             continue;
         editor->SaveImageToFile(outName(QStringLiteral("editor"), file), true);
         if (editor->WaitForActions())
@@ -143,8 +149,9 @@ int main(int argc, char** argv) {
     }
     std::printf("files %d (%dx%d into %dx%d)\n", count, base.width(), base.height(), box.width(),
                 box.height());
-    std::printf("editor replay: %.3f s (%d done); plain loop: %.3f s (%d done); same pixels %d of %d\n",
-                editorSeconds, editorDone, plainSeconds, plainDone, same, count);
+    std::printf("editor replay: %.3f s (%d done; opening %.3f s); plain loop: %.3f s (%d done); same pixels "
+                "%d of %d\n",
+                editorSeconds, editorDone, openSeconds, plainSeconds, plainDone, same, count);
     if (plainSeconds > 0)
         std::printf("ratio editor/plain: %.2f (goal <= 1.30)\n", editorSeconds / plainSeconds);
     return editorDone == count && plainDone == count && same == count ? 0 : 1;
