@@ -312,7 +312,8 @@ void TResizeToolPanelClass::StartComputation() {
     }
     const QSize target = ResizeTargetSize(Choice(), picture.size());
     const int method = FMethod->currentIndex();
-    QImage source = picture.copy();
+    // Shared, not copied: the worker only reads it, and whoever writes to the picture detaches first.
+    QImage source = picture;
     const int request = NewRequest();
     Editor()->StartWorker(
         CreateSuspendedThread<TResizeToolThread>(this, Editor(), request, target, std::move(source),

@@ -109,7 +109,10 @@ TRotateToolPanelClass::TRotateToolPanelClass(QWidget* owner) : TPreviewToolPanel
     FSwatch->move(FAngleEdit->x(), 5 + GroupSide + 35);
     PaintSwatch(FSwatch, FBackground);
     auto* swatchLabel = new QLabel(L(QStringLiteral("Background color")), this);
-    swatchLabel->move(FSwatch->x() + SwatchSide + 5, FSwatch->y() + 2);
+    // Wrapped within the tool area's width.
+    swatchLabel->setWordWrap(true);
+    swatchLabel->setFixedWidth(GroupSide - (FSwatch->x() + SwatchSide));
+    swatchLabel->move(FSwatch->x() + SwatchSide + 5, FSwatch->y());
     const int linksTop = below + PickerSide + 10;
     Zarvik::TWebLink* apply = CreateApplyLink(this);
     apply->move(10, linksTop);
@@ -198,8 +201,8 @@ void TRotateToolPanelClass::StartComputation() {
         return;
     }
     const int request = NewRequest();
+    // Shared, not copied: the worker only reads it, and whoever writes to the picture detaches first.
     QImage source = picture.convertToFormat(QImage::Format_BGR888);
-    source.detach();
     Editor()->StartWorker(CreateSuspendedThread<TRotateEffectThread>(
         this, Editor(), request, ToTColor(FBackground), FAngle->Angle(), std::move(source),
         RotateRoutineForItem(item)));

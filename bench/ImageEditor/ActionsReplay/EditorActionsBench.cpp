@@ -3,7 +3,7 @@
 // sides), each opened forced, ExecuteActionsFile of "rotate right, then Lanczos3 into 1600 x 1200 with the
 // aspect kept", SaveImageToFile(jpg, true) and WaitForActions; against a plain loop of the same steps
 // (LoadImageFromPath, RotateCopy90, Stretch with Lanczos3, the editor's JPEG writer with the same settings
-// and EXIF). Goal: the editor's time <= 1.3 x the plain loop's, and the same pixels.
+// and EXIF), file by file in turn. Goal: the editor's time <= 1.3 x the plain loop's, and the same pixels.
 #include "BenchPhotoFiles.h"
 #include "EffectsGeometry.h"
 #include "ResizeToolUnit.h"
@@ -115,25 +115,26 @@ int main(int argc, char** argv) {
     editor->SetCloseOnFailure(false);
     editor->resize(900, 640);
     editor->show();
-    int editorDone = 0;
+    // File by file, the editor then the plain loop, so a change in the machine's load falls on both.
+    int editorDone = 0, plainDone = 0;
+    double editorSeconds = 0, openSeconds = 0, plainSeconds = 0;
     QElapsedTimer timer;
-    timer.start();
     for (const QString& file : files) {
-        if (!editor->OpenFileName(file, true) || !editor->ExecuteActionsFile(actions))
-            continue;
-        editor->SaveImageToFile(outName(QStringLiteral("editor"), file), true);
-        if (editor->WaitForActions())
-            ++editorDone;
-    }
-    const double editorSeconds = timer.nsecsElapsed() / 1e9;
-    delete editor.data();
-
-    int plainDone = 0;
-    timer.restart();
-    for (const QString& file : files)
+        timer.start();
+        const bool opened = editor->OpenFileName(file, true);
+        openSeconds += timer.nsecsElapsed() / 1e9;
+        if (opened && editor->ExecuteActionsFile(actions)) {
+            editor->SaveImageToFile(outName(QStringLiteral("editor"), file), true);
+            if (editor->WaitForActions())
+                ++editorDone;
+        }
+        editorSeconds += timer.nsecsElapsed() / 1e9;
+        timer.start();
         if (PlainSteps(file, outName(QStringLiteral("plain"), file), box))
             ++plainDone;
-    const double plainSeconds = timer.nsecsElapsed() / 1e9;
+        plainSeconds += timer.nsecsElapsed() / 1e9;
+    }
+    delete editor.data();
 
     int same = 0;
     for (const QString& file : files) {
@@ -143,8 +144,9 @@ int main(int argc, char** argv) {
     }
     std::printf("files %d (%dx%d into %dx%d)\n", count, base.width(), base.height(), box.width(),
                 box.height());
-    std::printf("editor replay: %.3f s (%d done); plain loop: %.3f s (%d done); same pixels %d of %d\n",
-                editorSeconds, editorDone, plainSeconds, plainDone, same, count);
+    std::printf("editor replay: %.3f s (%d done; opening %.3f s); plain loop: %.3f s (%d done); same pixels "
+                "%d of %d\n",
+                editorSeconds, editorDone, openSeconds, plainSeconds, plainDone, same, count);
     if (plainSeconds > 0)
         std::printf("ratio editor/plain: %.2f (goal <= 1.30)\n", editorSeconds / plainSeconds);
     return editorDone == count && plainDone == count && same == count ? 0 : 1;

@@ -120,6 +120,8 @@ TEST_F(RotateResize, AutoTurnsAnOrientationSixJpegRightAndWithoutExifRecordsNoth
     ASSERT_NE(rotate, nullptr);
     auto* items = rotate->findChild<QButtonGroup*>();
     ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->button(riChoose)->text().front(), QChar(0x0421)); // the Cyrillic Es
+    EXPECT_TRUE(items->button(riChoose)->isChecked());
     items->button(riAuto)->click();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !rotate->Preview().isNull(); }));
     QImage source = loaded.copy(), turned;
