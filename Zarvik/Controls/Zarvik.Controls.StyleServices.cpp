@@ -6,9 +6,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -293,7 +293,14 @@ void TStyleServices::DrawParentBackground(QWidget& widget, QImage& image) const 
     drawing.insert(&widget);
     const auto done = qScopeGuard([&widget] { drawing.remove(&widget); });
     const QRect area = widget.geometry();
-    QPainter painter(&image);
+    // The pending resizes may make the control redraw, and replace `image`, while the parent renders:
+    // the drawing goes to a picture of our own, handed back when the control still has that size.
+    QImage drawn = image.copy();
+    const auto handBack = qScopeGuard([&image, &drawn] {
+        if (drawn.size() == image.size())
+            image = drawn;
+    });
+    QPainter painter(&drawn);
     parent->render(&painter, QPoint(), QRegion(area), QWidget::DrawWindowBackground);
     for (QObject* child : parent->children()) {
         if (child == &widget)

@@ -81,4 +81,25 @@ TEST_F(Program, StillRunsWithAStoreAppended) {
     EXPECT_EQ(TAppendedStore::Open(program).ProgramSize(), size);
 }
 
+TEST_F(Program, OpensItsExplorerWindowOnAFirstStart) {
+    // Without "/close" the explorer is made and shown; Qt's offscreen platform says so when the window is
+    // raised (once for the hidden application window, then for the explorer). The preview once crashed
+    // while the explorer was being made.
+    const QString program = CopyProgram();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, {QStringLiteral("/NoLogo")});
+    QString log;
+    const QString raised = QStringLiteral("does not support raise()");
+    while (log.count(raised) < 2 && process.state() != QProcess::NotRunning)
+        if (process.waitForReadyRead(RunTimeoutMs))
+            log += QString::fromUtf8(process.readAll());
+        else
+            break;
+    EXPECT_EQ(process.state(), QProcess::Running) << log.toStdString();
+    EXPECT_GE(log.count(raised), 2) << log.toStdString();
+    process.kill();
+    process.waitForFinished(RunTimeoutMs);
+}
+
 } // namespace
