@@ -4,6 +4,7 @@
 #include "EffectsToolTestSupport.h"
 
 #include "Effects.h"
+#include "EffectsToolThreadUnit.h"
 #include "GBlur2.h"
 #include "OptimizeImageUnit.h"
 #include "ScreenshotSupport.h"
@@ -74,16 +75,17 @@ TEST_F(EffectsTool, ASecondEffectReplacesTheFirstRun) {
     const QImage original = Pattern(400, 300);
     TImageEditor* editor = OpenedEditor(original);
     TEffectsToolPanelClass* panel = OpenEffects(*editor);
-    Select(*panel, 8); // Optimize image, the slowest
+    const int stopped = StoppedEffectWorkers();
+    Select(*panel, 0); // Sepia: its first report (row 0) finds itself replaced
     panel->RunSelectedEffect();
     const int first = panel->RequestToken();
     Select(*panel, 3); // Inverse
     panel->RunSelectedEffect();
     EXPECT_GT(panel->RequestToken(), first);
     ASSERT_TRUE(ProcessEventsUntil([&] { return panel->HasResult(); }));
-    // Let the first worker end too: its result must not replace the second.
-    Pause(300);
-    editor->History(); // nothing recorded yet
+    // The first worker stops at its report and its result is dropped.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return StoppedEffectWorkers() == stopped + 1; }));
+    Pause(100);
     const QImage inverse = Applied(Inverse, original);
     EXPECT_EQ(panel->Result(), inverse);
     EXPECT_EQ(editor->CurrentImage(), inverse);
