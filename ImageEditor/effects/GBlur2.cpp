@@ -79,22 +79,28 @@ std::vector<double> TapWeights(const TKernel& kernel) {
     return weights;
 }
 
-// One row or column of `count` pixels, padded with its end pixels n places on either side.
+__attribute__((target_clones("avx2", "default"))) void ToFloats(float* __restrict to,
+                                                                const uint8_t* __restrict from, int count) {
+    for (int i = 0; i < count; ++i)
+        to[i] = from[i];
+}
+
+// One row of `count` pixels, padded with its end pixels n places on either side.
 class TLineBlur {
 public:
     explicit TLineBlur(const TKernel& kernel) : FSize(kernel.Size), FWeights(TapWeights(kernel)) {}
 
-    // Blurs pixels of `count` (>= 1) reached by pixelAt(i) in place.
-    template <typename TPixelAt> void Blur(int count, TPixelAt pixelAt) {
+    // Blurs the row of `count` (>= 1) pixels in place.
+    void Blur(TRGB* row, int count) {
         const int n = FSize;
         FPadded.resize(3 * size_t(count + 2 * n));
-        for (int p = -n; p < count + n; ++p) {
-            const TRGB& px = *pixelAt(std::clamp(p, 0, count - 1));
-            float* to = &FPadded[3 * size_t(p + n)];
-            to[0] = px.b;
-            to[1] = px.g;
-            to[2] = px.r;
-        }
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(row);
+        ToFloats(&FPadded[3 * size_t(n)], bytes, 3 * count);
+        for (int p = 0; p < n; ++p)
+            for (int c = 0; c < 3; ++c) {
+                FPadded[3 * size_t(p) + c] = bytes[c];
+                FPadded[3 * size_t(n + count + p) + c] = bytes[3 * size_t(count - 1) + c];
+            }
         // Pixel j's offset k reads padded pixel j - k.
         FRows.resize(FWeights.size());
         for (int k = -n; k <= n; ++k)
@@ -102,15 +108,9 @@ public:
         FSums.resize(3 * size_t(count));
         WeightedSums(FSums.data(), FRows.data(), FWeights.data(), static_cast<int>(FWeights.size()),
                      3 * count);
-        FBytes.resize(3 * size_t(count));
-        StoreTruncated(FBytes.data(), FSums.data(), 3 * count);
-        for (int j = 0; j < count; ++j) {
-            TRGB& px = *pixelAt(j);
-            px = {FBytes[3 * j], FBytes[3 * j + 1], FBytes[3 * j + 2]};
-        }
+        StoreTruncated(reinterpret_cast<uint8_t*>(row), FSums.data(), 3 * count);
     }
 
-    int Size() const { return FSize; }
     const std::vector<double>& Weights() const { return FWeights; }
 
 private:
@@ -119,7 +119,6 @@ private:
     std::vector<float> FPadded;
     std::vector<const float*> FRows;
     std::vector<double> FSums;
-    std::vector<uint8_t> FBytes;
 };
 
 void BlurRows(const PARGBArray& rows, int width, double radius, int progressBase, double progressScale,
@@ -130,10 +129,8 @@ void BlurRows(const PARGBArray& rows, int width, double radius, int progressBase
     TKernel kernel;
     MakeGaussianKernel(kernel, radius, 255, 1);
     TLineBlur line(kernel);
-    for (int y = 0; y < height; ++y) {
-        TRGB* row = rows[y];
-        line.Blur(width, [row](int x) { return row + x; });
-    }
+    for (int y = 0; y < height; ++y)
+        line.Blur(rows[y], width);
     // Columns a strip at a time: the strips end at the columns that report (column 0, then every step),
     // so a stop leaves the columns after the reporting one as the row pass left them.
     const int n = kernel.Size;
@@ -151,9 +148,7 @@ void BlurRows(const PARGBArray& rows, int width, double radius, int progressBase
         for (int p = -n; p < height + n; ++p) {
             const uint8_t* from =
                 reinterpret_cast<const uint8_t*>(rows[std::clamp(p, 0, height - 1)] + first);
-            float* to = &strip[size_t(p + n) * values];
-            for (int i = 0; i < values; ++i)
-                to[i] = from[i];
+            ToFloats(&strip[size_t(p + n) * values], from, values);
         }
         sums.resize(values);
         bytes.resize(values);
@@ -180,7 +175,7 @@ void BlurRow(TRGB* row, int lastIndex, const TKernel& kernel, TRGB* work) {
         return;
     std::copy(row, row + lastIndex + 1, work);
     TLineBlur line(kernel);
-    line.Blur(lastIndex + 1, [work](int j) { return work + j; });
+    line.Blur(work, lastIndex + 1);
     std::copy(work, work + lastIndex + 1, row);
 }
 
