@@ -182,6 +182,9 @@ void TEffectsToolPanelClass::FreeResult() {
 }
 
 void TEffectsToolPanelClass::RunSelectedEffect() {
+    // The held result is the editor's preview: the editor lets it go until a new one arrives.
+    if (HasResult())
+        CancelTempImage(true);
     FreeResult();
     if (FReplay) {
         if (FModel->rowCount() != 1) {

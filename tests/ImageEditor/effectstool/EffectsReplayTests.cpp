@@ -4,7 +4,9 @@
 #include "EffectsToolTestSupport.h"
 
 #include "EffectsDistortion.h"
+#include "EffectsFilters.h"
 #include "uActionFiles.h"
+#include "uPixelFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,27 @@ TEST_F(EffectsReplay, AWaveRecordedHorizontalReplaysHorizontal) {
     Wave(source, vertical, 6, 4, false, 0);
     ASSERT_NE(horizontal, vertical);
     EXPECT_EQ(editor->CurrentImage(), horizontal);
+}
+
+TEST_F(EffectsReplay, ACustomEffectRecordedWithDivider9ReplaysWithIt) {
+    const QImage original = Pattern(40, 30);
+    TImageEditor* editor = OpenedEditor(original);
+    QString properties = QStringLiteral("[Devider=9;");
+    TMatrix5x5 matrix;
+    for (int i = 1; i <= 5; ++i)
+        for (int j = 1; j <= 5; ++j) {
+            const int weight = i == 3 || j == 3 ? 2 : 0;
+            matrix.Weights[5 * (i - 1) + (j - 1)] = weight;
+            properties += QStringLiteral("v%1&%2=%3;").arg(i).arg(j).arg(weight);
+        }
+    matrix.Divisor = 9;
+    editor->ExecuteActions({Action(EffectsToolID, QStringLiteral("{84ABBC44-9F9D-4373-9676-6BD986B4464E}") +
+                                                      properties + QLatin1Char(']'))});
+    ASSERT_TRUE(editor->WaitForActions());
+    QImage source = original.copy();
+    QImage expected = NewBitmap(TPixelFormat::pf24bit, 40, 30);
+    MatrixFilter(0, 100, Zarvik::ScanLines24(source), Zarvik::ScanLines24(expected), 39, 29, matrix);
+    EXPECT_EQ(editor->CurrentImage(), expected);
 }
 
 } // namespace

@@ -7,12 +7,14 @@
 #include "ExEffectsUnit.h"
 #include "uCustomMatrixEffect.h"
 #include "uPixelFormat.h"
+#include "uScreenColorPicker.h"
 #include "uSettings.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 
 #include <gtest/gtest.h>
@@ -153,6 +155,12 @@ TEST_F(EffectSettings, AOneSliderEffectComputesOnceForQuickMovesAndShowsTheLastV
     Twist(source, expected, 350);
     EXPECT_EQ(Results.front(), expected);
     EXPECT_EQ(twist->GetProperties(), QString()); // one slider records nothing
+}
+
+TEST_F(EffectSettings, WithoutAScreenToReadSelectColorIsDisabled) {
+    const auto replace = Built<TReplaceColorEffect>();
+    EXPECT_FALSE(CanPickScreenColor()); // offscreen
+    EXPECT_FALSE(replace->SelectColorButton()->isEnabled());
 }
 
 } // namespace
