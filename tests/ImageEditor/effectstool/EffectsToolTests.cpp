@@ -4,6 +4,7 @@
 #include "EffectsToolTestSupport.h"
 
 #include "Effects.h"
+#include "EffectsDistortion.h"
 #include "EffectsToolThreadUnit.h"
 #include "GBlur2.h"
 #include "OptimizeImageUnit.h"
@@ -169,6 +170,32 @@ TEST_F(EffectsTool, TheDialogZoomsBothViewsAndKeepsThemTogether) {
     Select(*panel, 9 + 1);
     panel->RunSelectedEffect();
     EXPECT_EQ(labels, (QStringList{QStringLiteral("58%"), QStringLiteral("1600%")}));
+}
+
+TEST_F(EffectsTool, QuickSliderMovesRunTheRoutineOnceAndShowOnlyTheLastValue) {
+    const QImage original = Pattern(80, 60);
+    TImageEditor* editor = OpenedEditor(original);
+    TEffectsToolPanelClass* panel = OpenEffects(*editor);
+    int runs = 0;
+    QImage shown;
+    OnEffectDialog([&](TExEffectForm& form) {
+        WaitForEffectWorkers();
+        const int before = ExEffectRoutineRuns();
+        QSlider* slider = form.EffectPanel()->findChild<QSlider*>();
+        for (int value : {120, 140, 160, 180, 200})
+            slider->setValue(value);
+        WaitForEffectWorkers();
+        runs = ExEffectRoutineRuns() - before;
+        shown = form.NewImage()->Picture();
+        form.OkClick();
+    });
+    Select(*panel, 21); // Twist
+    panel->RunSelectedEffect();
+    EXPECT_EQ(runs, 1);
+    QImage source = original.copy(), expected;
+    Twist(source, expected, 200);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(editor->CurrentImage(), expected);
 }
 
 TEST_F(EffectsTool, WithoutPreviewTheEditorKeepsItsPictureAndOkHandsOverTheAfterView) {
