@@ -4,7 +4,10 @@
 #include "uMath.h"
 #include "uPixelFormat.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -43,8 +46,8 @@ constexpr int Block = 16;
 
 // out[i] = the sum over the taps t = 0.. in turn of weights[t] * rows[t][i], in double precision: the
 // same operations in the same order for every i, so a block of lanes gives each lane's scalar result.
-__attribute__((target_clones("avx2", "default"))) void
-WeightedSums(double* __restrict out, const float* const* rows, const double* weights, int taps, int count) {
+void WeightedSumsPlain(double* __restrict out, const float* const* rows, const double* weights, int taps,
+                       int count) {
     int i = 0;
     for (; i + Block <= count; i += Block) {
         double acc[Block] = {};
@@ -63,6 +66,50 @@ WeightedSums(double* __restrict out, const float* const* rows, const double* wei
             acc += weights[t] * static_cast<double>(rows[t][i]);
         out[i] = acc;
     }
+}
+
+// The same with eight vectors of four sums in flight, so the additions' latency is hidden. Each lane
+// still multiplies and adds exactly as the plain loop does.
+__attribute__((target("avx2"))) void WeightedSumsAvx2(double* __restrict out, const float* const* rows,
+                                                      const double* weights, int taps, int count) {
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        __m256d a[8];
+        for (__m256d& v : a)
+            v = _mm256_setzero_pd();
+        for (int t = 0; t < taps; ++t) {
+            const __m256d wt = _mm256_set1_pd(weights[t]);
+            const float* s = rows[t] + i;
+            for (int v = 0; v < 8; ++v)
+                a[v] = _mm256_add_pd(a[v], _mm256_mul_pd(wt, _mm256_cvtps_pd(_mm_loadu_ps(s + 4 * v))));
+        }
+        for (int v = 0; v < 8; ++v)
+            _mm256_storeu_pd(out + i + 4 * v, a[v]);
+    }
+    for (; i + 4 <= count; i += 4) {
+        __m256d a = _mm256_setzero_pd();
+        for (int t = 0; t < taps; ++t)
+            a = _mm256_add_pd(
+                a, _mm256_mul_pd(_mm256_set1_pd(weights[t]), _mm256_cvtps_pd(_mm_loadu_ps(rows[t] + i))));
+        _mm256_storeu_pd(out + i, a);
+    }
+    for (; i < count; ++i) {
+        double acc = 0;
+        for (int t = 0; t < taps; ++t)
+            acc += weights[t] * static_cast<double>(rows[t][i]);
+        out[i] = acc;
+    }
+}
+
+std::atomic<bool> UseVectorUnits{true};
+
+void WeightedSums(double* __restrict out, const float* const* rows, const double* weights, int taps,
+                  int count) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && UseVectorUnits.load(std::memory_order_relaxed))
+        WeightedSumsAvx2(out, rows, weights, taps, count);
+    else
+        WeightedSumsPlain(out, rows, weights, taps, count);
 }
 
 __attribute__((target_clones("avx2", "default"))) void
@@ -169,6 +216,10 @@ void BlurRows(const PARGBArray& rows, int width, double radius, int progressBase
 }
 
 } // namespace
+
+void GBlurUseVectorUnits(bool use) {
+    UseVectorUnits.store(use);
+}
 
 void BlurRow(TRGB* row, int lastIndex, const TKernel& kernel, TRGB* work) {
     if (lastIndex < 0)
