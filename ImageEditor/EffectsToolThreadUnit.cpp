@@ -8,6 +8,16 @@
 #include "uMessageBoxDB.h"
 #include "uMessageBoxService.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<int> Stopped{0};
+}
+
+int StoppedEffectWorkers() {
+    return Stopped.load();
+}
+
 TBaseEffectThread::TBaseEffectThread(TEffectsToolPanelClass* panel, TImageEditorForm* editor, int token,
                                      QImage source, TBaseEffectProc proc)
     : TDBThread(editor), FPanel(panel), FEditor(editor), FToken(token), FSource(std::move(source)),
@@ -51,6 +61,10 @@ void TBaseEffectThread::Progress(int percent, bool& stop) {
         if (TEffectsToolPanelClass* panel = LivePanel())
             current = panel->RequestToken() == FToken;
     });
+    if (!current && !FStopped) {
+        FStopped = true;
+        ++Stopped;
+    }
     if (!current || Terminated())
         stop = true;
 }

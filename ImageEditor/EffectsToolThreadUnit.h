@@ -11,6 +11,9 @@
 class TEffectsToolPanelClass;
 class TImageEditorForm;
 
+// Tests: how many workers have been told to stop because a newer run replaced theirs.
+int StoppedEffectWorkers();
+
 class TBaseEffectThread : public TDBThread {
 public:
     TBaseEffectThread(TEffectsToolPanelClass* panel, TImageEditorForm* editor, int token, QImage source,
@@ -30,4 +33,5 @@ private:
     int FToken;
     QImage FSource;
     TBaseEffectProc FProc;
+    bool FStopped = false;
 };

@@ -12,6 +12,7 @@
 #include "uPixelFormat.h"
 #include "uSettings.h"
 #include "uTranslate.h"
+#include "uVistaFuncs.h"
 
 #include "Zarvik.Controls.WebLink.h"
 
@@ -51,6 +52,8 @@ TEffectsToolPanelClass::TEffectsToolPanelClass(QWidget* owner)
     FModel = new QStandardItemModel(FList);
     FList->setModel(FModel);
     FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (IsCustomStyleActive())
+        FList->setFrameShape(QFrame::NoFrame);
     if (AppSettings().ReadBool(QStringLiteral("Options"), QStringLiteral("SmoothScrolling"), true))
         FList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     FList->setGeometry(5, 5, 180, std::max(10, height() - 75));
@@ -182,6 +185,9 @@ void TEffectsToolPanelClass::FreeResult() {
 }
 
 void TEffectsToolPanelClass::RunSelectedEffect() {
+    // The held result is the editor's preview: the editor lets it go until a new one arrives.
+    if (HasResult())
+        CancelTempImage(true);
     FreeResult();
     if (FReplay) {
         if (FModel->rowCount() != 1) {

@@ -16,7 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -168,9 +167,6 @@ void TExEffectForm::BuildControls() {
     FTimer1 = new QTimer(this);
     FTimer1->setInterval(100);
     connect(FTimer1, &QTimer::timeout, this, [this] { TimerTick(); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { CancelClick(); });
     qApp->installEventFilter(this);
 }
 
@@ -305,6 +301,14 @@ void TExEffectForm::TimerTick() {
 }
 
 bool TExEffectForm::eventFilter(QObject* watched, QEvent* event) {
+    // Key preview: Escape anywhere in the dialog cancels, also while its controls are disabled.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this) {
+            CancelClick();
+            return true;
+        }
+    }
     if (event->type() == QEvent::Wheel && isActiveWindow()) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) {

@@ -11,6 +11,7 @@
 #include "uColorDialogService.h"
 
 #include <QGroupBox>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,6 +27,7 @@ namespace {
 // an effect made later at the same address.
 std::atomic<int> LastToken{0};
 std::atomic<int> RoutineRuns{0};
+std::atomic<int> WorkersRunning{0};
 
 struct TSeedSource {
     std::mutex Lock;
@@ -107,7 +109,14 @@ void TExEffect::StartComputation(int waitMs, TCompute compute) {
 TExEffectThread::TExEffectThread(TExEffect* effect, int token, int waitMs, QImage copy,
                                  std::function<QImage(QImage&, const TEffectProgressCallback&)> compute)
     : TDBThread(nullptr), FEffect(effect), FToken(token), FWaitMs(waitMs), FCopy(std::move(copy)),
-      FCompute(std::move(compute)) {}
+      FCompute(std::move(compute)) {
+    ++WorkersRunning;
+}
+
+TExEffectThread::~TExEffectThread() {
+    if (!HasRunEnded())
+        --WorkersRunning;
+}
 
 bool TExEffectThread::IsCurrent() {
     bool current = false;
@@ -127,6 +136,7 @@ void TExEffectThread::Progress(int percent, bool& stop) {
 }
 
 void TExEffectThread::Execute() {
+    const auto ended = qScopeGuard([] { --WorkersRunning; });
     // A slider being dragged starts a worker per step: only the last one's computation runs.
     for (int waited = 0; waited < FWaitMs && !Terminated(); waited += 10)
         QThread::msleep(10);
@@ -151,6 +161,10 @@ void TExEffectThread::Execute() {
 
 int ExEffectRoutineRuns() {
     return RoutineRuns.load();
+}
+
+int ExEffectWorkersRunning() {
+    return WorkersRunning.load();
 }
 
 uint32_t NextEffectSeed() {

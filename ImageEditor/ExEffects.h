@@ -91,6 +91,7 @@ class TExEffectThread : public TDBThread {
 public:
     TExEffectThread(TExEffect* effect, int token, int waitMs, QImage copy,
                     std::function<QImage(QImage&, const TEffectProgressCallback&)> compute);
+    ~TExEffectThread() override;
 
 protected:
     void Execute() override;
@@ -106,8 +107,10 @@ private:
     std::function<QImage(QImage&, const TEffectProgressCallback&)> FCompute;
 };
 
-// Tests: how many routines the workers have started (after their wait and check).
+// Tests: how many routines the workers have started (after their wait and check), and how many
+// workers have not finished their run yet.
 int ExEffectRoutineRuns();
+int ExEffectWorkersRunning();
 
 // The seeds of the noise and scatter effects: a fresh one per computation; tests install a fixed
 // source (nullptr restores the random one). Any thread.

@@ -4,7 +4,10 @@
 #include "uMath.h"
 #include "uPixelFormat.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -43,8 +46,8 @@ constexpr int Block = 16;
 
 // out[i] = the sum over the taps t = 0.. in turn of weights[t] * rows[t][i], in double precision: the
 // same operations in the same order for every i, so a block of lanes gives each lane's scalar result.
-__attribute__((target_clones("avx2", "default"))) void
-WeightedSums(double* __restrict out, const float* const* rows, const double* weights, int taps, int count) {
+void WeightedSumsPlain(double* __restrict out, const float* const* rows, const double* weights, int taps,
+                       int count) {
     int i = 0;
     for (; i + Block <= count; i += Block) {
         double acc[Block] = {};
@@ -65,6 +68,50 @@ WeightedSums(double* __restrict out, const float* const* rows, const double* wei
     }
 }
 
+// The same with eight vectors of four sums in flight, so the additions' latency is hidden. Each lane
+// still multiplies and adds exactly as the plain loop does.
+__attribute__((target("avx2"))) void WeightedSumsAvx2(double* __restrict out, const float* const* rows,
+                                                      const double* weights, int taps, int count) {
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        __m256d a[8];
+        for (__m256d& v : a)
+            v = _mm256_setzero_pd();
+        for (int t = 0; t < taps; ++t) {
+            const __m256d wt = _mm256_set1_pd(weights[t]);
+            const float* s = rows[t] + i;
+            for (int v = 0; v < 8; ++v)
+                a[v] = _mm256_add_pd(a[v], _mm256_mul_pd(wt, _mm256_cvtps_pd(_mm_loadu_ps(s + 4 * v))));
+        }
+        for (int v = 0; v < 8; ++v)
+            _mm256_storeu_pd(out + i + 4 * v, a[v]);
+    }
+    for (; i + 4 <= count; i += 4) {
+        __m256d a = _mm256_setzero_pd();
+        for (int t = 0; t < taps; ++t)
+            a = _mm256_add_pd(
+                a, _mm256_mul_pd(_mm256_set1_pd(weights[t]), _mm256_cvtps_pd(_mm_loadu_ps(rows[t] + i))));
+        _mm256_storeu_pd(out + i, a);
+    }
+    for (; i < count; ++i) {
+        double acc = 0;
+        for (int t = 0; t < taps; ++t)
+            acc += weights[t] * static_cast<double>(rows[t][i]);
+        out[i] = acc;
+    }
+}
+
+std::atomic<bool> UseVectorUnits{true};
+
+void WeightedSums(double* __restrict out, const float* const* rows, const double* weights, int taps,
+                  int count) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && UseVectorUnits.load(std::memory_order_relaxed))
+        WeightedSumsAvx2(out, rows, weights, taps, count);
+    else
+        WeightedSumsPlain(out, rows, weights, taps, count);
+}
+
 __attribute__((target_clones("avx2", "default"))) void
 StoreTruncated(uint8_t* __restrict to, const double* __restrict sums, int count) {
     for (int i = 0; i < count; ++i)
@@ -79,22 +126,28 @@ std::vector<double> TapWeights(const TKernel& kernel) {
     return weights;
 }
 
-// One row or column of `count` pixels, padded with its end pixels n places on either side.
+__attribute__((target_clones("avx2", "default"))) void ToFloats(float* __restrict to,
+                                                                const uint8_t* __restrict from, int count) {
+    for (int i = 0; i < count; ++i)
+        to[i] = from[i];
+}
+
+// One row of `count` pixels, padded with its end pixels n places on either side.
 class TLineBlur {
 public:
     explicit TLineBlur(const TKernel& kernel) : FSize(kernel.Size), FWeights(TapWeights(kernel)) {}
 
-    // Blurs pixels of `count` (>= 1) reached by pixelAt(i) in place.
-    template <typename TPixelAt> void Blur(int count, TPixelAt pixelAt) {
+    // Blurs the row of `count` (>= 1) pixels in place.
+    void Blur(TRGB* row, int count) {
         const int n = FSize;
         FPadded.resize(3 * size_t(count + 2 * n));
-        for (int p = -n; p < count + n; ++p) {
-            const TRGB& px = *pixelAt(std::clamp(p, 0, count - 1));
-            float* to = &FPadded[3 * size_t(p + n)];
-            to[0] = px.b;
-            to[1] = px.g;
-            to[2] = px.r;
-        }
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(row);
+        ToFloats(&FPadded[3 * size_t(n)], bytes, 3 * count);
+        for (int p = 0; p < n; ++p)
+            for (int c = 0; c < 3; ++c) {
+                FPadded[3 * size_t(p) + c] = bytes[c];
+                FPadded[3 * size_t(n + count + p) + c] = bytes[3 * size_t(count - 1) + c];
+            }
         // Pixel j's offset k reads padded pixel j - k.
         FRows.resize(FWeights.size());
         for (int k = -n; k <= n; ++k)
@@ -102,15 +155,9 @@ public:
         FSums.resize(3 * size_t(count));
         WeightedSums(FSums.data(), FRows.data(), FWeights.data(), static_cast<int>(FWeights.size()),
                      3 * count);
-        FBytes.resize(3 * size_t(count));
-        StoreTruncated(FBytes.data(), FSums.data(), 3 * count);
-        for (int j = 0; j < count; ++j) {
-            TRGB& px = *pixelAt(j);
-            px = {FBytes[3 * j], FBytes[3 * j + 1], FBytes[3 * j + 2]};
-        }
+        StoreTruncated(reinterpret_cast<uint8_t*>(row), FSums.data(), 3 * count);
     }
 
-    int Size() const { return FSize; }
     const std::vector<double>& Weights() const { return FWeights; }
 
 private:
@@ -119,7 +166,6 @@ private:
     std::vector<float> FPadded;
     std::vector<const float*> FRows;
     std::vector<double> FSums;
-    std::vector<uint8_t> FBytes;
 };
 
 void BlurRows(const PARGBArray& rows, int width, double radius, int progressBase, double progressScale,
@@ -130,10 +176,8 @@ void BlurRows(const PARGBArray& rows, int width, double radius, int progressBase
     TKernel kernel;
     MakeGaussianKernel(kernel, radius, 255, 1);
     TLineBlur line(kernel);
-    for (int y = 0; y < height; ++y) {
-        TRGB* row = rows[y];
-        line.Blur(width, [row](int x) { return row + x; });
-    }
+    for (int y = 0; y < height; ++y)
+        line.Blur(rows[y], width);
     // Columns a strip at a time: the strips end at the columns that report (column 0, then every step),
     // so a stop leaves the columns after the reporting one as the row pass left them.
     const int n = kernel.Size;
@@ -151,9 +195,7 @@ void BlurRows(const PARGBArray& rows, int width, double radius, int progressBase
         for (int p = -n; p < height + n; ++p) {
             const uint8_t* from =
                 reinterpret_cast<const uint8_t*>(rows[std::clamp(p, 0, height - 1)] + first);
-            float* to = &strip[size_t(p + n) * values];
-            for (int i = 0; i < values; ++i)
-                to[i] = from[i];
+            ToFloats(&strip[size_t(p + n) * values], from, values);
         }
         sums.resize(values);
         bytes.resize(values);
@@ -175,12 +217,16 @@ void BlurRows(const PARGBArray& rows, int width, double radius, int progressBase
 
 } // namespace
 
+void GBlurUseVectorUnits(bool use) {
+    UseVectorUnits.store(use);
+}
+
 void BlurRow(TRGB* row, int lastIndex, const TKernel& kernel, TRGB* work) {
     if (lastIndex < 0)
         return;
     std::copy(row, row + lastIndex + 1, work);
     TLineBlur line(kernel);
-    line.Blur(lastIndex + 1, [work](int j) { return work + j; });
+    line.Blur(work, lastIndex + 1);
     std::copy(work, work + lastIndex + 1, row);
 }
 

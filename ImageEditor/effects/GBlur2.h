@@ -22,6 +22,9 @@ struct TKernel {
     float Weight(int offset) const { return Weights[offset + MaxKernelSize]; }
 };
 
+// Tests: false takes the plain loops where the processor has AVX2 (the bytes are the same).
+void GBlurUseVectorUnits(bool use);
+
 void MakeGaussianKernel(TKernel& kernel, double radius, double maxData, double dataGranularity);
 // Blurs pixels 0..lastIndex of the row in place through the work row (at least as long).
 void BlurRow(Zarvik::TRGB* row, int lastIndex, const TKernel& kernel, Zarvik::TRGB* work);

@@ -1,15 +1,17 @@
 // The editor's heaviest pixel routines against OpenCV doing the same work on the same 24-bit photo-like
 // 4000 x 3000 picture: the matrix filter (3 x 3 and 5 x 5 presets) against cv::filter2D with the same
 // weights, the rotation by 30 degrees against cv::warpAffine (nearest, same output size; Qt's
-// QImage::transformed beside it), the quarter turn against cv::rotate, the colour tool's adjustment of
-// its preview (a slider move, on the GUI thread; goal 1.5) against cv::LUT with the same tables. Each
-// iteration times both; the counters give the medians and "ratio" = ours / OpenCV's median. Goals: at most 3
-// for the filters, 1.2 for the rotations. Sizes divide by LUMORIA_BENCH_SCALE_DOWN. Run pinned to one core
-// (taskset -c 0), in Release; OpenCV runs on one thread.
+// QImage::transformed beside it), the quarter turn against cv::rotate, the Gaussian blur at radii 1, 3
+// and 10 against cv::GaussianBlur (same sigma), the colour tool's adjustment of its preview (a slider
+// move, on the GUI thread) against cv::LUT with the same tables. Each iteration times both; the counters
+// give the medians and "ratio" = ours / OpenCV's median. Goals: at most 3 for the filters, 1.2 for the
+// rotations, 4 for the three blurs together, 1.5 for the colour adjustment. Sizes divide by
+// LUMORIA_BENCH_SCALE_DOWN. Run pinned to one core (taskset -c 0), in Release; OpenCV runs on one thread.
 #include "../BenchPictures.h"
 #include "Effects.h"
 #include "EffectsFilters.h"
 #include "EffectsGeometry.h"
+#include "GBlur2.h"
 #include "uMath.h"
 
 #include <QImage>
@@ -181,8 +183,40 @@ void ColorAdjustAgainstLut(benchmark::State& state) {
         state.SkipWithError("the tables differ from the adjustment");
 }
 
+// GBlurDefault (double sums of single weights, the kernel trimmed at 1/510) against cv::GaussianBlur
+// with the same sigma and a replicated border; a radius of 0 runs the three radii 1, 3 and 10 in turn,
+// whose ratio has the goal 4.
+void GaussianAgainstGaussianBlur(benchmark::State& state, double radius) {
+    QImage& source = Picture();
+    QImage work = source.copy();
+    const std::vector<double> radii =
+        radius > 0 ? std::vector<double>{radius} : std::vector<double>{1, 3, 10};
+    cv::Mat input = MatOf(source), output;
+    Compare(
+        state,
+        [&] {
+            for (double r : radii) {
+                std::memcpy(work.bits(), source.constBits(), size_t(source.sizeInBytes()));
+                GBlurDefault(work, r);
+            }
+            benchmark::DoNotOptimize(work.constBits());
+        },
+        [&] {
+            for (double r : radii)
+                cv::GaussianBlur(input, output, cv::Size(0, 0), r, r, cv::BORDER_REPLICATE);
+            benchmark::DoNotOptimize(output.data);
+        },
+        [] { return false; });
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(GaussianAgainstGaussianBlur, Radius1, 1.0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GaussianAgainstGaussianBlur, Radius3, 3.0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GaussianAgainstGaussianBlur, Radius10, 10.0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GaussianAgainstGaussianBlur, AllThree, 0.0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MatrixAgainstFilter2D, Sharpen3x3, 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MatrixAgainstFilter2D, BlurMore5x5, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RotateAgainstWarpAffine)->UseManualTime()->Unit(benchmark::kMillisecond);

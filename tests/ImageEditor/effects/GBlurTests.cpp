@@ -78,15 +78,23 @@ TEST(GaussianBlur, EqualsThePlainRuleByteForByte) {
         const char* Name;
         int Width, Height;
         double Radius;
-    } cases[] = {{"small radius 1", 37, 23, 1}, {"radius 3", 120, 40, 3},
-                 {"radius 10", 70, 90, 10},     {"kernel wider than the picture", 9, 5, 10},
-                 {"one pixel", 1, 1, 3},        {"one row", 60, 1, 2.5}};
-    for (const auto& c : cases) {
-        QImage picture = Pattern(c.Width, c.Height);
-        const QImage expected = ReferenceBlur(picture.copy(), c.Radius);
-        GBlurDefault(picture, c.Radius);
-        EXPECT_TRUE(SamePixels(picture, expected)) << c.Name;
+    } cases[] = {{"small radius 1", 37, 23, 1},
+                 {"radius 3", 120, 40, 3},
+                 {"radius 10", 70, 90, 10},
+                 {"kernel wider than the picture", 9, 5, 10},
+                 {"one pixel", 1, 1, 3},
+                 {"one row", 60, 1, 2.5},
+                 {"wide column strips", 2000, 12, 2}};
+    for (bool vector : {true, false}) {
+        GBlurUseVectorUnits(vector);
+        for (const auto& c : cases) {
+            QImage picture = Pattern(c.Width, c.Height);
+            const QImage expected = ReferenceBlur(picture.copy(), c.Radius);
+            GBlurDefault(picture, c.Radius);
+            EXPECT_TRUE(SamePixels(picture, expected)) << c.Name << (vector ? " (vector units)" : "");
+        }
     }
+    GBlurUseVectorUnits(true);
 }
 
 TEST(GaussianBlur, ATinyRadiusChangesNothing) {
