@@ -32,6 +32,7 @@
 
 using namespace BenchPhotoFiles;
 using BenchTiming::Median;
+using BenchTiming::Rounds;
 
 namespace {
 
@@ -91,13 +92,6 @@ QImage Decoded(const QString& file) {
     TJPEGImage jpeg(in.readAll());
     jpeg.Decode();
     return jpeg.Bitmap();
-}
-
-// LUMORIA_BENCH_ROUNDS rounds of each comparison (1 by default), for medians on a loaded machine.
-int Rounds() {
-    bool ok = false;
-    const int rounds = qEnvironmentVariableIntValue("LUMORIA_BENCH_ROUNDS", &ok);
-    return ok && rounds > 0 ? rounds : 1;
 }
 
 } // namespace
