@@ -24,6 +24,19 @@ inline int Rounds() {
     return ok && rounds > 0 ? rounds : 1;
 }
 
+// Runs `ours` and `theirs` once a round, `rounds` times, each round the other one first.
+inline void Alternate(int rounds, const std::function<void()>& ours, const std::function<void()>& theirs) {
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            ours();
+            theirs();
+        } else {
+            theirs();
+            ours();
+        }
+    }
+}
+
 inline double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];

@@ -204,15 +204,7 @@ void AgainstVips(benchmark::State& state, bool folderPreviews) {
                                                     ok, folderPreviews ? PreviewCellSize : PictureSize));
             vipsOk = vipsOk && ok;
         };
-        for (int round = 0; round < BenchTiming::Rounds(); ++round) {
-            if (round % 2 == 0) {
-                runOurs();
-                runVips();
-            } else {
-                runVips();
-                runOurs();
-            }
-        }
+        BenchTiming::Alternate(BenchTiming::Rounds(), runOurs, runVips);
         for (size_t i = 0; i < ours.size(); ++i)
             std::printf("%s round %zu: ours %.1f/s, vips %.1f/s\n", folderPreviews ? "(b)" : "(a)", i + 1,
                         pictures / ours[i], pictures / vips[i]);

@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
     std::vector<double> resizeRuns, vipsRuns;
     bool vipsOk = true;
     int written = count;
-    const auto resizeOurs = [&](int round) {
-        const QString ours = folder.filePath(QStringLiteral("ours%1").arg(round));
+    const auto resizeOurs = [&] {
+        const QString ours = folder.filePath(QStringLiteral("ours%1").arg(resizeRuns.size()));
         QDir().mkpath(ours);
         resizeRuns.push_back(RunWindow([&](TFormSizeResizer& form) {
             form.ResizeImages(nullptr, *items);
@@ -157,15 +157,7 @@ int main(int argc, char** argv) {
         vipsRuns.push_back(RunProcesses(QStringLiteral("vipsthumbnail"), vipsLanes, environment, ok));
         vipsOk = vipsOk && ok;
     };
-    for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            resizeOurs(round);
-            resizeVips();
-        } else {
-            resizeVips();
-            resizeOurs(round);
-        }
-    }
+    BenchTiming::Alternate(rounds, resizeOurs, resizeVips);
 
     // (b) Turning, alternating too; both sides turn their copies once a round, so they stay comparable.
     const QStringList turnOurs = CopyFiles(files, folder.filePath(QStringLiteral("turn-ours")));
@@ -192,15 +184,7 @@ int main(int argc, char** argv) {
         jpegtranRuns.push_back(RunProcesses(QStringLiteral("sh"), jpegtranLanes, environment, ok));
         jpegtranOk = jpegtranOk && ok;
     };
-    for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            turnOursOnce();
-            turnJpegtran();
-        } else {
-            turnJpegtran();
-            turnOursOnce();
-        }
-    }
+    BenchTiming::Alternate(rounds, turnOursOnce, turnJpegtran);
     int samePixels = 0;
     for (int i = 0; i < count; ++i) {
         const QImage a = Decoded(turnOurs[i]);
