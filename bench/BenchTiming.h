@@ -2,6 +2,7 @@
 // Timing of alternating bench runs: the seconds one run takes, the median of several.
 
 #include <QElapsedTimer>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <functional>
@@ -14,6 +15,26 @@ inline double Seconds(const std::function<void()>& work) {
     timer.start();
     work();
     return timer.nsecsElapsed() / 1e9;
+}
+
+// LUMORIA_BENCH_ROUNDS: how many alternating rounds a comparison runs (1 by default).
+inline int Rounds() {
+    bool ok = false;
+    const int rounds = qEnvironmentVariableIntValue("LUMORIA_BENCH_ROUNDS", &ok);
+    return ok && rounds > 0 ? rounds : 1;
+}
+
+// Runs `ours` and `theirs` once a round, `rounds` times, each round the other one first.
+inline void Alternate(int rounds, const std::function<void()>& ours, const std::function<void()>& theirs) {
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            ours();
+            theirs();
+        } else {
+            theirs();
+            ours();
+        }
+    }
 }
 
 inline double Median(std::vector<double> values) {

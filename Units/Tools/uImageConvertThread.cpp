@@ -365,7 +365,16 @@ void TImageConvertThread::ProcessReencode(const QString& output, const QString& 
         jpeg->SetScale(JpegDecodeScale(width, height, target.width(), target.height()));
     }
     QImage bitmap;
-    AssignGraphic(bitmap, *graphic);
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get())) {
+        // The decoded rows are taken over rather than copied (AssignGraphic copies them): the graphic
+        // goes next, so the bitmap is their only owner and no picture-sized buffer is filled twice.
+        jpeg->SetPerformance(TJPEGPerformance::jpBestSpeed);
+        jpeg->Decode();
+        bitmap = GetJpegBitmap(*jpeg);
+        FreeJpegBitmap(*jpeg);
+    } else {
+        AssignGraphic(bitmap, *graphic);
+    }
     graphic.reset();
     if (bitmap.isNull() || !SynchronizeCheck())
         return;

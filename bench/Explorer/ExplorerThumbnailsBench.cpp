@@ -9,8 +9,10 @@
 // with every folder's preview delivered; against vipsthumbnail making the same thumbnails at 79 pixels,
 // the size of a preview's cell. LUMORIA_BENCH_SCALE_DOWN divides the pictures' sides (CI's quick runs).
 // Counters: ours_per_s and vips_per_s (pictures a second), ratio (ours / vips; goal at least 1). Run in
-// Release, through LumoriaSandboxRun.
+// Release, through LumoriaSandboxRun. LUMORIA_BENCH_ROUNDS runs each comparison that many times,
+// alternating which side goes first; the counters are the medians, every round is printed.
 #include "../BenchPhotoFiles.h"
+#include "../BenchTiming.h"
 #include "BenchExplorerStatus.h"
 
 #include "uDBContext.h"
@@ -28,6 +30,9 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -71,11 +76,12 @@ public:
     void SetItemEncrypted(const TGUID&, bool) override {}
     bool NeedsBigImage(const TGUID&) override { return false; }
     QStringList GetVisibleItems() override { return {}; }
-    std::unique_ptr<TExplorerFileInfos> CopyItemList() override { return std::make_unique<TExplorerFileInfos>(); }
+    std::unique_ptr<TExplorerFileInfos> CopyItemList() override {
+        return std::make_unique<TExplorerFileInfos>();
+    }
     void ReSort() override {}
     void SetNewItemGUID(const TGUID&) override {}
     void RemovePendingRefresh(const QString&) override {}
-
 
 private:
     QSet<TGUID> FGUIDs;
@@ -105,14 +111,16 @@ std::unique_ptr<TBenchPlace> MakePlace(int pictures, bool inSubFolders) {
     QDir().mkpath(place->Folder);
     QDir().mkpath(place->Root.filePath(QStringLiteral("vips")));
     for (int i = 0; i < pictures; ++i) {
-        const QString folder = inSubFolders ? place->Folder + QStringLiteral("/folder%1").arg(i / PicturesPerFolder, 4,
-                                                                                           10, QLatin1Char('0'))
-                                            : place->Folder;
+        const QString folder =
+            inSubFolders ? place->Folder +
+                               QStringLiteral("/folder%1").arg(i / PicturesPerFolder, 4, 10, QLatin1Char('0'))
+                         : place->Folder;
         QDir().mkpath(folder);
         place->Files << folder + QStringLiteral("/photo%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
     }
     const QImage base = PhotoLike(4000 / ScaleDown(), 3000 / ScaleDown());
-    BenchPhotoFiles::RunOnAllProcessors(pictures, [&](int i) { BenchPhotoFiles::WritePicture(base, i, place->Files[i]); });
+    BenchPhotoFiles::RunOnAllProcessors(
+        pictures, [&](int i) { BenchPhotoFiles::WritePicture(base, i, place->Files[i]); });
     place->Context = MakeCollection(place->Root);
     return place;
 }
@@ -180,13 +188,28 @@ void AgainstVips(benchmark::State& state, bool folderPreviews) {
     const int expected = folderPreviews ? folders : pictures;
     const auto place = MakePlace(pictures, folderPreviews);
     for (auto _ : state) {
-        int delivered = 0;
-        const double ours = ListOurs(*place, expected, folderPreviews, delivered);
-        bool vipsOk = false;
-        const double vips = BenchPhotoFiles::RunVips(place->Files, place->Root.filePath(QStringLiteral("vips")),
-                                                     PoolWorkers, vipsOk,
-                                                     folderPreviews ? PreviewCellSize : PictureSize);
-        Report(state, pictures, ours, delivered, expected, vips, vipsOk);
+        // Rounds alternate which side goes first; the medians are reported.
+        std::vector<double> ours, vips;
+        int delivered = expected;
+        bool vipsOk = true;
+        const auto runOurs = [&] {
+            int arrived = 0;
+            ours.push_back(ListOurs(*place, expected, folderPreviews, arrived));
+            delivered = std::min(delivered, arrived);
+        };
+        const auto runVips = [&] {
+            bool ok = false;
+            vips.push_back(BenchPhotoFiles::RunVips(place->Files,
+                                                    place->Root.filePath(QStringLiteral("vips")), PoolWorkers,
+                                                    ok, folderPreviews ? PreviewCellSize : PictureSize));
+            vipsOk = vipsOk && ok;
+        };
+        BenchTiming::Alternate(BenchTiming::Rounds(), runOurs, runVips);
+        for (size_t i = 0; i < ours.size(); ++i)
+            std::printf("%s round %zu: ours %.1f/s, vips %.1f/s\n", folderPreviews ? "(b)" : "(a)", i + 1,
+                        pictures / ours[i], pictures / vips[i]);
+        Report(state, pictures, BenchTiming::Median(ours), delivered, expected, BenchTiming::Median(vips),
+               vipsOk);
     }
 }
 

@@ -5,8 +5,10 @@
 // vipsthumbnail --size 1600 (Q=85) in one process per processor (VIPS_CONCURRENCY=1): files per second,
 // goal ours >= 0.8 x vips. (b) RotateImages (right, at once) against jpegtran -rotate 90 -perfect
 // -copy all in one lane per processor, on copies: wall time, goal ours <= 1.2 x jpegtran, and every
-// file of ours decodes to exactly jpegtran's pixels.
+// file of ours decodes to exactly jpegtran's pixels. LUMORIA_BENCH_ROUNDS runs each comparison that many
+// times, alternating which side goes first, and prints every run and the medians.
 #include "../BenchPhotoFiles.h"
+#include "../BenchTiming.h"
 #include "UnitSizeResizerForm.h"
 #include "uFileAssociations.h"
 #include "uFreeImageFormats.h"
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -28,6 +31,8 @@
 #include <thread>
 
 using namespace BenchPhotoFiles;
+using BenchTiming::Median;
+using BenchTiming::Rounds;
 
 namespace {
 
@@ -54,9 +59,12 @@ template <class F> double RunWindow(const F& start) {
     QPointer<TFormSizeResizer> form(CreateForm<TFormSizeResizer>());
     QElapsedTimer timer;
     timer.start();
+    // The event loop waits for the workers' calls without spinning a processor beside them.
+    QEventLoop loop;
+    QObject::connect(form.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
     start(*form);
-    while (form)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (form)
+        loop.exec();
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -110,21 +118,10 @@ int main(int argc, char** argv) {
     RunOnAllProcessors(count, [&](int i) { WritePicture(base, i, files[i]); });
     const int box = 1600 / ScaleDown();
 
-    // (a) Resizing.
-    const QString ours = folder.filePath(QStringLiteral("ours"));
-    QDir().mkpath(ours);
+    const int rounds = Rounds();
+
+    // (a) Resizing: rounds alternate which side goes first, each of ours into a folder of its own.
     const auto items = Selected(files);
-    const double resizeSeconds = RunWindow([&](TFormSizeResizer& form) {
-        form.ResizeImages(nullptr, *items);
-        form.findChild<QCheckBox*>(SizeResizerNames::Rotate)->setChecked(false);
-        form.findChild<QComboBox*>(SizeResizerNames::ResizeList)->setCurrentIndex(13);
-        form.findChild<QLineEdit*>(SizeResizerNames::Width)->setText(QString::number(box));
-        form.findChild<QLineEdit*>(SizeResizerNames::Height)->setText(QString::number(box));
-        form.findChild<QCheckBox*>(SizeResizerNames::AspectRatio)->setChecked(true);
-        form.SetSavePath(ours);
-        form.BtOkClick();
-    });
-    const int written = QDir(ours).entryList(QDir::Files).size();
     const QString vips = folder.filePath(QStringLiteral("vips"));
     QDir().mkpath(vips);
     std::vector<QStringList> vipsLanes(static_cast<size_t>(std::min(lanes, count)));
@@ -136,15 +133,36 @@ int main(int argc, char** argv) {
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
-    bool vipsOk = false;
-    const double vipsSeconds = RunProcesses(QStringLiteral("vipsthumbnail"), vipsLanes, environment, vipsOk);
+    std::vector<double> resizeRuns, vipsRuns;
+    bool vipsOk = true;
+    int written = count;
+    const auto resizeOurs = [&] {
+        const QString ours = folder.filePath(QStringLiteral("ours%1").arg(resizeRuns.size()));
+        QDir().mkpath(ours);
+        resizeRuns.push_back(RunWindow([&](TFormSizeResizer& form) {
+            form.ResizeImages(nullptr, *items);
+            form.findChild<QCheckBox*>(SizeResizerNames::Rotate)->setChecked(false);
+            form.findChild<QComboBox*>(SizeResizerNames::ResizeList)->setCurrentIndex(13);
+            form.findChild<QLineEdit*>(SizeResizerNames::Width)->setText(QString::number(box));
+            form.findChild<QLineEdit*>(SizeResizerNames::Height)->setText(QString::number(box));
+            form.findChild<QCheckBox*>(SizeResizerNames::AspectRatio)->setChecked(true);
+            form.SetSavePath(ours);
+            form.BtOkClick();
+        }));
+        written = std::min(written, int(QDir(ours).entryList(QDir::Files).size()));
+        QDir(ours).removeRecursively();
+    };
+    const auto resizeVips = [&] {
+        bool ok = false;
+        vipsRuns.push_back(RunProcesses(QStringLiteral("vipsthumbnail"), vipsLanes, environment, ok));
+        vipsOk = vipsOk && ok;
+    };
+    BenchTiming::Alternate(rounds, resizeOurs, resizeVips);
 
-    // (b) Turning.
+    // (b) Turning, alternating too; both sides turn their copies once a round, so they stay comparable.
     const QStringList turnOurs = CopyFiles(files, folder.filePath(QStringLiteral("turn-ours")));
     const QStringList turnTheirs = CopyFiles(files, folder.filePath(QStringLiteral("turn-jpegtran")));
     const auto turnItems = Selected(turnOurs);
-    const double turnSeconds =
-        RunWindow([&](TFormSizeResizer& form) { form.RotateImages(nullptr, *turnItems, true, 1); });
     std::vector<QStringList> jpegtranLanes(static_cast<size_t>(std::min(lanes, count)));
     // One shell per lane runs its share one after another, as a lane of our workers does.
     for (size_t p = 0; p < jpegtranLanes.size(); ++p) {
@@ -155,8 +173,18 @@ int main(int argc, char** argv) {
                           .arg(turnTheirs[int(i)]);
         jpegtranLanes[p] = {QStringLiteral("-c"), script};
     }
-    bool jpegtranOk = false;
-    const double jpegtranSeconds = RunProcesses(QStringLiteral("sh"), jpegtranLanes, environment, jpegtranOk);
+    std::vector<double> turnRuns, jpegtranRuns;
+    bool jpegtranOk = true;
+    const auto turnOursOnce = [&] {
+        turnRuns.push_back(
+            RunWindow([&](TFormSizeResizer& form) { form.RotateImages(nullptr, *turnItems, true, 1); }));
+    };
+    const auto turnJpegtran = [&] {
+        bool ok = false;
+        jpegtranRuns.push_back(RunProcesses(QStringLiteral("sh"), jpegtranLanes, environment, ok));
+        jpegtranOk = jpegtranOk && ok;
+    };
+    BenchTiming::Alternate(rounds, turnOursOnce, turnJpegtran);
     int samePixels = 0;
     for (int i = 0; i < count; ++i) {
         const QImage a = Decoded(turnOurs[i]);
@@ -164,15 +192,28 @@ int main(int argc, char** argv) {
             ++samePixels;
     }
 
-    std::printf("files %d (%dx%d), threads %d\n", count, base.width(), base.height(), lanes);
+    std::printf("files %d (%dx%d), threads %d, rounds %d\n", count, base.width(), base.height(), lanes,
+                rounds);
+    const auto rates = [count](const std::vector<double>& runs) {
+        QString text;
+        for (double seconds : runs)
+            text += QStringLiteral(" %1").arg(count / seconds, 0, 'f', 1);
+        return text.toStdString();
+    };
+    const double resizeSeconds = Median(resizeRuns);
+    const double vipsSeconds = Median(vipsRuns);
     const double rate = resizeSeconds > 0 ? count / resizeSeconds : 0;
     const double vipsRate = vipsSeconds > 0 ? count / vipsSeconds : 0;
-    std::printf("(a) batch resize: %.1f files/s (%d written); vipsthumbnail: %.1f files/s%s\n", rate, written,
-                vipsRate, vipsOk ? "" : " (failed)");
+    std::printf("(a) batch resize: %.1f files/s median (%d written; runs%s); vipsthumbnail: %.1f files/s "
+                "median (runs%s)%s\n",
+                rate, written, rates(resizeRuns).c_str(), vipsRate, rates(vipsRuns).c_str(),
+                vipsOk ? "" : " (failed)");
     if (vipsRate > 0)
         std::printf("    ratio ours/vips: %.2f (goal >= 0.80)\n", rate / vipsRate);
-    std::printf("(b) batch turn: %.3f s; jpegtran: %.3f s%s; same pixels %d of %d\n", turnSeconds,
-                jpegtranSeconds, jpegtranOk ? "" : " (failed)", samePixels, count);
+    const double turnSeconds = Median(turnRuns);
+    const double jpegtranSeconds = Median(jpegtranRuns);
+    std::printf("(b) batch turn: %.3f s median; jpegtran: %.3f s median%s; same pixels %d of %d\n",
+                turnSeconds, jpegtranSeconds, jpegtranOk ? "" : " (failed)", samePixels, count);
     if (jpegtranSeconds > 0)
         std::printf("    ratio ours/jpegtran: %.2f (goal <= 1.20)\n", turnSeconds / jpegtranSeconds);
     return written == count && samePixels == count ? 0 : 1;
