@@ -27,6 +27,7 @@
 
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.SaveWindowPos.h"
+#include "Zarvik.Controls.WebLink.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -102,11 +103,14 @@ TViewer* CurrentViewerForm() {
 }
 
 TViewer::TViewer()
-    : FItems(std::make_unique<TMediaItemCollection>()), FFaceResult(std::make_unique<TFaceDetectionResult>()),
-      FNoItem(TMediaItem::CreateFromFile(QString())) {
+    : FItems(std::make_unique<TMediaItemCollection>()), FNoItem(TMediaItem::CreateFromFile(QString())) {
     FCreating = true;
     FPicture = std::make_unique<TViewerPicture>(*this);
     CreatePanes();
+    TFaceLayerOptions options;
+    options.ClickOpensMenu = false; // only while fitted, which the click decides first
+    FFaceLayer = std::make_unique<TFaceLayer>(*this, options);
+    FFaceLayer->SetControls(FPanes.FaceLink, FPanes.FaceSign);
     OpenViewer = this;
 }
 
@@ -181,6 +185,14 @@ void TViewer::CreatePanes() {
         FPicture->LoadingSignBackground(x, y, w, h, bitmap);
     });
     p.LsLoading->hide();
+    p.FaceSign = new Zarvik::TLoadingSign(p.BottomImage);
+    p.FaceSign->setObjectName(ViewerNames::FaceSign);
+    p.FaceSign->resize(16, 16);
+    p.FaceSign->move(4, 4);
+    p.FaceSign->hide();
+    p.FaceLink = new Zarvik::TWebLink(p.BottomImage);
+    p.FaceLink->setObjectName(ViewerNames::FaceLink);
+    p.FaceLink->move(6, 4);
 
     connect(p.TbBack, &QAction::triggered, this, [this] { PreviousImageClick(); });
     connect(p.TbForward, &QAction::triggered, this, [this] { NextImageClick(); });
@@ -229,7 +241,8 @@ void TViewer::FormCreate() {
     SetSlideShowNow(false);
     FPicture->ComposedBitmap = QImage(1, 1, QImage::Format_BGR888);
     FPicture->SourceBitmap = QImage();
-    FFaceResult->Clear();
+    FFaceLayer->ClearFaces(false, false);
+    FFaceLayer->UpdateStatus();
     resize(800, 600);
     FSaveWindowPos = new Zarvik::TSaveWindowPos(this);
     FSaveWindowPos->SetKey(PositionKey);
@@ -344,23 +357,60 @@ void TViewer::RefreshEncryptButton() {
 }
 
 void TViewer::RebuildFaceOverlay() {
-    FPicture->OverlayBitmap = QImage();
+    FFaceLayer->DrawFaces();
 }
 
 void TViewer::RotateFaces(int code) {
+    TFaceDetectionResult& faces = FFaceLayer->Faces();
     if (code == 1) {
-        FFaceResult->RotateRight();
+        faces.RotateRight();
     } else if (code == 3) {
-        FFaceResult->RotateLeft();
+        faces.RotateLeft();
     } else if (code == 2) {
-        FFaceResult->RotateRight();
-        FFaceResult->RotateRight();
+        faces.RotateRight();
+        faces.RotateRight();
     }
 }
 
-void TViewer::ClearFaceState() {
-    FFaceResult->Clear();
-    FFacesDetected = false;
+void TViewer::ClearFaceState(bool detectionOver, bool report) {
+    FFaceLayer->ClearFaces(detectionOver, report);
+}
+
+void TViewer::UpdateFaceDetectionState() {
+    FFaceLayer->UpdateStatus();
+}
+
+QPoint TViewer::FaceScreenToImage(QPoint client) const {
+    return FPicture->WindowToImagePoint(client);
+}
+
+QPoint TViewer::FaceImageToScreen(QPoint bitmap) const {
+    return FPicture->ImageToWindowPoint(bitmap);
+}
+
+const QImage& TViewer::FaceSourceBitmap() const {
+    return FPicture->SourceBitmap;
+}
+
+const QImage& TViewer::FaceComposedImage() const {
+    return FPicture->ComposedBitmap;
+}
+
+void TViewer::SetFaceOverlay(QImage overlay) {
+    FPicture->OverlayBitmap = std::move(overlay);
+}
+
+void TViewer::SetFaceCursor(bool cross) {
+    if (cross)
+        setCursor(Qt::CrossCursor);
+    else if (!FPicture->ZoomMode)
+        unsetCursor();
+}
+
+std::optional<int> TViewer::FaceToolbarLeft() const {
+    if (!FPanes.TbrActions)
+        return std::nullopt;
+    return FPanes.TbrActions->x();
 }
 
 void TViewer::DoWaitToImage() {
@@ -659,7 +709,7 @@ void TViewer::ShowStaticImage(QImage bitmap, bool transparent) {
     ReleaseZoomButtons();
     EndWaitToImage();
     FPicture->AlignScrollBars(false);
-    ClearFaceState();
+    ClearFaceState(false, false);
     FPicture->RecreateDrawImage();
     StartForwardThread();
     FTmrViewCount.start();
@@ -688,8 +738,7 @@ void TViewer::ShowAnimatedImage(std::unique_ptr<TGraphic> graphic) {
     ApplyRotate(FPicture->SourceBitmap, Item().Rotation & 7);
     FPicture->AlignScrollBars(false);
     FPicture->StartAnimation();
-    ClearFaceState();
-    FFacesDetected = true;
+    ClearFaceState(true, false);
     FTmrViewCount.start();
 }
 
@@ -708,23 +757,19 @@ void TViewer::ShowLoadError(const QString& fileName, const QString& text) {
     manager.SetForwardThreadExists(false);
     manager.SetForwardThreadNeeds(false);
     manager.SetForwardThreadReady(false);
-    ClearFaceState();
-    FFacesDetected = true;
+    ClearFaceState(true, true);
     update();
     FPicture->RecreateDrawImage();
     StartForwardThread();
 }
 
 void TViewer::FinishDetectingFaces() {
-    FFacesDetected = true;
+    FFaceLayer->FinishDetectingFaces();
 }
 
 void TViewer::UpdateFaces(const QString& fileName, const TFaceDetectionResult* faces) {
-    const TMediaItem* item = GetItem();
-    if (!faces || faces == FFaceResult.get() || !item || item->FileName != fileName)
-        return;
-    FFaceResult->Assign(*faces);
-    FFacesDetected = true;
+    // The layer copies the result during the call and drops that of another file.
+    FFaceLayer->UpdateFaces(fileName, faces);
 }
 
 void TViewer::UpdateInfoFromRecord(const QString& fileName, const TMediaItem& record) {

@@ -9,6 +9,7 @@
 
 #include "uFaceDetection.h"
 #include "uFaceDetectionThread.h"
+#include "uFaceLayer.h"
 #include "uViewerTypes.h"
 #include "uWindowInterfaces.h"
 
@@ -29,6 +30,7 @@ class TViewerPicture;
 namespace Zarvik {
 class TLoadingSign;
 class TSaveWindowPos;
+class TWebLink;
 } // namespace Zarvik
 
 // Object names of the window's controls, shared with the tests.
@@ -61,6 +63,8 @@ inline const QString TbInfo = QStringLiteral("TbInfo");
 inline const QString ImageFrameTimer = QStringLiteral("ImageFrameTimer");
 inline const QString SlideTimer = QStringLiteral("SlideTimer");
 inline const QString TmrViewCount = QStringLiteral("TmrViewCount");
+inline const QString FaceLink = QStringLiteral("WlFaceCount");
+inline const QString FaceSign = QStringLiteral("LsDetectingFaces");
 } // namespace ViewerNames
 
 // The window's controls.
@@ -91,6 +95,8 @@ struct TViewerPanes {
     QAction* TbConvert = nullptr;
     QAction* TbEditImage = nullptr;
     QAction* TbInfo = nullptr;
+    Zarvik::TWebLink* FaceLink = nullptr; // the face status link on the bottom panel
+    Zarvik::TLoadingSign* FaceSign = nullptr;
 };
 
 class TViewer : public TViewerForm,
@@ -98,7 +104,8 @@ class TViewer : public TViewerForm,
                 public IFaceResultForm,
                 public IImageSource,
                 public IViewerForm,
-                public IViewerLoadTarget {
+                public IViewerLoadTarget,
+                public IFaceLayerHost {
     Q_OBJECT
 public:
     static inline const QString FormID = QStringLiteral("Viewer");
@@ -147,13 +154,33 @@ public:
     void ShowStaticImage(QImage bitmap, bool transparent) override;
     void ShowAnimatedImage(std::unique_ptr<TGraphic> graphic) override;
     void ShowLoadError(const QString& fileName, const QString& text) override;
-    void UpdateFaceDetectionState() override {}
+    void UpdateFaceDetectionState() override;
     void FinishDetectingFaces() override;
     IFaceResultForm* FaceResultForm() override { return this; }
     void SetFolderScanPending(bool value) override { FFolderScanPending = value; }
     void ExecuteW(QObject* sender, const TMediaItemCollection& list, const QString& fileName) override;
     void UpdateInfoFromRecord(const QString& fileName, const TMediaItem& record) override;
     void SetItemInfo(const TMediaItem& item) override;
+
+    // IFaceLayerHost: the face layer lies over the composed picture.
+    QWidget* FaceWidget() override { return this; }
+    QPoint FaceScreenToImage(QPoint client) const override;
+    QPoint FaceImageToScreen(QPoint bitmap) const override;
+    const QImage& FaceSourceBitmap() const override;
+    const QImage& FaceComposedImage() const override;
+    void SetFaceOverlay(QImage overlay) override;
+    void RepaintFaces() override { update(); }
+    void SetFaceCursor(bool cross) override;
+    TMediaItem* FaceItem() override { return GetItem(); }
+    bool FaceStillImage() const override { return FImageExists && FStaticImage; }
+    bool FaceMessageShown() const override { return !FImageExists; }
+    TDBForm* FaceOwner() override { return this; }
+    std::optional<int> FaceToolbarLeft() const override;
+    IExplorerForm* FaceExplorer() override { return nullptr; }
+    void ReloadFaces() override { ReloadCurrent(); }
+    void FacesChanged(const QString&, const TFaceDetectionResult*) override {}
+    void FaceSelectionStopped() override {}
+    TFaceLayer& FaceLayer() { return *FFaceLayer; }
 
     TMediaItem* GetItem() override;
     const TMediaItemCollection& Items() const { return *FItems; }
@@ -193,7 +220,7 @@ public:
     TViewerPanes& Panes() { return FPanes; }
     TViewerPicture& Picture() { return *FPicture; }
     TViewerCollectionSync& CollectionSync() { return *FSync; }
-    const TFaceDetectionResult& FaceResult() const { return *FFaceResult; }
+    const TFaceDetectionResult& FaceResult() const { return FFaceLayer->Faces(); }
     std::shared_ptr<IDBContext> Context() const { return FContext; }
     void SetContext(std::shared_ptr<IDBContext> context);
     QTimer& ViewCountTimer() { return FTmrViewCount; }
@@ -223,7 +250,7 @@ private:
     void EndWaitToImage();
     void SetViewButtonsEnabled(bool enabled);
     void ReleaseZoomButtons();
-    void ClearFaceState();
+    void ClearFaceState(bool detectionOver, bool report);
     QSize ScreenTarget() const;
     bool IsCurrentIndexValid() const;
 
@@ -231,7 +258,7 @@ private:
     std::unique_ptr<TMediaItemCollection> FItems;
     std::unique_ptr<TViewerPicture> FPicture;
     std::unique_ptr<TViewerCollectionSync> FSync;
-    std::unique_ptr<TFaceDetectionResult> FFaceResult;
+    std::unique_ptr<TFaceLayer> FFaceLayer;
     std::unique_ptr<TMediaItem> FNoItem; // what the loading side sees of an empty list
     QString FForwardThreadFileName;
     std::shared_ptr<IDBContext> FContext;
@@ -260,7 +287,6 @@ private:
     bool FCreating = false;
     bool FClosing = false;
     bool FDestroyed = false;
-    bool FFacesDetected = false;
 };
 
 // The open viewer window; nullptr when none is open. Makes none.

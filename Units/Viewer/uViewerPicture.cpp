@@ -363,6 +363,7 @@ void TViewerPicture::FormResize() {
     panes.LsLoading->move(FViewer.width() / 2 - panes.LsLoading->width() / 2,
                           FViewer.height() / 2 - panes.LsLoading->height() / 2);
     RecreateDrawImage();
+    FViewer.FFaceLayer->UpdateControls();
 }
 
 void TViewerPicture::Paint(QPainter& painter) {

@@ -18,6 +18,27 @@
 
 namespace {
 
+// Turns pictures as the batch window does: the collection event of the turn comes back at once.
+class TTurningBatchWindow : public TDBForm, public IBatchProcessingForm {
+public:
+    QString GetFormID() const override { return QStringLiteral("TestBatch"); }
+    void ExportImages(TDBForm*, const TMediaItemCollection&) override {}
+    void ResizeImages(TDBForm*, const TMediaItemCollection&) override {}
+    void ConvertImages(TDBForm*, const TMediaItemCollection&) override {}
+    void RotateImages(TDBForm*, const TMediaItemCollection& items, bool runAtOnce, int code) override {
+        Codes().append(runAtOnce ? code : -code);
+        TEventValues values;
+        values.FileName = items.GetValueByIndex(0).FileName;
+        values.Rotation = code;
+        CollectionEvents().DoIDEvent(this, items.GetValueByIndex(0).ID, {cfRotation}, values);
+        deleteLater();
+    }
+    static QList<int>& Codes() {
+        static QList<int> codes;
+        return codes;
+    }
+};
+
 class ViewerWindow : public TViewerTest {
 protected:
     void SetUp() override {
@@ -249,6 +270,44 @@ TEST_F(ViewerWindow, ZoomingAReducedPictureReloadsItFirst) {
         EXPECT_LE(std::abs(back.y() - onPicture.y()), tolerance) << zoomed;
     }
     EXPECT_FALSE(V().Picture().ZoomMode);
+}
+
+TEST_F(ViewerWindow, TurningByNinetyDegreesSwapsTheCaptionsSizeAndTurnsTheFaces) {
+    if (!FormInterfaces().IsRegistered<IBatchProcessingForm>())
+        FormInterfaces().RegisterFormInterface<IBatchProcessingForm, TTurningBatchWindow>();
+    const QString file = WriteJpeg(QStringLiteral("turn.jpg"), 64, 48, Qt::red);
+    const qint32 id = InsertImage(FFile, ToStoredFileName(file), FolderPathCRC(file, true));
+    auto items = Items({file}, 0);
+    items->Items(0).ID = id;
+    items->Items(0).InfoLoaded = true;
+    V().ShowImages(nullptr, *items);
+    ASSERT_TRUE(Shows(file));
+    EXPECT_TRUE(Button(ViewerNames::TbRotateCW)->isEnabled());
+    EXPECT_TRUE(V().windowTitle().contains(QStringLiteral("[64x48]")));
+    TFaceDetectionResult faces;
+    faces.AddFace(10, 5, 20, 10, 64, 48, 0);
+    V().UpdateFaces(file, &faces);
+    ASSERT_EQ(V().FaceResult().GetCount(), 1);
+
+    const TGUID request = V().GetRequestSID();
+    Button(ViewerNames::TbRotateCW)->trigger();
+    EXPECT_EQ(TTurningBatchWindow::Codes().value(0), 1);
+    EXPECT_EQ(QSize(V().RealWidth(), V().RealHeight()), QSize(48, 64));
+    EXPECT_EQ(V().GetCurrentImage().size(), QSize(48, 64));
+    EXPECT_TRUE(V().windowTitle().contains(QStringLiteral("[48x64]")));
+    const TFaceDetectionResultItem& face = V().FaceResult().GetItem(0);
+    EXPECT_EQ(face.GetImageSize(), QSize(48, 64));
+    EXPECT_EQ(QSize(face.Width, face.Height), QSize(10, 20));
+    // The turn's own event came back and was ignored: no reload.
+    EXPECT_EQ(V().GetRequestSID(), request);
+    EXPECT_TRUE(V().Picture().RotatedFiles.isEmpty());
+
+    // The half turn turns what is shown at once too.
+    V().Picture().Rotate(2);
+    EXPECT_EQ(TTurningBatchWindow::Codes().value(1), 2);
+    EXPECT_EQ(V().GetCurrentImage().size(), QSize(48, 64));
+    EXPECT_EQ(V().GetRequestSID(), request);
+    ProcessMessagesAndSync();
 }
 
 TEST_F(ViewerWindow, ScrollingPastTheEndStopsAtMaximumLessPage) {
