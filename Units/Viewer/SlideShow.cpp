@@ -32,6 +32,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -86,7 +87,12 @@ QString ToolbarIconName(int index) {
 }
 
 QIcon ToolbarIcon(int index) {
-    const QImage image = LoadIconFromResourceEx(ToolbarIconName(index), 16);
+    // Not every toolbar icon is drawn yet: a missing one leaves the button without.
+    const QString name = ToolbarIconName(index);
+    if (!QFile::exists(QStringLiteral(":/Icons/%1.svg").arg(name)) &&
+        !QFile::exists(QStringLiteral(":/Icons/%1_16.png").arg(name)))
+        return QIcon();
+    const QImage image = LoadIconFromResourceEx(name, 16);
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
