@@ -546,7 +546,8 @@ void TViewer::ExecuteW(QObject* sender, const TMediaItemCollection& items, const
                                      QSize(FRealWidth, FRealHeight), FPicture->ShownZoom, currentIndex + 1,
                                      FItems->Count(), page, {}));
         RefreshRatingButton();
-        FPanes.TbRotateCW->setEnabled(FPanes.TbRotateCCW->isEnabled());
+        // The picture stays, so it can still be turned.
+        RefreshRotateButtons(FImageExists && !IsDevicePath(current.FileName));
     }
     SetNavigationState();
 }
@@ -697,6 +698,7 @@ void TViewer::ShowStaticImage(QImage bitmap, bool transparent) {
     TViewerManager& manager = ViewerManager();
     FCurrentlyLoadedFile = Item().FileName;
     FTransparentImage = transparent;
+    FShownRotation = Item().Rotation & 7;
     manager.SetForwardThreadExists(false);
     manager.SetForwardThreadNeeds(false);
     manager.SetForwardThreadReady(false);

@@ -287,6 +287,7 @@ private:
     bool FCreating = false;
     bool FClosing = false;
     bool FDestroyed = false;
+    int FShownRotation = 0; // the turn the shown still picture was delivered with
 };
 
 // The open viewer window; nullptr when none is open. Makes none.

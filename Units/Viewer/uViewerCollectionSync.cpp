@@ -64,7 +64,7 @@ void TViewerCollectionSync::ChangedDBDataByID(QObject*, int id, const TChangedFi
             TMediaItem& item = items.Items(i);
             if (item.FileName != value.FileName)
                 continue;
-            item.ID = id;
+            item.ID = id != 0 ? id : value.ID;
             item.Date = value.Date;
             item.Time = value.Time;
             item.IsTime = value.IsTime;
@@ -154,8 +154,13 @@ void TViewerCollectionSync::UpdateInfoFromRecord(const QString& fileName, const 
         found->Image.reset();
         found->InfoLoaded = true;
     }
-    if (found && !FViewer.Loading() && found == FViewer.GetItem() && found->Rotation != 0) {
+    // The loading thread turns a picture by the record it read itself: only a still picture shown
+    // unturned is turned here, never twice.
+    if (found && !FViewer.Loading() && found == FViewer.GetItem() && (found->Rotation & 7) != 0 &&
+        FViewer.ImageExists() && FViewer.StaticImage() && FViewer.CurrentlyLoadedFile() == fileName &&
+        FViewer.FShownRotation == 0) {
         ApplyRotate(FViewer.Picture().SourceBitmap, found->Rotation & 7);
+        FViewer.FShownRotation = found->Rotation & 7;
         FViewer.Picture().RecreateDrawImage();
     }
     FViewer.RefreshRatingButton();

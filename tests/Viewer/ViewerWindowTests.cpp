@@ -385,6 +385,38 @@ TEST_F(ViewerWindow, CollectionEventsReachTheListedItems) {
     EXPECT_EQ(V().GetImageByIndex(1)->Rating, 0);
 }
 
+TEST_F(ViewerWindow, ARecordReadLaterTurnsTheShownPictureOnlyOnce) {
+    const QString turned = WriteJpeg(QStringLiteral("turned.jpg"), 64, 48, Qt::red);
+    InsertImage(FFile, ToStoredFileName(turned), FolderPathCRC(turned, true),
+                {{QStringLiteral("Rotated"), 1}});
+    V().ShowImages(nullptr, *Items({turned}, 0));
+    ASSERT_TRUE(Shows(turned));
+    ASSERT_TRUE(ThreadsDone());
+    ProcessMessagesAndSync();
+    // The loading thread read the record and turned the picture; the record arriving again turns nothing.
+    EXPECT_EQ(V().GetCurrentImage().size(), QSize(48, 64));
+    auto record = TMediaItem::CreateFromFile(turned);
+    record->Rotation = 1;
+    V().UpdateInfoFromRecord(turned, *record);
+    EXPECT_EQ(V().GetCurrentImage().size(), QSize(48, 64));
+
+    // A picture shown unturned takes the turn of a record read after it.
+    const QString plain = WriteJpeg(QStringLiteral("plain.jpg"), 64, 48, Qt::red);
+    V().ShowImages(nullptr, *Items({plain}, 0));
+    ASSERT_TRUE(Shows(plain));
+    ASSERT_TRUE(ThreadsDone());
+    ProcessMessagesAndSync();
+    EXPECT_EQ(V().GetCurrentImage().size(), QSize(64, 48));
+    auto late = TMediaItem::CreateFromFile(plain);
+    late->Rotation = 3;
+    late->ID = 77;
+    V().UpdateInfoFromRecord(plain, *late);
+    EXPECT_EQ(V().GetCurrentImage().size(), QSize(48, 64));
+    EXPECT_EQ(V().GetImageByIndex(0)->ID, 77);
+    V().UpdateInfoFromRecord(plain, *late);
+    EXPECT_EQ(V().GetCurrentImage().size(), QSize(48, 64));
+}
+
 TEST_F(ViewerWindow, ACollectionSwitchTakesTheNewRepositories) {
     const std::shared_ptr<IDBContext> before = V().Context();
     const QString other = Path(QStringLiteral("Other.lumoria"));
