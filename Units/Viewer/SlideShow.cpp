@@ -479,6 +479,15 @@ void TViewer::ExecuteDirectoryWithFileOnThread(const QString& fileName) {
 }
 
 void TViewer::ExecuteW(QObject* sender, const TMediaItemCollection& items, const QString& fileName) {
+    ExecuteList(sender, items, nullptr, fileName);
+}
+
+void TViewer::TakeFolderList(QObject* sender, TMediaItemCollection& list, const QString& fileName) {
+    ExecuteList(sender, list, &list, fileName);
+}
+
+void TViewer::ExecuteList(QObject* sender, const TMediaItemCollection& items, TMediaItemCollection* take,
+                          const QString& fileName) {
     ViewerManager().SetForwardThreadExists(false);
     ViewerManager().SetForwardThreadReady(false);
     FSlideTimer.stop();
@@ -493,6 +502,8 @@ void TViewer::ExecuteW(QObject* sender, const TMediaItemCollection& items, const
         if (const TMediaItem* current = GetItem())
             kept = current->Copy();
 
+    const int givenCount = items.Count();
+    const int givenCurrent = items.CurrentIndex();
     FItems->Clear();
     int currentCopy = -1;
     for (int i = 0; i < items.Count(); ++i) {
@@ -503,10 +514,18 @@ void TViewer::ExecuteW(QObject* sender, const TMediaItemCollection& items, const
             currentCopy = FItems->Count();
         FItems->Add(item.Copy());
     }
-    if (FItems->Count() < 2)
+    if (FItems->Count() < 2 && take) {
+        // A folder's list is ours to keep: its items move over instead of being copied.
+        FItems->Clear();
+        for (std::unique_ptr<TMediaItem>& item : take->ClearWithoutFree())
+            FItems->Add(std::move(item));
+        if (givenCurrent >= 0)
+            FItems->SetCurrentIndex(givenCurrent);
+    } else if (FItems->Count() < 2) {
         FItems->Assign(items);
-    else
+    } else {
         FItems->SetCurrentIndex(std::max(0, currentCopy));
+    }
 
     if (kept && FItems->Count() > 0 && FItems->Items(FItems->CurrentIndex()).ID == 0) {
         TMediaItem& current = FItems->Items(FItems->CurrentIndex());
@@ -514,9 +533,9 @@ void TViewer::ExecuteW(QObject* sender, const TMediaItemCollection& items, const
         current.Image.reset();
     }
 
-    SetViewButtonsEnabled(items.Count() > 0);
-    FPanes.TbBack->setEnabled(items.Count() > 0);
-    FPanes.TbForward->setEnabled(items.Count() > 0);
+    SetViewButtonsEnabled(givenCount > 0);
+    FPanes.TbBack->setEnabled(givenCount > 0);
+    FPanes.TbForward->setEnabled(givenCount > 0);
     RefreshRotateButtons(false);
 
     const int currentIndex = FItems->CurrentIndex();

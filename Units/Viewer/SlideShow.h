@@ -159,6 +159,7 @@ public:
     IFaceResultForm* FaceResultForm() override { return this; }
     void SetFolderScanPending(bool value) override { FFolderScanPending = value; }
     void ExecuteW(QObject* sender, const TMediaItemCollection& list, const QString& fileName) override;
+    void TakeFolderList(QObject* sender, TMediaItemCollection& list, const QString& fileName) override;
     void UpdateInfoFromRecord(const QString& fileName, const TMediaItem& record) override;
     void SetItemInfo(const TMediaItem& item) override;
 
@@ -244,6 +245,9 @@ private:
     friend class TViewerPicture;
     friend class TViewerCollectionSync;
 
+    // ExecuteW; with `take` (the same list) its items move over where the whole list is shown.
+    void ExecuteList(QObject* sender, const TMediaItemCollection& items, TMediaItemCollection* take,
+                     const QString& fileName);
     void CreatePanes();
     void FormDestroy();
     void DoWaitToImage();

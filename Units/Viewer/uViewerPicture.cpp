@@ -404,10 +404,8 @@ void TViewerPicture::ZoomStep(bool zoomIn) {
                                                 QSize(FViewer.FRealWidth, FViewer.FRealHeight), area);
     ZoomMode = true;
     if (step.Reload) {
-        for (QAction* button : {panes.TbFitToWindow, panes.TbRealSize, panes.TbSlideShow, panes.TbZoomOut,
-                                panes.TbZoomIn, panes.TbRotateCCW, panes.TbRotateCW})
-            button->setEnabled(false);
         FViewer.LoadImage_(&FViewer, true, step.Zoom, true);
+        DisableUntilReloaded();
         return;
     }
     Zoom = step.Zoom;
@@ -444,9 +442,6 @@ void TViewerPicture::RealSize() {
     }
     ZoomMode = true;
     Zoom = 1.0;
-    for (QAction* button : {panes.TbFitToWindow, panes.TbRealSize, panes.TbSlideShow, panes.TbZoomOut,
-                            panes.TbZoomIn, panes.TbRotateCCW, panes.TbRotateCW})
-        button->setEnabled(false);
     for (QScrollBar* bar : {panes.SbHorisontal, panes.SbVertical}) {
         const QSignalBlocker block(bar);
         bar->setPageStep(0);
@@ -454,6 +449,15 @@ void TViewerPicture::RealSize() {
         bar->setValue(50);
     }
     FViewer.LoadImage_(&FViewer, true, 1.0, true);
+    DisableUntilReloaded();
+}
+
+void TViewerPicture::DisableUntilReloaded() {
+    // After the request: starting it enables the rotate buttons of an ordinary load.
+    TViewerPanes& panes = FViewer.FPanes;
+    for (QAction* button : {panes.TbFitToWindow, panes.TbRealSize, panes.TbSlideShow, panes.TbZoomOut,
+                            panes.TbZoomIn, panes.TbRotateCCW, panes.TbRotateCW})
+        button->setEnabled(false);
 }
 
 void TViewerPicture::ScrollChanged() {

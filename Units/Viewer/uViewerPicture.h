@@ -120,6 +120,8 @@ public:
 
 private:
     void ZoomStep(bool zoomIn);
+    // The zoom, view and rotate buttons wait for the full-resolution picture.
+    void DisableUntilReloaded();
     void DrawFitted(const QRect& fitted, double factor);
     void DrawZoomed(const QRect& visible, const QRect& source, double zoom);
     void DrawTransparentBackground(const QRect& area);

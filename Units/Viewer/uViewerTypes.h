@@ -75,6 +75,11 @@ public:
     // The folder's list arrived: the window's list becomes a copy of it, the file current.
     virtual void SetFolderScanPending(bool value) = 0;
     virtual void ExecuteW(QObject* sender, const TMediaItemCollection& list, const QString& fileName) = 0;
+    // The same for a list the caller gives up: the window may take its items (the list is left empty
+    // or unchanged).
+    virtual void TakeFolderList(QObject* sender, TMediaItemCollection& list, const QString& fileName) {
+        ExecuteW(sender, list, fileName);
+    }
     // The list's item of that file (names compared without regard to case) takes the record's values.
     virtual void UpdateInfoFromRecord(const QString& fileName, const TMediaItem& record) = 0;
     // The first list item of that name without loaded information or record ID takes the values read

@@ -3,10 +3,11 @@
 // bare work (read the file, decode it at the viewer's scale, half for a 1920 x 1080 screen, and draw
 // it smoothly fitted into a 1920 x 1080 picture); stepping forward is printed beside it. (b) Opening
 // one file of a folder of 10,000 small JPEGs with records until the folder's list is in the window,
-// against a QDir listing and one bare select of the folder's records by FolderCRC. Run the Release
-// bench offscreen with a 1920 x 1080 screen: QT_QPA_PLATFORM=offscreen:configfile=<json with
+// against a QDir listing and one bare select of the folder's records by FolderCRC with every column read. Run
+// the Release bench offscreen with a 1920 x 1080 screen: QT_QPA_PLATFORM=offscreen:configfile=<json with
 // {"screens": [{"x": 0, "y": 0, "width": 1920, "height": 1080}]}>, face detection is off.
 
+#include "../BenchBareRows.h"
 #include "../BenchCollection.h"
 #include "../BenchPhotoFiles.h"
 #include "BenchBareShow.h"
@@ -156,15 +157,13 @@ int FolderFiles() {
 double BareListing(const QString& file, const QString& folder) {
     QElapsedTimer timer;
     timer.start();
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     BenchCollection::TRawConnection raw(file);
     sqlite3_stmt* select = raw.Prepare(QStringLiteral("SELECT * FROM ImageTable WHERE FolderCRC = ?"));
     sqlite3_bind_int64(select, 1, FolderPathCRC(folder, false));
-    int rows = 0;
-    while (sqlite3_step(select) == SQLITE_ROW)
-        ++rows;
+    const qint64 values = ReadEveryColumn(select);
     sqlite3_finalize(select);
-    benchmark::DoNotOptimize(rows + names.size());
+    benchmark::DoNotOptimize(values + names.size());
     return timer.nsecsElapsed() / 1e9;
 }
 
