@@ -236,6 +236,7 @@ struct TFaceLayer::TParts {
     QAction* DetectionStatus = nullptr;
     QAction* AutoHidePanel = nullptr;
     QMetaObject::Connection LinkClick;
+    QMetaObject::Connection LinkMenu;
 };
 
 TFaceLayer::TFaceLayer(IFaceLayerHost& host, TFaceLayerOptions options)
@@ -244,8 +245,8 @@ TFaceLayer::TFaceLayer(IFaceLayerHost& host, TFaceLayerOptions options)
       FParts(std::make_unique<TParts>()), FFaces(std::make_unique<TFaceDetectionResult>()) {}
 
 TFaceLayer::~TFaceLayer() {
-    if (FParts->Link)
-        QObject::disconnect(FParts->LinkClick);
+    QObject::disconnect(FParts->LinkClick);
+    QObject::disconnect(FParts->LinkMenu);
 }
 
 void TFaceLayer::SetMenuPopup(TFaceMenuPopup popup) {
@@ -253,14 +254,19 @@ void TFaceLayer::SetMenuPopup(TFaceMenuPopup popup) {
 }
 
 void TFaceLayer::SetControls(Zarvik::TWebLink* link, QWidget* sign) {
-    if (FParts->Link)
-        QObject::disconnect(FParts->LinkClick);
+    QObject::disconnect(FParts->LinkClick);
+    QObject::disconnect(FParts->LinkMenu);
     FParts->Link = link;
     FParts->Sign = sign;
     if (link) {
         link->SetImageList(&Icons().ImageList());
         FParts->LinkClick = QObject::connect(link, &Zarvik::TWebLink::OnClick, link,
                                              [this](QObject*) { PopupDetectionMenu(QCursor::pos()); });
+        // The detection menu is also the link's context menu.
+        link->setContextMenuPolicy(Qt::CustomContextMenu);
+        FParts->LinkMenu =
+            QObject::connect(link, &QWidget::customContextMenuRequested, link,
+                             [this, link](QPoint point) { PopupDetectionMenu(link->mapToGlobal(point)); });
     }
     UpdateStatus();
 }
@@ -420,8 +426,9 @@ void TFaceLayer::DrawFace(QImage& overlay, const TFaceDetectionResultItem& face,
         QPoint(std::max(frame.right(), frame.left() + LabelMinWidth), frame.bottom() + LabelMaxHeight));
     const int flags = Qt::TextWordWrap | Qt::AlignHCenter;
     painter.setFont(font);
-    QRect text = painter.boundingRect(room, flags, label);
-    text.setWidth(std::max(text.width(), room.width()));
+    // Measured as one block from the room's left, at least as wide as the room.
+    const QRect measured = painter.boundingRect(room, flags, label);
+    const QRect text(room.left(), room.top(), std::max(measured.width(), room.width()), measured.height());
     painter.end();
     DrawRoundRectTransparent(overlay, text.adjusted(-LabelMargin, -LabelMargin, LabelMargin, LabelMargin),
                              Theme().GetGradientToColor(), Theme().GetGradientFromColor(),

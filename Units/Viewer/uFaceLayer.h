@@ -146,6 +146,12 @@ struct TFaceLayerOptions {
 // How a menu opens: PopupMenuEx by default; tests answer instead of waiting on a menu.
 using TFaceMenuPopup = std::function<void(QMenu* menu, QPoint globalPoint)>;
 
+// A host keeps one layer per window and calls it: ClearFaces when a picture is shown (a still one with
+// detectionOver false), UpdateFaces and FinishDetectingFaces from the detection, UpdateControls after a
+// resize, the mouse handlers from its own (MouseDown only while it is not dragging the picture, Click
+// only where a click opens the face menu, MouseUp before its own release handling), ModifiersChanged
+// when Shift goes down or up, LinkEvent from an event filter on the status link, and DrawFaces
+// whenever it composed its picture anew.
 class TFaceLayer {
 public:
     TFaceLayer(IFaceLayerHost& host, TFaceLayerOptions options);

@@ -245,15 +245,36 @@ void TImageViewer::FinishDetectingFaces() {
     if (FControl)
         FControl->FinishDetectingFaces();
 }
-void TImageViewer::HighlightPerson(int) {}
-void TImageViewer::ResetPersonHighlight() {}
-void TImageViewer::StartPersonSelection() {}
-void TImageViewer::StopPersonSelection() {}
+
+void TImageViewer::HighlightPerson(int personID) {
+    if (FControl)
+        FControl->FaceLayer().HighlightPerson(personID);
+}
+
+void TImageViewer::ResetPersonHighlight() {
+    if (FControl)
+        FControl->FaceLayer().ResetPersonHighlight();
+}
+
+void TImageViewer::StartPersonSelection() {
+    if (FControl)
+        FControl->FaceLayer().StartPersonSelection();
+}
+
+void TImageViewer::StopPersonSelection() {
+    if (FControl)
+        FControl->FaceLayer().StopPersonSelection();
+}
+
 void TImageViewer::UpdateFaceDetectionControls() {
     if (FControl)
         FControl->UpdateFaceDetectionControls();
 }
-void TImageViewer::UpdateAvatar(int) {}
+
+void TImageViewer::UpdateAvatar(int personID) {
+    if (FControl)
+        FControl->FaceLayer().UpdateAvatar(personID);
+}
 
 QImage TImageViewer::GetDisplayBitmap() const {
     return FControl ? FControl->GetDisplayBitmap() : QImage();

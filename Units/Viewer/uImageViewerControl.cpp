@@ -11,6 +11,7 @@
 #include "uDBPopupMenu.h"
 #include "uDevicePaths.h"
 #include "uExifInfo.h"
+#include "uExplorerManager.h"
 #include "uFaceDetection.h"
 #include "uFaceLayer.h"
 #include "uFormatEx.h"
@@ -76,8 +77,12 @@ QFont BandFont() {
 
 TImageViewerControl::TImageViewerControl(QWidget* parent)
     : TBaseWinControl(parent), FItem(std::make_unique<TMediaItem>()),
-      FFaces(std::make_unique<TFaceDetectionResult>()) {
+      FFaceLayer(std::make_unique<TFaceLayer>(*this, TFaceLayerOptions{.AutoHidePanelItem = true,
+                                                                       .RightButtonStopsSelection = true,
+                                                                       .ClickOpensMenu = true})) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Faces light up under the mouse without a button held.
+    setMouseTracking(true);
     FShowInfo = AppSettings().ReadBool(SettingsSection, DisplayInfoKey, false);
 
     // The bars come first: drawing the loading sign renders this control, which sends it its resize.
@@ -237,194 +242,97 @@ void TImageViewerControl::SetText(const QString& text) {
     Redraw();
 }
 
-void TImageViewerControl::ClearFaces(bool detectionOver, bool report) {
-    FFaces->Clear();
-    FSelectedFace.reset();
-    FFaceHovered = false;
-    FFacesDetected = detectionOver;
-    if (report && FFaceReceiver)
-        FFaceReceiver->UpdateFaces(FItem->FileName, nullptr);
-    FFaceOverlay = QImage();
-    UpdateFaceDetectionStatus();
-}
-
 void TImageViewerControl::SetFaceDetectionControls(QWidget* link, QWidget* sign, QWidget* toolbar) {
     if (FFaceLink)
         FFaceLink->removeEventFilter(this);
     FFaceLink = link;
     if (link)
         link->installEventFilter(this);
-    FFaceSign = sign;
     FFaceToolbar = toolbar;
-    UpdateFaceDetectionStatus();
+    FFaceLayer->SetControls(dynamic_cast<Zarvik::TWebLink*>(link), sign);
 }
 
 void TImageViewerControl::UpdateFaces(const QString& fileName, const TFaceDetectionResult* faces) {
-    if (!faces || faces == FFaces.get() || fileName != FItem->FileName)
-        return;
-    const std::unique_ptr<TFaceDetectionResultItem> selected = std::move(FSelectedFace);
-    FFaces->Assign(*faces);
-    if (selected)
-        for (int i = 0; i < FFaces->GetCount(); ++i)
-            if (FFaces->GetItem(i).InTheSameArea(*selected)) {
-                FSelectedFace = FFaces->GetItem(i).Copy();
-                break;
-            }
-    FFaceHovered = false;
-    FFacesDetected = true;
-    UpdateFaceDetectionStatus();
-    Redraw();
-}
-
-void TImageViewerControl::FinishDetectingFaces() {
-    FFacesDetected = true;
-    UpdateFaceDetectionStatus();
+    FFaceLayer->UpdateFaces(fileName, faces);
 }
 
 bool TImageViewerControl::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FFaceLink.data() && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
-        FShowAllFaces = event->type() == QEvent::Enter;
-        DrawFaces();
-    }
+    if (watched == FFaceLink.data())
+        FFaceLayer->LinkEvent(event);
     return TBaseWinControl::eventFilter(watched, event);
+}
+
+void TImageViewerControl::mousePressEvent(QMouseEvent* event) {
+    TBaseWinControl::mousePressEvent(event);
+    FPressPoint = event->position().toPoint();
+    FPressed = event->button() == Qt::LeftButton;
+    if (FFaceLayer->MouseDown(event->button(), FPressPoint))
+        FPressed = false;
 }
 
 void TImageViewerControl::mouseMoveEvent(QMouseEvent* event) {
     TBaseWinControl::mouseMoveEvent(event);
-    if (!FImageAssigned || FSource.isNull())
-        return;
-    const QPoint point = ::ScreenToImage(Mapping(), event->position().toPoint());
-    const bool wasHovered = FFaceHovered;
-    FFaceHovered = false;
-    for (int i = 0; i < FFaces->GetCount(); ++i) {
-        const TFaceDetectionResultItem& face = FFaces->GetItem(i);
-        const QPoint onFace = ScalePointFromBitmap(point, FSource.size(), face.GetImageSize());
-        const TRect r = NormalizeRect(face.GetRect());
-        if (onFace.x() >= r.Left && onFace.x() < r.Right && onFace.y() >= r.Top && onFace.y() < r.Bottom) {
-            FSelectedFace = face.Copy();
-            FFaceHovered = true;
-            break;
-        }
-    }
-    if (FFaceHovered || wasHovered)
-        DrawFaces();
+    const QPoint point = event->position().toPoint();
+    if ((point - FPressPoint).manhattanLength() > 2)
+        FPressed = false;
+    FFaceLayer->MouseMove(point);
 }
 
-void TImageViewerControl::DrawFaces() {
-    const bool all = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) || FShowAllFaces;
-    const bool hovered = FFaceHovered && FSelectedFace;
-    if ((FFaces->GetCount() == 0 || !all) && !hovered) {
-        FFaceOverlay = QImage();
-        update();
+void TImageViewerControl::mouseReleaseEvent(QMouseEvent* event) {
+    TBaseWinControl::mouseReleaseEvent(event);
+    const bool click = FPressed && event->button() == Qt::LeftButton;
+    FPressed = false;
+    if (FFaceLayer->MouseUp(event->position().toPoint()))
         return;
-    }
-    FFaceOverlay = FImageBuffer.copy();
-    if (all)
-        for (int i = 0; i < FFaces->GetCount(); ++i)
-            DrawFace(FFaceOverlay, FFaces->GetItem(i));
+    if (click)
+        FFaceLayer->Click(event->position().toPoint());
+}
+
+const QImage& TImageViewerControl::FaceSourceBitmap() const {
+    static const QImage none;
+    return FImageAssigned ? FSource : none;
+}
+
+void TImageViewerControl::SetFaceCursor(bool cross) {
+    if (cross)
+        setCursor(Qt::CrossCursor);
     else
-        DrawFace(FFaceOverlay, *FSelectedFace);
-    update();
+        unsetCursor();
 }
 
-void TImageViewerControl::DrawFace(QImage& overlay, const TFaceDetectionResultItem& face) {
-    const TViewMapping view = Mapping();
-    const QPoint topLeft =
-        ::ImageToScreen(view, ScalePointToBitmap(QPoint(face.X, face.Y), face.GetImageSize(), FSource.size()));
-    const QPoint bottomRight =
-        ::ImageToScreen(view, ScalePointToBitmap(QPoint(face.X + face.Width, face.Y + face.Height),
-                                               face.GetImageSize(), FSource.size()));
-    const QRect frame = QRect(topLeft, bottomRight).normalized();
-    const auto toQColor = [](TColor color) {
-        const TColor rgb = ColorToRGB(color);
-        return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-    };
-    const auto people = FContext ? FContext->PeopleRepository() : nullptr;
-    const QString label = FaceLabel(face, [&people](qint32 id, QString& name) {
-        TPerson person;
-        if (!people || !people->FindPersonByIDInCache(id, person))
-            return false;
-        name = person.Name;
-        return true;
-    });
-    QPainter painter(&overlay);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(toQColor(Theme().GetPanelColor()), 1, Qt::DashLine));
-    painter.drawRect(frame);
-    painter.setPen(QPen(Qt::gray, 1, Qt::DashLine));
-    painter.drawRect(frame.adjusted(1, 1, -1, -1));
-    if (label.isEmpty())
+std::optional<int> TImageViewerControl::FaceToolbarLeft() const {
+    if (!FFaceToolbar)
+        return std::nullopt;
+    QWidget* linkParent = FFaceLink ? FFaceLink->parentWidget() : nullptr;
+    if (!linkParent || FFaceToolbar->parentWidget() == linkParent)
+        return FFaceToolbar->x();
+    return FFaceToolbar->mapTo(FFaceToolbar->window(), QPoint(0, 0)).x() -
+           linkParent->mapTo(linkParent->window(), QPoint(0, 0)).x();
+}
+
+TDBForm* TImageViewerControl::FaceOwner() {
+    return FOwner;
+}
+
+IExplorerForm* TImageViewerControl::FaceExplorer() {
+    return dynamic_cast<IExplorerForm*>(FOwner.data());
+}
+
+void TImageViewerControl::ReloadFaces() {
+    if (!FText.isEmpty())
         return;
-    const QRect room(QPoint(frame.left(), frame.bottom() + 8),
-                     QPoint(std::max(frame.right(), frame.left() + 20), frame.bottom() + 500));
-    const int flags = Qt::TextWordWrap | Qt::AlignHCenter;
-    painter.setFont(font());
-    QRect text = painter.boundingRect(room, flags, label);
-    text.setWidth(std::max(text.width(), room.width()));
-    painter.end();
-    DrawRoundRectTransparent(overlay, text.adjusted(-4, -4, 4, 4), Theme().GetGradientToColor(),
-                             Theme().GetGradientFromColor(), Theme().GetHighlightColor(), 8, 220);
-    QPainter textPainter(&overlay);
-    textPainter.setFont(font());
-    textPainter.setPen(toQColor(Theme().GetGradientTextColor()));
-    textPainter.drawText(text, flags, label);
+    const QSize desktop = DesktopSize();
+    RequestReload(desktop.width(), desktop.height());
 }
 
-void TImageViewerControl::SelectFace(int index) {
-    FSelectedFace = index >= 0 && index < FFaces->GetCount() ? FFaces->GetItem(index).Copy() : nullptr;
+void TImageViewerControl::FacesChanged(const QString& fileName, const TFaceDetectionResult* faces) {
+    if (FFaceReceiver)
+        FFaceReceiver->UpdateFaces(fileName, faces);
 }
 
-void TImageViewerControl::UpdateFaceDetectionStatus() {
-    auto* link = dynamic_cast<Zarvik::TWebLink*>(FFaceLink.data());
-    if (!link)
-        return;
-    const QString scope = QStringLiteral("Viewer");
-    const bool active =
-        AppSettings().ReadBool(QStringLiteral("FaceDetection"), QStringLiteral("Enabled"), true) &&
-        FaceDetectionManager().GetIsActive();
-    if (active && !FFacesDetected) {
-        link->SetText(TranslateText(QStringLiteral("Detecting faces"), scope) + QStringLiteral("..."));
-        link->SetImageIndex(-1);
-        link->SetIconWidth(0);
-        link->SetIconHeight(0);
-        if (FFaceSign) {
-            FFaceSign->show();
-            link->move(FFaceSign->geometry().right() + 1 + 2, link->y());
-        }
-    } else {
-        if (FFaceSign)
-            FFaceSign->hide();
-        link->move(6, link->y());
-        link->SetIconWidth(16);
-        link->SetIconHeight(16);
-        link->SetImageIndex(120);
-        if (!active)
-            link->SetText(TranslateText(QStringLiteral("Face detection disabled"), scope));
-        else if (FFaces->GetCount() == 0)
-            link->SetText(TranslateText(QStringLiteral("No faces found"), scope));
-        else
-            link->SetText(TranslateText(QStringLiteral("Faces: %d"), scope)
-                              .replace(QStringLiteral("%d"), QString::number(FFaces->GetCount())));
-    }
-    UpdateFaceDetectionControls();
-}
-
-void TImageViewerControl::UpdateFaceDetectionControls() {
-    if (!FFaceToolbar || !FFaceLink)
-        return;
-    TFaceStatusVisibility state;
-    state.LinkRight = FFaceLink->geometry().right() + 1;
-    state.SignRight = FFaceSign ? FFaceSign->geometry().right() + 1 : 0;
-    state.ToolbarLeft = FFaceToolbar->x();
-    state.Still = FIsStatic;
-    state.DetectorAvailable = FaceDetectionManager().GetIsActive();
-    state.DevicePath = IsDevicePath(FItem->FileName);
-    state.MessageShown = !FText.isEmpty();
-    state.Detected = FFacesDetected;
-    state.Enabled = AppSettings().ReadBool(QStringLiteral("FaceDetection"), QStringLiteral("Enabled"), true);
-    FFaceLink->setVisible(FaceLinkVisible(state));
-    if (FFaceSign)
-        FFaceSign->setVisible(FaceSignVisible(state));
+void TImageViewerControl::FaceSelectionStopped() {
+    if (OnStopPersonSelection)
+        OnStopPersonSelection(this);
 }
 
 void TImageViewerControl::StartLoading() {

@@ -6,6 +6,7 @@
 // wheel into next/previous requests. GUI thread only.
 
 #include "uFaceDetection.h"
+#include "uFaceLayer.h"
 #include "uIImageViewer.h"
 #include "uImageViewerGeometry.h"
 
@@ -29,7 +30,7 @@ class TLoadingSign;
 // The facade's reload: the item at the given size, for the same request.
 using TReloadRequest = std::function<void(QObject* sender, const TMediaItem& item, int width, int height)>;
 
-class TImageViewerControl : public Zarvik::TBaseWinControl {
+class TImageViewerControl : public Zarvik::TBaseWinControl, public IFaceLayerHost {
     Q_OBJECT
 public:
     // Object names the tests share.
@@ -77,21 +78,41 @@ public:
     // The detection result for a file: ignored unless it is the shown file; a selected face stays
     // selected as the new face covering more than 80 % of it.
     void UpdateFaces(const QString& fileName, const TFaceDetectionResult* faces);
-    void FinishDetectingFaces();
-    void UpdateFaceDetectionStatus();
-    void UpdateFaceDetectionControls();
-    const TFaceDetectionResult& Faces() const { return *FFaces; }
-    bool FacesDetected() const { return FFacesDetected; }
+    void FinishDetectingFaces() { FFaceLayer->FinishDetectingFaces(); }
+    void UpdateFaceDetectionStatus() { FFaceLayer->UpdateStatus(); }
+    void UpdateFaceDetectionControls() { FFaceLayer->UpdateControls(); }
+    TFaceLayer& FaceLayer() const { return *FFaceLayer; }
+    const TFaceDetectionResult& Faces() const { return FFaceLayer->Faces(); }
+    bool FacesDetected() const { return FFaceLayer->FacesDetected(); }
     // The face the user last hovered, clicked or drew; null for none.
-    const TFaceDetectionResultItem* SelectedFace() const { return FSelectedFace.get(); }
-    void SelectFace(int index);
+    const TFaceDetectionResultItem* SelectedFace() const { return FFaceLayer->SelectedFace(); }
+    void SelectFace(int index) { FFaceLayer->SelectFace(index); }
     // Every face while Shift is down or the mouse is over the status link, else the hovered one.
-    void DrawFaces();
-    bool ShowAllFaces() const { return FShowAllFaces; }
+    void DrawFaces() { FFaceLayer->DrawFaces(); }
+    bool ShowAllFaces() const { return FFaceLayer->ShowAllFaces(); }
 
     // Face areas may be drawn.
-    void SetAllowFaceEditing(bool value) { FAllowFaceEditing = value; }
-    bool AllowFaceEditing() const { return FAllowFaceEditing; }
+    void SetAllowFaceEditing(bool value) { FFaceLayer->SetAllowFaceEditing(value); }
+    bool AllowFaceEditing() const { return FFaceLayer->AllowFaceEditing(); }
+
+    // What the face layer draws on.
+    QWidget* FaceWidget() override { return this; }
+    QPoint FaceScreenToImage(QPoint client) const override { return ScreenToImage(client); }
+    QPoint FaceImageToScreen(QPoint bitmap) const override { return ImageToScreen(bitmap); }
+    const QImage& FaceSourceBitmap() const override;
+    const QImage& FaceComposedImage() const override { return FImageBuffer; }
+    void SetFaceOverlay(QImage overlay) override { FFaceOverlay = std::move(overlay); }
+    void RepaintFaces() override { update(); }
+    void SetFaceCursor(bool cross) override;
+    TMediaItem* FaceItem() override { return FItem.get(); }
+    bool FaceStillImage() const override { return FIsStatic && FImageAssigned; }
+    bool FaceMessageShown() const override { return !FText.isEmpty(); }
+    TDBForm* FaceOwner() override;
+    std::optional<int> FaceToolbarLeft() const override;
+    IExplorerForm* FaceExplorer() override;
+    void ReloadFaces() override;
+    void FacesChanged(const QString& fileName, const TFaceDetectionResult* faces) override;
+    void FaceSelectionStopped() override;
 
     // The current item takes over the item's fields (not its thumbnail).
     void UpdateItemInfo(const TMediaItem& item);
@@ -116,7 +137,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -131,8 +154,7 @@ private:
     void RequestReload(int width, int height);
     // The faces belong to the picture; detection of a still one follows, of anything else it is over.
     // A failed load or a message text tells the receiver that no faces are shown.
-    void ClearFaces(bool detectionOver, bool report);
-    void DrawFace(QImage& overlay, const TFaceDetectionResultItem& face);
+    void ClearFaces(bool detectionOver, bool report) { FFaceLayer->ClearFaces(detectionOver, report); }
     void DrawCenteredText(const QString& first, const QString& second);
     void DrawZoomed(const QRect& visible, double effectiveZoom);
     void DrawFitted(const QRect& fitted, double effectiveZoom);
@@ -173,13 +195,10 @@ private:
     double FScale = 1.0;
     QSize FLoadedSize{0, 0};
     QString FText;
-    bool FAllowFaceEditing = true;
-    std::unique_ptr<TFaceDetectionResult> FFaces;
-    std::unique_ptr<TFaceDetectionResultItem> FSelectedFace;
-    bool FFacesDetected = false;
-    bool FShowAllFaces = false;
-    bool FFaceHovered = false;
+    std::unique_ptr<TFaceLayer> FFaceLayer;
     QPointer<QWidget> FFaceLink;
-    QPointer<QWidget> FFaceSign;
     QPointer<QWidget> FFaceToolbar;
+    // A press and release at one place is a click.
+    QPoint FPressPoint;
+    bool FPressed = false;
 };

@@ -12,24 +12,13 @@
 
 namespace {
 
-class PreviewFaces : public TViewerTest {
+class PreviewFaces : public TPreviewFacesTest {
 protected:
     void SetUp() override {
-        TViewerTest::SetUp();
+        TPreviewFacesTest::SetUp();
         AppSettings().WriteBool(QStringLiteral("FaceDetection"), QStringLiteral("Enabled"), true);
         AppSettings().WriteString(QStringLiteral("Face"), QStringLiteral("DetectionMethod"),
                                   QStringLiteral("haarcascade_frontalface_alt.xml"));
-        FHost->resize(400, 330);
-        FLink = new Zarvik::TWebLink(FHost.get());
-        FLink->setGeometry(6, 306, 150, 18);
-        FSign = new QWidget(FHost.get());
-        FSign->setGeometry(6, 306, 16, 16);
-        FToolbar = new QWidget(FHost.get());
-        FToolbar->setGeometry(300, 304, 100, 22);
-        FViewer->SetFaceDetectionControls(FLink, FSign, FToolbar);
-        FViewer->SetOnPersonsFound([this](QObject*, const QString&, const TFaceDetectionResult* faces) {
-            Reported << (faces ? faces->GetCount() : -1);
-        });
     }
     QString CopyAstronaut() {
         const QString path = Path(QStringLiteral("astronaut.jpg"));
@@ -48,11 +37,6 @@ protected:
             60000);
         return texts;
     }
-
-    Zarvik::TWebLink* FLink = nullptr;
-    QWidget* FSign = nullptr;
-    QWidget* FToolbar = nullptr;
-    QList<int> Reported;
 };
 
 TEST_F(PreviewFaces, TheAstronautsFaceIsFoundAndCounted) {
@@ -109,8 +93,9 @@ TEST_F(PreviewFaces, OnlyTheShownFilesResultCountsAndKeepsTheSelectedFace) {
         next.AddFace(c.Face.x(), c.Face.y(), c.Face.width(), c.Face.height(), 1000, 1000, 0);
         FViewer->UpdateFaces(file, &next);
         ASSERT_EQ(Control().SelectedFace() != nullptr, c.Kept);
-        if (c.Kept)
+        if (c.Kept) {
             EXPECT_TRUE(Control().SelectedFace()->EqualsTo(next[0]));
+        }
     }
 }
 

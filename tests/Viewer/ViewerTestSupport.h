@@ -6,6 +6,7 @@
 #include "../Database/RepositoryTestSupport.h"
 #include "../Images/GifTestSupport.h"
 #include "WaitSupport.h"
+#include "Zarvik.Controls.WebLink.h"
 #include "uBitmap.h"
 #include "uDBForm.h"
 #include "uDBManager.h"
@@ -22,8 +23,10 @@
 #include <QFile>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 class TTestHost : public TDBForm {
 public:
@@ -40,7 +43,22 @@ public:
         ++FinishedFaces;
         TImageViewer::FinishDetectingFaces();
     }
+    void SetStaticImage(QImage bitmap, int realWidth, int realHeight, int rotation, double scale,
+                        std::shared_ptr<IExifInfo> exif) override {
+        TImageViewer::SetStaticImage(std::move(bitmap), realWidth, realHeight, rotation, scale,
+                                     std::move(exif));
+        if (const std::function<void()> after = std::exchange(AfterStaticImage, {}))
+            after();
+    }
+    void UpdateFaces(const QString& fileName, const TFaceDetectionResult* faces) override {
+        FaceFiles << fileName;
+        TImageViewer::UpdateFaces(fileName, faces);
+    }
     int FinishedFaces = 0;
+    // Runs once, right after the next still picture was handed over.
+    std::function<void()> AfterStaticImage;
+    // The files of every face result the viewer received.
+    QStringList FaceFiles;
 };
 
 // Holds the loader's deliveries on their threads until released (or until it ends): those of one
@@ -167,4 +185,29 @@ protected:
     std::shared_ptr<TRecordingViewer> FViewer;
     QList<bool> Changes;
     std::shared_ptr<IFileAssociations> FSavedAssociations;
+};
+
+// The preview with its status link, busy sign and toolbar as the explorer lays them out under a
+// 400 x 300 picture; the face counts the host hears (-1 for none shown) are kept.
+class TPreviewFacesTest : public TViewerTest {
+protected:
+    void SetUp() override {
+        TViewerTest::SetUp();
+        FHost->resize(400, 330);
+        FLink = new Zarvik::TWebLink(FHost.get());
+        FLink->setGeometry(6, 306, 150, 18);
+        FSign = new QWidget(FHost.get());
+        FSign->setGeometry(6, 306, 16, 16);
+        FToolbar = new QWidget(FHost.get());
+        FToolbar->setGeometry(300, 304, 100, 22);
+        FViewer->SetFaceDetectionControls(FLink, FSign, FToolbar);
+        FViewer->SetOnPersonsFound([this](QObject*, const QString&, const TFaceDetectionResult* faces) {
+            Reported << (faces ? faces->GetCount() : -1);
+        });
+    }
+
+    Zarvik::TWebLink* FLink = nullptr;
+    QWidget* FSign = nullptr;
+    QWidget* FToolbar = nullptr;
+    QList<int> Reported;
 };
