@@ -117,6 +117,7 @@ TViewer::TViewer()
     options.ClickOpensMenu = false; // only while fitted, which the click decides first
     FFaceLayer = std::make_unique<TFaceLayer>(*this, options);
     FFaceLayer->SetControls(FPanes.FaceLink, FPanes.FaceSign);
+    FPanes.FaceLink->installEventFilter(this);
     OpenViewer = this;
 }
 
@@ -270,6 +271,7 @@ void TViewer::FormDestroy() {
     if (FDestroyed)
         return;
     FDestroyed = true;
+    FPanes.FaceLink->removeEventFilter(this);
     FSync.reset();
     UnRegisterMainForm(this);
     // Every running load sees itself stale.
@@ -304,6 +306,12 @@ void TViewer::SetContext(std::shared_ptr<IDBContext> context) {
 void TViewer::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     FPicture->Paint(painter);
+}
+
+bool TViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (FFaceLayer && watched == FPanes.FaceLink && FFaceLayer->LinkEvent(event))
+        return true;
+    return TViewerForm::eventFilter(watched, event);
 }
 
 void TViewer::resizeEvent(QResizeEvent* event) {

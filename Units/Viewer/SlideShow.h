@@ -240,6 +240,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The face status link shows every face while the mouse is over it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class TViewerPicture;

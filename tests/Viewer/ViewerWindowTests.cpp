@@ -318,6 +318,33 @@ TEST_F(ViewerWindow, TurningByNinetyDegreesSwapsTheCaptionsSizeAndTurnsTheFaces)
     ProcessMessagesAndSync();
 }
 
+TEST_F(ViewerWindow, TheFaceLayerDrawsOverTheComposedPicture) {
+    const QString file = WriteJpeg(QStringLiteral("faces.jpg"), 400, 300, Qt::darkGray);
+    V().ShowImages(nullptr, *Items({file}, 0));
+    ASSERT_TRUE(Shows(file));
+    TFaceDetectionResult faces;
+    faces.AddFace(100, 50, 80, 80, 400, 300, 0);
+    V().UpdateFaces(Path(QStringLiteral("other.jpg")), &faces);
+    EXPECT_EQ(V().FaceResult().GetCount(), 0);
+    V().UpdateFaces(file, &faces);
+    ASSERT_EQ(V().FaceResult().GetCount(), 1);
+    // Over the status link every face is drawn on a copy of the composed picture.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(V().Panes().FaceLink, &enter);
+    const QImage& overlay = V().Picture().OverlayBitmap;
+    ASSERT_FALSE(overlay.isNull());
+    EXPECT_EQ(overlay.size(), V().Picture().ComposedBitmap.size());
+    EXPECT_NE(overlay, V().Picture().ComposedBitmap);
+    // The face's corner maps onto the window and back.
+    const QPoint corner = V().FaceImageToScreen(QPoint(100, 50));
+    const QPoint back = V().FaceScreenToImage(corner);
+    EXPECT_LE(std::abs(back.x() - 100), 1);
+    EXPECT_LE(std::abs(back.y() - 50), 1);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(V().Panes().FaceLink, &leave);
+    EXPECT_EQ(V().Picture().CurrentDrawBitmap(), V().Picture().ComposedBitmap);
+}
+
 TEST_F(ViewerWindow, ScrollingPastTheEndStopsAtMaximumLessPage) {
     const QString picture = WriteJpeg(QStringLiteral("wide.jpg"), 1000, 800, Qt::gray);
     V().ShowImages(nullptr, *Items({picture}, 0));
