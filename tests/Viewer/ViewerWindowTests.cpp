@@ -11,6 +11,7 @@
 #include "uViewerUnits.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QScrollBar>
 
@@ -159,6 +160,24 @@ TEST_F(ViewerWindow, TheFolderListingForTheShownFileKeepsThePicture) {
     EXPECT_EQ(V().GetCurrentImage().cacheKey(), picture);
     EXPECT_TRUE(V().windowTitle().startsWith(QStringLiteral("View - ")));
     EXPECT_TRUE(V().windowTitle().contains(QStringLiteral("[3/4]")));
+}
+
+TEST_F(ViewerWindow, AFileOrFolderIsShownWithThePicturesOfItsFolder) {
+    const QStringList files = WriteJpegs(3);
+    WriteFile(QStringLiteral("notes.txt"), "text");
+    ASSERT_TRUE(V().ShowImageInDirectory(files[1], false));
+    EXPECT_EQ(ListedNames(),
+              (QStringList{QStringLiteral("p0.jpg"), QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg")}));
+    EXPECT_EQ(V().GetCurrentIndex(), 1);
+    ASSERT_TRUE(Shows(files[1]));
+    EXPECT_TRUE(V().ShowImageInDirectory(QFileInfo(files[0]).path(), false));
+    EXPECT_EQ(V().GetImagesCount(), 3);
+    EXPECT_FALSE(V().ShowImageInDirectory(Path(QStringLiteral("missing.jpg")), false));
+    const QString empty = Path(QStringLiteral("empty"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    EXPECT_FALSE(V().ShowImageInDirectory(empty, false));
+    EXPECT_EQ(V().GetImagesCount(), 3);
+    ASSERT_TRUE(Shows(files[0]));
 }
 
 TEST_F(ViewerWindow, SteppingForwardShowsThePreloadWithoutANewThread) {
