@@ -40,6 +40,24 @@ public:
     }
 };
 
+// A window that holds a thumbnail of one file, as the explorer does.
+class TThumbnailWindow : public TDBForm, public IImageSource {
+public:
+    QString GetFormID() const override { return QStringLiteral("Thumbnails"); }
+    bool GetImage(const QString& fileName, QImage& bitmap, int& width, int& height) override {
+        ++Asked;
+        if (fileName != File)
+            return false;
+        bitmap = Thumbnail;
+        width = 640;
+        height = 480;
+        return true;
+    }
+    QString File;
+    QImage Thumbnail;
+    int Asked = 0;
+};
+
 class ViewerWindow : public TViewerTest {
 protected:
     void SetUp() override {
@@ -178,6 +196,27 @@ TEST_F(ViewerWindow, AFileOrFolderIsShownWithThePicturesOfItsFolder) {
     EXPECT_FALSE(V().ShowImageInDirectory(empty, false));
     EXPECT_EQ(V().GetImagesCount(), 3);
     ASSERT_TRUE(Shows(files[0]));
+}
+
+TEST_F(ViewerWindow, AThumbnailAnotherWindowHoldsShowsAtOnceButNotForAGif) {
+    const QString file = WriteJpeg(QStringLiteral("big.jpg"), 640, 480, Qt::blue);
+    const QString gif = WriteAnimatedGif(QStringLiteral("moving.gif"));
+    std::unique_ptr<TThumbnailWindow> other(CreateForm<TThumbnailWindow>());
+    other->File = file;
+    other->Thumbnail = QImage(64, 48, QImage::Format_BGR888);
+    other->Thumbnail.fill(Qt::yellow);
+    V().ShowImages(nullptr, *Items({file}, 0));
+    // Before the loading thread delivers anything.
+    EXPECT_EQ(V().GetCurrentImage().size(), QSize(64, 48));
+    EXPECT_EQ(QSize(V().RealWidth(), V().RealHeight()), QSize(640, 480));
+    ASSERT_TRUE(Shows(file));
+    EXPECT_EQ(V().GetCurrentImage().size(), QSize(640, 480));
+
+    other->File = gif;
+    const int asked = other->Asked;
+    V().ShowImages(nullptr, *Items({gif}, 0));
+    EXPECT_EQ(other->Asked, asked);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return V().ImageExists() && !V().StaticImage(); }));
 }
 
 TEST_F(ViewerWindow, SteppingForwardShowsThePreloadWithoutANewThread) {
