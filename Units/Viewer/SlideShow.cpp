@@ -52,7 +52,7 @@ constexpr int ViewCountIntervalMs = 1000;
 constexpr int LoadingSignSize = 32;
 const QString AnimatedJpegClass = QStringLiteral("TAnimatedJPEG");
 
-QPointer<TViewer> OpenViewer;
+QPointer<TViewer> ShownViewer;
 
 // The toolbar's icons by index (the normal list).
 QString ToolbarIconName(int index) {
@@ -105,7 +105,7 @@ bool IsAnimatedClass(const QString& fileName) {
 } // namespace
 
 TViewer* CurrentViewerForm() {
-    return OpenViewer.data();
+    return ShownViewer.data();
 }
 
 TViewer::TViewer()
@@ -118,13 +118,13 @@ TViewer::TViewer()
     FFaceLayer = std::make_unique<TFaceLayer>(*this, options);
     FFaceLayer->SetControls(FPanes.FaceLink, FPanes.FaceSign);
     FPanes.FaceLink->installEventFilter(this);
-    OpenViewer = this;
+    ShownViewer = this;
 }
 
 TViewer::~TViewer() {
     FormDestroy();
-    if (OpenViewer == this)
-        OpenViewer = nullptr;
+    if (ShownViewer == this)
+        ShownViewer = nullptr;
 }
 
 void TViewer::CreatePanes() {
