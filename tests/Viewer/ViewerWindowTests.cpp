@@ -3,6 +3,7 @@
 #include "UnitViewerThread.h"
 #include "ViewerTestSupport.h"
 #include "uCollectionEvents.h"
+#include "uCommandLine.h"
 #include "uDBFiles.h"
 #include "uImageZoomHelper.h"
 #include "uStoredFileNames.h"
@@ -559,6 +560,20 @@ TEST_F(ViewerWindow, RegisteredAsTheSingleViewerWindow) {
     RegisterViewerWindow(registry);
     RegisterViewerWindow(registry);
     EXPECT_TRUE(registry.IsRegistered<IViewerForm>());
+}
+
+TEST_F(ViewerWindow, ThePictureOnTheCommandLineOpensTheViewerThenItsFolder) {
+    const QStringList files = WriteJpegs(3);
+    delete FForm.data();
+    TFormInterfaces registry;
+    RegisterViewerWindow(registry);
+    ProcessCommandLine({QStringLiteral("Lumoria"), files[2]}, registry);
+    FForm = CurrentViewerForm();
+    ASSERT_FALSE(FForm.isNull());
+    EXPECT_TRUE(FForm->isVisible());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !V().FolderScanPending() && V().GetImagesCount() == 3; }));
+    EXPECT_EQ(V().GetCurrentIndex(), 2);
+    ASSERT_TRUE(Shows(files[2]));
 }
 
 TEST_F(ViewerWindow, Screenshot) {
