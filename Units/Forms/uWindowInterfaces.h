@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
 class QWidget;
 class TJPEGImage;
 class TGroup;
@@ -76,6 +77,47 @@ public:
     // Shows the pictures of the file's folder with the file current; false when there are none.
     virtual bool ShowImageInDirectory(const QString& /*fileName*/, bool /*showPrivate*/) {
         throw Exception(QStringLiteral("ShowImageInDirectory is not supported by this window"));
+    }
+    // Steps through the list (the full-screen view and the slide show step the viewer so).
+    virtual bool NextImage() { throw Exception(QStringLiteral("NextImage is not supported by this window")); }
+    virtual bool PreviousImage() {
+        throw Exception(QStringLiteral("PreviousImage is not supported by this window"));
+    }
+    // The slide show's pause, its timer's start and stop, and leaving full screen or the slide show.
+    virtual bool PauseShow() { throw Exception(QStringLiteral("PauseShow is not supported by this window")); }
+    virtual bool PlayPause() { throw Exception(QStringLiteral("PlayPause is not supported by this window")); }
+    virtual bool ExitView() { throw Exception(QStringLiteral("ExitView is not supported by this window")); }
+    // The shown picture's bitmap (shared, not copied); null when none.
+    virtual QImage GetCurrentImage() {
+        throw Exception(QStringLiteral("GetCurrentImage is not supported by this window"));
+    }
+    // Draws the composed picture at (x, y).
+    virtual void DrawTo(QPainter& /*painter*/, int /*x*/, int /*y*/) {
+        throw Exception(QStringLiteral("DrawTo is not supported by this window"));
+    }
+    // Pops the window's menu up at a screen point.
+    virtual bool ShowPopupAt(int /*x*/, int /*y*/) {
+        throw Exception(QStringLiteral("ShowPopupAt is not supported by this window"));
+    }
+    virtual int GetImagesCount() {
+        throw Exception(QStringLiteral("GetImagesCount is not supported by this window"));
+    }
+    virtual bool GetIsFullScreenNow() {
+        throw Exception(QStringLiteral("GetIsFullScreenNow is not supported by this window"));
+    }
+    virtual bool GetIsSlideShowNow() {
+        throw Exception(QStringLiteral("GetIsSlideShowNow is not supported by this window"));
+    }
+    virtual int GetCurrentIndex() {
+        throw Exception(QStringLiteral("GetCurrentIndex is not supported by this window"));
+    }
+    // Moves the position only: nothing is loaded.
+    virtual void SetCurrentIndex(int /*value*/) {
+        throw Exception(QStringLiteral("SetCurrentIndex is not supported by this window"));
+    }
+    // The list's item, not a copy; nullptr outside the list.
+    virtual TMediaItem* GetImageByIndex(int /*index*/) {
+        throw Exception(QStringLiteral("GetImageByIndex is not supported by this window"));
     }
 };
 

@@ -28,6 +28,6 @@ void TSlideShowScanDirectoryThread::Execute() {
     GetFolderFileList(FContext, FFileName, extensions, index, list);
     SynchronizeEx([this, &list] {
         FTarget->SetFolderScanPending(false);
-        FTarget->ExecuteW(FViewer, list, FFileName);
+        FTarget->TakeFolderList(FViewer, list, FFileName);
     });
 }

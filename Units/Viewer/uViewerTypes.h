@@ -6,6 +6,7 @@
 // reached through the owner form's synchronised calls.
 
 #include "uGUIDUtils.h"
+#include "uThreadForm.h"
 
 #include <QImage>
 #include <QString>
@@ -74,9 +75,37 @@ public:
     // The folder's list arrived: the window's list becomes a copy of it, the file current.
     virtual void SetFolderScanPending(bool value) = 0;
     virtual void ExecuteW(QObject* sender, const TMediaItemCollection& list, const QString& fileName) = 0;
+    // The same for a list the caller gives up: the window may take its items (the list is left empty
+    // or unchanged).
+    virtual void TakeFolderList(QObject* sender, TMediaItemCollection& list, const QString& fileName) {
+        ExecuteW(sender, list, fileName);
+    }
     // The list's item of that file (names compared without regard to case) takes the record's values.
     virtual void UpdateInfoFromRecord(const QString& fileName, const TMediaItem& record) = 0;
     // The first list item of that name without loaded information or record ID takes the values read
     // from the file and is marked loaded.
     virtual void SetItemInfo(const TMediaItem& item) = 0;
+};
+
+// The abstract viewer window: whether it shows through the full-screen window or hands its list to a
+// slide show, and the shown item's index. GUI thread.
+class TViewerForm : public TThreadForm {
+    Q_OBJECT
+public:
+    bool FullScreenNow() const { return FFullScreenNow; }
+    void SetFullScreenNow(bool value) { FFullScreenNow = value; }
+    bool SlideShowNow() const { return FSlideShowNow; }
+    void SetSlideShowNow(bool value) { FSlideShowNow = value; }
+    int CurrentIndex() const { return FCurrentIndex; }
+    void SetCurrentIndexValue(int value) { FCurrentIndex = value; }
+    // The shown list item; none here.
+    virtual TMediaItem* GetItem() { return nullptr; }
+
+protected:
+    explicit TViewerForm(QWidget* parent = nullptr) : TThreadForm(parent) {}
+
+private:
+    bool FFullScreenNow = false;
+    bool FSlideShowNow = false;
+    int FCurrentIndex = 0;
 };

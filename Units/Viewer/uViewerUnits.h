@@ -1,5 +1,9 @@
 #pragma once
-// What the viewer units install at start-up: the preview viewer's factory and the frame stepper of the
-// hover preview. GUI thread, once.
+// What the viewer units install at start-up: the viewer window under IViewerForm, the preview viewer's
+// factory and the frame stepper of the hover preview. GUI thread, once.
 
+class TFormInterfaces;
+
+// The viewer window as the registry's single IViewerForm window; nothing when one is registered.
+void RegisterViewerWindow(TFormInterfaces& registry);
 void RegisterViewerUnits();

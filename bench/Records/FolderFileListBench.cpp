@@ -4,6 +4,7 @@
 // FolderCRC (prepared once, every column read into a Qt type, as the items take them), and reports
 // both and their ratio. Goal: the ratio at most 1.5 (matching records to the
 // listed files must not grow quadratically). Run with --benchmark_repetitions=5 to compare medians.
+#include "../BenchBareRows.h"
 #include "uDBContext.h"
 #include "uDBFiles.h"
 #include "uRecordFiles.h"
@@ -72,33 +73,8 @@ TBenchFolder& Bench() {
 // the Qt type an item keeps it in, as filling items from rows must.
 qint64 BareParts(sqlite3_stmt* select) {
     const QStringList names = QDir(Bench().Folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    qint64 values = 0;
     sqlite3_bind_int(select, 1, Bench().Crc);
-    const int columns = sqlite3_column_count(select);
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        for (int i = 0; i < columns; ++i) {
-            switch (sqlite3_column_type(select, i)) {
-            case SQLITE_INTEGER:
-                values += sqlite3_column_int64(select, i) != 0;
-                break;
-            case SQLITE_FLOAT:
-                values += sqlite3_column_double(select, i) != 0.0;
-                break;
-            case SQLITE_TEXT:
-                values += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, i)),
-                                            sqlite3_column_bytes(select, i))
-                              .size();
-                break;
-            case SQLITE_BLOB:
-                values += QByteArray(static_cast<const char*>(sqlite3_column_blob(select, i)),
-                                     sqlite3_column_bytes(select, i))
-                              .size();
-                break;
-            default:
-                break;
-            }
-        }
-    }
+    const qint64 values = ReadEveryColumn(select);
     sqlite3_reset(select);
     return names.size() + values;
 }

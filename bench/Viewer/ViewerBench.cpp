@@ -3,6 +3,7 @@
 // smoothly fitted into a picture of the pane's size).
 
 #include "../BenchPhotoFiles.h"
+#include "BenchBareShow.h"
 #include "uDBForm.h"
 #include "uFileAssociations.h"
 #include "uImageViewer.h"
@@ -72,40 +73,6 @@ double ShowInPreview(TImageViewer& viewer, TBenchHost& host, const QString& file
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double BareShow(tjhandle handle, const QString& file) {
-    const auto start = std::chrono::steady_clock::now();
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray bytes = in.readAll();
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto size = static_cast<unsigned long>(bytes.size());
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) != 0)
-        return -1;
-    const tjscalingfactor quarter{1, 4};
-    const int w = TJSCALED(width, quarter), h = TJSCALED(height, quarter);
-    QImage decoded(w, h, QImage::Format_BGR888);
-    if (tjDecompress2(handle, data, size, decoded.bits(), w, int(decoded.bytesPerLine()), h, TJPF_RGB, 0) !=
-        0)
-        return -1;
-    QImage pane(PaneWidth, PaneHeight, QImage::Format_BGR888);
-    pane.fill(Qt::white);
-    QPainter painter(&pane);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSize fitted = QSize(w, h).scaled(PaneWidth, PaneHeight, Qt::KeepAspectRatio);
-    painter.drawImage(
-        QRect(QPoint((PaneWidth - fitted.width()) / 2, (PaneHeight - fitted.height()) / 2), fitted), decoded);
-    painter.end();
-    benchmark::DoNotOptimize(pane.constBits());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 void PreviewAgainstBareShow(benchmark::State& state) {
     static const TPhotos photos;
     TBenchHost host;
@@ -119,7 +86,7 @@ void PreviewAgainstBareShow(benchmark::State& state) {
         double total = 0;
         for (const QString& file : photos.Files) {
             const double shown = ShowInPreview(*viewer, host, file);
-            const double plain = BareShow(handle.get(), file);
+            const double plain = BareShow(handle.get(), file, {1, 4}, QSize(PaneWidth, PaneHeight));
             if (shown < 0 || plain < 0) {
                 state.SkipWithError("a picture did not show");
                 return;

@@ -1,0 +1,189 @@
+#include "uViewerCollectionSync.h"
+
+#include "SlideShow.h"
+#include "uBitmapUtils.h"
+#include "uCollectionEvents.h"
+#include "uDBManager.h"
+#include "uDevicePaths.h"
+#include "uMediaItem.h"
+#include "uViewerPicture.h"
+
+TViewerCollectionSync::TViewerCollectionSync(TViewer& viewer) : FViewer(viewer) {
+    CollectionEvents().Subscribe(&viewer, TDBEventHandler(this, &TViewerCollectionSync::ChangedDBDataByID));
+}
+
+TViewerCollectionSync::~TViewerCollectionSync() {
+    CollectionEvents().Unsubscribe(&FViewer,
+                                   TDBEventHandler(this, &TViewerCollectionSync::ChangedDBDataByID));
+}
+
+void TViewerCollectionSync::ApplyToItem(TMediaItem& item, bool current, const TChangedFields& params,
+                                        const TEventValues& value) {
+    if (params.Contains(cfAccess))
+        item.Access = value.Access;
+    if (params.Contains(cfIsDate))
+        item.IsDate = value.IsDate;
+    if (params.Contains(cfIsTime))
+        item.IsTime = value.IsTime;
+    if (params.Contains(cfEncryption)) {
+        item.Encrypted = value.IsEncrypted;
+        FViewer.RefreshEncryptButton();
+    }
+    if (params.Contains(cfGroups))
+        item.Groups = value.Groups;
+    if (params.Contains(cfDate))
+        item.Date = value.Date;
+    if (params.Contains(cfTime))
+        item.Time = value.Time;
+    if (params.Contains(cfRating)) {
+        item.Rating = value.Rating;
+        if (current)
+            FViewer.RefreshRatingButton();
+    }
+    if (params.Contains(cfRotation))
+        item.Rotation = value.Rotation;
+    if (params.Contains(cfName))
+        item.FileName = value.FileName;
+    if (params.Contains(cfKeyWords))
+        item.KeyWords = value.KeyWords;
+    if (params.Contains(cfLinks))
+        item.Links = value.Links;
+    if (params.Contains(cfComment))
+        item.Comment = value.Comment;
+}
+
+void TViewerCollectionSync::ChangedDBDataByID(QObject*, int id, const TChangedFields& params,
+                                              const TEventValues& value) {
+    if (params.Contains(cfCollection))
+        FViewer.SetContext(CurrentCollectionContext());
+    const TMediaItemCollection& items = *FViewer.FItems;
+    TMediaItem* current = FViewer.GetItem();
+
+    if (params.Contains(cfAdded)) {
+        for (int i = 0; i < items.Count(); ++i) {
+            TMediaItem& item = items.Items(i);
+            if (item.FileName != value.FileName)
+                continue;
+            item.ID = id != 0 ? id : value.ID;
+            item.Date = value.Date;
+            item.Time = value.Time;
+            item.IsTime = value.IsTime;
+            item.Rating = value.Rating;
+            item.Rotation = value.Rotation;
+            item.Comment = value.Comment;
+            item.KeyWords = value.KeyWords;
+            item.Groups = value.Groups;
+            item.IsDate = true;
+            item.Links.clear();
+            item.InfoLoaded = true;
+            item.Encrypted = value.IsEncrypted;
+            if (&item == current)
+                FViewer.RefreshRatingButton();
+            break;
+        }
+        return;
+    }
+
+    if (id > 0) {
+        for (int i = 0; i < items.Count(); ++i) {
+            TMediaItem& item = items.Items(i);
+            if (item.ID != id)
+                continue;
+            const bool isCurrent = &item == current;
+            ApplyToItem(item, isCurrent, params, value);
+            if (params.Contains(cfDeleted)) {
+                item.InfoLoaded = true;
+                item.ID = 0;
+                if (isCurrent)
+                    FViewer.ReloadCurrent();
+                return;
+            }
+        }
+    } else if (params.Contains(cfEncryption)) {
+        for (int i = 0; i < items.Count(); ++i)
+            if (items.Items(i).FileName == value.NewName)
+                items.Items(i).Encrypted = value.IsEncrypted;
+        FViewer.RefreshEncryptButton();
+    }
+
+    QStringList& rotated = FViewer.Picture().RotatedFiles;
+    if (params.ContainsAny({cfName, cfRotation, cfImage}) && rotated.contains(value.FileName)) {
+        // Our own rotation coming back: what is shown is turned already.
+        rotated.removeOne(value.FileName);
+        return;
+    }
+
+    if (params.Contains(cfName)) {
+        if (current && current->FileName == value.FileName) {
+            if (!value.NewName.isEmpty())
+                current->FileName = value.NewName;
+            current->InfoLoaded = false;
+            FViewer.ReloadCurrent();
+            return;
+        }
+        if (id == -1) {
+            for (int i = 0; i < items.Count(); ++i) {
+                TMediaItem& item = items.Items(i);
+                if (item.FileName != value.NewName)
+                    continue;
+                item.InfoLoaded = false;
+                if (&item == current)
+                    FViewer.ReloadCurrent();
+                break;
+            }
+            return;
+        }
+    }
+
+    if (current && current->ID == id && id != 0) {
+        if (params.Contains(cfRotation))
+            current->Rotation = value.Rotation;
+        if (params.Contains(cfRotation) || params.Contains(cfImage))
+            FViewer.ReloadCurrent();
+    }
+}
+
+void TViewerCollectionSync::UpdateInfoFromRecord(const QString& fileName, const TMediaItem& record) {
+    const TMediaItemCollection& items = *FViewer.FItems;
+    TMediaItem* found = nullptr;
+    for (int i = 0; i < items.Count() && !found; ++i)
+        if (items.Items(i).FileName == fileName)
+            found = &items.Items(i);
+    if (found) {
+        found->Assign(record);
+        found->Image.reset();
+        found->InfoLoaded = true;
+    }
+    // The loading thread turns a picture by the record it read itself: only a still picture shown
+    // unturned is turned here, never twice.
+    if (found && !FViewer.Loading() && found == FViewer.GetItem() && (found->Rotation & 7) != 0 &&
+        FViewer.ImageExists() && FViewer.StaticImage() && FViewer.CurrentlyLoadedFile() == fileName &&
+        FViewer.FShownRotation == 0) {
+        ApplyRotate(FViewer.Picture().SourceBitmap, found->Rotation & 7);
+        FViewer.FShownRotation = found->Rotation & 7;
+        FViewer.Picture().RecreateDrawImage();
+    }
+    FViewer.RefreshRatingButton();
+    FViewer.RefreshRotateButtons(!IsDevicePath(fileName));
+    FViewer.RefreshEncryptButton();
+}
+
+void TViewerCollectionSync::SetItemInfo(const TMediaItem& item) {
+    const TMediaItemCollection& items = *FViewer.FItems;
+    for (int i = 0; i < items.Count(); ++i) {
+        TMediaItem& listed = items.Items(i);
+        if ((!listed.InfoLoaded || listed.ID == 0) && listed.FileName == item.FileName) {
+            listed.Assign(item);
+            listed.Image.reset();
+            listed.InfoLoaded = true;
+            break;
+        }
+    }
+    FViewer.RefreshRatingButton();
+    FViewer.RefreshRotateButtons(true);
+    FViewer.RefreshEncryptButton();
+}
+
+void TViewerCollectionSync::ViewCountTimer() {
+    FViewer.ViewCountTimer().stop();
+}
