@@ -263,6 +263,10 @@ void BlendBrushLayer(int x, int y, int width, int height, QImage& layer, QImage&
                 replace(paint.g, pixel.g);
                 replace(paint.r, pixel.r);
             } else {
+                // Where nothing was painted the picture stays as it is (the blend's shift would darken
+                // every untouched pixel by one level).
+                if (w == 255)
+                    continue;
                 pixel.b = static_cast<uint8_t>((paint.b * (255 - w) + pixel.b * w) >> 8);
                 pixel.g = static_cast<uint8_t>((paint.g * (255 - w) + pixel.g * w) >> 8);
                 pixel.r = static_cast<uint8_t>((paint.r * (255 - w) + pixel.r * w) >> 8);

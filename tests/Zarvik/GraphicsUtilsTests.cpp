@@ -202,10 +202,14 @@ TEST(Brush, BlendingAtTheEndsOfTransparency) {
         TRGB32 Paint;
         TRGB Expected;
     } cases[] = {
-        {"normal, transparency 0", 0, BrushMethodNormal, {10, 20, 30, 0}, {254, 127, 59}},
+        {"normal, transparency 0 leaves the picture", 0, BrushMethodNormal, {10, 20, 30, 0}, {255, 128, 60}},
         {"replace, transparency 0", 0, BrushMethodColorReplace, {10, 200, 30, 0}, {255, 128, 60}},
         {"normal, transparency 1, full paint", 1, BrushMethodNormal, {10, 20, 30, 0}, {9, 19, 29}},
-        {"normal, transparency 1, no paint", 1, BrushMethodNormal, {10, 20, 30, 255}, {254, 127, 59}},
+        {"normal, transparency 1, no paint leaves the picture",
+         1,
+         BrushMethodNormal,
+         {10, 20, 30, 255},
+         {255, 128, 60}},
         {"replace skips luminance 0", 1, BrushMethodColorReplace, {0, 0, 0, 0}, {255, 128, 60}},
         {"replace skips luminance 1", 1, BrushMethodColorReplace, {0, 2, 0, 0}, {255, 128, 60}},
     };

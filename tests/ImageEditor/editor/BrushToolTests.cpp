@@ -176,12 +176,13 @@ TEST_F(BrushTool, ApplyBlendsByTheTransparency) {
         ASSERT_EQ(editor->History().Count(), 2);
         EXPECT_EQ(editor->History().Actions(1), Action(BrushToolID, QString()));
         const QRgb centre = editor->CurrentImage().pixel(50, 40);
-        // The blend's weights of 255 shift by 8 bits: full paint gives 254, no paint at most one less.
+        // The blend's weights of 255 shift by 8 bits: full paint gives 254; where nothing was painted the
+        // picture keeps its white.
         if (c.Transparency == 100)
             EXPECT_EQ(centre, qRgb(254, 0, 0));
         else
             EXPECT_LE(255 - qGreen(centre), c.MaxDistance);
-        EXPECT_GE(qGreen(editor->CurrentImage().pixel(5, 5)), 254);
+        EXPECT_EQ(editor->CurrentImage().pixel(5, 5), qRgb(255, 255, 255));
     }
 }
 
