@@ -8,6 +8,8 @@
 
 #include <QProgressBar>
 
+#include <atomic>
+
 TToolsPanelClass::TToolsPanelClass(QWidget* owner) : QWidget(owner) {}
 
 QString TToolsPanelClass::L(const QString& text) const {
@@ -121,6 +123,12 @@ void TToolsPanelClass::CancelTempImage(bool freeCurrent) {
 void TToolsPanelClass::CallOnClosePanel() {
     if (FOnClosePanel)
         FOnClosePanel(this);
+}
+
+int TToolsPanelClass::NewRequest() {
+    static std::atomic<int> last{0};
+    FRequest = ++last;
+    return FRequest;
 }
 
 bool IsCurrentToolRequest(TImageEditorForm* editor, const TToolsPanelClass* panel, int request) {

@@ -71,8 +71,9 @@ public:
     // 8. Applies the tool's work.
     virtual void MakeImage() {}
 
-    // A new computation's number.
-    int NewRequest() { return ++FRequest; }
+    // A new computation's number, never given before in this process: a panel made where a closed one
+    // lay must not take that panel's workers for its own.
+    int NewRequest();
     int CurrentRequest() const { return FRequest; }
 
     // The text translated in the tool's scope (its name).

@@ -79,6 +79,9 @@ TEST_F(EditorReplay, AResultOfAReplacedRequestIsDropped) {
     EXPECT_TRUE(IsCurrentToolRequest(editor, panel, panel->CurrentRequest()));
     TImageEditor* other = NewEditor();
     EXPECT_FALSE(IsCurrentToolRequest(other, panel, panel->CurrentRequest()));
+    // Another panel never takes up a number given before, whatever its address.
+    TTestTool another(other);
+    EXPECT_GT(another.NewRequest(), panel->CurrentRequest());
     panel->Release();
     EXPECT_TRUE(editor->WaitForActions());
     EXPECT_EQ(editor->CurrentImage(), original);
