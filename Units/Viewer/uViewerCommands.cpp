@@ -174,6 +174,11 @@ void TViewerCommands::Delete() {
                      FViewer.L(QStringLiteral("Error")), TD_ICON_ERROR, TD_BUTTON_OK);
         return;
     }
+    TMediaItemCollection& items = *FViewer.FItems;
+    items.Delete(FViewer.CurrentIndex());
+    if (items.Count() > 0 && FViewer.CurrentIndex() >= items.Count())
+        FViewer.SetCurrentIndexValue(items.Count() - 1);
+    // Off the list first, so the announcement (the repository's own, {record deleted}) finds no item here.
     if (id != 0) {
         try {
             if (const auto context = FViewer.Context())
@@ -181,14 +186,6 @@ void TViewerCommands::Delete() {
         } catch (const std::exception&) {
             // The file is gone already; a record left behind is found missing later.
         }
-    }
-    TMediaItemCollection& items = *FViewer.FItems;
-    items.Delete(FViewer.CurrentIndex());
-    if (items.Count() > 0 && FViewer.CurrentIndex() >= items.Count())
-        FViewer.SetCurrentIndexValue(items.Count() - 1);
-    if (id != 0) {
-        TEventValues values;
-        CollectionEvents().DoIDEvent(&FViewer, id, TChangedFields{cfDeleted}, values);
     }
     if (items.Count() == 0) {
         FViewer.close();

@@ -241,12 +241,10 @@ bool TViewerInput::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::Wheel) {
         if (!controls)
             return false;
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        // A wheel event a child ignored comes again for its parent: act on it once.
-        if (wheel == FLastWheel && wheel->timestamp() == FLastWheelTime)
+        // A turn over a control the control ignored reaches the window as well: act there once.
+        if (widget != &FViewer)
             return false;
-        FLastWheel = wheel;
-        FLastWheelTime = wheel->timestamp();
+        auto* wheel = static_cast<QWheelEvent*>(event);
         switch (ViewerWheelAction(wheel->angleDelta().y(), FViewer.Picture().ZoomMode, wheel->modifiers())) {
         case TViewerWheelAction::ZoomOut:
             FViewer.Commands().Run(TViewerCommand::ZoomOut);

@@ -105,6 +105,4 @@ private:
     bool FPressed = false; // a left press waits for its release (the click)
     QPoint FDragStart;
     QPoint FPressPoint;
-    const QEvent* FLastWheel = nullptr;
-    quint64 FLastWheelTime = 0;
 };
