@@ -23,9 +23,14 @@
 #include <QActionGroup>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QStyle>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 
 namespace {
 
@@ -101,6 +106,10 @@ TViewerMenus::TViewerMenus(TViewer& viewer) : QObject(&viewer), FViewer(viewer) 
 }
 
 bool TViewerMenus::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && watched != &FViewer) {
+        AeMainHint(static_cast<QWidget*>(watched), static_cast<QHelpEvent*>(event)->globalPos());
+        return true;
+    }
     // A new style brings new panel colours for the grey icons.
     if (watched == &FViewer && event->type() == QEvent::StyleChange) {
         RecreateImLists();
@@ -176,9 +185,22 @@ void TViewerMenus::LoadLanguage() {
                                                       {p.TbEncrypt, "Encrypt/Decrypt (Ctrl+X)"},
                                                       {p.TbExplore, "Explorer (Ctrl+E)"},
                                                       {p.TbConvert, "Resize (Ctrl+W)"}};
-    for (const auto& [button, hint] : hints)
+    for (const auto& [button, hint] : hints) {
         button->setToolTip(FViewer.L(QString::fromLatin1(hint)));
+        if (QWidget* widget = p.TbrActions->widgetForAction(button))
+            widget->installEventFilter(this);
+    }
     FViewer.EndTranslate();
+}
+
+void TViewerMenus::AeMainHint(QWidget* button, QPoint globalPoint) {
+    // The style asks after its own pause; the rest of the second is waited here.
+    const int wakeUp = button->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, button);
+    QPointer<QWidget> guard(button);
+    QTimer::singleShot(std::max(0, ViewerHintPauseMs - wakeUp), this, [guard, globalPoint] {
+        if (guard && guard->underMouse())
+            QToolTip::showText(globalPoint, guard->toolTip(), guard, QRect(), ViewerHintHidePauseMs);
+    });
 }
 
 QAction* TViewerMenus::AddMain(const QString& name, const QString& caption) {

@@ -7,12 +7,14 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
 #include <memory>
 
 class QAction;
 class QMenu;
+class QWidget;
 class TDBPopupMenu;
 class TViewer;
 
@@ -47,6 +49,10 @@ struct TViewerMenuVisibility {
 };
 TViewerMenuVisibility ViewerMenuVisibility(const TViewerMenuFacts& facts);
 
+// A toolbar hint shows this long after the cursor stopped on a button, for the second time.
+constexpr int ViewerHintPauseMs = 1000;
+constexpr int ViewerHintHidePauseMs = 5000;
+
 // Icon resources of the toolbar lists by index; normal and hot rows.
 constexpr int ViewerToolbarIconCount = 27;
 QString ViewerToolbarIconName(int index, bool hot);
@@ -70,6 +76,8 @@ public:
 
     // The window caption and the toolbar hints.
     void LoadLanguage();
+    // A button's hint, after the hint pause.
+    void AeMainHint(QWidget* button, QPoint globalPoint);
 
     QMenu* PmMain() const { return FPmMain; }
     QMenu* RatingPopupMenu() const { return FRatingMenu; }

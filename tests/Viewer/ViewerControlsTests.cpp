@@ -6,7 +6,9 @@
 #include "uCollectionEvents.h"
 #include "uCryptImageForm.h"
 #include "uDBFiles.h"
+#include "uDatabaseTasks.h"
 #include "uExplorerManager.h"
+#include "uImageViewCount.h"
 #include "uPhotoShelf.h"
 #include "uStoredFileNames.h"
 #include "uUpdaterStorage.h"
@@ -18,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -245,6 +248,7 @@ protected:
     }
     void TearDown() override {
         delete FForm.data();
+        ShutdownImageViewCounter();
         SetExplorerManager(nullptr);
         SetMessageBoxService(FSavedBoxes);
         EXPECT_TRUE(ProcessEventsUntil([] { return TViewerThread::LiveCount() == 0; }));
@@ -544,7 +548,15 @@ TEST_F(ViewerControls, RatingARecordAnnouncesAndAFileOutsideIsQueued) {
     ASSERT_TRUE(Shows(files[1]));
     Key(&V(), Qt::Key_3, Qt::ControlModifier | Qt::KeypadModifier);
     EXPECT_TRUE(GetUpdaterStorage().HasFileInQueue(files[1]));
-    GetUpdaterStorage().ClearTasks(nullptr);
+    // With its rating, at the user's priority: at the front of the queue.
+    const TDatabaseTaskList tasks = GetUpdaterStorage().TakeTasks(TDatabaseTaskKind::Add, 10);
+    ASSERT_FALSE(tasks.empty());
+    const auto* added = dynamic_cast<const TAddTask*>(tasks[0].get());
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->FileName(), files[1]);
+    EXPECT_EQ(added->Item().Rating, 3);
+    EXPECT_TRUE(added->Item().Include);
+    FreeUpdaterStorage();
 }
 
 TEST_F(ViewerControls, AnEncryptedItemShowsTheDecryptIconAndAsksFirst) {
@@ -595,6 +607,32 @@ TEST_F(ViewerControls, ExploreHerePutsAnExplorerAtTheViewersPlaceAndReusesOne) {
     EXPECT_EQ(explorers->Made.size(), 1);
     for (const auto& form : explorers->Made)
         delete form.data();
+}
+
+TEST_F(ViewerControls, APictureShownForASecondCountsOneViewOfItsRecord) {
+    const QStringList files = WriteJpegs(3);
+    ShowFiles(files, 0, {0, 1});
+    const qint32 first = V().Item().ID;
+    const qint32 second = V().GetImageByIndex(1)->ID;
+    const auto views = [this](qint32 id) {
+        return ReadValue(FFile, QStringLiteral("SELECT ViewCount FROM ImageTable WHERE ID = %1").arg(id))
+            .toInt();
+    };
+    // Gone before its second is up: no view.
+    V().NextImageClick();
+    V().NextImageClick();
+    ASSERT_TRUE(Shows(files[2])); // no record: never a view
+    QElapsedTimer waited;
+    waited.start();
+    ProcessEventsUntil([&] { return waited.elapsed() > 1500; });
+    EXPECT_EQ(views(first), 0);
+    EXPECT_EQ(views(second), 0);
+    EXPECT_FALSE(V().ViewCountTimer().isActive());
+
+    V().NextImageClick();
+    ASSERT_TRUE(Shows(files[0]));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return views(first) == 1; }));
+    EXPECT_EQ(views(second), 0);
 }
 
 } // namespace
