@@ -346,18 +346,14 @@ void TViewerInput::MouseRelease(QMouseEvent* event) {
     const bool ended = FViewer.FaceLayer().MouseUp(event->position().toPoint());
     const bool click = FPressed && !ended && event->button() == Qt::LeftButton;
     FPressed = false;
-    if (!FViewer.Picture().ZoomMode)
-        FViewer.unsetCursor();
-    else
-        FViewer.setCursor(Qt::OpenHandCursor);
-    FDragPending = false;
-    FDragging = false;
-    if (event->button() == Qt::RightButton) {
-        ContextPopup(event->globalPosition().toPoint());
-        return;
-    }
+    // The click comes before the release's own step, while a zoomed picture still shows the hand.
     if (click)
         Click();
+    FViewer.unsetCursor();
+    FDragPending = false;
+    FDragging = false;
+    if (event->button() == Qt::RightButton)
+        ContextPopup(event->globalPosition().toPoint());
 }
 
 void TViewerInput::Click() {

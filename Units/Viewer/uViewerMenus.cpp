@@ -71,7 +71,10 @@ const QString MenuScope = QStringLiteral("Viewer");
 TViewerMenuVisibility ViewerMenuVisibility(const TViewerMenuFacts& f) {
     TViewerMenuVisibility v;
     const bool normal = !f.FullScreen && !f.SlideShow;
-    v.FullScreen1 = v.SlideShow1 = v.Properties1 = normal;
+    v.FullScreen1 = v.SlideShow1 = normal;
+    // A device item has no properties here.
+    v.Properties1 = normal && !f.DevicePath;
+    v.Copy1 = !f.DevicePath;
     const bool addAfterItem = f.ID == 0 && !f.Portable;
     v.AddToDB1 = addAfterItem && normal && !f.Encrypted && !f.Portable && !f.DevicePath;
     v.DBItem1 = normal && f.ID != 0 && !f.DevicePath;

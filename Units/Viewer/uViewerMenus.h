@@ -45,6 +45,7 @@ struct TViewerMenuVisibility {
     bool Resize1 = false;
     bool Print1 = false;
     bool ImageEditor1 = false;
+    bool Copy1 = false; // a device item has no desktop verb to copy it with
     bool operator==(const TViewerMenuVisibility&) const = default;
 };
 TViewerMenuVisibility ViewerMenuVisibility(const TViewerMenuFacts& facts);

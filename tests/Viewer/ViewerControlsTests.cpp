@@ -124,7 +124,7 @@ TEST(ViewerMenuRules, VisibilityFollowsTheModeAndTheItem) {
     const TViewerMenuVisibility normal = ViewerMenuVisibility(plain);
     EXPECT_TRUE(normal.FullScreen1 && normal.SlideShow1 && normal.Properties1 && normal.AddToDB1);
     EXPECT_TRUE(normal.SetasDesktopWallpaper1 && normal.Rotate1 && normal.MiShelf && normal.Explorer1);
-    EXPECT_TRUE(normal.Resize1 && normal.Print1 && normal.ImageEditor1);
+    EXPECT_TRUE(normal.Resize1 && normal.Print1 && normal.ImageEditor1 && normal.Copy1);
     EXPECT_FALSE(normal.DBItem1);
 
     const TViewerMenuVisibility full = with([](TViewerMenuFacts& f) { f.FullScreen = true; });
@@ -132,7 +132,9 @@ TEST(ViewerMenuRules, VisibilityFollowsTheModeAndTheItem) {
     EXPECT_TRUE(full.Rotate1 && full.Print1 && full.Explorer1 && full.SetasDesktopWallpaper1);
 
     const TViewerMenuVisibility show = with([](TViewerMenuFacts& f) { f.SlideShow = true; });
-    EXPECT_EQ(show, TViewerMenuVisibility{});
+    TViewerMenuVisibility onlyCopy;
+    onlyCopy.Copy1 = true;
+    EXPECT_EQ(show, onlyCopy);
 
     const TViewerMenuVisibility record = with([](TViewerMenuFacts& f) { f.ID = 12; });
     EXPECT_TRUE(record.DBItem1);
@@ -149,7 +151,7 @@ TEST(ViewerMenuRules, VisibilityFollowsTheModeAndTheItem) {
         f.ID = 3;
     });
     EXPECT_FALSE(device.AddToDB1 || device.DBItem1 || device.SetasDesktopWallpaper1 || device.Rotate1 ||
-                 device.MiShelf);
+                 device.MiShelf || device.Copy1 || device.Properties1);
     EXPECT_TRUE(device.Print1);
 
     EXPECT_FALSE(with([](TViewerMenuFacts& f) { f.WallpaperFile = false; }).SetasDesktopWallpaper1);
