@@ -25,6 +25,7 @@
 #include "uFormRegistration.h"
 #include "uFreeImageFormats.h"
 #include "uImageEditorUnits.h"
+#include "uImageViewCount.h"
 #include "uImportFormRegistration.h"
 #include "uLanguageFiles.h"
 #include "uLanguageThread.h"
@@ -116,6 +117,7 @@ bool CreateFormManager() {
 void FreeFormManager() {
     // The message loop has ended: nothing changes the shelf any more.
     SavePhotoShelf();
+    ShutdownImageViewCounter();
     TFormCollection::Instance().SetMainForm(nullptr);
     TheFormManager.reset();
 }

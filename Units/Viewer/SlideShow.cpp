@@ -23,6 +23,9 @@
 #include "uSettings.h"
 #include "uStartupLoaders.h"
 #include "uViewerCollectionSync.h"
+#include "uViewerCommands.h"
+#include "uViewerInput.h"
+#include "uViewerMenus.h"
 #include "uViewerPicture.h"
 
 #include "Zarvik.Controls.LoadingSign.h"
@@ -54,48 +57,6 @@ const QString AnimatedJpegClass = QStringLiteral("TAnimatedJPEG");
 
 QPointer<TViewer> ShownViewer;
 
-// The toolbar's icons by index (the normal list).
-QString ToolbarIconName(int index) {
-    static const QStringList names = {QStringLiteral("Z_NEXT_NORM"),
-                                      QStringLiteral("Z_PREVIOUS_NORM"),
-                                      QStringLiteral("Z_BESTSIZE_NORM"),
-                                      QStringLiteral("Z_FULLSIZE_NORM"),
-                                      QStringLiteral("Z_FULLSCREEN_NORM"),
-                                      QStringLiteral("Z_ZOOMOUT_NORM"),
-                                      QStringLiteral("Z_ZOOMIN_NORM"),
-                                      QStringLiteral("Z_FULLSCREEN"),
-                                      QStringLiteral("Z_LEFT_NORM"),
-                                      QStringLiteral("Z_RIGHT_NORM"),
-                                      QStringLiteral("Z_INFO_NORM"),
-                                      QStringLiteral("IMEDITOR"),
-                                      QStringLiteral("PRINTER"),
-                                      QStringLiteral("DELETE_INFO"),
-                                      QStringLiteral("RATING_STAR"),
-                                      QStringLiteral("TRATING_1"),
-                                      QStringLiteral("TRATING_2"),
-                                      QStringLiteral("TRATING_3"),
-                                      QStringLiteral("TRATING_4"),
-                                      QStringLiteral("TRATING_5"),
-                                      QStringLiteral("Z_DB_NORM"),
-                                      QStringLiteral("Z_DB_WORK"),
-                                      QStringLiteral("Z_PAGES"),
-                                      QStringLiteral("KEY"),
-                                      QStringLiteral("DECRYPTFILE"),
-                                      QStringLiteral("EXPLORER"),
-                                      QStringLiteral("RESIZE")};
-    return names.value(index);
-}
-
-QIcon ToolbarIcon(int index) {
-    // Not every toolbar icon is drawn yet: a missing one leaves the button without.
-    const QString name = ToolbarIconName(index);
-    if (!QFile::exists(QStringLiteral(":/Icons/%1.svg").arg(name)) &&
-        !QFile::exists(QStringLiteral(":/Icons/%1_16.png").arg(name)))
-        return QIcon();
-    const QImage image = LoadIconFromResourceEx(name, 16);
-    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
-}
-
 bool IsAnimatedClass(const QString& fileName) {
     const QString name =
         TFileAssociations::Instance().GetGraphicClass(QLatin1Char('.') + QFileInfo(fileName).suffix()).Name();
@@ -112,12 +73,16 @@ TViewer::TViewer()
     : FItems(std::make_unique<TMediaItemCollection>()), FNoItem(TMediaItem::CreateFromFile(QString())) {
     FCreating = true;
     FPicture = std::make_unique<TViewerPicture>(*this);
+    FCommands = std::make_unique<TViewerCommands>(*this);
     CreatePanes();
+    FMenus = new TViewerMenus(*this);
+    FMenus->LoadLanguage();
     TFaceLayerOptions options;
     options.ClickOpensMenu = false; // only while fitted, which the click decides first
     FFaceLayer = std::make_unique<TFaceLayer>(*this, options);
     FFaceLayer->SetControls(FPanes.FaceLink, FPanes.FaceSign);
     FPanes.FaceLink->installEventFilter(this);
+    FInput = std::make_unique<TViewerInput>(*this);
     ShownViewer = this;
 }
 
@@ -136,7 +101,8 @@ void TViewer::CreatePanes() {
     p.TbrActions->setObjectName(ViewerNames::TbrActions);
     p.TbrActions->setIconSize(QSize(16, 16));
     const auto add = [&p](const QString& name, int icon, bool checkable = false) {
-        QAction* action = p.TbrActions->addAction(ToolbarIcon(icon), QString());
+        Q_UNUSED(icon); // the menus part gives the icons
+        QAction* action = p.TbrActions->addAction(QString());
         action->setObjectName(name);
         action->setCheckable(checkable);
         return action;
@@ -209,6 +175,15 @@ void TViewer::CreatePanes() {
     connect(p.TbZoomIn, &QAction::triggered, this, [this] { FPicture->ZoomIn(); });
     connect(p.TbRotateCCW, &QAction::triggered, this, [this] { FPicture->Rotate(3); });
     connect(p.TbRotateCW, &QAction::triggered, this, [this] { FPicture->Rotate(1); });
+    connect(p.TbDelete, &QAction::triggered, this, [this] { FCommands->Delete(); });
+    connect(p.TbPrint, &QAction::triggered, this, [this] { FCommands->Print(); });
+    connect(p.TbEncrypt, &QAction::triggered, this, [this] { FCommands->EncryptDecrypt(); });
+    connect(p.TbRating, &QAction::triggered, this, [this] { FCommands->RatingMenu(); });
+    connect(p.TbExplore, &QAction::triggered, this, [this] { FCommands->ExploreHere(); });
+    connect(p.TbConvert, &QAction::triggered, this, [this] { FCommands->Resize(); });
+    connect(p.TbEditImage, &QAction::triggered, this, [this] { FCommands->ImageEditor(); });
+    connect(p.TbInfo, &QAction::triggered, this, [this] { FCommands->Properties(); });
+    connect(p.TbPageNumber, &QAction::triggered, this, [this] { FMenus->TbPageNumberClick(); });
     connect(p.SbHorisontal, &QScrollBar::valueChanged, this, [this] { FPicture->ScrollChanged(); });
     connect(p.SbVertical, &QScrollBar::valueChanged, this, [this] { FPicture->ScrollChanged(); });
 
@@ -271,6 +246,7 @@ void TViewer::FormDestroy() {
     if (FDestroyed)
         return;
     FDestroyed = true;
+    FInput.reset();
     FPanes.FaceLink->removeEventFilter(this);
     FSync.reset();
     UnRegisterMainForm(this);
@@ -361,13 +337,12 @@ void TViewer::RefreshRotateButtons(bool enabled) {
 
 void TViewer::RefreshRatingButton() {
     const TMediaItem* item = GetItem();
-    const int rating = item ? std::clamp(item->Rating, 0, 5) : 0;
-    FPanes.TbRating->setIcon(ToolbarIcon(14 + rating));
+    FCommands->UpdateRatingIcon(item ? std::clamp(item->Rating, -50, 5) : 0);
 }
 
 void TViewer::RefreshEncryptButton() {
-    const TMediaItem* item = GetItem();
-    FPanes.TbEncrypt->setIcon(ToolbarIcon(item && item->Encrypted ? 24 : 23));
+    FCommands->UpdateEncryptButton();
+    FCommands->UpdateAvailability();
 }
 
 void TViewer::RebuildFaceOverlay() {
@@ -713,8 +688,7 @@ void TViewer::UpdateInfo(const TGUID&, const TMediaItem& item) {
 void TViewer::SetFullImageState(bool fullImage, int pageCount, int page, double zoom) {
     FPageCount = std::max(1, pageCount);
     FPage = page;
-    FPanes.TbPageNumber->setVisible(FPageCount > 1);
-    FPanes.PageSeparator->setVisible(FPageCount > 1);
+    FMenus->MakePagesLinks();
     FPicture->ZoomMode = fullImage;
     FPicture->Zoom = fullImage ? zoom : 1.0;
 }
@@ -747,6 +721,7 @@ void TViewer::ShowStaticImage(QImage bitmap, bool transparent) {
     ClearFaceState(false, false);
     FPicture->RecreateDrawImage();
     StartForwardThread();
+    FCommands->UpdateAvailability();
     FTmrViewCount.start();
 }
 
@@ -774,6 +749,7 @@ void TViewer::ShowAnimatedImage(std::unique_ptr<TGraphic> graphic) {
     FPicture->AlignScrollBars(false);
     FPicture->StartAnimation();
     ClearFaceState(true, false);
+    FCommands->UpdateAvailability();
     FTmrViewCount.start();
 }
 
@@ -795,6 +771,7 @@ void TViewer::ShowLoadError(const QString& fileName, const QString& text) {
     ClearFaceState(true, true);
     update();
     FPicture->RecreateDrawImage();
+    FCommands->UpdateAvailability();
     StartForwardThread();
 }
 
@@ -846,7 +823,8 @@ void TViewer::DrawTo(QPainter& painter, int x, int y) {
     painter.drawImage(x, y, FPicture->ComposedBitmap);
 }
 
-bool TViewer::ShowPopupAt(int, int) {
+bool TViewer::ShowPopupAt(int x, int y) {
+    FMenus->PopupMain(QPoint(x, y));
     return true;
 }
 

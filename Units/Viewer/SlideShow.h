@@ -26,6 +26,9 @@ class QScrollBar;
 class QToolBar;
 class TMediaItemCollection;
 class TViewerCollectionSync;
+class TViewerCommands;
+class TViewerInput;
+class TViewerMenus;
 class TViewerPicture;
 namespace Zarvik {
 class TLoadingSign;
@@ -221,6 +224,10 @@ public:
     TViewerPanes& Panes() { return FPanes; }
     TViewerPicture& Picture() { return *FPicture; }
     TViewerCollectionSync& CollectionSync() { return *FSync; }
+    TViewerCommands& Commands() { return *FCommands; }
+    TViewerMenus& Menus() { return *FMenus; }
+    TViewerInput& Input() { return *FInput; }
+    void SetPage(int page) { FPage = page; }
     const TFaceDetectionResult& FaceResult() const { return FFaceLayer->Faces(); }
     std::shared_ptr<IDBContext> Context() const { return FContext; }
     void SetContext(std::shared_ptr<IDBContext> context);
@@ -246,6 +253,7 @@ protected:
 private:
     friend class TViewerPicture;
     friend class TViewerCollectionSync;
+    friend class TViewerCommands;
 
     // ExecuteW; with `take` (the same list) its items move over where the whole list is shown.
     void ExecuteList(QObject* sender, const TMediaItemCollection& items, TMediaItemCollection* take,
@@ -265,6 +273,9 @@ private:
     std::unique_ptr<TViewerPicture> FPicture;
     std::unique_ptr<TViewerCollectionSync> FSync;
     std::unique_ptr<TFaceLayer> FFaceLayer;
+    std::unique_ptr<TViewerCommands> FCommands;
+    TViewerMenus* FMenus = nullptr; // a child of the window
+    std::unique_ptr<TViewerInput> FInput;
     std::unique_ptr<TMediaItem> FNoItem; // what the loading side sees of an empty list
     QString FForwardThreadFileName;
     std::shared_ptr<IDBContext> FContext;

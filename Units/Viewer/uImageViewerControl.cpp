@@ -1,5 +1,7 @@
 #include "uImageViewerControl.h"
 
+#include "uImageViewCount.h"
+
 #include "Zarvik.Controls.WebLink.h"
 #include "uAnimationHelper.h"
 #include "uBitmapResample.h"
@@ -211,8 +213,9 @@ void TImageViewerControl::FrameReady() {
 }
 
 void TImageViewerControl::ViewTimerTimer() {
-    // The view of a collection picture is counted by the view counter, which hooks this timer.
     FViewTimer.stop();
+    if (FItem && FItem->ID != 0 && FContext)
+        ImageViewCounter().AddView(FContext, FItem->ID);
 }
 
 void TImageViewerControl::LoadingFailed(const QString& error) {

@@ -1,5 +1,7 @@
 #include "uViewerCollectionSync.h"
 
+#include "uImageViewCount.h"
+
 #include "SlideShow.h"
 #include "uBitmapUtils.h"
 #include "uCollectionEvents.h"
@@ -186,4 +188,7 @@ void TViewerCollectionSync::SetItemInfo(const TMediaItem& item) {
 
 void TViewerCollectionSync::ViewCountTimer() {
     FViewer.ViewCountTimer().stop();
+    const TMediaItem* item = FViewer.GetItem();
+    if (item && item->ID != 0 && FViewer.Context())
+        ImageViewCounter().AddView(FViewer.Context(), item->ID);
 }
