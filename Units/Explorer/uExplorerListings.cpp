@@ -308,7 +308,9 @@ void TExplorerThread::RunSearch(std::unique_ptr<TSearchQuery> query) {
                 info->FileType = EXPLORER_ITEM_IMAGE;
                 info->ItemGUID = GetRandomGUID();
                 info->ImageIndex = -1;
-                UpdateFileGeoInfo(*info);
+                // A file the search found missing has no position to read.
+                if (result.Exists != -1)
+                    UpdateFileGeoInfo(*info);
                 QImage picture;
                 bool isIcon = false;
                 if (result.SearchData && !result.SearchData->Bitmap.isNull()) {
