@@ -202,6 +202,17 @@ void TSQLiteQuery::Next() {
         FEof = true;
 }
 
+void TSQLiteQuery::MoveTo(int row) {
+    if (!Active())
+        RaiseError(QStringLiteral("the query is not open"));
+    if (FForwardOnly)
+        RaiseError(QStringLiteral("a forward-only query cannot go to a row"));
+    if (row < 0)
+        RaiseError(QStringLiteral("no row before the first"));
+    FRow = std::min(row, FRowCount);
+    FEof = FRow >= FRowCount;
+}
+
 int TSQLiteQuery::RecordCount() const {
     if (!Active())
         return 0;

@@ -51,6 +51,9 @@ public:
     // A forward-only query can only be at its first row already.
     void First() override;
     void Next() override;
+    // A buffered query only: the row of that position (from 0) becomes the current one; at or past
+    // the last row the query is at its end.
+    void MoveTo(int row);
     int RecordCount() const override;
     TSQLiteConnection& Connection() const override { return FConnection; }
     QString CommandText() const override { return FSQL; }

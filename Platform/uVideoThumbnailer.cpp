@@ -7,13 +7,58 @@
 
 #include <libffmpegthumbnailer/videothumbnailerc.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace {
+
+// The decoder and the codecs it pulls in are a hundred libraries whose loading and binding cost every
+// start of the program a tenth of a second: they are opened on the first video thumbnail instead.
+struct TThumbnailerLibrary {
+    decltype(&video_thumbnailer_create) Create = nullptr;
+    decltype(&video_thumbnailer_destroy) Destroy = nullptr;
+    decltype(&video_thumbnailer_create_image_data) CreateImageData = nullptr;
+    decltype(&video_thumbnailer_destroy_image_data) DestroyImageData = nullptr;
+    decltype(&video_thumbnailer_set_size) SetSize = nullptr;
+    decltype(&video_thumbnailer_set_log_callback) SetLogCallback = nullptr;
+    decltype(&video_thumbnailer_generate_thumbnail_to_buffer) GenerateToBuffer = nullptr;
+    QString Error; // why it could not be opened; empty when it was
+};
+
+const TThumbnailerLibrary& ThumbnailerLibrary() {
+    static const TThumbnailerLibrary library = [] {
+        TThumbnailerLibrary loaded;
+        // Kept open for the rest of the process: its functions may be running on other threads.
+        void* handle = ::dlopen(LUMORIA_FFMPEGTHUMBNAILER_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* error = ::dlerror();
+            loaded.Error =
+                error ? QString::fromLocal8Bit(error) : QStringLiteral(LUMORIA_FFMPEGTHUMBNAILER_SONAME);
+            return loaded;
+        }
+        const auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+            if (!function && loaded.Error.isEmpty())
+                loaded.Error =
+                    QStringLiteral("%1 lacks %2")
+                        .arg(QStringLiteral(LUMORIA_FFMPEGTHUMBNAILER_SONAME), QString::fromLatin1(name));
+        };
+        bind(loaded.Create, "video_thumbnailer_create");
+        bind(loaded.Destroy, "video_thumbnailer_destroy");
+        bind(loaded.CreateImageData, "video_thumbnailer_create_image_data");
+        bind(loaded.DestroyImageData, "video_thumbnailer_destroy_image_data");
+        bind(loaded.SetSize, "video_thumbnailer_set_size");
+        bind(loaded.SetLogCallback, "video_thumbnailer_set_log_callback");
+        bind(loaded.GenerateToBuffer, "video_thumbnailer_generate_thumbnail_to_buffer");
+        return loaded;
+    }();
+    return library;
+}
 
 // The library's log callback carries no context: each thread collects the errors of its own call.
 thread_local QString CallErrors;
@@ -27,10 +72,10 @@ void CollectError(ThumbnailerLogLevel level, const char* message) {
 }
 
 struct TThumbnailerDeleter {
-    void operator()(video_thumbnailer* thumbnailer) const { video_thumbnailer_destroy(thumbnailer); }
+    void operator()(video_thumbnailer* thumbnailer) const { ThumbnailerLibrary().Destroy(thumbnailer); }
 };
 struct TImageDataDeleter {
-    void operator()(image_data* data) const { video_thumbnailer_destroy_image_data(data); }
+    void operator()(image_data* data) const { ThumbnailerLibrary().DestroyImageData(data); }
 };
 
 // Only regular files: a pipe or a device would keep the decoder waiting for ever.
@@ -53,8 +98,13 @@ QImage ExtractVideoFrameThumbnail(const QString& path, int width, int height) {
     if (!IsRegularFile(localPath))
         return QImage();
 
-    const std::unique_ptr<video_thumbnailer, TThumbnailerDeleter> thumbnailer(video_thumbnailer_create());
-    const std::unique_ptr<image_data, TImageDataDeleter> data(video_thumbnailer_create_image_data());
+    const TThumbnailerLibrary& library = ThumbnailerLibrary();
+    if (!library.Error.isEmpty()) {
+        LogFailure(path, library.Error);
+        return QImage();
+    }
+    const std::unique_ptr<video_thumbnailer, TThumbnailerDeleter> thumbnailer(library.Create());
+    const std::unique_ptr<image_data, TImageDataDeleter> data(library.CreateImageData());
     if (!thumbnailer || !data) {
         LogFailure(path, QStringLiteral("the thumbnailer could not be made"));
         return QImage();
@@ -62,13 +112,12 @@ QImage ExtractVideoFrameThumbnail(const QString& path, int width, int height) {
     thumbnailer->thumbnail_image_type = Rgb;
     thumbnailer->maintain_aspect_ratio = 1;
     thumbnailer->overlay_film_strip = 0;
-    video_thumbnailer_set_size(thumbnailer.get(), width, height);
-    video_thumbnailer_set_log_callback(thumbnailer.get(), CollectError);
+    library.SetSize(thumbnailer.get(), width, height);
+    library.SetLogCallback(thumbnailer.get(), CollectError);
 
     CallErrors.clear();
-    const int result =
-        video_thumbnailer_generate_thumbnail_to_buffer(thumbnailer.get(), localPath.constData(), data.get());
-    video_thumbnailer_set_log_callback(thumbnailer.get(), nullptr);
+    const int result = library.GenerateToBuffer(thumbnailer.get(), localPath.constData(), data.get());
+    library.SetLogCallback(thumbnailer.get(), nullptr);
     const QString errors = std::exchange(CallErrors, QString());
     if (result != 0) {
         LogFailure(path, errors.isEmpty() ? QStringLiteral("could not be decoded") : errors);

@@ -138,8 +138,8 @@ bool TExplorerThread::RunPlaceListing() {
             ProviderListing(std::make_unique<THomeItem>(), Translate(HomeText) + Ellipsis, 1, false, false);
             break;
         case ExplorerModeNetwork:
-            ProviderListing(std::make_unique<TNetworkItem>(NetworkName, 0, 0), Translate(NetworkText) + Ellipsis, 5,
-                            false, false);
+            ProviderListing(std::make_unique<TNetworkItem>(NetworkName, 0, 0),
+                            Translate(NetworkText) + Ellipsis, 5, false, false);
             break;
         case ExplorerModeWorkgroup:
         case ExplorerModeComputer: {
@@ -151,17 +151,20 @@ bool TExplorerThread::RunPlaceListing() {
                 item = std::make_unique<TComputerItem>(FFolder, 0, 0);
             if (!ProviderListing(std::move(item), Translate(workgroup ? WorkgroupText : ComputerText),
                                  workgroup ? 5 : 10, false, true)) {
-                ShowError(FormatStrings(Translate(workgroup ? NetworkErrorText : ComputerErrorText), {FFolder}));
-                SyncWindow([](IExplorerListTarget&, IExplorerStatusTarget& status) { status.GoBackOrHome(); });
+                ShowError(
+                    FormatStrings(Translate(workgroup ? NetworkErrorText : ComputerErrorText), {FFolder}));
+                SyncWindow(
+                    [](IExplorerListTarget&, IExplorerStatusTarget& status) { status.GoBackOrHome(); });
             }
             break;
         }
         case ExplorerModePersons:
-            ProviderListing(PathProviderManager().CreatePathItem(PersonsPath), Translate(PersonsText), 10, true,
-                            false);
+            ProviderListing(PathProviderManager().CreatePathItem(PersonsPath), Translate(PersonsText), 10,
+                            true, false);
             break;
         case ExplorerModeGroups:
-            ProviderListing(PathProviderManager().CreatePathItem(GroupsPath), Translate(GroupsText), 10, true, true);
+            ProviderListing(PathProviderManager().CreatePathItem(GroupsPath), Translate(GroupsText), 10, true,
+                            true);
             break;
         case ExplorerModeDevice:
         case ExplorerModeDeviceFolder:
@@ -256,8 +259,8 @@ bool TExplorerThread::ListPathItem(Zarvik::TPathItem& item, int packetSize, bool
         });
 }
 
-void TExplorerThread::SearchFromParameters(const TExplorerSearchValues& values) {
-    auto query = std::make_unique<TSearchQuery>(FViewInfo.View == ExplorerViewThumbnails ? 0 : FIconSize);
+std::unique_ptr<TSearchQuery> SearchQueryOfValues(const TExplorerSearchValues& values, int thumbnailSize) {
+    auto query = std::make_unique<TSearchQuery>(thumbnailSize);
     query->Text = values.Text;
     query->Groups = values.Groups;
     query->GroupsAnd = values.GroupsAnd;
@@ -273,7 +276,11 @@ void TExplorerThread::SearchFromParameters(const TExplorerSearchValues& values) 
     query->Colors = values.Colors;
     query->UseOrderBy = true;
     query->SortMode = QuerySortCode(values.SortMode);
-    RunSearch(std::move(query));
+    return query;
+}
+
+void TExplorerThread::SearchFromParameters(const TExplorerSearchValues& values) {
+    RunSearch(SearchQueryOfValues(values, FViewInfo.View == ExplorerViewThumbnails ? 0 : FIconSize));
 }
 
 void TExplorerThread::RunSearch(std::unique_ptr<TSearchQuery> query) {
@@ -301,7 +308,9 @@ void TExplorerThread::RunSearch(std::unique_ptr<TSearchQuery> query) {
                 info->FileType = EXPLORER_ITEM_IMAGE;
                 info->ItemGUID = GetRandomGUID();
                 info->ImageIndex = -1;
-                UpdateFileGeoInfo(*info);
+                // A file the search found missing has no position to read.
+                if (result.Exists != -1)
+                    UpdateFileGeoInfo(*info);
                 QImage picture;
                 bool isIcon = false;
                 if (result.SearchData && !result.SearchData->Bitmap.isNull()) {
@@ -360,7 +369,9 @@ void TExplorerThread::CollectionPlaces() {
     }
     const TPersonItem* person = Nearest<TPersonItem>(item.get());
     FMask = person ? QStringLiteral(":Person(") + person->PersonName() + QStringLiteral("):") : QString();
-    const auto quietListing = [this, &item] { ProviderListing(item->Copy(), QString(), 1, false, true, false); };
+    const auto quietListing = [this, &item] {
+        ProviderListing(item->Copy(), QString(), 1, false, true, false);
+    };
     if (auto* year = dynamic_cast<TDateStackYearItem*>(item.get())) {
         quietListing();
         DateSearch(*item, DateOf(year->GetYear(), 1, 1), DateOf(year->GetYear(), 12, 31));

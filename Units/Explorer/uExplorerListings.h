@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class TSearchQuery;
+
 // A file search's mask, lower-cased: a mask without "*" becomes "*" + mask + "*".
 QString FileSearchMask(const QString& mask);
 
@@ -30,3 +34,5 @@ struct TExplorerSearchValues {
 };
 // The search parameters read from their text form (empty: the neutral search).
 TExplorerSearchValues SearchValuesFromText(const QString& text);
+// The collection query of those values, its pictures made `thumbnailSize` square (0: as stored).
+std::unique_ptr<TSearchQuery> SearchQueryOfValues(const TExplorerSearchValues& values, int thumbnailSize);

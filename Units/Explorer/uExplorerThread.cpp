@@ -390,6 +390,7 @@ void TExplorerThread::RunListing(const std::function<void()>& work) {
         FPictures.clear();
         FPictureIsIcon.clear();
         FFolderQuery.reset();
+        FFolderRows.clear();
         SyncWindow([](IExplorerListTarget&, IExplorerStatusTarget& status) { status.HideLoadingSign(); });
         throw;
     }
@@ -490,6 +491,7 @@ void TExplorerThread::ListFolder() {
     SetStatusText(QString());
     SyncWindow([](IExplorerListTarget&, IExplorerStatusTarget& status) { status.FinishLoading(); });
     FFolderQuery.reset();
+    FFolderRows.clear();
     SyncWindow([](IExplorerListTarget&, IExplorerStatusTarget& status) { status.HideLoadingSign(); });
 }
 
@@ -499,12 +501,21 @@ bool TExplorerThread::ReadPrivateNames() {
     FFolderQuery = FContext->NewQuery(cmRead);
     SetSQL(*FFolderQuery, FolderRowsSQL);
     FFolderQuery->SetParamByName(FolderCrcParameter, FolderPathCRC(FFolder, false));
+    FFolderRows.clear();
     if (!OpenDataSetWithRetry(*FFolderQuery))
         return false;
+    // Each picture finds its row by its path at once: a scan per picture grows with the square of a
+    // large folder.
+    TField& storedName = FFolderQuery->FieldByName(ImageTableColumns::FileNameColumn);
+    for (int row = 0; !FFolderQuery->Eof(); FFolderQuery->Next(), ++row) {
+        const QString path = ProcessPath(FromStoredFileName(storedName.AsString()));
+        if (!FFolderRows.contains(path))
+            FFolderRows.insert(path, row);
+    }
+    FFolderQuery->First();
     if (FViewInfo.ShowPrivate || FFolderQuery->Eof())
         return true;
     // The checksum only narrows: a row belongs here when its stored folder is exactly this one.
-    TField& storedName = FFolderQuery->FieldByName(ImageTableColumns::FileNameColumn);
     TField& access = FFolderQuery->FieldByName(ImageTableColumns::AccessColumn);
     for (; !FFolderQuery->Eof(); FFolderQuery->Next()) {
         if (access.AsInteger() != AccessPrivate)

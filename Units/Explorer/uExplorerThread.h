@@ -9,12 +9,13 @@
 // are touched only inside synchronised calls. Made and started on the GUI thread; frees itself.
 
 #include "uDBDataSets.h"
+#include "uDatabaseSearch.h"
 #include "uExplorerThreadTargets.h"
 #include "uExplorerTypes.h"
-#include "uDatabaseSearch.h"
 #include "uThreadPool.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QSet>
 #include <QStringList>
@@ -27,7 +28,7 @@
 class TThreadForm;
 
 // The modes this build runs; the others are refused when the thread is made.
-constexpr int ExplorerModeFolder = 0; // a folder, drive or share; the one-file update with IsUpdater
+constexpr int ExplorerModeFolder = 0;        // a folder, drive or share; the one-file update with IsUpdater
 constexpr int ExplorerModeImageInfo = 6;     // queued: one image's information and thumbnail
 constexpr int ExplorerModeFilePicture = 7;   // queued: one file's icon or video thumbnail
 constexpr int ExplorerModeFolderPreview = 8; // queued: one folder's preview
@@ -227,8 +228,9 @@ private:
     std::vector<TExplorerFileInfo*> FPacket; // items of FFiles, never owned
     std::vector<QImage> FPictures;           // one per packet item, in the same order
     std::vector<bool> FPictureIsIcon;
-    TCollectionQuery FFolderQuery; // the folder's rows in the collection
-    QSet<QString> FPrivateNames;   // file names, exactly as on disk
+    TCollectionQuery FFolderQuery;   // the folder's rows in the collection
+    QHash<QString, int> FFolderRows; // their positions by the exact path each stands for, first kept
+    QSet<QString> FPrivateNames;     // file names, exactly as on disk
     std::unique_ptr<TMediaItem> FMediaItem;
     TGUID FItemToSelect;
     TGUID FCurrentItemGUID;

@@ -36,7 +36,8 @@ constexpr int VisibleRefreshStep = 5;
 constexpr int ThrottleStepMs = 10;
 constexpr qint32 AttrMissing = 1;
 constexpr qint32 AttrDeleted = 4;
-const QString OneImageSQL = QStringLiteral("SELECT * FROM $DB$ WHERE FolderCRC = :FolderCRC AND Name = :Name");
+const QString OneImageSQL =
+    QStringLiteral("SELECT * FROM $DB$ WHERE FolderCRC = :FolderCRC AND Name = :Name");
 
 std::atomic<int> ReloadPasses{0};
 
@@ -168,17 +169,14 @@ void TExplorerThread::ImageInfoAndThumbnail(const QString& fileName, const TGUID
         if (FContext)
             FContext->MediaRepository()->ReadItemInfo(*FMediaItem, thumbnails);
     } else if (FFolderQuery && FFolderQuery->Active()) {
-        TField& storedName = FFolderQuery->FieldByName(ImageTableColumns::FileNameColumn);
-        for (FFolderQuery->First(); !FFolderQuery->Eof(); FFolderQuery->Next()) {
-            if (ProcessPath(FromStoredFileName(storedName.AsString())) != fileName)
-                continue;
+        if (const auto row = FFolderRows.constFind(fileName); row != FFolderRows.cend()) {
+            FFolderQuery->MoveTo(*row);
             FMediaItem->LoadFromDataSet(*FFolderQuery);
             FMediaItem->FileName = fileName;
             if (thumbnails)
                 FMediaItem->LoadThumbnail(*FFolderQuery);
             if (FMediaItem->Attr == AttrMissing || FMediaItem->Attr == AttrDeleted)
                 GetUpdaterStorage().MarkFileFound(*FMediaItem);
-            break;
         }
     }
     // 3.
@@ -211,8 +209,8 @@ void TExplorerThread::ImagePicture(TMediaItem& item, bool encrypted, const TGUID
     } else {
         // 2. Any other is decoded from its file at the picture size.
         std::unique_ptr<TGraphic> graphic;
-        if (LoadImageFromPath(item, -1, QString(), ilfGraphic | ilfICCProfile | ilfEXIF | ilfPassword, info, size,
-                              size, this) &&
+        if (LoadImageFromPath(item, -1, QString(), ilfGraphic | ilfICCProfile | ilfEXIF | ilfPassword, info,
+                              size, size, this) &&
             info)
             graphic = info->ExtractGraphic();
         const bool hasGraphic = graphic && !graphic->Empty();
@@ -235,7 +233,8 @@ void TExplorerThread::ImagePicture(TMediaItem& item, bool encrypted, const TGUID
     if (!item.Encrypted || item.ImageDecrypted)
         ApplyRotate(picture, item.Rotation);
     // 4. A single refresh never claims the big image.
-    if (FMode == ExplorerModeImageInfo || (FMode == ExplorerModePool && FRequesterMode == ExplorerModeImageInfo))
+    if (FMode == ExplorerModeImageInfo ||
+        (FMode == ExplorerModePool && FRequesterMode == ExplorerModeImageInfo))
         bigImage = false;
     // 5.
     SyncWindow([&](IExplorerListTarget& list, IExplorerStatusTarget&) {
@@ -258,7 +257,8 @@ void TExplorerThread::FilePicture() {
         return;
     }
     const QImage icon = AssociatedIcons()->GetIconByExt(FCurrentFile, false, false, FIconSize);
-    SyncWindow([&](IExplorerListTarget& list, IExplorerStatusTarget&) { list.ReplaceIcon(icon, guid, true); });
+    SyncWindow(
+        [&](IExplorerListTarget& list, IExplorerStatusTarget&) { list.ReplaceIcon(icon, guid, true); });
 }
 
 void TExplorerThread::EncryptedCheck() {
@@ -266,7 +266,8 @@ void TExplorerThread::EncryptedCheck() {
         return;
     const bool encrypted = IsEncryptedFileEx(FCurrentFile);
     const TGUID guid = FCurrentItemGUID;
-    SyncWindow([&](IExplorerListTarget& list, IExplorerStatusTarget&) { list.SetItemEncrypted(guid, encrypted); });
+    SyncWindow(
+        [&](IExplorerListTarget& list, IExplorerStatusTarget&) { list.SetItemEncrypted(guid, encrypted); });
 }
 
 void TExplorerThread::PreviewReloadPass(bool checkIDs) {
@@ -275,7 +276,8 @@ void TExplorerThread::PreviewReloadPass(bool checkIDs) {
     // 2.
     if (FLoadInfo || checkIDs) {
         std::unique_ptr<TExplorerFileInfos> copy;
-        if (!SyncWindow([&copy](IExplorerListTarget& list, IExplorerStatusTarget&) { copy = list.CopyItemList(); }))
+        if (!SyncWindow(
+                [&copy](IExplorerListTarget& list, IExplorerStatusTarget&) { copy = list.CopyItemList(); }))
             return;
         FFiles = copy ? std::move(copy) : std::make_unique<TExplorerFileInfos>();
     }
@@ -297,7 +299,9 @@ void TExplorerThread::PreviewReloadPass(bool checkIDs) {
             bool needed = true;
             if (FLoadInfo) {
                 const TGUID guid = item.ItemGUID;
-                SyncWindow([&](IExplorerListTarget& list, IExplorerStatusTarget&) { needed = list.NeedsBigImage(guid); });
+                SyncWindow([&](IExplorerListTarget& list, IExplorerStatusTarget&) {
+                    needed = list.NeedsBigImage(guid);
+                });
                 if (IsTerminated())
                     break;
             }
@@ -306,14 +310,17 @@ void TExplorerThread::PreviewReloadPass(bool checkIDs) {
             if (!needed)
                 continue;
             if (UsesPool())
-                ExplorerThreadPool().ExtractBigImage(this, item.FileName, item.ItemGUID, item.Rotation, item.ID);
+                ExplorerThreadPool().ExtractBigImage(this, item.FileName, item.ItemGUID, item.Rotation,
+                                                     item.ID);
             else
                 ImagePreview(item.FileName, item.ID, item.ItemGUID, item.Rotation);
         } else if (item.FileType == EXPLORER_ITEM_FOLDER && !checkIDs) {
             // 6.
             bool needed = false;
             const TGUID guid = item.ItemGUID;
-            if (!SyncWindow([&](IExplorerListTarget& list, IExplorerStatusTarget&) { needed = list.NeedsBigImage(guid); }))
+            if (!SyncWindow([&](IExplorerListTarget& list, IExplorerStatusTarget&) {
+                    needed = list.NeedsBigImage(guid);
+                }))
                 break;
             FCurrentFile = item.FileName;
             if (!FLoadInfo)
@@ -350,8 +357,8 @@ void TExplorerThread::ImagePreview(const QString& fileName, qint32 id, const TGU
     item.ID = id;
     item.Rotation = rotation;
     std::shared_ptr<ILoadImageInfo> info;
-    if (!LoadImageFromPath(item, -1, QString(), ilfGraphic | ilfICCProfile | ilfEXIF | ilfPassword, info, size, size,
-                           this) ||
+    if (!LoadImageFromPath(item, -1, QString(), ilfGraphic | ilfICCProfile | ilfEXIF | ilfPassword, info,
+                           size, size, this) ||
         !info)
         return;
     std::unique_ptr<TGraphic> graphic = info->ExtractGraphic();
@@ -407,7 +414,9 @@ void TExplorerThread::RefreshImageInfo() {
     if (FViewInfo.ShowThumbnailsForImages)
         ImageInfoAndThumbnail(item.FileName, item.ItemGUID, item.FileSize);
     // 5.
-    SyncWindow([&fileName](IExplorerListTarget& list, IExplorerStatusTarget&) { list.RemovePendingRefresh(fileName); });
+    SyncWindow([&fileName](IExplorerListTarget& list, IExplorerStatusTarget&) {
+        list.RemovePendingRefresh(fileName);
+    });
     // 6.
     if (FViewInfo.ShowThumbnailsForImages && !FUpdaterInfo->SkipPreviewReload)
         PreviewReloadPass(false);

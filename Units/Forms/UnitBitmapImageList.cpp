@@ -7,6 +7,7 @@
 #include <QIODevice>
 
 #include <cstring>
+#include <utility>
 
 using Zarvik::TPathImage;
 
@@ -24,7 +25,9 @@ QImage TBitmapImageListImage::GetIcon() {
     return FIcon;
 }
 
-QImage TBitmapImageListImage::GetGraphic() { return IsBitmap ? GetBitmap() : GetIcon(); }
+QImage TBitmapImageListImage::GetGraphic() {
+    return IsBitmap ? GetBitmap() : GetIcon();
+}
 
 void TBitmapImageListImage::SetBitmap(const QImage& graphic, bool isBitmap) {
     Restore();
@@ -44,6 +47,7 @@ void TBitmapImageListImage::SetIcon(const QImage& icon, bool selfReleased) {
 
 void TBitmapImageListImage::DetachImage() {
     FPacked.clear();
+    FPackedShared = QImage();
     SelfReleased = false;
     IsBitmap = true;
     FBitmap = QImage();
@@ -62,18 +66,28 @@ void TBitmapImageListImage::Pack() {
     const QImage& picture = !FBitmap.isNull() ? FBitmap : FIcon;
     if (picture.isNull())
         return;
+    FPackedIcon = FBitmap.isNull();
+    if (!picture.isDetached()) {
+        FPackedShared = picture;
+        FBitmap = QImage();
+        FIcon = QImage();
+        return;
+    }
     QByteArray packed;
     QDataStream out(&packed, QIODevice::WriteOnly);
     out << qint32(picture.width()) << qint32(picture.height()) << qint32(picture.format())
         << qint32(picture.bytesPerLine());
     out << qCompress(reinterpret_cast<const uchar*>(picture.constBits()), int(picture.sizeInBytes()), 1);
-    FPackedIcon = FBitmap.isNull();
     FPacked = packed;
     FBitmap = QImage();
     FIcon = QImage();
 }
 
 void TBitmapImageListImage::Restore() {
+    if (!FPackedShared.isNull()) {
+        (FPackedIcon ? FIcon : FBitmap) = std::exchange(FPackedShared, QImage());
+        return;
+    }
     if (!IsPacked())
         return;
     QDataStream in(FPacked);
@@ -107,7 +121,9 @@ int TBitmapImageList::AddBitmap(const QImage& bitmap, bool keep) {
     return Append(std::move(entry));
 }
 
-int TBitmapImageList::AddIcon(const QImage& icon) { return AddImage(icon, false, true, QString()); }
+int TBitmapImageList::AddIcon(const QImage& icon) {
+    return AddImage(icon, false, true, QString());
+}
 
 int TBitmapImageList::AddImage(const QImage& graphic, bool isBitmap, bool selfReleased, const QString& ext) {
     auto entry = std::make_unique<TBitmapImageListImage>(this);
@@ -125,11 +141,17 @@ int TBitmapImageList::AddPathImage(TPathImage* pathImage) {
     return icon ? AddIcon(picture) : AddBitmap(picture, true);
 }
 
-int TBitmapImageList::AddPathImage(std::unique_ptr<TPathImage> pathImage) { return AddPathImage(pathImage.get()); }
+int TBitmapImageList::AddPathImage(std::unique_ptr<TPathImage> pathImage) {
+    return AddPathImage(pathImage.get());
+}
 
 void TBitmapImageList::Clear() {
-    for (auto& entry : FItems)
+    // A packed picture is dropped as it is: unpacking it first would only cost time.
+    for (auto& entry : FItems) {
+        entry->FPacked.clear();
+        entry->FPackedShared = QImage();
         entry->SetBitmap(QImage());
+    }
     ClearEntries();
 }
 

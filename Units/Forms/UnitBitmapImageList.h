@@ -2,7 +2,8 @@
 // A list of pictures (bitmaps or icons) of any size addressed by index, for the thumbnails of the
 // explorer, the folder tree, the import windows and the drag images. At most 500 owned pictures stay
 // unpacked: marking an entry used beyond that packs the 50 least recently used ones (their pixels
-// qCompress'ed) and they are unpacked on their next access.
+// qCompress'ed) and they are unpacked on their next access. A picture whose pixels others share (the
+// one file-type icon of thousands of items) is packed as it is: compressing it would free nothing.
 //
 // Pictures are QImages: a bitmap is 24- or 32-bit, an icon a 32-bit image with IsBitmap false. A null
 // image is an absent picture. No lock: a list is built by one thread and then handed to the window that
@@ -49,7 +50,7 @@ public:
     QString Ext;               // the extension of the item the picture stands for
 
     // State, for the tests and the explorer's cache statistics.
-    bool IsPacked() const { return !FPacked.isEmpty(); }
+    bool IsPacked() const { return !FPacked.isEmpty() || !FPackedShared.isNull(); }
 
 private:
     friend class TBitmapImageList;
@@ -57,7 +58,8 @@ private:
     void Restore();
 
     TBitmapImageList* FOwner;
-    QByteArray FPacked; // width, height, format, bytes per line, then the compressed pixels
+    QByteArray FPacked;   // width, height, format, bytes per line, then the compressed pixels
+    QImage FPackedShared; // or the picture itself, when its pixels are shared
     bool FPackedIcon = false;
     QImage FBitmap;
     QImage FIcon;
@@ -67,8 +69,8 @@ private:
 
 class TBitmapImageList {
 public:
-    static constexpr int MaxUsage = 500;   // owned pictures kept unpacked
-    static constexpr int PackBlock = 50;   // packed at once when there are more
+    static constexpr int MaxUsage = 500; // owned pictures kept unpacked
+    static constexpr int PackBlock = 50; // packed at once when there are more
 
     TBitmapImageList() = default;
     ~TBitmapImageList() { Clear(); }

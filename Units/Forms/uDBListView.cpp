@@ -16,7 +16,7 @@ TDBListView::TDBListView(QWidget* parent) : QListView(parent) {
     setUniformItemSizes(true);
     setWrapping(true);
     setLayoutMode(QListView::Batched);
-    setBatchSize(1000);
+    setBatchSize(100);
     setMouseTracking(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegate(new TDBListViewDelegate(this));

@@ -1,16 +1,19 @@
 // A word search of the collection from the explorer: on the bench collection (../BenchCollection.h,
 // 100,000 records; LUMORIA_BENCH_RECORDS), the word typed into the search box and SbDoSearchClick
 // (collection mode), timed to the first paint that shows the first packet with its thumbnails. Against
-// a minimal equivalent: the same statement and values stepped on a plain SQLite connection (built-in
-// LIKE; the word as stored, so both find the same rows) to its first 10 rows, their stored thumbnails
-// decoded into a plain QListView, to its first paint. Side by side (alternately, warm), medians of 9;
-// counters ours_ms, plain_ms, ratio (ours / plain; goal at most 1.5). Offscreen, Release, through
-// LumoriaSandboxRun.
+// a minimal equivalent: the statement and values the explorer thread makes of that place, stepped on a plain
+// SQLite connection (built-in LIKE; the word as stored, so both find the same rows) to its first 10 rows,
+// their stored thumbnails decoded into a plain QListView, to its first paint. Side by side (alternately,
+// warm), medians of 9; counters ours_ms, plain_ms, ratio (ours / plain; goal at most 1.5). Offscreen,
+// Release, through LumoriaSandboxRun.
 #include "../BenchCollection.h"
 #include "BenchFirstPaint.h"
 #include "BenchListFeed.h"
 
 #include "Zarvik.Controls.WatermarkedEdit.h"
+#include "Zarvik.PathProviders.Init.h"
+#include "uExplorerListings.h"
+#include "uExplorerProvidersInit.h"
 #include "uExplorerSearch.h"
 #include "uExplorerSearchRules.h"
 
@@ -74,18 +77,17 @@ double RunPlain(QListView& view, const QString& file, const TDBQueryParams& para
 }
 
 void ExplorerWordSearchFirstPaintAgainstPlainList(benchmark::State& state) {
+    // The places the program registers at its start: without them "::db://" is no place and the
+    // search never reaches the thread.
+    Zarvik::RegisterPathProviders();
+    RegisterExplorerProviders();
     TBenchCollection collection;
     const QString home = collection.Dir.filePath(QStringLiteral("Home")) + u'/';
     QDir().mkpath(home);
-    // The query the explorer's collection search makes of a plain word.
-    TSearchQuery query(0);
-    query.Text = Word;
-    query.RatingFrom = 0;
-    query.RatingTo = 5;
-    query.SortDescending = true;
-    query.UseOrderBy = true;
-    query.SortMode = 0;
-    const TDBQueryParams params = SearchStatement(*collection.Context, query);
+    // The query the explorer thread makes of the search place of a plain word (its text form is the
+    // word alone; sorted by rating, highest first).
+    const std::unique_ptr<TSearchQuery> query = SearchQueryOfValues(SearchValuesFromText(Word), 0);
+    const TDBQueryParams params = SearchStatement(*collection.Context, *query);
     collection.Context.reset();
     std::shared_ptr<IDBContext> context;
     DBManagerInstance().SetDataBase(collection.File, context);

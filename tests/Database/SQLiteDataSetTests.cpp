@@ -49,6 +49,31 @@ TEST_F(SQLiteDataSet, BufferedQueryKnowsItsRowsAndWalksThemAgain) {
     EXPECT_THROW(query.Fields(0).Value(), ESQLiteError) << "no current row at the end";
 }
 
+TEST_F(SQLiteDataSet, ABufferedQueryGoesStraightToARow) {
+    TSQLiteQuery query(*FConnection);
+    query.SetSQL(QStringLiteral("SELECT Name FROM T ORDER BY ID"));
+    EXPECT_THROW(query.MoveTo(0), ESQLiteError) << "not open";
+    query.Open();
+    query.MoveTo(2);
+    EXPECT_EQ(query.Fields(0).AsString(), QStringLiteral("nine"));
+    query.MoveTo(0);
+    EXPECT_EQ(query.Fields(0).AsString(), QStringLiteral("two"));
+    query.Next();
+    EXPECT_EQ(query.Fields(0).AsString(), QStringLiteral("five"));
+    query.MoveTo(3);
+    EXPECT_TRUE(query.Eof());
+    query.MoveTo(1);
+    EXPECT_FALSE(query.Eof());
+    EXPECT_EQ(query.Fields(0).AsString(), QStringLiteral("five"));
+    EXPECT_THROW(query.MoveTo(-1), ESQLiteError);
+
+    TSQLiteQuery forward(*FConnection);
+    forward.SetForwardOnly(true);
+    forward.SetSQL(QStringLiteral("SELECT Name FROM T ORDER BY ID"));
+    forward.Open();
+    EXPECT_THROW(forward.MoveTo(0), ESQLiteError);
+}
+
 TEST_F(SQLiteDataSet, ForwardOnlyQueryStepsAsTheCallerMoves) {
     TSQLiteQuery query(*FConnection);
     query.SetForwardOnly(true);

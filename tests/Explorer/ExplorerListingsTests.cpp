@@ -14,6 +14,7 @@
 #include "uPeopleRepository.h"
 #include "uPhotoShelf.h"
 #include "uRuntime.h"
+#include "uSearchQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,74 @@ TEST(ExplorerFileSearchMask, ATextWithoutStarIsSearchedInsideNames) {
     EXPECT_EQ(FileSearchMask("A*.JPG"), "a*.jpg");
 }
 
+TEST(ExplorerSearchQuery, TheSearchPlaceBecomesTheCollectionQueryWithItsSortCode) {
+    const struct {
+        const char* Name;
+        const char* Text;
+        int SortMode;
+        bool Descending;
+    } cases[] = {
+        {"a plain word sorts by rating, highest first", "sunset", 3, true},
+        {"by ID", "sunset;SortBy=ID", 0, true},
+        {"by name, ascending", "sunset;SortBy=Name;SortAsc=1", 1, false},
+        {"by date and time", "sunset;SortBy=Date", 2, true},
+        {"by file size", "sunset;SortBy=FileSize", 4, true},
+        {"by picture area", "sunset;SortBy=ImageSize", 5, true},
+        {"comparing sorts by ID", "sunset;SortBy=Comparing", 6, true},
+        {"by view count", "sunset;SortBy=Views", 8, true},
+    };
+    for (const auto& test : cases) {
+        const std::unique_ptr<TSearchQuery> query =
+            SearchQueryOfValues(SearchValuesFromText(QString::fromUtf8(test.Text)), 0);
+        EXPECT_EQ(query->Text, QStringLiteral("sunset")) << test.Name;
+        EXPECT_EQ(query->SortMode, test.SortMode) << test.Name;
+        EXPECT_EQ(query->SortDescending, test.Descending) << test.Name;
+        EXPECT_TRUE(query->UseOrderBy) << test.Name;
+    }
+
+    const std::unique_ptr<TSearchQuery> query = SearchQueryOfValues(
+        SearchValuesFromText(QStringLiteral("x;RatingFrom=2;RatingTo=4;DateFrom=2010.03.04;DateTo=2011.12.31;"
+                                            "Groups=a,b;GroupsMode=and;Persons=p;PersonsMode=and;Private=1;"
+                                            "Hidden=1;Colors=0000FF,BW")),
+        48);
+    EXPECT_EQ(query->ThumbnailSize, 48);
+    EXPECT_EQ(query->RatingFrom, 2);
+    EXPECT_EQ(query->RatingTo, 4);
+    EXPECT_EQ(query->Groups, (QStringList{"a", "b"}));
+    EXPECT_TRUE(query->GroupsAnd);
+    EXPECT_EQ(query->Persons, QStringList{"p"});
+    EXPECT_TRUE(query->PersonsAnd);
+    EXPECT_EQ(query->Colors, (QStringList{"0000FF", "BW"}));
+    EXPECT_TRUE(query->IncludePrivate);
+    EXPECT_TRUE(query->IncludeHidden);
+    EXPECT_LT(query->DateFrom, query->DateTo);
+    EXPECT_GT(query->DateFrom, SearchMinDate);
+    EXPECT_LT(query->DateTo, SearchMaxDate);
+}
+
+TEST_F(ExplorerListings, ACollectionWordSearchListsTheRecordsHoldingTheWord) {
+    const auto add = [this](const QString& name, const QString& keywords, const QString& comment,
+                            int rating) {
+        const QString path = QStringLiteral("/home/u/Фото/") + name;
+        InsertImage(FFile, path, FolderPathCRC(path, true),
+                    {{QStringLiteral("KeyWords"), keywords},
+                     {QStringLiteral("Comment"), comment},
+                     {QStringLiteral("Rating"), rating},
+                     {QStringLiteral("IsDate"), 1},
+                     {QStringLiteral("DateToAdd"), 44000.0},
+                     {QStringLiteral("Include"), 1}});
+    };
+    add(QStringLiteral("a.jpg"), QStringLiteral("озеро горы"), QStringLiteral(" "), 2);
+    add(QStringLiteral("b.jpg"), QStringLiteral("море"), QStringLiteral("Отпуск на озере"), 5);
+    add(QStringLiteral("c.jpg"), QStringLiteral("лес Озеро"), QStringLiteral(" "), 4);
+    add(QStringLiteral("d.jpg"), QStringLiteral("море"), QStringLiteral(" "), 3);
+    TExplorerThreadRequest request = PlaceRequest(QString(), ExplorerModeCollectionSearch);
+    request.Mask = QStringLiteral("озеро");
+    request.ViewInfo.View = 3;
+    Run(std::move(request));
+    EXPECT_EQ(FWindow->Kinds(), (QMap<QString, int>{{"a.jpg", 1}, {"c.jpg", 1}}));
+}
+
 TEST_F(ExplorerListings, ATextFindsNamesContainingItAndSearchesEveryFolder) {
     MakeFile("xABCx.txt");
     MakeFile("abc");
@@ -92,11 +161,11 @@ TEST_F(ExplorerListings, AnImageSearchAlsoMatchesThePicturesCommentKeywordsAndGr
         tag(exif);
         exif.SaveToFile(file.fileName());
     };
-    writeJpeg("comment.jpg", [](TExifData& exif) { exif.SetComments(QStringLiteral("Sunset at the BEACH")); });
+    writeJpeg("comment.jpg",
+              [](TExifData& exif) { exif.SetComments(QStringLiteral("Sunset at the BEACH")); });
     writeJpeg("keywords.jpg", [](TExifData& exif) { exif.SetXPKeywords(QStringLiteral("dog;beach")); });
-    writeJpeg("grouped.jpg", [](TExifData& exif) {
-        SetXMPGroups(exif.XMPPacket(), QStringLiteral("${7}[#Beach trip#]"));
-    });
+    writeJpeg("grouped.jpg",
+              [](TExifData& exif) { SetXMPGroups(exif.XMPPacket(), QStringLiteral("${7}[#Beach trip#]")); });
     writeJpeg("other.jpg", [](TExifData& exif) { exif.SetComments(QStringLiteral("mountains")); });
     MakeFile("beach.txt");
     MakeFile("notes.txt");

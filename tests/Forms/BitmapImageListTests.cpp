@@ -74,6 +74,29 @@ TEST(BitmapImageListTest, IconsPackAndComeBackAsIcons) {
     EXPECT_TRUE(entry->GetBitmap().isNull());
 }
 
+TEST(BitmapImageListTest, APictureSharedWithOthersPacksWithoutACopyAndClearingDropsPackedOnes) {
+    TBitmapImageList list;
+    const QImage icon = Picture(3, QImage::Format_ARGB32); // the one icon of a file type, held outside
+    for (int i = 0; i < 551; ++i)
+        list.AddIcon(icon);
+    TBitmapImageListImage* entry = list.GetBitmapByIndex(0);
+    ASSERT_TRUE(entry->IsPacked());
+    EXPECT_FALSE(entry->IsBitmap);
+    EXPECT_EQ(entry->GetIcon().constBits(), icon.constBits());
+    EXPECT_FALSE(entry->IsPacked());
+    EXPECT_TRUE(list.InUsage(0));
+
+    // An owned picture of its own is compressed still, and clearing frees packed entries of both kinds.
+    list.AddBitmap(Picture(8), false);
+    for (int i = 0; i < 500; ++i)
+        list.AddIcon(icon);
+    EXPECT_TRUE(list.GetBitmapByIndex(551)->IsPacked());
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.UsageCount(), 0);
+    EXPECT_TRUE(icon.isDetached());
+}
+
 TEST(BitmapImageListTest, EmptyEntriesAndPathImages) {
     TBitmapImageList list;
     EXPECT_EQ(list.AddBitmap(QImage(), true), 0);
