@@ -2,6 +2,7 @@
 
 #include "UnitSlideShowScanDirectoryThread.h"
 #include "UnitSlideShowUpdateInfoThread.h"
+#include "uViewerShowModes.h"
 #include "UnitViewerThread.h"
 #include "uAnimationHelper.h"
 #include "uBitmapUtils.h"
@@ -218,6 +219,7 @@ void TViewer::CreatePanes() {
     FTmrViewCount.setParent(this);
     FTmrViewCount.setInterval(ViewCountIntervalMs);
     FPicture->ImageFrameTimer.setParent(this);
+    FModes = std::make_unique<TViewerShowModes>(*this);
 }
 
 void TViewer::FormCreate() {
@@ -262,6 +264,8 @@ void TViewer::FormCreate() {
 }
 
 void TViewer::closeEvent(QCloseEvent* event) {
+    if (TViewerForm::FullScreenNow() || SlideShowNow())
+        FModes->Exit1Click();
     FClosing = true;
     setAttribute(Qt::WA_DeleteOnClose);
     TViewerForm::closeEvent(event);
@@ -442,6 +446,7 @@ void TViewer::SetNavigationState() {
     const bool several = FItems->Count() > 1;
     FPanes.TbBack->setEnabled(several);
     FPanes.TbForward->setEnabled(several);
+    several ? FModes->EnableNavigation() : FModes->DisableNavigation();
 }
 
 bool TViewer::ShowImage(QObject* sender, const QString& fileName) {
@@ -498,10 +503,7 @@ void TViewer::ExecuteList(QObject* sender, const TMediaItemCollection& items, TM
                           const QString& fileName) {
     ViewerManager().SetForwardThreadExists(false);
     ViewerManager().SetForwardThreadReady(false);
-    FSlideTimer.stop();
-    FPlay = false;
-    SetFullScreenNow(false);
-    SetSlideShowNow(false);
+    FModes->EndModes();
     if (fileName.isEmpty())
         FPicture->StopAnimation();
 
@@ -598,7 +600,7 @@ void TViewer::Previous_(QObject* sender) {
 }
 
 void TViewer::NextImageClick() {
-    if (SlideShowNow())
+    if (FModes->StepSlideShow(true))
         return;
     if (TViewerForm::FullScreenNow() && FPlay)
         FSlideTimer.start();
@@ -606,7 +608,7 @@ void TViewer::NextImageClick() {
 }
 
 void TViewer::PreviousImageClick() {
-    if (SlideShowNow())
+    if (FModes->StepSlideShow(false))
         return;
     if (TViewerForm::FullScreenNow() && FPlay)
         FSlideTimer.start();
@@ -826,15 +828,16 @@ bool TViewer::PreviousImage() {
 }
 
 bool TViewer::PauseShow() {
-    // No slide show is held from this window yet: nothing to pause.
-    return true;
+    return FModes->PauseShow();
 }
 
 bool TViewer::PlayPause() {
+    FModes->MTimer1Click();
     return true;
 }
 
 bool TViewer::ExitView() {
+    FModes->Exit1Click();
     return true;
 }
 

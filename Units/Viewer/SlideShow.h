@@ -27,6 +27,7 @@ class QToolBar;
 class TMediaItemCollection;
 class TViewerCollectionSync;
 class TViewerPicture;
+class TViewerShowModes;
 namespace Zarvik {
 class TLoadingSign;
 class TSaveWindowPos;
@@ -221,6 +222,7 @@ public:
     TViewerPanes& Panes() { return FPanes; }
     TViewerPicture& Picture() { return *FPicture; }
     TViewerCollectionSync& CollectionSync() { return *FSync; }
+    TViewerShowModes& ShowModes() { return *FModes; }
     const TFaceDetectionResult& FaceResult() const { return FFaceLayer->Faces(); }
     std::shared_ptr<IDBContext> Context() const { return FContext; }
     void SetContext(std::shared_ptr<IDBContext> context);
@@ -246,6 +248,7 @@ protected:
 private:
     friend class TViewerPicture;
     friend class TViewerCollectionSync;
+    friend class TViewerShowModes;
 
     // ExecuteW; with `take` (the same list) its items move over where the whole list is shown.
     void ExecuteList(QObject* sender, const TMediaItemCollection& items, TMediaItemCollection* take,
@@ -294,6 +297,7 @@ private:
     bool FClosing = false;
     bool FDestroyed = false;
     int FShownRotation = 0; // the turn the shown still picture was delivered with
+    std::unique_ptr<TViewerShowModes> FModes; // last: it goes before the timer it drives
 };
 
 // The open viewer window; nullptr when none is open. Makes none.

@@ -1,6 +1,7 @@
 #include "uViewerPicture.h"
 
 #include "SlideShow.h"
+#include "uViewerShowModes.h"
 #include "uAnimationHelper.h"
 #include "uBitmapResample.h"
 #include "uBitmapUtils.h"
@@ -183,6 +184,7 @@ const QImage& TViewerPicture::CurrentDrawBitmap() const {
 void TViewerPicture::RecreateDrawImage() {
     if (FViewer.TViewerForm::FullScreenNow()) {
         RecreateFullScreenImage();
+        FViewer.ShowModes().FullScreenImageComposed(ComposedBitmap);
         return;
     }
     const TColor windowColor = Theme().GetWindowColor();
