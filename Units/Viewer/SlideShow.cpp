@@ -2,7 +2,6 @@
 
 #include "UnitSlideShowScanDirectoryThread.h"
 #include "UnitSlideShowUpdateInfoThread.h"
-#include "uViewerShowModes.h"
 #include "UnitViewerThread.h"
 #include "uAnimationHelper.h"
 #include "uBitmapUtils.h"
@@ -25,6 +24,7 @@
 #include "uStartupLoaders.h"
 #include "uViewerCollectionSync.h"
 #include "uViewerPicture.h"
+#include "uViewerShowModes.h"
 
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.SaveWindowPos.h"

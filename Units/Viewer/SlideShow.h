@@ -296,7 +296,7 @@ private:
     bool FCreating = false;
     bool FClosing = false;
     bool FDestroyed = false;
-    int FShownRotation = 0; // the turn the shown still picture was delivered with
+    int FShownRotation = 0;                   // the turn the shown still picture was delivered with
     std::unique_ptr<TViewerShowModes> FModes; // last: it goes before the timer it drives
 };
 

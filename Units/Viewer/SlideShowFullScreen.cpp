@@ -77,10 +77,8 @@ bool TShowWindow::Over() const {
 }
 
 void TShowWindow::closeEvent(QCloseEvent* event) {
-    // A window-manager close (Alt+F4) is ignored: Escape leaves through the viewer.
+    // A window-manager close (Alt+F4) is ignored: Escape leaves through the viewer, Close hides.
     event->ignore();
-    if (!event->spontaneous())
-        hide();
 }
 
 void TShowWindow::resizeEvent(QResizeEvent* event) {

@@ -101,6 +101,7 @@ void TDirectShowForm::Start() {
 }
 
 void TDirectShowForm::NewImage(const QImage& frame) {
+    ++FFramesTaken;
     FOutgoing = FIncoming;
     FIncoming = frame.convertToFormat(QImage::Format_RGB32);
     if (FOutgoing.size() != FIncoming.size()) {

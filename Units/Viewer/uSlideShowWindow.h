@@ -43,6 +43,7 @@ public:
     QTimer& DelayTimer() { return FDelayTimer; }
     QTimer& FadeTimer() { return FFadeTimer; }
     bool DelayIsFirst() const { return FDelayFirst; }
+    int FramesTaken() const { return FFramesTaken; }
     bool Paused() const { return FPaused; }
     bool Backward() const { return FBackward; }
     uint8_t Alpha() const { return FAlpha; }
@@ -79,6 +80,7 @@ private:
     TGUID FNextSID;
     bool FBackward = false;
     bool FPaused = false;
+    int FFramesTaken = 0;
     QImage FOutgoing;
     QImage FIncoming;
     QImage FDisplay;

@@ -1,7 +1,6 @@
 #include "uViewerPicture.h"
 
 #include "SlideShow.h"
-#include "uViewerShowModes.h"
 #include "uAnimationHelper.h"
 #include "uBitmapResample.h"
 #include "uBitmapUtils.h"
@@ -15,6 +14,7 @@
 #include "uMediaItem.h"
 #include "uScreenUpdate.h"
 #include "uThemesUtils.h"
+#include "uViewerShowModes.h"
 #include "uWindowInterfaces.h"
 
 #include "Zarvik.Controls.LoadingSign.h"
