@@ -296,8 +296,9 @@ private:
     bool FCreating = false;
     bool FClosing = false;
     bool FDestroyed = false;
-    int FShownRotation = 0;                   // the turn the shown still picture was delivered with
-    std::unique_ptr<TViewerShowModes> FModes; // last: it goes before the timer it drives
+    int FShownRotation = 0; // the turn the shown still picture was delivered with
+    // Last: it goes before the timer it drives.
+    std::unique_ptr<TViewerShowModes> FModes;
 };
 
 // The open viewer window; nullptr when none is open. Makes none.

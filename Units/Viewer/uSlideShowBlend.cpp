@@ -35,14 +35,13 @@ void Blend(const QImage& outgoing, const QImage& incoming, uint8_t alpha, QImage
         const auto* in = reinterpret_cast<const uint32_t*>(incoming.constScanLine(y));
         auto* target = reinterpret_cast<uint32_t*>(dest.scanLine(y));
         for (int x = 0; x < width; ++x) {
+            // Red and blue in one word, green in another: each weighted sum stays below 2^16 because the
+            // weights add up to 255, so the lanes never carry into each other.
             const uint32_t o = out[x];
             const uint32_t i = in[x];
-            uint32_t value = target[x] & 0xFF000000u;
-            for (const int shift : {16, 8, 0}) {
-                const uint32_t component = (((o >> shift) & 0xFF) * na + ((i >> shift) & 0xFF) * a) >> 8;
-                value |= component << shift;
-            }
-            target[x] = value;
+            const uint32_t redBlue = ((((o & 0xFF00FFu) * na) + ((i & 0xFF00FFu) * a)) >> 8) & 0xFF00FFu;
+            const uint32_t green = ((((o & 0xFF00u) * na) + ((i & 0xFF00u) * a)) >> 8) & 0xFF00u;
+            target[x] = (target[x] & 0xFF000000u) | redBlue | green;
         }
     }
 }
