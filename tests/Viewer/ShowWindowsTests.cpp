@@ -603,3 +603,20 @@ TEST_F(ViewerShowModes, ANewListEndsBothModes) {
         EXPECT_TRUE(Shows(viewer, files[1]));
     }
 }
+
+TEST_F(ViewerShowModes, ADoubleClickOpensFullScreenAndClosingTheViewerLeavesItFirst) {
+    const QStringList files = WriteJpegs(2);
+    TViewer& viewer = Showing(files, 0);
+    const QPoint inside(100, 100);
+    QMouseEvent click(QEvent::MouseButtonDblClick, inside, viewer.mapToGlobal(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&viewer, &click);
+    ASSERT_TRUE(viewer.GetIsFullScreenNow());
+    QPointer<QWidget> view = &View(viewer);
+    QPointer<TViewer> guard = &viewer;
+    FViewerRef.reset();
+    viewer.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull()) << "the full-screen view went with leaving";
+    EXPECT_TRUE(guard.isNull());
+}
