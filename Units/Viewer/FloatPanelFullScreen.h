@@ -36,7 +36,10 @@ public:
     void SetPosition(QWidget* form) override;
     void SetButtonsEnabled(bool value) override;
     void SetPlaying(bool value) override;
-    void InterfaceDestroyed() override { deleteLater(); }
+    void InterfaceDestroyed() override {
+        hide();
+        deleteLater();
+    }
 
     QAction* TbPlay() const { return FPlay; }
     QAction* TbPause() const { return FPause; }

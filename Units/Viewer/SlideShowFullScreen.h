@@ -24,7 +24,11 @@ public:
 
     ~TShowWindow() override;
     bool CanUseMaskingForModal() override { return false; }
-    void InterfaceDestroyed() override { deleteLater(); }
+    // The last reference gone: off the screen at once, freed once back in the event loop.
+    void InterfaceDestroyed() override {
+        hide();
+        deleteLater();
+    }
 
     IFullScreenControl* Panel() const { return FPanel.get(); }
     QTimer& MouseTimer() { return FMouseTimer; }

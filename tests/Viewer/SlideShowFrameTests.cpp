@@ -78,18 +78,19 @@ TEST(SlideShowBlend, EachComponentIsWeightedAndTheFourthByteStays) {
         uint8_t Alpha;
         QRgb Expected;
     };
-    const QImage outgoing = Plain(3, 2, QColor(200, 100, 0));
-    const QImage incoming = Plain(3, 2, QColor(0, 50, 255));
+    // Seven pixels a row: four at a time and three one by one.
+    const QImage outgoing = Plain(7, 2, QColor(200, 100, 0));
+    const QImage incoming = Plain(7, 2, QColor(0, 50, 255));
     const Case cases[] = {
         {"a = 0 is the outgoing frame shr 8", 0, qRgb(200 * 255 >> 8, 100 * 255 >> 8, 0)},
         {"a = 255 is the incoming frame shr 8", 255, qRgb(0, 50 * 255 >> 8, 255 * 255 >> 8)},
         {"halfway", 128, qRgb((200 * 127) >> 8, (100 * 127 + 50 * 128) >> 8, (255 * 128) >> 8)},
     };
     for (const Case& c : cases) {
-        QImage dest = Plain(3, 2, Qt::black);
+        QImage dest = Plain(7, 2, Qt::black);
         SlideShowBlend::Blend(outgoing, incoming, c.Alpha, dest);
         for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 3; ++x)
+            for (int x = 0; x < 7; ++x)
                 EXPECT_EQ(dest.pixel(x, y), c.Expected) << c.Name;
     }
 }
