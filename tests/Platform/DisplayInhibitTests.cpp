@@ -1,10 +1,8 @@
 #include "uDisplayInhibit.h"
 
+#include "PrivateSessionBusSupport.h"
+
 #include <QDBusConnection>
-#include <QDeadlineTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -39,23 +37,10 @@ TEST(DisplayInhibit, WithoutAServiceNothingHappens) {
 }
 
 TEST(DisplayInhibit, TheScreenSaverIsInhibitedWhileTheObjectLives) {
-    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    const QString socket = address.startsWith(QStringLiteral("unix:path=")) ? address.mid(10) : QString();
-    if (socket.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-        GTEST_SKIP() << "no private session bus can be started here (dbus-daemon missing)";
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                 QStringLiteral("--address=") + address});
-    if (!daemon.waitForStarted(5000))
-        GTEST_SKIP() << "dbus-daemon did not start";
-    QDeadlineTimer deadline(10000);
-    while (!QFileInfo::exists(socket) && !deadline.hasExpired())
-        QThread::msleep(10);
-    if (!QFileInfo::exists(socket)) {
-        daemon.kill();
-        daemon.waitForFinished();
-        GTEST_SKIP() << "dbus-daemon did not listen";
-    }
+    TPrivateSessionBus bus;
+    if (const QString skip = bus.Start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    const QString& address = bus.Address;
     QThread thread;
     TScreenSaver saver;
     saver.moveToThread(&thread);
@@ -79,8 +64,6 @@ TEST(DisplayInhibit, TheScreenSaverIsInhibitedWhileTheObjectLives) {
     QDBusConnection::disconnectFromBus(QStringLiteral("ScreenSaverTest"));
     thread.quit();
     thread.wait();
-    daemon.terminate();
-    daemon.waitForFinished();
 }
 
 } // namespace
