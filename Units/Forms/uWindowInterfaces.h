@@ -366,16 +366,44 @@ public:
 class IFullScreenControl : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{09079B22-272B-4474-B5F1-8E6CACAD7AD8}")};
+    virtual void Hide() = 0;
+    virtual void Close() = 0;
+    virtual void ShowPaused() = 0;
+    virtual void ShowPlaying() = 0;
+    // The pointer lies inside the panel.
+    virtual bool HasMouse() = 0;
+    // Top 0, the right edge at the form's right client edge.
+    virtual void SetPosition(QWidget* form) = 0;
+    // Previous, next, play and pause; close stays enabled.
+    virtual void SetButtonsEnabled(bool value) = 0;
+    virtual void SetPlaying(bool value) = 0;
 };
 
 class IFullScreenImageForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{531EDB91-3324-4982-86CC-F15840D3E3EE}")};
+    // The viewer's new screen-sized picture, drawn at the top left corner.
+    virtual void DrawImage(const QImage& bitmap) = 0;
+    virtual void ShowPaused() = 0;
+    virtual void ShowPlaying() = 0;
+    virtual void Close() = 0;
+    virtual void DisableNavigation() = 0;
+    virtual void EnableNavigation() = 0;
 };
 
 class ISlideShowForm : public virtual IFormInterface {
 public:
     static inline const TGUID IID{QStringLiteral("{CFB4A1D1-08D4-4F16-9ACB-05BD2EBC0B29}")};
+    virtual void Next() = 0;
+    virtual void Previous() = 0;
+    virtual void Pause() = 0;
+    // Advances at once and goes on advancing.
+    virtual void Play() = 0;
+    // Begins with the viewer's current picture.
+    virtual void Start() = 0;
+    virtual void Close() = 0;
+    virtual void DisableNavigation() = 0;
+    virtual void EnableNavigation() = 0;
 };
 
 class IFormSelectDuplicateDirectories : public virtual IFormInterface {

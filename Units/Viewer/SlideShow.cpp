@@ -27,6 +27,7 @@
 #include "uViewerInput.h"
 #include "uViewerMenus.h"
 #include "uViewerPicture.h"
+#include "uViewerShowModes.h"
 
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.SaveWindowPos.h"
@@ -193,6 +194,7 @@ void TViewer::CreatePanes() {
     FTmrViewCount.setParent(this);
     FTmrViewCount.setInterval(ViewCountIntervalMs);
     FPicture->ImageFrameTimer.setParent(this);
+    FModes = std::make_unique<TViewerShowModes>(*this);
 }
 
 void TViewer::FormCreate() {
@@ -237,6 +239,8 @@ void TViewer::FormCreate() {
 }
 
 void TViewer::closeEvent(QCloseEvent* event) {
+    if (TViewerForm::FullScreenNow() || SlideShowNow())
+        FModes->Exit1Click();
     FClosing = true;
     setAttribute(Qt::WA_DeleteOnClose);
     TViewerForm::closeEvent(event);
@@ -417,6 +421,7 @@ void TViewer::SetNavigationState() {
     const bool several = FItems->Count() > 1;
     FPanes.TbBack->setEnabled(several);
     FPanes.TbForward->setEnabled(several);
+    several ? FModes->EnableNavigation() : FModes->DisableNavigation();
 }
 
 bool TViewer::ShowImage(QObject* sender, const QString& fileName) {
@@ -473,10 +478,7 @@ void TViewer::ExecuteList(QObject* sender, const TMediaItemCollection& items, TM
                           const QString& fileName) {
     ViewerManager().SetForwardThreadExists(false);
     ViewerManager().SetForwardThreadReady(false);
-    FSlideTimer.stop();
-    FPlay = false;
-    SetFullScreenNow(false);
-    SetSlideShowNow(false);
+    FModes->EndModes();
     if (fileName.isEmpty())
         FPicture->StopAnimation();
 
@@ -573,7 +575,7 @@ void TViewer::Previous_(QObject* sender) {
 }
 
 void TViewer::NextImageClick() {
-    if (SlideShowNow())
+    if (FModes->StepSlideShow(true))
         return;
     if (TViewerForm::FullScreenNow() && FPlay)
         FSlideTimer.start();
@@ -581,7 +583,7 @@ void TViewer::NextImageClick() {
 }
 
 void TViewer::PreviousImageClick() {
-    if (SlideShowNow())
+    if (FModes->StepSlideShow(false))
         return;
     if (TViewerForm::FullScreenNow() && FPlay)
         FSlideTimer.start();
@@ -803,15 +805,16 @@ bool TViewer::PreviousImage() {
 }
 
 bool TViewer::PauseShow() {
-    // No slide show is held from this window yet: nothing to pause.
-    return true;
+    return FModes->PauseShow();
 }
 
 bool TViewer::PlayPause() {
+    FModes->MTimer1Click();
     return true;
 }
 
 bool TViewer::ExitView() {
+    FModes->Exit1Click();
     return true;
 }
 

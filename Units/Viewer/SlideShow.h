@@ -30,6 +30,7 @@ class TViewerCommands;
 class TViewerInput;
 class TViewerMenus;
 class TViewerPicture;
+class TViewerShowModes;
 namespace Zarvik {
 class TLoadingSign;
 class TSaveWindowPos;
@@ -228,6 +229,7 @@ public:
     TViewerMenus& Menus() { return *FMenus; }
     TViewerInput& Input() { return *FInput; }
     void SetPage(int page) { FPage = page; }
+    TViewerShowModes& ShowModes() { return *FModes; }
     const TFaceDetectionResult& FaceResult() const { return FFaceLayer->Faces(); }
     std::shared_ptr<IDBContext> Context() const { return FContext; }
     void SetContext(std::shared_ptr<IDBContext> context);
@@ -254,6 +256,7 @@ private:
     friend class TViewerPicture;
     friend class TViewerCollectionSync;
     friend class TViewerCommands;
+    friend class TViewerShowModes;
 
     // ExecuteW; with `take` (the same list) its items move over where the whole list is shown.
     void ExecuteList(QObject* sender, const TMediaItemCollection& items, TMediaItemCollection* take,
@@ -305,6 +308,8 @@ private:
     bool FClosing = false;
     bool FDestroyed = false;
     int FShownRotation = 0; // the turn the shown still picture was delivered with
+    // Last: it goes before the timer it drives.
+    std::unique_ptr<TViewerShowModes> FModes;
 };
 
 // The open viewer window; nullptr when none is open. Makes none.

@@ -14,6 +14,7 @@
 #include "uMediaItem.h"
 #include "uScreenUpdate.h"
 #include "uThemesUtils.h"
+#include "uViewerShowModes.h"
 #include "uWindowInterfaces.h"
 
 #include "Zarvik.Controls.LoadingSign.h"
@@ -183,6 +184,7 @@ const QImage& TViewerPicture::CurrentDrawBitmap() const {
 void TViewerPicture::RecreateDrawImage() {
     if (FViewer.TViewerForm::FullScreenNow()) {
         RecreateFullScreenImage();
+        FViewer.ShowModes().FullScreenImageComposed(ComposedBitmap);
         return;
     }
     const TColor windowColor = Theme().GetWindowColor();

@@ -6,4 +6,6 @@ class TFormInterfaces;
 
 // The viewer window as the registry's single IViewerForm window; nothing when one is registered.
 void RegisterViewerWindow(TFormInterfaces& registry);
+// The full-screen view, its floating panel and the slide-show window, each request a new window.
+void RegisterShowWindows(TFormInterfaces& registry);
 void RegisterViewerUnits();

@@ -1,6 +1,7 @@
 #include "uDesktopShell.h"
 
 #include "../Core/FileTestSupport.h"
+#include "PrivateSessionBusSupport.h"
 
 #include <QDBusConnection>
 #include <QDeadlineTimer>
@@ -84,23 +85,10 @@ public:
 };
 
 TEST(DesktopProperties, ReachTheFileManagerOnTheSessionBus) {
-    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    const QString socket = address.startsWith(QStringLiteral("unix:path=")) ? address.mid(10) : QString();
-    if (socket.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-        GTEST_SKIP() << "no private session bus can be started here (dbus-daemon missing)";
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                 QStringLiteral("--address=") + address});
-    if (!daemon.waitForStarted(5000))
-        GTEST_SKIP() << "dbus-daemon did not start";
-    QDeadlineTimer deadline(10000);
-    while (!QFileInfo::exists(socket) && !deadline.hasExpired())
-        QThread::msleep(10);
-    if (!QFileInfo::exists(socket)) {
-        daemon.kill();
-        daemon.waitForFinished();
-        GTEST_SKIP() << "dbus-daemon did not listen: " << daemon.readAllStandardError().toStdString();
-    }
+    TPrivateSessionBus bus;
+    if (const QString skip = bus.Start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    const QString& address = bus.Address;
 
     // Nobody answers yet: a failure, logged.
     EXPECT_FALSE(ShowItemProperties({QStringLiteral("/p/a.jpg")}));
@@ -127,8 +115,6 @@ TEST(DesktopProperties, ReachTheFileManagerOnTheSessionBus) {
     QDBusConnection::disconnectFromBus(QStringLiteral("FileManagerTest"));
     thread.quit();
     thread.wait();
-    daemon.terminate();
-    daemon.waitForFinished(5000);
 }
 
 } // namespace
