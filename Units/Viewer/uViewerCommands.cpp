@@ -26,6 +26,7 @@
 #include "uUpdaterStorage.h"
 #include "uViewerMenus.h"
 #include "uViewerPicture.h"
+#include "uViewerShowModes.h"
 #include "uWindowInterfaces.h"
 
 #include <QAction>
@@ -280,6 +281,8 @@ void TViewerCommands::ImageEditor() {
     const auto manager = ImageEditorManager();
     if (!manager)
         return;
+    if (FViewer.FullScreenNow())
+        FViewer.ShowModes().DropFullScreenWindow();
     if (IImageEditor* editor = manager->NewEditor()) {
         editor->Show();
         editor->OpenFileName(FViewer.Item().FileName, false);

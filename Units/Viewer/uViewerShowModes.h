@@ -33,6 +33,8 @@ public:
     void DisableNavigation();
     void EnableNavigation();
     void ReleaseShowWindows();
+    // The image editor's command: the viewer lets go of the full-screen window (which stays shown).
+    void DropFullScreenWindow() { FFullScreenWindow.reset(); }
     // A new list: both modes end without leaving through Exit1Click.
     void EndModes();
     // While full screen runs, each composed picture goes to the full-screen view.

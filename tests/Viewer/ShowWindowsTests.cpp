@@ -5,7 +5,9 @@
 #include "ViewerTestSupport.h"
 #include "uCryptFileFormat.h"
 #include "uDisplayInhibit.h"
+#include "uImageEditorManager.h"
 #include "uSlideShowWindow.h"
+#include "uViewerCommands.h"
 #include "uViewerPicture.h"
 #include "uViewerShowModes.h"
 #include "uViewerUnits.h"
@@ -619,4 +621,50 @@ TEST_F(ViewerShowModes, ADoubleClickOpensFullScreenAndClosingTheViewerLeavesItFi
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(view.isNull()) << "the full-screen view went with leaving";
     EXPECT_TRUE(guard.isNull());
+}
+
+namespace {
+
+// An editor that only records the file it was asked to open.
+class TOpeningEditor : public IImageEditor {
+public:
+    void Show() override { Shown = true; }
+    void RestoreFromMinimized() override {}
+    bool OpenFileName(const QString& fileName, bool) override {
+        Opened = fileName;
+        return true;
+    }
+    void SetCloseOnFailure(bool) override {}
+    bool ExecuteActionsFile(const QString&) override { return false; }
+    void SaveImageToFile(const QString&, bool) override {}
+    bool WaitForActions() override { return false; }
+    void StartCrop() override {}
+    bool EditFile(const QString&, QImage&) override { return false; }
+    bool EditImage(QImage&) override { return false; }
+    void Close() override {}
+    bool Shown = false;
+    QString Opened;
+};
+
+class TOpeningEditorManager : public IImageEditorManager {
+public:
+    IImageEditor* NewEditor() override { return &Editor; }
+    TOpeningEditor Editor;
+};
+
+} // namespace
+
+TEST_F(ViewerShowModes, TheEditorCommandInFullScreenLetsGoOfTheFullScreenWindowOnly) {
+    const auto manager = std::make_shared<TOpeningEditorManager>();
+    const auto saved = SetImageEditorManager(manager);
+    const QStringList files = WriteJpegs(2);
+    TViewer& viewer = Showing(files, 1);
+    Button(viewer, ViewerNames::TbFullScreen)->trigger();
+    ASSERT_NE(viewer.ShowModes().FullScreenWindow(), nullptr);
+    viewer.Commands().Run(TViewerCommand::ImageEditor);
+    EXPECT_EQ(viewer.ShowModes().FullScreenWindow(), nullptr);
+    EXPECT_TRUE(viewer.GetIsFullScreenNow()) << "full screen is not left";
+    EXPECT_TRUE(manager->Editor.Shown);
+    EXPECT_EQ(manager->Editor.Opened, files[1]);
+    SetImageEditorManager(saved);
 }
