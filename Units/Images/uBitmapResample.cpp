@@ -92,6 +92,17 @@ std::function<bool(int)> RowReporter(const TResizeProgress* progress, int height
     return [progress, height](int row) { return ReportAfter(*progress, row, height); };
 }
 
+// Row i of a routine with progress draws destination row offset + i: kept so a stop can give back the
+// rows drawn past it. Copies nothing without a progress callback.
+TKeptRows KeptDestRows(const TResizeProgress* progress, const TRows& destRows, int64_t offset, int count,
+                       std::size_t bytes) {
+    return TKeptRows(progress != nullptr && *progress, count, bytes, [&destRows, offset](int i) {
+        const int64_t row = offset + i;
+        return row >= 0 && row < static_cast<int64_t>(destRows.size()) ? destRows[static_cast<size_t>(row)]
+                                                                       : nullptr;
+    });
+}
+
 // SetBitmapSize, except that a picture whose new size cannot be allocated stays as it is (the callers
 // then find it too small and draw nothing). Allocating without filling only reserves the memory.
 void SetSize(QImage& bitmap, int width, int height, TPixelFormat format) {
@@ -220,8 +231,9 @@ template <int Ch, typename TColumnSum> bool RunBoxJobAs(const TBoxJob& job, QIma
     };
     // The work follows the source pixels read as much as the pixels written.
     const int64_t pixels = int64_t(sourceWidth) * source.height() + int64_t(jEnd - jFirst) * height;
+    const TKeptRows kept = KeptDestRows(job.Progress, destRows, job.Y, height, size_t(dest.width()) * Ch);
     return RunRowWaves(height, ProgressRowStep, RowBandsFor(pixels, height), rows,
-                       RowReporter(job.Progress, height));
+                       RowReporter(job.Progress, height), kept.Keep(), kept.Restore());
 }
 
 // Leaves out rows and columns outside the destination. False when the progress callback cancelled.
@@ -413,8 +425,9 @@ void StretchBilinearRows(int width, int height, QImage& source, QImage& dest,
             }
         }
     };
+    const TKeptRows kept = KeptDestRows(&progress, destRows, 0, height, size_t(dest.width()) * Ch);
     RunRowWaves(height, ProgressRowStep, RowBandsFor(int64_t(width) * height, height), rows,
-                RowReporter(&progress, height));
+                RowReporter(&progress, height), kept.Keep(), kept.Restore());
 }
 
 } // namespace
@@ -585,8 +598,9 @@ void StretchInterpolateProgress(int x, int y, int width, int height, const QRect
             }
         }
     };
+    const TKeptRows kept = KeptDestRows(&progress, destRows, y, drawn, size_t(dest.width()) * 3);
     if (!RunRowWaves(drawn, ProgressRowStep, RowBandsFor(int64_t(columns.size()) * drawn, drawn), rows,
-                     RowReporter(&progress, height)))
+                     RowReporter(&progress, height), kept.Keep(), kept.Restore()))
         return;
     if (overflows)
         throw Exception(QStringLiteral("Integer overflow"));

@@ -77,6 +77,14 @@ void Lanczos3(int width, int height, QImage& source, QImage& dest) {
     Stretch(source, dest, Lanczos3Filter, 3.0f);
 }
 
+// As the image editor's resize runs it: with a progress callback (which here never stops).
+void Lanczos3Progress(int width, int height, QImage& source, QImage& dest) {
+    dest = QImage(width, height, QImage::Format_BGR888);
+    int reports = 0;
+    Stretch(source, dest, Lanczos3Filter, 3.0f, [&reports](int, bool&) { ++reports; });
+    benchmark::DoNotOptimize(reports);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(ResizeAgainstQt, QuickReduce_6000x4000_to_240x160, 6000, 4000, 240, 160)
@@ -105,5 +113,9 @@ BENCHMARK_CAPTURE(ResizeAgainstQtBy, SharpResize_6000x4000_to_1800x1200, Sharp, 
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ResizeAgainstQtBy, StretchLanczos3_3000x2000_to_1800x1200, Lanczos3, 3000, 2000, 1800, 1200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeAgainstQtBy, StretchLanczos3Progress_3000x2000_to_1800x1200, Lanczos3Progress, 3000,
+                  2000, 1800, 1200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

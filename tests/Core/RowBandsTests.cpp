@@ -84,15 +84,33 @@ TEST(RowBands, WavesReportAfterTheRowsOfAOneThreadLoopAndStopThere) {
     };
     for (const TCase& c : cases) {
         std::vector<int> reports;
-        std::atomic<int> drawn{0};
+        std::vector<std::atomic<int>> rows(static_cast<size_t>(c.Count));
+        auto add = [&](int first, int end, int by) {
+            for (int row = first; row < end; ++row)
+                rows[static_cast<size_t>(row)] += by;
+        };
+        // Rows given back must have been kept before they were drawn.
+        std::vector<std::atomic<int>> kept(static_cast<size_t>(c.Count));
         const bool done = RunRowWaves(
-            c.Count, 50, 4, [&](int first, int end) { drawn += end - first; },
+            c.Count, 50, 4, [&](int first, int end) { add(first, end, 1); },
             [&](int row) {
                 reports.push_back(row);
+                // The other bands go on meanwhile.
+                QThread::msleep(2);
                 return row == c.StopAt;
+            },
+            [&](int first, int end) {
+                for (int row = first; row < end; ++row)
+                    kept[static_cast<size_t>(row)] = rows[static_cast<size_t>(row)] == 0 ? 1 : -1;
+            },
+            [&](int first, int end) {
+                for (int row = first; row < end; ++row)
+                    EXPECT_EQ(kept[static_cast<size_t>(row)].load(), 1) << "row " << row;
+                add(first, end, -1);
             });
+        for (int row = 0; row < c.Count; ++row)
+            EXPECT_EQ(rows[static_cast<size_t>(row)].load(), row < c.Drawn ? 1 : 0) << "row " << row;
         EXPECT_EQ(reports, c.Reports);
-        EXPECT_EQ(drawn.load(), c.Drawn);
         EXPECT_EQ(done, c.StopAt < 0);
     }
 }
