@@ -151,15 +151,15 @@ public:
         }
     }
 
-    // Ends the call: no piece starts any more; waits for those running.
-    void Finish() {
-        FStop.store(true);
+    // Ends the call once every piece is drawn or, after a stop, skipped; waits for those running.
+    void Finish(bool stop) {
+        if (stop)
+            FStop.store(true);
         Work();
         std::unique_lock lock(FLock);
         FChanged.wait(lock, [this] { return FDone == FPieces; });
     }
 
-    void Stop() { FStop.store(true); }
     bool Failed() {
         std::lock_guard lock(FLock);
         return FError != nullptr;
@@ -311,7 +311,7 @@ bool RunRowWaves(int count, int step, int bands, const TRowBandBody& body,
         if (stoppedAt >= 0 || nextReport >= count)
             break;
     }
-    job->Finish();
+    job->Finish(stoppedAt >= 0);
     job->Raise();
     if (stoppedAt < 0)
         return true;

@@ -11,6 +11,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#define LUMORIA_RESAMPLE_AVX2 1
+#include <immintrin.h>
+#endif
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -372,6 +376,100 @@ void StretchInterpolateRows(int x, int y, int width, int height, int64_t left, i
 
 // --- Bilinear 16.16 -----------------------------------------------------------------------------------
 
+#if defined(LUMORIA_RESAMPLE_AVX2)
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+__attribute__((target("avx2"))) inline __m256i EightBytes(const uint8_t* at) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+}
+
+// One destination row of the 16.16 walk from its source pixels gathered into four runs of bytes (top
+// left, top right, bottom left, bottom right of each value), eight values at a time in the scalar
+// loop's 32-bit arithmetic; `fx` holds each value's column fraction. Gives the values done.
+__attribute__((target("avx2"))) int BilinearValuesAvx2(const uint8_t* const (&corners)[4], const uint32_t* fx,
+                                                       uint32_t fy, uint32_t gy, uint8_t* out, int count) {
+    const __m256i fyv = _mm256_set1_epi32(static_cast<int>(fy));
+    const __m256i gyv = _mm256_set1_epi32(static_cast<int>(gy));
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fx + k));
+        const __m256i bottomRight = _mm256_srli_epi32(_mm256_mullo_epi32(f, fyv), 16);
+        const __m256i topRight = _mm256_srli_epi32(_mm256_mullo_epi32(f, gyv), 16);
+        __m256i sum = _mm256_mullo_epi32(EightBytes(corners[0] + k), _mm256_sub_epi32(gyv, topRight));
+        sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(EightBytes(corners[1] + k), topRight));
+        sum = _mm256_add_epi32(
+            sum, _mm256_mullo_epi32(EightBytes(corners[2] + k), _mm256_sub_epi32(fyv, bottomRight)));
+        sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(EightBytes(corners[3] + k), bottomRight));
+        sum = _mm256_srli_epi32(sum, 16);
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(words, words));
+    }
+    return k;
+}
+#endif
+
+// An enlargement reads each pair of source rows for several destination rows: the pair's four corner
+// bytes of every value are gathered once into runs, and the rows are then worked eight values at a time.
+// False when the processor cannot.
+template <int Ch>
+bool StretchBilinearGathered(int first, int end, int width, int sourceHeight, int height, int64_t yStep,
+                             const TRows& sourceRows, const TRows& destRows, const std::vector<int>& offset,
+                             const std::vector<uint32_t>& fraction) {
+#if defined(LUMORIA_RESAMPLE_AVX2)
+    if (!HasAvx2())
+        return false;
+    const int count = width * Ch;
+    std::vector<uint32_t> fx(static_cast<size_t>(count));
+    std::vector<int> at(static_cast<size_t>(count));
+    for (int j = 0; j < width; ++j)
+        for (int c = 0; c < Ch; ++c) {
+            fx[static_cast<size_t>(j * Ch + c)] = fraction[static_cast<size_t>(j)];
+            at[static_cast<size_t>(j * Ch + c)] = offset[static_cast<size_t>(j)] + c;
+        }
+    std::vector<uint8_t> gathered(static_cast<size_t>(count) * 4 + 8);
+    const uint8_t* const corners[4] = {gathered.data(), gathered.data() + count, gathered.data() + 2 * count,
+                                       gathered.data() + 3 * count};
+    int64_t held = -1;
+    for (int i = first; i < end; ++i) {
+        const int64_t sy = i * yStep;
+        int64_t iy = sy >> 16;
+        if (iy >= sourceHeight - 1 || i == height - 1)
+            iy = sourceHeight - 2;
+        const uint32_t fy = static_cast<uint32_t>(sy & 0xFFFF) + 1;
+        const uint32_t gy = 65536 - static_cast<uint32_t>(sy & 0xFFFF);
+        const uint8_t* upper = sourceRows[static_cast<size_t>(iy)];
+        const uint8_t* lower = sourceRows[static_cast<size_t>(iy + 1)];
+        if (iy != held) {
+            uint8_t* g = gathered.data();
+            for (int k = 0; k < count; ++k) {
+                const int a = at[static_cast<size_t>(k)];
+                g[k] = upper[a];
+                g[count + k] = upper[a + Ch];
+                g[2 * count + k] = lower[a];
+                g[3 * count + k] = lower[a + Ch];
+            }
+            held = iy;
+        }
+        uint8_t* out = destRows[static_cast<size_t>(i)];
+        for (int k = BilinearValuesAvx2(corners, fx.data(), fy, gy, out, count); k < count; ++k) {
+            const uint32_t f = fx[static_cast<size_t>(k)];
+            const uint32_t bottomRight = (f * fy) >> 16;
+            const uint32_t topRight = (f * gy) >> 16;
+            out[k] =
+                static_cast<uint8_t>((corners[0][k] * (gy - topRight) + corners[1][k] * topRight +
+                                      corners[2][k] * (fy - bottomRight) + corners[3][k] * bottomRight) >>
+                                     16);
+        }
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
 template <int Ch>
 void StretchBilinearRows(int width, int height, QImage& source, QImage& dest,
                          const TResizeProgress& progress) {
@@ -393,7 +491,12 @@ void StretchBilinearRows(int width, int height, QImage& source, QImage& dest,
         offset[static_cast<size_t>(j)] = static_cast<int>(ix) * Ch;
         fraction[static_cast<size_t>(j)] = static_cast<uint32_t>(sx & 0xFFFF);
     }
+    // Only an enlargement down reads each pair of rows more than once.
+    const bool gather = yStep < 65536;
     auto rows = [&](int first, int end) {
+        if (gather && StretchBilinearGathered<Ch>(first, end, width, sourceHeight, height, yStep, sourceRows,
+                                                  destRows, offset, fraction))
+            return;
         std::vector<uint32_t> weights(static_cast<size_t>(width) * 4);
         for (int i = first; i < end; ++i) {
             const int64_t sy = i * yStep;

@@ -78,6 +78,7 @@ TEST(RowBands, WavesReportAfterTheRowsOfAOneThreadLoopAndStopThere) {
     const TCase cases[] = {
         {120, -1, {0, 50, 100}, 120},
         {101, -1, {0, 50, 100}, 101},
+        {99, -1, {0, 50}, 99},
         {1, -1, {0}, 1},
         {120, 50, {0, 50}, 51},
         {120, 0, {0}, 1},
@@ -92,11 +93,17 @@ TEST(RowBands, WavesReportAfterTheRowsOfAOneThreadLoopAndStopThere) {
         // Rows given back must have been kept before they were drawn.
         std::vector<std::atomic<int>> kept(static_cast<size_t>(c.Count));
         const bool done = RunRowWaves(
-            c.Count, 50, 4, [&](int first, int end) { add(first, end, 1); },
+            c.Count, 50, 4,
+            [&](int first, int end) {
+                QThread::msleep(1);
+                add(first, end, 1);
+            },
             [&](int row) {
                 reports.push_back(row);
-                // The other bands go on meanwhile.
-                QThread::msleep(2);
+                // With a stop to come the other bands go on meanwhile; without, the last report comes
+                // before the last rows are drawn.
+                if (c.StopAt >= 0)
+                    QThread::msleep(5);
                 return row == c.StopAt;
             },
             [&](int first, int end) {
