@@ -376,6 +376,20 @@ void StretchInterpolateRows(int x, int y, int width, int height, int64_t left, i
 
 // --- Bilinear 16.16 -----------------------------------------------------------------------------------
 
+// Destination row i of the 16.16 walk: its upper source row and the weights of the lower and upper.
+struct TBilinearRow {
+    int64_t SourceRow;
+    uint32_t Fy;
+    uint32_t Gy;
+};
+TBilinearRow BilinearRowAt(int i, int64_t yStep, int sourceHeight, int height) {
+    const int64_t sy = i * yStep;
+    int64_t iy = sy >> 16;
+    if (iy >= sourceHeight - 1 || i == height - 1)
+        iy = sourceHeight - 2;
+    return {iy, static_cast<uint32_t>(sy & 0xFFFF) + 1, 65536 - static_cast<uint32_t>(sy & 0xFFFF)};
+}
+
 #if defined(LUMORIA_RESAMPLE_AVX2)
 bool HasAvx2() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -434,12 +448,7 @@ bool StretchBilinearGathered(int first, int end, int width, int sourceHeight, in
                                        gathered.data() + 3 * count};
     int64_t held = -1;
     for (int i = first; i < end; ++i) {
-        const int64_t sy = i * yStep;
-        int64_t iy = sy >> 16;
-        if (iy >= sourceHeight - 1 || i == height - 1)
-            iy = sourceHeight - 2;
-        const uint32_t fy = static_cast<uint32_t>(sy & 0xFFFF) + 1;
-        const uint32_t gy = 65536 - static_cast<uint32_t>(sy & 0xFFFF);
+        const auto [iy, fy, gy] = BilinearRowAt(i, yStep, sourceHeight, height);
         const uint8_t* upper = sourceRows[static_cast<size_t>(iy)];
         const uint8_t* lower = sourceRows[static_cast<size_t>(iy + 1)];
         if (iy != held) {
@@ -499,12 +508,7 @@ void StretchBilinearRows(int width, int height, QImage& source, QImage& dest,
             return;
         std::vector<uint32_t> weights(static_cast<size_t>(width) * 4);
         for (int i = first; i < end; ++i) {
-            const int64_t sy = i * yStep;
-            int64_t iy = sy >> 16;
-            if (iy >= sourceHeight - 1 || i == height - 1)
-                iy = sourceHeight - 2;
-            const uint32_t fy = static_cast<uint32_t>(sy & 0xFFFF) + 1;
-            const uint32_t gy = 65536 - static_cast<uint32_t>(sy & 0xFFFF);
+            const auto [iy, fy, gy] = BilinearRowAt(i, yStep, sourceHeight, height);
             uint32_t* w = weights.data();
             for (int j = 0; j < width; ++j) {
                 const uint32_t fx = fraction[static_cast<size_t>(j)];
