@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -423,6 +424,31 @@ __attribute__((target("avx2"))) int BilinearValuesAvx2(const uint8_t* const (&co
     }
     return k;
 }
+
+// A row of StretchInterpolateProgress from the horizontal values of its source rows, eight at a time,
+// with the operations of its plain loop in their order. Gives the values done.
+__attribute__((target("avx2"))) std::size_t InterpolateValuesAvx2(const double* upper, const double* lower,
+                                                                  double vertical, uint8_t* out,
+                                                                  std::size_t count) {
+    const __m256d shift = _mm256_set1_pd(6755399441055744.0);
+    const __m256d low = _mm256_setzero_pd();
+    const __m256d high = _mm256_set1_pd(255.0);
+    const __m256d weight = _mm256_set1_pd(vertical);
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        __m128i whole[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256d a = _mm256_loadu_pd(upper + k + 4 * h);
+            const __m256d b = _mm256_loadu_pd(lower + k + 4 * h);
+            __m256d v = _mm256_add_pd(a, _mm256_mul_pd(_mm256_sub_pd(b, a), weight));
+            v = _mm256_sub_pd(_mm256_add_pd(v, shift), shift);
+            whole[h] = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, low), high));
+        }
+        const __m128i words = _mm_packs_epi32(whole[0], whole[1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(words, words));
+    }
+    return k;
+}
 #endif
 
 // An enlargement reads each pair of source rows for several destination rows: the pair's four corner
@@ -651,6 +677,9 @@ void StretchInterpolateProgress(int x, int y, int width, int height, const QRect
     auto rows = [&](int first, int end) {
         std::vector<double> top(values), bottom(values);
         int64_t cachedRow = -1;
+#if defined(LUMORIA_RESAMPLE_AVX2)
+        const bool avx2 = HasAvx2();
+#endif
         for (int i = first; i < end; ++i) {
             const int iy = Trunc(i / static_cast<double>(sy));
             const int64_t row = int64_t(sourceRect.top()) + iy;
@@ -658,17 +687,20 @@ void StretchInterpolateProgress(int x, int y, int width, int height, const QRect
             if (row < 0 || destY < 0)
                 continue;
             if (row != cachedRow) {
-                const uint8_t* upper = sourceRows[static_cast<size_t>(row)];
-                const uint8_t* lower = sourceRows[static_cast<size_t>(row + 1)];
-                for (std::size_t k = 0; k < columns.size(); ++k) {
-                    const uint8_t* tl = upper + columns[k].Column * 3;
-                    const uint8_t* bl = lower + columns[k].Column * 3;
-                    const double fraction = columns[k].Fraction;
-                    for (int c = 0; c < 3; ++c) {
-                        top[3 * k + c] = tl[c] + (tl[c + 3] - tl[c]) * fraction;
-                        bottom[3 * k + c] = bl[c] + (bl[c + 3] - bl[c]) * fraction;
+                auto across = [&](const uint8_t* from, std::vector<double>& to) {
+                    for (std::size_t k = 0; k < columns.size(); ++k) {
+                        const uint8_t* left = from + columns[k].Column * 3;
+                        const double fraction = columns[k].Fraction;
+                        for (int c = 0; c < 3; ++c)
+                            to[3 * k + c] = left[c] + (left[c + 3] - left[c]) * fraction;
                     }
-                }
+                };
+                // The next pair's upper row is this pair's lower one.
+                if (cachedRow >= 0 && row == cachedRow + 1)
+                    std::swap(top, bottom);
+                else
+                    across(sourceRows[static_cast<size_t>(row)], top);
+                across(sourceRows[static_cast<size_t>(row + 1)], bottom);
                 cachedRow = row;
             }
             const double vertical = fractionOf(i, iy, sy);
@@ -678,6 +710,10 @@ void StretchInterpolateProgress(int x, int y, int width, int height, const QRect
             const double* __restrict lowerValues = bottom.data();
             const std::size_t count = values;
             std::size_t k = 0;
+#if defined(LUMORIA_RESAMPLE_AVX2)
+            if (avx2)
+                k = InterpolateValuesAvx2(upperValues, lowerValues, vertical, out, count);
+#endif
 #if defined(__SSE2__)
             // Four values at a time, with the same operations in the same order as the loop below.
             const __m128d shift = _mm_set1_pd(6755399441055744.0);
