@@ -292,6 +292,15 @@ template <int Ch> void InterpolateRow(const uint8_t* row, const TColumnTable& ta
     }
 }
 
+// A destination row of StretchInterpolate between two rows interpolated across; integer arithmetic, so
+// the wider registers give the same bytes.
+__attribute__((target_clones("avx2", "default"))) void BlendRows(const int16_t* __restrict top,
+                                                                 const int16_t* __restrict bottom, int fy,
+                                                                 uint8_t* __restrict out, int count) {
+    for (int k = 0; k < count; ++k)
+        out[k] = static_cast<uint8_t>(top[k] + fy * (bottom[k] - top[k]) / 1024);
+}
+
 template <int Ch>
 void StretchInterpolateRows(int x, int y, int width, int height, int64_t left, int64_t top, float sx,
                             float sy, QImage& source, QImage& dest) {
@@ -365,9 +374,7 @@ void StretchInterpolateRows(int x, int y, int width, int height, int64_t left, i
             const int16_t* topRow = rowAcross(upper, lower);
             const int16_t* bottomRow = rowAcross(lower, upper);
             uint8_t* out = destRows[static_cast<size_t>(destY)] + outFirst;
-            const int n = count * Ch;
-            for (int k = 0; k < n; ++k)
-                out[k] = static_cast<uint8_t>(topRow[k] + fy * (bottomRow[k] - topRow[k]) / 1024);
+            BlendRows(topRow, bottomRow, fy, out, count * Ch);
         }
     };
     const int iFirst = static_cast<int>(std::clamp<int64_t>(-int64_t(y), 0, height));
