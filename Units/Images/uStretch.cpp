@@ -176,21 +176,24 @@ __attribute__((target("avx2"))) void WidenPair(const uchar* first, const uchar* 
     }
 }
 
-// Eight rows, four pairs, through the taps together; each lane adds its pixel's contributions in order.
-template <int Channels>
-__attribute__((target("avx2"))) void HorizontalEightRowsAvx2(const float* const (&pairs)[4],
-                                                             uchar* const (&to)[8],
-                                                             const std::vector<TContributionList>& columns) {
+// Pairs of rows through the taps together; each lane adds its pixel's contributions in order. The
+// additions into one register form a chain, so eight pairs keep the adders busy where four wait.
+template <int Channels, int Pairs>
+__attribute__((target("avx2"))) void HorizontalPairsAvx2(const float* const (&pairs)[Pairs],
+                                                         uchar* const (&to)[2 * Pairs],
+                                                         const std::vector<TContributionList>& columns) {
     const std::size_t count = columns.size();
     for (std::size_t i = 0; i < count; ++i) {
-        __m256 sums[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+        __m256 sums[Pairs];
+        for (int k = 0; k < Pairs; ++k)
+            sums[k] = _mm256_setzero_ps();
         for (const TContribution& contribution : columns[i]) {
             const __m256 weight = _mm256_set1_ps(contribution.Weight);
             const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(contribution.Pixel) * 8;
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < Pairs; ++k)
                 sums[k] = _mm256_add_ps(sums[k], _mm256_mul_ps(weight, _mm256_loadu_ps(pairs[k] + at)));
         }
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < Pairs; ++k) {
             const __m256i whole = ClampRound8(sums[k]);
             const __m128i words =
                 _mm_packs_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
@@ -204,27 +207,38 @@ __attribute__((target("avx2"))) void HorizontalEightRowsAvx2(const float* const 
     }
 }
 
-// A band's rows in blocks of eight; gives the first row left for the narrower loops.
+// Rows r.. r + 2 * Pairs - 1 widened in pairs into `widened` and run through the taps.
+template <int Channels, int Pairs>
+__attribute__((target("avx2"))) void HorizontalBlockAvx2(const uchar* sourceBits, qsizetype sourceStride,
+                                                         int width, uchar* workRows, qsizetype workStride,
+                                                         int r, std::vector<float>& widened,
+                                                         const std::vector<TContributionList>& columns) {
+    const float* from[Pairs];
+    uchar* out[2 * Pairs];
+    for (int k = 0; k < Pairs; ++k) {
+        float* pair = widened.data() + std::size_t(width) * 8 * k;
+        WidenPair<Channels>(sourceBits + (r + 2 * k) * sourceStride,
+                            sourceBits + (r + 2 * k + 1) * sourceStride, width, pair);
+        from[k] = pair;
+        out[2 * k] = workRows + (r + 2 * k) * workStride;
+        out[2 * k + 1] = workRows + (r + 2 * k + 1) * workStride;
+    }
+    HorizontalPairsAvx2<Channels, Pairs>(from, out, columns);
+}
+
+// A band's rows in blocks of sixteen, then one of eight; gives the first row left for the narrower loops.
 template <int Channels>
 __attribute__((target("avx2"))) int
 HorizontalRowsAvx2(const uchar* sourceBits, qsizetype sourceStride, int width, uchar* workRows,
                    qsizetype workStride, int first, int end, const std::vector<TContributionList>& columns) {
-    std::vector<float> widened(static_cast<std::size_t>(width) * 8 * 4);
+    std::vector<float> widened(static_cast<std::size_t>(width) * 8 * 8);
     int r = first;
-    for (; r + 8 <= end; r += 8) {
-        float* const pairs[4] = {widened.data(), widened.data() + std::size_t(width) * 8,
-                                 widened.data() + std::size_t(width) * 16,
-                                 widened.data() + std::size_t(width) * 24};
-        for (int k = 0; k < 4; ++k)
-            WidenPair<Channels>(sourceBits + (r + 2 * k) * sourceStride,
-                                sourceBits + (r + 2 * k + 1) * sourceStride, width, pairs[k]);
-        const float* const from[4] = {pairs[0], pairs[1], pairs[2], pairs[3]};
-        uchar* const out[8] = {workRows + r * workStride,       workRows + (r + 1) * workStride,
-                               workRows + (r + 2) * workStride, workRows + (r + 3) * workStride,
-                               workRows + (r + 4) * workStride, workRows + (r + 5) * workStride,
-                               workRows + (r + 6) * workStride, workRows + (r + 7) * workStride};
-        HorizontalEightRowsAvx2<Channels>(from, out, columns);
-    }
+    for (; r + 16 <= end; r += 16)
+        HorizontalBlockAvx2<Channels, 8>(sourceBits, sourceStride, width, workRows, workStride, r, widened,
+                                         columns);
+    for (; r + 8 <= end; r += 8)
+        HorizontalBlockAvx2<Channels, 4>(sourceBits, sourceStride, width, workRows, workStride, r, widened,
+                                         columns);
     return r;
 }
 
