@@ -167,7 +167,30 @@ __attribute__((target("avx2"))) inline __m256i ClampRound8(__m256 sums) {
 template <int Channels>
 __attribute__((target("avx2"))) void WidenPair(const uchar* first, const uchar* second, int pixels,
                                                float* to) {
-    for (int p = 0; p < pixels; ++p) {
+    // Two pixels at a time from eight bytes of each row, while those bytes lie inside the rows.
+    // Shuffle masks pick pixel j's channels of the first row (bytes 0-7) and the second (bytes 8-15).
+    const int bytes = pixels * Channels;
+    __m128i picks[2];
+    for (int j = 0; j < 2; ++j) {
+        alignas(16) char mask[16];
+        for (int c = 0; c < 16; ++c)
+            mask[c] = -1;
+        for (int c = 0; c < Channels; ++c) {
+            mask[c] = static_cast<char>(j * Channels + c);
+            mask[4 + c] = static_cast<char>(8 + j * Channels + c);
+        }
+        picks[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
+    }
+    int p = 0;
+    for (; p + 2 <= pixels && p * Channels + 8 <= bytes; p += 2) {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + p * Channels));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second + p * Channels));
+        const __m128i both = _mm_unpacklo_epi64(a, b);
+        for (int j = 0; j < 2; ++j)
+            _mm256_storeu_ps(to + static_cast<std::ptrdiff_t>(p + j) * 8,
+                             _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(both, picks[j]))));
+    }
+    for (; p < pixels; ++p) {
         float* pixel = to + static_cast<std::ptrdiff_t>(p) * 8;
         for (int c = 0; c < 4; ++c) {
             pixel[c] = c < Channels ? static_cast<float>(first[p * Channels + c]) : 0.0f;
