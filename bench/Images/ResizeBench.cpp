@@ -1,9 +1,10 @@
 // Our resampling against Qt's smooth scaling of the same 24-bit photo-like picture (smooth gradients and
-// noise): one case per method DoResize picks, then the editor's methods and the filtered stretch. Each
-// iteration times both; the counter "ratio" is ours divided by Qt's. Sizes divide by
-// LUMORIA_BENCH_SCALE_DOWN (1 by default). Run in Release twice: pinned to one core (taskset -c 0), where
-// both sides run on one thread, and free, where both use every core. Goals: on one core at most 1.0 for
-// the thumbnail reduction and 1.5 for the others; on all cores at most 0.5 each.
+// noise): one case per method DoResize picks, then the editor's methods and the filtered stretch, also
+// with a progress callback as the editor runs it. Each iteration times both; the counter "ratio" is ours
+// divided by Qt's. Sizes divide by LUMORIA_BENCH_SCALE_DOWN (1 by default). Run in Release twice: pinned
+// to one core (taskset -c 0), where both sides run on one thread, and free, where both use every core.
+// Goals: on one core at most 1.0 for the thumbnail reduction and 1.5 for the others; on all cores at most
+// 0.5 each.
 #include "../BenchPictures.h"
 #include "uBitmapResample.h"
 #include "uPixelFormat.h"
