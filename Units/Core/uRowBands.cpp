@@ -303,11 +303,20 @@ bool RunRowWaves(int count, int step, int bands, const TRowBandBody& body,
         run = job->DrawnRun(run, !claiming);
         if (job->Failed())
             break;
-        for (; nextReport < count && nextReport < run; nextReport += step)
-            if (report(nextReport)) {
+        for (; nextReport < count && nextReport < run; nextReport += step) {
+            bool stop = false;
+            try {
+                stop = report(nextReport);
+            } catch (...) {
+                // The bands still use the caller's body: they end before the error leaves.
+                job->Finish(true);
+                throw;
+            }
+            if (stop) {
                 stoppedAt = nextReport;
                 break;
             }
+        }
         if (stoppedAt >= 0 || nextReport >= count)
             break;
     }

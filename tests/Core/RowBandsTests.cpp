@@ -76,12 +76,9 @@ TEST(RowBands, WavesReportAfterTheRowsOfAOneThreadLoopAndStopThere) {
         int Drawn;
     };
     const TCase cases[] = {
-        {120, -1, {0, 50, 100}, 120},
-        {101, -1, {0, 50, 100}, 101},
-        {99, -1, {0, 50}, 99},
-        {1, -1, {0}, 1},
-        {120, 50, {0, 50}, 51},
-        {120, 0, {0}, 1},
+        {120, -1, {0, 50, 100}, 120}, {101, -1, {0, 50, 100}, 101},
+        {99, -1, {0, 50}, 99},        {1, -1, {0}, 1},
+        {120, 50, {0, 50}, 51},       {120, 0, {0}, 1},
     };
     for (const TCase& c : cases) {
         std::vector<int> reports;
@@ -120,6 +117,25 @@ TEST(RowBands, WavesReportAfterTheRowsOfAOneThreadLoopAndStopThere) {
         EXPECT_EQ(reports, c.Reports);
         EXPECT_EQ(done, c.StopAt < 0);
     }
+}
+
+TEST(RowBands, AnErrorInAReportLeavesOnlyOnceNoBandRuns) {
+    TLimits limits(4);
+    std::atomic<int> running{0};
+    EXPECT_THROW(RunRowWaves(
+                     400, 50, 4,
+                     [&](int, int) {
+                         running++;
+                         QThread::msleep(1);
+                         running--;
+                     },
+                     [&](int row) -> bool {
+                         if (row == 50)
+                             throw std::runtime_error("report failed");
+                         return false;
+                     }),
+                 std::runtime_error);
+    EXPECT_EQ(running.load(), 0);
 }
 
 TEST(RowBands, CallersOnManyThreadsShareTheWorkersWithoutWaitingOnEachOther) {
