@@ -11,10 +11,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#define LUMORIA_RESAMPLE_AVX2 1
+#include <immintrin.h>
+#endif
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,6 +95,17 @@ std::function<bool(int)> RowReporter(const TResizeProgress* progress, int height
     if (progress == nullptr || !*progress)
         return {};
     return [progress, height](int row) { return ReportAfter(*progress, row, height); };
+}
+
+// Row i of a routine with progress draws destination row offset + i: kept so a stop can give back the
+// rows drawn past it. Copies nothing without a progress callback.
+TKeptRows KeptDestRows(const TResizeProgress* progress, const TRows& destRows, int64_t offset, int count,
+                       std::size_t bytes) {
+    return TKeptRows(progress != nullptr && *progress, count, bytes, [&destRows, offset](int i) {
+        const int64_t row = offset + i;
+        return row >= 0 && row < static_cast<int64_t>(destRows.size()) ? destRows[static_cast<size_t>(row)]
+                                                                       : nullptr;
+    });
 }
 
 // SetBitmapSize, except that a picture whose new size cannot be allocated stays as it is (the callers
@@ -220,8 +236,9 @@ template <int Ch, typename TColumnSum> bool RunBoxJobAs(const TBoxJob& job, QIma
     };
     // The work follows the source pixels read as much as the pixels written.
     const int64_t pixels = int64_t(sourceWidth) * source.height() + int64_t(jEnd - jFirst) * height;
+    const TKeptRows kept = KeptDestRows(job.Progress, destRows, job.Y, height, size_t(dest.width()) * Ch);
     return RunRowWaves(height, ProgressRowStep, RowBandsFor(pixels, height), rows,
-                       RowReporter(job.Progress, height));
+                       RowReporter(job.Progress, height), kept.Keep(), kept.Restore());
 }
 
 // Leaves out rows and columns outside the destination. False when the progress callback cancelled.
@@ -273,6 +290,15 @@ template <int Ch> void InterpolateRow(const uint8_t* row, const TColumnTable& ta
         for (int c = 0; c < Ch; ++c)
             out[k * Ch + c] = static_cast<int16_t>(left[c] + fx * (right[c] - left[c]) / 1024);
     }
+}
+
+// A destination row of StretchInterpolate between two rows interpolated across; integer arithmetic, so
+// the wider registers give the same bytes.
+__attribute__((target_clones("avx2", "default"))) void BlendRows(const int16_t* __restrict top,
+                                                                 const int16_t* __restrict bottom, int fy,
+                                                                 uint8_t* __restrict out, int count) {
+    for (int k = 0; k < count; ++k)
+        out[k] = static_cast<uint8_t>(top[k] + fy * (bottom[k] - top[k]) / 1024);
 }
 
 template <int Ch>
@@ -348,9 +374,7 @@ void StretchInterpolateRows(int x, int y, int width, int height, int64_t left, i
             const int16_t* topRow = rowAcross(upper, lower);
             const int16_t* bottomRow = rowAcross(lower, upper);
             uint8_t* out = destRows[static_cast<size_t>(destY)] + outFirst;
-            const int n = count * Ch;
-            for (int k = 0; k < n; ++k)
-                out[k] = static_cast<uint8_t>(topRow[k] + fy * (bottomRow[k] - topRow[k]) / 1024);
+            BlendRows(topRow, bottomRow, fy, out, count * Ch);
         }
     };
     const int iFirst = static_cast<int>(std::clamp<int64_t>(-int64_t(y), 0, height));
@@ -359,6 +383,134 @@ void StretchInterpolateRows(int x, int y, int width, int height, int64_t left, i
 }
 
 // --- Bilinear 16.16 -----------------------------------------------------------------------------------
+
+// Destination row i of the 16.16 walk: its upper source row and the weights of the lower and upper.
+struct TBilinearRow {
+    int64_t SourceRow;
+    uint32_t Fy;
+    uint32_t Gy;
+};
+TBilinearRow BilinearRowAt(int i, int64_t yStep, int sourceHeight, int height) {
+    const int64_t sy = i * yStep;
+    int64_t iy = sy >> 16;
+    if (iy >= sourceHeight - 1 || i == height - 1)
+        iy = sourceHeight - 2;
+    return {iy, static_cast<uint32_t>(sy & 0xFFFF) + 1, 65536 - static_cast<uint32_t>(sy & 0xFFFF)};
+}
+
+#if defined(LUMORIA_RESAMPLE_AVX2)
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+__attribute__((target("avx2"))) inline __m256i EightBytes(const uint8_t* at) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+}
+
+// One destination row of the 16.16 walk from its source pixels gathered into four runs of bytes (top
+// left, top right, bottom left, bottom right of each value), eight values at a time in the scalar
+// loop's 32-bit arithmetic; `fx` holds each value's column fraction. Gives the values done.
+__attribute__((target("avx2"))) int BilinearValuesAvx2(const uint8_t* const (&corners)[4], const uint32_t* fx,
+                                                       uint32_t fy, uint32_t gy, uint8_t* out, int count) {
+    const __m256i fyv = _mm256_set1_epi32(static_cast<int>(fy));
+    const __m256i gyv = _mm256_set1_epi32(static_cast<int>(gy));
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fx + k));
+        const __m256i bottomRight = _mm256_srli_epi32(_mm256_mullo_epi32(f, fyv), 16);
+        const __m256i topRight = _mm256_srli_epi32(_mm256_mullo_epi32(f, gyv), 16);
+        __m256i sum = _mm256_mullo_epi32(EightBytes(corners[0] + k), _mm256_sub_epi32(gyv, topRight));
+        sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(EightBytes(corners[1] + k), topRight));
+        sum = _mm256_add_epi32(
+            sum, _mm256_mullo_epi32(EightBytes(corners[2] + k), _mm256_sub_epi32(fyv, bottomRight)));
+        sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(EightBytes(corners[3] + k), bottomRight));
+        sum = _mm256_srli_epi32(sum, 16);
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(words, words));
+    }
+    return k;
+}
+
+// A row of StretchInterpolateProgress from the horizontal values of its source rows, eight at a time,
+// with the operations of its plain loop in their order. Gives the values done.
+__attribute__((target("avx2"))) std::size_t InterpolateValuesAvx2(const double* upper, const double* lower,
+                                                                  double vertical, uint8_t* out,
+                                                                  std::size_t count) {
+    const __m256d shift = _mm256_set1_pd(6755399441055744.0);
+    const __m256d low = _mm256_setzero_pd();
+    const __m256d high = _mm256_set1_pd(255.0);
+    const __m256d weight = _mm256_set1_pd(vertical);
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        __m128i whole[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256d a = _mm256_loadu_pd(upper + k + 4 * h);
+            const __m256d b = _mm256_loadu_pd(lower + k + 4 * h);
+            __m256d v = _mm256_add_pd(a, _mm256_mul_pd(_mm256_sub_pd(b, a), weight));
+            v = _mm256_sub_pd(_mm256_add_pd(v, shift), shift);
+            whole[h] = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, low), high));
+        }
+        const __m128i words = _mm_packs_epi32(whole[0], whole[1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(words, words));
+    }
+    return k;
+}
+#endif
+
+// An enlargement reads each pair of source rows for several destination rows: the pair's four corner
+// bytes of every value are gathered once into runs, and the rows are then worked eight values at a time.
+// False when the processor cannot.
+template <int Ch>
+bool StretchBilinearGathered(int first, int end, int width, int sourceHeight, int height, int64_t yStep,
+                             const TRows& sourceRows, const TRows& destRows, const std::vector<int>& offset,
+                             const std::vector<uint32_t>& fraction) {
+#if defined(LUMORIA_RESAMPLE_AVX2)
+    if (!HasAvx2())
+        return false;
+    const int count = width * Ch;
+    std::vector<uint32_t> fx(static_cast<size_t>(count));
+    std::vector<int> at(static_cast<size_t>(count));
+    for (int j = 0; j < width; ++j)
+        for (int c = 0; c < Ch; ++c) {
+            fx[static_cast<size_t>(j * Ch + c)] = fraction[static_cast<size_t>(j)];
+            at[static_cast<size_t>(j * Ch + c)] = offset[static_cast<size_t>(j)] + c;
+        }
+    std::vector<uint8_t> gathered(static_cast<size_t>(count) * 4 + 8);
+    const uint8_t* const corners[4] = {gathered.data(), gathered.data() + count, gathered.data() + 2 * count,
+                                       gathered.data() + 3 * count};
+    int64_t held = -1;
+    for (int i = first; i < end; ++i) {
+        const auto [iy, fy, gy] = BilinearRowAt(i, yStep, sourceHeight, height);
+        const uint8_t* upper = sourceRows[static_cast<size_t>(iy)];
+        const uint8_t* lower = sourceRows[static_cast<size_t>(iy + 1)];
+        if (iy != held) {
+            uint8_t* g = gathered.data();
+            for (int k = 0; k < count; ++k) {
+                const int a = at[static_cast<size_t>(k)];
+                g[k] = upper[a];
+                g[count + k] = upper[a + Ch];
+                g[2 * count + k] = lower[a];
+                g[3 * count + k] = lower[a + Ch];
+            }
+            held = iy;
+        }
+        uint8_t* out = destRows[static_cast<size_t>(i)];
+        for (int k = BilinearValuesAvx2(corners, fx.data(), fy, gy, out, count); k < count; ++k) {
+            const uint32_t f = fx[static_cast<size_t>(k)];
+            const uint32_t bottomRight = (f * fy) >> 16;
+            const uint32_t topRight = (f * gy) >> 16;
+            out[k] =
+                static_cast<uint8_t>((corners[0][k] * (gy - topRight) + corners[1][k] * topRight +
+                                      corners[2][k] * (fy - bottomRight) + corners[3][k] * bottomRight) >>
+                                     16);
+        }
+    }
+    return true;
+#else
+    return false;
+#endif
+}
 
 template <int Ch>
 void StretchBilinearRows(int width, int height, QImage& source, QImage& dest,
@@ -381,15 +533,15 @@ void StretchBilinearRows(int width, int height, QImage& source, QImage& dest,
         offset[static_cast<size_t>(j)] = static_cast<int>(ix) * Ch;
         fraction[static_cast<size_t>(j)] = static_cast<uint32_t>(sx & 0xFFFF);
     }
+    // Only an enlargement down reads each pair of rows more than once.
+    const bool gather = yStep < 65536;
     auto rows = [&](int first, int end) {
+        if (gather && StretchBilinearGathered<Ch>(first, end, width, sourceHeight, height, yStep, sourceRows,
+                                                  destRows, offset, fraction))
+            return;
         std::vector<uint32_t> weights(static_cast<size_t>(width) * 4);
         for (int i = first; i < end; ++i) {
-            const int64_t sy = i * yStep;
-            int64_t iy = sy >> 16;
-            if (iy >= sourceHeight - 1 || i == height - 1)
-                iy = sourceHeight - 2;
-            const uint32_t fy = static_cast<uint32_t>(sy & 0xFFFF) + 1;
-            const uint32_t gy = 65536 - static_cast<uint32_t>(sy & 0xFFFF);
+            const auto [iy, fy, gy] = BilinearRowAt(i, yStep, sourceHeight, height);
             uint32_t* w = weights.data();
             for (int j = 0; j < width; ++j) {
                 const uint32_t fx = fraction[static_cast<size_t>(j)];
@@ -413,8 +565,9 @@ void StretchBilinearRows(int width, int height, QImage& source, QImage& dest,
             }
         }
     };
+    const TKeptRows kept = KeptDestRows(&progress, destRows, 0, height, size_t(dest.width()) * Ch);
     RunRowWaves(height, ProgressRowStep, RowBandsFor(int64_t(width) * height, height), rows,
-                RowReporter(&progress, height));
+                RowReporter(&progress, height), kept.Keep(), kept.Restore());
 }
 
 } // namespace
@@ -531,6 +684,9 @@ void StretchInterpolateProgress(int x, int y, int width, int height, const QRect
     auto rows = [&](int first, int end) {
         std::vector<double> top(values), bottom(values);
         int64_t cachedRow = -1;
+#if defined(LUMORIA_RESAMPLE_AVX2)
+        const bool avx2 = HasAvx2();
+#endif
         for (int i = first; i < end; ++i) {
             const int iy = Trunc(i / static_cast<double>(sy));
             const int64_t row = int64_t(sourceRect.top()) + iy;
@@ -538,17 +694,20 @@ void StretchInterpolateProgress(int x, int y, int width, int height, const QRect
             if (row < 0 || destY < 0)
                 continue;
             if (row != cachedRow) {
-                const uint8_t* upper = sourceRows[static_cast<size_t>(row)];
-                const uint8_t* lower = sourceRows[static_cast<size_t>(row + 1)];
-                for (std::size_t k = 0; k < columns.size(); ++k) {
-                    const uint8_t* tl = upper + columns[k].Column * 3;
-                    const uint8_t* bl = lower + columns[k].Column * 3;
-                    const double fraction = columns[k].Fraction;
-                    for (int c = 0; c < 3; ++c) {
-                        top[3 * k + c] = tl[c] + (tl[c + 3] - tl[c]) * fraction;
-                        bottom[3 * k + c] = bl[c] + (bl[c + 3] - bl[c]) * fraction;
+                auto across = [&](const uint8_t* from, std::vector<double>& to) {
+                    for (std::size_t k = 0; k < columns.size(); ++k) {
+                        const uint8_t* left = from + columns[k].Column * 3;
+                        const double fraction = columns[k].Fraction;
+                        for (int c = 0; c < 3; ++c)
+                            to[3 * k + c] = left[c] + (left[c + 3] - left[c]) * fraction;
                     }
-                }
+                };
+                // The next pair's upper row is this pair's lower one.
+                if (cachedRow >= 0 && row == cachedRow + 1)
+                    std::swap(top, bottom);
+                else
+                    across(sourceRows[static_cast<size_t>(row)], top);
+                across(sourceRows[static_cast<size_t>(row + 1)], bottom);
                 cachedRow = row;
             }
             const double vertical = fractionOf(i, iy, sy);
@@ -558,6 +717,10 @@ void StretchInterpolateProgress(int x, int y, int width, int height, const QRect
             const double* __restrict lowerValues = bottom.data();
             const std::size_t count = values;
             std::size_t k = 0;
+#if defined(LUMORIA_RESAMPLE_AVX2)
+            if (avx2)
+                k = InterpolateValuesAvx2(upperValues, lowerValues, vertical, out, count);
+#endif
 #if defined(__SSE2__)
             // Four values at a time, with the same operations in the same order as the loop below.
             const __m128d shift = _mm_set1_pd(6755399441055744.0);
@@ -585,8 +748,9 @@ void StretchInterpolateProgress(int x, int y, int width, int height, const QRect
             }
         }
     };
+    const TKeptRows kept = KeptDestRows(&progress, destRows, y, drawn, size_t(dest.width()) * 3);
     if (!RunRowWaves(drawn, ProgressRowStep, RowBandsFor(int64_t(columns.size()) * drawn, drawn), rows,
-                     RowReporter(&progress, height)))
+                     RowReporter(&progress, height), kept.Keep(), kept.Restore()))
         return;
     if (overflows)
         throw Exception(QStringLiteral("Integer overflow"));

@@ -6,11 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#define LUMORIA_STRETCH_AVX2 1
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -142,6 +147,164 @@ void HorizontalRowsSse2(const float* const (&from)[Rows], uchar* const (&to)[Row
     }
 }
 
+#if defined(LUMORIA_STRETCH_AVX2)
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// Eight lanes clamped and rounded as ClampRound does; written only with AVX2 (no FMA is enabled, so the
+// multiplies and adds elsewhere are never fused and round as the scalar loop's do).
+__attribute__((target("avx2"))) inline __m256i ClampRound8(__m256 sums) {
+    const __m256 shift = _mm256_set1_ps(8388608.0f);
+    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(sums, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    return _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(clamped, shift), shift));
+}
+
+// Two rows in one register: widened pairwise so pixel p of the first row fills lanes 0-3 of the eight
+// floats at 8p and the second row's lanes 4-7, one tap of both rows is one load, multiply and add.
+// Lanes past a 24-bit pixel's channels are 0.
+template <int Channels>
+__attribute__((target("avx2"))) void WidenPair(const uchar* first, const uchar* second, int pixels,
+                                               float* to) {
+    // Two pixels at a time from eight bytes of each row, while those bytes lie inside the rows.
+    // Shuffle masks pick pixel j's channels of the first row (bytes 0-7) and the second (bytes 8-15).
+    const int bytes = pixels * Channels;
+    __m128i picks[2];
+    for (int j = 0; j < 2; ++j) {
+        alignas(16) char mask[16];
+        for (int c = 0; c < 16; ++c)
+            mask[c] = -1;
+        for (int c = 0; c < Channels; ++c) {
+            mask[c] = static_cast<char>(j * Channels + c);
+            mask[4 + c] = static_cast<char>(8 + j * Channels + c);
+        }
+        picks[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
+    }
+    int p = 0;
+    for (; p + 2 <= pixels && p * Channels + 8 <= bytes; p += 2) {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + p * Channels));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second + p * Channels));
+        const __m128i both = _mm_unpacklo_epi64(a, b);
+        for (int j = 0; j < 2; ++j)
+            _mm256_storeu_ps(to + static_cast<std::ptrdiff_t>(p + j) * 8,
+                             _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(both, picks[j]))));
+    }
+    for (; p < pixels; ++p) {
+        float* pixel = to + static_cast<std::ptrdiff_t>(p) * 8;
+        for (int c = 0; c < 4; ++c) {
+            pixel[c] = c < Channels ? static_cast<float>(first[p * Channels + c]) : 0.0f;
+            pixel[4 + c] = c < Channels ? static_cast<float>(second[p * Channels + c]) : 0.0f;
+        }
+    }
+}
+
+// Pairs of rows through the taps together; each lane adds its pixel's contributions in order. The
+// additions into one register form a chain, so eight pairs keep the adders busy where four wait.
+template <int Channels, int Pairs>
+__attribute__((target("avx2"))) void HorizontalPairsAvx2(const float* const (&pairs)[Pairs],
+                                                         uchar* const (&to)[2 * Pairs],
+                                                         const std::vector<TContributionList>& columns) {
+    const std::size_t count = columns.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        __m256 sums[Pairs];
+        for (int k = 0; k < Pairs; ++k)
+            sums[k] = _mm256_setzero_ps();
+        for (const TContribution& contribution : columns[i]) {
+            const __m256 weight = _mm256_set1_ps(contribution.Weight);
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(contribution.Pixel) * 8;
+            for (int k = 0; k < Pairs; ++k)
+                sums[k] = _mm256_add_ps(sums[k], _mm256_mul_ps(weight, _mm256_loadu_ps(pairs[k] + at)));
+        }
+        for (int k = 0; k < Pairs; ++k) {
+            const __m256i whole = ClampRound8(sums[k]);
+            const __m128i words =
+                _mm_packs_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
+            const __m128i bytes = _mm_packus_epi16(words, words);
+            const int64_t both = _mm_cvtsi128_si64(bytes);
+            const int firstRow = static_cast<int>(both);
+            const int secondRow = static_cast<int>(both >> 32);
+            std::memcpy(to[2 * k] + i * Channels, &firstRow, Channels);
+            std::memcpy(to[2 * k + 1] + i * Channels, &secondRow, Channels);
+        }
+    }
+}
+
+// Rows r.. r + 2 * Pairs - 1 widened in pairs into `widened` and run through the taps.
+template <int Channels, int Pairs>
+__attribute__((target("avx2"))) void HorizontalBlockAvx2(const uchar* sourceBits, qsizetype sourceStride,
+                                                         int width, uchar* workRows, qsizetype workStride,
+                                                         int r, std::vector<float>& widened,
+                                                         const std::vector<TContributionList>& columns) {
+    const float* from[Pairs];
+    uchar* out[2 * Pairs];
+    for (int k = 0; k < Pairs; ++k) {
+        float* pair = widened.data() + std::size_t(width) * 8 * k;
+        WidenPair<Channels>(sourceBits + (r + 2 * k) * sourceStride,
+                            sourceBits + (r + 2 * k + 1) * sourceStride, width, pair);
+        from[k] = pair;
+        out[2 * k] = workRows + (r + 2 * k) * workStride;
+        out[2 * k + 1] = workRows + (r + 2 * k + 1) * workStride;
+    }
+    HorizontalPairsAvx2<Channels, Pairs>(from, out, columns);
+}
+
+// A band's rows in blocks of sixteen, then one of eight; gives the first row left for the narrower loops.
+template <int Channels>
+__attribute__((target("avx2"))) int
+HorizontalRowsAvx2(const uchar* sourceBits, qsizetype sourceStride, int width, uchar* workRows,
+                   qsizetype workStride, int first, int end, const std::vector<TContributionList>& columns) {
+    std::vector<float> widened(static_cast<std::size_t>(width) * 8 * 8);
+    int r = first;
+    for (; r + 16 <= end; r += 16)
+        HorizontalBlockAvx2<Channels, 8>(sourceBits, sourceStride, width, workRows, workStride, r, widened,
+                                         columns);
+    for (; r + 8 <= end; r += 8)
+        HorizontalBlockAvx2<Channels, 4>(sourceBits, sourceStride, width, workRows, workStride, r, widened,
+                                         columns);
+    return r;
+}
+
+__attribute__((target("avx2"))) inline void StoreBytes8(uchar* at, __m256 sums) {
+    const __m256i whole = ClampRound8(sums);
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(words, words));
+}
+
+// The column pass over `count` bytes of one target row: 32 values are summed in registers over all the
+// taps (each in tap order, as the plain loop does) and stored as bytes. Gives the bytes done.
+__attribute__((target("avx2"))) std::size_t VerticalRowAvx2(const uchar* workBits, qsizetype workStride,
+                                                            std::ptrdiff_t offset, std::size_t count,
+                                                            const TContributionList& taps, uchar* to) {
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        __m256 sums[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+        for (const TContribution& contribution : taps) {
+            const uchar* pixel = workBits + contribution.Pixel * workStride + offset + i;
+            const __m256 weight = _mm256_set1_ps(contribution.Weight);
+            for (int k = 0; k < 4; ++k) {
+                const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel + 8 * k));
+                const __m256 values = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
+                sums[k] = _mm256_add_ps(sums[k], _mm256_mul_ps(weight, values));
+            }
+        }
+        for (int k = 0; k < 4; ++k)
+            StoreBytes8(to + i + 8 * k, sums[k]);
+    }
+    for (; i + 8 <= count; i += 8) {
+        __m256 sums = _mm256_setzero_ps();
+        for (const TContribution& contribution : taps) {
+            const uchar* pixel = workBits + contribution.Pixel * workStride + offset + i;
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel));
+            sums = _mm256_add_ps(sums, _mm256_mul_ps(_mm256_set1_ps(contribution.Weight),
+                                                     _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes))));
+        }
+        StoreBytes8(to + i, sums);
+    }
+    return i;
+}
+#endif
+
 // One float more than the row, so a 24-bit pixel's four-lane read stays inside.
 void Widen(const uchar* from, std::size_t bytes, std::vector<float>& widened) {
     widened.resize(bytes + 1);
@@ -188,6 +351,11 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
         const std::size_t bytes = static_cast<std::size_t>(sw) * Channels;
         std::vector<float> widened[Rows];
         int r = first;
+#if defined(LUMORIA_STRETCH_AVX2)
+        if (HasAvx2())
+            r = HorizontalRowsAvx2<Channels>(sourceBits, sourceStride, sw, workRows, workStride, first, end,
+                                             columns);
+#endif
         for (; r + Rows <= end; r += Rows) {
             for (int k = 0; k < Rows; ++k)
                 Widen(sourceBits + (r + k) * sourceStride, bytes, widened[k]);
@@ -238,16 +406,27 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
         const std::size_t count = static_cast<std::size_t>(end - first) * Channels;
         const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first) * Channels;
         std::vector<float> sums(count);
+#if defined(LUMORIA_STRETCH_AVX2)
+        const bool avx2 = HasAvx2();
+#endif
         for (int y = 0; y < dh; ++y) {
+            uchar* to = targetBits + y * targetStride + offset;
+            std::size_t done = 0;
+#if defined(LUMORIA_STRETCH_AVX2)
+            if (avx2)
+                done = VerticalRowAvx2(workBits, workStride, offset, count, rows[static_cast<std::size_t>(y)],
+                                       to);
+            if (done == count)
+                continue;
+#endif
             std::fill(sums.begin(), sums.end(), 0.0f);
             for (const TContribution& contribution : rows[static_cast<std::size_t>(y)]) {
                 const uchar* pixel = workBits + contribution.Pixel * workStride + offset;
                 const float weight = contribution.Weight;
-                for (std::size_t i = 0; i < count; ++i)
+                for (std::size_t i = done; i < count; ++i)
                     sums[i] += weight * static_cast<float>(pixel[i]);
             }
-            uchar* to = targetBits + y * targetStride + offset;
-            std::size_t i = 0;
+            std::size_t i = done;
 #if defined(__SSE2__)
             for (; i + 4 <= count; i += 4) {
                 const int result = _mm_cvtsi128_si32(ClampRound4(_mm_loadu_ps(sums.data() + i)));
@@ -258,7 +437,26 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
                 to[i] = ClampRound(sums[i]);
         }
     };
-    RunRowWaves(dw, 50, RowBandsFor(int64_t(dw) * dh, dw), vertical, reportColumn);
+    // Bands of columns drawn past a stop are given back from copies of their column runs.
+    std::unique_ptr<uchar[]> kept;
+    const std::size_t rowBytes = static_cast<std::size_t>(dw) * Channels;
+    auto copyColumns = [&](int first, int end, bool back) {
+        const std::size_t from = static_cast<std::size_t>(first) * Channels;
+        const std::size_t bytes = static_cast<std::size_t>(end - first) * Channels;
+        for (int y = 0; y < dh; ++y) {
+            uchar* bits = targetBits + y * targetStride + from;
+            uchar* copy = kept.get() + y * rowBytes + from;
+            std::memcpy(back ? bits : copy, back ? copy : bits, bytes);
+        }
+    };
+    TRowBandBody keep, restore;
+    if (progress) {
+        // Not filled: only the columns kept are ever touched.
+        kept.reset(new uchar[rowBytes * static_cast<std::size_t>(dh)]);
+        keep = [&](int first, int end) { copyColumns(first, end, false); };
+        restore = [&](int first, int end) { copyColumns(first, end, true); };
+    }
+    RunRowWaves(dw, 50, RowBandsFor(int64_t(dw) * dh, dw), vertical, reportColumn, keep, restore);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // Our resampling against Qt's smooth scaling of the same 24-bit photo-like picture (smooth gradients and
-// noise): one case per method DoResize picks, then the editor's methods and the filtered stretch. Each
-// iteration times both; the counter "ratio" is ours divided by Qt's. Sizes divide by
-// LUMORIA_BENCH_SCALE_DOWN (1 by default). Run in Release twice: pinned to one core (taskset -c 0), where
-// both sides run on one thread, and free, where both use every core. Goals: on one core at most 1.0 for
-// the thumbnail reduction and 1.5 for the others; on all cores at most 0.5 each.
+// noise): one case per method DoResize picks, then the editor's methods and the filtered stretch, also
+// with a progress callback as the editor runs it. Each iteration times both; the counter "ratio" is ours
+// divided by Qt's. Sizes divide by LUMORIA_BENCH_SCALE_DOWN (1 by default). Run in Release twice: pinned
+// to one core (taskset -c 0), where both sides run on one thread, and free, where both use every core.
+// Goals: on one core at most 1.0 for the thumbnail reduction and 1.5 for the others; on all cores at most
+// 0.5 each.
 #include "../BenchPictures.h"
 #include "uBitmapResample.h"
 #include "uPixelFormat.h"
@@ -77,6 +78,14 @@ void Lanczos3(int width, int height, QImage& source, QImage& dest) {
     Stretch(source, dest, Lanczos3Filter, 3.0f);
 }
 
+// As the image editor's resize runs it: with a progress callback (which here never stops).
+void Lanczos3Progress(int width, int height, QImage& source, QImage& dest) {
+    dest = QImage(width, height, QImage::Format_BGR888);
+    int reports = 0;
+    Stretch(source, dest, Lanczos3Filter, 3.0f, [&reports](int, bool&) { ++reports; });
+    benchmark::DoNotOptimize(reports);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(ResizeAgainstQt, QuickReduce_6000x4000_to_240x160, 6000, 4000, 240, 160)
@@ -105,5 +114,9 @@ BENCHMARK_CAPTURE(ResizeAgainstQtBy, SharpResize_6000x4000_to_1800x1200, Sharp, 
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ResizeAgainstQtBy, StretchLanczos3_3000x2000_to_1800x1200, Lanczos3, 3000, 2000, 1800, 1200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeAgainstQtBy, StretchLanczos3Progress_3000x2000_to_1800x1200, Lanczos3Progress, 3000,
+                  2000, 1800, 1200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

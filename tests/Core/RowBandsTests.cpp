@@ -76,25 +76,66 @@ TEST(RowBands, WavesReportAfterTheRowsOfAOneThreadLoopAndStopThere) {
         int Drawn;
     };
     const TCase cases[] = {
-        {120, -1, {0, 50, 100}, 120},
-        {101, -1, {0, 50, 100}, 101},
-        {1, -1, {0}, 1},
-        {120, 50, {0, 50}, 51},
-        {120, 0, {0}, 1},
+        {120, -1, {0, 50, 100}, 120}, {101, -1, {0, 50, 100}, 101},
+        {99, -1, {0, 50}, 99},        {1, -1, {0}, 1},
+        {120, 50, {0, 50}, 51},       {120, 0, {0}, 1},
     };
     for (const TCase& c : cases) {
         std::vector<int> reports;
-        std::atomic<int> drawn{0};
+        std::vector<std::atomic<int>> rows(static_cast<size_t>(c.Count));
+        auto add = [&](int first, int end, int by) {
+            for (int row = first; row < end; ++row)
+                rows[static_cast<size_t>(row)] += by;
+        };
+        // Rows given back must have been kept before they were drawn.
+        std::vector<std::atomic<int>> kept(static_cast<size_t>(c.Count));
         const bool done = RunRowWaves(
-            c.Count, 50, 4, [&](int first, int end) { drawn += end - first; },
+            c.Count, 50, 4,
+            [&](int first, int end) {
+                QThread::msleep(1);
+                add(first, end, 1);
+            },
             [&](int row) {
                 reports.push_back(row);
+                // With a stop to come the other bands go on meanwhile; without, the last report comes
+                // before the last rows are drawn.
+                if (c.StopAt >= 0)
+                    QThread::msleep(5);
                 return row == c.StopAt;
+            },
+            [&](int first, int end) {
+                for (int row = first; row < end; ++row)
+                    kept[static_cast<size_t>(row)] = rows[static_cast<size_t>(row)] == 0 ? 1 : -1;
+            },
+            [&](int first, int end) {
+                for (int row = first; row < end; ++row)
+                    EXPECT_EQ(kept[static_cast<size_t>(row)].load(), 1) << "row " << row;
+                add(first, end, -1);
             });
+        for (int row = 0; row < c.Count; ++row)
+            EXPECT_EQ(rows[static_cast<size_t>(row)].load(), row < c.Drawn ? 1 : 0) << "row " << row;
         EXPECT_EQ(reports, c.Reports);
-        EXPECT_EQ(drawn.load(), c.Drawn);
         EXPECT_EQ(done, c.StopAt < 0);
     }
+}
+
+TEST(RowBands, AnErrorInAReportLeavesOnlyOnceNoBandRuns) {
+    TLimits limits(4);
+    std::atomic<int> running{0};
+    EXPECT_THROW(RunRowWaves(
+                     400, 50, 4,
+                     [&](int, int) {
+                         running++;
+                         QThread::msleep(1);
+                         running--;
+                     },
+                     [&](int row) -> bool {
+                         if (row == 50)
+                             throw std::runtime_error("report failed");
+                         return false;
+                     }),
+                 std::runtime_error);
+    EXPECT_EQ(running.load(), 0);
 }
 
 TEST(RowBands, CallersOnManyThreadsShareTheWorkersWithoutWaitingOnEachOther) {

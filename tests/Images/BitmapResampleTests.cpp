@@ -421,8 +421,15 @@ TEST(BitmapResample, TwentyFourBitMethodsDropAlpha) {
 }
 
 TEST(BitmapResample, StretchBilinearMatchesItsFormula) {
-    const TSizes sizes[] = {{20, 16, 12, 9}, {7, 5, 6, 4},   {100, 3, 41, 2},
-                            {3, 2, 2, 1},    {6, 6, 13, 11}, {2, 2, 1, 1}};
+    const TSizes sizes[] = {{20, 16, 12, 9},
+                            {7, 5, 6, 4},
+                            {100, 3, 41, 2},
+                            {3, 2, 2, 1},
+                            {6, 6, 13, 11},
+                            {2, 2, 1, 1},
+                            // Enlargements long enough for the eight-value loops and their tails.
+                            {37, 23, 101, 59},
+                            {11, 40, 9, 97}};
     for (TPixelFormat format : {TPixelFormat::pf24bit, TPixelFormat::pf32bit})
         for (const TSizes& s : sizes) {
             SCOPED_TRACE(Name(s, format));

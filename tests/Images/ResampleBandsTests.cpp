@@ -126,7 +126,8 @@ TEST_F(ResampleBands, AStopLeavesThePictureOfTheOneThreadStopWithTheSameReports)
     const QImage original = RandomPicture(TPixelFormat::pf24bit, 211, 149, 11);
     for (const TRoutineCase& routine : Routines(original.size())) {
         SCOPED_TRACE(routine.Name);
-        for (const int stopAt : {1, 2, 3}) {
+        // Past the third report the filtered stretch stops in its column pass, which draws the target.
+        for (const int stopAt : {1, 2, 3, 5, 8}) {
             std::vector<int> reportsOne, reportsMany;
             auto stopper = [stopAt](std::vector<int>& reports) {
                 return [&reports, stopAt](int percent, bool& cancel) {

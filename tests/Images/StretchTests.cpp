@@ -185,13 +185,15 @@ TEST(Stretch, MatchesTheWrittenStepsForEveryFilterAndSize) {
         int Sw, Sh, Dw, Dh;
     };
     const TSize sizes[] = {
-        {9, 7, 4, 3},  // shrinking both ways
-        {5, 4, 13, 9}, // enlarging both ways
-        {10, 3, 4, 8}, // shrinking across, enlarging down
-        {1, 3, 10, 3}, // a single column: scale 10, mirrored indexes beyond the picture
-        {6, 1, 6, 5},  // a single row
-        {8, 6, 1, 1},  // to one pixel
-        {2, 2, 1, 7},  // kernels wider than the source
+        {9, 7, 4, 3},     // shrinking both ways
+        {5, 4, 13, 9},    // enlarging both ways
+        {10, 3, 4, 8},    // shrinking across, enlarging down
+        {1, 3, 10, 3},    // a single column: scale 10, mirrored indexes beyond the picture
+        {6, 1, 6, 5},     // a single row
+        {8, 6, 1, 1},     // to one pixel
+        {2, 2, 1, 7},     // kernels wider than the source
+        {37, 19, 23, 41}, // rows in blocks of eight and a tail, columns past the vector widths
+        {29, 11, 61, 5},
     };
     for (const TResampleFilter& filter : ResampleFilters()) {
         for (const TSize& s : sizes) {
