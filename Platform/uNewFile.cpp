@@ -205,6 +205,16 @@ void TPlatformNewFile::Close() {
 
 TPlatformFileResult PlatformCopyToNewFile(const QString& source, const QString& folder, const QString& name,
                                           const TPlatformCopyProgress& progress, QString& newPath) {
+    TPlatformNewFile target;
+    const TPlatformFileResult result = PlatformCopyToUnnamedFile(source, folder, name, progress, target);
+    if (result.Ok())
+        return target.Commit(newPath);
+    return result;
+}
+
+TPlatformFileResult PlatformCopyToUnnamedFile(const QString& source, const QString& folder,
+                                              const QString& name, const TPlatformCopyProgress& progress,
+                                              TPlatformNewFile& target) {
     QByteArray nativeSource;
     if (!ToNativePath(source, nativeSource))
         return Failure(EINVAL);
@@ -215,7 +225,6 @@ TPlatformFileResult PlatformCopyToNewFile(const QString& source, const QString& 
     struct stat before;
     struct stat after;
     TPlatformFileResult result;
-    TPlatformNewFile target;
     if (::fstat(in, &before) != 0)
         result = Failure(errno);
     else if (!S_ISREG(before.st_mode))
@@ -234,9 +243,8 @@ TPlatformFileResult PlatformCopyToNewFile(const QString& source, const QString& 
             result = Failure(errno);
     }
     ::close(in);
-    if (result.Ok())
-        return target.Commit(newPath);
-    target.Discard();
+    if (!result.Ok())
+        target.Discard();
     return result;
 }
 

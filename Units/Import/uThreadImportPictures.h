@@ -103,6 +103,13 @@ private:
     void ExpandFolders(std::vector<std::unique_ptr<Zarvik::TPathItem>> folders);
     // False when the import was aborted.
     bool CopyAll();
+    // The operation's attempts, after the `failures` already made, then the question; false when the
+    // import is aborted.
+    bool CopyWithRetries(const TFileOperationTask& operation, int failures);
+    // Waits for the copy being named on the side and counts it, or tries it again; false when the
+    // import is aborted.
+    bool FinishPendingCommit();
+    bool FinishPendingCommits();
     TCopyResult TryCopy(const TFileOperationTask& operation, QString& error);
     TCopyResult CopyFromFileSystem(const TFileOperationTask& operation, const QString& folder,
                                    const QString& name);
