@@ -622,7 +622,7 @@ void TThreadImportPictures::FileDone(qint64 size) {
     values.Position = F->DoneBytes;
     WithWindow([&](IMoveFilesProgress& window) {
         ApplyValues(window, values, false);
-        // Cancel takes effect after the file in progress.
+        // Cancel takes effect after this file; the next one, read meanwhile, is dropped unnamed.
         if (window.Cancelled())
             Terminate();
     });

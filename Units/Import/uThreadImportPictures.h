@@ -4,7 +4,9 @@
 // sources of verified copies in move mode, queues the new files for the collection and opens their
 // folder. Nothing is ever overwritten: a taken name gets a free form, and a copy appears whole or not
 // at all. It frees itself when done; every window call runs on the GUI thread. A device copy never
-// waits on the GUI thread: its progress is posted, the latest report replacing one not yet shown.
+// waits on the GUI thread: its progress is posted, the latest report replacing one not yet shown. A
+// folder copy is flushed and named on a helper thread while the next file is read; it is counted, in
+// order, before the next one is named.
 
 #include "uDBContext.h"
 #include "uDBThread.h"
