@@ -205,6 +205,16 @@ void TPlatformNewFile::Close() {
 
 TPlatformFileResult PlatformCopyToNewFile(const QString& source, const QString& folder, const QString& name,
                                           const TPlatformCopyProgress& progress, QString& newPath) {
+    TPlatformNewFile target;
+    const TPlatformFileResult result = PlatformCopyToUnnamedFile(source, folder, name, progress, target);
+    if (result.Ok())
+        return target.Commit(newPath);
+    return result;
+}
+
+TPlatformFileResult PlatformCopyToUnnamedFile(const QString& source, const QString& folder,
+                                              const QString& name, const TPlatformCopyProgress& progress,
+                                              TPlatformNewFile& target) {
     QByteArray nativeSource;
     if (!ToNativePath(source, nativeSource))
         return Failure(EINVAL);
@@ -215,7 +225,6 @@ TPlatformFileResult PlatformCopyToNewFile(const QString& source, const QString& 
     struct stat before;
     struct stat after;
     TPlatformFileResult result;
-    TPlatformNewFile target;
     if (::fstat(in, &before) != 0)
         result = Failure(errno);
     else if (!S_ISREG(before.st_mode))
@@ -223,7 +232,12 @@ TPlatformFileResult PlatformCopyToNewFile(const QString& source, const QString& 
     else
         result = target.Open(folder, name);
     if (result.Ok())
-        result = PlatformCopyDescriptorData(in, target.Descriptor(), progress);
+        result = PlatformCopyDescriptorData(in, target.Descriptor(), [&](qint64 copied) {
+            // The disk starts writing each block at once, so that the flush before the name finds
+            // little left to write.
+            ::sync_file_range(target.Descriptor(), 0, copied, SYNC_FILE_RANGE_WRITE);
+            return !progress || progress(copied);
+        });
     // A source that changed meanwhile, or a short copy, is not a copy.
     if (result.Ok() &&
         (::fstat(in, &after) != 0 || after.st_size != before.st_size || target.Size() != before.st_size))
@@ -234,9 +248,8 @@ TPlatformFileResult PlatformCopyToNewFile(const QString& source, const QString& 
             result = Failure(errno);
     }
     ::close(in);
-    if (result.Ok())
-        return target.Commit(newPath);
-    target.Discard();
+    if (!result.Ok())
+        target.Discard();
     return result;
 }
 

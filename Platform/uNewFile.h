@@ -57,6 +57,11 @@ private:
 // TPlatformNewFile does; its modification time kept, its length checked. `newPath` gets the path.
 TPlatformFileResult PlatformCopyToNewFile(const QString& source, const QString& folder, const QString& name,
                                           const TPlatformCopyProgress& progress, QString& newPath);
+// The same up to the name: `target` holds the whole copy, not yet named; its Commit names it (from
+// any thread), so that one copy's flush can run while the next is read.
+TPlatformFileResult PlatformCopyToUnnamedFile(const QString& source, const QString& folder,
+                                              const QString& name, const TPlatformCopyProgress& progress,
+                                              TPlatformNewFile& target);
 
 // Removes the part files of killed copies in the folder; ones a running copy holds stay.
 void PlatformRemoveLeftoverParts(const QString& folder);

@@ -8,6 +8,7 @@
 #include "uMediaAssociations.h"
 #include "uPlatformFileOperations.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 using Zarvik::TPathItem;
@@ -16,6 +17,10 @@ namespace {
 
 // Packets stay small so that the series grow while a slow device is still being read.
 constexpr int ScanPacketSize = 10;
+// A fast source fills many packets in the time the window takes one batch: what was found goes over
+// together, at most this often, so that the scan does not wait on the window for every packet.
+constexpr qint64 BatchIntervalMs = 40;
+constexpr size_t MaxBatchSize = 1000;
 
 // A folder's identity: the device path, or the entry on its file system (so two paths of one folder
 // count once); empty for a link, which is never entered.
@@ -46,6 +51,17 @@ void TImportScanThread::Execute() {
     try {
         SynchronizeEx([this] { FTarget->ShowLoadingSign(); });
         QSet<QString> seen;
+        // Found and not yet delivered: the items are owned here until their batch has gone.
+        std::vector<std::unique_ptr<TPathItem>> pendingItems;
+        std::vector<TScanItem> batch;
+        QElapsedTimer sinceDelivery;
+        auto deliver = [&] {
+            if (!batch.empty())
+                SynchronizeEx([&] { FTarget->AddScanItems(batch); });
+            batch.clear();
+            pendingItems.clear();
+            sinceDelivery.start();
+        };
         std::vector<std::unique_ptr<TPathItem>> waiting;
         waiting.push_back(FSource->Copy());
         while (!waiting.empty() && !IsTerminated()) {
@@ -65,11 +81,10 @@ void TImportScanThread::Execute() {
                 provider->FillChildList(
                     this, folder.get(), list, Zarvik::PATH_LOAD_NO_IMAGE, 0, ScanPacketSize,
                     [&](QObject*, TPathItem*, Zarvik::TPathItemCollection& packet, bool& breakLoop) {
-                        std::vector<TScanItem> batch;
-                        for (int i = 0; i < packet.Count(); ++i) {
-                            TPathItem* item = packet[i];
+                        for (auto& owned : packet.TakeAll()) {
+                            TPathItem* item = owned.get();
                             if (item->GetCanHaveChildren()) {
-                                waiting.push_back(item->Copy());
+                                waiting.push_back(std::move(owned));
                                 continue;
                             }
                             TScanItem found{item, 0, 0};
@@ -79,17 +94,21 @@ void TImportScanThread::Execute() {
                                     dynamic_cast<Zarvik::TFileItem*>(item))
                                     found.Size = item->GetFileSize();
                             }
-                            if (found.Size > 0)
+                            if (found.Size > 0) {
                                 batch.push_back(found);
+                                pendingItems.push_back(std::move(owned));
+                            }
                         }
-                        if (!batch.empty())
-                            SynchronizeEx([&] { FTarget->AddScanItems(batch); });
-                        packet.FreeItems();
+                        if (!sinceDelivery.isValid() || sinceDelivery.elapsed() >= BatchIntervalMs ||
+                            batch.size() >= MaxBatchSize)
+                            deliver();
                         breakLoop = IsTerminated();
                     });
                 list.FreeItems();
             }
         }
+        if (!IsTerminated())
+            deliver();
         const bool terminated = IsTerminated();
         SynchronizeEx([&] { FTarget->ScanFinished(terminated); });
     } catch (const std::exception& e) {

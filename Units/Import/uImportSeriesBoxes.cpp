@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QDateEdit>
 #include <QEvent>
+#include <QHash>
 #include <QMenu>
 #include <QScrollArea>
 
@@ -43,6 +44,17 @@ QIcon MenuIcon(const QString& name) {
     return QIcon(QPixmap::fromImage(LoadIconFromResourceEx(name, 16)));
 }
 
+// The cards' icons, decoded once: a large source makes hundreds of cards with the same few.
+void LoadLinkIcon(TWebLink* link, const QString& name) {
+    static QHash<QPair<QString, int>, QImage> cache;
+    const QPair<QString, int> key(name, link->IconWidth());
+    auto found = cache.find(key);
+    if (found == cache.end())
+        found = cache.insert(key, LoadIconFromResourceEx(name, link->IconWidth(), 32));
+    if (!found->isNull())
+        link->LoadFromHIcon(*found);
+}
+
 TWebLink* MakeLink(TBox* box, int tag, int left, int top, const QString& icon) {
     auto* link = new TWebLink(box);
     link->setProperty("Tag", tag);
@@ -50,7 +62,7 @@ TWebLink* MakeLink(TBox* box, int tag, int left, int top, const QString& icon) {
     link->SetColor(box->Color());
     link->SetFontColor(Zarvik::StyleServices().GetStyleFontColor(Zarvik::TStyleFont::sfPanelTextNormal));
     if (!icon.isEmpty())
-        link->LoadFromResource(icon);
+        LoadLinkIcon(link, icon);
     link->show();
     return link;
 }
@@ -70,6 +82,13 @@ struct TSelectDateBoxes::TCard {
     TWebLink* LabelOk = nullptr;
     QDateEdit* DateEdit = nullptr;
     TWebLink* DateOk = nullptr;
+    // What the card shows now: a layout redraws only what changed (a large source lays out hundreds of
+    // cards many times while it is read).
+    bool LookShown = false;
+    bool ShownDisabled = false;
+    bool TextsShown = false;
+    QString ShownLabel;
+    QString ShownCount;
 };
 
 TSelectDateBoxes::TSelectDateBoxes(QScrollArea* scrollBox, IImportSeriesHost* host)
@@ -134,6 +153,8 @@ TSelectDateBoxes::TCard& TSelectDateBoxes::MakeCard(TBaseSelectItem* entry) {
     card->Count = MakeLink(box, 3, 4, 50, QString());
     card->Size = MakeLink(box, 4, 62, 50, QString());
     card->Settings = MakeLink(box, 5, 152, 52, QStringLiteral("SERIES_SETTINGS"));
+    // Made with the look of an included series.
+    card->LookShown = true;
     TCard* raw = card.get();
     connect(card->Label, &TWebLink::OnClick, this,
             [this, raw] { EditLabel(FCollection.IndexOf(raw->Entry)); });
@@ -150,8 +171,12 @@ TSelectDateBoxes::TCard& TSelectDateBoxes::MakeCard(TBaseSelectItem* entry) {
 
 void TSelectDateBoxes::ShowLook(TCard& card) {
     const bool disabled = card.Entry->IsDisabled;
-    card.Label->LoadFromResource(disabled ? QStringLiteral("SERIES_CANCEL") : QStringLiteral("SERIES_EDIT"));
-    card.Date->LoadFromResource(disabled ? QStringLiteral("SERIES_CANCEL") : QStringLiteral("SERIES_DATE"));
+    if (card.LookShown && card.ShownDisabled == disabled)
+        return;
+    card.LookShown = true;
+    card.ShownDisabled = disabled;
+    LoadLinkIcon(card.Label, disabled ? QStringLiteral("SERIES_CANCEL") : QStringLiteral("SERIES_EDIT"));
+    LoadLinkIcon(card.Date, disabled ? QStringLiteral("SERIES_CANCEL") : QStringLiteral("SERIES_DATE"));
     card.Label->setEnabled(!disabled);
     card.Date->setEnabled(!disabled);
 }
@@ -178,17 +203,26 @@ void TSelectDateBoxes::Layout() {
         if (!card)
             card = &MakeCard(entry);
         ShowLook(*card);
-        const QString label = SeriesLabelText(entry->Label);
-        card->Label->SetText(label.isEmpty() ? L(QStringLiteral("Enter label")) : label);
-        card->Label->ForceRefresh();
+        const QString shownLabel = SeriesLabelText(entry->Label);
+        const QString label = shownLabel.isEmpty() ? L(QStringLiteral("Enter label")) : shownLabel;
+        if (!card->TextsShown || card->ShownLabel != label) {
+            card->ShownLabel = label;
+            card->Label->SetText(label);
+            card->Label->ForceRefresh();
+        }
         const int w = qMax(MinLabelWidth, card->Label->width() - card->Label->x() - Gap);
         const int width = w < MaxLabelWidth ? w + 22 : MaxBoxWidth;
         card->Box->resize(width, BoxHeight);
         card->Settings->move(width - (BoxWidth - 152), 52);
         card->Date->SetText(DateToShortDateString(entry->GetDate()));
-        card->Count->SetText(FormatEx(L(QStringLiteral("{0} Files")), {entry->GetItemsCount()}));
-        card->Count->move(6, 50);
-        card->Count->ForceRefresh();
+        const QString count = FormatEx(L(QStringLiteral("{0} Files")), {entry->GetItemsCount()});
+        if (!card->TextsShown || card->ShownCount != count) {
+            card->ShownCount = count;
+            card->Count->SetText(count);
+            card->Count->move(6, 50);
+            card->Count->ForceRefresh();
+        }
+        card->TextsShown = true;
         card->Size->SetText(SizeInText(entry->GetItemsSize()));
         card->Size->move(card->Count->x() + card->Count->width() + Gap, 50);
         card->Box->move(x, BoxTop);

@@ -33,6 +33,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -110,6 +111,14 @@ QString CanonicalFolder(const QString& path) {
     return QFileInfo(path).canonicalFilePath();
 }
 
+// A whole copy whose flush and naming run on the side while the next file is read: the disk writes
+// one while the other is copied. The future is waited for before the file goes.
+struct TPendingCommit {
+    std::unique_ptr<TPlatformNewFile> File;
+    const TFileOperationTask* Operation = nullptr;
+    std::future<std::pair<TPlatformFileResult, QString>> Result;
+};
+
 class EImportCopyError : public std::runtime_error {
 public:
     explicit EImportCopyError(const QString& text) : std::runtime_error(text.toStdString()) {}
@@ -163,6 +172,8 @@ struct TThreadImportPictures::TState {
     QString CurrentItem;
     QSet<QString> CleanedFolders;
     QString RootCanonical;
+    std::unique_ptr<TPendingCommit> Pending;
+    bool Aborted = false;
 };
 
 TThreadImportPictures* TThreadImportPictures::Start(std::unique_ptr<TImportPicturesOptions> options) {
@@ -356,43 +367,82 @@ void TThreadImportPictures::ExpandFolders(std::vector<std::unique_ptr<TPathItem>
 
 bool TThreadImportPictures::CopyAll() {
     for (auto& operation : F->Work) {
-        if (Terminated())
+        if (Terminated() || F->Aborted)
             break;
-        F->CurrentItem = operation->Source()->GetPath();
-        int failures = 0;
-        for (;;) {
-            QString error;
+        if (!CopyWithRetries(*operation, 0))
+            F->Aborted = true;
+    }
+    if (!F->Aborted && !FinishPendingCommits())
+        F->Aborted = true;
+    if (!F->Aborted)
+        return true;
+    // Abort, or a question nobody could answer: the import ends here, nothing deleted.
+    F->Pending.reset();
+    ReleaseProgress();
+    return false;
+}
+
+bool TThreadImportPictures::CopyWithRetries(const TFileOperationTask& operation, int failures) {
+    QString error;
+    for (bool attempt = failures == 0;; attempt = true) {
+        if (attempt) {
+            F->CurrentItem = operation.Source()->GetPath();
             TCopyResult result;
             try {
-                result = TryCopy(*operation, error);
+                result = TryCopy(operation, error);
             } catch (const std::exception& e) {
                 error = QString::fromUtf8(e.what());
                 result = TCopyResult::Failed;
             }
+            if (F->Aborted)
+                return false;
             if (result != TCopyResult::Failed)
-                break;
-            if (++failures < CopyAttempts) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(RetryPauseMs));
-                continue;
-            }
-            TMessageBoxRequest request;
-            request.Content = FormatEx(Translate(QStringLiteral("Error processing item {0}: {1}")),
-                                       {F->CurrentItem, error});
-            request.Title = Translate(QStringLiteral("Error"));
-            request.Icon = TD_ICON_ERROR;
-            request.Buttons = TD_BUTTON_ABORT | TD_BUTTON_RETRY | TD_BUTTON_IGNORE;
-            const int answer = AskMessageBox(request);
-            if (answer == ID_RETRY) {
-                failures = CopyAttempts - 1;
-                continue;
-            }
-            if (answer == ID_IGNORE)
-                break;
-            // Abort, or a question nobody could answer: the import ends here, nothing deleted.
-            ReleaseProgress();
-            return false;
+                return true;
+            ++failures;
         }
+        if (failures < CopyAttempts) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(RetryPauseMs));
+            continue;
+        }
+        // The files before are done before the question, as the user sees them.
+        if (!FinishPendingCommits())
+            return false;
+        TMessageBoxRequest request;
+        request.Content = FormatEx(Translate(QStringLiteral("Error processing item {0}: {1}")),
+                                   {operation.Source()->GetPath(), error});
+        request.Title = Translate(QStringLiteral("Error"));
+        request.Icon = TD_ICON_ERROR;
+        request.Buttons = TD_BUTTON_ABORT | TD_BUTTON_RETRY | TD_BUTTON_IGNORE;
+        const int answer = AskMessageBox(request);
+        if (answer == ID_RETRY) {
+            failures = CopyAttempts - 1;
+            continue;
+        }
+        return answer == ID_IGNORE;
     }
+}
+
+bool TThreadImportPictures::FinishPendingCommit() {
+    std::unique_ptr<TPendingCommit> pending = std::move(F->Pending);
+    if (!pending)
+        return true;
+    const auto [result, path] = pending->Result.get();
+    pending->File.reset();
+    if (!result.Ok()) {
+        EventLog(QStringLiteral("Import: the copy of %1 could not be named: %2")
+                     .arg(pending->Operation->Source()->GetPath(), result.Text));
+        return CopyWithRetries(*pending->Operation, 1);
+    }
+    const qint64 size = QFileInfo(path).size();
+    F->Copied.push_back({pending->Operation->Source()->Copy(), path, size});
+    FileDone(size);
+    return true;
+}
+
+bool TThreadImportPictures::FinishPendingCommits() {
+    while (F->Pending)
+        if (!FinishPendingCommit())
+            return false;
     return true;
 }
 
@@ -423,8 +473,14 @@ TThreadImportPictures::TCopyResult TThreadImportPictures::TryCopy(const TFileOpe
         QString name;
         TargetOf(operation, folder, name);
         F->FileReported = 0;
-        if (IsDevicePath(operation.Source()->GetPath()))
+        if (IsDevicePath(operation.Source()->GetPath())) {
+            // Device copies are named at once: the one on the side is counted first.
+            if (!FinishPendingCommits()) {
+                F->Aborted = true;
+                return TCopyResult::Stopped;
+            }
             return CopyFromDevice(operation, folder, name);
+        }
         return CopyFromFileSystem(operation, folder, name);
     } catch (const EImportCopyError& e) {
         error = QString::fromStdString(e.what());
@@ -435,17 +491,31 @@ TThreadImportPictures::TCopyResult TThreadImportPictures::TryCopy(const TFileOpe
 TThreadImportPictures::TCopyResult
 TThreadImportPictures::CopyFromFileSystem(const TFileOperationTask& operation, const QString& folder,
                                           const QString& name) {
-    QString copy;
-    const TPlatformFileResult result = PlatformCopyToNewFile(
+    auto target = std::make_unique<TPlatformNewFile>();
+    const TPlatformFileResult result = PlatformCopyToUnnamedFile(
         operation.Source()->GetPath(), folder, name,
-        [this](qint64 position) { return FileProgress(position, false); }, copy);
+        [this](qint64 position) { return FileProgress(position, false); }, *target);
     if (result.Status == TPlatformFileStatus::Cancelled)
         return TCopyResult::Stopped;
     if (!result.Ok())
         throw EImportCopyError(result.Text);
-    const qint64 size = QFileInfo(copy).size();
-    F->Copied.push_back({operation.Source()->Copy(), copy, size});
-    FileDone(size);
+    // The copy before is counted first, in order; a Cancel seen then drops this one unnamed.
+    if (!FinishPendingCommits()) {
+        F->Aborted = true;
+        return TCopyResult::Stopped;
+    }
+    if (Terminated())
+        return TCopyResult::Stopped;
+    auto pending = std::make_unique<TPendingCommit>();
+    TPlatformNewFile* file = target.get();
+    pending->File = std::move(target);
+    pending->Operation = &operation;
+    pending->Result = std::async(std::launch::async, [file] {
+        QString path;
+        const TPlatformFileResult committed = file->Commit(path);
+        return std::make_pair(committed, path);
+    });
+    F->Pending = std::move(pending);
     return TCopyResult::Copied;
 }
 
@@ -552,7 +622,7 @@ void TThreadImportPictures::FileDone(qint64 size) {
     values.Position = F->DoneBytes;
     WithWindow([&](IMoveFilesProgress& window) {
         ApplyValues(window, values, false);
-        // Cancel takes effect after the file in progress.
+        // Cancel takes effect after this file; the next one, read meanwhile, is dropped unnamed.
         if (window.Cancelled())
             Terminate();
     });

@@ -4,7 +4,9 @@
 // sources of verified copies in move mode, queues the new files for the collection and opens their
 // folder. Nothing is ever overwritten: a taken name gets a free form, and a copy appears whole or not
 // at all. It frees itself when done; every window call runs on the GUI thread. A device copy never
-// waits on the GUI thread: its progress is posted, the latest report replacing one not yet shown.
+// waits on the GUI thread: its progress is posted, the latest report replacing one not yet shown. A
+// folder copy is flushed and named on a helper thread while the next file is read; it is counted, in
+// order, before the next one is named.
 
 #include "uDBContext.h"
 #include "uDBThread.h"
@@ -103,6 +105,13 @@ private:
     void ExpandFolders(std::vector<std::unique_ptr<Zarvik::TPathItem>> folders);
     // False when the import was aborted.
     bool CopyAll();
+    // The operation's attempts, after the `failures` already made, then the question; false when the
+    // import is aborted.
+    bool CopyWithRetries(const TFileOperationTask& operation, int failures);
+    // Waits for the copy being named on the side and counts it, or tries it again; false when the
+    // import is aborted.
+    bool FinishPendingCommit();
+    bool FinishPendingCommits();
     TCopyResult TryCopy(const TFileOperationTask& operation, QString& error);
     TCopyResult CopyFromFileSystem(const TFileOperationTask& operation, const QString& folder,
                                    const QString& name);
