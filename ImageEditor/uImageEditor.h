@@ -139,6 +139,8 @@ private:
     void SetTempImage(const QImage& image);
     void CancelTempImage(bool freeCurrent);
     void RefreshAfterImageChange();
+    // Scroll bars, view and caption for the picture as it is now.
+    void RefreshView();
     bool CanOpenImage();
     // Yes saves (false unless it succeeded), No goes on, Cancel (when offered) stops.
     bool AskToSaveChanges(bool withCancel);
@@ -177,6 +179,8 @@ private:
     bool FZoomMode = false;
     double FZoom = 1.0;
     bool FRealigning = false;
+    // A replay changed the picture and the view has not followed yet.
+    bool FViewStale = false;
     QPoint FCursorPosition{-1, -1};
     bool FCursorShown = false;
     QPointer<TToolsPanelClass> FOpenTool;
