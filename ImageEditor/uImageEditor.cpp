@@ -1236,6 +1236,9 @@ void TImageEditor::ReadNextAction(QObject* sender) {
             panel->Init();
         FOpenTool = panel;
         FReplayPanel = panel;
+        // Once the panel is wholly gone (its pointer cleared), the waits may end.
+        connect(panel, &QObject::destroyed, this,
+                [this] { QTimer::singleShot(0, this, [this] { WakeWaits(); }); });
         panel->ExecuteProperties(action, [this](QObject* s) { ReadNextAction(s); });
         return;
     }
@@ -1257,7 +1260,10 @@ bool TImageEditor::WaitForActions() {
                 loop.quit();
         });
         check.start();
+        FWaitLoops.push_back(&loop);
         loop.exec();
+        if (self)
+            std::erase(FWaitLoops, &loop);
     }
     if (!self)
         return false;
@@ -1266,6 +1272,14 @@ bool TImageEditor::WaitForActions() {
     if (FClosed && InterfaceRefCount() == 0)
         StartRelease();
     return result;
+}
+
+void TImageEditor::WakeWaits() {
+    // The waits end when the last panel goes, not at their next check.
+    if (FWaitForActions || !FReplayPanel.isNull())
+        return;
+    for (QEventLoop* loop : FWaitLoops)
+        loop->quit();
 }
 
 // Closing ------------------------------------------------------------------------------------------

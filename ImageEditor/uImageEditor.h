@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class ILoadImageInfo;
 class QEventLoop;
@@ -156,6 +157,8 @@ private:
     struct TEditorViewState ViewState() const;
     void SaveTo(const TEditorSaveTarget& target, bool forced);
     void ShowWriteFailure(const QString& fileName, bool jpeg);
+    // Ends the running waits once the replay is over and its last panel is gone.
+    void WakeWaits();
     void StartRelease();
     void ReleaseNow();
     bool RunModal(QImage& bitmap);
@@ -203,6 +206,7 @@ private:
     QString FForcedSaveName;
     QPointer<TToolsPanelClass> FReplayPanel;
     int FWaitDepth = 0;
+    std::vector<QEventLoop*> FWaitLoops;
     bool FClosed = false;
     bool FReleasing = false;
 };
