@@ -3,8 +3,8 @@
 void TBitmapHistory::Add(const QImage& image, const QString& action) {
     if (FPosition != Count() - 1)
         FItems.erase(FItems.begin() + (FPosition + 1), FItems.end());
-    // A deep copy: the caller goes on changing its picture in place.
-    FItems.push_back({image.copy(), action});
+    // Shared, not copied: a picture detaches before any write, so the step keeps what it was given.
+    FItems.push_back({image, action});
     FPosition = Count() - 1;
     Fire(THistoryAction::Add);
 }

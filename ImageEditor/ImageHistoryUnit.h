@@ -1,7 +1,8 @@
 #pragma once
-// The editor's undo and redo list: every step holds a full copy of the picture as it was after the
-// step, with the action string that made it. No limit on steps or memory: a step goes only when Add
-// after an undo discards it, or on Clear. Pure; used by one thread (the GUI thread) at a time.
+// The editor's undo and redo list: every step holds the picture as it was after the step (shared with
+// whoever still holds it; QImage copies on write), with the action string that made it. No limit on steps or
+// memory: a step goes only when Add after an undo discards it, or on Clear. Pure; used by one thread (the GUI
+// thread) at a time.
 
 #include <QImage>
 #include <QString>
@@ -21,8 +22,7 @@ class TBitmapHistory {
 public:
     using TChangeEvent = std::function<void(TBitmapHistory* sender, THistoryAction action)>;
 
-    // Drops every step after the current one, appends a copy of the picture, makes it current and
-    // fires Add.
+    // Drops every step after the current one, appends the picture, makes it current and fires Add.
     void Add(const QImage& image, const QString& action);
     // One step back (at the first step it stays) and fires Undo; the new current step's picture.
     // A null picture, and no event, for an empty history.

@@ -190,6 +190,14 @@ bool TToolWorkerThread::IsCurrent() {
 
 TResizeProgress TToolWorkerThread::Progress() {
     return [this](int value, bool& stop) {
+        // Routines report every 50 rows, each time a wait for the GUI thread: of a quick run of reports
+        // only the first crosses, so the bar still moves many times a second and a stop is seen within
+        // the interval.
+        if (FSinceReport.isValid() && FSinceReport.elapsed() < ReportIntervalMs) {
+            stop = false;
+            return;
+        }
+        FSinceReport.start();
         bool go = false;
         SynchronizeEx([&] {
             go = IsCurrentToolRequest(FEditor, FPanel, FRequest);

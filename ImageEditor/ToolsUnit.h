@@ -9,6 +9,7 @@
 #include "uBitmapResample.h"
 #include "uDBThread.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -179,4 +180,7 @@ private:
     TImageEditorForm* FEditor;
     int FRequest;
     int FLastProgress = -1;
+    // The worker's side: since the last report that crossed to the GUI thread.
+    static constexpr qint64 ReportIntervalMs = 20;
+    QElapsedTimer FSinceReport;
 };

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-void DrawPictureIntoView(QImage& buffer, QImage& picture, const TViewPlacement& placement, double zoom,
+void DrawPictureIntoView(QImage& buffer, const QImage& picture, const TViewPlacement& placement, double zoom,
                          bool clearFirst) {
     if (clearFirst)
         buffer.fill(Qt::black);

@@ -13,5 +13,5 @@ struct TViewPlacement {
 };
 
 // Fills the buffer black first when asked, then draws the source rectangle into the target.
-void DrawPictureIntoView(QImage& buffer, QImage& picture, const TViewPlacement& placement, double zoom,
+void DrawPictureIntoView(QImage& buffer, const QImage& picture, const TViewPlacement& placement, double zoom,
                          bool clearFirst);

@@ -220,6 +220,7 @@ struct TImageEditor::TWidgets {
     QProgressBar* Progress = nullptr;
     QWidget* TempPanel = nullptr;
     QTimer* DestroyTimer = nullptr;
+    QTimer* RefreshTimer = nullptr;
     QMenu* Menu = nullptr;
     QAction* Paste = nullptr;
     QAction* Print = nullptr;
@@ -318,6 +319,14 @@ void TImageEditor::BuildControls() {
     F->TempPanel = new QWidget(this);
     F->TempPanel->setObjectName(EditorNames::TempPanel);
     F->TempPanel->hide();
+
+    F->RefreshTimer = new QTimer(this);
+    F->RefreshTimer->setSingleShot(true);
+    F->RefreshTimer->setInterval(0);
+    connect(F->RefreshTimer, &QTimer::timeout, this, [this] {
+        if (FViewStale)
+            RefreshView();
+    });
 
     F->DestroyTimer = new QTimer(this);
     F->DestroyTimer->setInterval(DestroyTimerMs);
@@ -426,10 +435,7 @@ void TImageEditor::ViewResized() {
     F->View->setGeometry(0, TopBarHeight, std::max(1, width() - ToolsPanelWidth), viewHeight);
     FBuffer = QImage(ViewSize().expandedTo(QSize(1, 1)), QImage::Format_BGR888);
     FBuffer.fill(Qt::black);
-    AlignScrollBars();
-    MakeImage(true);
-    DrawImage();
-    UpdateCaption();
+    RefreshView();
 }
 
 void TImageEditor::AlignScrollBars() {
@@ -562,6 +568,18 @@ void TImageEditor::FitToSizeClick() {
 }
 
 void TImageEditor::RefreshAfterImageChange() {
+    // A replayed step changes the picture twice or more (preview, result) in one go: the view follows
+    // once the event loop comes round, and at the replay's end, not at every change.
+    if (IsReplaying()) {
+        FViewStale = true;
+        F->RefreshTimer->start();
+        return;
+    }
+    RefreshView();
+}
+
+void TImageEditor::RefreshView() {
+    FViewStale = false;
     AlignScrollBars();
     MakeImage(true);
     DrawImage();
@@ -831,13 +849,13 @@ void TImageEditor::HistoryChanged(TBitmapHistory*, THistoryAction action) {
 void TImageEditor::UndoClick() {
     if (!FHistory->CanUndo() || FToolKind != ekNone)
         return;
-    SetImagePointer(FHistory->Undo().copy());
+    SetImagePointer(FHistory->Undo());
 }
 
 void TImageEditor::RedoClick() {
     if (!FHistory->CanRedo() || FToolKind != ekNone)
         return;
-    SetImagePointer(FHistory->Redo().copy());
+    SetImagePointer(FHistory->Redo());
 }
 
 // Opening ------------------------------------------------------------------------------------------
@@ -926,9 +944,7 @@ void TImageEditor::InitAfterOpen(const QString& fileName) {
     FImage = To24(FImage);
     FHistory->Add(FImage, FImage.isNull() ? QString() : OpenAction(fileName));
     FFileName = fileName;
-    UpdateCaption();
-    MakeImage(true);
-    DrawImage();
+    // Lays out and draws the view for the new picture, caption included.
     ViewResized();
     EnableImageCommands(true);
 }
@@ -1189,6 +1205,8 @@ void TImageEditor::ReadNextAction(QObject* sender) {
             EnableImageCommands(!FImage.isNull());
             UpdateHistoryLinks();
             FActionIndex = -1;
+            if (FViewStale)
+                RefreshView();
             if (FPendingSave) {
                 FPendingSave = false;
                 SaveImageToFile(FPendingSaveName, false);
@@ -1218,6 +1236,9 @@ void TImageEditor::ReadNextAction(QObject* sender) {
             panel->Init();
         FOpenTool = panel;
         FReplayPanel = panel;
+        // Once the panel is wholly gone (its pointer cleared), the waits may end.
+        connect(panel, &QObject::destroyed, this,
+                [this] { QTimer::singleShot(0, this, [this] { WakeWaits(); }); });
         panel->ExecuteProperties(action, [this](QObject* s) { ReadNextAction(s); });
         return;
     }
@@ -1239,7 +1260,10 @@ bool TImageEditor::WaitForActions() {
                 loop.quit();
         });
         check.start();
+        FWaitLoops.push_back(&loop);
         loop.exec();
+        if (self)
+            std::erase(FWaitLoops, &loop);
     }
     if (!self)
         return false;
@@ -1248,6 +1272,14 @@ bool TImageEditor::WaitForActions() {
     if (FClosed && InterfaceRefCount() == 0)
         StartRelease();
     return result;
+}
+
+void TImageEditor::WakeWaits() {
+    // The waits end when the last panel goes, not at their next check.
+    if (FWaitForActions || !FReplayPanel.isNull())
+        return;
+    for (QEventLoop* loop : FWaitLoops)
+        loop->quit();
 }
 
 // Closing ------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class ILoadImageInfo;
 class QEventLoop;
@@ -139,6 +140,8 @@ private:
     void SetTempImage(const QImage& image);
     void CancelTempImage(bool freeCurrent);
     void RefreshAfterImageChange();
+    // Scroll bars, view and caption for the picture as it is now.
+    void RefreshView();
     bool CanOpenImage();
     // Yes saves (false unless it succeeded), No goes on, Cancel (when offered) stops.
     bool AskToSaveChanges(bool withCancel);
@@ -154,6 +157,8 @@ private:
     struct TEditorViewState ViewState() const;
     void SaveTo(const TEditorSaveTarget& target, bool forced);
     void ShowWriteFailure(const QString& fileName, bool jpeg);
+    // Ends the running waits once the replay is over and its last panel is gone.
+    void WakeWaits();
     void StartRelease();
     void ReleaseNow();
     bool RunModal(QImage& bitmap);
@@ -177,6 +182,8 @@ private:
     bool FZoomMode = false;
     double FZoom = 1.0;
     bool FRealigning = false;
+    // A replay changed the picture and the view has not followed yet.
+    bool FViewStale = false;
     QPoint FCursorPosition{-1, -1};
     bool FCursorShown = false;
     QPointer<TToolsPanelClass> FOpenTool;
@@ -199,6 +206,7 @@ private:
     QString FForcedSaveName;
     QPointer<TToolsPanelClass> FReplayPanel;
     int FWaitDepth = 0;
+    std::vector<QEventLoop*> FWaitLoops;
     bool FClosed = false;
     bool FReleasing = false;
 };

@@ -366,12 +366,11 @@ void DrawAlpha32To32(int x, int y, int width, int height, const QRect& sourceRec
                      });
 }
 
-void StretchRectNearest24(int x, int y, int width, int height, const QRect& sourceRect, QImage& source,
+void StretchRectNearest24(int x, int y, int width, int height, const QRect& sourceRect, const QImage& source,
                           QImage& target) {
     if (width <= 0 || height <= 0 || PixelFormatOf(source) != TPixelFormat::pf24bit ||
         PixelFormatOf(target) != TPixelFormat::pf24bit)
         return;
-    const PARGBArray in = ScanLines24(source);
     PARGBArray out = ScanLines24(target);
     std::vector<int> columns(static_cast<size_t>(width));
     for (int j = 0; j < width; ++j)
@@ -385,11 +384,11 @@ void StretchRectNearest24(int x, int y, int width, int height, const QRect& sour
         const int sy =
             std::clamp(RoundToInt(static_cast<double>(k) * sourceRect.height() / height) + sourceRect.y(), 0,
                        source.height() - 1);
+        const auto* in = reinterpret_cast<const TRGB*>(source.constScanLine(sy));
         for (int j = 0; j < width; ++j) {
             const int64_t tx = int64_t(x) + j;
             if (tx >= 0 && tx < target.width())
-                out[static_cast<size_t>(ty)][tx] =
-                    in[static_cast<size_t>(sy)][columns[static_cast<size_t>(j)]];
+                out[static_cast<size_t>(ty)][tx] = in[columns[static_cast<size_t>(j)]];
         }
     }
 }

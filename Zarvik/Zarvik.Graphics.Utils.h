@@ -59,8 +59,9 @@ void StretchRect24To32(int x, int y, int width, int height, const QRect& sourceR
 void DrawAlpha32To32(int x, int y, int width, int height, const QRect& sourceRect, QImage& source,
                      QImage& target, bool copyAlpha);
 // Nearest-neighbour zoom of sourceRect of a 24-bit source into the frame of a 24-bit target; neither is
-// converted nor enlarged. Source positions are kept inside the source.
-void StretchRectNearest24(int x, int y, int width, int height, const QRect& sourceRect, QImage& source,
+// converted nor enlarged. Source positions are kept inside the source, which is only read: a shared
+// source is not detached.
+void StretchRectNearest24(int x, int y, int width, int height, const QRect& sourceRect, const QImage& source,
                           QImage& target);
 
 // The editor's round brush: two planes of 501 x 501 bytes, index row * 501 + column, centre (250, 250).

@@ -186,6 +186,15 @@ TEST(Nearest, ZoomCopiesTheNearestPixelAndStaysInsideTheSource) {
     EXPECT_TRUE(At(target, 4, 4) == Grey);
 }
 
+TEST(Nearest, ReadsASharedSourceWithoutCopyingIt) {
+    const QImage kept = CornerMarked(2, 2, 1);
+    QImage source = kept;
+    QImage target = Filled24(2, 2, GreenPixel);
+    StretchRectNearest24(0, 0, 2, 2, source.rect(), source, target);
+    EXPECT_EQ(source.constBits(), kept.constBits()) << "the view of an undo step must not copy it";
+    EXPECT_TRUE(At(target, 0, 0) == Red);
+}
+
 // --- Brush ---
 
 struct TBrushLayers {

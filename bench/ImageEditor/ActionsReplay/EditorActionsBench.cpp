@@ -3,8 +3,10 @@
 // sides), each opened forced, ExecuteActionsFile of "rotate right, then Lanczos3 into 1600 x 1200 with the
 // aspect kept", SaveImageToFile(jpg, true) and WaitForActions; against a plain loop of the same steps
 // (LoadImageFromPath, RotateCopy90, Stretch with Lanczos3, the editor's JPEG writer with the same settings
-// and EXIF), file by file in turn. Goal: the editor's time <= 1.3 x the plain loop's, and the same pixels.
+// and EXIF), file by file in turn; the sums and the median file of each side. Goal: the editor's time
+// <= 1.3 x the plain loop's, and the same pixels.
 #include "BenchPhotoFiles.h"
+#include "BenchTiming.h"
 #include "EffectsGeometry.h"
 #include "ResizeToolUnit.h"
 #include "RotateToolUnit.h"
@@ -27,6 +29,7 @@
 
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 using namespace BenchPhotoFiles;
 
@@ -115,24 +118,41 @@ int main(int argc, char** argv) {
     editor->SetCloseOnFailure(false);
     editor->resize(900, 640);
     editor->show();
-    // File by file, the editor then the plain loop, so a change in the machine's load falls on both.
+    // File by file, the editor and the plain loop in turns (each goes first every other file), so a
+    // change in the machine's load falls on both.
     int editorDone = 0, plainDone = 0;
     double editorSeconds = 0, openSeconds = 0, plainSeconds = 0;
+    // File by file too: on a loaded machine a stall of either side spoils the sums, not the medians.
+    std::vector<double> editorFiles, plainFiles;
     QElapsedTimer timer;
-    for (const QString& file : files) {
-        timer.start();
-        const bool opened = editor->OpenFileName(file, true);
-        openSeconds += timer.nsecsElapsed() / 1e9;
-        if (opened && editor->ExecuteActionsFile(actions)) {
-            editor->SaveImageToFile(outName(QStringLiteral("editor"), file), true);
-            if (editor->WaitForActions())
-                ++editorDone;
+    for (int i = 0; i < count; ++i) {
+        const QString& file = files[i];
+        const auto viaEditor = [&] {
+            timer.start();
+            const bool opened = editor->OpenFileName(file, true);
+            openSeconds += timer.nsecsElapsed() / 1e9;
+            if (opened && editor->ExecuteActionsFile(actions)) {
+                editor->SaveImageToFile(outName(QStringLiteral("editor"), file), true);
+                if (editor->WaitForActions())
+                    ++editorDone;
+            }
+            editorFiles.push_back(timer.nsecsElapsed() / 1e9);
+            editorSeconds += editorFiles.back();
+        };
+        const auto plain = [&] {
+            timer.start();
+            if (PlainSteps(file, outName(QStringLiteral("plain"), file), box))
+                ++plainDone;
+            plainFiles.push_back(timer.nsecsElapsed() / 1e9);
+            plainSeconds += plainFiles.back();
+        };
+        if (i % 2 == 0) {
+            viaEditor();
+            plain();
+        } else {
+            plain();
+            viaEditor();
         }
-        editorSeconds += timer.nsecsElapsed() / 1e9;
-        timer.start();
-        if (PlainSteps(file, outName(QStringLiteral("plain"), file), box))
-            ++plainDone;
-        plainSeconds += timer.nsecsElapsed() / 1e9;
     }
     delete editor.data();
 
@@ -149,5 +169,10 @@ int main(int argc, char** argv) {
                 editorSeconds, editorDone, openSeconds, plainSeconds, plainDone, same, count);
     if (plainSeconds > 0)
         std::printf("ratio editor/plain: %.2f (goal <= 1.30)\n", editorSeconds / plainSeconds);
+    const double editorMedian = BenchTiming::Median(editorFiles);
+    const double plainMedian = BenchTiming::Median(plainFiles);
+    if (plainMedian > 0)
+        std::printf("median file: editor %.1f ms, plain %.1f ms, ratio %.2f\n", editorMedian * 1e3,
+                    plainMedian * 1e3, editorMedian / plainMedian);
     return editorDone == count && plainDone == count && same == count ? 0 : 1;
 }

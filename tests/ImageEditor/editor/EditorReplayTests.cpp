@@ -3,6 +3,7 @@
 // the pending save.
 
 #include "EditorTestSupport.h"
+#include "uEditorViewGeometry.h"
 
 #include <QTimer>
 
@@ -50,6 +51,9 @@ TEST_F(EditorReplay, AWorkerDeliversInTheBridgeAsTheOpenToolAndTheNextStepFollow
     EXPECT_EQ(TTestTool::Delivered, 2);
     const QImage expected = Inverted(Halved(original));
     EXPECT_EQ(editor->CurrentImage(), expected);
+    // The view, drawn once a step while the replay ran, shows the last picture.
+    const QImage& view = editor->ViewBuffer();
+    EXPECT_EQ(view.copy(FitDisplayRect(expected.size(), view.size())), expected);
     EXPECT_EQ(editor->History().Count(), 3);
     EXPECT_EQ(QImage(target).convertToFormat(QImage::Format_BGR888), expected);
     EXPECT_EQ(editor->OpenTool(), nullptr);

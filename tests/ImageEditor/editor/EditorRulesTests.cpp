@@ -106,12 +106,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"add", 10, 0, 1, 0, false, false, 1}, {"clear", 0, 0, 0, -1, false, false, 1}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(History, KeepsACopyOfWhatItWasGiven) {
+TEST(History, KeepsWhatItWasGivenThroughLaterChanges) {
     TBitmapHistory history;
     QImage picture = Solid(10);
     history.Add(picture, QStringLiteral("open"));
+    EXPECT_EQ(history.Images(0).constBits(), picture.constBits()) << "shared until one side writes";
     picture.fill(QColor(99, 99, 99));
+    picture.scanLine(1)[0] = 7;
     EXPECT_EQ(ValueOf(history.Images(0)), 10);
+    EXPECT_EQ(history.Images(0).pixelColor(0, 1), QColor(10, 10, 10));
     EXPECT_EQ(history.Actions(0), QStringLiteral("open"));
 }
 
