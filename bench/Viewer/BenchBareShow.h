@@ -1,8 +1,11 @@
 #pragma once
 // The bare work of showing a photo that the viewer benches compare against: read the file, decode it
 // with libjpeg-turbo at a scale, draw it smoothly fitted into a white picture of the target's size;
-// and the median of timings.
+// the median of timings, and a wait that serves events.
 
+#include "uThreadBridge.h"
+
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 // Seconds, or -1 when the file did not decode.
@@ -42,6 +46,17 @@ inline double BareShow(tjhandle handle, const QString& file, tjscalingfactor sca
     painter.end();
     benchmark::DoNotOptimize(picture.constBits());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Serves events (and the workers' bridge calls) until the condition holds; false after two minutes.
+inline bool WaitFor(const std::function<bool()>& condition) {
+    QDeadlineTimer deadline(120000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        ProcessMessagesAndSync();
+    }
+    return true;
 }
 
 inline double Median(std::vector<double> values) {

@@ -51,16 +51,6 @@ public:
     int Index = 0;
 };
 
-bool WaitFor(const std::function<bool()>& condition) {
-    QDeadlineTimer deadline(120000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        ProcessMessagesAndSync();
-    }
-    return true;
-}
-
 QSize ScreenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->size() : QSize(1920, 1080);

@@ -38,16 +38,6 @@ namespace {
 
 constexpr int PhotoCount = 20;
 
-bool WaitFor(const std::function<bool()>& condition) {
-    QDeadlineTimer deadline(120000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        ProcessMessagesAndSync();
-    }
-    return true;
-}
-
 // The window gone, its threads ended and freed.
 void CloseWindow(QPointer<TViewer>& viewer) {
     delete viewer.data();
