@@ -11,7 +11,6 @@
 #include "uSettings.h"
 #include "uSpecialFolders.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
