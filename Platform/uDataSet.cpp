@@ -151,6 +151,17 @@ QByteArray TField::AsBytes() const {
     }
 }
 
+QByteArray TField::AsRawBytes() const {
+    QByteArray holder;
+    const TFieldCell cell = FDataSet->FieldCell(FIndex, holder);
+    if (cell.Type != TFieldType::Text && cell.Type != TFieldType::Blob)
+        return AsBytes();
+    // A dataset that made the bytes for this read hands them over; the others keep theirs.
+    if (!holder.isNull())
+        return holder;
+    return QByteArray::fromRawData(cell.Bytes, cell.Size);
+}
+
 void TField::SetValue(const QVariant& value) {
     FDataSet->SetFieldValue(FIndex, NormalizeVariant(value));
 }

@@ -77,6 +77,8 @@ public:
     QString AsString() const;
     // A BLOB's bytes; text as UTF-8; numbers as their decimal text.
     QByteArray AsBytes() const;
+    // AsBytes without copying a text or BLOB: valid only until the dataset moves or changes.
+    QByteArray AsRawBytes() const;
     // Only while the dataset is in Edit or Insert state.
     void SetValue(const QVariant& value);
 

@@ -11,116 +11,128 @@ namespace {
 
 using namespace ImageTableColumns;
 
+const QString Blank = QStringLiteral(" ");
+
 // An empty text in a NOT NULL memo column is stored as one blank; the getters trim it away.
 QString BlankWhenEmpty(const QString& text) {
-    return text.isEmpty() ? QStringLiteral(" ") : text;
+    return text.isEmpty() ? Blank : text;
+}
+
+bool IsBlank(const TField& field) {
+    return field.AsRawBytes() == " ";
+}
+
+// Most memos are the stored blank: read without making a text of it.
+QString TrimmedMemo(const TField& field) {
+    return IsBlank(field) ? QString(Blank.constData(), 0) : field.AsString().trimmed();
 }
 
 } // namespace
 
 qint32 TImageTableAdapter::GetID() const {
-    return Field(IdColumn).AsInteger();
+    return Field(IdSlot, IdColumn).AsInteger();
 }
 
 QString TImageTableAdapter::GetName() const {
-    return Field(NameColumn).AsString().trimmed();
+    return Field(NameSlot, NameColumn).AsString().trimmed();
 }
 
 QString TImageTableAdapter::GetFileName() const {
-    return Field(FileNameColumn).AsString();
+    return Field(FileNameSlot, FileNameColumn).AsString();
 }
 
 QString TImageTableAdapter::GetComment() const {
-    return Field(CommentColumn).AsString().trimmed();
+    return TrimmedMemo(Field(CommentSlot, CommentColumn));
 }
 
 QString TImageTableAdapter::GetKeyWords() const {
-    return Field(KeyWordsColumn).AsString().trimmed();
+    return TrimmedMemo(Field(KeyWordsSlot, KeyWordsColumn));
 }
 
 QString TImageTableAdapter::GetGroups() const {
-    return Field(GroupsColumn).AsString().trimmed();
+    return TrimmedMemo(Field(GroupsSlot, GroupsColumn));
 }
 
 QString TImageTableAdapter::GetLinks() const {
-    return Field(LinksColumn).AsString().trimmed();
+    return TrimmedMemo(Field(LinksSlot, LinksColumn));
 }
 
 QString TImageTableAdapter::GetImageHash() const {
-    const TField& field = Field(ImageHashColumn);
+    const TField& field = Field(ImageHashSlot, ImageHashColumn);
     // A hash written as text by some other tool still reads.
     if (field.DataType() == TFieldType::Blob)
-        return ImageHashFromStored(field.AsBytes());
+        return ImageHashFromStored(field.AsRawBytes());
     return field.AsString();
 }
 
 QString TImageTableAdapter::GetColors() const {
-    return Field(ColorsColumn).AsString();
+    const TField& field = Field(ColorsSlot, ColorsColumn);
+    return IsBlank(field) ? Blank : field.AsString();
 }
 
 qint64 TImageTableAdapter::GetFileSize() const {
-    return Field(FileSizeColumn).AsInt64();
+    return Field(FileSizeSlot, FileSizeColumn).AsInt64();
 }
 
 qint32 TImageTableAdapter::GetRating() const {
-    return Field(RatingColumn).AsInteger();
+    return Field(RatingSlot, RatingColumn).AsInteger();
 }
 
 qint32 TImageTableAdapter::GetRotation() const {
-    return Field(RotationColumn).AsInteger();
+    return Field(RotationSlot, RotationColumn).AsInteger();
 }
 
 qint32 TImageTableAdapter::GetAccess() const {
-    return Field(AccessColumn).AsInteger();
+    return Field(AccessSlot, AccessColumn).AsInteger();
 }
 
 qint32 TImageTableAdapter::GetAttr() const {
-    return Field(AttrColumn).AsInteger();
+    return Field(AttrSlot, AttrColumn).AsInteger();
 }
 
 qint32 TImageTableAdapter::GetWidth() const {
-    return Field(WidthColumn).AsInteger();
+    return Field(WidthSlot, WidthColumn).AsInteger();
 }
 
 qint32 TImageTableAdapter::GetHeight() const {
-    return Field(HeightColumn).AsInteger();
+    return Field(HeightSlot, HeightColumn).AsInteger();
 }
 
 qint32 TImageTableAdapter::GetViewCount() const {
-    return Field(ViewCountColumn).AsInteger();
+    return Field(ViewCountSlot, ViewCountColumn).AsInteger();
 }
 
 TDateTime TImageTableAdapter::GetDate() const {
-    return std::trunc(Field(DateColumn).AsFloat());
+    return std::trunc(Field(DateSlot, DateColumn).AsFloat());
 }
 
 TDateTime TImageTableAdapter::GetTime() const {
-    const double value = Field(TimeColumn).AsFloat();
+    const double value = Field(TimeSlot, TimeColumn).AsFloat();
     return value - std::trunc(value);
 }
 
 TDateTime TImageTableAdapter::GetDateUpdated() const {
-    return Field(DateUpdatedColumn).AsFloat();
+    return Field(DateUpdatedSlot, DateUpdatedColumn).AsFloat();
 }
 
 bool TImageTableAdapter::GetInclude() const {
-    return Field(IncludeColumn).AsBoolean();
+    return Field(IncludeSlot, IncludeColumn).AsBoolean();
 }
 
 bool TImageTableAdapter::GetIsDate() const {
-    return Field(IsDateColumn).AsBoolean();
+    return Field(IsDateSlot, IsDateColumn).AsBoolean();
 }
 
 bool TImageTableAdapter::GetIsTime() const {
-    return Field(IsTimeColumn).AsBoolean();
+    return Field(IsTimeSlot, IsTimeColumn).AsBoolean();
 }
 
 TField& TImageTableAdapter::GetThumbField() const {
-    return Field(ThumbColumn);
+    return Field(ThumbSlot, ThumbColumn);
 }
 
 qsizetype TImageTableAdapter::ReadHistogram(std::span<quint8> buffer) const {
-    const QByteArray bytes = Field(HistogramColumn).AsBytes();
+    const QByteArray bytes = Field(HistogramSlot, HistogramColumn).AsBytes();
     const qsizetype count = std::min(
         {static_cast<qsizetype>(buffer.size()), bytes.size(), static_cast<qsizetype>(HistogramBlockSize)});
     if (count > 0)
@@ -129,89 +141,89 @@ qsizetype TImageTableAdapter::ReadHistogram(std::span<quint8> buffer) const {
 }
 
 void TImageTableAdapter::SetName(const QString& value) {
-    Field(NameColumn).SetValue(value);
+    Field(NameSlot, NameColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetFileName(const QString& value) {
-    Field(FileNameColumn).SetValue(value);
+    Field(FileNameSlot, FileNameColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetComment(const QString& value) {
-    Field(CommentColumn).SetValue(BlankWhenEmpty(value));
+    Field(CommentSlot, CommentColumn).SetValue(BlankWhenEmpty(value));
 }
 
 void TImageTableAdapter::SetKeyWords(const QString& value) {
-    Field(KeyWordsColumn).SetValue(BlankWhenEmpty(value));
+    Field(KeyWordsSlot, KeyWordsColumn).SetValue(BlankWhenEmpty(value));
 }
 
 void TImageTableAdapter::SetGroups(const QString& value) {
-    Field(GroupsColumn).SetValue(BlankWhenEmpty(value));
+    Field(GroupsSlot, GroupsColumn).SetValue(BlankWhenEmpty(value));
 }
 
 void TImageTableAdapter::SetLinks(const QString& value) {
-    Field(LinksColumn).SetValue(BlankWhenEmpty(value));
+    Field(LinksSlot, LinksColumn).SetValue(BlankWhenEmpty(value));
 }
 
 void TImageTableAdapter::SetImageHash(const QString& value) {
-    Field(ImageHashColumn).SetValue(ImageHashToStored(value));
+    Field(ImageHashSlot, ImageHashColumn).SetValue(ImageHashToStored(value));
 }
 
 void TImageTableAdapter::SetColors(const QString& value) {
-    Field(ColorsColumn).SetValue(value);
+    Field(ColorsSlot, ColorsColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetFileSize(qint64 value) {
-    Field(FileSizeColumn).SetValue(value);
+    Field(FileSizeSlot, FileSizeColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetRating(qint32 value) {
-    Field(RatingColumn).SetValue(value);
+    Field(RatingSlot, RatingColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetRotation(qint32 value) {
-    Field(RotationColumn).SetValue(value);
+    Field(RotationSlot, RotationColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetAccess(qint32 value) {
-    Field(AccessColumn).SetValue(value);
+    Field(AccessSlot, AccessColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetAttr(qint32 value) {
-    Field(AttrColumn).SetValue(value);
+    Field(AttrSlot, AttrColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetWidth(qint32 value) {
-    Field(WidthColumn).SetValue(value);
+    Field(WidthSlot, WidthColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetHeight(qint32 value) {
-    Field(HeightColumn).SetValue(value);
+    Field(HeightSlot, HeightColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetViewCount(qint32 value) {
-    Field(ViewCountColumn).SetValue(value);
+    Field(ViewCountSlot, ViewCountColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetDate(TDateTime value) {
-    Field(DateColumn).SetValue(std::trunc(value));
+    Field(DateSlot, DateColumn).SetValue(std::trunc(value));
 }
 
 void TImageTableAdapter::SetTime(TDateTime value) {
-    Field(TimeColumn).SetValue(value);
+    Field(TimeSlot, TimeColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetDateUpdated(TDateTime value) {
-    Field(DateUpdatedColumn).SetValue(value);
+    Field(DateUpdatedSlot, DateUpdatedColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetInclude(bool value) {
-    Field(IncludeColumn).SetValue(value);
+    Field(IncludeSlot, IncludeColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetIsDate(bool value) {
-    Field(IsDateColumn).SetValue(value);
+    Field(IsDateSlot, IsDateColumn).SetValue(value);
 }
 
 void TImageTableAdapter::SetIsTime(bool value) {
-    Field(IsTimeColumn).SetValue(value);
+    Field(IsTimeSlot, IsTimeColumn).SetValue(value);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Typed access to the image-table columns of the current row of any dataset that has them, so the
 // media item reads and writes a row without repeating column names and conversions. Made on a
-// dataset for one read or write and dropped right after; same thread as the dataset. Each accessor
-// finds its column by name (letter case ignored) on every call; a missing one raises ESQLiteError.
+// dataset for one read or write, or kept across the rows of one open dataset, and dropped before the
+// dataset closes; same thread as the dataset. Each accessor finds its column by name (letter case
+// ignored) on its first call and keeps it; a missing one raises ESQLiteError.
 
 #include "uDataSet.h"
 #include "uDateTime.h"
 
+#include <array>
 #include <span>
 
 constexpr int HistogramBlockSize = 4104;
@@ -71,6 +73,41 @@ public:
     void SetIsTime(bool value);
 
 private:
-    TField& Field(const QString& name) const { return FDataSet.FieldByName(name); }
+    enum TColumnSlot {
+        IdSlot,
+        NameSlot,
+        FileNameSlot,
+        CommentSlot,
+        KeyWordsSlot,
+        GroupsSlot,
+        LinksSlot,
+        ImageHashSlot,
+        ColorsSlot,
+        FileSizeSlot,
+        RatingSlot,
+        RotationSlot,
+        AccessSlot,
+        AttrSlot,
+        WidthSlot,
+        HeightSlot,
+        ViewCountSlot,
+        DateSlot,
+        TimeSlot,
+        DateUpdatedSlot,
+        IncludeSlot,
+        IsDateSlot,
+        IsTimeSlot,
+        ThumbSlot,
+        HistogramSlot,
+        SlotCount
+    };
+    // Rows are read column by column: a name is looked up once per adapter.
+    TField& Field(TColumnSlot slot, const QString& name) const {
+        TField*& field = FFields[slot];
+        if (!field)
+            field = &FDataSet.FieldByName(name);
+        return *field;
+    }
     TDataSet& FDataSet;
+    mutable std::array<TField*, SlotCount> FFields{};
 };

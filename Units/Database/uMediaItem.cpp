@@ -78,7 +78,10 @@ std::unique_ptr<TMediaItem> TMediaItem::CreateFromFile(const QString& path) {
 }
 
 void TMediaItem::LoadFromDataSet(TDataSet& dataSet) {
-    const TImageTableAdapter adapter(dataSet);
+    LoadFromRow(TImageTableAdapter(dataSet));
+}
+
+void TMediaItem::LoadFromRow(const TImageTableAdapter& adapter) {
     Image.reset();
     ID = adapter.GetID();
     Name = adapter.GetName();
@@ -99,7 +102,7 @@ void TMediaItem::LoadFromDataSet(TDataSet& dataSet) {
     ImageHash = adapter.GetImageHash();
     Width = adapter.GetWidth();
     Height = adapter.GetHeight();
-    Encrypted = IsEncryptedThumbnail(adapter.GetThumbField().AsBytes());
+    Encrypted = IsEncryptedThumbnail(adapter.GetThumbField().AsRawBytes());
     Include = adapter.GetInclude();
     Links = adapter.GetLinks();
     Colors = adapter.GetColors();

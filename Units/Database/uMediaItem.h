@@ -43,6 +43,8 @@ public:
     // Reads every field of the current row but the thumbnail; raises ESQLiteError for a missing column
     // ("thum" included).
     void LoadFromDataSet(TDataSet& dataSet) override;
+    // The same through an adapter the caller keeps across the rows of one open dataset.
+    void LoadFromRow(const TImageTableAdapter& row);
     // A new empty item of this object's class.
     virtual std::unique_ptr<TMediaItem> CreateEmpty() const;
     // CreateEmpty, Assign from this item, and a clone of the search data; no thumbnail.

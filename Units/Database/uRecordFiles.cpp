@@ -10,6 +10,7 @@
 #include "uMessageBoxService.h"
 #include "uPathUtils.h"
 #include "uPlatformFileOperations.h"
+#include "uPlatformFiles.h"
 #include "uRuntime.h"
 #include "uSpecialFolders.h"
 #include "uStoredFileNames.h"
@@ -20,6 +21,9 @@
 #include <QDir>
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -216,19 +220,48 @@ void MoveRows(const std::shared_ptr<IDBContext>& context, const QString& oldFold
     }
 }
 
+// The extension (from the last dot, lower-cased) between bars in the mask; a name without a dot
+// passes on "||".
 bool PassesMask(const QString& extMask, const QString& fileName) {
     if (extMask == AllFilesMask)
         return true;
     const qsizetype dot = fileName.lastIndexOf(u'.');
-    const QString ext = dot < 0 ? QString() : fileName.mid(dot).toLower();
-    return extMask.contains(u'|' + ext + u'|');
+    const QStringView ext = dot < 0 ? QStringView() : QStringView(fileName).mid(dot);
+    // Most extensions are short and ASCII: lowered in place, nothing allocated.
+    constexpr qsizetype ShortExtension = 30;
+    if (ext.size() <= ShortExtension &&
+        std::all_of(ext.begin(), ext.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        std::array<char16_t, ShortExtension + 2> barred;
+        barred[0] = u'|';
+        for (qsizetype i = 0; i < ext.size(); ++i) {
+            const char16_t c = ext[i].unicode();
+            barred[static_cast<std::size_t>(i) + 1] =
+                c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        }
+        barred[static_cast<std::size_t>(ext.size()) + 1] = u'|';
+        return extMask.contains(QStringView(barred.data(), ext.size() + 2));
+    }
+    return extMask.contains(u'|' + ext.toString().toLower() + u'|');
+}
+
+// The names of the folder's entries that are no folders (links count as their targets), sorted by
+// name as a case-sensitive comparison of the text orders them.
+QStringList FileNamesByName(const QString& folder) {
+    QStringList names;
+    PlatformListDirectory(folder, [&names](const TPlatformListEntry& entry) {
+        if (entry.Kind != TPlatformListEntryKind::Directory)
+            names.append(entry.Name);
+        return true;
+    });
+    names.sort();
+    return names;
 }
 
 // The folder's files with their records, in one pass over the rows; sizes are read only for files
 // without a record.
 void ListFolder(const std::shared_ptr<IDBContext>& context, const QString& folder, const QString& fileName,
                 const QString& extMask, int& index, TMediaItemCollection& items) {
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names = FileNamesByName(folder);
     TMediaItemCollection listed;
     QHash<QString, int> byName;
     byName.reserve(names.size());
@@ -246,17 +279,20 @@ void ListFolder(const std::shared_ptr<IDBContext>& context, const QString& folde
     SetForwardOnly(*query);
     OpenDataSet(*query);
     QSet<QString> privateNames;
-    TField& storedName = query->FieldByName(FileNameColumn);
-    TField& access = query->FieldByName(AccessColumn);
-    for (; !query->Eof(); query->Next()) {
-        const QString stored = storedName.AsString();
-        if (access.AsInteger() == AccessPrivate)
-            privateNames.insert(stored);
-        const auto found = byName.constFind(FromStoredFileName(stored));
-        if (found == byName.cend())
-            continue;
-        listed.Items(found.value()).LoadFromDataSet(*query);
-        byName.erase(found);
+    {
+        const TImageTableAdapter row(*query);
+        TField& storedName = query->FieldByName(FileNameColumn);
+        TField& access = query->FieldByName(AccessColumn);
+        for (; !query->Eof(); query->Next()) {
+            const QString stored = storedName.AsString();
+            if (access.AsInteger() == AccessPrivate)
+                privateNames.insert(stored);
+            const auto found = byName.constFind(FromStoredFileName(stored));
+            if (found == byName.cend())
+                continue;
+            listed.Items(found.value()).LoadFromRow(row);
+            byName.erase(found);
+        }
     }
     query.reset();
 

@@ -186,8 +186,53 @@ TEST_F(ImageTableAdapter, AnyNonZeroIsTrueAndAMissingColumnRaises) {
 
     SetSQL(*query, QStringLiteral("SELECT ID FROM ImageTable"));
     OpenDataSet(*query);
-    EXPECT_EQ(adapter.GetID(), 1);
-    EXPECT_THROW(adapter.GetName(), ESQLiteError);
+    const TImageTableAdapter reopened(*query);
+    EXPECT_EQ(reopened.GetID(), 1);
+    EXPECT_THROW(reopened.GetName(), ESQLiteError);
+}
+
+// One adapter kept over the rows of a query reads each row's own values; stored blanks read empty
+// (not null) in the trimmed memos and stay a blank in the colours.
+TEST_F(ImageTableAdapter, OneAdapterReadsEveryRowOfItsQuery) {
+    WriteRow();
+    WriteRow([](TImageTableAdapter& a) {
+        a.SetName(QStringLiteral("second.jpg"));
+        a.SetComment(QString());
+        a.SetKeyWords(QStringLiteral("  padded  "));
+        a.SetGroups(QString());
+        a.SetLinks(QString());
+        a.SetColors(QStringLiteral(" "));
+        a.SetImageHash(QString());
+        a.SetRating(1);
+        a.SetInclude(false);
+    });
+    auto query = CreateCollectionQuery(FFile, false, cmRead);
+    SetSQL(*query, QStringLiteral("SELECT * FROM $DB$ ORDER BY ID"));
+    SetForwardOnly(*query);
+    OpenDataSet(*query);
+    const TImageTableAdapter adapter(*query);
+    ASSERT_FALSE(query->Eof());
+    EXPECT_EQ(adapter.GetName(), QStringLiteral("IMG_0001.JPG"));
+    EXPECT_EQ(adapter.GetComment(), QStringLiteral("At the lake"));
+    EXPECT_EQ(adapter.GetColors(), QStringLiteral("red"));
+    EXPECT_EQ(adapter.GetImageHash(), QStringLiteral("hash"));
+    EXPECT_EQ(adapter.GetRating(), 4);
+    EXPECT_TRUE(adapter.GetInclude());
+    query->Next();
+    ASSERT_FALSE(query->Eof());
+    EXPECT_EQ(adapter.GetID(), 2);
+    EXPECT_EQ(adapter.GetName(), QStringLiteral("second.jpg"));
+    EXPECT_EQ(adapter.GetKeyWords(), QStringLiteral("padded"));
+    for (const QString& memo : {adapter.GetComment(), adapter.GetGroups(), adapter.GetLinks()}) {
+        EXPECT_TRUE(memo.isEmpty());
+        EXPECT_FALSE(memo.isNull()) << "a blank trims to an empty text, as it always did";
+    }
+    EXPECT_EQ(adapter.GetColors(), QStringLiteral(" "));
+    EXPECT_EQ(adapter.GetImageHash(), QString());
+    EXPECT_EQ(adapter.GetRating(), 1);
+    EXPECT_FALSE(adapter.GetInclude());
+    query->Next();
+    EXPECT_TRUE(query->Eof());
 }
 
 // The hash is compared as the bytes it is stored as; as text it would never match.

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(RecordRotations, DeltaAndCombination) {
@@ -282,6 +284,49 @@ TEST_F(FolderFileList, PrivatePicturesAreLeftOutAndTheIndexCountsListedFiles) {
     GetFolderFileList(FContext, Path(QStringLiteral("f")), AllFilesMask, index, items);
     EXPECT_EQ(items.Count(), 4) << "the text file too";
     EXPECT_EQ(index, 0);
+}
+
+// The folder's names as a directory listing by name gives them: links as their targets, dangling
+// links, pipes and hidden files kept, folders left out, ordered by the text's code units; an
+// extension passes in any letter case.
+TEST_F(FolderFileList, ListsAsADirectoryListingByName) {
+    const QString folder = Path(QStringLiteral("odd"));
+    for (const char* name : {"b.jpg", "B.JPG", "a.Jpg", "\xc3\xa9.jpg", "z.jpg", "noext", ".hidden.jpg",
+                             "photo.jpeg", "x.\xc3\x84RW", "y.\xc3\xa4rw"})
+        Write(QStringLiteral("odd/") + QString::fromUtf8(name));
+    QDir().mkpath(folder + QStringLiteral("/sub.jpg"));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/b.jpg"), folder + QStringLiteral("/link.jpg")));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/sub.jpg"), folder + QStringLiteral("/dirlink.jpg")));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/gone"), folder + QStringLiteral("/dangling.jpg")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.jpg")).constData(), 0600), 0);
+
+    const QStringList everything =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const struct {
+        const char* Name;
+        QString Mask;
+        QStringList Expected;
+    } cases[] = {
+        {"pictures",
+         QStringLiteral("|.jpg|.\u00e4rw|"),
+         {QStringLiteral(".hidden.jpg"), QStringLiteral("B.JPG"), QStringLiteral("a.Jpg"),
+          QStringLiteral("b.jpg"), QStringLiteral("dangling.jpg"), QStringLiteral("link.jpg"),
+          QStringLiteral("pipe.jpg"), QString::fromUtf8("x.\xc3\x84RW"), QString::fromUtf8("y.\xc3\xa4rw"),
+          QStringLiteral("z.jpg"), QString::fromUtf8("\xc3\xa9.jpg")}},
+        {"names without a dot", QStringLiteral("||"), {QStringLiteral("noext")}},
+        {"everything", AllFilesMask, everything},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMediaItemCollection items;
+        int index = -1;
+        GetFolderFileList(FContext, folder, c.Mask, index, items);
+        QStringList names;
+        for (int i = 0; i < items.Count(); ++i)
+            names << QFileInfo(items.Items(i).FileName).fileName();
+        EXPECT_EQ(names, c.Expected);
+    }
+    EXPECT_EQ(everything.size(), 13) << "the reference listing: every entry but the two folders";
 }
 
 TEST_F(FolderFileList, AFileOutsideAnyFolderIsListedAlone) {

@@ -148,6 +148,36 @@ TEST_F(SQLiteDataSet, FieldsTellTheirValuesTypeAndConvertWithoutFailing) {
     EXPECT_EQ(query.FieldByName(QStringLiteral("Size")).AsString(), QStringLiteral("5"));
 }
 
+// Every kind of dataset, every kind of value: the bytes without a copy are the bytes AsBytes copies.
+TEST_F(SQLiteDataSet, RawBytesAreTheBytesAsTheyRead) {
+    FConnection->ExecuteSQL(QStringLiteral("INSERT INTO T (ID, Name, Size, Ratio, Data) VALUES "
+                                           "(12, '', NULL, 0.5, x'00FF')"));
+    TSQLiteQuery buffered(*FConnection);
+    buffered.SetSQL(QStringLiteral("SELECT *, NULL AS Missing FROM T ORDER BY ID"));
+    TSQLiteQuery forwardOnly(*FConnection);
+    forwardOnly.SetSQL(buffered.SQL());
+    forwardOnly.SetForwardOnly(true);
+    TSQLiteTable table(*FConnection, QStringLiteral("T"));
+    const std::pair<const char*, TDataSet*> dataSets[] = {
+        {"buffered", &buffered}, {"forward-only", &forwardOnly}, {"table", &table}};
+    for (const auto& [name, dataSet] : dataSets) {
+        SCOPED_TRACE(name);
+        dataSet->Open();
+        int rows = 0;
+        for (; !dataSet->Eof(); dataSet->Next(), ++rows) {
+            for (int i = 0; i < dataSet->FieldCount(); ++i) {
+                const TField& field = dataSet->Fields(i);
+                const QByteArray raw = field.AsRawBytes();
+                const QByteArray copied = field.AsBytes();
+                EXPECT_EQ(raw, copied) << field.FieldName().toStdString() << " of row " << rows;
+                EXPECT_EQ(raw.isNull(), copied.isNull())
+                    << field.FieldName().toStdString() << " of row " << rows;
+            }
+        }
+        EXPECT_EQ(rows, 4);
+    }
+}
+
 TEST_F(SQLiteDataSet, ParametersAreNamedAndBoundByValue) {
     TSQLiteQuery query(*FConnection);
     query.SetSQL(QStringLiteral("SELECT :b, :A, :b IS NULL, typeof(:Blob), length(:Blob)"));
