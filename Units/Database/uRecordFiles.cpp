@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -257,21 +258,31 @@ QStringList FileNamesByName(const QString& folder) {
     return names;
 }
 
+// A listed file as the collection's AddFile makes it, its size still to be found.
+std::unique_ptr<TMediaItem> ListedFile(const QString& path) {
+    auto item = std::make_unique<TMediaItem>();
+    item->FileName = path;
+    item->Include = true;
+    item->FileSize = UnknownFileSize;
+    return item;
+}
+
 // The folder's files with their records, in one pass over the rows; sizes are read only for files
-// without a record.
+// without a record. A file's item is made when its row is read, so it is written while at hand.
 void ListFolder(const std::shared_ptr<IDBContext>& context, const QString& folder, const QString& fileName,
                 const QString& extMask, int& index, TMediaItemCollection& items) {
     const QStringList names = FileNamesByName(folder);
-    TMediaItemCollection listed;
+    QStringList paths;
+    paths.reserve(names.size());
     QHash<QString, int> byName;
     byName.reserve(names.size());
     for (const QString& name : names) {
         if (!PassesMask(extMask, name))
             continue;
-        const QString path = ChildPath(folder, name);
-        byName.insert(path, listed.Count());
-        listed.AddFile(path, UnknownFileSize);
+        paths.append(ChildPath(folder, name));
+        byName.insert(paths.back(), static_cast<int>(paths.size() - 1));
     }
+    std::vector<std::unique_ptr<TMediaItem>> listed(static_cast<std::size_t>(paths.size()));
 
     TCollectionQuery query = context->NewQuery(cmRead);
     SetSQL(*query, FolderRowsSQL);
@@ -290,13 +301,17 @@ void ListFolder(const std::shared_ptr<IDBContext>& context, const QString& folde
             const auto found = byName.constFind(FromStoredFileName(stored));
             if (found == byName.cend())
                 continue;
-            listed.Items(found.value()).LoadFromRow(row);
+            std::unique_ptr<TMediaItem>& item = listed[static_cast<std::size_t>(found.value())];
+            item = ListedFile(found.key());
+            item->LoadFromRow(row);
             byName.erase(found);
         }
     }
     query.reset();
 
-    for (std::unique_ptr<TMediaItem>& item : listed.ClearWithoutFree()) {
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        std::unique_ptr<TMediaItem> item =
+            listed[i] ? std::move(listed[i]) : ListedFile(paths[static_cast<qsizetype>(i)]);
         if (!privateNames.isEmpty() && privateNames.contains(ToStoredFileName(item->FileName)))
             continue;
         if (item->FileSize == UnknownFileSize)
