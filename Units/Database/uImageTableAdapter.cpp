@@ -132,12 +132,16 @@ TField& TImageTableAdapter::GetThumbField() const {
 }
 
 qsizetype TImageTableAdapter::ReadHistogram(std::span<quint8> buffer) const {
-    const QByteArray bytes = Field(HistogramSlot, HistogramColumn).AsBytes();
+    const QByteArray bytes = Field(HistogramSlot, HistogramColumn).AsRawBytes();
     const qsizetype count = std::min(
         {static_cast<qsizetype>(buffer.size()), bytes.size(), static_cast<qsizetype>(HistogramBlockSize)});
     if (count > 0)
         std::memcpy(buffer.data(), bytes.constData(), static_cast<std::size_t>(count));
     return count;
+}
+
+bool TImageTableAdapter::HasHistogram() const {
+    return !Field(HistogramSlot, HistogramColumn).AsRawBytes().isEmpty();
 }
 
 void TImageTableAdapter::SetName(const QString& value) {

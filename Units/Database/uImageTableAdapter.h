@@ -45,6 +45,8 @@ public:
     // Copies up to the buffer's size (at most 4,104 bytes) from the start of the histogram BLOB;
     // the rest of the buffer stays as it was. Returns the bytes copied.
     qsizetype ReadHistogram(std::span<quint8> buffer) const;
+    // Whether the row holds any histogram bytes.
+    bool HasHistogram() const;
 
     // Setters, on a dataset in edit or insert state.
     void SetName(const QString& value);

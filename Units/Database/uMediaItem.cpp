@@ -58,6 +58,12 @@ QString CommonGroups(const QStringList& groupStrings) {
 
 } // namespace
 
+std::span<quint8, HistogramBlockSize> THistogramBlock::Bytes() {
+    if (!FBytes)
+        FBytes = std::make_unique<std::array<quint8, HistogramBlockSize>>();
+    return *FBytes;
+}
+
 TMediaItem::TMediaItem() = default;
 TMediaItem::~TMediaItem() = default;
 
@@ -108,7 +114,9 @@ void TMediaItem::LoadFromRow(const TImageTableAdapter& adapter) {
     Colors = adapter.GetColors();
     ViewCount = adapter.GetViewCount();
     DateUpdated = adapter.GetDateUpdated();
-    adapter.ReadHistogram(Histogram);
+    // A row without a histogram leaves the block as it was, as a copy of none would.
+    if (adapter.HasHistogram())
+        adapter.ReadHistogram(Histogram.Bytes());
     InfoLoaded = true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 struct TEventValues;
@@ -27,7 +28,18 @@ public:
 // The file name of an image held only in memory, with no file behind it.
 inline const QString InMemoryImageFileName = QStringLiteral("?.JPEG");
 
-using THistogramBlock = std::array<quint8, HistogramBlockSize>;
+// A record's histogram block: all zero until something is written, and only then kept, so that an
+// item carries no 4,104 bytes that most lists never read.
+class THistogramBlock {
+public:
+    quint8 operator[](std::size_t index) const { return FBytes ? (*FBytes)[index] : 0; }
+    quint8& operator[](std::size_t index) { return Bytes()[index]; }
+    // The whole block, made zero when there was none.
+    std::span<quint8, HistogramBlockSize> Bytes();
+
+private:
+    std::unique_ptr<std::array<quint8, HistogramBlockSize>> FBytes;
+};
 
 class TMediaItem : public TBaseEntity {
 public:
@@ -108,7 +120,7 @@ public:
     QString Colors;
     qint32 ViewCount = 0;
     TDateTime DateUpdated = 0.0;
-    THistogramBlock Histogram{};
+    THistogramBlock Histogram;
 };
 
 class TMediaItemCollection {

@@ -121,6 +121,28 @@ protected:
     }
 };
 
+// The block reads zero until written; a row without histogram bytes leaves what the item had, and
+// bytes past the stored ones stay.
+TEST_F(MediaItem, AHistogramBlockIsZeroUntilWrittenAndKeptWithoutStoredBytes) {
+    const TMediaItem fresh;
+    EXPECT_EQ(fresh.Histogram[0], 0);
+    EXPECT_EQ(fresh.Histogram[HistogramBlockSize - 1], 0);
+    InsertRow(*SampleItem(1));
+    TMediaItem item;
+    item.Histogram[7] = 5;
+    item.LoadFromDataSet(*SelectAll());
+    EXPECT_EQ(item.Histogram[7], 5) << "no histogram stored";
+    Execute(FFile, {QStringLiteral("UPDATE ImageTable SET Histogram = x'09'")});
+    item.LoadFromDataSet(*SelectAll());
+    EXPECT_EQ(item.Histogram[0], 9);
+    EXPECT_EQ(item.Histogram[7], 5);
+    TMediaItem other;
+    other.LoadFromDataSet(*SelectAll());
+    const TMediaItem& loaded = other;
+    EXPECT_EQ(loaded.Histogram[0], 9);
+    EXPECT_EQ(loaded.Histogram[1], 0);
+}
+
 TEST_F(MediaItem, RowRoundTrip) {
     auto item = SampleItem(1);
     item->Comment = QStringLiteral("At the lake");
