@@ -9,6 +9,7 @@
 #include "Zarvik.Graphics.Utils.h"
 #include "uActionFiles.h"
 #include "uActionsForm.h"
+#include "uBackgroundRelease.h"
 #include "uBitmap.h"
 #include "uBitmapUtils.h"
 #include "uControlHelpers.h"
@@ -58,6 +59,8 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -931,14 +934,23 @@ void TImageEditor::LoadGraphic(const QString& fileName) {
     } catch (const std::exception& e) {
         EventLogException(e);
     }
-    FImage = To24(bitmap);
+    // The decoded file and the last picture go with the other steps' pictures.
+    ReleaseInBackground(std::move(graphic));
+    ReleaseInBackground(std::exchange(FImage, To24(bitmap)));
     FLoadInfo->TryUpdateICCProfile(FImage);
     SetStatusText(QString());
     F->Progress->setValue(0);
 }
 
 void TImageEditor::InitAfterOpen(const QString& fileName) {
+    // The last picture's steps are given back on the release thread: unmapping them holds up the new
+    // picture for milliseconds.
+    std::vector<QImage> steps;
+    steps.reserve(FHistory->Count());
+    for (int i = 0; i < FHistory->Count(); ++i)
+        steps.push_back(FHistory->Images(i));
     FHistory->Clear();
+    ReleaseInBackground(std::move(steps));
     if (FActionsForm)
         FActionsForm->Clear();
     FImage = To24(FImage);

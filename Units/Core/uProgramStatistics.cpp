@@ -84,11 +84,15 @@ void UpdateUpTimeSetting(const std::function<qint64(qint64)>& change) {
 
 void TProgramStatInfo::IncrementCounter(const QString& code) {
     // Counting must never disturb the feature being counted.
-    try {
-        AppSettings().IncrementInteger(StatSection, code);
-    } catch (const std::exception& e) {
+    const auto notCounted = [code](const std::exception& e) {
         EventLog(QStringLiteral(":TProgramStatInfo::IncrementCounter() %1 not counted").arg(code));
         EventLogException(e);
+    };
+    try {
+        // The feature goes on at once: the count is stored on the settings' own thread.
+        AppSettings().IncrementIntegerInBackground(StatSection, code, notCounted);
+    } catch (const std::exception& e) {
+        notCounted(e);
     }
 }
 

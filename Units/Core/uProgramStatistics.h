@@ -1,14 +1,16 @@
 #pragma once
 // How often each feature is used and how long the program has run. Feature counters are the integer
 // values of the settings section "Stat", one per feature code; the running time is "Options"/"UpTime"
-// plus the number in "uptime.dat" of the data folder. Safe from any thread; every routine reads or
-// writes the settings store and so blocks on its file lock.
+// plus the number in "uptime.dat" of the data folder. Safe from any thread. Counting never waits for
+// the settings file (the count is stored in the background); the other routines read or write the
+// settings store and so block on its file lock.
 
 #include <QString>
 
 class TProgramStatInfo {
 public:
-    // Adds 1 to the counter of `code`; a failure is logged and goes no further.
+    // Adds 1 to the counter of `code` (AppSettings' IncrementIntegerInBackground); a failure is logged
+    // and goes no further.
     static void IncrementCounter(const QString& code);
     // Each counter of at least 1, in the order the counters were first written: its code directly
     // followed by StatCountClass of its count ("ACT3SD5"). Zero and non-numeric counters are left out.

@@ -1,9 +1,16 @@
 #include "uSettings.h"
 
 #include "uCRC32.h"
+#include "uSerialWorker.h"
 #include "uSpecialFolders.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -39,6 +46,71 @@ std::optional<bool> ParseBool(const QString& text) {
     if (lower == QLatin1String("false"))
         return false;
     return std::nullopt;
+}
+
+void Increment(TBDRegistry& section, const QString& name) {
+    section.UpdateString(name, [](const QString& old) {
+        return QString::number(static_cast<qint64>(ParseDecimal(old).value_or(0)) + 1);
+    });
+}
+
+// Increments stored on a thread of their own, in the order made, each on the section (and so the
+// files) it was made for: a write rewrites the settings file with fsync, which on a busy disk takes
+// tens of milliseconds. A section's other calls wait for its increments first, so they see them and
+// keep their order.
+class TBackgroundIncrements {
+public:
+    void Add(std::shared_ptr<TBDRegistry> registry, const QString& section, const QString& name,
+             TAppSettings::TWriteFailure onFailure) {
+        const QString key = section.toLower();
+        {
+            const std::lock_guard lock(FLock);
+            // Stored before the application object goes.
+            if (QCoreApplication* application = QCoreApplication::instance();
+                application && application != FHooked) {
+                qAddPostRoutine([] { AppSettings().WaitForBackgroundWrites(); });
+                FHooked = application;
+            }
+            ++FPending[key];
+            ++FTotal;
+        }
+        FWorker.Add([this, registry = std::move(registry), key, name, onFailure = std::move(onFailure)] {
+            try {
+                Increment(*registry, name);
+            } catch (const std::exception& e) {
+                if (onFailure)
+                    onFailure(e);
+            }
+            const std::lock_guard lock(FLock);
+            if (const auto found = FPending.find(key); found != FPending.end() && --found->second <= 0)
+                FPending.erase(found);
+            --FTotal;
+            FDone.notify_all();
+        });
+    }
+
+    // An empty section waits for all.
+    void WaitFor(const QString& section) {
+        if (FTotal.load() == 0)
+            return;
+        const QString key = section.toLower();
+        std::unique_lock lock(FLock);
+        FDone.wait(lock, [&] { return key.isEmpty() ? FTotal.load() == 0 : !FPending.contains(key); });
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FDone;
+    std::map<QString, int> FPending;
+    std::atomic<int> FTotal{0};
+    const QCoreApplication* FHooked = nullptr;
+    // Last: it finishes its jobs, which use the fields above, before they go.
+    TSerialWorker FWorker;
+};
+
+TBackgroundIncrements& BackgroundIncrements() {
+    static TBackgroundIncrements increments;
+    return increments;
 }
 
 } // namespace
@@ -104,6 +176,7 @@ void TExifSettings::ReadSettings() {
 }
 
 std::shared_ptr<TBDRegistry> TAppSettings::Section(const QString& section, bool readOnly) {
+    BackgroundIncrements().WaitFor(section);
     return FCache.GetSection(RootCurrentUser, SettingsPath + section, readOnly);
 }
 
@@ -146,9 +219,19 @@ void TAppSettings::WriteDateTime(const QString& section, const QString& name, TD
 }
 
 void TAppSettings::IncrementInteger(const QString& section, const QString& name) {
-    Section(section, false)->UpdateString(name, [](const QString& old) {
-        return QString::number(static_cast<qint64>(ParseDecimal(old).value_or(0)) + 1);
-    });
+    Increment(*Section(section, false), name);
+}
+
+void TAppSettings::IncrementIntegerInBackground(const QString& section, const QString& name,
+                                                TWriteFailure onFailure) {
+    // Made on the files in use now; the key is made by the write.
+    auto registry = std::make_shared<TBDRegistry>(RootCurrentUser, false);
+    registry->OpenKey(SettingsPath + section, false);
+    BackgroundIncrements().Add(std::move(registry), section, name, std::move(onFailure));
+}
+
+void TAppSettings::WaitForBackgroundWrites() {
+    BackgroundIncrements().WaitFor(QString());
 }
 
 QStringList TAppSettings::ReadKeys(const QString& section) {
@@ -164,6 +247,7 @@ QStringList TAppSettings::ReadValues(const QString& section) {
 }
 
 void TAppSettings::DeleteValues(const QString& section) {
+    BackgroundIncrements().WaitFor(section);
     TBDRegistry registry(RootCurrentUser, false);
     registry.OpenKey(SettingsPath + section, true);
     QStringList names;
@@ -173,6 +257,8 @@ void TAppSettings::DeleteValues(const QString& section) {
 }
 
 void TAppSettings::DeleteKey(const QString& section) {
+    // Its sub-keys' increments too.
+    WaitForBackgroundWrites();
     TBDRegistry registry(RootCurrentUser, false);
     registry.DeleteKey(SettingsPath + section);
 }

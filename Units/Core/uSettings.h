@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include <atomic>
+#include <exception>
+#include <functional>
 #include <memory>
 
 inline const QString ProgramRegKey = QStringLiteral("Software\\Lumoria\\");
@@ -73,6 +75,15 @@ public:
     // Adds 1 to the number (a missing or non-numeric text counts 0), atomically across threads and
     // processes.
     void IncrementInteger(const QString& section, const QString& name);
+    using TWriteFailure = std::function<void(const std::exception& error)>;
+    // The same without waiting for the store: stored on a thread of its own in the order made, on the
+    // settings files in use now, and before the application object goes; `onFailure` runs on that
+    // thread when it cannot be stored. Every other call of this object on the section (and DeleteKey,
+    // WaitForBackgroundWrites) first waits for the section's increments, so it sees them and keeps the
+    // order of writes.
+    void IncrementIntegerInBackground(const QString& section, const QString& name, TWriteFailure onFailure);
+    // Returns once every increment made in the background so far is stored or has failed.
+    void WaitForBackgroundWrites();
 
     QStringList ReadKeys(const QString& section);
     QStringList ReadValues(const QString& section);

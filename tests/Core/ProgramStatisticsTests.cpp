@@ -2,6 +2,7 @@
 #include "SettingsTestSupport.h"
 #include "uLogger.h"
 #include "uProgramStatistics.h"
+#include "uRegistryStore.h"
 #include "uVersionUtils.h"
 
 #include <QDir>
@@ -10,9 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -128,10 +135,81 @@ TEST_F(UsageStatistics, CountingThatCannotBeStoredIsLoggedAndGoesNoFurther) {
 
     EXPECT_NO_THROW(TProgramStatInfo::PrintUsed());
     EXPECT_NO_THROW(AddUpTime(10));
+    // The count's failure is logged on the settings' own thread.
+    AppSettings().WaitForBackgroundWrites();
 
     SetEventLogSink(saved);
     EXPECT_EQ(AppSettings().ReadInteger(StatSection, QStringLiteral("P"), 0), 0);
     EXPECT_GE(logged.size(), 2);
+}
+
+// Holds the settings file's inter-process write lock, as another process writing would.
+class TSettingsWriteLock {
+public:
+    explicit TSettingsWriteLock(const QString& settingsFile)
+        : FHandle(::open(QFile::encodeName(settingsFile + RegistryLockSuffix).constData(),
+                         O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (FHandle >= 0 && ::flock(FHandle, LOCK_EX) != 0)
+            Release();
+    }
+    ~TSettingsWriteLock() { Release(); }
+    bool Held() const { return FHandle >= 0; }
+    void Release() {
+        if (FHandle >= 0)
+            ::close(FHandle);
+        FHandle = -1;
+    }
+
+private:
+    int FHandle;
+};
+
+TEST_F(UsageStatistics, CountingDoesNotWaitForTheSettingsFileAndStoresOnTheFilesInUseWhenCounted) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(FSettings.UserFile).absolutePath()));
+    TSettingsWriteLock lock(FSettings.UserFile);
+    ASSERT_TRUE(lock.Held());
+    std::atomic<bool> counted{false};
+    std::thread counting([&] {
+        TProgramStatInfo::EditorActionsUsed();
+        TProgramStatInfo::EditorUsed();
+        counted = true;
+    });
+    // A count that waited for the file would still be waiting when the lock goes.
+    for (int i = 0; i < 1000 && !counted; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool countedWhileLocked = counted;
+    // The roots move before the counts can be stored: they still go to the first file.
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString otherFile = other.filePath(QStringLiteral("user.reg"));
+    TRegistryStore::SetRootFiles(otherFile, FSettings.MachineFile);
+    AppSettings().ClearCache();
+    lock.Release();
+    counting.join();
+    EXPECT_TRUE(countedWhileLocked);
+
+    AppSettings().WaitForBackgroundWrites();
+    EXPECT_FALSE(QFileInfo::exists(otherFile));
+    TRegistryStore::SetRootFiles(FSettings.UserFile, FSettings.MachineFile);
+    AppSettings().ClearCache();
+    EXPECT_EQ(AppSettings().ReadValues(StatSection),
+              (QStringList{QStringLiteral("ACT"), QStringLiteral("E")}));
+    EXPECT_EQ(AppSettings().ReadInteger(StatSection, QStringLiteral("ACT"), 0), 1);
+    EXPECT_EQ(AppSettings().ReadInteger(StatSection, QStringLiteral("E"), 0), 1);
+}
+
+TEST_F(UsageStatistics, ALaterWriteOfTheSectionWaitsForTheCountsBeforeIt) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(FSettings.UserFile).absolutePath()));
+    TSettingsWriteLock lock(FSettings.UserFile);
+    ASSERT_TRUE(lock.Held());
+    TProgramStatInfo::EditorUsed();
+    // Blocked behind the count, which is blocked behind the lock: stored in the order made.
+    std::thread writing(
+        [] { AppSettings().WriteString(StatSection, QStringLiteral("E"), QStringLiteral("7")); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    lock.Release();
+    writing.join();
+    EXPECT_EQ(AppSettings().ReadInteger(StatSection, QStringLiteral("E"), 0), 7);
 }
 
 TEST_F(UsageStatistics, TotalUpTimeAddsTheSettingAndTheFile) {

@@ -15,6 +15,8 @@ public:
         AppSettings().ClearCache();
     }
     ~TScopedSettingsFiles() {
+        // What the test counted is stored before its folder goes.
+        AppSettings().WaitForBackgroundWrites();
         TRegistryStore::SetRootFiles(QString(), QString());
         AppSettings().ClearCache();
     }
