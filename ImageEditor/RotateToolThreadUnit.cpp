@@ -4,6 +4,8 @@
 #include "RotateToolUnit.h"
 #include "uLogger.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 constexpr unsigned long StartPauseMs = 50;
@@ -12,16 +14,20 @@ constexpr unsigned long StartPauseMs = 50;
 
 TRotateEffectThread::TRotateEffectThread(TRotateToolPanelClass* panel, TImageEditorForm* editor, int request,
                                          TColor background, double angle, QImage source,
-                                         TRotateRoutine routine)
+                                         TRotateRoutine routine, bool replayed)
     : TToolWorkerThread(panel, editor, request), FBackground(background), FAngle(angle),
-      FSource(std::move(source)), FRoutine(std::move(routine)) {}
+      FSource(std::move(source)), FRoutine(std::move(routine)), FReplayed(replayed) {}
 
 void TRotateEffectThread::Execute() {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     // Of several starts in quick succession only the last one computes.
-    QThread::msleep(StartPauseMs);
-    if (!IsCurrent()) {
-        FSource = QImage();
-        return;
+    if (!FReplayed) {
+        QThread::msleep(StartPauseMs);
+        if (!IsCurrent()) {
+            FSource = QImage();
+            return;
+        }
     }
     ++Computations;
     const TEffectProgressCallback progress = Progress();
@@ -36,5 +42,11 @@ void TRotateEffectThread::Execute() {
         result = QImage();
     }
     FSource = QImage();
+    if (FReplayed) {
+        if (const qint64 left = qint64(StartPauseMs) - sinceStart.elapsed(); left > 0)
+            QThread::msleep(static_cast<unsigned long>(left));
+        if (!IsCurrent())
+            return;
+    }
     Deliver(result);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The rotate tool's worker: waits 50 ms, computes only when its request is still the panel's latest,
-// turns, flips or rotates a copy of the picture and hands the result to the panel. Everything it does
+// turns, flips or rotates a copy of the picture and hands the result to the panel. A replayed step has
+// one start only, so nothing can replace it: it computes during the pause and still hands its result
+// over only after the pause, and only when its request is still current. Everything it does
 // to the panel and the editor runs inside a bridge call that first checks the panel is the editor's
 // open tool. A routine that fails hands over no result (a null picture).
 
@@ -23,7 +25,8 @@ class TRotateEffectThread : public TToolWorkerThread {
 public:
     // Without a routine the free rotation by `angle` on `background` runs.
     TRotateEffectThread(TRotateToolPanelClass* panel, TImageEditorForm* editor, int request,
-                        TColor background, double angle, QImage source, TRotateRoutine routine);
+                        TColor background, double angle, QImage source, TRotateRoutine routine,
+                        bool replayed = false);
 
     // How many workers passed the first check and computed (tests).
     static inline std::atomic<int> Computations{0};
@@ -36,4 +39,5 @@ private:
     double FAngle;
     QImage FSource;
     TRotateRoutine FRoutine;
+    bool FReplayed;
 };

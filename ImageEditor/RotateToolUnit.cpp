@@ -205,7 +205,7 @@ void TRotateToolPanelClass::StartComputation() {
     QImage source = picture.convertToFormat(QImage::Format_BGR888);
     Editor()->StartWorker(CreateSuspendedThread<TRotateEffectThread>(
         this, Editor(), request, ToTColor(FBackground), FAngle->Angle(), std::move(source),
-        RotateRoutineForItem(item)));
+        RotateRoutineForItem(item), IsReplay()));
 }
 
 void RegisterRotateTool() {

@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QThread>
 
@@ -244,6 +245,22 @@ TEST_F(RotateResize, ReplayedStepsWithNothingToDoCompleteAtOnceAndAMissingColour
     EXPECT_EQ(editor->CurrentImage().size(),
               QSize(qRound(0.33 * turned.width()), qRound(0.33 * turned.height())));
     EXPECT_EQ(editor->OpenTool(), nullptr);
+}
+
+TEST_F(RotateResize, AReplayedTurnIsComputedOnceAndStillAppliedOnlyAfterThePause) {
+    TImageEditor* editor = Opened(WritePicture(QStringLiteral("p.png"), Pattern(40, 20)));
+    const QImage original = editor->CurrentImage().copy();
+    const int before = TRotateEffectThread::Computations.load();
+    QElapsedTimer timer;
+    timer.start();
+    editor->ExecuteActions({QStringLiteral("{") + TRotateToolPanelClass::ToolID +
+                            QStringLiteral("}[Angle=0;Action=2;BkColor=0;]")});
+    EXPECT_TRUE(editor->WaitForActions());
+    EXPECT_GE(timer.elapsed(), 50);
+    EXPECT_EQ(TRotateEffectThread::Computations.load() - before, 1);
+    ASSERT_EQ(editor->History().Count(), 2);
+    EXPECT_EQ(editor->CurrentImage().size(), QSize(20, 40));
+    EXPECT_NE(editor->CurrentImage(), original);
 }
 
 } // namespace
