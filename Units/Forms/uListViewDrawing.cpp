@@ -20,7 +20,10 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 using Zarvik::StyleServices;
 using Zarvik::ToQColor;
@@ -119,7 +122,7 @@ TPreparedPicture PreparedPicture(const QImage& source, int w, int h) {
 
 // The rounded caption box alone, on a transparent picture of the covered part's size: on a 32-bit picture
 // the box replaces the pixels it covers whatever they were, so one box serves every picture. Kept per
-// size, place and colours.
+// size, place and colours, as composed (straight alpha) and as drawn (premultiplied).
 struct TBoxKey {
     QSize Size;
     QRect Frame;
@@ -135,26 +138,133 @@ size_t qHash(const TBoxKey& key, size_t seed = 0) {
 constexpr int CaptionBoxRadius = 5;
 constexpr uint8_t CaptionBoxAlpha = 220;
 
-// Lays the caption box over a 32-bit patch, as DrawRoundRectTransparent draws it there.
-void DrawCaptionBox(QImage& patch, const QRect& frame, TColor bottom, TColor top, TColor border) {
-    static QCache<TBoxKey, QImage> boxes(256);
-    const TBoxKey key{patch.size(), frame, bottom, top, border};
-    const QImage* box = boxes.object(key);
-    if (!box) {
-        auto* made = new QImage(patch.size(), QImage::Format_ARGB32);
-        made->fill(0);
-        DrawRoundRectTransparent(*made, frame, bottom, top, border, CaptionBoxRadius, CaptionBoxAlpha);
-        boxes.insert(key, made, 1);
-        box = made;
-    }
-    const int width = patch.width(), height = patch.height();
-    for (int y = 0; y < height; ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(box->constScanLine(y));
+struct TCaptionBox {
+    QImage Straight;
+    QImage Paintable;
+    // Per row the columns [first, second) the box covers, or (-1, -1) when they do not run unbroken.
+    std::vector<std::pair<int, int>> Spans;
+};
+
+std::pair<int, int> CoveredSpan(const QRgb* row, int width) {
+    int first = 0;
+    while (first < width && !qAlpha(row[first]))
+        ++first;
+    int last = width;
+    while (last > first && !qAlpha(row[last - 1]))
+        --last;
+    for (int x = first; x < last; ++x)
+        if (!qAlpha(row[x]))
+            return {-1, -1};
+    return {first, last};
+}
+
+// The box as DrawRoundRectTransparent draws it on a 32-bit picture.
+const TCaptionBox& CaptionBox(const QSize& size, const QRect& frame, TColor bottom, TColor top,
+                              TColor border) {
+    static QCache<TBoxKey, TCaptionBox> boxes(256);
+    const TBoxKey key{size, frame, bottom, top, border};
+    if (const TCaptionBox* box = boxes.object(key))
+        return *box;
+    auto* made = new TCaptionBox;
+    made->Straight = QImage(size, QImage::Format_ARGB32);
+    made->Straight.fill(0);
+    DrawRoundRectTransparent(made->Straight, frame, bottom, top, border, CaptionBoxRadius, CaptionBoxAlpha);
+    made->Paintable = made->Straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        made->Spans.push_back(
+            CoveredSpan(reinterpret_cast<const QRgb*>(made->Straight.constScanLine(y)), size.width()));
+    boxes.insert(key, made, 1);
+    return *made;
+}
+
+// The caption painted black on white, kept from call to call so that painting it needs no new picture
+// nor paint engine.
+QImage& CaptionMask(const QSize& size) {
+    static QImage mask;
+    if (mask.size() != size)
+        mask = QImage(size, QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    return mask;
+}
+
+// How much a mask pixel leaves of what is under it: 255 where it is bare paper.
+int Paper(QRgb mask) {
+    return (77 * qRed(mask) + 151 * qGreen(mask) + 28 * qBlue(mask)) >> 8;
+}
+
+// The text laid over a straight pixel as DrawColorMaskTo32Bit lays it, where the mask leaves `paper` of
+// it, then premultiplied.
+QRgb PaintedPixel(QRgb pixel, int paper, QRgb colour) {
+    const int d = paper, cover = 255 - d;
+    const auto paint = [d, cover](int channel, int colour) {
+        return (cover * colour + d * channel + 127) / 255;
+    };
+    return qPremultiply(qRgba(paint(qRed(pixel), qRed(colour)), paint(qGreen(pixel), qGreen(colour)),
+                              paint(qBlue(pixel), qBlue(colour)),
+                              (d * qAlpha(pixel) + cover * 255 + 127) / 255));
+}
+
+// Every painted value of one pixel under one text colour, by paper. Text lies on the box's fill, which
+// is one colour along a row and the same from caption to caption, so few tables serve a whole list.
+struct TPaintedTable {
+    std::array<QRgb, 256> Pixels;
+};
+
+const TPaintedTable& PaintedTable(QRgb pixel, QRgb colour) {
+    static QCache<quint64, TPaintedTable> tables(256);
+    const quint64 key = (quint64(pixel) << 32) | colour;
+    if (const TPaintedTable* table = tables.object(key))
+        return *table;
+    auto* made = new TPaintedTable;
+    for (int paper = 0; paper < 256; ++paper)
+        made->Pixels[size_t(paper)] = PaintedPixel(pixel, paper, colour);
+    tables.insert(key, made, 1);
+    return *made;
+}
+
+// The covered part of a 32-bit picture in one pass, premultiplied: the box where it has pixels, else the
+// picture, with the mask's text over both in `text` (the mask's top-left there).
+QImage ComposeCaptionPatch(const TPreparedPicture& prepared, const QRect& area, const TCaptionBox& box,
+                           const QImage& mask, const QRect& text, TColor fontColor) {
+    const TColor rgb = ColorToRGB(fontColor);
+    const QRgb colour = qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    QImage patch(area.size(), QImage::Format_ARGB32_Premultiplied);
+    const int width = area.width();
+    for (int y = 0; y < area.height(); ++y) {
+        const auto* straight =
+            reinterpret_cast<const QRgb*>(prepared.Straight.constScanLine(area.y() + y)) + area.x();
+        const auto* paintable =
+            reinterpret_cast<const QRgb*>(prepared.Paintable.constScanLine(area.y() + y)) + area.x();
+        const auto* boxStraight = reinterpret_cast<const QRgb*>(box.Straight.constScanLine(y));
+        const auto* boxPaintable = reinterpret_cast<const QRgb*>(box.Paintable.constScanLine(y));
         auto* to = reinterpret_cast<QRgb*>(patch.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            if (qAlpha(from[x]))
-                to[x] = from[x];
+        // The picture is read only where the box leaves it: it is large and seldom in the cache.
+        const auto [first, last] = box.Spans[size_t(y)];
+        if (first >= 0) {
+            std::copy(paintable, paintable + first, to);
+            std::copy(boxPaintable + first, boxPaintable + last, to + first);
+            std::copy(paintable + last, paintable + width, to + last);
+        } else
+            for (int x = 0; x < width; ++x)
+                to[x] = qAlpha(boxStraight[x]) ? boxPaintable[x] : paintable[x];
+        if (y < text.top() || y > text.bottom())
+            continue;
+        const auto* maskRow = reinterpret_cast<const QRgb*>(mask.constScanLine(y - text.top())) - text.left();
+        // Text mostly lies on one colour of the box.
+        const QRgb fill = boxStraight[text.left()];
+        bool even = first >= 0 && first <= text.left() && last > text.right();
+        for (int x = text.left() + 1; even && x <= text.right(); ++x)
+            even = boxStraight[x] == fill;
+        if (even) {
+            const TPaintedTable& table = PaintedTable(fill, colour);
+            for (int x = text.left(); x <= text.right(); ++x)
+                to[x] = table.Pixels[size_t(Paper(maskRow[x]))];
+        } else
+            for (int x = text.left(); x <= text.right(); ++x)
+                to[x] = PaintedPixel(qAlpha(boxStraight[x]) ? boxStraight[x] : straight[x], Paper(maskRow[x]),
+                                     colour);
     }
+    return patch;
 }
 
 // The part of the prepared picture the caption box covers, with the box and the caption drawn in,
@@ -167,7 +277,7 @@ struct TCaptionPatch {
 // In KiB: a caption patch costs a few.
 constexpr qsizetype CaptionCacheKiB = 16384;
 
-TCaptionPatch CaptionPatch(const TComposedKey& key, const QImage& prepared, const QFont& font) {
+TCaptionPatch CaptionPatch(const TComposedKey& key, const TPreparedPicture& prepared, const QFont& font) {
     static QCache<TComposedKey, TCaptionPatch> patches(CaptionCacheKiB);
     if (const TCaptionPatch* made = patches.object(key))
         return *made;
@@ -175,13 +285,12 @@ TCaptionPatch CaptionPatch(const TComposedKey& key, const QImage& prepared, cons
     const int w = key.Prepared.Width, h = key.Prepared.Height;
     const QRect box(6, h - 22, qMax(0, w - 6), h - 3 - (h - 22));
     // Only what falls inside the picture is kept, as the text routine would draw it.
-    const QSize inside(prepared.width() - box.x(), prepared.height() - box.y());
+    const QSize inside(prepared.Straight.width() - box.x(), prepared.Straight.height() - box.y());
     if (!key.Caption.isEmpty() && !inside.isEmpty()) {
         constexpr uint32_t format = DT_WORDBREAK | DT_NOPREFIX;
         // The caption is laid out once: painting its mask also gives its bounds, which size the box;
-        // the text routine clips to those bounds, so the mask is cut to them below.
-        QImage mask(inside, QImage::Format_RGB32);
-        mask.fill(Qt::white);
+        // the text routine clips to those bounds, so only that much of the mask is used below.
+        QImage& mask = CaptionMask(inside);
         QRect bounds;
         {
             QPainter painter(&mask);
@@ -192,27 +301,31 @@ TCaptionPatch CaptionPatch(const TComposedKey& key, const QImage& prepared, cons
         }
         const QRect text(box.x(), box.y(), qMax(0, bounds.width()), bounds.height());
         const QRect frame = text.adjusted(-3, -3, 3, 3);
-        const QRect area = frame.intersected(prepared.rect());
+        const QRect area = frame.intersected(prepared.Straight.rect());
         if (!area.isEmpty()) {
-            QImage patch = prepared.copy(area);
             const QRect boxFrame = frame.translated(-area.topLeft());
-            if (patch.format() == QImage::Format_ARGB32)
-                DrawCaptionBox(patch, boxFrame, key.Bottom, key.Top, key.Selection);
-            else
+            // The text's rectangle in the patch, cut to it; it starts left of or above the patch only in
+            // a tiny picture, and then none is drawn.
+            QRect shown = text.translated(-area.topLeft());
+            if (shown.x() < 0 || shown.y() < 0)
+                shown = QRect();
+            shown = shown.intersected(QRect(QPoint(0, 0), area.size()));
+            if (prepared.Straight.format() == QImage::Format_ARGB32 &&
+                prepared.Paintable.format() == QImage::Format_ARGB32_Premultiplied) {
+                const TCaptionBox& captionBox =
+                    CaptionBox(area.size(), boxFrame, key.Bottom, key.Top, key.Selection);
+                result = {area.topLeft(),
+                          ComposeCaptionPatch(prepared, area, captionBox, mask, shown, key.FontColor)};
+            } else {
+                QImage patch = prepared.Straight.copy(area);
                 DrawRoundRectTransparent(patch, boxFrame, key.Bottom, key.Top, key.Selection,
                                          CaptionBoxRadius, CaptionBoxAlpha);
-            const QRect shown = text.translated(-area.topLeft());
-            // The text's rectangle starts left of or above the patch only in a tiny picture.
-            if (shown.x() >= 0 && shown.y() >= 0) {
-                SetPixelFormat(patch, TPixelFormat::pf32bit);
-                const int maskWidth = qMin(text.width(), patch.width() - shown.x());
-                const int maskHeight = qMin(text.height(), patch.height() - shown.y());
-                if (maskWidth > 0 && maskHeight > 0) {
-                    QImage visible = mask.copy(0, 0, maskWidth, maskHeight);
+                if (!shown.isEmpty()) {
+                    QImage visible = mask.copy(0, 0, shown.width(), shown.height());
                     DrawColorMaskTo32Bit(patch, visible, key.FontColor, shown.x(), shown.y());
                 }
+                result = {area.topLeft(), patch.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
             }
-            result = {area.topLeft(), patch.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
         }
     }
     patches.insert(key, new TCaptionPatch(result), std::max<qsizetype>(1, result.Image.sizeInBytes() >> 10));
@@ -405,7 +518,7 @@ void DrawListViewItemThumbnail(TDBListView& listView, QPainter& canvas, const QM
                                fontColor};
         const TPreparedPicture prepared = PreparedPicture(graphic, w, h);
         DrawComposedPicture(canvas, X, imageTop, prepared.Paintable,
-                            CaptionPatch(key, prepared.Straight, listView.ListFont));
+                            CaptionPatch(key, prepared, listView.ListFont));
         canvas.setOpacity(opacity);
     }
 
