@@ -16,6 +16,7 @@
 #include <QCache>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QStyle>
@@ -75,7 +76,8 @@ size_t qHash(const TPreparedKey& key, size_t seed = 0) {
 
 struct TComposedKey {
     TPreparedKey Prepared;
-    QString Caption, Font;
+    QString Caption;
+    int Font;
     TColor Top, Bottom, Selection, FontColor;
     bool operator==(const TComposedKey&) const = default;
 };
@@ -138,25 +140,39 @@ size_t qHash(const TBoxKey& key, size_t seed = 0) {
 constexpr int CaptionBoxRadius = 5;
 constexpr uint8_t CaptionBoxAlpha = 220;
 
+// What one row of a box covers: the columns [First, Last) unbroken (both -1 when not), and the longest
+// run [FillFirst, FillLast) of one colour, Fill, in it.
+struct TBoxRow {
+    int First = -1, Last = -1;
+    int FillFirst = 0, FillLast = 0;
+    QRgb Fill = 0;
+};
+
+TBoxRow BoxRow(const QRgb* row, int width) {
+    TBoxRow result;
+    for (int x = 0, run = 0; x < width; x = run) {
+        for (run = x + 1; run < width && row[run] == row[x];)
+            ++run;
+        if (qAlpha(row[x]) && run - x > result.FillLast - result.FillFirst)
+            result = {-1, -1, x, run, row[x]};
+    }
+    int first = 0, last = width;
+    while (first < width && !qAlpha(row[first]))
+        ++first;
+    while (last > first && !qAlpha(row[last - 1]))
+        --last;
+    if (std::all_of(row + first, row + last, [](QRgb pixel) { return qAlpha(pixel) != 0; })) {
+        result.First = first;
+        result.Last = last;
+    }
+    return result;
+}
+
 struct TCaptionBox {
     QImage Straight;
     QImage Paintable;
-    // Per row the columns [first, second) the box covers, or (-1, -1) when they do not run unbroken.
-    std::vector<std::pair<int, int>> Spans;
+    std::vector<TBoxRow> Rows;
 };
-
-std::pair<int, int> CoveredSpan(const QRgb* row, int width) {
-    int first = 0;
-    while (first < width && !qAlpha(row[first]))
-        ++first;
-    int last = width;
-    while (last > first && !qAlpha(row[last - 1]))
-        --last;
-    for (int x = first; x < last; ++x)
-        if (!qAlpha(row[x]))
-            return {-1, -1};
-    return {first, last};
-}
 
 // The box as DrawRoundRectTransparent draws it on a 32-bit picture.
 const TCaptionBox& CaptionBox(const QSize& size, const QRect& frame, TColor bottom, TColor top,
@@ -171,8 +187,8 @@ const TCaptionBox& CaptionBox(const QSize& size, const QRect& frame, TColor bott
     DrawRoundRectTransparent(made->Straight, frame, bottom, top, border, CaptionBoxRadius, CaptionBoxAlpha);
     made->Paintable = made->Straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < size.height(); ++y)
-        made->Spans.push_back(
-            CoveredSpan(reinterpret_cast<const QRgb*>(made->Straight.constScanLine(y)), size.width()));
+        made->Rows.push_back(
+            BoxRow(reinterpret_cast<const QRgb*>(made->Straight.constScanLine(y)), size.width()));
     boxes.insert(key, made, 1);
     return *made;
 }
@@ -239,11 +255,11 @@ QImage ComposeCaptionPatch(const TPreparedPicture& prepared, const QRect& area, 
         const auto* boxPaintable = reinterpret_cast<const QRgb*>(box.Paintable.constScanLine(y));
         auto* to = reinterpret_cast<QRgb*>(patch.scanLine(y));
         // The picture is read only where the box leaves it: it is large and seldom in the cache.
-        const auto [first, last] = box.Spans[size_t(y)];
-        if (first >= 0) {
-            std::copy(paintable, paintable + first, to);
-            std::copy(boxPaintable + first, boxPaintable + last, to + first);
-            std::copy(paintable + last, paintable + width, to + last);
+        const TBoxRow& row = box.Rows[size_t(y)];
+        if (row.First >= 0) {
+            std::copy(paintable, paintable + row.First, to);
+            std::copy(boxPaintable + row.First, boxPaintable + row.Last, to + row.First);
+            std::copy(paintable + row.Last, paintable + width, to + row.Last);
         } else
             for (int x = 0; x < width; ++x)
                 to[x] = qAlpha(boxStraight[x]) ? boxPaintable[x] : paintable[x];
@@ -251,12 +267,9 @@ QImage ComposeCaptionPatch(const TPreparedPicture& prepared, const QRect& area, 
             continue;
         const auto* maskRow = reinterpret_cast<const QRgb*>(mask.constScanLine(y - text.top())) - text.left();
         // Text mostly lies on one colour of the box.
-        const QRgb fill = boxStraight[text.left()];
-        bool even = first >= 0 && first <= text.left() && last > text.right();
-        for (int x = text.left() + 1; even && x <= text.right(); ++x)
-            even = boxStraight[x] == fill;
+        const bool even = row.FillFirst <= text.left() && text.right() < row.FillLast;
         if (even) {
-            const TPaintedTable& table = PaintedTable(fill, colour);
+            const TPaintedTable& table = PaintedTable(row.Fill, colour);
             for (int x = text.left(); x <= text.right(); ++x)
                 to[x] = table.Pixels[size_t(Paper(maskRow[x]))];
         } else
@@ -332,15 +345,19 @@ TCaptionPatch CaptionPatch(const TComposedKey& key, const TPreparedPicture& prep
     return result;
 }
 
-// QFont::key builds its text anew on every call; lists keep their font for long.
-const QString& FontKey(const QFont& font) {
+// A number per font key, for the keys of kept pictures: QFont::key builds its text anew on every call,
+// and hashing that text per item would cost more than the number; lists keep their font for long.
+int FontId(const QFont& font) {
+    static QHash<QString, int> ids;
     static QFont last;
-    static QString key = last.key();
-    if (!(font == last)) {
+    static int id = -1;
+    if (id < 0 || !(font == last)) {
         last = font;
-        key = font.key();
+        const QString key = font.key();
+        auto known = ids.constFind(key);
+        id = known != ids.constEnd() ? *known : *ids.insert(key, int(ids.size()));
     }
-    return key;
+    return id;
 }
 
 // The picture at (x, y) with its caption patch in place of the part it covers: each pixel is drawn once.
@@ -381,38 +398,127 @@ void PaintSelection(TDBListView& listView, QPainter& canvas, const QModelIndex& 
 
 } // namespace
 
-QList<TAttributeIcon> AttributeIcons(TMediaItem& item, int options) {
-    QList<TAttributeIcon> icons;
+namespace {
+
+// Hands each icon the item shows, in order, to `take`; drawing them needs no list.
+template <class TTake> void ForEachAttributeIcon(TMediaItem& item, int options, TTake take) {
     if (item.ID == 0 && !(options & LV_DRAW_NOT_PICTURE))
-        icons.append({DB_IC_TH_NEW, ATTR_X_NEW, false});
+        take(TAttributeIcon{DB_IC_TH_NEW, ATTR_X_NEW, false});
     if ((options & LV_DRAW_SHOW_EXIF) && item.HasExif)
-        icons.append({DB_IC_EXIF, item.ID != 0 ? ATTR_X_EXIF_IN_COLLECTION : ATTR_X_EXIF, false});
+        take(TAttributeIcon{DB_IC_EXIF, item.ID != 0 ? ATTR_X_EXIF_IN_COLLECTION : ATTR_X_EXIF, false});
     if (item.Encrypted)
-        icons.append({DB_IC_KEY, ATTR_X_KEY, false});
+        take(TAttributeIcon{DB_IC_KEY, ATTR_X_KEY, false});
     if (item.Rating >= 1 && item.Rating <= 5)
-        icons.append({DB_IC_TRATING_1 + item.Rating - 1, ATTR_X_RATING, false});
+        take(TAttributeIcon{DB_IC_TRATING_1 + item.Rating - 1, ATTR_X_RATING, false});
     else if (item.Rating <= RATING_GRAY_1 && item.Rating >= RATING_GRAY_5 && item.Rating % 10 == 0)
-        icons.append({DB_IC_TRATING_1 - item.Rating / 10 - 1, ATTR_X_RATING, true});
+        take(TAttributeIcon{DB_IC_TRATING_1 - item.Rating / 10 - 1, ATTR_X_RATING, true});
     else if (item.Rating == RATING_EMPTY_STAR)
-        icons.append({DB_IC_RATING_STAR, ATTR_X_RATING, false});
+        take(TAttributeIcon{DB_IC_RATING_STAR, ATTR_X_RATING, false});
     const int turn = item.Rotation & ROTATION_CODE_MASK;
     if (turn >= 1 && turn <= 3)
-        icons.append({DB_IC_ROTATE_90 + turn - 1, ATTR_X_ROTATE,
-                      item.ID == 0 && (item.Rotation & ROTATION_FROM_FILE)});
+        take(TAttributeIcon{DB_IC_ROTATE_90 + turn - 1, ATTR_X_ROTATE,
+                            item.ID == 0 && (item.Rotation & ROTATION_FROM_FILE)});
     if (item.Access == ACCESS_PRIVATE_MARK || item.Access == ACCESS_PRIVATE_GRAY)
-        icons.append({DB_IC_PRIVATE, ATTR_X_PRIVATE, item.Access == ACCESS_PRIVATE_GRAY});
+        take(TAttributeIcon{DB_IC_PRIVATE, ATTR_X_PRIVATE, item.Access == ACCESS_PRIVATE_GRAY});
     if (FileMissing(item))
-        icons.append({item.FileName.startsWith(QStringLiteral("::")) ? DB_IC_CD_IMAGE : DB_IC_DELETE_INFO,
-                      ATTR_X_MISSING, false});
+        take(TAttributeIcon{item.FileName.startsWith(QStringLiteral("::")) ? DB_IC_CD_IMAGE
+                                                                           : DB_IC_DELETE_INFO,
+                            ATTR_X_MISSING, false});
+}
+
+} // namespace
+
+QList<TAttributeIcon> AttributeIcons(TMediaItem& item, int options) {
+    QList<TAttributeIcon> icons;
+    ForEachAttributeIcon(item, options, [&icons](const TAttributeIcon& icon) { icons.append(icon); });
     return icons;
 }
 
+namespace {
+
+// The icons of one item, in order.
+struct TIconRow {
+    std::array<TAttributeIcon, 8> Icons;
+    int Count = 0;
+    bool operator==(const TIconRow& other) const {
+        return Count == other.Count && std::equal(Icons.begin(), Icons.begin() + Count, other.Icons.begin());
+    }
+};
+
+size_t qHash(const TIconRow& row, size_t seed = 0) {
+    for (int i = 0; i < row.Count; ++i)
+        seed = qHashMulti(seed, row.Icons[size_t(i)].Icon, row.Icons[size_t(i)].X, row.Icons[size_t(i)].Gray);
+    return seed;
+}
+
+// The icons laid side by side as one picture from the leftmost one's left, when they keep apart and are
+// all of the drawn size: then drawing it unscaled lays the same pixels as drawing them one by one. Null
+// otherwise.
+QImage RowPicture(const TIconRow& row, int left) {
+    int right = left;
+    for (int i = 0; i < row.Count; ++i) {
+        right = std::max(right, row.Icons[size_t(i)].X + ATTR_ICON_SIZE);
+        for (int j = 0; j < i; ++j)
+            if (std::abs(row.Icons[size_t(i)].X - row.Icons[size_t(j)].X) < ATTR_ICON_SIZE)
+                return QImage();
+    }
+    QImage picture(right - left, ATTR_ICON_SIZE, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0);
+    for (int i = 0; i < row.Count; ++i) {
+        const TAttributeIcon& icon = row.Icons[size_t(i)];
+        const QImage& image = PaintableIcon(icon.Icon, icon.Gray);
+        if (image.size() != QSize(ATTR_ICON_SIZE, ATTR_ICON_SIZE) ||
+            image.format() != QImage::Format_ARGB32_Premultiplied)
+            return QImage();
+        for (int y = 0; y < ATTR_ICON_SIZE; ++y)
+            std::copy_n(reinterpret_cast<const QRgb*>(image.constScanLine(y)), ATTR_ICON_SIZE,
+                        reinterpret_cast<QRgb*>(picture.scanLine(y)) + icon.X - left);
+    }
+    return picture;
+}
+
+} // namespace
+
 void DrawAttributes(QPainter& painter, int x, int y, TMediaItem& item, int options) {
-    for (const TAttributeIcon& icon : AttributeIcons(item, options)) {
+    TIconRow row;
+    bool fits = true;
+    ForEachAttributeIcon(item, options, [&](const TAttributeIcon& icon) {
+        if (row.Count < int(row.Icons.size()))
+            row.Icons[size_t(row.Count++)] = icon;
+        else
+            fits = false;
+    });
+    if (row.Count == 0)
+        return;
+    // Most items share a few rows of icons: each is drawn as one picture where that lays the same pixels.
+    if (fits && painter.opacity() == 1.0 &&
+        painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+        painter.transform().type() <= QTransform::TxTranslate) {
+        static QCache<TIconRow, QImage> pictures(512);
+        int left = row.Icons[0].X;
+        for (int i = 1; i < row.Count; ++i)
+            left = std::min(left, row.Icons[size_t(i)].X);
+        // A row that cannot be one picture is kept as a null one.
+        const QImage* picture = pictures.object(row);
+        // Before the icons are loaded nothing is kept: they are asked again.
+        if (!picture &&
+            std::all_of(row.Icons.begin(), row.Icons.begin() + row.Count, [](const TAttributeIcon& icon) {
+                return !PaintableIcon(icon.Icon, icon.Gray).isNull();
+            })) {
+            auto* made = new QImage(RowPicture(row, left));
+            pictures.insert(row, made, 1);
+            picture = made;
+        }
+        if (picture && !picture->isNull()) {
+            painter.drawImage(x + left, y, *picture);
+            return;
+        }
+    }
+    ForEachAttributeIcon(item, options, [&](const TAttributeIcon& icon) {
         const QImage& image = PaintableIcon(icon.Icon, icon.Gray);
         if (!image.isNull())
             painter.drawImage(QRect(x + icon.X, y, ATTR_ICON_SIZE, ATTR_ICON_SIZE), image);
-    }
+    });
 }
 
 void DrawAttributesAtRight(QImage& bitmap, int width, TMediaItem& item) {
@@ -511,7 +617,7 @@ void DrawListViewItemThumbnail(TDBListView& listView, QPainter& canvas, const QM
             canvas.setOpacity(127 / 255.0);
         const TComposedKey key{{graphic.cacheKey(), w, h},
                                caption,
-                               FontKey(listView.ListFont),
+                               FontId(listView.ListFont),
                                info.GradientColorTop,
                                info.GradientColorBottom,
                                info.SelectionColor,

@@ -277,6 +277,66 @@ TEST(ListViewDrawingTest, AttributeIconsAsATable) {
     }
 }
 
+TEST(ListViewDrawingTest, AttributeRowsLayTheirIconsPixelForPixel) {
+    LoadProgramIcons();
+    struct TCase {
+        const char* Name;
+        std::function<void(TMediaItem&)> Setup;
+        int Options;
+    } cases[] = {
+        {"one icon", [](TMediaItem& i) { i.Rating = 3; }, 0},
+        {"several, grey among them",
+         [](TMediaItem& i) {
+             i.ID = 0;
+             i.Rotation = 8 | 2;
+             i.HasExif = true;
+         },
+         LV_DRAW_SHOW_EXIF},
+        {"every place taken",
+         [](TMediaItem& i) {
+             i.HasExif = true;
+             i.Encrypted = true;
+             i.Access = 1;
+             i.Rotation = 1;
+             i.Rating = -30;
+         },
+         LV_DRAW_SHOW_EXIF},
+        // Exif and key of a new item share a place.
+        {"overlapping icons",
+         [](TMediaItem& i) {
+             i.ID = 0;
+             i.HasExif = true;
+             i.Encrypted = true;
+         },
+         LV_DRAW_SHOW_EXIF},
+    };
+    const QImage background =
+        Noisy(140, 40, QImage::Format_ARGB32, false).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (const TCase& c : cases) {
+        auto item = Item(5);
+        c.Setup(*item);
+        QImage expected = background;
+        {
+            QPainter painter(&expected);
+            for (const TAttributeIcon& icon : AttributeIcons(*item, c.Options)) {
+                const QImage image =
+                    icon.Gray ? Icons().GrayImageList().Image(icon.Icon) : Icons().GetIconByIndex(icon.Icon);
+                painter.drawImage(QRect(13 + icon.X, 11, ATTR_ICON_SIZE, ATTR_ICON_SIZE),
+                                  image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            }
+        }
+        // Twice: the second time from what the first one kept.
+        for (int pass = 0; pass < 2; ++pass) {
+            QImage drawn = background;
+            {
+                QPainter painter(&drawn);
+                DrawAttributesToDC(painter, 13, 11, *item, c.Options);
+            }
+            EXPECT_EQ(drawn, expected) << c.Name << ", pass " << pass;
+        }
+    }
+}
+
 TEST(ListViewDrawingTest, HoveringAnUnratedCollectionItemDrawsTheEmptyStarOnlyWhileHovered) {
     TListFixture list(1);
     list.Pictures.AddBitmap(Solid(120, 90, Qt::darkGreen), true);
