@@ -193,14 +193,23 @@ const TCaptionBox& CaptionBox(const QSize& size, const QRect& frame, TColor bott
     return *made;
 }
 
-// The caption painted black on white, kept from call to call so that painting it needs no new picture
-// nor paint engine.
-QImage& CaptionMask(const QSize& size) {
-    static QImage mask;
-    if (mask.size() != size)
-        mask = QImage(size, QImage::Format_RGB32);
-    mask.fill(Qt::white);
-    return mask;
+// The list's caption mask at `size`, white, with its painter open for black text in `font`.
+TListPaintScratch& CaptionMask(TDBListView& listView, const QSize& size, const QFont& font) {
+    std::unique_ptr<TListPaintScratch>& scratch = listView.PaintScratch;
+    if (!scratch || scratch->Mask.size() != size) {
+        scratch.reset();
+        scratch = std::make_unique<TListPaintScratch>();
+        scratch->Mask = QImage(size, QImage::Format_RGB32);
+        scratch->Painter.begin(&scratch->Mask);
+        scratch->Painter.setPen(Qt::black);
+        scratch->Painter.setFont(font);
+        scratch->Font = font;
+    } else if (!(scratch->Font == font)) {
+        scratch->Painter.setFont(font);
+        scratch->Font = font;
+    }
+    scratch->Mask.fill(Qt::white);
+    return *scratch;
 }
 
 // How much a mask pixel leaves of what is under it: 255 where it is bare paper.
@@ -290,7 +299,8 @@ struct TCaptionPatch {
 // In KiB: a caption patch costs a few.
 constexpr qsizetype CaptionCacheKiB = 16384;
 
-TCaptionPatch CaptionPatch(const TComposedKey& key, const TPreparedPicture& prepared, const QFont& font) {
+TCaptionPatch CaptionPatch(TDBListView& listView, const TComposedKey& key, const TPreparedPicture& prepared) {
+    const QFont& font = listView.ListFont;
     static QCache<TComposedKey, TCaptionPatch> patches(CaptionCacheKiB);
     if (const TCaptionPatch* made = patches.object(key))
         return *made;
@@ -303,15 +313,11 @@ TCaptionPatch CaptionPatch(const TComposedKey& key, const TPreparedPicture& prep
         constexpr uint32_t format = DT_WORDBREAK | DT_NOPREFIX;
         // The caption is laid out once: painting its mask also gives its bounds, which size the box;
         // the text routine clips to those bounds, so only that much of the mask is used below.
-        QImage& mask = CaptionMask(inside);
+        TListPaintScratch& scratch = CaptionMask(listView, inside, font);
+        const QImage& mask = scratch.Mask;
         QRect bounds;
-        {
-            QPainter painter(&mask);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            painter.drawText(QRect(0, 0, box.width(), 1000), TextFormatFlags(format) | Qt::TextDontClip,
-                             TextLines(key.Caption), &bounds);
-        }
+        scratch.Painter.drawText(QRect(0, 0, box.width(), 1000), TextFormatFlags(format) | Qt::TextDontClip,
+                                 TextLines(key.Caption), &bounds);
         const QRect text(box.x(), box.y(), qMax(0, bounds.width()), bounds.height());
         const QRect frame = text.adjusted(-3, -3, 3, 3);
         const QRect area = frame.intersected(prepared.Straight.rect());
@@ -623,8 +629,7 @@ void DrawListViewItemThumbnail(TDBListView& listView, QPainter& canvas, const QM
                                info.SelectionColor,
                                fontColor};
         const TPreparedPicture prepared = PreparedPicture(graphic, w, h);
-        DrawComposedPicture(canvas, X, imageTop, prepared.Paintable,
-                            CaptionPatch(key, prepared, listView.ListFont));
+        DrawComposedPicture(canvas, X, imageTop, prepared.Paintable, CaptionPatch(listView, key, prepared));
         canvas.setOpacity(opacity);
     }
 

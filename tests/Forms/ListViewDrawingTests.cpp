@@ -168,6 +168,8 @@ TEST(ListViewDrawingTest, ThumbnailsWithCaptionsEqualTheirStepByStepComposition)
     } cases[] = {
         {"24-bit, short caption", Noisy(160, 120, QImage::Format_BGR888, false),
          QStringLiteral("IMG_000123.jpg"), 0},
+        {"24-bit, another caption of the same size", Noisy(160, 120, QImage::Format_BGR888, false).mirrored(),
+         QStringLiteral("IMG_000124.jpg"), 0},
         {"24-bit, no caption", Noisy(160, 120, QImage::Format_BGR888, false), QString(), 0},
         {"24-bit, caption wrapping below the picture", Noisy(150, 100, QImage::Format_BGR888, false),
          QStringLiteral("a long caption of several words that wraps"), 0},
@@ -178,24 +180,26 @@ TEST(ListViewDrawingTest, ThumbnailsWithCaptionsEqualTheirStepByStepComposition)
         {"half transparent", Noisy(160, 120, QImage::Format_BGR888, false), QStringLiteral("IMG_9.jpg"),
          LV_DRAW_HALF_TRANSPARENT},
     };
-    for (const TCase& c : cases) {
-        TListFixture list(1);
+    // One list for all: what it keeps from one caption to the next must not show in the next.
+    TListFixture list(int(std::size(cases)));
+    for (const TCase& c : cases)
         list.Pictures.AddBitmap(c.Picture, true);
-        const QRect rect(10, 20, 200, 150);
-        // Twice: the second time from what the first one kept.
-        for (int pass = 0; pass < 2; ++pass) {
+    const QRect rect(10, 20, 200, 150);
+    // Twice: the second time from what the first one kept.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const TCase& c = cases[i];
             QImage canvas = Canvas(QSize(220, 200));
             {
                 QPainter painter(&canvas);
                 int imageTop = 0;
-                DrawListViewItemThumbnail(list.View, painter, list.Item(0), rect, list.Pictures, imageTop,
+                DrawListViewItemThumbnail(list.View, painter, list.Item(i), rect, list.Pictures, imageTop,
                                           false, nullptr, false, c.Caption, c.Options);
             }
             const qreal opacity = (c.Options & LV_DRAW_HALF_TRANSPARENT) ? 127 / 255.0 : 1.0;
             EXPECT_EQ(canvas, ComposedThumbnail(list.View, c.Picture, rect, c.Caption, opacity))
                 << c.Name << ", pass " << pass;
         }
-    }
 }
 
 TEST(ListViewDrawingTest, AttributeIconsAsATable) {
