@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -142,10 +143,15 @@ constexpr uint8_t CaptionBoxAlpha = 220;
 
 // What one row of a box covers: the columns [First, Last) unbroken (both -1 when not), and the longest
 // run [FillFirst, FillLast) of one colour, Fill, in it.
+struct TPaintedTable;
+
 struct TBoxRow {
     int First = -1, Last = -1;
     int FillFirst = 0, FillLast = 0;
     QRgb Fill = 0;
+    // The painted values of Fill under the last text colour asked for.
+    mutable std::shared_ptr<const TPaintedTable> Painted;
+    mutable QRgb PaintedColour = 0;
 };
 
 TBoxRow BoxRow(const QRgb* row, int width) {
@@ -235,16 +241,26 @@ struct TPaintedTable {
     std::array<QRgb, 256> Pixels;
 };
 
-const TPaintedTable& PaintedTable(QRgb pixel, QRgb colour) {
-    static QCache<quint64, TPaintedTable> tables(256);
-    const quint64 key = (quint64(pixel) << 32) | colour;
-    if (const TPaintedTable* table = tables.object(key))
-        return *table;
-    auto* made = new TPaintedTable;
-    for (int paper = 0; paper < 256; ++paper)
-        made->Pixels[size_t(paper)] = PaintedPixel(pixel, paper, colour);
-    tables.insert(key, made, 1);
-    return *made;
+const TPaintedTable& PaintedTable(const TBoxRow& row, QRgb colour) {
+    if (row.Painted && row.PaintedColour == colour)
+        return *row.Painted;
+    // Rows keep the tables they use, so dropping them all here now and then frees only unused ones.
+    static QHash<quint64, std::shared_ptr<const TPaintedTable>> tables;
+    const quint64 key = (quint64(row.Fill) << 32) | colour;
+    std::shared_ptr<const TPaintedTable>& table = tables[key];
+    if (!table) {
+        if (tables.size() > 1024) {
+            tables.clear();
+            return PaintedTable(row, colour);
+        }
+        auto made = std::make_shared<TPaintedTable>();
+        for (int paper = 0; paper < 256; ++paper)
+            made->Pixels[size_t(paper)] = PaintedPixel(row.Fill, paper, colour);
+        table = made;
+    }
+    row.Painted = table;
+    row.PaintedColour = colour;
+    return *table;
 }
 
 // The covered part of a 32-bit picture in one pass, premultiplied: the box where it has pixels, else the
@@ -278,7 +294,7 @@ QImage ComposeCaptionPatch(const TPreparedPicture& prepared, const QRect& area, 
         // Text mostly lies on one colour of the box.
         const bool even = row.FillFirst <= text.left() && text.right() < row.FillLast;
         if (even) {
-            const TPaintedTable& table = PaintedTable(row.Fill, colour);
+            const TPaintedTable& table = PaintedTable(row, colour);
             for (int x = text.left(); x <= text.right(); ++x)
                 to[x] = table.Pixels[size_t(Paper(maskRow[x]))];
         } else
