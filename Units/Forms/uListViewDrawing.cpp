@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -382,8 +383,34 @@ int FontId(const QFont& font) {
     return id;
 }
 
+// Pictures drawn unscaled at whole pixels lay the same pixels with or without smoothing, but a painter
+// that smooths takes Qt's general path, which hands every picture of 96 rows or more to other threads
+// and waits for them. Smoothing is off while such pictures are drawn.
+class TUnsmoothed {
+public:
+    explicit TUnsmoothed(QPainter& painter) : FPainter(painter) {
+        const QTransform& transform = painter.deviceTransform();
+        FOff = painter.testRenderHint(QPainter::SmoothPixmapTransform) &&
+               transform.type() <= QTransform::TxTranslate && transform.dx() == std::round(transform.dx()) &&
+               transform.dy() == std::round(transform.dy());
+        if (FOff)
+            FPainter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
+    ~TUnsmoothed() {
+        if (FOff)
+            FPainter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    }
+    TUnsmoothed(const TUnsmoothed&) = delete;
+    TUnsmoothed& operator=(const TUnsmoothed&) = delete;
+
+private:
+    QPainter& FPainter;
+    bool FOff;
+};
+
 // The picture at (x, y) with its caption patch in place of the part it covers: each pixel is drawn once.
 void DrawComposedPicture(QPainter& canvas, int x, int y, const QImage& picture, const TCaptionPatch& patch) {
+    const TUnsmoothed unsmoothed(canvas);
     if (patch.Image.isNull()) {
         canvas.drawImage(x, y, picture);
         return;
@@ -532,6 +559,7 @@ void DrawAttributes(QPainter& painter, int x, int y, TMediaItem& item, int optio
             picture = made;
         }
         if (picture && !picture->isNull()) {
+            const TUnsmoothed unsmoothed(painter);
             painter.drawImage(x + left, y, *picture);
             return;
         }

@@ -185,13 +185,15 @@ TEST(ListViewDrawingTest, ThumbnailsWithCaptionsEqualTheirStepByStepComposition)
     for (const TCase& c : cases)
         list.Pictures.AddBitmap(c.Picture, true);
     const QRect rect(10, 20, 200, 150);
-    // Twice: the second time from what the first one kept.
+    // Twice: the second time from what the first one kept, and by a painter that smooths pictures, as
+    // a list's does (unscaled pictures look the same either way).
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < int(std::size(cases)); ++i) {
             const TCase& c = cases[i];
             QImage canvas = Canvas(QSize(220, 200));
             {
                 QPainter painter(&canvas);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, pass == 1);
                 int imageTop = 0;
                 DrawListViewItemThumbnail(list.View, painter, list.Item(i), rect, list.Pictures, imageTop,
                                           false, nullptr, false, c.Caption, c.Options);
@@ -329,11 +331,12 @@ TEST(ListViewDrawingTest, AttributeRowsLayTheirIconsPixelForPixel) {
                                   image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
             }
         }
-        // Twice: the second time from what the first one kept.
+        // Twice: the second time from what the first one kept, by a painter that smooths pictures.
         for (int pass = 0; pass < 2; ++pass) {
             QImage drawn = background;
             {
                 QPainter painter(&drawn);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, pass == 1);
                 DrawAttributesToDC(painter, 13, 11, *item, c.Options);
             }
             EXPECT_EQ(drawn, expected) << c.Name << ", pass " << pass;
