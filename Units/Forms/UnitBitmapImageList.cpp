@@ -6,6 +6,7 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -170,16 +171,21 @@ bool TBitmapImageList::InUsage(int index) const {
 }
 
 void TBitmapImageList::MarkUsed(TBitmapImageListImage* entry) {
+    entry->FUsedAt = ++FUses;
     if (entry->FInUsage)
-        FUsage.erase(entry->FUsagePos);
-    entry->FUsagePos = FUsage.insert(FUsage.end(), entry);
+        return;
     entry->FInUsage = true;
+    FUsage.push_back(entry);
     if (UsageCount() <= MaxUsage)
         return;
-    for (int i = 0; i < PackBlock && !FUsage.empty(); ++i) {
-        TBitmapImageListImage* oldest = FUsage.front();
-        oldest->Pack();
-        oldest->FInUsage = false;
-        FUsage.pop_front();
+    const auto block = FUsage.begin() + PackBlock;
+    std::nth_element(FUsage.begin(), block, FUsage.end(),
+                     [](const TBitmapImageListImage* a, const TBitmapImageListImage* b) {
+                         return a->FUsedAt < b->FUsedAt;
+                     });
+    for (auto oldest = FUsage.begin(); oldest != block; ++oldest) {
+        (*oldest)->Pack();
+        (*oldest)->FInUsage = false;
     }
+    FUsage.erase(FUsage.begin(), block);
 }

@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QString>
 
-#include <list>
 #include <memory>
 #include <vector>
 
@@ -64,7 +63,7 @@ private:
     QImage FBitmap;
     QImage FIcon;
     bool FInUsage = false;
-    std::list<TBitmapImageListImage*>::iterator FUsagePos;
+    quint64 FUsedAt = 0; // the list's use count when last marked
 };
 
 class TBitmapImageList {
@@ -94,7 +93,7 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     // The entry at the index; nullptr outside the list.
     TBitmapImageListImage* GetBitmapByIndex(int index) const;
-    // Entries in order of last use, oldest first.
+    // Entries marked used and not packed since.
     int UsageCount() const { return static_cast<int>(FUsage.size()); }
     bool InUsage(int index) const;
 
@@ -104,5 +103,8 @@ private:
     void MarkUsed(TBitmapImageListImage* entry);
 
     std::vector<std::unique_ptr<TBitmapImageListImage>> FItems;
-    std::list<TBitmapImageListImage*> FUsage;
+    // In no order: marking an entry used touches only the entry; the least recently used are sought
+    // when packing.
+    std::vector<TBitmapImageListImage*> FUsage;
+    quint64 FUses = 0;
 };

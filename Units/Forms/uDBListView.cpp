@@ -105,6 +105,14 @@ void TDBListView::keyboardSearch(const QString& search) {
     }
 }
 
+void TDBListView::paintEvent(QPaintEvent* event) {
+    struct TDrop {
+        TDBListView& List;
+        ~TDrop() { List.PaintScratch.reset(); }
+    } drop{*this};
+    QListView::paintEvent(event);
+}
+
 void TDBListView::mouseMoveEvent(QMouseEvent* event) {
     if (Selection.HotTrack)
         SetHotItem(indexAt(event->position().toPoint()));

@@ -7,11 +7,14 @@
 
 #include <QElapsedTimer>
 #include <QFont>
+#include <QImage>
 #include <QListView>
+#include <QPainter>
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <memory>
 
 // The model role giving an item's picture index in the list's image list (an int; -1 none).
 constexpr int LVImageIndexRole = Qt::UserRole + 64;
@@ -53,6 +56,14 @@ struct TListViewSelectionOptions {
     bool CtrlToggle = false; // Ctrl-clicks toggle items on their own
 };
 
+// What the item drawing keeps from item to item while a list paints: a picture for caption masks with
+// a painter kept open on it, as beginning a painter per item costs more than the mask it paints.
+struct TListPaintScratch {
+    QImage Mask;
+    QPainter Painter; // after Mask: it ends before the picture goes
+    QFont Font;
+};
+
 class TDBListView : public QListView {
     Q_OBJECT
 public:
@@ -67,6 +78,7 @@ public:
     QFont ListFont;
     int ItemBorder = 4; // the inset of an item's picture and texts inside its cell
     bool ThumbnailViewStyle = true;
+    std::unique_ptr<TListPaintScratch> PaintScratch; // dropped when a paint of the list ends
 
     // Whether the row's item matches the text typed so far (type-ahead); unset: the caption's start.
     using TIncrementalSearch = std::function<bool(int row, const QString& typed)>;
@@ -92,6 +104,7 @@ public:
     void keyboardSearch(const QString& search) override;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

@@ -1,11 +1,13 @@
 #include "UnitBitmapImageList.h"
+#include "uBitmapUtils.h"
 #include "uDBClasses.h"
 #include "uDBIcons.h"
 #include "uDBListView.h"
 #include "uListViewDrawing.h"
-#include "uPictureConversion.h"
 #include "uMediaItem.h"
+#include "uPictureConversion.h"
 #include "uProcessedFiles.h"
+#include "uThemesUtils.h"
 
 #include "ScreenshotSupport.h"
 
@@ -93,16 +95,113 @@ TEST(ListViewDrawingTest, PicturesStandOnTheBottomEdgeOfTheirRectangle) {
         int imageTop = -1;
         {
             QPainter painter(&canvas);
-            DrawListViewItemThumbnail(list.View, painter, list.Item(0), rect, list.Pictures, imageTop, false, nullptr,
-                                      false, QString(), 0);
+            DrawListViewItemThumbnail(list.View, painter, list.Item(0), rect, list.Pictures, imageTop, false,
+                                      nullptr, false, QString(), 0);
         }
         EXPECT_EQ(imageTop, rect.y() + rect.height() - c.Drawn.height()) << c.Picture.width();
         const int left = rect.left() + 100 - c.Drawn.width() / 2;
         // Red from the picture's top-left (inside its one-pixel frame) down to the rectangle's bottom.
         EXPECT_EQ(QColor(canvas.pixel(left + 2, imageTop + 2)), QColor(Qt::red)) << c.Picture.width();
-        EXPECT_EQ(QColor(canvas.pixel(left + c.Drawn.width() - 1, rect.y() + rect.height() - 1)), QColor(Qt::red));
+        EXPECT_EQ(QColor(canvas.pixel(left + c.Drawn.width() - 1, rect.y() + rect.height() - 1)),
+                  QColor(Qt::red));
         EXPECT_EQ(QColor(canvas.pixel(left + c.Drawn.width() / 2, imageTop - 1)), QColor(Qt::white));
     }
+}
+
+// A picture with something in every pixel, so a box or text that took a wrong pixel shows.
+QImage Noisy(int width, int height, QImage::Format format, bool translucent) {
+    QImage image(width, height, format);
+    quint32 state = 7;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int alpha = translucent ? int(state >> 24) : 255;
+            image.setPixelColor(x, y,
+                                QColor((x * 7 + int(state >> 29)) % 256, (y * 11) % 256,
+                                       (x * y + int(state >> 27)) % 256, alpha));
+        }
+    return image;
+}
+
+// The thumbnail as it is composed step by step: shadowed when 24-bit, the caption box and the caption
+// drawn into the picture, the picture drawn premultiplied at its place.
+QImage ComposedThumbnail(TDBListView& view, const QImage& source, const QRect& rect, const QString& caption,
+                         qreal opacity) {
+    int w = source.width(), h = source.height();
+    ProportionalSize(rect.width(), rect.height() + 4, w, h);
+    QImage picture = source;
+    if (picture.format() != QImage::Format_ARGB32) {
+        QImage shadowed;
+        DrawShadowToImage(shadowed, picture);
+        picture = shadowed;
+    } else
+        picture = picture.copy();
+    if (!caption.isEmpty()) {
+        const uint32_t format = DT_WORDBREAK | DT_NOPREFIX;
+        const QRect box(6, h - 22, qMax(0, w - 6), 19);
+        QRect text =
+            QFontMetrics(view.ListFont)
+                .boundingRect(QRect(box.x(), box.y(), box.width(), 1000), TextFormatFlags(format), caption);
+        text = QRect(box.x(), box.y(), qMax(0, text.width()), text.height());
+        const TListViewPaintInfo& info = view.PaintInfo;
+        DrawRoundRectTransparent(picture, text.adjusted(-3, -3, 3, 3), info.GradientColorBottom,
+                                 info.GradientColorTop, info.SelectionColor, 5, 220);
+        // In a tiny picture the text would start above it: only the box is drawn.
+        if (text.y() >= 0)
+            DrawText32Bit(picture, caption, TFont{view.ListFont, Theme().GetListViewFontColor()}, text,
+                          format);
+    }
+    QImage canvas = Canvas(QSize(220, 200));
+    QPainter painter(&canvas);
+    painter.setOpacity(opacity);
+    painter.drawImage(rect.left() + rect.width() / 2 - w / 2, rect.y() + rect.height() - h,
+                      picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    return canvas;
+}
+
+TEST(ListViewDrawingTest, ThumbnailsWithCaptionsEqualTheirStepByStepComposition) {
+    struct TCase {
+        const char* Name;
+        QImage Picture;
+        QString Caption;
+        int Options;
+    } cases[] = {
+        {"24-bit, short caption", Noisy(160, 120, QImage::Format_BGR888, false),
+         QStringLiteral("IMG_000123.jpg"), 0},
+        {"24-bit, another caption of the same size", Noisy(160, 120, QImage::Format_BGR888, false).mirrored(),
+         QStringLiteral("IMG_000124.jpg"), 0},
+        {"24-bit, no caption", Noisy(160, 120, QImage::Format_BGR888, false), QString(), 0},
+        {"24-bit, caption wrapping below the picture", Noisy(150, 100, QImage::Format_BGR888, false),
+         QStringLiteral("a long caption of several words that wraps"), 0},
+        {"24-bit, caption wider than the picture", Noisy(60, 40, QImage::Format_BGR888, false),
+         QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWW"), 0},
+        {"24-bit, tiny picture", Noisy(12, 9, QImage::Format_BGR888, false), QStringLiteral("tiny.png"), 0},
+        {"32-bit with alpha", Noisy(140, 110, QImage::Format_ARGB32, true), QStringLiteral("Glass 2.png"), 0},
+        {"half transparent", Noisy(160, 120, QImage::Format_BGR888, false), QStringLiteral("IMG_9.jpg"),
+         LV_DRAW_HALF_TRANSPARENT},
+    };
+    // One list for all: what it keeps from one caption to the next must not show in the next.
+    TListFixture list(int(std::size(cases)));
+    for (const TCase& c : cases)
+        list.Pictures.AddBitmap(c.Picture, true);
+    const QRect rect(10, 20, 200, 150);
+    // Twice: the second time from what the first one kept, and by a painter that smooths pictures, as
+    // a list's does (unscaled pictures look the same either way).
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const TCase& c = cases[i];
+            QImage canvas = Canvas(QSize(220, 200));
+            {
+                QPainter painter(&canvas);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, pass == 1);
+                int imageTop = 0;
+                DrawListViewItemThumbnail(list.View, painter, list.Item(i), rect, list.Pictures, imageTop,
+                                          false, nullptr, false, c.Caption, c.Options);
+            }
+            const qreal opacity = (c.Options & LV_DRAW_HALF_TRANSPARENT) ? 127 / 255.0 : 1.0;
+            EXPECT_EQ(canvas, ComposedThumbnail(list.View, c.Picture, rect, c.Caption, opacity))
+                << c.Name << ", pass " << pass;
+        }
 }
 
 TEST(ListViewDrawingTest, AttributeIconsAsATable) {
@@ -114,29 +213,134 @@ TEST(ListViewDrawingTest, AttributeIconsAsATable) {
         int Options;
         QList<TAttributeIcon> Icons;
     } cases[] = {
-        {"new item turned by its file", [](TMediaItem& i) { i.ID = 0; i.Rotation = 8 | 1; }, 0,
+        {"new item turned by its file",
+         [](TMediaItem& i) {
+             i.ID = 0;
+             i.Rotation = 8 | 1;
+         },
+         0,
          {{DB_IC_TH_NEW, 0, false}, {DB_IC_ROTATE_90, 60, true}}},
-        {"collection item turned", [](TMediaItem& i) { i.Rotation = 8 | 3; }, 0, {{DB_IC_ROTATE_270, 60, false}}},
+        {"collection item turned",
+         [](TMediaItem& i) { i.Rotation = 8 | 3; },
+         0,
+         {{DB_IC_ROTATE_270, 60, false}}},
         {"new item that is no picture", [](TMediaItem& i) { i.ID = 0; }, LV_DRAW_NOT_PICTURE, {}},
-        {"exif in the collection", [](TMediaItem& i) { i.HasExif = true; }, LV_DRAW_SHOW_EXIF, {{DB_IC_EXIF, 0, false}}},
-        {"exif of a new item", [](TMediaItem& i) { i.ID = 0; i.HasExif = true; }, LV_DRAW_SHOW_EXIF,
+        {"exif in the collection",
+         [](TMediaItem& i) { i.HasExif = true; },
+         LV_DRAW_SHOW_EXIF,
+         {{DB_IC_EXIF, 0, false}}},
+        {"exif of a new item",
+         [](TMediaItem& i) {
+             i.ID = 0;
+             i.HasExif = true;
+         },
+         LV_DRAW_SHOW_EXIF,
          {{DB_IC_TH_NEW, 0, false}, {DB_IC_EXIF, 20, false}}},
         {"exif not asked for", [](TMediaItem& i) { i.HasExif = true; }, 0, {}},
-        {"encrypted, rated 4, private", [](TMediaItem& i) { i.Encrypted = true; i.Rating = 4; i.Access = 1; }, 0,
+        {"encrypted, rated 4, private",
+         [](TMediaItem& i) {
+             i.Encrypted = true;
+             i.Rating = 4;
+             i.Access = 1;
+         },
+         0,
          {{DB_IC_KEY, 20, false}, {DB_IC_TRATING_4, 80, false}, {DB_IC_PRIVATE, 40, false}}},
-        {"grey rating 2 and grey private", [](TMediaItem& i) { i.Rating = -20; i.Access = -10; }, 0,
+        {"grey rating 2 and grey private",
+         [](TMediaItem& i) {
+             i.Rating = -20;
+             i.Access = -10;
+         },
+         0,
          {{DB_IC_TRATING_2, 80, true}, {DB_IC_PRIVATE, 40, true}}},
         {"empty star", [](TMediaItem& i) { i.Rating = -1; }, 0, {{DB_IC_RATING_STAR, 80, false}}},
-        {"unknown codes", [](TMediaItem& i) { i.Rating = -7; i.Access = 2; i.Rotation = 4; }, 0, {}},
-        {"missing file on removable media", [](TMediaItem& i) { i.Exists = 0; i.FileName = "::/nowhere/a.jpg"; }, 0,
+        {"unknown codes",
+         [](TMediaItem& i) {
+             i.Rating = -7;
+             i.Access = 2;
+             i.Rotation = 4;
+         },
+         0,
+         {}},
+        {"missing file on removable media",
+         [](TMediaItem& i) {
+             i.Exists = 0;
+             i.FileName = "::/nowhere/a.jpg";
+         },
+         0,
          {{DB_IC_CD_IMAGE, 0, false}}},
-        {"missing file", [&](TMediaItem& i) { i.Exists = 0; i.FileName = dir.filePath("gone.jpg"); }, 0,
+        {"missing file",
+         [&](TMediaItem& i) {
+             i.Exists = 0;
+             i.FileName = dir.filePath("gone.jpg");
+         },
+         0,
          {{DB_IC_DELETE_INFO, 0, false}}},
     };
     for (const TCase& c : cases) {
         auto item = Item(5);
         c.Setup(*item);
         EXPECT_EQ(AttributeIcons(*item, c.Options), c.Icons) << c.Name;
+    }
+}
+
+TEST(ListViewDrawingTest, AttributeRowsLayTheirIconsPixelForPixel) {
+    LoadProgramIcons();
+    struct TCase {
+        const char* Name;
+        std::function<void(TMediaItem&)> Setup;
+        int Options;
+    } cases[] = {
+        {"one icon", [](TMediaItem& i) { i.Rating = 3; }, 0},
+        {"several, grey among them",
+         [](TMediaItem& i) {
+             i.ID = 0;
+             i.Rotation = 8 | 2;
+             i.HasExif = true;
+         },
+         LV_DRAW_SHOW_EXIF},
+        {"every place taken",
+         [](TMediaItem& i) {
+             i.HasExif = true;
+             i.Encrypted = true;
+             i.Access = 1;
+             i.Rotation = 1;
+             i.Rating = -30;
+         },
+         LV_DRAW_SHOW_EXIF},
+        // Exif and key of a new item share a place.
+        {"overlapping icons",
+         [](TMediaItem& i) {
+             i.ID = 0;
+             i.HasExif = true;
+             i.Encrypted = true;
+         },
+         LV_DRAW_SHOW_EXIF},
+    };
+    const QImage background =
+        Noisy(140, 40, QImage::Format_ARGB32, false).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (const TCase& c : cases) {
+        auto item = Item(5);
+        c.Setup(*item);
+        QImage expected = background;
+        {
+            QPainter painter(&expected);
+            for (const TAttributeIcon& icon : AttributeIcons(*item, c.Options)) {
+                const QImage image =
+                    icon.Gray ? Icons().GrayImageList().Image(icon.Icon) : Icons().GetIconByIndex(icon.Icon);
+                painter.drawImage(QRect(13 + icon.X, 11, ATTR_ICON_SIZE, ATTR_ICON_SIZE),
+                                  image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            }
+        }
+        // Twice: the second time from what the first one kept, by a painter that smooths pictures.
+        for (int pass = 0; pass < 2; ++pass) {
+            QImage drawn = background;
+            {
+                QPainter painter(&drawn);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, pass == 1);
+                DrawAttributesToDC(painter, 13, 11, *item, c.Options);
+            }
+            EXPECT_EQ(drawn, expected) << c.Name << ", pass " << pass;
+        }
     }
 }
 
@@ -150,8 +354,8 @@ TEST(ListViewDrawingTest, HoveringAnUnratedCollectionItemDrawsTheEmptyStarOnlyWh
         QImage canvas = Canvas(QSize(220, 200));
         QPainter painter(&canvas);
         int imageTop = 0;
-        DrawListViewItemThumbnail(list.View, painter, list.Item(0), rect, list.Pictures, imageTop, true, item.get(),
-                                  ratingStar, QString(), 0);
+        DrawListViewItemThumbnail(list.View, painter, list.Item(0), rect, list.Pictures, imageTop, true,
+                                  item.get(), ratingStar, QString(), 0);
         return canvas;
     };
     const QImage plain = draw(false);
@@ -163,7 +367,9 @@ TEST(ListViewDrawingTest, HoveringAnUnratedCollectionItemDrawsTheEmptyStarOnlyWh
     QImage expected = draw(true, false).copy(star);
     {
         QPainter painter(&expected);
-        painter.drawImage(0, 0, Icons().GetIconByIndex(DB_IC_RATING_STAR).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        painter.drawImage(
+            0, 0,
+            Icons().GetIconByIndex(DB_IC_RATING_STAR).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     EXPECT_NE(plain.copy(star), hovered.copy(star));
     EXPECT_LE(MaxDifference(hovered.copy(star), expected), 1);
@@ -181,12 +387,38 @@ TEST(ListViewDrawingTest, SelectionRulesAsATable) {
         QList<int> AfterDown, AfterUp;
     } cases[] = {
         {"plain click on an unselected item", {1, 2}, 1, 3, Qt::NoModifier, false, {3}, {3}},
-        {"plain click on a selected item keeps the rest until the button is up", {1, 2}, 1, 2, Qt::NoModifier, false,
-         {1, 2}, {2}},
-        {"plain click on a selected item that starts a drag", {1, 2}, 1, 2, Qt::NoModifier, true, {1, 2}, {1, 2}},
+        {"plain click on a selected item keeps the rest until the button is up",
+         {1, 2},
+         1,
+         2,
+         Qt::NoModifier,
+         false,
+         {1, 2},
+         {2}},
+        {"plain click on a selected item that starts a drag",
+         {1, 2},
+         1,
+         2,
+         Qt::NoModifier,
+         true,
+         {1, 2},
+         {1, 2}},
         {"ctrl adds", {1}, 1, 3, Qt::ControlModifier, false, {1, 3}, {1, 3}},
-        {"ctrl on a selected item removes it on release", {1, 3}, 1, 3, Qt::ControlModifier, false, {1, 3}, {1}},
-        {"shift selects the range from the focused item", {1}, 1, 4, Qt::ShiftModifier, false, {1, 2, 3, 4},
+        {"ctrl on a selected item removes it on release",
+         {1, 3},
+         1,
+         3,
+         Qt::ControlModifier,
+         false,
+         {1, 3},
+         {1}},
+        {"shift selects the range from the focused item",
+         {1},
+         1,
+         4,
+         Qt::ShiftModifier,
+         false,
+         {1, 2, 3, 4},
          {1, 2, 3, 4}},
     };
     for (const TCase& c : cases) {
@@ -214,7 +446,8 @@ TEST(ListViewDrawingTest, SelectionRulesAsATable) {
 TEST(ListViewDrawingTest, AMouseDownOutsideTheItemChangesNothing) {
     TListFixture list(3);
     bool newlySelected = true, wasSelected = false;
-    SelectItemOnMouseDown(list.View, list.Item(1), Qt::NoModifier, QPoint(-50, -50), newlySelected, wasSelected);
+    SelectItemOnMouseDown(list.View, list.Item(1), Qt::NoModifier, QPoint(-50, -50), newlySelected,
+                          wasSelected);
     EXPECT_FALSE(list.Selected(1));
     EXPECT_TRUE(newlySelected);
 }
@@ -241,12 +474,10 @@ TEST(ListViewDrawingTest, RatingHitTestFindsTheSpotAboveThePicture) {
         QSize Picture;
         bool Hit;
     } cases[] = {
-        {{170, 40}, {200, 100}, true},   // top = 150 - 100 - 20 = 30, spot 165..186 x 30..47
-        {{165, 30}, {200, 100}, true},
-        {{187, 30}, {200, 100}, false},
-        {{170, 29}, {200, 100}, false},
-        {{170, 48}, {200, 100}, false},
-        {{170, 5}, {4000, 3000}, true},  // the picture fills the rectangle: the spot starts at its top
+        {{170, 40}, {200, 100}, true}, // top = 150 - 100 - 20 = 30, spot 165..186 x 30..47
+        {{165, 30}, {200, 100}, true},  {{187, 30}, {200, 100}, false}, {{170, 29}, {200, 100}, false},
+        {{170, 48}, {200, 100}, false}, {{170, 5}, {4000, 3000}, true}, // the picture fills the rectangle:
+                                                                        // the spot starts at its top
     };
     for (const TCase& c : cases)
         EXPECT_EQ(RatingHitTest(c.Point, image, c.Picture, 200), c.Hit) << c.Point.x() << "," << c.Point.y();
@@ -294,16 +525,17 @@ TEST(ListViewDrawingTest, AListOfEveryMarkWithHoverAndSelection) {
     items[5]->Include = false;
     ProcessedFilesCollection().AddFile(QStringLiteral("/in/work.jpg"));
     items[1]->FileName = QStringLiteral("/in/work.jpg");
-    list.View.SetItemPaint([&](QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) {
-        TItemRects rects;
-        ComputeItemRects(list.View, index, painter.fontMetrics().height(), rects, false);
-        int imageTop = 0;
-        DrawListViewItemThumbnail(list.View, painter, index, rects.Image, list.Pictures, imageTop, true,
-                                  items[size_t(index.row())].get(), true, index.data().toString(),
-                                  LV_DRAW_SHOW_EXIF);
-        SetItemFontColor(painter, option.state & QStyle::State_Selected, true);
-        painter.drawText(rects.Text, Qt::AlignCenter, index.data().toString());
-    });
+    list.View.SetItemPaint(
+        [&](QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) {
+            TItemRects rects;
+            ComputeItemRects(list.View, index, painter.fontMetrics().height(), rects, false);
+            int imageTop = 0;
+            DrawListViewItemThumbnail(list.View, painter, index, rects.Image, list.Pictures, imageTop, true,
+                                      items[size_t(index.row())].get(), true, index.data().toString(),
+                                      LV_DRAW_SHOW_EXIF);
+            SetItemFontColor(painter, option.state & QStyle::State_Selected, true);
+            painter.drawText(rects.Text, Qt::AlignCenter, index.data().toString());
+        });
     list.View.selectionModel()->select(list.Item(1), QItemSelectionModel::Select);
     list.View.selectionModel()->select(list.Item(5), QItemSelectionModel::Select);
     list.View.SetHotItem(list.Item(2));
