@@ -293,13 +293,13 @@ void TExplorerItemList::Flush() {
             FView.update(FModel->index(FModel->RowOf(item)));
         } else {
             EndViewUpdate();
-            FView.viewport()->update();
+            PaintLaidOut();
         }
     } else if (FPending.size() > 1) {
         for (const TExplorerListItem* item : FPending)
             if (!item)
                 EndViewUpdate();
-        FView.viewport()->update();
+        PaintLaidOut();
     }
     QItemSelectionModel* selection = FView.selectionModel();
     if (FItemToSelect && !selection->hasSelection()) {
@@ -311,6 +311,23 @@ void TExplorerItemList::Flush() {
     }
     FItemToSelect = nullptr;
     FPending.clear();
+}
+
+// Every packet's rows make the view lay itself out again from the top, in batches, and a paint
+// waits behind the next packet's call: painted then, before the first batch, the list shows empty
+// until the next flush. So the list is laid out now when its top is not, and painted at once.
+void TExplorerItemList::PaintLaidOut() {
+    if (FUpdateLevel != 0 || FModel->Count() == 0) {
+        FView.viewport()->update();
+        return;
+    }
+    if (!FView.indexAt(QPoint(0, 0)).isValid()) {
+        const QListView::LayoutMode mode = FView.layoutMode();
+        FView.setLayoutMode(QListView::SinglePass);
+        FView.doItemsLayout();
+        FView.setLayoutMode(mode);
+    }
+    FView.viewport()->repaint();
 }
 
 void TExplorerItemList::ClearList() {
@@ -330,7 +347,8 @@ void TExplorerItemList::ClearList() {
 bool TExplorerItemList::VisibleItemsHaveThumbnails() const {
     const QModelIndexList visible = FView.VisibleItems();
     // An image shows its thumbnail once its picture is a bitmap rather than its first icon.
-    return !visible.isEmpty() && std::all_of(visible.begin(), visible.end(), [this](const QModelIndex& index) {
+    return !visible.isEmpty() &&
+           std::all_of(visible.begin(), visible.end(), [this](const QModelIndex& index) {
                const TExplorerListItem& item = FModel->Item(index.row());
                if (item.Info->FileType != EXPLORER_ITEM_IMAGE)
                    return true;

@@ -115,6 +115,7 @@ signals:
 
 private:
     void Flush();
+    void PaintLaidOut();
     void BeginViewUpdate();
     void EndViewUpdate();
     void RefreshSelectionIfSelectedFolder(const TExplorerFileInfo& info);

@@ -61,6 +61,10 @@ public:
     }
     ~TPaintWatch() override { FView.viewport()->removeEventFilter(this); }
     void Reset() { FDone = false; }
+    // The awaited paint is timed on `clock` as it begins, not when Wait returns after the events that
+    // follow it.
+    void TimeWith(const QElapsedTimer& clock) { FClock = &clock; }
+    double PaintedSeconds() const { return FPaintedSeconds; }
     // Runs the events until the awaited paint has happened; false when it did not within the time.
     bool Wait(int giveUpMs) {
         QElapsedTimer timer;
@@ -73,8 +77,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched == FView.viewport())
-            if (!FExplorer || FExplorer->ItemList().VisibleItemsHaveThumbnails())
+            if (!FDone && (!FExplorer || FExplorer->ItemList().VisibleItemsHaveThumbnails())) {
                 FDone = true;
+                if (FClock)
+                    FPaintedSeconds = FClock->nsecsElapsed() / 1e9;
+            }
         return QObject::eventFilter(watched, event);
     }
 
@@ -94,4 +101,6 @@ private:
     QAbstractItemView& FView;
     TExplorerForm* FExplorer;
     bool FDone = false;
+    const QElapsedTimer* FClock = nullptr;
+    double FPaintedSeconds = -1;
 };

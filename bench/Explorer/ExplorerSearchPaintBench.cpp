@@ -1,11 +1,11 @@
 // A word search of the collection from the explorer: on the bench collection (../BenchCollection.h,
-// 100,000 records; LUMORIA_BENCH_RECORDS), the word typed into the search box and SbDoSearchClick
-// (collection mode), timed to the first paint that shows the first packet with its thumbnails. Against
-// a minimal equivalent: the statement and values the explorer thread makes of that place, stepped on a plain
-// SQLite connection (built-in LIKE; the word as stored, so both find the same rows) to its first 10 rows,
-// their stored thumbnails decoded into a plain QListView, to its first paint. Side by side (alternately,
-// warm), medians of 9; counters ours_ms, plain_ms, ratio (ours / plain; goal at most 1.5). Offscreen,
-// Release, through LumoriaSandboxRun.
+// 100,000 records; LUMORIA_BENCH_RECORDS), the word typed into the search box of the active explorer
+// window and SbDoSearchClick (collection mode), timed as the first paint that shows the first packet
+// with its thumbnails begins. Against a minimal equivalent: the statement and values the explorer thread
+// makes of that place, stepped on a plain SQLite connection (built-in LIKE; the word as stored, so both
+// find the same rows) to its first 10 rows, their stored thumbnails decoded into a plain QListView, to
+// the start of its first paint. Side by side (alternately, warm), medians of 9; counters ours_ms,
+// plain_ms, ratio (ours / plain; goal at most 1.5). Offscreen, Release, through LumoriaSandboxRun.
 #include "../BenchCollection.h"
 #include "BenchFirstPaint.h"
 #include "BenchListFeed.h"
@@ -32,16 +32,28 @@ constexpr int FirstRows = 10;
 constexpr int GiveUpMs = 300000;
 const QString Word = QStringLiteral("озеро");
 
+// The search button is clicked in the explorer: its window is the active one, as the explorer's threads
+// see it (they run at idle priority for a window in the background).
+void ActivateWindow(QWidget& window) {
+    window.activateWindow();
+    QElapsedTimer timer;
+    timer.start();
+    while (!window.isActiveWindow() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
 double RunExplorer(TExplorerForm& window, const QString& home) {
+    ActivateWindow(window);
     OpenAndWaitUntilLoaded(window, home);
     TPaintWatch watch(*window.Frame().ElvMain, &window);
     QElapsedTimer timer;
+    watch.TimeWith(timer);
     timer.start();
     window.Frame().WedSearch->setText(Word);
     window.Search().SbDoSearchClick(window.Frame().SbDoSearch);
     if (!watch.Wait(GiveUpMs))
         return -1;
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = watch.PaintedSeconds();
     // The rest of the results are not timed: the next place stops them.
     OpenAndWaitUntilLoaded(window, home);
     return seconds;
@@ -73,7 +85,12 @@ double RunPlain(QListView& view, const QString& file, const TDBQueryParams& para
     sqlite3_finalize(statement);
     if (model->rowCount() == 0)
         return -1;
-    return TPaintWatch::ShowUntilPainted(view, *model, timer, GiveUpMs);
+    TPaintWatch watch(view, nullptr);
+    watch.TimeWith(timer);
+    view.setModel(model.get());
+    const bool painted = watch.Wait(GiveUpMs);
+    view.setModel(nullptr);
+    return painted ? watch.PaintedSeconds() : -1;
 }
 
 void ExplorerWordSearchFirstPaintAgainstPlainList(benchmark::State& state) {

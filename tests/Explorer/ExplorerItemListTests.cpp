@@ -220,6 +220,49 @@ TEST_F(ExplorerItemList, RepaintsWithinFiftyMillisecondsAreFlushedOnce) {
     EXPECT_FALSE(List().RepaintTimer()->isActive());
 }
 
+// Notes, at each paint of a list's viewport, whether the list had rows and its first cell was laid out:
+// a paint of rows without a layout shows an empty list.
+class TLaidOutPaints : public QObject {
+public:
+    explicit TLaidOutPaints(TDBListView& view) : FView(view) { view.viewport()->installEventFilter(this); }
+    ~TLaidOutPaints() override { FView.viewport()->removeEventFilter(this); }
+    QList<bool> Paints; // with rows only
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && FView.model()->rowCount() > 0)
+            Paints.append(FView.indexAt(QPoint(0, 0)).isValid());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TDBListView& FView;
+};
+
+TEST_F(ExplorerItemList, AFlushWhilePacketsKeepComingPaintsTheLaidOutList) {
+    FWindow->show();
+    QCoreApplication::processEvents();
+    // Every call of the clock is 60 ms later: each packet's end flushes at once.
+    qint64 now = 1000000;
+    List().Clock = [&now] { return now += 60; };
+    const auto packet = [this](int first, int count) {
+        QList<std::pair<QString, int>> items;
+        for (int i = first; i < first + count; ++i)
+            items.append({QStringLiteral("%1.jpg").arg(i, 4, 10, QChar(u'0')), EXPLORER_ITEM_IMAGE});
+        Packet(items);
+    };
+    // The view lays the first rows out in batches, the rest later: the next rows start it again.
+    packet(0, 1000);
+    QCoreApplication::processEvents();
+    TLaidOutPaints paints(*FWindow->Frame().ElvMain);
+    packet(1000, 10);
+    packet(1010, 10);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(paints.Paints.isEmpty());
+    EXPECT_EQ(paints.Paints.count(false), 0) << paints.Paints.size();
+    EXPECT_EQ(List().UpdateLevel(), 0);
+}
+
 TEST_F(ExplorerItemList, APacketEndsItsUpdateAndSelectsTheRememberedItem) {
     FWindow->BeginListUpdate();
     EXPECT_EQ(List().UpdateLevel(), 1);
