@@ -146,13 +146,27 @@ TPlatformFileResult TPlatformNewFile::SetModificationTime(qint64 msecsSinceEpoch
 }
 
 TPlatformFileResult TPlatformNewFile::Commit(QString& path) {
-    if (FFile < 0)
+    TPlatformFileResult result = Flush();
+    if (result.Ok())
+        result = Name(path);
+    if (result.Ok())
+        result = SettleName();
+    return result;
+}
+
+TPlatformFileResult TPlatformNewFile::Flush() {
+    if (FFile < 0 || !FGivenName.isEmpty())
         return Failure(EBADF);
-    if (::fsync(FFile) != 0) {
-        const int error = errno;
-        Discard();
-        return Failure(error);
-    }
+    if (::fsync(FFile) == 0)
+        return Done();
+    const int error = errno;
+    Discard();
+    return Failure(error);
+}
+
+TPlatformFileResult TPlatformNewFile::Name(QString& path) {
+    if (FFile < 0 || !FGivenName.isEmpty())
+        return Failure(EBADF);
     const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(FFile);
     for (int n = 1; n <= MaxNameForms; ++n) {
         const QString candidate = NumberedFileName(FName, n);
@@ -169,19 +183,9 @@ TPlatformFileResult TPlatformNewFile::Commit(QString& path) {
         }
         if (rc == 0) {
             FPartName.clear();
-            const bool synced = ::fsync(FFolder) == 0;
-            const int error = errno;
-            // Some file systems report a failed write only when the file is closed.
-            const bool closed = ::close(std::exchange(FFile, -1)) == 0;
+            FGivenName = native;
             path = FFolderPath.endsWith(u'/') ? FFolderPath + candidate : FFolderPath + u'/' + candidate;
-            if (synced && closed) {
-                Close();
-                return Done();
-            }
-            // Named but not known to be on the disk: the caller's source must stay, so the copy goes.
-            ::unlinkat(FFolder, native.constData(), 0);
-            Close();
-            return Failure(synced ? EIO : error);
+            return Done();
         }
         if (errno != EEXIST)
             break;
@@ -191,10 +195,30 @@ TPlatformFileResult TPlatformNewFile::Commit(QString& path) {
     return Failure(error);
 }
 
+TPlatformFileResult TPlatformNewFile::SettleName() {
+    if (FFile < 0 || FGivenName.isEmpty())
+        return Failure(EBADF);
+    const bool synced = ::fsync(FFolder) == 0;
+    const int error = errno;
+    // Some file systems report a failed write only when the file is closed.
+    const bool closed = ::close(std::exchange(FFile, -1)) == 0;
+    if (synced && closed) {
+        FGivenName.clear();
+        Close();
+        return Done();
+    }
+    // Named but not known to be on the disk: the caller's source must stay, so the copy goes.
+    Discard();
+    return Failure(synced ? EIO : error);
+}
+
 void TPlatformNewFile::Discard() {
     if (!FPartName.isEmpty() && FFolder >= 0)
         ::unlinkat(FFolder, FPartName.constData(), 0);
+    if (!FGivenName.isEmpty() && FFolder >= 0)
+        ::unlinkat(FFolder, FGivenName.constData(), 0);
     FPartName.clear();
+    FGivenName.clear();
     Close();
 }
 

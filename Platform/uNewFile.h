@@ -37,7 +37,14 @@ public:
     // On the disk, named by the first free form of the name, the folder's entry on the disk too. `path`
     // gets the full path. The file is closed either way; a failure leaves nothing behind.
     TPlatformFileResult Commit(QString& path);
-    // Drops the file; nothing stays in the folder.
+    // Commit in three steps, each after the one before, so that several files can be flushed at once
+    // while they get their names in order; a failed step leaves nothing behind. Flush puts the bytes on
+    // the disk (any thread); Name gives the first free form of the name and `path` the full path;
+    // SettleName puts the folder's entry on the disk and closes the file (any thread).
+    TPlatformFileResult Flush();
+    TPlatformFileResult Name(QString& path);
+    TPlatformFileResult SettleName();
+    // Drops the file, and the name it got if that is not yet settled; nothing stays in the folder.
     void Discard();
     // Whether a part file stands in for the unnamed file.
     bool IsPartFile() const { return !FPartName.isEmpty(); }
@@ -51,6 +58,8 @@ private:
     QString FFolderPath;
     QString FName;
     QByteArray FPartName;
+    // The name given, until it is settled.
+    QByteArray FGivenName;
 };
 
 // Copies a regular file (a link is not followed) into a new file of `folder` named after `name` as

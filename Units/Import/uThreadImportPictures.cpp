@@ -32,7 +32,9 @@
 #include <QMetaObject>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -111,13 +113,24 @@ QString CanonicalFolder(const QString& path) {
     return QFileInfo(path).canonicalFilePath();
 }
 
-// A whole copy whose flush and naming run on the side while the next file is read: the disk writes
-// one while the other is copied. The future is waited for before the file goes.
-struct TPendingCommit {
-    std::unique_ptr<TPlatformNewFile> File;
+// A whole copy on its way to the disk: flushed on a helper thread while the next files are read, named
+// here in the order of the work, its folder's entry then put on the disk on a helper thread. The step
+// on the side is waited for before the file goes (the future is destroyed first).
+struct TCopyOnItsWay {
     const TFileOperationTask* Operation = nullptr;
-    std::future<std::pair<TPlatformFileResult, QString>> Result;
+    std::unique_ptr<TPlatformNewFile> File;
+    std::future<TPlatformFileResult> Step;
+    QString Path;
+    qint64 Size = 0;
 };
+
+// Several flushes at once keep the disk's queue full and let it write them together.
+constexpr size_t MaxFlushesInFlight = 8;
+constexpr size_t MaxSettlesInFlight = 16;
+
+bool IsReady(const std::future<TPlatformFileResult>& step) {
+    return step.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
 
 class EImportCopyError : public std::runtime_error {
 public:
@@ -172,7 +185,8 @@ struct TThreadImportPictures::TState {
     QString CurrentItem;
     QSet<QString> CleanedFolders;
     QString RootCanonical;
-    std::unique_ptr<TPendingCommit> Pending;
+    std::deque<TCopyOnItsWay> Flushing;
+    std::deque<TCopyOnItsWay> Settling;
     bool Aborted = false;
 };
 
@@ -377,7 +391,7 @@ bool TThreadImportPictures::CopyAll() {
     if (!F->Aborted)
         return true;
     // Abort, or a question nobody could answer: the import ends here, nothing deleted.
-    F->Pending.reset();
+    DropPendingCopies();
     ReleaseProgress();
     return false;
 }
@@ -422,28 +436,79 @@ bool TThreadImportPictures::CopyWithRetries(const TFileOperationTask& operation,
     }
 }
 
-bool TThreadImportPictures::FinishPendingCommit() {
-    std::unique_ptr<TPendingCommit> pending = std::move(F->Pending);
-    if (!pending)
-        return true;
-    const auto [result, path] = pending->Result.get();
-    pending->File.reset();
-    if (!result.Ok()) {
-        EventLog(QStringLiteral("Import: the copy of %1 could not be named: %2")
-                     .arg(pending->Operation->Source()->GetPath(), result.Text));
-        return CopyWithRetries(*pending->Operation, 1);
+bool TThreadImportPictures::NameFlushedCopies(bool wait) {
+    while (!F->Flushing.empty() && !Terminated()) {
+        if (!wait && F->Flushing.size() <= MaxFlushesInFlight && !IsReady(F->Flushing.front().Step))
+            break;
+        TCopyOnItsWay copy = std::move(F->Flushing.front());
+        F->Flushing.pop_front();
+        TPlatformFileResult result = copy.Step.get();
+        if (result.Ok())
+            result = copy.File->Name(copy.Path);
+        if (!result.Ok()) {
+            copy.File.reset();
+            EventLog(QStringLiteral("Import: the copy of %1 could not be named: %2")
+                         .arg(copy.Operation->Source()->GetPath(), result.Text));
+            if (!CopyWithRetries(*copy.Operation, 1))
+                return false;
+            continue;
+        }
+        copy.Size = copy.File->Size();
+        F->Copied.push_back({copy.Operation->Source()->Copy(), copy.Path, copy.Size});
+        TPlatformNewFile* file = copy.File.get();
+        copy.Step = std::async(std::launch::async, [file] { return file->SettleName(); });
+        const qint64 size = copy.Size;
+        F->Settling.push_back(std::move(copy));
+        FileDone(size);
+        if (!ReapSettledNames(false))
+            return false;
     }
-    const qint64 size = QFileInfo(path).size();
-    F->Copied.push_back({pending->Operation->Source()->Copy(), path, size});
-    FileDone(size);
+    return true;
+}
+
+bool TThreadImportPictures::ReapSettledNames(bool wait) {
+    while (!F->Settling.empty()) {
+        if (!wait && F->Settling.size() <= MaxSettlesInFlight && !IsReady(F->Settling.front().Step))
+            break;
+        TCopyOnItsWay copy = std::move(F->Settling.front());
+        F->Settling.pop_front();
+        const TPlatformFileResult result = copy.Step.get();
+        copy.File.reset();
+        if (result.Ok())
+            continue;
+        // Counted, but its name is not known to be on the disk and is gone: it is not a copy.
+        EventLog(QStringLiteral("Import: the copy of %1 could not be named: %2")
+                     .arg(copy.Operation->Source()->GetPath(), result.Text));
+        const auto counted = std::find_if(F->Copied.rbegin(), F->Copied.rend(), [&](const TCopiedFile& done) {
+            return done.Destination == copy.Path;
+        });
+        if (counted != F->Copied.rend())
+            F->Copied.erase(std::next(counted).base());
+        F->DoneBytes -= copy.Size;
+        --F->DoneCount;
+        if (!CopyWithRetries(*copy.Operation, 1))
+            return false;
+    }
     return true;
 }
 
 bool TThreadImportPictures::FinishPendingCommits() {
-    while (F->Pending)
-        if (!FinishPendingCommit())
+    while (!F->Flushing.empty() || !F->Settling.empty()) {
+        // After a Cancel the copies not yet named are dropped.
+        if (Terminated())
+            F->Flushing.clear();
+        else if (!NameFlushedCopies(true))
             return false;
+        if (!ReapSettledNames(true))
+            return false;
+    }
     return true;
+}
+
+void TThreadImportPictures::DropPendingCopies() {
+    F->Flushing.clear();
+    // Named ones stay, as counted ones do.
+    F->Settling.clear();
 }
 
 void TThreadImportPictures::TargetOf(const TFileOperationTask& operation, QString& folder, QString& name) {
@@ -499,23 +564,20 @@ TThreadImportPictures::CopyFromFileSystem(const TFileOperationTask& operation, c
         return TCopyResult::Stopped;
     if (!result.Ok())
         throw EImportCopyError(result.Text);
-    // The copy before is counted first, in order; a Cancel seen then drops this one unnamed.
-    if (!FinishPendingCommits()) {
+    // A Cancel seen meanwhile drops this one unnamed.
+    if (Terminated())
+        return TCopyResult::Stopped;
+    TCopyOnItsWay copy;
+    copy.Operation = &operation;
+    copy.File = std::move(target);
+    TPlatformNewFile* file = copy.File.get();
+    copy.Step = std::async(std::launch::async, [file] { return file->Flush(); });
+    F->Flushing.push_back(std::move(copy));
+    // The ones before are named and counted first, in order.
+    if (!NameFlushedCopies(false)) {
         F->Aborted = true;
         return TCopyResult::Stopped;
     }
-    if (Terminated())
-        return TCopyResult::Stopped;
-    auto pending = std::make_unique<TPendingCommit>();
-    TPlatformNewFile* file = target.get();
-    pending->File = std::move(target);
-    pending->Operation = &operation;
-    pending->Result = std::async(std::launch::async, [file] {
-        QString path;
-        const TPlatformFileResult committed = file->Commit(path);
-        return std::make_pair(committed, path);
-    });
-    F->Pending = std::move(pending);
     return TCopyResult::Copied;
 }
 
@@ -622,7 +684,7 @@ void TThreadImportPictures::FileDone(qint64 size) {
     values.Position = F->DoneBytes;
     WithWindow([&](IMoveFilesProgress& window) {
         ApplyValues(window, values, false);
-        // Cancel takes effect after this file; the next one, read meanwhile, is dropped unnamed.
+        // Cancel takes effect after this file; the ones read meanwhile are dropped unnamed.
         if (window.Cancelled())
             Terminate();
     });

@@ -4,9 +4,10 @@
 // sources of verified copies in move mode, queues the new files for the collection and opens their
 // folder. Nothing is ever overwritten: a taken name gets a free form, and a copy appears whole or not
 // at all. It frees itself when done; every window call runs on the GUI thread. A device copy never
-// waits on the GUI thread: its progress is posted, the latest report replacing one not yet shown. A
-// folder copy is flushed and named on a helper thread while the next file is read; it is counted, in
-// order, before the next one is named.
+// waits on the GUI thread: its progress is posted, the latest report replacing one not yet shown.
+// Folder copies are flushed on helper threads, several at once, while the next files are read; they
+// are named and counted in the order of the work, each folder entry then put on the disk on the side,
+// all of them before any source is deleted.
 
 #include "uDBContext.h"
 #include "uDBThread.h"
@@ -108,10 +109,18 @@ private:
     // The operation's attempts, after the `failures` already made, then the question; false when the
     // import is aborted.
     bool CopyWithRetries(const TFileOperationTask& operation, int failures);
-    // Waits for the copy being named on the side and counts it, or tries it again; false when the
-    // import is aborted.
-    bool FinishPendingCommit();
+    // Names the flushed copies in the order of the work and counts them, or tries them again; without
+    // `wait` only those already flushed, waiting only while too many are in flight. Nothing is named
+    // after a Cancel. False when the import is aborted.
+    bool NameFlushedCopies(bool wait);
+    // Takes the named copies whose folder entry is on the disk; one whose is not is uncounted and tried
+    // again. False when the import is aborted.
+    bool ReapSettledNames(bool wait);
+    // Every copy on its way named and settled, those not yet named dropped after a Cancel; false when
+    // the import is aborted.
     bool FinishPendingCommits();
+    // Abort: waits for the steps on the side; copies not yet named go.
+    void DropPendingCopies();
     TCopyResult TryCopy(const TFileOperationTask& operation, QString& error);
     TCopyResult CopyFromFileSystem(const TFileOperationTask& operation, const QString& folder,
                                    const QString& name);
