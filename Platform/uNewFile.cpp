@@ -103,6 +103,42 @@ TPlatformFileResult TPlatformNewFile::Open(const QString& folder, const QString&
     return OpenPartFile(nativeName);
 }
 
+TPlatformFileResult TPlatformNewFile::OpenSpare(const QString& folder) {
+    Discard();
+    QByteArray nativeFolder;
+    if (ForcePartFiles.load())
+        return Failure(EOPNOTSUPP);
+    if (!ToNativePath(folder, nativeFolder))
+        return Failure(EINVAL);
+    FFolder = ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FFolder >= 0)
+        FFile = ::openat(FFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (FFile < 0) {
+        const int error = errno;
+        Close();
+        return Failure(error);
+    }
+    FFolderPath = folder;
+    return Done();
+}
+
+TPlatformFileResult TPlatformNewFile::OpenTaking(TPlatformNewFile& spare, const QString& folder,
+                                                 const QString& name) {
+    QByteArray nativeName;
+    if (!spare.IsOpen() || spare.IsPartFile() || !spare.FGivenName.isEmpty() || spare.FFolderPath != folder ||
+        !IsSinglePart(name) || !ToNativePath(name, nativeName)) {
+        spare.Discard();
+        return Open(folder, name);
+    }
+    Discard();
+    FFolder = std::exchange(spare.FFolder, -1);
+    FFile = std::exchange(spare.FFile, -1);
+    FFolderPath = folder;
+    FName = name;
+    spare.Discard();
+    return Done();
+}
+
 TPlatformFileResult TPlatformNewFile::OpenPartFile(const QByteArray& name) {
     for (int n = 1; n <= 100; ++n) {
         const QByteArray part = '.' + (n == 1 ? name : name + '.' + QByteArray::number(n)) + PartSuffix;
@@ -238,7 +274,7 @@ TPlatformFileResult PlatformCopyToNewFile(const QString& source, const QString& 
 
 TPlatformFileResult PlatformCopyToUnnamedFile(const QString& source, const QString& folder,
                                               const QString& name, const TPlatformCopyProgress& progress,
-                                              TPlatformNewFile& target) {
+                                              TPlatformNewFile& target, TPlatformNewFile* spare) {
     QByteArray nativeSource;
     if (!ToNativePath(source, nativeSource))
         return Failure(EINVAL);
@@ -254,7 +290,7 @@ TPlatformFileResult PlatformCopyToUnnamedFile(const QString& source, const QStri
     else if (!S_ISREG(before.st_mode))
         result = Failure(EINVAL);
     else
-        result = target.Open(folder, name);
+        result = spare ? target.OpenTaking(*spare, folder, name) : target.Open(folder, name);
     if (result.Ok())
         result = PlatformCopyDescriptorData(in, target.Descriptor(), [&](qint64 copied) {
             // The disk starts writing each block at once, so that the flush before the name finds

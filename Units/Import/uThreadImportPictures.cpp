@@ -128,6 +128,13 @@ struct TCopyOnItsWay {
 constexpr size_t MaxFlushesInFlight = 8;
 constexpr size_t MaxSettlesInFlight = 16;
 
+// An unnamed file being made ahead in the folder of the copy in progress, for the next copy there.
+struct TSpareFile {
+    std::unique_ptr<TPlatformNewFile> File;
+    std::future<TPlatformFileResult> Opened;
+    QString Folder;
+};
+
 bool IsReady(const std::future<TPlatformFileResult>& step) {
     return step.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
@@ -187,6 +194,7 @@ struct TThreadImportPictures::TState {
     QString RootCanonical;
     std::deque<TCopyOnItsWay> Flushing;
     std::deque<TCopyOnItsWay> Settling;
+    std::unique_ptr<TSpareFile> Spare;
     bool Aborted = false;
 };
 
@@ -388,6 +396,7 @@ bool TThreadImportPictures::CopyAll() {
     }
     if (!F->Aborted && !FinishPendingCommits())
         F->Aborted = true;
+    F->Spare.reset();
     if (!F->Aborted)
         return true;
     // Abort, or a question nobody could answer: the import ends here, nothing deleted.
@@ -505,7 +514,15 @@ bool TThreadImportPictures::FinishPendingCommits() {
     return true;
 }
 
+std::unique_ptr<TPlatformNewFile> TThreadImportPictures::TakeSpareFile(const QString& folder) {
+    std::unique_ptr<TSpareFile> spare = std::move(F->Spare);
+    if (!spare || !spare->Opened.get().Ok() || spare->Folder != folder)
+        return nullptr;
+    return std::move(spare->File);
+}
+
 void TThreadImportPictures::DropPendingCopies() {
+    F->Spare.reset();
     F->Flushing.clear();
     // Named ones stay, as counted ones do.
     F->Settling.clear();
@@ -556,10 +573,18 @@ TThreadImportPictures::TCopyResult TThreadImportPictures::TryCopy(const TFileOpe
 TThreadImportPictures::TCopyResult
 TThreadImportPictures::CopyFromFileSystem(const TFileOperationTask& operation, const QString& folder,
                                           const QString& name) {
+    // Making an unnamed file waits on the journal while flushes are under way: the next copy into this
+    // folder finds one made meanwhile.
+    std::unique_ptr<TPlatformNewFile> spare = TakeSpareFile(folder);
+    F->Spare = std::make_unique<TSpareFile>();
+    F->Spare->File = std::make_unique<TPlatformNewFile>();
+    F->Spare->Folder = folder;
+    F->Spare->Opened = std::async(std::launch::async,
+                                  [file = F->Spare->File.get(), folder] { return file->OpenSpare(folder); });
     auto target = std::make_unique<TPlatformNewFile>();
     const TPlatformFileResult result = PlatformCopyToUnnamedFile(
         operation.Source()->GetPath(), folder, name,
-        [this](qint64 position) { return FileProgress(position, false); }, *target);
+        [this](qint64 position) { return FileProgress(position, false); }, *target, spare.get());
     if (result.Status == TPlatformFileStatus::Cancelled)
         return TCopyResult::Stopped;
     if (!result.Ok())

@@ -25,6 +25,7 @@ class TPathItem;
 }
 class IMoveFilesProgress;
 class TUpdaterStorage;
+class TPlatformNewFile;
 
 // One file (or folder, expanded by the worker) to copy to a file item's place.
 class TFileOperationTask {
@@ -121,6 +122,8 @@ private:
     bool FinishPendingCommits();
     // Abort: waits for the steps on the side; copies not yet named go.
     void DropPendingCopies();
+    // The unnamed file made ahead, when it was made in `folder`; the one made elsewhere goes.
+    std::unique_ptr<TPlatformNewFile> TakeSpareFile(const QString& folder);
     TCopyResult TryCopy(const TFileOperationTask& operation, QString& error);
     TCopyResult CopyFromFileSystem(const TFileOperationTask& operation, const QString& folder,
                                    const QString& name);
