@@ -135,6 +135,17 @@ struct TSpareFile {
     QString Folder;
 };
 
+// The next file copied by a helper thread while the worker copies one itself: copying is bound by the
+// processor, and two copies at once take half the time. Stop ends the helper's copy.
+struct TCopyAhead {
+    const TFileOperationTask* Operation = nullptr;
+    QString Folder;
+    QString Name;
+    std::unique_ptr<TPlatformNewFile> File = std::make_unique<TPlatformNewFile>();
+    std::atomic<bool> Stop{false};
+    std::future<TPlatformFileResult> Copied;
+};
+
 bool IsReady(const std::future<TPlatformFileResult>& step) {
     return step.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
@@ -195,6 +206,9 @@ struct TThreadImportPictures::TState {
     std::deque<TCopyOnItsWay> Flushing;
     std::deque<TCopyOnItsWay> Settling;
     std::unique_ptr<TSpareFile> Spare;
+    std::unique_ptr<TCopyAhead> Ahead;
+    // The work after the operation in progress.
+    size_t NextIndex = 0;
     bool Aborted = false;
 };
 
@@ -388,12 +402,14 @@ void TThreadImportPictures::ExpandFolders(std::vector<std::unique_ptr<TPathItem>
 }
 
 bool TThreadImportPictures::CopyAll() {
-    for (auto& operation : F->Work) {
+    for (size_t index = 0; index < F->Work.size(); ++index) {
         if (Terminated() || F->Aborted)
             break;
-        if (!CopyWithRetries(*operation, 0))
+        F->NextIndex = index + 1;
+        if (!CopyWithRetries(*F->Work[index], 0))
             F->Aborted = true;
     }
+    DropCopyAhead();
     if (!F->Aborted && !FinishPendingCommits())
         F->Aborted = true;
     F->Spare.reset();
@@ -521,19 +537,66 @@ std::unique_ptr<TPlatformNewFile> TThreadImportPictures::TakeSpareFile(const QSt
     return std::move(spare->File);
 }
 
+void TThreadImportPictures::StartCopyAhead() {
+    if (F->Ahead || F->NextIndex >= F->Work.size())
+        return;
+    const TFileOperationTask& next = *F->Work[F->NextIndex];
+    if (IsDevicePath(next.Source()->GetPath()))
+        return;
+    auto ahead = std::make_unique<TCopyAhead>();
+    try {
+        // Only into a folder that is there: one made now would stay after an Abort.
+        if (!TargetOf(next, ahead->Folder, ahead->Name, false))
+            return;
+    } catch (const EImportCopyError&) {
+        return;
+    }
+    ahead->Operation = &next;
+    ahead->Copied =
+        std::async(std::launch::async, [this, copy = ahead.get(), source = next.Source()->GetPath()] {
+            return PlatformCopyToUnnamedFile(
+                source, copy->Folder, copy->Name,
+                [this, copy](qint64) { return !copy->Stop.load() && !Terminated(); }, *copy->File);
+        });
+    F->Ahead = std::move(ahead);
+}
+
+std::unique_ptr<TPlatformNewFile> TThreadImportPictures::TakeCopyAhead(const TFileOperationTask& operation,
+                                                                       const QString& folder,
+                                                                       const QString& name) {
+    if (!F->Ahead || F->Ahead->Operation != &operation)
+        return nullptr;
+    std::unique_ptr<TCopyAhead> ahead = std::move(F->Ahead);
+    // One that failed is copied again here, with its errors and retries.
+    if (!ahead->Copied.get().Ok() || ahead->Folder != folder || ahead->Name != name)
+        return nullptr;
+    return std::move(ahead->File);
+}
+
+void TThreadImportPictures::DropCopyAhead() {
+    if (!F->Ahead)
+        return;
+    F->Ahead->Stop.store(true);
+    F->Ahead.reset();
+}
+
 void TThreadImportPictures::DropPendingCopies() {
+    DropCopyAhead();
     F->Spare.reset();
     F->Flushing.clear();
     // Named ones stay, as counted ones do.
     F->Settling.clear();
 }
 
-void TThreadImportPictures::TargetOf(const TFileOperationTask& operation, QString& folder, QString& name) {
+bool TThreadImportPictures::TargetOf(const TFileOperationTask& operation, QString& folder, QString& name,
+                                     bool create) {
     const QString destination = operation.Destination()->GetPath();
     name = TPath::SanitizeFileName(LastPathPart(destination)).trimmed();
     if (name.isEmpty() || name == u"." || name == u"..")
         throw EImportCopyError(FormatEx(Translate(QStringLiteral("Invalid file name: {0}")), {destination}));
     folder = FolderOfFile(destination);
+    if (!create && !QFileInfo(folder).isDir())
+        return false;
     if (!QFileInfo(folder).isDir() && !CreateDirectoryTree(folder))
         throw EImportCopyError(FormatEx(Translate(QStringLiteral("Can't create directory {0}")), {folder}));
     const QString canonical = CanonicalFolder(folder);
@@ -546,6 +609,7 @@ void TThreadImportPictures::TargetOf(const TFileOperationTask& operation, QStrin
         PlatformRemoveLeftoverParts(canonical);
     }
     folder = canonical;
+    return true;
 }
 
 TThreadImportPictures::TCopyResult TThreadImportPictures::TryCopy(const TFileOperationTask& operation,
@@ -573,22 +637,30 @@ TThreadImportPictures::TCopyResult TThreadImportPictures::TryCopy(const TFileOpe
 TThreadImportPictures::TCopyResult
 TThreadImportPictures::CopyFromFileSystem(const TFileOperationTask& operation, const QString& folder,
                                           const QString& name) {
-    // Making an unnamed file waits on the journal while flushes are under way: the next copy into this
-    // folder finds one made meanwhile.
-    std::unique_ptr<TPlatformNewFile> spare = TakeSpareFile(folder);
-    F->Spare = std::make_unique<TSpareFile>();
-    F->Spare->File = std::make_unique<TPlatformNewFile>();
-    F->Spare->Folder = folder;
-    F->Spare->Opened = std::async(std::launch::async,
-                                  [file = F->Spare->File.get(), folder] { return file->OpenSpare(folder); });
-    auto target = std::make_unique<TPlatformNewFile>();
-    const TPlatformFileResult result = PlatformCopyToUnnamedFile(
-        operation.Source()->GetPath(), folder, name,
-        [this](qint64 position) { return FileProgress(position, false); }, *target, spare.get());
-    if (result.Status == TPlatformFileStatus::Cancelled)
-        return TCopyResult::Stopped;
-    if (!result.Ok())
-        throw EImportCopyError(result.Text);
+    std::unique_ptr<TPlatformNewFile> target = TakeCopyAhead(operation, folder, name);
+    if (target) {
+        // Copied on the side: its bytes count at once.
+        if (!FileProgress(target->Size(), false))
+            return TCopyResult::Stopped;
+    } else {
+        StartCopyAhead();
+        // Making an unnamed file waits on the journal while flushes are under way: the next copy into
+        // this folder finds one made meanwhile.
+        std::unique_ptr<TPlatformNewFile> spare = TakeSpareFile(folder);
+        F->Spare = std::make_unique<TSpareFile>();
+        F->Spare->File = std::make_unique<TPlatformNewFile>();
+        F->Spare->Folder = folder;
+        F->Spare->Opened = std::async(
+            std::launch::async, [file = F->Spare->File.get(), folder] { return file->OpenSpare(folder); });
+        target = std::make_unique<TPlatformNewFile>();
+        const TPlatformFileResult result = PlatformCopyToUnnamedFile(
+            operation.Source()->GetPath(), folder, name,
+            [this](qint64 position) { return FileProgress(position, false); }, *target, spare.get());
+        if (result.Status == TPlatformFileStatus::Cancelled)
+            return TCopyResult::Stopped;
+        if (!result.Ok())
+            throw EImportCopyError(result.Text);
+    }
     // A Cancel seen meanwhile drops this one unnamed.
     if (Terminated())
         return TCopyResult::Stopped;
