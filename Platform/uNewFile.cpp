@@ -103,6 +103,42 @@ TPlatformFileResult TPlatformNewFile::Open(const QString& folder, const QString&
     return OpenPartFile(nativeName);
 }
 
+TPlatformFileResult TPlatformNewFile::OpenSpare(const QString& folder) {
+    Discard();
+    QByteArray nativeFolder;
+    if (ForcePartFiles.load())
+        return Failure(EOPNOTSUPP);
+    if (!ToNativePath(folder, nativeFolder))
+        return Failure(EINVAL);
+    FFolder = ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FFolder >= 0)
+        FFile = ::openat(FFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (FFile < 0) {
+        const int error = errno;
+        Close();
+        return Failure(error);
+    }
+    FFolderPath = folder;
+    return Done();
+}
+
+TPlatformFileResult TPlatformNewFile::OpenTaking(TPlatformNewFile& spare, const QString& folder,
+                                                 const QString& name) {
+    QByteArray nativeName;
+    if (!spare.IsOpen() || spare.IsPartFile() || !spare.FGivenName.isEmpty() || spare.FFolderPath != folder ||
+        !IsSinglePart(name) || !ToNativePath(name, nativeName)) {
+        spare.Discard();
+        return Open(folder, name);
+    }
+    Discard();
+    FFolder = std::exchange(spare.FFolder, -1);
+    FFile = std::exchange(spare.FFile, -1);
+    FFolderPath = folder;
+    FName = name;
+    spare.Discard();
+    return Done();
+}
+
 TPlatformFileResult TPlatformNewFile::OpenPartFile(const QByteArray& name) {
     for (int n = 1; n <= 100; ++n) {
         const QByteArray part = '.' + (n == 1 ? name : name + '.' + QByteArray::number(n)) + PartSuffix;
@@ -146,13 +182,27 @@ TPlatformFileResult TPlatformNewFile::SetModificationTime(qint64 msecsSinceEpoch
 }
 
 TPlatformFileResult TPlatformNewFile::Commit(QString& path) {
-    if (FFile < 0)
+    TPlatformFileResult result = Flush();
+    if (result.Ok())
+        result = Name(path);
+    if (result.Ok())
+        result = SettleName();
+    return result;
+}
+
+TPlatformFileResult TPlatformNewFile::Flush() {
+    if (FFile < 0 || !FGivenName.isEmpty())
         return Failure(EBADF);
-    if (::fsync(FFile) != 0) {
-        const int error = errno;
-        Discard();
-        return Failure(error);
-    }
+    if (::fsync(FFile) == 0)
+        return Done();
+    const int error = errno;
+    Discard();
+    return Failure(error);
+}
+
+TPlatformFileResult TPlatformNewFile::Name(QString& path) {
+    if (FFile < 0 || !FGivenName.isEmpty())
+        return Failure(EBADF);
     const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(FFile);
     for (int n = 1; n <= MaxNameForms; ++n) {
         const QString candidate = NumberedFileName(FName, n);
@@ -169,19 +219,9 @@ TPlatformFileResult TPlatformNewFile::Commit(QString& path) {
         }
         if (rc == 0) {
             FPartName.clear();
-            const bool synced = ::fsync(FFolder) == 0;
-            const int error = errno;
-            // Some file systems report a failed write only when the file is closed.
-            const bool closed = ::close(std::exchange(FFile, -1)) == 0;
+            FGivenName = native;
             path = FFolderPath.endsWith(u'/') ? FFolderPath + candidate : FFolderPath + u'/' + candidate;
-            if (synced && closed) {
-                Close();
-                return Done();
-            }
-            // Named but not known to be on the disk: the caller's source must stay, so the copy goes.
-            ::unlinkat(FFolder, native.constData(), 0);
-            Close();
-            return Failure(synced ? EIO : error);
+            return Done();
         }
         if (errno != EEXIST)
             break;
@@ -191,10 +231,30 @@ TPlatformFileResult TPlatformNewFile::Commit(QString& path) {
     return Failure(error);
 }
 
+TPlatformFileResult TPlatformNewFile::SettleName() {
+    if (FFile < 0 || FGivenName.isEmpty())
+        return Failure(EBADF);
+    const bool synced = ::fsync(FFolder) == 0;
+    const int error = errno;
+    // Some file systems report a failed write only when the file is closed.
+    const bool closed = ::close(std::exchange(FFile, -1)) == 0;
+    if (synced && closed) {
+        FGivenName.clear();
+        Close();
+        return Done();
+    }
+    // Named but not known to be on the disk: the caller's source must stay, so the copy goes.
+    Discard();
+    return Failure(synced ? EIO : error);
+}
+
 void TPlatformNewFile::Discard() {
     if (!FPartName.isEmpty() && FFolder >= 0)
         ::unlinkat(FFolder, FPartName.constData(), 0);
+    if (!FGivenName.isEmpty() && FFolder >= 0)
+        ::unlinkat(FFolder, FGivenName.constData(), 0);
     FPartName.clear();
+    FGivenName.clear();
     Close();
 }
 
@@ -214,7 +274,7 @@ TPlatformFileResult PlatformCopyToNewFile(const QString& source, const QString& 
 
 TPlatformFileResult PlatformCopyToUnnamedFile(const QString& source, const QString& folder,
                                               const QString& name, const TPlatformCopyProgress& progress,
-                                              TPlatformNewFile& target) {
+                                              TPlatformNewFile& target, TPlatformNewFile* spare) {
     QByteArray nativeSource;
     if (!ToNativePath(source, nativeSource))
         return Failure(EINVAL);
@@ -230,7 +290,7 @@ TPlatformFileResult PlatformCopyToUnnamedFile(const QString& source, const QStri
     else if (!S_ISREG(before.st_mode))
         result = Failure(EINVAL);
     else
-        result = target.Open(folder, name);
+        result = spare ? target.OpenTaking(*spare, folder, name) : target.Open(folder, name);
     if (result.Ok())
         result = PlatformCopyDescriptorData(in, target.Descriptor(), [&](qint64 copied) {
             // The disk starts writing each block at once, so that the flush before the name finds

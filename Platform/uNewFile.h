@@ -27,6 +27,12 @@ public:
     // A new file in the existing `folder`, to be named `name` (a single part: no "/", not "." or "..")
     // or its first free form.
     TPlatformFileResult Open(const QString& folder, const QString& name);
+    // An unnamed file in the folder made ahead, to be taken by OpenTaking; fails where only part files
+    // work. Making one can wait on the file system's journal, so it is done on another thread.
+    TPlatformFileResult OpenSpare(const QString& folder);
+    // Open, taking the spare's file when the spare holds one made in the same folder; the spare is left
+    // closed either way.
+    TPlatformFileResult OpenTaking(TPlatformNewFile& spare, const QString& folder, const QString& name);
     bool IsOpen() const { return FFile >= 0; }
     // For writing; owned here.
     int Descriptor() const { return FFile; }
@@ -37,7 +43,14 @@ public:
     // On the disk, named by the first free form of the name, the folder's entry on the disk too. `path`
     // gets the full path. The file is closed either way; a failure leaves nothing behind.
     TPlatformFileResult Commit(QString& path);
-    // Drops the file; nothing stays in the folder.
+    // Commit in three steps, each after the one before, so that several files can be flushed at once
+    // while they get their names in order; a failed step leaves nothing behind. Flush puts the bytes on
+    // the disk (any thread); Name gives the first free form of the name and `path` the full path;
+    // SettleName puts the folder's entry on the disk and closes the file (any thread).
+    TPlatformFileResult Flush();
+    TPlatformFileResult Name(QString& path);
+    TPlatformFileResult SettleName();
+    // Drops the file, and the name it got if that is not yet settled; nothing stays in the folder.
     void Discard();
     // Whether a part file stands in for the unnamed file.
     bool IsPartFile() const { return !FPartName.isEmpty(); }
@@ -51,6 +64,8 @@ private:
     QString FFolderPath;
     QString FName;
     QByteArray FPartName;
+    // The name given, until it is settled.
+    QByteArray FGivenName;
 };
 
 // Copies a regular file (a link is not followed) into a new file of `folder` named after `name` as
@@ -58,10 +73,11 @@ private:
 TPlatformFileResult PlatformCopyToNewFile(const QString& source, const QString& folder, const QString& name,
                                           const TPlatformCopyProgress& progress, QString& newPath);
 // The same up to the name: `target` holds the whole copy, not yet named; its Commit names it (from
-// any thread), so that one copy's flush can run while the next is read.
+// any thread), so that one copy's flush can run while the next is read. A `spare` (OpenSpare) is taken
+// for the target when it was made in the folder.
 TPlatformFileResult PlatformCopyToUnnamedFile(const QString& source, const QString& folder,
                                               const QString& name, const TPlatformCopyProgress& progress,
-                                              TPlatformNewFile& target);
+                                              TPlatformNewFile& target, TPlatformNewFile* spare = nullptr);
 
 // Removes the part files of killed copies in the folder; ones a running copy holds stay.
 void PlatformRemoveLeftoverParts(const QString& folder);

@@ -32,7 +32,9 @@
 #include <QMetaObject>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -111,13 +113,42 @@ QString CanonicalFolder(const QString& path) {
     return QFileInfo(path).canonicalFilePath();
 }
 
-// A whole copy whose flush and naming run on the side while the next file is read: the disk writes
-// one while the other is copied. The future is waited for before the file goes.
-struct TPendingCommit {
-    std::unique_ptr<TPlatformNewFile> File;
+// A whole copy on its way to the disk: flushed on a helper thread while the next files are read, named
+// here in the order of the work, its folder's entry then put on the disk on a helper thread. The step
+// on the side is waited for before the file goes (the future is destroyed first).
+struct TCopyOnItsWay {
     const TFileOperationTask* Operation = nullptr;
-    std::future<std::pair<TPlatformFileResult, QString>> Result;
+    std::unique_ptr<TPlatformNewFile> File;
+    std::future<TPlatformFileResult> Step;
+    QString Path;
+    qint64 Size = 0;
 };
+
+// Several flushes at once keep the disk's queue full and let it write them together.
+constexpr size_t MaxFlushesInFlight = 8;
+constexpr size_t MaxSettlesInFlight = 16;
+
+// An unnamed file being made ahead in the folder of the copy in progress, for the next copy there.
+struct TSpareFile {
+    std::unique_ptr<TPlatformNewFile> File;
+    std::future<TPlatformFileResult> Opened;
+    QString Folder;
+};
+
+// The next file copied by a helper thread while the worker copies one itself: copying is bound by the
+// processor, and two copies at once take half the time. Stop ends the helper's copy.
+struct TCopyAhead {
+    const TFileOperationTask* Operation = nullptr;
+    QString Folder;
+    QString Name;
+    std::unique_ptr<TPlatformNewFile> File = std::make_unique<TPlatformNewFile>();
+    std::atomic<bool> Stop{false};
+    std::future<TPlatformFileResult> Copied;
+};
+
+bool IsReady(const std::future<TPlatformFileResult>& step) {
+    return step.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
 
 class EImportCopyError : public std::runtime_error {
 public:
@@ -172,7 +203,12 @@ struct TThreadImportPictures::TState {
     QString CurrentItem;
     QSet<QString> CleanedFolders;
     QString RootCanonical;
-    std::unique_ptr<TPendingCommit> Pending;
+    std::deque<TCopyOnItsWay> Flushing;
+    std::deque<TCopyOnItsWay> Settling;
+    std::unique_ptr<TSpareFile> Spare;
+    std::unique_ptr<TCopyAhead> Ahead;
+    // The work after the operation in progress.
+    size_t NextIndex = 0;
     bool Aborted = false;
 };
 
@@ -366,18 +402,21 @@ void TThreadImportPictures::ExpandFolders(std::vector<std::unique_ptr<TPathItem>
 }
 
 bool TThreadImportPictures::CopyAll() {
-    for (auto& operation : F->Work) {
+    for (size_t index = 0; index < F->Work.size(); ++index) {
         if (Terminated() || F->Aborted)
             break;
-        if (!CopyWithRetries(*operation, 0))
+        F->NextIndex = index + 1;
+        if (!CopyWithRetries(*F->Work[index], 0))
             F->Aborted = true;
     }
+    DropCopyAhead();
     if (!F->Aborted && !FinishPendingCommits())
         F->Aborted = true;
+    F->Spare.reset();
     if (!F->Aborted)
         return true;
     // Abort, or a question nobody could answer: the import ends here, nothing deleted.
-    F->Pending.reset();
+    DropPendingCopies();
     ReleaseProgress();
     return false;
 }
@@ -422,36 +461,142 @@ bool TThreadImportPictures::CopyWithRetries(const TFileOperationTask& operation,
     }
 }
 
-bool TThreadImportPictures::FinishPendingCommit() {
-    std::unique_ptr<TPendingCommit> pending = std::move(F->Pending);
-    if (!pending)
-        return true;
-    const auto [result, path] = pending->Result.get();
-    pending->File.reset();
-    if (!result.Ok()) {
-        EventLog(QStringLiteral("Import: the copy of %1 could not be named: %2")
-                     .arg(pending->Operation->Source()->GetPath(), result.Text));
-        return CopyWithRetries(*pending->Operation, 1);
+bool TThreadImportPictures::NameFlushedCopies(bool wait) {
+    while (!F->Flushing.empty() && !Terminated()) {
+        if (!wait && F->Flushing.size() <= MaxFlushesInFlight && !IsReady(F->Flushing.front().Step))
+            break;
+        TCopyOnItsWay copy = std::move(F->Flushing.front());
+        F->Flushing.pop_front();
+        TPlatformFileResult result = copy.Step.get();
+        if (result.Ok())
+            result = copy.File->Name(copy.Path);
+        if (!result.Ok()) {
+            copy.File.reset();
+            EventLog(QStringLiteral("Import: the copy of %1 could not be named: %2")
+                         .arg(copy.Operation->Source()->GetPath(), result.Text));
+            if (!CopyWithRetries(*copy.Operation, 1))
+                return false;
+            continue;
+        }
+        copy.Size = copy.File->Size();
+        F->Copied.push_back({copy.Operation->Source()->Copy(), copy.Path, copy.Size});
+        TPlatformNewFile* file = copy.File.get();
+        copy.Step = std::async(std::launch::async, [file] { return file->SettleName(); });
+        const qint64 size = copy.Size;
+        F->Settling.push_back(std::move(copy));
+        FileDone(size);
+        if (!ReapSettledNames(false))
+            return false;
     }
-    const qint64 size = QFileInfo(path).size();
-    F->Copied.push_back({pending->Operation->Source()->Copy(), path, size});
-    FileDone(size);
+    return true;
+}
+
+bool TThreadImportPictures::ReapSettledNames(bool wait) {
+    while (!F->Settling.empty()) {
+        if (!wait && F->Settling.size() <= MaxSettlesInFlight && !IsReady(F->Settling.front().Step))
+            break;
+        TCopyOnItsWay copy = std::move(F->Settling.front());
+        F->Settling.pop_front();
+        const TPlatformFileResult result = copy.Step.get();
+        copy.File.reset();
+        if (result.Ok())
+            continue;
+        // Counted, but its name is not known to be on the disk and is gone: it is not a copy.
+        EventLog(QStringLiteral("Import: the copy of %1 could not be named: %2")
+                     .arg(copy.Operation->Source()->GetPath(), result.Text));
+        const auto counted = std::find_if(F->Copied.rbegin(), F->Copied.rend(), [&](const TCopiedFile& done) {
+            return done.Destination == copy.Path;
+        });
+        if (counted != F->Copied.rend())
+            F->Copied.erase(std::next(counted).base());
+        F->DoneBytes -= copy.Size;
+        --F->DoneCount;
+        if (!CopyWithRetries(*copy.Operation, 1))
+            return false;
+    }
     return true;
 }
 
 bool TThreadImportPictures::FinishPendingCommits() {
-    while (F->Pending)
-        if (!FinishPendingCommit())
+    while (!F->Flushing.empty() || !F->Settling.empty()) {
+        // After a Cancel the copies not yet named are dropped.
+        if (Terminated())
+            F->Flushing.clear();
+        else if (!NameFlushedCopies(true))
             return false;
+        if (!ReapSettledNames(true))
+            return false;
+    }
     return true;
 }
 
-void TThreadImportPictures::TargetOf(const TFileOperationTask& operation, QString& folder, QString& name) {
+std::unique_ptr<TPlatformNewFile> TThreadImportPictures::TakeSpareFile(const QString& folder) {
+    std::unique_ptr<TSpareFile> spare = std::move(F->Spare);
+    if (!spare || !spare->Opened.get().Ok() || spare->Folder != folder)
+        return nullptr;
+    return std::move(spare->File);
+}
+
+void TThreadImportPictures::StartCopyAhead() {
+    if (F->Ahead || F->NextIndex >= F->Work.size())
+        return;
+    const TFileOperationTask& next = *F->Work[F->NextIndex];
+    if (IsDevicePath(next.Source()->GetPath()))
+        return;
+    auto ahead = std::make_unique<TCopyAhead>();
+    try {
+        // Only into a folder that is there: one made now would stay after an Abort.
+        if (!TargetOf(next, ahead->Folder, ahead->Name, false))
+            return;
+    } catch (const EImportCopyError&) {
+        return;
+    }
+    ahead->Operation = &next;
+    ahead->Copied =
+        std::async(std::launch::async, [this, copy = ahead.get(), source = next.Source()->GetPath()] {
+            return PlatformCopyToUnnamedFile(
+                source, copy->Folder, copy->Name,
+                [this, copy](qint64) { return !copy->Stop.load() && !Terminated(); }, *copy->File);
+        });
+    F->Ahead = std::move(ahead);
+}
+
+std::unique_ptr<TPlatformNewFile> TThreadImportPictures::TakeCopyAhead(const TFileOperationTask& operation,
+                                                                       const QString& folder,
+                                                                       const QString& name) {
+    if (!F->Ahead || F->Ahead->Operation != &operation)
+        return nullptr;
+    std::unique_ptr<TCopyAhead> ahead = std::move(F->Ahead);
+    // One that failed is copied again here, with its errors and retries.
+    if (!ahead->Copied.get().Ok() || ahead->Folder != folder || ahead->Name != name)
+        return nullptr;
+    return std::move(ahead->File);
+}
+
+void TThreadImportPictures::DropCopyAhead() {
+    if (!F->Ahead)
+        return;
+    F->Ahead->Stop.store(true);
+    F->Ahead.reset();
+}
+
+void TThreadImportPictures::DropPendingCopies() {
+    DropCopyAhead();
+    F->Spare.reset();
+    F->Flushing.clear();
+    // Named ones stay, as counted ones do.
+    F->Settling.clear();
+}
+
+bool TThreadImportPictures::TargetOf(const TFileOperationTask& operation, QString& folder, QString& name,
+                                     bool create) {
     const QString destination = operation.Destination()->GetPath();
     name = TPath::SanitizeFileName(LastPathPart(destination)).trimmed();
     if (name.isEmpty() || name == u"." || name == u"..")
         throw EImportCopyError(FormatEx(Translate(QStringLiteral("Invalid file name: {0}")), {destination}));
     folder = FolderOfFile(destination);
+    if (!create && !QFileInfo(folder).isDir())
+        return false;
     if (!QFileInfo(folder).isDir() && !CreateDirectoryTree(folder))
         throw EImportCopyError(FormatEx(Translate(QStringLiteral("Can't create directory {0}")), {folder}));
     const QString canonical = CanonicalFolder(folder);
@@ -464,6 +609,7 @@ void TThreadImportPictures::TargetOf(const TFileOperationTask& operation, QStrin
         PlatformRemoveLeftoverParts(canonical);
     }
     folder = canonical;
+    return true;
 }
 
 TThreadImportPictures::TCopyResult TThreadImportPictures::TryCopy(const TFileOperationTask& operation,
@@ -491,31 +637,44 @@ TThreadImportPictures::TCopyResult TThreadImportPictures::TryCopy(const TFileOpe
 TThreadImportPictures::TCopyResult
 TThreadImportPictures::CopyFromFileSystem(const TFileOperationTask& operation, const QString& folder,
                                           const QString& name) {
-    auto target = std::make_unique<TPlatformNewFile>();
-    const TPlatformFileResult result = PlatformCopyToUnnamedFile(
-        operation.Source()->GetPath(), folder, name,
-        [this](qint64 position) { return FileProgress(position, false); }, *target);
-    if (result.Status == TPlatformFileStatus::Cancelled)
+    std::unique_ptr<TPlatformNewFile> target = TakeCopyAhead(operation, folder, name);
+    if (target) {
+        // Copied on the side: its bytes count at once.
+        if (!FileProgress(target->Size(), false))
+            return TCopyResult::Stopped;
+    } else {
+        StartCopyAhead();
+        // Making an unnamed file waits on the journal while flushes are under way: the next copy into
+        // this folder finds one made meanwhile.
+        std::unique_ptr<TPlatformNewFile> spare = TakeSpareFile(folder);
+        F->Spare = std::make_unique<TSpareFile>();
+        F->Spare->File = std::make_unique<TPlatformNewFile>();
+        F->Spare->Folder = folder;
+        F->Spare->Opened = std::async(
+            std::launch::async, [file = F->Spare->File.get(), folder] { return file->OpenSpare(folder); });
+        target = std::make_unique<TPlatformNewFile>();
+        const TPlatformFileResult result = PlatformCopyToUnnamedFile(
+            operation.Source()->GetPath(), folder, name,
+            [this](qint64 position) { return FileProgress(position, false); }, *target, spare.get());
+        if (result.Status == TPlatformFileStatus::Cancelled)
+            return TCopyResult::Stopped;
+        if (!result.Ok())
+            throw EImportCopyError(result.Text);
+    }
+    // A Cancel seen meanwhile drops this one unnamed.
+    if (Terminated())
         return TCopyResult::Stopped;
-    if (!result.Ok())
-        throw EImportCopyError(result.Text);
-    // The copy before is counted first, in order; a Cancel seen then drops this one unnamed.
-    if (!FinishPendingCommits()) {
+    TCopyOnItsWay copy;
+    copy.Operation = &operation;
+    copy.File = std::move(target);
+    TPlatformNewFile* file = copy.File.get();
+    copy.Step = std::async(std::launch::async, [file] { return file->Flush(); });
+    F->Flushing.push_back(std::move(copy));
+    // The ones before are named and counted first, in order.
+    if (!NameFlushedCopies(false)) {
         F->Aborted = true;
         return TCopyResult::Stopped;
     }
-    if (Terminated())
-        return TCopyResult::Stopped;
-    auto pending = std::make_unique<TPendingCommit>();
-    TPlatformNewFile* file = target.get();
-    pending->File = std::move(target);
-    pending->Operation = &operation;
-    pending->Result = std::async(std::launch::async, [file] {
-        QString path;
-        const TPlatformFileResult committed = file->Commit(path);
-        return std::make_pair(committed, path);
-    });
-    F->Pending = std::move(pending);
     return TCopyResult::Copied;
 }
 
@@ -622,7 +781,7 @@ void TThreadImportPictures::FileDone(qint64 size) {
     values.Position = F->DoneBytes;
     WithWindow([&](IMoveFilesProgress& window) {
         ApplyValues(window, values, false);
-        // Cancel takes effect after this file; the next one, read meanwhile, is dropped unnamed.
+        // Cancel takes effect after this file; the ones read meanwhile are dropped unnamed.
         if (window.Cancelled())
             Terminate();
     });

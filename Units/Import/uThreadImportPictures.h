@@ -4,9 +4,11 @@
 // sources of verified copies in move mode, queues the new files for the collection and opens their
 // folder. Nothing is ever overwritten: a taken name gets a free form, and a copy appears whole or not
 // at all. It frees itself when done; every window call runs on the GUI thread. A device copy never
-// waits on the GUI thread: its progress is posted, the latest report replacing one not yet shown. A
-// folder copy is flushed and named on a helper thread while the next file is read; it is counted, in
-// order, before the next one is named.
+// waits on the GUI thread: its progress is posted, the latest report replacing one not yet shown.
+// While the worker copies a file, a helper copies the next one. Folder copies are flushed on helper
+// threads, several at once, while the next files are read; they are named and counted in the order of
+// the work, each folder entry then put on the disk on the side, all of them before any source is
+// deleted.
 
 #include "uDBContext.h"
 #include "uDBThread.h"
@@ -24,6 +26,7 @@ class TPathItem;
 }
 class IMoveFilesProgress;
 class TUpdaterStorage;
+class TPlatformNewFile;
 
 // One file (or folder, expanded by the worker) to copy to a file item's place.
 class TFileOperationTask {
@@ -108,17 +111,36 @@ private:
     // The operation's attempts, after the `failures` already made, then the question; false when the
     // import is aborted.
     bool CopyWithRetries(const TFileOperationTask& operation, int failures);
-    // Waits for the copy being named on the side and counts it, or tries it again; false when the
-    // import is aborted.
-    bool FinishPendingCommit();
+    // Names the flushed copies in the order of the work and counts them, or tries them again; without
+    // `wait` only those already flushed, waiting only while too many are in flight. Nothing is named
+    // after a Cancel. False when the import is aborted.
+    bool NameFlushedCopies(bool wait);
+    // Takes the named copies whose folder entry is on the disk; one whose is not is uncounted and tried
+    // again. False when the import is aborted.
+    bool ReapSettledNames(bool wait);
+    // Every copy on its way named and settled, those not yet named dropped after a Cancel; false when
+    // the import is aborted.
     bool FinishPendingCommits();
+    // Abort: waits for the steps on the side; copies not yet named go.
+    void DropPendingCopies();
+    // The unnamed file made ahead, when it was made in `folder`; the one made elsewhere goes.
+    std::unique_ptr<TPlatformNewFile> TakeSpareFile(const QString& folder);
+    // A helper thread copies the next operation of the work, when it is a file into a folder that is
+    // there, while the worker copies the one in progress itself.
+    void StartCopyAhead();
+    // The whole copy made on the side for the operation, not yet named; none when there is none or it
+    // failed (the operation is then copied here).
+    std::unique_ptr<TPlatformNewFile> TakeCopyAhead(const TFileOperationTask& operation,
+                                                    const QString& folder, const QString& name);
+    void DropCopyAhead();
     TCopyResult TryCopy(const TFileOperationTask& operation, QString& error);
     TCopyResult CopyFromFileSystem(const TFileOperationTask& operation, const QString& folder,
                                    const QString& name);
     TCopyResult CopyFromDevice(const TFileOperationTask& operation, const QString& folder,
                                const QString& name);
-    // The checked folder and name of the copy; raises when they leave the destination root.
-    void TargetOf(const TFileOperationTask& operation, QString& folder, QString& name);
+    // The checked folder and name of the copy, the folder made when `create`; raises when they leave
+    // the destination root. False only when the folder is not there and not to be made.
+    bool TargetOf(const TFileOperationTask& operation, QString& folder, QString& name, bool create = true);
     // The position within the file in progress; false when the thread was told to stop.
     bool FileProgress(qint64 position, bool post);
     void FileDone(qint64 size);

@@ -3,8 +3,9 @@
 // - Copy: pictures (LUMORIA_BENCH_PICTURES, 200, of LUMORIA_BENCH_PICTURE_KB, 4096 KiB) and videos
 //   (LUMORIA_BENCH_VIDEOS, 4, of LUMORIA_BENCH_VIDEO_MB, 100 MiB) imported folder to folder by the import
 //   worker (copy mode, no window) against `cp -r` followed by `sync`. Goal: ratio at most 1.3.
-// - Scan: LUMORIA_BENCH_FILES small JPEGs (10,000) scanned into a target that only counts, against a
-//   QDir listing that reads each file's EXIF. Goal: ratio at most 1.2.
+// - Scan: LUMORIA_BENCH_FILES small JPEGs (10,000) scanned into a target that only counts and stands
+//   for the window in front (so the scan is not at idle priority), against a QDir listing on the GUI
+//   thread that reads each file's EXIF. Goal: ratio at most 1.2.
 // - Window: the same number of JPEGs dated on 300 days scanned into the import window (extended mode)
 //   until the scan has finished and its series boxes are laid out, against the same scan into the
 //   counting target. Goal: ratio at most 1.3.
@@ -168,14 +169,17 @@ void ImportCopyAgainstCp(benchmark::State& state) {
     state.counters["ratio"] = Median(theirs) > 0 ? Median(ours) / Median(theirs) : 0;
 }
 
-// Counts what the scan finds and ends the wait.
+// Counts what the scan finds and ends the wait. An active target stands for the import window the user
+// watches: its scan runs at the priority of the plain side, not at idle priority.
 class TCountingTarget : public QObject, public IImportScanTarget {
 public:
-    TCountingTarget() : FState(GetGUID()) { GOM().AddObj(static_cast<QObject*>(this)); }
+    explicit TCountingTarget(bool active) : FActive(active), FState(GetGUID()) {
+        GOM().AddObj(static_cast<QObject*>(this));
+    }
     ~TCountingTarget() override { GOM().RemoveObj(static_cast<QObject*>(this)); }
     QObject* OwnerObject() override { return this; }
     bool IsActualState(const TGUID& state) override { return state == FState; }
-    bool IsActiveForm() override { return false; }
+    bool IsActiveForm() override { return FActive; }
     TGUID GetStateID() override { return FState; }
     void RegisterThread(TThreadEx*) override {}
     TGUID GetSubStateID() override { return FState; }
@@ -190,11 +194,12 @@ public:
     bool Finished = false;
 
 private:
+    bool FActive;
     TGUID FState;
 };
 
-double ScanOurs(const QString& folder, int& found) {
-    TCountingTarget target;
+double ScanOurs(const QString& folder, int& found, bool active = false) {
+    TCountingTarget target(active);
     const Zarvik::TDirectoryItem source(folder, Zarvik::PATH_LOAD_NO_IMAGE, 0);
     QElapsedTimer timer;
     timer.start();
@@ -235,13 +240,14 @@ void ImportScanAgainstExifListing(benchmark::State& state) {
     }
     int ourCount = 0;
     int theirCount = 0;
-    ScanOurs(folder.path(), ourCount);
+    // The plain side runs on the GUI thread at its priority: the scan runs as for the window in front.
+    ScanOurs(folder.path(), ourCount, true);
     ScanTheirs(folder.path(), theirCount);
     if (ourCount != theirCount)
         state.SkipWithError("the two scans differ");
     int count = 0;
     RunSideBySide(
-        state, 5, [&] { return ScanOurs(folder.path(), count); },
+        state, 5, [&] { return ScanOurs(folder.path(), count, true); },
         [&] { return ScanTheirs(folder.path(), count); });
     state.counters["files"] = ourCount;
 }

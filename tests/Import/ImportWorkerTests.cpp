@@ -317,6 +317,37 @@ TEST_F(ImportWorker, TakenNameGetsAFreeFormAndTheOldFileStays) {
     EXPECT_FALSE(FStore->HasFileInQueue(Destination + QStringLiteral("/a.jpg")));
 }
 
+TEST_F(ImportWorker, FilesOfOneNameGetTheirFormsInTheOrderOfTheWorkPastAnIgnoredOne) {
+    const QString pipe = Source + QStringLiteral("/2/x.jpg");
+    ASSERT_TRUE(QDir().mkpath(Source + QStringLiteral("/2")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    auto options = Job(true);
+    QStringList sources;
+    for (int i = 0; i < 6; ++i) {
+        // Large ones and small ones, so that copies and flushes end out of turn.
+        const QByteArray bytes =
+            i % 2 == 0 ? QByteArray(2 * 1024 * 1024 + i, char('a' + i)) : QByteArray(1, char('a' + i));
+        sources.append(i == 2 ? pipe : Picture(QStringLiteral("%1/x.jpg").arg(i), bytes));
+        AddFile(*options, sources.last(), QStringLiteral("x.jpg"));
+    }
+    FBoxes->Answers = {ID_IGNORE};
+    Run(std::move(options));
+    EXPECT_EQ(FBoxes->Requests.size(), 1);
+    const struct {
+        const char* Name;
+        int Source;
+    } expected[] = {{"x.jpg", 0}, {"x (2).jpg", 1}, {"x (3).jpg", 3}, {"x (4).jpg", 4}, {"x (5).jpg", 5}};
+    EXPECT_EQ(Files(Destination), (QStringList{"x (2).jpg", "x (3).jpg", "x (4).jpg", "x (5).jpg", "x.jpg"}));
+    for (const auto& e : expected) {
+        const QByteArray bytes = ReadAll(Destination + u'/' + QString::fromUtf8(e.Name));
+        ASSERT_FALSE(bytes.isEmpty()) << e.Name;
+        EXPECT_EQ(bytes.size(), e.Source % 2 == 0 ? 2 * 1024 * 1024 + e.Source : 1) << e.Name;
+        EXPECT_EQ(bytes[0], char('a' + e.Source)) << e.Name;
+        EXPECT_FALSE(QFileInfo::exists(sources[e.Source])) << e.Name << " moved";
+    }
+    EXPECT_TRUE(QFileInfo(pipe).exists()) << "the ignored source stays";
+}
+
 TEST_F(ImportWorker, TargetsOutsideTheRootAndBadNamesAreRefused) {
     const QString a = Picture(QStringLiteral("a.jpg"), "x");
     ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("elsewhere"))));

@@ -170,6 +170,57 @@ TEST_P(NewFiles, FailedCopiesLeaveNothing) {
     EXPECT_TRUE(copy.isEmpty());
 }
 
+TEST_P(NewFiles, StepsNameInTheOrderGivenAndAnUnsettledNameGoesWithItsFile) {
+    TPlatformNewFile first;
+    TPlatformNewFile second;
+    ASSERT_TRUE(first.Open(FDir.path(), QStringLiteral("a.jpg")).Ok());
+    ASSERT_TRUE(second.Open(FDir.path(), QStringLiteral("a.jpg")).Ok());
+    ASSERT_TRUE(WriteTo(first, "1"));
+    ASSERT_TRUE(WriteTo(second, "2"));
+    ASSERT_TRUE(first.Flush().Ok());
+    ASSERT_TRUE(second.Flush().Ok());
+    QString firstPath;
+    QString secondPath;
+    ASSERT_TRUE(second.Name(secondPath).Ok());
+    ASSERT_TRUE(first.Name(firstPath).Ok());
+    EXPECT_EQ(secondPath, Path(QStringLiteral("a.jpg")));
+    EXPECT_EQ(firstPath, Path(QStringLiteral("a (2).jpg")));
+    EXPECT_FALSE(first.Name(firstPath).Ok());
+    first.Discard();
+    ASSERT_TRUE(second.SettleName().Ok());
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(Entries(FDir.path()), (QStringList{"a.jpg"}));
+    EXPECT_EQ(ReadAll(secondPath), QByteArray("2"));
+}
+
+TEST_P(NewFiles, SparesAreTakenOnlyInTheirFolder) {
+    ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("to")));
+    ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("other")));
+    const QString folder = Path(QStringLiteral("to"));
+    const QString other = Path(QStringLiteral("other"));
+    const struct {
+        const char* Case;
+        QString SpareFolder;
+        const char* Name;
+    } cases[] = {{"same folder", folder, "b.jpg"}, {"other folder", other, "c.jpg"}};
+    for (const auto& c : cases) {
+        TPlatformNewFile spare;
+        // Part files stand for names, so there are no spares where only they work.
+        EXPECT_EQ(spare.OpenSpare(c.SpareFolder).Ok(), !GetParam()) << c.Case;
+        EXPECT_TRUE(Entries(c.SpareFolder).isEmpty()) << c.Case;
+        TPlatformNewFile file;
+        ASSERT_TRUE(file.OpenTaking(spare, folder, QString::fromUtf8(c.Name)).Ok()) << c.Case;
+        EXPECT_FALSE(spare.IsOpen()) << c.Case;
+        ASSERT_TRUE(WriteTo(file, c.Case));
+        QString path;
+        ASSERT_TRUE(file.Commit(path).Ok()) << c.Case;
+        EXPECT_EQ(path, folder + u'/' + QString::fromUtf8(c.Name)) << c.Case;
+        EXPECT_EQ(ReadAll(path), QByteArray(c.Case));
+    }
+    EXPECT_EQ(Entries(folder), (QStringList{"b.jpg", "c.jpg"}));
+    EXPECT_TRUE(Entries(other).isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(UnnamedAndPartFiles, NewFiles, testing::Bool());
 
 TEST(NewFilePartFiles, LeftoversGoWhileLivePartsStay) {
