@@ -2,17 +2,18 @@
 #include "uMainSequence.h"
 #include "uStartup.h"
 #if defined(LUMORIA_WEBJS)
-#include "uWebJSUnits.h"
+#include "uWebJSLoader.h"
 #endif
 
 int main(int argc, char** argv) {
 #if defined(LUMORIA_WEBJS)
-    // The web engine's settings must be made before the application object.
+    // The web engine's settings must be made before the application object; the engine itself is
+    // loaded with the first page.
     PrepareWebJSProcess();
 #endif
     InitializeUnits();
 #if defined(LUMORIA_WEBJS)
-    InstallWebJSUnits();
+    InstallWebJSLoader(WebJSModuleFile());
 #endif
     QStringList params;
     for (int i = 0; i < argc; ++i)

@@ -27,6 +27,10 @@ install(TARGETS UnInstall Commands RUNTIME DESTINATION ${LUMORIA_INSTALL_HELPERS
 if(TARGET lumoria-decode)
     install(TARGETS lumoria-decode RUNTIME DESTINATION ${LUMORIA_INSTALL_HELPERS})
 endif()
+install(TARGETS lumoria-faces LIBRARY DESTINATION ${LUMORIA_INSTALL_HELPERS})
+if(TARGET lumoria-webjs)
+    install(TARGETS lumoria-webjs LIBRARY DESTINATION ${LUMORIA_INSTALL_HELPERS})
+endif()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Resources/Languages/ DESTINATION ${LUMORIA_INSTALL_DATA}/Languages
         FILES_MATCHING PATTERN "*.xml")

@@ -1,15 +1,13 @@
 #include "uFaceDetection.h"
 
 #include "uExceptions.h"
+#include "uFaceCascade.h"
 #include "uMath.h"
 #include "uSettings.h"
 #include "uSpecialFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <opencv2/core.hpp>
-#include <opencv2/objdetect.hpp>
 
 namespace {
 
@@ -67,8 +65,8 @@ int ScaleCoordinate(int value, int to, int from) {
 } // namespace
 
 struct TCascadeData {
-    QString FileName;                               // as asked for, without folder
-    std::unique_ptr<cv::CascadeClassifier> Cascade; // none when loading failed
+    QString FileName;                      // as asked for, without folder
+    std::unique_ptr<IFaceCascade> Cascade; // none when loading failed
 };
 
 // --- items ---
@@ -249,15 +247,9 @@ TCascadeData* TFaceDetectionManager::GetCascadeByFileName(const QString& fileNam
     // A name with a folder part would reach outside the cascades folder: such a name never loads.
     if (!fileName.isEmpty() && QFileInfo(fileName).fileName() == fileName) {
         ++FCascadeLoads;
-        auto cascade = std::make_unique<cv::CascadeClassifier>();
-        const QByteArray path = QFile::encodeName(FCascadesDirectory + fileName);
-        try {
-            if (QFileInfo::exists(FCascadesDirectory + fileName) && cascade->load(path.toStdString()) &&
-                !cascade->empty())
-                data->Cascade = std::move(cascade);
-        } catch (const cv::Exception&) {
-            // a damaged cascade file is remembered as missing
-        }
+        // A damaged cascade file is remembered as missing.
+        if (QFileInfo::exists(FCascadesDirectory + fileName))
+            data->Cascade = LoadFaceCascade(FCascadesDirectory + fileName);
     }
     FCascades.push_back(std::move(data));
     return FCascades.back().get();
@@ -272,17 +264,13 @@ void TFaceDetectionManager::FacesDetection(const QImage& bitmap, qint32 page, TF
     // The detector reads the BGR rows in place; other pixel layouts are converted first.
     const QImage image =
         bitmap.format() == QImage::Format_BGR888 ? bitmap : bitmap.convertToFormat(QImage::Format_BGR888);
-    const cv::Mat mat(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
-                      static_cast<size_t>(image.bytesPerLine()));
-    std::vector<cv::Rect> faces;
-    data->Cascade->detectMultiScale(mat, faces, ScaleFactor, MinNeighbors, cv::CASCADE_DO_CANNY_PRUNING,
-                                    data->Cascade->getOriginalWindowSize());
+    const std::vector<QRect> faces = data->Cascade->Detect(image, ScaleFactor, MinNeighbors);
     if (faces.empty())
         return;
     // Faces already in the result are kept as they are: only the new ones are thinned out.
     TFaceDetectionResult found;
-    for (const cv::Rect& face : faces)
-        found.AddFace(face.x, face.y, face.width, face.height, bitmap.width(), bitmap.height(), page);
+    for (const QRect& face : faces)
+        found.AddFace(face.x(), face.y(), face.width(), face.height(), bitmap.width(), bitmap.height(), page);
     RemoveNestedFaces(found);
     for (int i = 0; i < found.GetCount(); ++i)
         result.Add(found[i].Copy());

@@ -66,10 +66,15 @@ QImage DrawMapThumbnail(const TMapThumbnail& thumbnail, int width, int height) {
 }
 
 void RegisterMapThumbnailScheme() {
-    QWebEngineUrlScheme scheme(MapThumbnailScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
-    QWebEngineUrlScheme::registerScheme(scheme);
+    // Once: the engine warns about a second registration.
+    static const bool registered = [] {
+        QWebEngineUrlScheme scheme(MapThumbnailScheme);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+        QWebEngineUrlScheme::registerScheme(scheme);
+        return true;
+    }();
+    (void)registered;
 }
 
 int TBrowserEmbedDraw::Register(TMapThumbnailSource source) {

@@ -21,7 +21,7 @@ constexpr int MapThumbnailSourceSize = 200;
 // (nothing drawn) for a null picture or an empty size.
 QImage DrawMapThumbnail(const TMapThumbnail& thumbnail, int width, int height);
 
-// Before the application object.
+// Before the engine's first profile or page; a second call does nothing.
 void RegisterMapThumbnailScheme();
 
 // The scheme's handler, one per profile.

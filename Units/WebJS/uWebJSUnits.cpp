@@ -2,37 +2,26 @@
 
 #include "uBrowserEmbedDraw.h"
 #include "uGeoLocation.h"
-#include "uLogger.h"
 #include "uMapPane.h"
 #include "uWebPageViewEngine.h"
 
-#include <QCoreApplication>
-
-#include <unistd.h>
-
-namespace {
-
-bool& SandboxSwitchedOff() {
-    static bool off = false;
-    return off;
-}
-
-} // namespace
-
-void PrepareWebJSProcess() {
+TWebJSFactories WebJSFactories() {
     RegisterMapThumbnailScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        SandboxSwitchedOff() = true;
-    }
+    TWebJSFactories factories;
+    factories.MapPane = [](QWidget* parent, IWebJSExternal& external, TMapThumbnailSource thumbnail) {
+        return std::unique_ptr<IMapPane>(new TGeoLocationPane(parent, external, std::move(thumbnail)));
+    };
+    factories.WebPageView = WebPageViewFactory();
+    return factories;
 }
 
 void InstallWebJSUnits() {
-    if (SandboxSwitchedOff())
-        EventLog(QStringLiteral("Map pane: running as root, the web engine's sandbox is switched off"));
-    SetMapPaneFactory([](QWidget* parent, IWebJSExternal& external, TMapThumbnailSource thumbnail) {
-        return std::unique_ptr<IMapPane>(new TGeoLocationPane(parent, external, std::move(thumbnail)));
-    });
-    InstallWebPageView();
+    TWebJSFactories factories = WebJSFactories();
+    SetMapPaneFactory(std::move(factories.MapPane));
+    SetWebPageViewFactory(std::move(factories.WebPageView));
+}
+
+// The module's entry (WebJSModuleEntry), found by name when the program loads the module.
+extern "C" __attribute__((visibility("default"))) void LumoriaWebJSFactories(TWebJSFactories& factories) {
+    factories = WebJSFactories();
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The web host's start-up: what the web engine needs before the application object exists, and the
-// map page factory the explorer's map tab makes its page with. Main thread.
+// The web host's units: our picture scheme, the explorer's map pages and the windows' web pages.
+// The program loads them as a module (uWebJSModule.h) at the first page; tests install them directly.
+// Main thread.
 
-// Before the application object: our picture scheme, OpenGL contexts shared between windows, and, only
-// when the program runs as root (where the engine refuses its sandbox), the sandbox switched off.
-void PrepareWebJSProcess();
-// After InitializeUnits: the explorer's map pages and the windows' web pages come from here.
+#include "uWebJSModule.h"
+
+// Registers our scheme (once) and makes the factories.
+TWebJSFactories WebJSFactories();
+// Registers the scheme and installs both factories behind CreateMapPane and CreateWebPageView.
 void InstallWebJSUnits();

@@ -93,8 +93,12 @@ bool WebPageRequestAllowed(const QUrl& url) {
     return false;
 }
 
-void InstallWebPageView() {
-    SetWebPageViewFactory([](QWidget* parent) -> std::unique_ptr<IWebPageView> {
+TWebPageViewFactory WebPageViewFactory() {
+    return [](QWidget* parent) -> std::unique_ptr<IWebPageView> {
         return std::make_unique<TWebEnginePageView>(parent);
-    });
+    };
+}
+
+void InstallWebPageView() {
+    SetWebPageViewFactory(WebPageViewFactory());
 }

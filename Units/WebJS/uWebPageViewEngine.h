@@ -10,5 +10,7 @@
 // Whether a sign-in page may load the address: https anywhere, http only on the loopback. Pure.
 bool WebPageRequestAllowed(const QUrl& url);
 
-// Installs the view behind CreateWebPageView.
+// The factory of the view, for CreateWebPageView.
+TWebPageViewFactory WebPageViewFactory();
+// Installs it behind CreateWebPageView.
 void InstallWebPageView();

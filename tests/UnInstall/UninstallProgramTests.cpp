@@ -263,6 +263,7 @@ TEST_F(UninstallProgram, InstallListsEverythingAndTheEntryValidates) {
     EXPECT_TRUE(FManifest.Files.contains(FHome.Prefix() + "/libexec/lumoria/UnInstall"));
     EXPECT_TRUE(FManifest.Files.contains(FHome.Prefix() + "/libexec/lumoria/Commands"));
     EXPECT_TRUE(FManifest.Files.contains(FHome.Prefix() + "/libexec/lumoria/lumoria-decode"));
+    EXPECT_TRUE(FManifest.Files.contains(FHome.Prefix() + "/libexec/lumoria/lumoria-faces.so"));
     EXPECT_EQ(FManifest.Files.last(), FHome.Prefix() + u'/' + InstallManifestRelativePath);
     EXPECT_FALSE(FManifest.MadeFolders.contains(FHome.Prefix() + "/bin")); // made before the install
     EXPECT_TRUE(FManifest.MadeFolders.contains(FHome.Prefix() + "/libexec/lumoria"));
