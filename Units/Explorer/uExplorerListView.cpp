@@ -764,7 +764,7 @@ int TExplorerListView::ItemUnderPoint(const QPoint& point) const {
 void TExplorerListView::SetSelected(int row) {
     TDBListView& list = *FForm.Frame().ElvMain;
     QItemSelectionModel* selection = list.selectionModel();
-    if (row < 0 || row >= list.model()->rowCount()) {
+    if (row < 0 || row >= FForm.ItemList().Model().Count()) {
         selection->clearSelection();
         return;
     }

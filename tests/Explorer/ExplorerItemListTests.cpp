@@ -4,6 +4,7 @@
 #include "UnitBitmapImageList.h"
 #include "WaitSupport.h"
 #include "uDBListView.h"
+#include "uExplorerListView.h"
 #include "uExplorerUpdateManager.h"
 
 #include <QItemSelectionModel>
@@ -280,6 +281,9 @@ TEST_F(ExplorerItemList, ALongListsViewHearsOfNewEntriesAtTheFlushOrWhenOneIsAsk
     ASSERT_TRUE(last.isValid());
     EXPECT_EQ(Model().data(last).toString(), QStringLiteral("p06009.jpg"));
     EXPECT_EQ(Model().rowCount(), Model().Count());
+    Packet(names(6500, 10));
+    FWindow->ListView().SetSelected(Model().Count() - 1);
+    EXPECT_EQ(SelectedRows(), QList<int>({Model().Count() - 1}));
     Packet(names(7000, 10));
     Model().RemoveRow(0);
     EXPECT_EQ(Model().rowCount(), Model().Count());
