@@ -12,12 +12,14 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 
 // ApplicationClosing has no notification, so a waiting worker looks at it this often.
 constexpr std::chrono::milliseconds ClosingPollInterval{10};
+constexpr std::chrono::microseconds SpinBeforeSleep{300};
 
 enum TCallState : int { csPending, csRunning, csDone, csRefused };
 
@@ -155,6 +157,17 @@ void RunQueuedCall(const TCallPtr& call) {
 
 // Worker side: true when the call ran, false when it was refused.
 bool WaitForCall(TCall& call) {
+    // Most calls are back within a fraction of a millisecond: looking a moment before sleeping
+    // spares the caller a sleep and the GUI thread the wake-up.
+    const auto spinUntil = std::chrono::steady_clock::now() + SpinBeforeSleep;
+    for (;;) {
+        const int state = call.State.load();
+        if (state == csDone || state == csRefused)
+            return state == csDone;
+        if (std::chrono::steady_clock::now() >= spinUntil)
+            break;
+        std::this_thread::yield();
+    }
     std::unique_lock lock(call.Lock);
     const auto finished = [&call] {
         const int state = call.State.load();

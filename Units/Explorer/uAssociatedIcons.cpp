@@ -7,6 +7,8 @@
 #include "uPathUtils.h"
 #include "uThreadBridge.h"
 
+#include <QSet>
+
 #include <array>
 #include <cstdlib>
 #include <exception>
@@ -184,7 +186,12 @@ std::shared_ptr<TAIcons> AssociatedIcons() {
 bool IsVideoFile(const QString& fileName) {
     const QString key = ExtensionKey(fileName);
     // Whole extensions only: a part of one (".mp") is no video.
-    return !key.isEmpty() && DefaultMediaExtensions.split(QLatin1Char(',')).contains(key);
+    // Split once: a listing asks for every file.
+    static const QSet<QString> videoExtensions = [] {
+        const QStringList extensions = DefaultMediaExtensions.split(QLatin1Char(','));
+        return QSet<QString>(extensions.begin(), extensions.end());
+    }();
+    return !key.isEmpty() && videoExtensions.contains(key);
 }
 
 bool IsSelfIconExtension(const QString& ext) {

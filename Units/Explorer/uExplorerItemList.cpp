@@ -79,12 +79,18 @@ void TExplorerItemList::BeginListUpdate() {
         return;
     FUpdating = true;
     BeginViewUpdate();
+    // Entries appended now may reach the view only at a later flush (see EndListUpdate).
+    FModel->HoldAppends();
     FLastFlush = Clock();
 }
 
 void TExplorerItemList::EndListUpdate() {
     if (!FUpdating)
         return;
+    // A short list hears of each packet at once; a long one at the next flush, where one layout of
+    // all its entries replaces one per packet.
+    if (FModel->ShownCount() < HeldRowsFrom)
+        FModel->PublishHeldRows();
     RepaintItem(-1);
     FUpdating = false;
 }
@@ -148,9 +154,9 @@ int TExplorerItemList::AddItem(const TGUID& itemGUID, int position) {
             return CompareExplorerItems(*FModel->InfoAt(at), *info, FCollator);
         });
     row = FModel->InsertItem(std::move(item), row);
-    const QModelIndex index = FModel->index(row);
 
     if (!FPendingEditGUID.isNull() && itemGUID == FPendingEditGUID) {
+        const QModelIndex index = FModel->index(row);
         FView.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         FModel->EditingEnabled = true;
         FView.edit(index);
@@ -158,6 +164,7 @@ int TExplorerItemList::AddItem(const TGUID& itemGUID, int position) {
     } else {
         if (FFocusNextAdded) {
             FFocusNextAdded = false;
+            const QModelIndex index = FModel->index(row);
             FView.selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
             FView.scrollTo(index);
         }
@@ -288,6 +295,7 @@ void TExplorerItemList::RepaintItem(int row) {
 void TExplorerItemList::Flush() {
     FLastFlush = Clock();
     ++FFlushCount;
+    FModel->PublishHeldRows();
     if (FPending.size() == 1) {
         if (const TExplorerListItem* item = FPending.front()) {
             FView.update(FModel->index(FModel->RowOf(item)));

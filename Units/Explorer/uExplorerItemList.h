@@ -34,6 +34,8 @@ class TExplorerItemList : public QObject {
     Q_OBJECT
 public:
     static constexpr int RepaintInterval = 50; // ms
+    // From this many entries on the view, entries added in list updates reach it at the next flush.
+    static constexpr int HeldRowsFrom = 1000;
 
     TExplorerItemList(IExplorerItemListHost& host, TDBListView& view, QObject* parent = nullptr);
     ~TExplorerItemList() override;

@@ -58,7 +58,22 @@ TExplorerItemModel::TExplorerItemModel(QObject* parent)
 TExplorerItemModel::~TExplorerItemModel() = default;
 
 int TExplorerItemModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Count();
+    return parent.isValid() ? 0 : FShown;
+}
+
+QModelIndex TExplorerItemModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row >= FShown && row < Count() && !parent.isValid())
+        const_cast<TExplorerItemModel*>(this)->PublishHeldRows();
+    return QAbstractListModel::index(row, column, parent);
+}
+
+void TExplorerItemModel::PublishHeldRows() {
+    FHoldAppends = false;
+    if (FShown >= Count())
+        return;
+    beginInsertRows(QModelIndex(), FShown, Count() - 1);
+    FShown = Count();
+    endInsertRows();
 }
 
 QVariant TExplorerItemModel::data(const QModelIndex& index, int role) const {
@@ -180,16 +195,23 @@ void TExplorerItemModel::ReindexGUID(TExplorerFileInfo& info, const TGUID& oldGU
 int TExplorerItemModel::InsertItem(std::unique_ptr<TExplorerListItem> item, int row) {
     if (row < 0 || row > Count())
         row = Count();
+    const bool held = FHoldAppends && row == Count();
+    if (!held)
+        PublishHeldRows();
     item->Row = row;
     TExplorerListItem* raw = item.get();
-    beginInsertRows(QModelIndex(), row, row);
+    if (!held)
+        beginInsertRows(QModelIndex(), row, row);
     FItems.insert(FItems.begin() + row, std::move(item));
     FItemOfInfo.insert(raw->Info, raw);
     if (row < Count() - 1)
         FRowsValidBelow = std::min(FRowsValidBelow, row);
     else if (FRowsValidBelow == row)
         FRowsValidBelow = Count();
-    endInsertRows();
+    if (!held) {
+        FShown = Count();
+        endInsertRows();
+    }
     return row;
 }
 
@@ -211,12 +233,14 @@ void TExplorerItemModel::RemoveInfo(TExplorerFileInfo* info) {
 void TExplorerItemModel::RemoveRow(int row) {
     if (row < 0 || row >= Count())
         return;
+    PublishHeldRows();
     emit ItemRemoving(row);
     TExplorerFileInfo* info = Item(row).Info;
     beginRemoveRows(QModelIndex(), row, row);
     FItemOfInfo.remove(info);
     FItems.erase(FItems.begin() + row);
     FRowsValidBelow = std::min(FRowsValidBelow, row);
+    FShown = Count();
     endRemoveRows();
     RemoveInfo(info);
 }
@@ -226,12 +250,15 @@ void TExplorerItemModel::ClearItems() {
     FItems.clear();
     FItemOfInfo.clear();
     FRowsValidBelow = 0;
+    FShown = 0;
+    FHoldAppends = false;
     endResetModel();
 }
 
 void TExplorerItemModel::ReorderItems(const std::vector<int>& order) {
     if (order.size() != FItems.size())
         return;
+    PublishHeldRows();
     std::vector<int> newRowOf(order.size(), -1);
     for (size_t row = 0; row < order.size(); ++row) {
         const int from = order[row];
@@ -264,7 +291,8 @@ void TExplorerItemModel::ClearAll() {
 }
 
 void TExplorerItemModel::ItemChanged(int row) {
-    if (row < 0 || row >= Count())
+    // A held row is read whole when it is published.
+    if (row < 0 || row >= FShown)
         return;
     const QModelIndex at = index(row);
     emit dataChanged(at, at);

@@ -55,6 +55,8 @@ public:
     ~TExplorerItemModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // A held row is published first: whoever asks for its index gets a valid one.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // An edited caption goes to OnItemEdited; without one the edit is refused.
@@ -92,6 +94,15 @@ public:
     void ClearAll();
     void ItemChanged(int row);
 
+    // While held, appended entries stay unknown to the views (rowCount does not count them) until
+    // PublishHeldRows: a view lays all its items out again for each insertion it hears of, so a long
+    // listing is announced in a few large steps instead of one per entry. Any other change of the rows,
+    // and any index asked for a held row, publishes them first.
+    void HoldAppends() { FHoldAppends = true; }
+    void PublishHeldRows();
+    // The rows the views know; Count() minus the held ones.
+    int ShownCount() const { return FShown; }
+
     // Gives the final text of an in-place edit and whether it is accepted.
     std::function<bool(int row, QString& newValue)> OnItemEdited;
     bool EditingEnabled = false;
@@ -112,4 +123,6 @@ private:
     QHash<QString, TExplorerFileInfo*> FByName;
     QHash<qint32, TExplorerFileInfo*> FByID;
     mutable int FRowsValidBelow = 0; // entries below it carry their true row
+    int FShown = 0;
+    bool FHoldAppends = false;
 };

@@ -465,9 +465,12 @@ bool TExplorerListView::ApplyFilterToItem(int row, const QString& mask) {
     if (row < 0 || row >= model.Count())
         return false;
     if (!FilterShown()) {
-        frame.ElvMain->setRowHidden(row, false);
+        // An entry the view has not heard of yet cannot be hidden.
+        if (row < model.ShownCount())
+            frame.ElvMain->setRowHidden(row, false);
         return true;
     }
+    model.PublishHeldRows();
     const QString usedMask = mask.isEmpty() ? GetFilterMask() : mask;
     const TExplorerListItem& item = model.Item(row);
     const bool visible = ExplorerFilterMatches(item.Caption, ExplorerFilterDescription(*item.Info), usedMask,
@@ -761,7 +764,7 @@ int TExplorerListView::ItemUnderPoint(const QPoint& point) const {
 void TExplorerListView::SetSelected(int row) {
     TDBListView& list = *FForm.Frame().ElvMain;
     QItemSelectionModel* selection = list.selectionModel();
-    if (row < 0 || row >= list.model()->rowCount()) {
+    if (row < 0 || row >= FForm.ItemList().Model().Count()) {
         selection->clearSelection();
         return;
     }
@@ -801,6 +804,8 @@ bool TExplorerListView::GetImage(const QString& fileName, QImage& bitmap, int& w
 QStringList TExplorerListView::GetVisibleItems() {
     TDBListView& list = *FForm.Frame().ElvMain;
     TExplorerItemModel& model = FForm.ItemList().Model();
+    // Every entry counts, also those the view has not heard of yet.
+    model.PublishHeldRows();
     const QRect visible = list.viewport()->rect();
     const int count = model.Count();
     auto rectOf = [&](int row) { return list.visualRect(model.index(row, 0)); };

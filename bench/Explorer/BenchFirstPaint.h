@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QListView>
 #include <QPixmap>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -67,10 +68,14 @@ public:
     double PaintedSeconds() const { return FPaintedSeconds; }
     // Runs the events until the awaited paint has happened; false when it did not within the time.
     bool Wait(int giveUpMs) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!FDone && timer.elapsed() < giveUpMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        // Sleeps while no event comes, as the program's own event loop does: processEvents with a time
+        // limit does not wait for events, and a loop around it keeps the GUI thread busy with empty
+        // passes of the event loop between the window threads' calls.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        giveUp.start(giveUpMs);
+        while (!FDone && giveUp.isActive())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         return FDone;
     }
 

@@ -4,6 +4,7 @@
 #include "UnitBitmapImageList.h"
 #include "WaitSupport.h"
 #include "uDBListView.h"
+#include "uExplorerListView.h"
 #include "uExplorerUpdateManager.h"
 
 #include <QItemSelectionModel>
@@ -279,6 +280,60 @@ TEST_F(ExplorerItemList, APacketEndsItsUpdateAndSelectsTheRememberedItem) {
     EXPECT_EQ(SelectedRows(), QList<int>({1}));
     EXPECT_EQ(List().UpdateLevel(), 0);
     EXPECT_TRUE(FWindow->Frame().ElvMain->viewport()->updatesEnabled());
+}
+
+TEST_F(ExplorerItemList, ALongListsViewHearsOfNewEntriesAtTheFlushOrWhenOneIsAskedFor) {
+    const auto names = [](int first, int count) {
+        QList<std::pair<QString, int>> items;
+        for (int i = first; i < first + count; ++i)
+            items.append({QStringLiteral("p%1.jpg").arg(i, 5, 10, QChar(u'0')), EXPLORER_ITEM_IMAGE});
+        return items;
+    };
+    int announced = 0;
+    QObject::connect(
+        &Model(), &QAbstractItemModel::rowsInserted, &List(),
+        [&announced](const QModelIndex&, int first, int last) { announced += last - first + 1; });
+    // A short list: each packet at once.
+    for (int first = 0; first < TExplorerItemList::HeldRowsFrom; first += 10)
+        Packet(names(first, 10));
+    EXPECT_EQ(Model().rowCount(), TExplorerItemList::HeldRowsFrom);
+    EXPECT_EQ(announced, TExplorerItemList::HeldRowsFrom);
+    ASSERT_TRUE(ProcessEventsUntil([this] { return !List().RepaintPending(); }));
+
+    // A long one: the model has them, the view hears of them at the flush, in one step.
+    qint64 now = 1000000;
+    List().Clock = [&now] { return now; };
+    const int before = announced;
+    Packet(names(5000, 10));
+    Packet(names(5010, 10));
+    EXPECT_EQ(Model().Count(), TExplorerItemList::HeldRowsFrom + 20);
+    EXPECT_EQ(Model().rowCount(), TExplorerItemList::HeldRowsFrom);
+    EXPECT_EQ(announced, before);
+    ASSERT_TRUE(List().RepaintTimer()->isActive());
+    List().RepaintTimer()->stop();
+    now += TExplorerItemList::RepaintInterval;
+    List().RepaintItem(-1);
+    EXPECT_EQ(Model().rowCount(), Model().Count());
+    EXPECT_EQ(announced, before + 20);
+    EXPECT_EQ(Model().data(Model().index(Model().Count() - 1)).toString(), QStringLiteral("p05019.jpg"));
+
+    // Asking for a held entry's index, or changing the rows otherwise, tells the view first.
+    Packet(names(6000, 10));
+    EXPECT_LT(Model().rowCount(), Model().Count());
+    const QModelIndex last = Model().index(Model().Count() - 1);
+    ASSERT_TRUE(last.isValid());
+    EXPECT_EQ(Model().data(last).toString(), QStringLiteral("p06009.jpg"));
+    EXPECT_EQ(Model().rowCount(), Model().Count());
+    Packet(names(6500, 10));
+    FWindow->ListView().SetSelected(Model().Count() - 1);
+    EXPECT_EQ(SelectedRows(), QList<int>({Model().Count() - 1}));
+    Packet(names(7000, 10));
+    Model().RemoveRow(0);
+    EXPECT_EQ(Model().rowCount(), Model().Count());
+    EXPECT_EQ(Model().data(Model().index(0)).toString(), QStringLiteral("p00001.jpg"));
+    Packet(names(8000, 10));
+    List().ClearList();
+    EXPECT_EQ(Model().rowCount(), 0);
 }
 
 TEST_F(ExplorerItemList, ClearingMidUpdateLetsTheListPaintAgain) {
