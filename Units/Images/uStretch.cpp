@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <vector>
 
@@ -53,11 +54,11 @@ int Mirror(int j, int size) {
     return std::clamp(mirrored, 0, size - 1);
 }
 
-std::vector<TContributionList> Contributions(int targetSize, int sourceSize, TFilterFunction filter,
-                                             float support) {
-    const float scale = Scale(targetSize, sourceSize);
-    std::vector<TContributionList> lists(static_cast<std::size_t>(targetSize));
-    for (int i = 0; i < targetSize; ++i) {
+// Lists [first, end) of the targetSize lists along one axis.
+void Contributions(std::vector<TContributionList>& lists, int first, int end, int sourceSize,
+                   TFilterFunction filter, float support) {
+    const float scale = Scale(static_cast<int>(lists.size()), sourceSize);
+    for (int i = first; i < end; ++i) {
         TContributionList& list = lists[static_cast<std::size_t>(i)];
         const float center = static_cast<float>(i) / scale;
         if (scale >= 1.0f) {
@@ -82,7 +83,6 @@ std::vector<TContributionList> Contributions(int targetSize, int sourceSize, TFi
             }
         }
     }
-    return lists;
 }
 
 uchar ClampRound(float sum) {
@@ -128,21 +128,20 @@ inline __m128i ClampRound4(__m128 sums) {
 // independent chains side by side keep the adder busy.
 template <int Channels, int Rows>
 void HorizontalRowsSse2(const float* const (&from)[Rows], uchar* const (&to)[Rows],
-                        const std::vector<TContributionList>& columns) {
-    const std::size_t count = columns.size();
-    for (std::size_t i = 0; i < count; ++i) {
+                        const TContributionList* columns, int count, int base) {
+    for (int i = 0; i < count; ++i) {
         __m128 sums[Rows];
         for (int k = 0; k < Rows; ++k)
             sums[k] = _mm_setzero_ps();
         for (const TContribution& contribution : columns[i]) {
             const __m128 weight = _mm_set1_ps(contribution.Weight);
-            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(contribution.Pixel) * Channels;
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(contribution.Pixel - base) * Channels;
             for (int k = 0; k < Rows; ++k)
                 sums[k] = _mm_add_ps(sums[k], _mm_mul_ps(weight, _mm_loadu_ps(from[k] + at)));
         }
         for (int k = 0; k < Rows; ++k) {
             const int result = _mm_cvtsi128_si32(ClampRound4(sums[k]));
-            std::memcpy(to[k] + i * Channels, &result, Channels);
+            std::memcpy(to[k] + static_cast<std::ptrdiff_t>(i) * Channels, &result, Channels);
         }
     }
 }
@@ -202,17 +201,16 @@ __attribute__((target("avx2"))) void WidenPair(const uchar* first, const uchar* 
 // Pairs of rows through the taps together; each lane adds its pixel's contributions in order. The
 // additions into one register form a chain, so eight pairs keep the adders busy where four wait.
 template <int Channels, int Pairs>
-__attribute__((target("avx2"))) void HorizontalPairsAvx2(const float* const (&pairs)[Pairs],
-                                                         uchar* const (&to)[2 * Pairs],
-                                                         const std::vector<TContributionList>& columns) {
-    const std::size_t count = columns.size();
-    for (std::size_t i = 0; i < count; ++i) {
+__attribute__((target("avx2"))) void
+HorizontalPairsAvx2(const float* const (&pairs)[Pairs], uchar* const (&to)[2 * Pairs],
+                    const TContributionList* columns, int count, int base) {
+    for (int i = 0; i < count; ++i) {
         __m256 sums[Pairs];
         for (int k = 0; k < Pairs; ++k)
             sums[k] = _mm256_setzero_ps();
         for (const TContribution& contribution : columns[i]) {
             const __m256 weight = _mm256_set1_ps(contribution.Weight);
-            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(contribution.Pixel) * 8;
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(contribution.Pixel - base) * 8;
             for (int k = 0; k < Pairs; ++k)
                 sums[k] = _mm256_add_ps(sums[k], _mm256_mul_ps(weight, _mm256_loadu_ps(pairs[k] + at)));
         }
@@ -224,44 +222,56 @@ __attribute__((target("avx2"))) void HorizontalPairsAvx2(const float* const (&pa
             const int64_t both = _mm_cvtsi128_si64(bytes);
             const int firstRow = static_cast<int>(both);
             const int secondRow = static_cast<int>(both >> 32);
-            std::memcpy(to[2 * k] + i * Channels, &firstRow, Channels);
-            std::memcpy(to[2 * k + 1] + i * Channels, &secondRow, Channels);
+            std::memcpy(to[2 * k] + static_cast<std::ptrdiff_t>(i) * Channels, &firstRow, Channels);
+            std::memcpy(to[2 * k + 1] + static_cast<std::ptrdiff_t>(i) * Channels, &secondRow, Channels);
         }
     }
 }
 
-// Rows r.. r + 2 * Pairs - 1 widened in pairs into `widened` and run through the taps.
+// The span's pixels of rows r .. r + 2 * Pairs - 1 widened in pairs into `widened` and run through the
+// taps of `count` columns.
 template <int Channels, int Pairs>
-__attribute__((target("avx2"))) void HorizontalBlockAvx2(const uchar* sourceBits, qsizetype sourceStride,
-                                                         int width, uchar* workRows, qsizetype workStride,
-                                                         int r, std::vector<float>& widened,
-                                                         const std::vector<TContributionList>& columns) {
+__attribute__((target("avx2"))) void HorizontalBlockAvx2(const uchar* spanBits, qsizetype sourceStride,
+                                                         int span, uchar* tile, qsizetype tileStride, int r,
+                                                         float* widened, const TContributionList* columns,
+                                                         int count, int base) {
     const float* from[Pairs];
     uchar* out[2 * Pairs];
     for (int k = 0; k < Pairs; ++k) {
-        float* pair = widened.data() + std::size_t(width) * 8 * k;
-        WidenPair<Channels>(sourceBits + (r + 2 * k) * sourceStride,
-                            sourceBits + (r + 2 * k + 1) * sourceStride, width, pair);
+        float* pair = widened + std::size_t(span) * 8 * k;
+        WidenPair<Channels>(spanBits + (r + 2 * k) * sourceStride, spanBits + (r + 2 * k + 1) * sourceStride,
+                            span, pair);
         from[k] = pair;
-        out[2 * k] = workRows + (r + 2 * k) * workStride;
-        out[2 * k + 1] = workRows + (r + 2 * k + 1) * workStride;
+        out[2 * k] = tile + (r + 2 * k) * tileStride;
+        out[2 * k + 1] = tile + (r + 2 * k + 1) * tileStride;
     }
-    HorizontalPairsAvx2<Channels, Pairs>(from, out, columns);
+    HorizontalPairsAvx2<Channels, Pairs>(from, out, columns, count, base);
 }
 
-// A band's rows in blocks of sixteen, then one of eight; gives the first row left for the narrower loops.
+// Rows [0, rows) in blocks of sixteen, then one of eight; gives the first row left for the narrower loops.
+// `widened` holds span * 64 floats.
 template <int Channels>
-__attribute__((target("avx2"))) int
-HorizontalRowsAvx2(const uchar* sourceBits, qsizetype sourceStride, int width, uchar* workRows,
-                   qsizetype workStride, int first, int end, const std::vector<TContributionList>& columns) {
-    std::vector<float> widened(static_cast<std::size_t>(width) * 8 * 8);
-    int r = first;
-    for (; r + 16 <= end; r += 16)
-        HorizontalBlockAvx2<Channels, 8>(sourceBits, sourceStride, width, workRows, workStride, r, widened,
-                                         columns);
-    for (; r + 8 <= end; r += 8)
-        HorizontalBlockAvx2<Channels, 4>(sourceBits, sourceStride, width, workRows, workStride, r, widened,
-                                         columns);
+__attribute__((target("avx2"))) int HorizontalRowsAvx2(const uchar* spanBits, qsizetype sourceStride,
+                                                       int span, int rows, uchar* tile, qsizetype tileStride,
+                                                       float* widened, const TContributionList* columns,
+                                                       int count, int base) {
+    // A piece reads short runs of rows far apart, which the processor does not fetch ahead by itself:
+    // the next block's runs are asked for while this block is summed.
+    const std::size_t runBytes = static_cast<std::size_t>(span) * Channels;
+    int r = 0;
+    for (; r + 16 <= rows; r += 16) {
+        for (int k = 16; k < 32 && r + k < rows; ++k) {
+            const uchar* run = spanBits + (r + k) * sourceStride;
+            for (std::size_t at = 0; at < runBytes; at += 64)
+                _mm_prefetch(reinterpret_cast<const char*>(run + at), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(run + runBytes - 1), _MM_HINT_T0);
+        }
+        HorizontalBlockAvx2<Channels, 8>(spanBits, sourceStride, span, tile, tileStride, r, widened, columns,
+                                         count, base);
+    }
+    for (; r + 8 <= rows; r += 8)
+        HorizontalBlockAvx2<Channels, 4>(spanBits, sourceStride, span, tile, tileStride, r, widened, columns,
+                                         count, base);
     return r;
 }
 
@@ -305,13 +315,152 @@ __attribute__((target("avx2"))) std::size_t VerticalRowAvx2(const uchar* workBit
 }
 #endif
 
-// One float more than the row, so a 24-bit pixel's four-lane read stays inside.
-void Widen(const uchar* from, std::size_t bytes, std::vector<float>& widened) {
-    widened.resize(bytes + 1);
+// One float more than the bytes, so a 24-bit pixel's four-lane read stays inside.
+void Widen(const uchar* from, std::size_t bytes, float* widened) {
     for (std::size_t k = 0; k < bytes; ++k)
         widened[k] = static_cast<float>(from[k]);
+    widened[bytes] = 0.0f;
 }
 #endif
+
+// Memory a thread keeps from one piece to the next, so the pieces' buffers are neither allocated nor
+// cleared each time.
+template <class T> class TScratch {
+public:
+    T* Get(std::size_t count) {
+        if (count > FCapacity) {
+            FData.reset();
+            FData.reset(new T[count]);
+            FCapacity = count;
+        }
+        return FData.get();
+    }
+    // A buffer for a huge picture is not kept.
+    void Trim() {
+        if (FCapacity * sizeof(T) > MaxKeptBytes) {
+            FData.reset();
+            FCapacity = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t MaxKeptBytes = std::size_t(8) << 20;
+    std::unique_ptr<T[]> FData;
+    std::size_t FCapacity = 0;
+};
+
+struct TStretchScratch {
+    TScratch<uchar> Tile;
+    TScratch<float> Floats;
+};
+
+TStretchScratch& Scratch() {
+    thread_local TStretchScratch scratch;
+    return scratch;
+}
+
+// The horizontal pass of `count` target columns for every source row into `tile` (a row of count pixels
+// for each source row). The columns read only the source pixels [base, base + span).
+template <int Channels>
+void HorizontalTile(const uchar* sourceBits, qsizetype sourceStride, int rows,
+                    const TContributionList* columns, int count, int base, int span, uchar* tile,
+                    qsizetype tileStride, TStretchScratch& scratch) {
+#if defined(__SSE2__)
+    // The pixel's channels sit in the four lanes of one register: each lane does the scalar loop's
+    // multiply and add in the same order, so the bytes are the same.
+    const uchar* spanBits = sourceBits + static_cast<std::ptrdiff_t>(base) * Channels;
+    int r = 0;
+#if defined(LUMORIA_STRETCH_AVX2)
+    if (HasAvx2())
+        r = HorizontalRowsAvx2<Channels>(spanBits, sourceStride, span, rows, tile, tileStride,
+                                         scratch.Floats.Get(std::size_t(span) * 64), columns, count, base);
+#endif
+    constexpr int Rows = 4;
+    const std::size_t bytes = static_cast<std::size_t>(span) * Channels;
+    float* widened = scratch.Floats.Get((bytes + 1) * Rows);
+    const float* const from[Rows] = {widened, widened + (bytes + 1), widened + 2 * (bytes + 1),
+                                     widened + 3 * (bytes + 1)};
+    for (; r + Rows <= rows; r += Rows) {
+        for (int k = 0; k < Rows; ++k)
+            Widen(spanBits + (r + k) * sourceStride, bytes, widened + k * (bytes + 1));
+        uchar* const out[Rows] = {tile + r * tileStride, tile + (r + 1) * tileStride,
+                                  tile + (r + 2) * tileStride, tile + (r + 3) * tileStride};
+        HorizontalRowsSse2<Channels, Rows>(from, out, columns, count, base);
+    }
+    for (; r < rows; ++r) {
+        Widen(spanBits + r * sourceStride, bytes, widened);
+        const float* const one[1] = {widened};
+        uchar* const out[1] = {tile + r * tileStride};
+        HorizontalRowsSse2<Channels, 1>(one, out, columns, count, base);
+    }
+#else
+    (void)base;
+    (void)span;
+    (void)scratch;
+    for (int r = 0; r < rows; ++r) {
+        const uchar* from = sourceBits + r * sourceStride;
+        uchar* to = tile + r * tileStride;
+        for (int i = 0; i < count; ++i) {
+            float sums[Channels] = {};
+            for (const TContribution& contribution : columns[i]) {
+                const uchar* pixel = from + static_cast<std::ptrdiff_t>(contribution.Pixel) * Channels;
+                for (int c = 0; c < Channels; ++c)
+                    sums[c] += contribution.Weight * static_cast<float>(pixel[c]);
+            }
+            for (int c = 0; c < Channels; ++c)
+                to[static_cast<std::ptrdiff_t>(i) * Channels + c] = ClampRound(sums[c]);
+        }
+    }
+#endif
+}
+
+// The vertical pass down a tile of `count` bytes a row into the target's same columns (`to` is their
+// first row). Each pixel adds its contributions in their order, as column by column would.
+void VerticalTile(const uchar* tile, qsizetype tileStride, std::size_t count,
+                  const std::vector<TContributionList>& rows, uchar* to, qsizetype targetStride,
+                  TStretchScratch& scratch) {
+#if defined(LUMORIA_STRETCH_AVX2)
+    const bool avx2 = HasAvx2();
+#endif
+    float* sums = nullptr;
+    for (const TContributionList& taps : rows) {
+        std::size_t done = 0;
+#if defined(LUMORIA_STRETCH_AVX2)
+        if (avx2)
+            done = VerticalRowAvx2(tile, tileStride, 0, count, taps, to);
+#endif
+        if (done < count) {
+            if (sums == nullptr)
+                sums = scratch.Floats.Get(count);
+            std::fill(sums + done, sums + count, 0.0f);
+            for (const TContribution& contribution : taps) {
+                const uchar* pixel = tile + contribution.Pixel * tileStride;
+                const float weight = contribution.Weight;
+                for (std::size_t i = done; i < count; ++i)
+                    sums[i] += weight * static_cast<float>(pixel[i]);
+            }
+            std::size_t i = done;
+#if defined(__SSE2__)
+            for (; i + 4 <= count; i += 4) {
+                const int result = _mm_cvtsi128_si32(ClampRound4(_mm_loadu_ps(sums + i)));
+                std::memcpy(to + i, &result, 4);
+            }
+#endif
+            for (; i < count; ++i)
+                to[i] = ClampRound(sums[i]);
+        }
+        to += targetStride;
+    }
+}
+
+// Target columns a piece: narrow enough that every band gets several (a band slowed by the machine's
+// other work holds up little) and its tile stays in the core's cache, a multiple of 32 so the column
+// pass's rows are whole runs of 32 bytes of 24-bit pixels.
+int PieceColumns(int columns, int bands) {
+    constexpr int Smallest = 32, Largest = 128;
+    const int wanted = columns / (bands * 4);
+    return std::clamp((wanted + Smallest - 1) / Smallest * Smallest, Smallest, Largest);
+}
 
 template <int Channels>
 void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, float support,
@@ -331,115 +480,83 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
     if (source.isNull() || target.isNull())
         throw Exception(QStringLiteral("Not enough memory to stretch a bitmap"));
 
-    // The horizontal pass's result: every source row at the target width.
-    QImage work(dw, sh, format);
-    if (work.isNull())
-        throw Exception(QStringLiteral("Not enough memory to stretch a bitmap"));
+    std::vector<TContributionList> columns(static_cast<std::size_t>(dw));
+    std::vector<TContributionList> rows(static_cast<std::size_t>(dh));
+    RunRowBands(dw + dh, RowBandsFor(int64_t(dw) * dh, dw + dh), [&](int first, int end) {
+        if (first < dw)
+            Contributions(columns, first, std::min(end, dw), sw, filter, support);
+        if (end > dw)
+            Contributions(rows, std::max(first, dw) - dw, end - dw, sh, filter, support);
+    });
 
-    // Rows of one pass and columns of the other are independent, so each pass runs in bands; the
-    // reports come after the same rows (columns) as in one thread, so a stop leaves the same picture.
-    const std::vector<TContributionList> columns = Contributions(dw, sw, filter, support);
+    // Both passes run a piece of target columns at a time: the horizontal pass fills a tile with those
+    // columns of every source row, which the vertical pass reads while it is still in the cache. Each
+    // pixel's sums are the ones the two passes over whole pictures would make, in the same order.
     const uchar* sourceBits = source.constBits();
     const qsizetype sourceStride = source.bytesPerLine();
-    uchar* workRows = work.bits();
-    const qsizetype workStride = work.bytesPerLine();
-    auto horizontal = [&](int first, int end) {
-#if defined(__SSE2__)
-        // The pixel's channels sit in the four lanes of one register: each lane does the scalar loop's
-        // multiply and add in the same order, so the bytes are the same.
-        constexpr int Rows = 4;
-        const std::size_t bytes = static_cast<std::size_t>(sw) * Channels;
-        std::vector<float> widened[Rows];
-        int r = first;
-#if defined(LUMORIA_STRETCH_AVX2)
-        if (HasAvx2())
-            r = HorizontalRowsAvx2<Channels>(sourceBits, sourceStride, sw, workRows, workStride, first, end,
-                                             columns);
-#endif
-        for (; r + Rows <= end; r += Rows) {
-            for (int k = 0; k < Rows; ++k)
-                Widen(sourceBits + (r + k) * sourceStride, bytes, widened[k]);
-            const float* const rows[Rows] = {widened[0].data(), widened[1].data(), widened[2].data(),
-                                             widened[3].data()};
-            uchar* const out[Rows] = {workRows + r * workStride, workRows + (r + 1) * workStride,
-                                      workRows + (r + 2) * workStride, workRows + (r + 3) * workStride};
-            HorizontalRowsSse2<Channels, Rows>(rows, out, columns);
-        }
-        for (; r < end; ++r) {
-            Widen(sourceBits + r * sourceStride, bytes, widened[0]);
-            const float* const rows[1] = {widened[0].data()};
-            uchar* const out[1] = {workRows + r * workStride};
-            HorizontalRowsSse2<Channels, 1>(rows, out, columns);
-        }
-#else
-        for (int r = first; r < end; ++r) {
-            const uchar* from = sourceBits + r * sourceStride;
-            uchar* to = workRows + r * workStride;
-            for (int i = 0; i < dw; ++i) {
-                float sums[Channels] = {};
-                for (const TContribution& contribution : columns[static_cast<std::size_t>(i)]) {
-                    const uchar* pixel = from + static_cast<std::ptrdiff_t>(contribution.Pixel) * Channels;
-                    for (int c = 0; c < Channels; ++c)
-                        sums[c] += contribution.Weight * static_cast<float>(pixel[c]);
-                }
-                for (int c = 0; c < Channels; ++c)
-                    to[static_cast<std::ptrdiff_t>(i) * Channels + c] = ClampRound(sums[c]);
-            }
-        }
-#endif
-    };
-    std::function<bool(int)> reportRow, reportColumn;
-    if (progress) {
-        reportRow = [&](int r) { return Report(progress, Percent(r, sh)); };
-        reportColumn = [&](int x) { return Report(progress, 50 + Percent(x, dw)); };
-    }
-    if (!RunRowWaves(sh, 50, RowBandsFor(int64_t(dw) * sh, sh), horizontal, reportRow))
-        return;
-
-    const std::vector<TContributionList> rows = Contributions(dh, sh, filter, support);
-    const uchar* workBits = workRows;
     uchar* targetBits = target.bits();
     const qsizetype targetStride = target.bytesPerLine();
-    // A band of columns goes down the rows, so every read is a run of bytes; each pixel still adds its
-    // contributions in their order, as column by column would.
-    auto vertical = [&](int first, int end) {
-        const std::size_t count = static_cast<std::size_t>(end - first) * Channels;
-        const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first) * Channels;
-        std::vector<float> sums(count);
-#if defined(LUMORIA_STRETCH_AVX2)
-        const bool avx2 = HasAvx2();
-#endif
-        for (int y = 0; y < dh; ++y) {
-            uchar* to = targetBits + y * targetStride + offset;
-            std::size_t done = 0;
-#if defined(LUMORIA_STRETCH_AVX2)
-            if (avx2)
-                done = VerticalRowAvx2(workBits, workStride, offset, count, rows[static_cast<std::size_t>(y)],
-                                       to);
-            if (done == count)
-                continue;
-#endif
-            std::fill(sums.begin(), sums.end(), 0.0f);
-            for (const TContribution& contribution : rows[static_cast<std::size_t>(y)]) {
-                const uchar* pixel = workBits + contribution.Pixel * workStride + offset;
-                const float weight = contribution.Weight;
-                for (std::size_t i = done; i < count; ++i)
-                    sums[i] += weight * static_cast<float>(pixel[i]);
+    auto piece = [&](int first, int end) {
+        TStretchScratch& scratch = Scratch();
+        int base = sw, last = -1;
+        for (int i = first; i < end; ++i)
+            for (const TContribution& contribution : columns[static_cast<std::size_t>(i)]) {
+                base = std::min(base, contribution.Pixel);
+                last = std::max(last, contribution.Pixel);
             }
-            std::size_t i = done;
-#if defined(__SSE2__)
-            for (; i + 4 <= count; i += 4) {
-                const int result = _mm_cvtsi128_si32(ClampRound4(_mm_loadu_ps(sums.data() + i)));
-                std::memcpy(to + i, &result, 4);
-            }
-#endif
-            for (; i < count; ++i)
-                to[i] = ClampRound(sums[i]);
+        if (last < base)
+            base = last = 0;
+        const int count = end - first;
+        const qsizetype tileStride = qsizetype(count) * Channels;
+        uchar* tile = nullptr;
+        try {
+            tile = scratch.Tile.Get(static_cast<std::size_t>(tileStride) * static_cast<std::size_t>(sh));
+        } catch (const std::bad_alloc&) {
+            throw Exception(QStringLiteral("Not enough memory to stretch a bitmap"));
         }
+        HorizontalTile<Channels>(sourceBits, sourceStride, sh, columns.data() + first, count, base,
+                                 last - base + 1, tile, tileStride, scratch);
+        VerticalTile(tile, tileStride, static_cast<std::size_t>(tileStride), rows,
+                     targetBits + static_cast<std::ptrdiff_t>(first) * Channels, targetStride, scratch);
+        scratch.Tile.Trim();
+        scratch.Floats.Trim();
     };
-    // Bands of columns drawn past a stop are given back from copies of their column runs.
-    std::unique_ptr<uchar[]> kept;
+    const int bands = RowBandsFor(int64_t(dw) * dh, dw);
+    const int pieceColumns = PieceColumns(dw, bands);
+    if (!progress) {
+        RunRowPieces(dw, pieceColumns, bands, piece, {});
+        return;
+    }
+
+    // The reports of the two passes over whole pictures: after source rows 0, 50, ... the percent of the
+    // rows done halved, then after target columns 0, 50, ... 50 and that of the columns done. Each comes
+    // once that share of the target is drawn (a column's report once the column is), and a stop leaves
+    // what those passes would: the target untouched in the first half, else its columns up to the
+    // reported one.
+    struct TReport {
+        int Value;
+        int Column; // -1 in the first half
+    };
+    std::vector<TReport> reports;
+    for (int r = 0; r < sh; r += 50)
+        reports.push_back({Percent(r, sh), -1});
+    for (int x = 0; x < dw; x += 50)
+        reports.push_back({50 + Percent(x, dw), x});
+    std::size_t next = 0;
+    auto advance = [&](int drawn) {
+        for (; next < reports.size(); ++next) {
+            const TReport& report = reports[next];
+            if (int64_t(drawn) * 100 < int64_t(report.Value) * dw || drawn <= report.Column)
+                return -1;
+            if (Report(progress, report.Value))
+                return report.Column + 1;
+        }
+        return -1;
+    };
+    // Columns drawn past a stop are given back from copies of their runs.
     const std::size_t rowBytes = static_cast<std::size_t>(dw) * Channels;
+    // Not filled: only the columns kept are ever touched.
+    std::unique_ptr<uchar[]> kept(new uchar[rowBytes * static_cast<std::size_t>(dh)]);
     auto copyColumns = [&](int first, int end, bool back) {
         const std::size_t from = static_cast<std::size_t>(first) * Channels;
         const std::size_t bytes = static_cast<std::size_t>(end - first) * Channels;
@@ -449,14 +566,9 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
             std::memcpy(back ? bits : copy, back ? copy : bits, bytes);
         }
     };
-    TRowBandBody keep, restore;
-    if (progress) {
-        // Not filled: only the columns kept are ever touched.
-        kept.reset(new uchar[rowBytes * static_cast<std::size_t>(dh)]);
-        keep = [&](int first, int end) { copyColumns(first, end, false); };
-        restore = [&](int first, int end) { copyColumns(first, end, true); };
-    }
-    RunRowWaves(dw, 50, RowBandsFor(int64_t(dw) * dh, dw), vertical, reportColumn, keep, restore);
+    RunRowPieces(
+        dw, pieceColumns, bands, piece, advance, [&](int first, int end) { copyColumns(first, end, false); },
+        [&](int first, int end) { copyColumns(first, end, true); });
 }
 
 } // namespace
