@@ -4,8 +4,10 @@
 #include "uRowBands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -31,6 +33,12 @@ struct TContribution {
     float Weight;
 };
 using TContributionList = std::vector<TContribution>;
+
+// A row of the horizontal pass and its weight in one target row.
+struct TRowTap {
+    const uchar* Row;
+    float Weight;
+};
 
 double Sinc(double u) {
     if (u == 0.0)
@@ -141,7 +149,7 @@ void HorizontalRowsSse2(const float* const (&from)[Rows], uchar* const (&to)[Row
         }
         for (int k = 0; k < Rows; ++k) {
             const int result = _mm_cvtsi128_si32(ClampRound4(sums[k]));
-            std::memcpy(to[k] + static_cast<std::ptrdiff_t>(i) * Channels, &result, Channels);
+            std::memcpy(to[k] + static_cast<std::ptrdiff_t>(i) * Channels, &result, 4);
         }
     }
 }
@@ -222,56 +230,42 @@ HorizontalPairsAvx2(const float* const (&pairs)[Pairs], uchar* const (&to)[2 * P
             const int64_t both = _mm_cvtsi128_si64(bytes);
             const int firstRow = static_cast<int>(both);
             const int secondRow = static_cast<int>(both >> 32);
-            std::memcpy(to[2 * k] + static_cast<std::ptrdiff_t>(i) * Channels, &firstRow, Channels);
-            std::memcpy(to[2 * k + 1] + static_cast<std::ptrdiff_t>(i) * Channels, &secondRow, Channels);
+            std::memcpy(to[2 * k] + static_cast<std::ptrdiff_t>(i) * Channels, &firstRow, 4);
+            std::memcpy(to[2 * k + 1] + static_cast<std::ptrdiff_t>(i) * Channels, &secondRow, 4);
         }
     }
 }
 
 // The span's pixels of rows r .. r + 2 * Pairs - 1 widened in pairs into `widened` and run through the
-// taps of `count` columns.
+// taps of `count` columns into out[r] ...
 template <int Channels, int Pairs>
-__attribute__((target("avx2"))) void HorizontalBlockAvx2(const uchar* spanBits, qsizetype sourceStride,
-                                                         int span, uchar* tile, qsizetype tileStride, int r,
-                                                         float* widened, const TContributionList* columns,
-                                                         int count, int base) {
+__attribute__((target("avx2"))) void
+HorizontalBlockAvx2(const uchar* spanBits, qsizetype sourceStride, int span, uchar* const* out, int r,
+                    float* widened, const TContributionList* columns, int count, int base) {
     const float* from[Pairs];
-    uchar* out[2 * Pairs];
+    uchar* to[2 * Pairs];
     for (int k = 0; k < Pairs; ++k) {
         float* pair = widened + std::size_t(span) * 8 * k;
         WidenPair<Channels>(spanBits + (r + 2 * k) * sourceStride, spanBits + (r + 2 * k + 1) * sourceStride,
                             span, pair);
         from[k] = pair;
-        out[2 * k] = tile + (r + 2 * k) * tileStride;
-        out[2 * k + 1] = tile + (r + 2 * k + 1) * tileStride;
+        to[2 * k] = out[r + 2 * k];
+        to[2 * k + 1] = out[r + 2 * k + 1];
     }
-    HorizontalPairsAvx2<Channels, Pairs>(from, out, columns, count, base);
+    HorizontalPairsAvx2<Channels, Pairs>(from, to, columns, count, base);
 }
 
 // Rows [0, rows) in blocks of sixteen, then one of eight; gives the first row left for the narrower loops.
 // `widened` holds span * 64 floats.
 template <int Channels>
-__attribute__((target("avx2"))) int HorizontalRowsAvx2(const uchar* spanBits, qsizetype sourceStride,
-                                                       int span, int rows, uchar* tile, qsizetype tileStride,
-                                                       float* widened, const TContributionList* columns,
-                                                       int count, int base) {
-    // A piece reads short runs of rows far apart, which the processor does not fetch ahead by itself:
-    // the next block's runs are asked for while this block is summed.
-    const std::size_t runBytes = static_cast<std::size_t>(span) * Channels;
+__attribute__((target("avx2"))) int
+HorizontalRowsAvx2(const uchar* spanBits, qsizetype sourceStride, int span, int rows, uchar* const* out,
+                   float* widened, const TContributionList* columns, int count, int base) {
     int r = 0;
-    for (; r + 16 <= rows; r += 16) {
-        for (int k = 16; k < 32 && r + k < rows; ++k) {
-            const uchar* run = spanBits + (r + k) * sourceStride;
-            for (std::size_t at = 0; at < runBytes; at += 64)
-                _mm_prefetch(reinterpret_cast<const char*>(run + at), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(run + runBytes - 1), _MM_HINT_T0);
-        }
-        HorizontalBlockAvx2<Channels, 8>(spanBits, sourceStride, span, tile, tileStride, r, widened, columns,
-                                         count, base);
-    }
+    for (; r + 16 <= rows; r += 16)
+        HorizontalBlockAvx2<Channels, 8>(spanBits, sourceStride, span, out, r, widened, columns, count, base);
     for (; r + 8 <= rows; r += 8)
-        HorizontalBlockAvx2<Channels, 4>(spanBits, sourceStride, span, tile, tileStride, r, widened, columns,
-                                         count, base);
+        HorizontalBlockAvx2<Channels, 4>(spanBits, sourceStride, span, out, r, widened, columns, count, base);
     return r;
 }
 
@@ -283,15 +277,15 @@ __attribute__((target("avx2"))) inline void StoreBytes8(uchar* at, __m256 sums) 
 
 // The column pass over `count` bytes of one target row: 32 values are summed in registers over all the
 // taps (each in tap order, as the plain loop does) and stored as bytes. Gives the bytes done.
-__attribute__((target("avx2"))) std::size_t VerticalRowAvx2(const uchar* workBits, qsizetype workStride,
-                                                            std::ptrdiff_t offset, std::size_t count,
-                                                            const TContributionList& taps, uchar* to) {
+__attribute__((target("avx2"))) std::size_t VerticalRowAvx2(const TRowTap* taps, std::size_t tapCount,
+                                                            std::size_t count, uchar* to) {
+    const TRowTap* const tapsEnd = taps + tapCount;
     std::size_t i = 0;
     for (; i + 32 <= count; i += 32) {
         __m256 sums[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
-        for (const TContribution& contribution : taps) {
-            const uchar* pixel = workBits + contribution.Pixel * workStride + offset + i;
-            const __m256 weight = _mm256_set1_ps(contribution.Weight);
+        for (const TRowTap* tap = taps; tap != tapsEnd; ++tap) {
+            const uchar* pixel = tap->Row + i;
+            const __m256 weight = _mm256_set1_ps(tap->Weight);
             for (int k = 0; k < 4; ++k) {
                 const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel + 8 * k));
                 const __m256 values = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
@@ -303,10 +297,9 @@ __attribute__((target("avx2"))) std::size_t VerticalRowAvx2(const uchar* workBit
     }
     for (; i + 8 <= count; i += 8) {
         __m256 sums = _mm256_setzero_ps();
-        for (const TContribution& contribution : taps) {
-            const uchar* pixel = workBits + contribution.Pixel * workStride + offset + i;
-            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel));
-            sums = _mm256_add_ps(sums, _mm256_mul_ps(_mm256_set1_ps(contribution.Weight),
+        for (const TRowTap* tap = taps; tap != tapsEnd; ++tap) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tap->Row + i));
+            sums = _mm256_add_ps(sums, _mm256_mul_ps(_mm256_set1_ps(tap->Weight),
                                                      _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes))));
         }
         StoreBytes8(to + i, sums);
@@ -350,8 +343,16 @@ private:
 };
 
 struct TStretchScratch {
-    TScratch<uchar> Tile;
-    TScratch<float> Floats;
+    // The ring of horizontally filtered rows.
+    TScratch<uchar> Ring;
+    TScratch<float> Widened;
+    TScratch<float> Sums;
+    TScratch<TRowTap> Taps;
+    // Which stretch's rows the ring holds and up to where, so a thread that takes the piece right after
+    // its last one goes on with them.
+    uint64_t Stretch = 0;
+    int NextTargetRow = -1;
+    int FilteredEnd = 0;
 };
 
 TStretchScratch& Scratch() {
@@ -359,12 +360,13 @@ TStretchScratch& Scratch() {
     return scratch;
 }
 
-// The horizontal pass of `count` target columns for every source row into `tile` (a row of count pixels
-// for each source row). The columns read only the source pixels [base, base + span).
+// The horizontal pass of `count` target columns for `rows` source rows from `sourceBits` on, into
+// out[0], out[1], ... The columns read only the source pixels [base, base + span). Pixels are written
+// four bytes at a time, in column order: each out row has room for a byte more.
 template <int Channels>
-void HorizontalTile(const uchar* sourceBits, qsizetype sourceStride, int rows,
-                    const TContributionList* columns, int count, int base, int span, uchar* tile,
-                    qsizetype tileStride, TStretchScratch& scratch) {
+void HorizontalRows(const uchar* sourceBits, qsizetype sourceStride, int rows, uchar* const* out,
+                    const TContributionList* columns, int count, int base, int span,
+                    TStretchScratch& scratch) {
 #if defined(__SSE2__)
     // The pixel's channels sit in the four lanes of one register: each lane does the scalar loop's
     // multiply and add in the same order, so the bytes are the same.
@@ -372,26 +374,25 @@ void HorizontalTile(const uchar* sourceBits, qsizetype sourceStride, int rows,
     int r = 0;
 #if defined(LUMORIA_STRETCH_AVX2)
     if (HasAvx2())
-        r = HorizontalRowsAvx2<Channels>(spanBits, sourceStride, span, rows, tile, tileStride,
-                                         scratch.Floats.Get(std::size_t(span) * 64), columns, count, base);
+        r = HorizontalRowsAvx2<Channels>(spanBits, sourceStride, span, rows, out,
+                                         scratch.Widened.Get(std::size_t(span) * 64), columns, count, base);
 #endif
     constexpr int Rows = 4;
     const std::size_t bytes = static_cast<std::size_t>(span) * Channels;
-    float* widened = scratch.Floats.Get((bytes + 1) * Rows);
+    float* widened = scratch.Widened.Get((bytes + 1) * Rows);
     const float* const from[Rows] = {widened, widened + (bytes + 1), widened + 2 * (bytes + 1),
                                      widened + 3 * (bytes + 1)};
     for (; r + Rows <= rows; r += Rows) {
         for (int k = 0; k < Rows; ++k)
             Widen(spanBits + (r + k) * sourceStride, bytes, widened + k * (bytes + 1));
-        uchar* const out[Rows] = {tile + r * tileStride, tile + (r + 1) * tileStride,
-                                  tile + (r + 2) * tileStride, tile + (r + 3) * tileStride};
-        HorizontalRowsSse2<Channels, Rows>(from, out, columns, count, base);
+        uchar* const to[Rows] = {out[r], out[r + 1], out[r + 2], out[r + 3]};
+        HorizontalRowsSse2<Channels, Rows>(from, to, columns, count, base);
     }
     for (; r < rows; ++r) {
         Widen(spanBits + r * sourceStride, bytes, widened);
         const float* const one[1] = {widened};
-        uchar* const out[1] = {tile + r * tileStride};
-        HorizontalRowsSse2<Channels, 1>(one, out, columns, count, base);
+        uchar* const to[1] = {out[r]};
+        HorizontalRowsSse2<Channels, 1>(one, to, columns, count, base);
     }
 #else
     (void)base;
@@ -399,7 +400,7 @@ void HorizontalTile(const uchar* sourceBits, qsizetype sourceStride, int rows,
     (void)scratch;
     for (int r = 0; r < rows; ++r) {
         const uchar* from = sourceBits + r * sourceStride;
-        uchar* to = tile + r * tileStride;
+        uchar* to = out[r];
         for (int i = 0; i < count; ++i) {
             float sums[Channels] = {};
             for (const TContribution& contribution : columns[i]) {
@@ -414,52 +415,73 @@ void HorizontalTile(const uchar* sourceBits, qsizetype sourceStride, int rows,
 #endif
 }
 
-// The vertical pass down a tile of `count` bytes a row into the target's same columns (`to` is their
-// first row). Each pixel adds its contributions in their order, as column by column would.
-void VerticalTile(const uchar* tile, qsizetype tileStride, std::size_t count,
-                  const std::vector<TContributionList>& rows, uchar* to, qsizetype targetStride,
-                  TStretchScratch& scratch) {
+// One target row of the vertical pass over `count` bytes; each value adds the taps in their order.
+void VerticalRow(const TRowTap* taps, std::size_t tapCount, std::size_t count, uchar* to,
+                 TStretchScratch& scratch) {
+    std::size_t done = 0;
 #if defined(LUMORIA_STRETCH_AVX2)
-    const bool avx2 = HasAvx2();
+    if (HasAvx2())
+        done = VerticalRowAvx2(taps, tapCount, count, to);
 #endif
-    float* sums = nullptr;
-    for (const TContributionList& taps : rows) {
-        std::size_t done = 0;
-#if defined(LUMORIA_STRETCH_AVX2)
-        if (avx2)
-            done = VerticalRowAvx2(tile, tileStride, 0, count, taps, to);
-#endif
-        if (done < count) {
-            if (sums == nullptr)
-                sums = scratch.Floats.Get(count);
-            std::fill(sums + done, sums + count, 0.0f);
-            for (const TContribution& contribution : taps) {
-                const uchar* pixel = tile + contribution.Pixel * tileStride;
-                const float weight = contribution.Weight;
-                for (std::size_t i = done; i < count; ++i)
-                    sums[i] += weight * static_cast<float>(pixel[i]);
-            }
-            std::size_t i = done;
-#if defined(__SSE2__)
-            for (; i + 4 <= count; i += 4) {
-                const int result = _mm_cvtsi128_si32(ClampRound4(_mm_loadu_ps(sums + i)));
-                std::memcpy(to + i, &result, 4);
-            }
-#endif
-            for (; i < count; ++i)
-                to[i] = ClampRound(sums[i]);
-        }
-        to += targetStride;
+    if (done == count)
+        return;
+    float* sums = scratch.Sums.Get(count);
+    std::fill(sums + done, sums + count, 0.0f);
+    for (std::size_t t = 0; t < tapCount; ++t) {
+        const uchar* pixel = taps[t].Row;
+        const float weight = taps[t].Weight;
+        for (std::size_t i = done; i < count; ++i)
+            sums[i] += weight * static_cast<float>(pixel[i]);
     }
+    std::size_t i = done;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        const int result = _mm_cvtsi128_si32(ClampRound4(_mm_loadu_ps(sums + i)));
+        std::memcpy(to + i, &result, 4);
+    }
+#endif
+    for (; i < count; ++i)
+        to[i] = ClampRound(sums[i]);
 }
 
-// Target columns a piece: narrow enough that every band gets several (a band slowed by the machine's
-// other work holds up little) and its tile stays in the core's cache, a multiple of 32 so the column
-// pass's rows are whole runs of 32 bytes of 24-bit pixels.
-int PieceColumns(int columns, int bands) {
-    constexpr int Smallest = 32, Largest = 128;
-    const int wanted = columns / (bands * 4);
-    return std::clamp((wanted + Smallest - 1) / Smallest * Smallest, Smallest, Largest);
+// Target columns the horizontal pass runs through together, and the source pixels they read: few
+// enough that the widened source rows stay in the core's cache.
+struct TColumnRun {
+    int First, Count, Base, Span;
+};
+
+std::vector<TColumnRun> ColumnRuns(const std::vector<TContributionList>& columns) {
+    constexpr int MostColumns = 64, MostSpan = 1024;
+    std::vector<TColumnRun> runs;
+    const int count = static_cast<int>(columns.size());
+    for (int first = 0; first < count;) {
+        int base = std::numeric_limits<int>::max(), last = -1, end = first;
+        for (; end < count && end - first < MostColumns; ++end) {
+            int b = base, l = last;
+            for (const TContribution& contribution : columns[static_cast<std::size_t>(end)]) {
+                b = std::min(b, contribution.Pixel);
+                l = std::max(l, contribution.Pixel);
+            }
+            if (end > first && l >= b && l - b + 1 > MostSpan)
+                break;
+            base = b;
+            last = l;
+        }
+        if (last < base)
+            base = last = 0;
+        runs.push_back({first, end - first, base, last - base + 1});
+        first = end;
+    }
+    return runs;
+}
+
+// Target rows a piece: each band gets a few, so a band slowed by the machine's other work holds up
+// little, while the source rows two pieces share (filtered by both) stay few beside a piece's own.
+int PieceRows(int rows, int bands) {
+    constexpr int PiecesPerBand = 2, OneBandRows = 64;
+    if (bands <= 1)
+        return OneBandRows;
+    return std::max(1, (rows + bands * PiecesPerBand - 1) / (bands * PiecesPerBand));
 }
 
 template <int Channels>
@@ -488,87 +510,140 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
         if (end > dw)
             Contributions(rows, std::max(first, dw) - dw, end - dw, sh, filter, support);
     });
+    const std::vector<TColumnRun> runs = ColumnRuns(columns);
 
-    // Both passes run a piece of target columns at a time: the horizontal pass fills a tile with those
-    // columns of every source row, which the vertical pass reads while it is still in the cache. Each
-    // pixel's sums are the ones the two passes over whole pictures would make, in the same order.
+    // Both passes run a piece of target rows at a time: the horizontal pass filters the source rows the
+    // piece's vertical taps reach into a small ring, sixteen rows at a time as they are needed, and the
+    // vertical pass reads them from there while they are in the cache. Each value is summed as by two
+    // passes over whole pictures, in the same order. The source rows a target row reaches are widened to
+    // windows that only move down (from: the least row it or a later row reads; to: the most it or an
+    // earlier one reads), so rows leave the ring only when no later target row needs them.
+    std::vector<int> from(static_cast<std::size_t>(dh)), to(static_cast<std::size_t>(dh));
+    int ringRows = 0;
+    {
+        int most = -1;
+        for (int y = 0; y < dh; ++y) {
+            for (const TContribution& contribution : rows[static_cast<std::size_t>(y)])
+                most = std::max(most, contribution.Pixel);
+            to[static_cast<std::size_t>(y)] = most;
+        }
+        int least = std::numeric_limits<int>::max();
+        for (int y = dh - 1; y >= 0; --y) {
+            for (const TContribution& contribution : rows[static_cast<std::size_t>(y)])
+                least = std::min(least, contribution.Pixel);
+            from[static_cast<std::size_t>(y)] = least;
+            if (to[static_cast<std::size_t>(y)] >= least)
+                ringRows = std::max(ringRows, to[static_cast<std::size_t>(y)] - least + 1);
+        }
+    }
+    constexpr int BlockRows = 16;
+    // A block filtered for a row reaches at most BlockRows - 1 rows past the row's window.
+    ringRows += BlockRows - 1;
+    std::size_t mostTaps = 1;
+    for (const TContributionList& list : rows)
+        mostTaps = std::max(mostTaps, list.size());
+
+    static std::atomic<uint64_t> Stretches{0};
+    const uint64_t stretch = ++Stretches;
     const uchar* sourceBits = source.constBits();
     const qsizetype sourceStride = source.bytesPerLine();
     uchar* targetBits = target.bits();
     const qsizetype targetStride = target.bytesPerLine();
+    const std::size_t rowBytes = static_cast<std::size_t>(dw) * Channels;
+    // Room for the fourth byte the last 24-bit pixel of a row is written with.
+    const std::size_t ringStride = rowBytes + 4;
     auto piece = [&](int first, int end) {
         TStretchScratch& scratch = Scratch();
-        int base = sw, last = -1;
-        for (int i = first; i < end; ++i)
-            for (const TContribution& contribution : columns[static_cast<std::size_t>(i)]) {
-                base = std::min(base, contribution.Pixel);
-                last = std::max(last, contribution.Pixel);
-            }
-        if (last < base)
-            base = last = 0;
-        const int count = end - first;
-        const qsizetype tileStride = qsizetype(count) * Channels;
-        uchar* tile = nullptr;
+        uchar* ring = nullptr;
+        TRowTap* taps = nullptr;
         try {
-            tile = scratch.Tile.Get(static_cast<std::size_t>(tileStride) * static_cast<std::size_t>(sh));
+            ring = scratch.Ring.Get(ringStride * static_cast<std::size_t>(ringRows));
+            taps = scratch.Taps.Get(mostTaps);
         } catch (const std::bad_alloc&) {
             throw Exception(QStringLiteral("Not enough memory to stretch a bitmap"));
         }
-        HorizontalTile<Channels>(sourceBits, sourceStride, sh, columns.data() + first, count, base,
-                                 last - base + 1, tile, tileStride, scratch);
-        VerticalTile(tile, tileStride, static_cast<std::size_t>(tileStride), rows,
-                     targetBits + static_cast<std::ptrdiff_t>(first) * Channels, targetStride, scratch);
-        scratch.Tile.Trim();
-        scratch.Floats.Trim();
+        const bool goesOn = scratch.Stretch == stretch && scratch.NextTargetRow == first;
+        int filteredEnd = goesOn ? scratch.FilteredEnd : from[static_cast<std::size_t>(first)];
+        const int lastNeeded = to[static_cast<std::size_t>(end - 1)];
+        auto ringRow = [&](int row) { return ring + static_cast<std::size_t>(row % ringRows) * ringStride; };
+        for (int y = first; y < end; ++y) {
+            while (filteredEnd <= to[static_cast<std::size_t>(y)]) {
+                const int blockEnd = std::min(filteredEnd + BlockRows, lastNeeded + 1);
+                for (const TColumnRun& run : runs) {
+                    uchar* out[BlockRows];
+                    for (int r = filteredEnd; r < blockEnd; ++r)
+                        out[r - filteredEnd] = ringRow(r) + static_cast<std::ptrdiff_t>(run.First) * Channels;
+                    HorizontalRows<Channels>(sourceBits + filteredEnd * sourceStride, sourceStride,
+                                             blockEnd - filteredEnd, out, columns.data() + run.First,
+                                             run.Count, run.Base, run.Span, scratch);
+                }
+                filteredEnd = blockEnd;
+            }
+            const TContributionList& list = rows[static_cast<std::size_t>(y)];
+            for (std::size_t t = 0; t < list.size(); ++t)
+                taps[t] = {ringRow(list[t].Pixel), list[t].Weight};
+            VerticalRow(taps, list.size(), rowBytes, targetBits + y * targetStride, scratch);
+        }
+        scratch.Stretch = stretch;
+        scratch.NextTargetRow = end;
+        scratch.FilteredEnd = filteredEnd;
+        scratch.Ring.Trim();
+        scratch.Widened.Trim();
+        scratch.Sums.Trim();
     };
-    const int bands = RowBandsFor(int64_t(dw) * dh, dw);
-    const int pieceColumns = PieceColumns(dw, bands);
+    const int bands = RowBandsFor(int64_t(dw) * dh, dh);
+    const int pieceRows = PieceRows(dh, bands);
     if (!progress) {
-        RunRowPieces(dw, pieceColumns, bands, piece, {});
+        RunRowPieces(dh, pieceRows, bands, piece, {});
         return;
     }
 
-    // The reports of the two passes over whole pictures: after source rows 0, 50, ... the percent of the
-    // rows done halved, then after target columns 0, 50, ... 50 and that of the columns done. Each comes
-    // once that share of the target is drawn (a column's report once the column is), and a stop leaves
-    // what those passes would: the target untouched in the first half, else its columns up to the
-    // reported one.
+    // The reports of two passes over whole pictures: after source rows 0, 50, ... the percent of the
+    // rows done, halved; then after target columns 0, 50, ... 50 and that of the columns done, halved.
+    // A row's report comes once that share of the target is drawn, the columns' once all is; a stop
+    // leaves what those passes would: the target untouched in the first half, else its columns up to
+    // the reported one.
     struct TReport {
         int Value;
-        int Column; // -1 in the first half
+        int Row, Column; // -1 when not of that pass
     };
     std::vector<TReport> reports;
     for (int r = 0; r < sh; r += 50)
-        reports.push_back({Percent(r, sh), -1});
+        reports.push_back({Percent(r, sh), r, -1});
     for (int x = 0; x < dw; x += 50)
-        reports.push_back({50 + Percent(x, dw), x});
+        reports.push_back({50 + Percent(x, dw), -1, x});
     std::size_t next = 0;
+    int stoppedAtColumn = -1;
     auto advance = [&](int drawn) {
         for (; next < reports.size(); ++next) {
             const TReport& report = reports[next];
-            if (int64_t(drawn) * 100 < int64_t(report.Value) * dw || drawn <= report.Column)
+            if (report.Row >= 0 ? int64_t(drawn) * sh < int64_t(report.Row) * dh : drawn < dh)
                 return -1;
-            if (Report(progress, report.Value))
-                return report.Column + 1;
+            if (Report(progress, report.Value)) {
+                next = reports.size();
+                if (report.Row >= 0)
+                    return 0;
+                stoppedAtColumn = report.Column;
+                return -1;
+            }
         }
         return -1;
     };
-    // Columns drawn past a stop are given back from copies of their runs.
-    const std::size_t rowBytes = static_cast<std::size_t>(dw) * Channels;
-    // Not filled: only the columns kept are ever touched.
+    // What the target held before, for the rows or columns a stop gives back. Not filled: only the rows
+    // kept are ever touched.
     std::unique_ptr<uchar[]> kept(new uchar[rowBytes * static_cast<std::size_t>(dh)]);
-    auto copyColumns = [&](int first, int end, bool back) {
-        const std::size_t from = static_cast<std::size_t>(first) * Channels;
-        const std::size_t bytes = static_cast<std::size_t>(end - first) * Channels;
-        for (int y = 0; y < dh; ++y) {
-            uchar* bits = targetBits + y * targetStride + from;
-            uchar* copy = kept.get() + y * rowBytes + from;
-            std::memcpy(back ? bits : copy, back ? copy : bits, bytes);
+    auto copyRows = [&](int first, int end, std::size_t fromByte, bool back) {
+        for (int y = first; y < end; ++y) {
+            uchar* bits = targetBits + y * targetStride + fromByte;
+            uchar* copy = kept.get() + y * rowBytes + fromByte;
+            std::memcpy(back ? bits : copy, back ? copy : bits, rowBytes - fromByte);
         }
     };
     RunRowPieces(
-        dw, pieceColumns, bands, piece, advance, [&](int first, int end) { copyColumns(first, end, false); },
-        [&](int first, int end) { copyColumns(first, end, true); });
+        dh, pieceRows, bands, piece, advance, [&](int first, int end) { copyRows(first, end, 0, false); },
+        [&](int first, int end) { copyRows(first, end, 0, true); });
+    if (stoppedAtColumn >= 0)
+        copyRows(0, dh, static_cast<std::size_t>(stoppedAtColumn + 1) * Channels, true);
 }
 
 } // namespace
