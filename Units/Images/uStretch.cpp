@@ -122,11 +122,11 @@ void Prepare(QImage& image, QImage::Format format) {
 }
 
 #if defined(__SSE2__)
-// ClampRound on four lanes: max first turns NaN into 0, as the scalar test does.
+// ClampRound on four lanes, as bytes. The conversion rounds to nearest, ties to even, as the scalar
+// addition does in the default mode; sums above 255 are cut to 255 first (min keeps a NaN, which
+// converts to the least integer), and the saturating packs turn every value below 0 into 0.
 inline __m128i ClampRound4(__m128 sums) {
-    const __m128 shift = _mm_set1_ps(8388608.0f);
-    const __m128 clamped = _mm_min_ps(_mm_max_ps(sums, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-    const __m128i whole = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(clamped, shift), shift));
+    const __m128i whole = _mm_cvtps_epi32(_mm_min_ps(_mm_set1_ps(255.0f), sums));
     const __m128i words = _mm_packs_epi32(whole, whole);
     return _mm_packus_epi16(words, words);
 }
@@ -160,12 +160,11 @@ bool HasAvx2() {
     return avx2;
 }
 
-// Eight lanes clamped and rounded as ClampRound does; written only with AVX2 (no FMA is enabled, so the
-// multiplies and adds elsewhere are never fused and round as the scalar loop's do).
+// Eight lanes rounded as ClampRound4 does, before its saturating packs (every caller packs so); written
+// only with AVX2 (no FMA is enabled, so the multiplies and adds elsewhere are never fused and round as
+// the scalar loop's do).
 __attribute__((target("avx2"))) inline __m256i ClampRound8(__m256 sums) {
-    const __m256 shift = _mm256_set1_ps(8388608.0f);
-    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(sums, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-    return _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(clamped, shift), shift));
+    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_set1_ps(255.0f), sums));
 }
 
 // Two rows in one register: widened pairwise so pixel p of the first row fills lanes 0-3 of the eight
