@@ -36,7 +36,7 @@ using TContributionList = std::vector<TContribution>;
 
 // A row of the horizontal pass and its weight in one target row.
 struct TRowTap {
-    const uchar* Row;
+    const float* Row;
     float Weight;
 };
 
@@ -131,11 +131,17 @@ inline __m128i ClampRound4(__m128 sums) {
     return _mm_packus_epi16(words, words);
 }
 
+// The bytes of ClampRound4 as floats (exact).
+inline __m128 ClampRoundValues4(__m128 sums) {
+    const __m128i whole = _mm_cvtps_epi32(_mm_min_ps(_mm_set1_ps(255.0f), sums));
+    return _mm_cvtepi32_ps(_mm_and_si128(whole, _mm_cmpgt_epi32(whole, _mm_setzero_si128())));
+}
+
 // Rows are first widened to floats (exact), so each tap is one load, multiply and add. Several rows go
 // through the taps together: the additions into one pixel form a chain that must keep its order, and
 // independent chains side by side keep the adder busy.
 template <int Channels, int Rows>
-void HorizontalRowsSse2(const float* const (&from)[Rows], uchar* const (&to)[Rows],
+void HorizontalRowsSse2(const float* const (&from)[Rows], float* const (&to)[Rows],
                         const TContributionList* columns, int count, int base) {
     for (int i = 0; i < count; ++i) {
         __m128 sums[Rows];
@@ -147,10 +153,8 @@ void HorizontalRowsSse2(const float* const (&from)[Rows], uchar* const (&to)[Row
             for (int k = 0; k < Rows; ++k)
                 sums[k] = _mm_add_ps(sums[k], _mm_mul_ps(weight, _mm_loadu_ps(from[k] + at)));
         }
-        for (int k = 0; k < Rows; ++k) {
-            const int result = _mm_cvtsi128_si32(ClampRound4(sums[k]));
-            std::memcpy(to[k] + static_cast<std::ptrdiff_t>(i) * Channels, &result, 4);
-        }
+        for (int k = 0; k < Rows; ++k)
+            _mm_storeu_ps(to[k] + static_cast<std::ptrdiff_t>(i) * Channels, ClampRoundValues4(sums[k]));
     }
 }
 
@@ -209,7 +213,7 @@ __attribute__((target("avx2"))) void WidenPair(const uchar* first, const uchar* 
 // additions into one register form a chain, so eight pairs keep the adders busy where four wait.
 template <int Channels, int Pairs>
 __attribute__((target("avx2"))) void
-HorizontalPairsAvx2(const float* const (&pairs)[Pairs], uchar* const (&to)[2 * Pairs],
+HorizontalPairsAvx2(const float* const (&pairs)[Pairs], float* const (&to)[2 * Pairs],
                     const TContributionList* columns, int count, int base) {
     for (int i = 0; i < count; ++i) {
         __m256 sums[Pairs];
@@ -222,15 +226,13 @@ HorizontalPairsAvx2(const float* const (&pairs)[Pairs], uchar* const (&to)[2 * P
                 sums[k] = _mm256_add_ps(sums[k], _mm256_mul_ps(weight, _mm256_loadu_ps(pairs[k] + at)));
         }
         for (int k = 0; k < Pairs; ++k) {
-            const __m256i whole = ClampRound8(sums[k]);
-            const __m128i words =
-                _mm_packs_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
-            const __m128i bytes = _mm_packus_epi16(words, words);
-            const int64_t both = _mm_cvtsi128_si64(bytes);
-            const int firstRow = static_cast<int>(both);
-            const int secondRow = static_cast<int>(both >> 32);
-            std::memcpy(to[2 * k] + static_cast<std::ptrdiff_t>(i) * Channels, &firstRow, 4);
-            std::memcpy(to[2 * k + 1] + static_cast<std::ptrdiff_t>(i) * Channels, &secondRow, 4);
+            // The bytes as floats (exact): below 0 and NaN become 0.
+            const __m256 values =
+                _mm256_cvtepi32_ps(_mm256_max_epi32(ClampRound8(sums[k]), _mm256_setzero_si256()));
+            _mm_storeu_ps(to[2 * k] + static_cast<std::ptrdiff_t>(i) * Channels,
+                          _mm256_castps256_ps128(values));
+            _mm_storeu_ps(to[2 * k + 1] + static_cast<std::ptrdiff_t>(i) * Channels,
+                          _mm256_extractf128_ps(values, 1));
         }
     }
 }
@@ -239,10 +241,10 @@ HorizontalPairsAvx2(const float* const (&pairs)[Pairs], uchar* const (&to)[2 * P
 // taps of `count` columns into out[r] ...
 template <int Channels, int Pairs>
 __attribute__((target("avx2"))) void
-HorizontalBlockAvx2(const uchar* spanBits, qsizetype sourceStride, int span, uchar* const* out, int r,
+HorizontalBlockAvx2(const uchar* spanBits, qsizetype sourceStride, int span, float* const* out, int r,
                     float* widened, const TContributionList* columns, int count, int base) {
     const float* from[Pairs];
-    uchar* to[2 * Pairs];
+    float* to[2 * Pairs];
     for (int k = 0; k < Pairs; ++k) {
         float* pair = widened + std::size_t(span) * 8 * k;
         WidenPair<Channels>(spanBits + (r + 2 * k) * sourceStride, spanBits + (r + 2 * k + 1) * sourceStride,
@@ -258,7 +260,7 @@ HorizontalBlockAvx2(const uchar* spanBits, qsizetype sourceStride, int span, uch
 // `widened` holds span * 64 floats.
 template <int Channels>
 __attribute__((target("avx2"))) int
-HorizontalRowsAvx2(const uchar* spanBits, qsizetype sourceStride, int span, int rows, uchar* const* out,
+HorizontalRowsAvx2(const uchar* spanBits, qsizetype sourceStride, int span, int rows, float* const* out,
                    float* widened, const TContributionList* columns, int count, int base) {
     int r = 0;
     for (; r + 16 <= rows; r += 16)
@@ -283,13 +285,10 @@ __attribute__((target("avx2"))) std::size_t VerticalRowAvx2(const TRowTap* taps,
     for (; i + 32 <= count; i += 32) {
         __m256 sums[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
         for (const TRowTap* tap = taps; tap != tapsEnd; ++tap) {
-            const uchar* pixel = tap->Row + i;
+            const float* pixel = tap->Row + i;
             const __m256 weight = _mm256_set1_ps(tap->Weight);
-            for (int k = 0; k < 4; ++k) {
-                const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel + 8 * k));
-                const __m256 values = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
-                sums[k] = _mm256_add_ps(sums[k], _mm256_mul_ps(weight, values));
-            }
+            for (int k = 0; k < 4; ++k)
+                sums[k] = _mm256_add_ps(sums[k], _mm256_mul_ps(weight, _mm256_loadu_ps(pixel + 8 * k)));
         }
         for (int k = 0; k < 4; ++k)
             StoreBytes8(to + i + 8 * k, sums[k]);
@@ -297,9 +296,8 @@ __attribute__((target("avx2"))) std::size_t VerticalRowAvx2(const TRowTap* taps,
     for (; i + 8 <= count; i += 8) {
         __m256 sums = _mm256_setzero_ps();
         for (const TRowTap* tap = taps; tap != tapsEnd; ++tap) {
-            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tap->Row + i));
-            sums = _mm256_add_ps(sums, _mm256_mul_ps(_mm256_set1_ps(tap->Weight),
-                                                     _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes))));
+            sums = _mm256_add_ps(sums,
+                                 _mm256_mul_ps(_mm256_set1_ps(tap->Weight), _mm256_loadu_ps(tap->Row + i)));
         }
         StoreBytes8(to + i, sums);
     }
@@ -343,7 +341,7 @@ private:
 
 struct TStretchScratch {
     // The ring of horizontally filtered rows.
-    TScratch<uchar> Ring;
+    TScratch<float> Ring;
     TScratch<float> Widened;
     TScratch<float> Sums;
     TScratch<TRowTap> Taps;
@@ -363,7 +361,7 @@ TStretchScratch& Scratch() {
 // out[0], out[1], ... The columns read only the source pixels [base, base + span). Pixels are written
 // four bytes at a time, in column order: each out row has room for a byte more.
 template <int Channels>
-void HorizontalRows(const uchar* sourceBits, qsizetype sourceStride, int rows, uchar* const* out,
+void HorizontalRows(const uchar* sourceBits, qsizetype sourceStride, int rows, float* const* out,
                     const TContributionList* columns, int count, int base, int span,
                     TStretchScratch& scratch) {
 #if defined(__SSE2__)
@@ -384,13 +382,13 @@ void HorizontalRows(const uchar* sourceBits, qsizetype sourceStride, int rows, u
     for (; r + Rows <= rows; r += Rows) {
         for (int k = 0; k < Rows; ++k)
             Widen(spanBits + (r + k) * sourceStride, bytes, widened + k * (bytes + 1));
-        uchar* const to[Rows] = {out[r], out[r + 1], out[r + 2], out[r + 3]};
+        float* const to[Rows] = {out[r], out[r + 1], out[r + 2], out[r + 3]};
         HorizontalRowsSse2<Channels, Rows>(from, to, columns, count, base);
     }
     for (; r < rows; ++r) {
         Widen(spanBits + r * sourceStride, bytes, widened);
         const float* const one[1] = {widened};
-        uchar* const to[1] = {out[r]};
+        float* const to[1] = {out[r]};
         HorizontalRowsSse2<Channels, 1>(one, to, columns, count, base);
     }
 #else
@@ -399,7 +397,7 @@ void HorizontalRows(const uchar* sourceBits, qsizetype sourceStride, int rows, u
     (void)scratch;
     for (int r = 0; r < rows; ++r) {
         const uchar* from = sourceBits + r * sourceStride;
-        uchar* to = out[r];
+        float* to = out[r];
         for (int i = 0; i < count; ++i) {
             float sums[Channels] = {};
             for (const TContribution& contribution : columns[i]) {
@@ -408,7 +406,7 @@ void HorizontalRows(const uchar* sourceBits, qsizetype sourceStride, int rows, u
                     sums[c] += contribution.Weight * static_cast<float>(pixel[c]);
             }
             for (int c = 0; c < Channels; ++c)
-                to[static_cast<std::ptrdiff_t>(i) * Channels + c] = ClampRound(sums[c]);
+                to[static_cast<std::ptrdiff_t>(i) * Channels + c] = static_cast<float>(ClampRound(sums[c]));
         }
     }
 #endif
@@ -427,10 +425,10 @@ void VerticalRow(const TRowTap* taps, std::size_t tapCount, std::size_t count, u
     float* sums = scratch.Sums.Get(count);
     std::fill(sums + done, sums + count, 0.0f);
     for (std::size_t t = 0; t < tapCount; ++t) {
-        const uchar* pixel = taps[t].Row;
+        const float* pixel = taps[t].Row;
         const float weight = taps[t].Weight;
         for (std::size_t i = done; i < count; ++i)
-            sums[i] += weight * static_cast<float>(pixel[i]);
+            sums[i] += weight * pixel[i];
     }
     std::size_t i = done;
 #if defined(__SSE2__)
@@ -549,11 +547,12 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
     uchar* targetBits = target.bits();
     const qsizetype targetStride = target.bytesPerLine();
     const std::size_t rowBytes = static_cast<std::size_t>(dw) * Channels;
-    // Room for the fourth byte the last 24-bit pixel of a row is written with.
+    // Values a ring row: the target's bytes as floats, and room for the fourth lane the last 24-bit
+    // pixel of a row is written with.
     const std::size_t ringStride = rowBytes + 4;
     auto piece = [&](int first, int end) {
         TStretchScratch& scratch = Scratch();
-        uchar* ring = nullptr;
+        float* ring = nullptr;
         TRowTap* taps = nullptr;
         try {
             ring = scratch.Ring.Get(ringStride * static_cast<std::size_t>(ringRows));
@@ -569,7 +568,7 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
             while (filteredEnd <= to[static_cast<std::size_t>(y)]) {
                 const int blockEnd = std::min(filteredEnd + BlockRows, lastNeeded + 1);
                 for (const TColumnRun& run : runs) {
-                    uchar* out[BlockRows];
+                    float* out[BlockRows];
                     for (int r = filteredEnd; r < blockEnd; ++r)
                         out[r - filteredEnd] = ringRow(r) + static_cast<std::ptrdiff_t>(run.First) * Channels;
                     HorizontalRows<Channels>(sourceBits + filteredEnd * sourceStride, sourceStride,
