@@ -238,36 +238,54 @@ HorizontalPairsAvx2(const float* const (&pairs)[Pairs], float* const (&to)[2 * P
 }
 
 // The span's pixels of rows r .. r + 2 * Pairs - 1 widened in pairs into `widened` and run through the
-// taps of `count` columns into out[r] ...
+// taps of `count` columns into out[r] ... Past the last of `rows` rows a pair repeats that row (the
+// same values written twice).
 template <int Channels, int Pairs>
 __attribute__((target("avx2"))) void
-HorizontalBlockAvx2(const uchar* spanBits, qsizetype sourceStride, int span, float* const* out, int r,
-                    float* widened, const TContributionList* columns, int count, int base) {
+HorizontalBlockAvx2(const uchar* spanBits, qsizetype sourceStride, int span, int rows, float* const* out,
+                    int r, float* widened, const TContributionList* columns, int count, int base) {
     const float* from[Pairs];
     float* to[2 * Pairs];
     for (int k = 0; k < Pairs; ++k) {
+        const int first = r + 2 * k, second = std::min(first + 1, rows - 1);
         float* pair = widened + std::size_t(span) * 8 * k;
-        WidenPair<Channels>(spanBits + (r + 2 * k) * sourceStride, spanBits + (r + 2 * k + 1) * sourceStride,
-                            span, pair);
+        WidenPair<Channels>(spanBits + first * sourceStride, spanBits + second * sourceStride, span, pair);
         from[k] = pair;
-        to[2 * k] = out[r + 2 * k];
-        to[2 * k + 1] = out[r + 2 * k + 1];
+        to[2 * k] = out[first];
+        to[2 * k + 1] = out[second];
     }
     HorizontalPairsAvx2<Channels, Pairs>(from, to, columns, count, base);
 }
 
-// Rows [0, rows) in blocks of sixteen, then one of eight; gives the first row left for the narrower loops.
-// `widened` holds span * 64 floats.
+// Rows [0, rows) in blocks of sixteen, then the rest in one block of as many pairs as it needs; gives
+// the rows done. `widened` holds span * 64 floats.
 template <int Channels>
 __attribute__((target("avx2"))) int
 HorizontalRowsAvx2(const uchar* spanBits, qsizetype sourceStride, int span, int rows, float* const* out,
                    float* widened, const TContributionList* columns, int count, int base) {
     int r = 0;
     for (; r + 16 <= rows; r += 16)
-        HorizontalBlockAvx2<Channels, 8>(spanBits, sourceStride, span, out, r, widened, columns, count, base);
-    for (; r + 8 <= rows; r += 8)
-        HorizontalBlockAvx2<Channels, 4>(spanBits, sourceStride, span, out, r, widened, columns, count, base);
-    return r;
+        HorizontalBlockAvx2<Channels, 8>(spanBits, sourceStride, span, rows, out, r, widened, columns, count,
+                                         base);
+    switch ((rows - r + 1) / 2) {
+#define LUMORIA_STRETCH_TAIL(pairs)                                                                          \
+    case pairs:                                                                                              \
+        HorizontalBlockAvx2<Channels, pairs>(spanBits, sourceStride, span, rows, out, r, widened, columns,   \
+                                             count, base);                                                   \
+        break;
+        LUMORIA_STRETCH_TAIL(1)
+        LUMORIA_STRETCH_TAIL(2)
+        LUMORIA_STRETCH_TAIL(3)
+        LUMORIA_STRETCH_TAIL(4)
+        LUMORIA_STRETCH_TAIL(5)
+        LUMORIA_STRETCH_TAIL(6)
+        LUMORIA_STRETCH_TAIL(7)
+        LUMORIA_STRETCH_TAIL(8)
+#undef LUMORIA_STRETCH_TAIL
+    default:
+        break;
+    }
+    return rows;
 }
 
 __attribute__((target("avx2"))) inline void StoreBytes8(uchar* at, __m256 sums) {
