@@ -343,12 +343,13 @@ public:
         }
         return FData.get();
     }
-    // A buffer for a huge picture is not kept.
-    void Trim() {
-        if (FCapacity * sizeof(T) > MaxKeptBytes) {
-            FData.reset();
-            FCapacity = 0;
-        }
+    // A buffer for a huge picture is not kept; true when it went.
+    bool Trim() {
+        if (FCapacity * sizeof(T) <= MaxKeptBytes)
+            return false;
+        FData.reset();
+        FCapacity = 0;
+        return true;
     }
 
 private:
@@ -377,7 +378,7 @@ TStretchScratch& Scratch() {
 
 // The horizontal pass of `count` target columns for `rows` source rows from `sourceBits` on, into
 // out[0], out[1], ... The columns read only the source pixels [base, base + span). Pixels are written
-// four bytes at a time, in column order: each out row has room for a byte more.
+// four values at a time, in column order: each out row has room for a value more.
 template <int Channels>
 void HorizontalRows(const uchar* sourceBits, qsizetype sourceStride, int rows, float* const* out,
                     const TContributionList* columns, int count, int base, int span,
@@ -600,10 +601,10 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
                 taps[t] = {ringRow(list[t].Pixel), list[t].Weight};
             VerticalRow(taps, list.size(), rowBytes, targetBits + y * targetStride, scratch);
         }
-        scratch.Stretch = stretch;
+        // A ring given back holds nothing for the next piece.
+        scratch.Stretch = scratch.Ring.Trim() ? 0 : stretch;
         scratch.NextTargetRow = end;
         scratch.FilteredEnd = filteredEnd;
-        scratch.Ring.Trim();
         scratch.Widened.Trim();
         scratch.Sums.Trim();
     };

@@ -183,3 +183,16 @@ TEST_F(ResampleBands, AFilteredStretchStoppedKeepsTheColumnsUpToTheReportedOne) 
             EXPECT_TRUE(same);
         }
 }
+
+// Rows this wide make a ring a thread does not keep between pieces: the next piece starts afresh.
+TEST_F(ResampleBands, AWideStretchGivesTheSameBytesWhenItsRingIsNotKept) {
+    QImage original =
+        RandomPicture(TPixelFormat::pf24bit, 7000, 600, 3).convertToFormat(QImage::Format_BGR888);
+    auto run = [&](int threads) {
+        SetRowBandThreadLimit(threads);
+        QImage source = original, target(25000, 100, QImage::Format_BGR888);
+        Stretch(source, target, TriangleFilter, 1.0f);
+        return target;
+    };
+    EXPECT_TRUE(SameBytes(run(1), run(8)));
+}
