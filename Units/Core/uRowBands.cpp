@@ -292,42 +292,69 @@ bool RunRowWaves(int count, int step, int bands, const TRowBandBody& body,
     // Several pieces a band, so a band slowed by the machine's other work holds up little; no longer than
     // a report step, so reports come about as evenly as in one thread.
     const int pieceRows = std::clamp(count / (bands * 4), 1, step);
+    int nextReport = 0;
+    auto advance = [&](int run) {
+        for (; nextReport < count && nextReport < run; nextReport += step)
+            if (report(nextReport))
+                return nextReport + 1;
+        return -1;
+    };
+    return RunRowPieces(count, pieceRows, bands, body, advance, keep, restore);
+}
+
+bool RunRowPieces(int count, int pieceRows, int bands, const TRowBandBody& body,
+                  const std::function<int(int run)>& advance, const TRowBandBody& keep,
+                  const TRowBandBody& restore) {
+    if (count <= 0)
+        return true;
+    pieceRows = std::clamp(pieceRows, 1, count);
+    bands = std::clamp(bands, 1, std::min((count + pieceRows - 1) / pieceRows, UsableThreads()));
+    if (bands == 1) {
+        for (int first = 0; first < count; first += pieceRows) {
+            const int end = std::min(count, first + pieceRows);
+            if (keep)
+                keep(first, end);
+            body(first, end);
+            const int kept = advance ? advance(end) : -1;
+            if (kept >= 0) {
+                if (restore && kept < end)
+                    restore(kept, end);
+                return false;
+            }
+        }
+        return true;
+    }
     auto job = std::make_shared<TWaveJob>(count, pieceRows, body, keep);
     Workers().Post(job, bands - 1);
-    int nextReport = 0;
-    int stoppedAt = -1;
+    int kept = -1;
     int run = 0;
     for (bool claiming = true;;) {
         if (claiming)
             claiming = job->RunOne();
-        run = job->DrawnRun(run, !claiming);
+        const int reached = job->DrawnRun(run, !claiming);
         if (job->Failed())
             break;
-        for (; nextReport < count && nextReport < run; nextReport += step) {
-            bool stop = false;
+        if (advance && (reached > run || reached == count)) {
             try {
-                stop = report(nextReport);
+                kept = advance(reached);
             } catch (...) {
                 // The bands still use the caller's body: they end before the error leaves.
                 job->Finish(true);
                 throw;
             }
-            if (stop) {
-                stoppedAt = nextReport;
-                break;
-            }
         }
-        if (stoppedAt >= 0 || nextReport >= count)
+        run = reached;
+        if (kept >= 0 || run >= count)
             break;
     }
-    job->Finish(stoppedAt >= 0);
+    job->Finish(kept >= 0);
     job->Raise();
-    if (stoppedAt < 0)
+    if (kept < 0)
         return true;
     if (restore)
         for (int piece = 0; piece < job->Pieces(); ++piece)
-            if (job->WasDrawn(piece) && job->End(piece) > stoppedAt + 1)
-                restore(std::max(job->First(piece), stoppedAt + 1), job->End(piece));
+            if (job->WasDrawn(piece) && job->End(piece) > kept)
+                restore(std::max(job->First(piece), kept), job->End(piece));
     return false;
 }
 

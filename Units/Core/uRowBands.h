@@ -29,6 +29,14 @@ bool RunRowWaves(int count, int step, int bands, const TRowBandBody& body,
                  const std::function<bool(int row)>& report, const TRowBandBody& keep = {},
                  const TRowBandBody& restore = {});
 
+// Runs rows [0, count) in pieces of pieceRows rows claimed in row order by up to `bands` threads. Each
+// time the rows drawn from row 0 without a gap reach further, advance(run) on the calling thread gives -1
+// to go on, or the rows to keep when stopping: the rows drawn from there on go back through restore, as
+// in RunRowWaves. A null advance only runs the pieces. False when stopped.
+bool RunRowPieces(int count, int pieceRows, int bands, const TRowBandBody& body,
+                  const std::function<int(int run)>& advance, const TRowBandBody& keep = {},
+                  const TRowBandBody& restore = {});
+
 // Keep and restore for RunRowWaves over rows of a picture: row `row`'s `bytes` bytes start at rowAt(row)
 // (null for a row not drawn). Nothing is copied unless wanted.
 class TKeptRows {

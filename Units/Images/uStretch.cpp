@@ -4,9 +4,12 @@
 #include "uRowBands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <vector>
 
@@ -31,6 +34,12 @@ struct TContribution {
 };
 using TContributionList = std::vector<TContribution>;
 
+// A row of the horizontal pass and its weight in one target row.
+struct TRowTap {
+    const float* Row;
+    float Weight;
+};
+
 double Sinc(double u) {
     if (u == 0.0)
         return 1.0;
@@ -53,11 +62,11 @@ int Mirror(int j, int size) {
     return std::clamp(mirrored, 0, size - 1);
 }
 
-std::vector<TContributionList> Contributions(int targetSize, int sourceSize, TFilterFunction filter,
-                                             float support) {
-    const float scale = Scale(targetSize, sourceSize);
-    std::vector<TContributionList> lists(static_cast<std::size_t>(targetSize));
-    for (int i = 0; i < targetSize; ++i) {
+// Lists [first, end) of the targetSize lists along one axis.
+void Contributions(std::vector<TContributionList>& lists, int first, int end, int sourceSize,
+                   TFilterFunction filter, float support) {
+    const float scale = Scale(static_cast<int>(lists.size()), sourceSize);
+    for (int i = first; i < end; ++i) {
         TContributionList& list = lists[static_cast<std::size_t>(i)];
         const float center = static_cast<float>(i) / scale;
         if (scale >= 1.0f) {
@@ -82,7 +91,6 @@ std::vector<TContributionList> Contributions(int targetSize, int sourceSize, TFi
             }
         }
     }
-    return lists;
 }
 
 uchar ClampRound(float sum) {
@@ -114,36 +122,39 @@ void Prepare(QImage& image, QImage::Format format) {
 }
 
 #if defined(__SSE2__)
-// ClampRound on four lanes: max first turns NaN into 0, as the scalar test does.
+// ClampRound on four lanes, as bytes. The conversion rounds to nearest, ties to even, as the scalar
+// addition does in the default mode; sums above 255 are cut to 255 first (min keeps a NaN, which
+// converts to the least integer), and the saturating packs turn every value below 0 into 0.
 inline __m128i ClampRound4(__m128 sums) {
-    const __m128 shift = _mm_set1_ps(8388608.0f);
-    const __m128 clamped = _mm_min_ps(_mm_max_ps(sums, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-    const __m128i whole = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(clamped, shift), shift));
+    const __m128i whole = _mm_cvtps_epi32(_mm_min_ps(_mm_set1_ps(255.0f), sums));
     const __m128i words = _mm_packs_epi32(whole, whole);
     return _mm_packus_epi16(words, words);
+}
+
+// The bytes of ClampRound4 as floats (exact).
+inline __m128 ClampRoundValues4(__m128 sums) {
+    const __m128i whole = _mm_cvtps_epi32(_mm_min_ps(_mm_set1_ps(255.0f), sums));
+    return _mm_cvtepi32_ps(_mm_and_si128(whole, _mm_cmpgt_epi32(whole, _mm_setzero_si128())));
 }
 
 // Rows are first widened to floats (exact), so each tap is one load, multiply and add. Several rows go
 // through the taps together: the additions into one pixel form a chain that must keep its order, and
 // independent chains side by side keep the adder busy.
 template <int Channels, int Rows>
-void HorizontalRowsSse2(const float* const (&from)[Rows], uchar* const (&to)[Rows],
-                        const std::vector<TContributionList>& columns) {
-    const std::size_t count = columns.size();
-    for (std::size_t i = 0; i < count; ++i) {
+void HorizontalRowsSse2(const float* const (&from)[Rows], float* const (&to)[Rows],
+                        const TContributionList* columns, int count, int base) {
+    for (int i = 0; i < count; ++i) {
         __m128 sums[Rows];
         for (int k = 0; k < Rows; ++k)
             sums[k] = _mm_setzero_ps();
         for (const TContribution& contribution : columns[i]) {
             const __m128 weight = _mm_set1_ps(contribution.Weight);
-            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(contribution.Pixel) * Channels;
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(contribution.Pixel - base) * Channels;
             for (int k = 0; k < Rows; ++k)
                 sums[k] = _mm_add_ps(sums[k], _mm_mul_ps(weight, _mm_loadu_ps(from[k] + at)));
         }
-        for (int k = 0; k < Rows; ++k) {
-            const int result = _mm_cvtsi128_si32(ClampRound4(sums[k]));
-            std::memcpy(to[k] + i * Channels, &result, Channels);
-        }
+        for (int k = 0; k < Rows; ++k)
+            _mm_storeu_ps(to[k] + static_cast<std::ptrdiff_t>(i) * Channels, ClampRoundValues4(sums[k]));
     }
 }
 
@@ -153,12 +164,11 @@ bool HasAvx2() {
     return avx2;
 }
 
-// Eight lanes clamped and rounded as ClampRound does; written only with AVX2 (no FMA is enabled, so the
-// multiplies and adds elsewhere are never fused and round as the scalar loop's do).
+// Eight lanes rounded as ClampRound4 does, before its saturating packs (every caller packs so); written
+// only with AVX2 (no FMA is enabled, so the multiplies and adds elsewhere are never fused and round as
+// the scalar loop's do).
 __attribute__((target("avx2"))) inline __m256i ClampRound8(__m256 sums) {
-    const __m256 shift = _mm256_set1_ps(8388608.0f);
-    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(sums, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-    return _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(clamped, shift), shift));
+    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_set1_ps(255.0f), sums));
 }
 
 // Two rows in one register: widened pairwise so pixel p of the first row fills lanes 0-3 of the eight
@@ -202,67 +212,80 @@ __attribute__((target("avx2"))) void WidenPair(const uchar* first, const uchar* 
 // Pairs of rows through the taps together; each lane adds its pixel's contributions in order. The
 // additions into one register form a chain, so eight pairs keep the adders busy where four wait.
 template <int Channels, int Pairs>
-__attribute__((target("avx2"))) void HorizontalPairsAvx2(const float* const (&pairs)[Pairs],
-                                                         uchar* const (&to)[2 * Pairs],
-                                                         const std::vector<TContributionList>& columns) {
-    const std::size_t count = columns.size();
-    for (std::size_t i = 0; i < count; ++i) {
+__attribute__((target("avx2"))) void
+HorizontalPairsAvx2(const float* const (&pairs)[Pairs], float* const (&to)[2 * Pairs],
+                    const TContributionList* columns, int count, int base) {
+    for (int i = 0; i < count; ++i) {
         __m256 sums[Pairs];
         for (int k = 0; k < Pairs; ++k)
             sums[k] = _mm256_setzero_ps();
         for (const TContribution& contribution : columns[i]) {
             const __m256 weight = _mm256_set1_ps(contribution.Weight);
-            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(contribution.Pixel) * 8;
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(contribution.Pixel - base) * 8;
             for (int k = 0; k < Pairs; ++k)
                 sums[k] = _mm256_add_ps(sums[k], _mm256_mul_ps(weight, _mm256_loadu_ps(pairs[k] + at)));
         }
         for (int k = 0; k < Pairs; ++k) {
-            const __m256i whole = ClampRound8(sums[k]);
-            const __m128i words =
-                _mm_packs_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
-            const __m128i bytes = _mm_packus_epi16(words, words);
-            const int64_t both = _mm_cvtsi128_si64(bytes);
-            const int firstRow = static_cast<int>(both);
-            const int secondRow = static_cast<int>(both >> 32);
-            std::memcpy(to[2 * k] + i * Channels, &firstRow, Channels);
-            std::memcpy(to[2 * k + 1] + i * Channels, &secondRow, Channels);
+            // The bytes as floats (exact): below 0 and NaN become 0.
+            const __m256 values =
+                _mm256_cvtepi32_ps(_mm256_max_epi32(ClampRound8(sums[k]), _mm256_setzero_si256()));
+            _mm_storeu_ps(to[2 * k] + static_cast<std::ptrdiff_t>(i) * Channels,
+                          _mm256_castps256_ps128(values));
+            _mm_storeu_ps(to[2 * k + 1] + static_cast<std::ptrdiff_t>(i) * Channels,
+                          _mm256_extractf128_ps(values, 1));
         }
     }
 }
 
-// Rows r.. r + 2 * Pairs - 1 widened in pairs into `widened` and run through the taps.
+// The span's pixels of rows r .. r + 2 * Pairs - 1 widened in pairs into `widened` and run through the
+// taps of `count` columns into out[r] ... Past the last of `rows` rows a pair repeats that row (the
+// same values written twice).
 template <int Channels, int Pairs>
-__attribute__((target("avx2"))) void HorizontalBlockAvx2(const uchar* sourceBits, qsizetype sourceStride,
-                                                         int width, uchar* workRows, qsizetype workStride,
-                                                         int r, std::vector<float>& widened,
-                                                         const std::vector<TContributionList>& columns) {
+__attribute__((target("avx2"))) void
+HorizontalBlockAvx2(const uchar* spanBits, qsizetype sourceStride, int span, int rows, float* const* out,
+                    int r, float* widened, const TContributionList* columns, int count, int base) {
     const float* from[Pairs];
-    uchar* out[2 * Pairs];
+    float* to[2 * Pairs];
     for (int k = 0; k < Pairs; ++k) {
-        float* pair = widened.data() + std::size_t(width) * 8 * k;
-        WidenPair<Channels>(sourceBits + (r + 2 * k) * sourceStride,
-                            sourceBits + (r + 2 * k + 1) * sourceStride, width, pair);
+        const int first = r + 2 * k, second = std::min(first + 1, rows - 1);
+        float* pair = widened + std::size_t(span) * 8 * k;
+        WidenPair<Channels>(spanBits + first * sourceStride, spanBits + second * sourceStride, span, pair);
         from[k] = pair;
-        out[2 * k] = workRows + (r + 2 * k) * workStride;
-        out[2 * k + 1] = workRows + (r + 2 * k + 1) * workStride;
+        to[2 * k] = out[first];
+        to[2 * k + 1] = out[second];
     }
-    HorizontalPairsAvx2<Channels, Pairs>(from, out, columns);
+    HorizontalPairsAvx2<Channels, Pairs>(from, to, columns, count, base);
 }
 
-// A band's rows in blocks of sixteen, then one of eight; gives the first row left for the narrower loops.
+// Rows [0, rows) in blocks of sixteen, then the rest in one block of as many pairs as it needs; gives
+// the rows done. `widened` holds span * 64 floats.
 template <int Channels>
 __attribute__((target("avx2"))) int
-HorizontalRowsAvx2(const uchar* sourceBits, qsizetype sourceStride, int width, uchar* workRows,
-                   qsizetype workStride, int first, int end, const std::vector<TContributionList>& columns) {
-    std::vector<float> widened(static_cast<std::size_t>(width) * 8 * 8);
-    int r = first;
-    for (; r + 16 <= end; r += 16)
-        HorizontalBlockAvx2<Channels, 8>(sourceBits, sourceStride, width, workRows, workStride, r, widened,
-                                         columns);
-    for (; r + 8 <= end; r += 8)
-        HorizontalBlockAvx2<Channels, 4>(sourceBits, sourceStride, width, workRows, workStride, r, widened,
-                                         columns);
-    return r;
+HorizontalRowsAvx2(const uchar* spanBits, qsizetype sourceStride, int span, int rows, float* const* out,
+                   float* widened, const TContributionList* columns, int count, int base) {
+    int r = 0;
+    for (; r + 16 <= rows; r += 16)
+        HorizontalBlockAvx2<Channels, 8>(spanBits, sourceStride, span, rows, out, r, widened, columns, count,
+                                         base);
+    switch ((rows - r + 1) / 2) {
+#define LUMORIA_STRETCH_TAIL(pairs)                                                                          \
+    case pairs:                                                                                              \
+        HorizontalBlockAvx2<Channels, pairs>(spanBits, sourceStride, span, rows, out, r, widened, columns,   \
+                                             count, base);                                                   \
+        break;
+        LUMORIA_STRETCH_TAIL(1)
+        LUMORIA_STRETCH_TAIL(2)
+        LUMORIA_STRETCH_TAIL(3)
+        LUMORIA_STRETCH_TAIL(4)
+        LUMORIA_STRETCH_TAIL(5)
+        LUMORIA_STRETCH_TAIL(6)
+        LUMORIA_STRETCH_TAIL(7)
+        LUMORIA_STRETCH_TAIL(8)
+#undef LUMORIA_STRETCH_TAIL
+    default:
+        break;
+    }
+    return rows;
 }
 
 __attribute__((target("avx2"))) inline void StoreBytes8(uchar* at, __m256 sums) {
@@ -273,31 +296,26 @@ __attribute__((target("avx2"))) inline void StoreBytes8(uchar* at, __m256 sums) 
 
 // The column pass over `count` bytes of one target row: 32 values are summed in registers over all the
 // taps (each in tap order, as the plain loop does) and stored as bytes. Gives the bytes done.
-__attribute__((target("avx2"))) std::size_t VerticalRowAvx2(const uchar* workBits, qsizetype workStride,
-                                                            std::ptrdiff_t offset, std::size_t count,
-                                                            const TContributionList& taps, uchar* to) {
+__attribute__((target("avx2"))) std::size_t VerticalRowAvx2(const TRowTap* taps, std::size_t tapCount,
+                                                            std::size_t count, uchar* to) {
+    const TRowTap* const tapsEnd = taps + tapCount;
     std::size_t i = 0;
     for (; i + 32 <= count; i += 32) {
         __m256 sums[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
-        for (const TContribution& contribution : taps) {
-            const uchar* pixel = workBits + contribution.Pixel * workStride + offset + i;
-            const __m256 weight = _mm256_set1_ps(contribution.Weight);
-            for (int k = 0; k < 4; ++k) {
-                const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel + 8 * k));
-                const __m256 values = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
-                sums[k] = _mm256_add_ps(sums[k], _mm256_mul_ps(weight, values));
-            }
+        for (const TRowTap* tap = taps; tap != tapsEnd; ++tap) {
+            const float* pixel = tap->Row + i;
+            const __m256 weight = _mm256_set1_ps(tap->Weight);
+            for (int k = 0; k < 4; ++k)
+                sums[k] = _mm256_add_ps(sums[k], _mm256_mul_ps(weight, _mm256_loadu_ps(pixel + 8 * k)));
         }
         for (int k = 0; k < 4; ++k)
             StoreBytes8(to + i + 8 * k, sums[k]);
     }
     for (; i + 8 <= count; i += 8) {
         __m256 sums = _mm256_setzero_ps();
-        for (const TContribution& contribution : taps) {
-            const uchar* pixel = workBits + contribution.Pixel * workStride + offset + i;
-            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel));
-            sums = _mm256_add_ps(sums, _mm256_mul_ps(_mm256_set1_ps(contribution.Weight),
-                                                     _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes))));
+        for (const TRowTap* tap = taps; tap != tapsEnd; ++tap) {
+            sums = _mm256_add_ps(sums,
+                                 _mm256_mul_ps(_mm256_set1_ps(tap->Weight), _mm256_loadu_ps(tap->Row + i)));
         }
         StoreBytes8(to + i, sums);
     }
@@ -305,13 +323,182 @@ __attribute__((target("avx2"))) std::size_t VerticalRowAvx2(const uchar* workBit
 }
 #endif
 
-// One float more than the row, so a 24-bit pixel's four-lane read stays inside.
-void Widen(const uchar* from, std::size_t bytes, std::vector<float>& widened) {
-    widened.resize(bytes + 1);
+// One float more than the bytes, so a 24-bit pixel's four-lane read stays inside.
+void Widen(const uchar* from, std::size_t bytes, float* widened) {
     for (std::size_t k = 0; k < bytes; ++k)
         widened[k] = static_cast<float>(from[k]);
+    widened[bytes] = 0.0f;
 }
 #endif
+
+// Memory a thread keeps from one piece to the next, so the pieces' buffers are neither allocated nor
+// cleared each time.
+template <class T> class TScratch {
+public:
+    T* Get(std::size_t count) {
+        if (count > FCapacity) {
+            FData.reset();
+            FData.reset(new T[count]);
+            FCapacity = count;
+        }
+        return FData.get();
+    }
+    // A buffer for a huge picture is not kept; true when it went.
+    bool Trim() {
+        if (FCapacity * sizeof(T) <= MaxKeptBytes)
+            return false;
+        FData.reset();
+        FCapacity = 0;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t MaxKeptBytes = std::size_t(8) << 20;
+    std::unique_ptr<T[]> FData;
+    std::size_t FCapacity = 0;
+};
+
+struct TStretchScratch {
+    // The ring of horizontally filtered rows.
+    TScratch<float> Ring;
+    TScratch<float> Widened;
+    TScratch<float> Sums;
+    TScratch<TRowTap> Taps;
+    // Which stretch's rows the ring holds and up to where, so a thread that takes the piece right after
+    // its last one goes on with them.
+    uint64_t Stretch = 0;
+    int NextTargetRow = -1;
+    int FilteredEnd = 0;
+};
+
+TStretchScratch& Scratch() {
+    thread_local TStretchScratch scratch;
+    return scratch;
+}
+
+// The horizontal pass of `count` target columns for `rows` source rows from `sourceBits` on, into
+// out[0], out[1], ... The columns read only the source pixels [base, base + span). Pixels are written
+// four values at a time, in column order: each out row has room for a value more.
+template <int Channels>
+void HorizontalRows(const uchar* sourceBits, qsizetype sourceStride, int rows, float* const* out,
+                    const TContributionList* columns, int count, int base, int span,
+                    TStretchScratch& scratch) {
+#if defined(__SSE2__)
+    // The pixel's channels sit in the four lanes of one register: each lane does the scalar loop's
+    // multiply and add in the same order, so the bytes are the same.
+    const uchar* spanBits = sourceBits + static_cast<std::ptrdiff_t>(base) * Channels;
+    int r = 0;
+#if defined(LUMORIA_STRETCH_AVX2)
+    if (HasAvx2())
+        r = HorizontalRowsAvx2<Channels>(spanBits, sourceStride, span, rows, out,
+                                         scratch.Widened.Get(std::size_t(span) * 64), columns, count, base);
+#endif
+    constexpr int Rows = 4;
+    const std::size_t bytes = static_cast<std::size_t>(span) * Channels;
+    float* widened = scratch.Widened.Get((bytes + 1) * Rows);
+    const float* const from[Rows] = {widened, widened + (bytes + 1), widened + 2 * (bytes + 1),
+                                     widened + 3 * (bytes + 1)};
+    for (; r + Rows <= rows; r += Rows) {
+        for (int k = 0; k < Rows; ++k)
+            Widen(spanBits + (r + k) * sourceStride, bytes, widened + k * (bytes + 1));
+        float* const to[Rows] = {out[r], out[r + 1], out[r + 2], out[r + 3]};
+        HorizontalRowsSse2<Channels, Rows>(from, to, columns, count, base);
+    }
+    for (; r < rows; ++r) {
+        Widen(spanBits + r * sourceStride, bytes, widened);
+        const float* const one[1] = {widened};
+        float* const to[1] = {out[r]};
+        HorizontalRowsSse2<Channels, 1>(one, to, columns, count, base);
+    }
+#else
+    (void)base;
+    (void)span;
+    (void)scratch;
+    for (int r = 0; r < rows; ++r) {
+        const uchar* from = sourceBits + r * sourceStride;
+        float* to = out[r];
+        for (int i = 0; i < count; ++i) {
+            float sums[Channels] = {};
+            for (const TContribution& contribution : columns[i]) {
+                const uchar* pixel = from + static_cast<std::ptrdiff_t>(contribution.Pixel) * Channels;
+                for (int c = 0; c < Channels; ++c)
+                    sums[c] += contribution.Weight * static_cast<float>(pixel[c]);
+            }
+            for (int c = 0; c < Channels; ++c)
+                to[static_cast<std::ptrdiff_t>(i) * Channels + c] = static_cast<float>(ClampRound(sums[c]));
+        }
+    }
+#endif
+}
+
+// One target row of the vertical pass over `count` bytes; each value adds the taps in their order.
+void VerticalRow(const TRowTap* taps, std::size_t tapCount, std::size_t count, uchar* to,
+                 TStretchScratch& scratch) {
+    std::size_t done = 0;
+#if defined(LUMORIA_STRETCH_AVX2)
+    if (HasAvx2())
+        done = VerticalRowAvx2(taps, tapCount, count, to);
+#endif
+    if (done == count)
+        return;
+    float* sums = scratch.Sums.Get(count);
+    std::fill(sums + done, sums + count, 0.0f);
+    for (std::size_t t = 0; t < tapCount; ++t) {
+        const float* pixel = taps[t].Row;
+        const float weight = taps[t].Weight;
+        for (std::size_t i = done; i < count; ++i)
+            sums[i] += weight * pixel[i];
+    }
+    std::size_t i = done;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        const int result = _mm_cvtsi128_si32(ClampRound4(_mm_loadu_ps(sums + i)));
+        std::memcpy(to + i, &result, 4);
+    }
+#endif
+    for (; i < count; ++i)
+        to[i] = ClampRound(sums[i]);
+}
+
+// Target columns the horizontal pass runs through together, and the source pixels they read: few
+// enough that the widened source rows stay in the core's cache.
+struct TColumnRun {
+    int First, Count, Base, Span;
+};
+
+std::vector<TColumnRun> ColumnRuns(const std::vector<TContributionList>& columns) {
+    constexpr int MostColumns = 64, MostSpan = 1024;
+    std::vector<TColumnRun> runs;
+    const int count = static_cast<int>(columns.size());
+    for (int first = 0; first < count;) {
+        int base = std::numeric_limits<int>::max(), last = -1, end = first;
+        for (; end < count && end - first < MostColumns; ++end) {
+            int b = base, l = last;
+            for (const TContribution& contribution : columns[static_cast<std::size_t>(end)]) {
+                b = std::min(b, contribution.Pixel);
+                l = std::max(l, contribution.Pixel);
+            }
+            if (end > first && l >= b && l - b + 1 > MostSpan)
+                break;
+            base = b;
+            last = l;
+        }
+        if (last < base)
+            base = last = 0;
+        runs.push_back({first, end - first, base, last - base + 1});
+        first = end;
+    }
+    return runs;
+}
+
+// Target rows a piece: each band gets a few, so a band slowed by the machine's other work holds up
+// little, while the source rows two pieces share (filtered by both) stay few beside a piece's own.
+int PieceRows(int rows, int bands) {
+    constexpr int PiecesPerBand = 2, OneBandRows = 64;
+    if (bands <= 1)
+        return OneBandRows;
+    return std::max(1, (rows + bands * PiecesPerBand - 1) / (bands * PiecesPerBand));
+}
 
 template <int Channels>
 void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, float support,
@@ -331,132 +518,149 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
     if (source.isNull() || target.isNull())
         throw Exception(QStringLiteral("Not enough memory to stretch a bitmap"));
 
-    // The horizontal pass's result: every source row at the target width.
-    QImage work(dw, sh, format);
-    if (work.isNull())
-        throw Exception(QStringLiteral("Not enough memory to stretch a bitmap"));
+    std::vector<TContributionList> columns(static_cast<std::size_t>(dw));
+    std::vector<TContributionList> rows(static_cast<std::size_t>(dh));
+    RunRowBands(dw + dh, RowBandsFor(int64_t(dw) * dh, dw + dh), [&](int first, int end) {
+        if (first < dw)
+            Contributions(columns, first, std::min(end, dw), sw, filter, support);
+        if (end > dw)
+            Contributions(rows, std::max(first, dw) - dw, end - dw, sh, filter, support);
+    });
+    const std::vector<TColumnRun> runs = ColumnRuns(columns);
 
-    // Rows of one pass and columns of the other are independent, so each pass runs in bands; the
-    // reports come after the same rows (columns) as in one thread, so a stop leaves the same picture.
-    const std::vector<TContributionList> columns = Contributions(dw, sw, filter, support);
+    // Both passes run a piece of target rows at a time: the horizontal pass filters the source rows the
+    // piece's vertical taps reach into a small ring, sixteen rows at a time as they are needed, and the
+    // vertical pass reads them from there while they are in the cache. Each value is summed as by two
+    // passes over whole pictures, in the same order. The source rows a target row reaches are widened to
+    // windows that only move down (from: the least row it or a later row reads; to: the most it or an
+    // earlier one reads), so rows leave the ring only when no later target row needs them.
+    std::vector<int> from(static_cast<std::size_t>(dh)), to(static_cast<std::size_t>(dh));
+    int ringRows = 0;
+    {
+        int most = -1;
+        for (int y = 0; y < dh; ++y) {
+            for (const TContribution& contribution : rows[static_cast<std::size_t>(y)])
+                most = std::max(most, contribution.Pixel);
+            to[static_cast<std::size_t>(y)] = most;
+        }
+        int least = std::numeric_limits<int>::max();
+        for (int y = dh - 1; y >= 0; --y) {
+            for (const TContribution& contribution : rows[static_cast<std::size_t>(y)])
+                least = std::min(least, contribution.Pixel);
+            from[static_cast<std::size_t>(y)] = least;
+            if (to[static_cast<std::size_t>(y)] >= least)
+                ringRows = std::max(ringRows, to[static_cast<std::size_t>(y)] - least + 1);
+        }
+    }
+    constexpr int BlockRows = 16;
+    // A block filtered for a row reaches at most BlockRows - 1 rows past the row's window.
+    ringRows += BlockRows - 1;
+    std::size_t mostTaps = 1;
+    for (const TContributionList& list : rows)
+        mostTaps = std::max(mostTaps, list.size());
+
+    static std::atomic<uint64_t> Stretches{0};
+    const uint64_t stretch = ++Stretches;
     const uchar* sourceBits = source.constBits();
     const qsizetype sourceStride = source.bytesPerLine();
-    uchar* workRows = work.bits();
-    const qsizetype workStride = work.bytesPerLine();
-    auto horizontal = [&](int first, int end) {
-#if defined(__SSE2__)
-        // The pixel's channels sit in the four lanes of one register: each lane does the scalar loop's
-        // multiply and add in the same order, so the bytes are the same.
-        constexpr int Rows = 4;
-        const std::size_t bytes = static_cast<std::size_t>(sw) * Channels;
-        std::vector<float> widened[Rows];
-        int r = first;
-#if defined(LUMORIA_STRETCH_AVX2)
-        if (HasAvx2())
-            r = HorizontalRowsAvx2<Channels>(sourceBits, sourceStride, sw, workRows, workStride, first, end,
-                                             columns);
-#endif
-        for (; r + Rows <= end; r += Rows) {
-            for (int k = 0; k < Rows; ++k)
-                Widen(sourceBits + (r + k) * sourceStride, bytes, widened[k]);
-            const float* const rows[Rows] = {widened[0].data(), widened[1].data(), widened[2].data(),
-                                             widened[3].data()};
-            uchar* const out[Rows] = {workRows + r * workStride, workRows + (r + 1) * workStride,
-                                      workRows + (r + 2) * workStride, workRows + (r + 3) * workStride};
-            HorizontalRowsSse2<Channels, Rows>(rows, out, columns);
-        }
-        for (; r < end; ++r) {
-            Widen(sourceBits + r * sourceStride, bytes, widened[0]);
-            const float* const rows[1] = {widened[0].data()};
-            uchar* const out[1] = {workRows + r * workStride};
-            HorizontalRowsSse2<Channels, 1>(rows, out, columns);
-        }
-#else
-        for (int r = first; r < end; ++r) {
-            const uchar* from = sourceBits + r * sourceStride;
-            uchar* to = workRows + r * workStride;
-            for (int i = 0; i < dw; ++i) {
-                float sums[Channels] = {};
-                for (const TContribution& contribution : columns[static_cast<std::size_t>(i)]) {
-                    const uchar* pixel = from + static_cast<std::ptrdiff_t>(contribution.Pixel) * Channels;
-                    for (int c = 0; c < Channels; ++c)
-                        sums[c] += contribution.Weight * static_cast<float>(pixel[c]);
-                }
-                for (int c = 0; c < Channels; ++c)
-                    to[static_cast<std::ptrdiff_t>(i) * Channels + c] = ClampRound(sums[c]);
-            }
-        }
-#endif
-    };
-    std::function<bool(int)> reportRow, reportColumn;
-    if (progress) {
-        reportRow = [&](int r) { return Report(progress, Percent(r, sh)); };
-        reportColumn = [&](int x) { return Report(progress, 50 + Percent(x, dw)); };
-    }
-    if (!RunRowWaves(sh, 50, RowBandsFor(int64_t(dw) * sh, sh), horizontal, reportRow))
-        return;
-
-    const std::vector<TContributionList> rows = Contributions(dh, sh, filter, support);
-    const uchar* workBits = workRows;
     uchar* targetBits = target.bits();
     const qsizetype targetStride = target.bytesPerLine();
-    // A band of columns goes down the rows, so every read is a run of bytes; each pixel still adds its
-    // contributions in their order, as column by column would.
-    auto vertical = [&](int first, int end) {
-        const std::size_t count = static_cast<std::size_t>(end - first) * Channels;
-        const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first) * Channels;
-        std::vector<float> sums(count);
-#if defined(LUMORIA_STRETCH_AVX2)
-        const bool avx2 = HasAvx2();
-#endif
-        for (int y = 0; y < dh; ++y) {
-            uchar* to = targetBits + y * targetStride + offset;
-            std::size_t done = 0;
-#if defined(LUMORIA_STRETCH_AVX2)
-            if (avx2)
-                done = VerticalRowAvx2(workBits, workStride, offset, count, rows[static_cast<std::size_t>(y)],
-                                       to);
-            if (done == count)
-                continue;
-#endif
-            std::fill(sums.begin(), sums.end(), 0.0f);
-            for (const TContribution& contribution : rows[static_cast<std::size_t>(y)]) {
-                const uchar* pixel = workBits + contribution.Pixel * workStride + offset;
-                const float weight = contribution.Weight;
-                for (std::size_t i = done; i < count; ++i)
-                    sums[i] += weight * static_cast<float>(pixel[i]);
-            }
-            std::size_t i = done;
-#if defined(__SSE2__)
-            for (; i + 4 <= count; i += 4) {
-                const int result = _mm_cvtsi128_si32(ClampRound4(_mm_loadu_ps(sums.data() + i)));
-                std::memcpy(to + i, &result, 4);
-            }
-#endif
-            for (; i < count; ++i)
-                to[i] = ClampRound(sums[i]);
-        }
-    };
-    // Bands of columns drawn past a stop are given back from copies of their column runs.
-    std::unique_ptr<uchar[]> kept;
     const std::size_t rowBytes = static_cast<std::size_t>(dw) * Channels;
-    auto copyColumns = [&](int first, int end, bool back) {
-        const std::size_t from = static_cast<std::size_t>(first) * Channels;
-        const std::size_t bytes = static_cast<std::size_t>(end - first) * Channels;
-        for (int y = 0; y < dh; ++y) {
-            uchar* bits = targetBits + y * targetStride + from;
-            uchar* copy = kept.get() + y * rowBytes + from;
-            std::memcpy(back ? bits : copy, back ? copy : bits, bytes);
+    // Values a ring row: the target's bytes as floats, and room for the fourth lane the last 24-bit
+    // pixel of a row is written with.
+    const std::size_t ringStride = rowBytes + 4;
+    auto piece = [&](int first, int end) {
+        TStretchScratch& scratch = Scratch();
+        float* ring = nullptr;
+        TRowTap* taps = nullptr;
+        try {
+            ring = scratch.Ring.Get(ringStride * static_cast<std::size_t>(ringRows));
+            taps = scratch.Taps.Get(mostTaps);
+        } catch (const std::bad_alloc&) {
+            throw Exception(QStringLiteral("Not enough memory to stretch a bitmap"));
+        }
+        const bool goesOn = scratch.Stretch == stretch && scratch.NextTargetRow == first;
+        int filteredEnd = goesOn ? scratch.FilteredEnd : from[static_cast<std::size_t>(first)];
+        const int lastNeeded = to[static_cast<std::size_t>(end - 1)];
+        auto ringRow = [&](int row) { return ring + static_cast<std::size_t>(row % ringRows) * ringStride; };
+        for (int y = first; y < end; ++y) {
+            while (filteredEnd <= to[static_cast<std::size_t>(y)]) {
+                const int blockEnd = std::min(filteredEnd + BlockRows, lastNeeded + 1);
+                for (const TColumnRun& run : runs) {
+                    float* out[BlockRows];
+                    for (int r = filteredEnd; r < blockEnd; ++r)
+                        out[r - filteredEnd] = ringRow(r) + static_cast<std::ptrdiff_t>(run.First) * Channels;
+                    HorizontalRows<Channels>(sourceBits + filteredEnd * sourceStride, sourceStride,
+                                             blockEnd - filteredEnd, out, columns.data() + run.First,
+                                             run.Count, run.Base, run.Span, scratch);
+                }
+                filteredEnd = blockEnd;
+            }
+            const TContributionList& list = rows[static_cast<std::size_t>(y)];
+            for (std::size_t t = 0; t < list.size(); ++t)
+                taps[t] = {ringRow(list[t].Pixel), list[t].Weight};
+            VerticalRow(taps, list.size(), rowBytes, targetBits + y * targetStride, scratch);
+        }
+        // A ring given back holds nothing for the next piece.
+        scratch.Stretch = scratch.Ring.Trim() ? 0 : stretch;
+        scratch.NextTargetRow = end;
+        scratch.FilteredEnd = filteredEnd;
+        scratch.Widened.Trim();
+        scratch.Sums.Trim();
+    };
+    const int bands = RowBandsFor(int64_t(dw) * dh, dh);
+    const int pieceRows = PieceRows(dh, bands);
+    if (!progress) {
+        RunRowPieces(dh, pieceRows, bands, piece, {});
+        return;
+    }
+
+    // The reports of two passes over whole pictures: after source rows 0, 50, ... the percent of the
+    // rows done, halved; then after target columns 0, 50, ... 50 and that of the columns done, halved.
+    // A row's report comes once that share of the target is drawn, the columns' once all is; a stop
+    // leaves what those passes would: the target untouched in the first half, else its columns up to
+    // the reported one.
+    struct TReport {
+        int Value;
+        int Row, Column; // -1 when not of that pass
+    };
+    std::vector<TReport> reports;
+    for (int r = 0; r < sh; r += 50)
+        reports.push_back({Percent(r, sh), r, -1});
+    for (int x = 0; x < dw; x += 50)
+        reports.push_back({50 + Percent(x, dw), -1, x});
+    std::size_t next = 0;
+    int stoppedAtColumn = -1;
+    auto advance = [&](int drawn) {
+        for (; next < reports.size(); ++next) {
+            const TReport& report = reports[next];
+            if (report.Row >= 0 ? int64_t(drawn) * sh < int64_t(report.Row) * dh : drawn < dh)
+                return -1;
+            if (Report(progress, report.Value)) {
+                next = reports.size();
+                if (report.Row >= 0)
+                    return 0;
+                stoppedAtColumn = report.Column;
+                return -1;
+            }
+        }
+        return -1;
+    };
+    // What the target held before, for the rows or columns a stop gives back. Not filled: only the rows
+    // kept are ever touched.
+    std::unique_ptr<uchar[]> kept(new uchar[rowBytes * static_cast<std::size_t>(dh)]);
+    auto copyRows = [&](int first, int end, std::size_t fromByte, bool back) {
+        for (int y = first; y < end; ++y) {
+            uchar* bits = targetBits + y * targetStride + fromByte;
+            uchar* copy = kept.get() + y * rowBytes + fromByte;
+            std::memcpy(back ? bits : copy, back ? copy : bits, rowBytes - fromByte);
         }
     };
-    TRowBandBody keep, restore;
-    if (progress) {
-        // Not filled: only the columns kept are ever touched.
-        kept.reset(new uchar[rowBytes * static_cast<std::size_t>(dh)]);
-        keep = [&](int first, int end) { copyColumns(first, end, false); };
-        restore = [&](int first, int end) { copyColumns(first, end, true); };
-    }
-    RunRowWaves(dw, 50, RowBandsFor(int64_t(dw) * dh, dw), vertical, reportColumn, keep, restore);
+    RunRowPieces(
+        dh, pieceRows, bands, piece, advance, [&](int first, int end) { copyRows(first, end, 0, false); },
+        [&](int first, int end) { copyRows(first, end, 0, true); });
+    if (stoppedAtColumn >= 0)
+        copyRows(0, dh, static_cast<std::size_t>(stoppedAtColumn + 1) * Channels, true);
 }
 
 } // namespace

@@ -36,8 +36,9 @@ const std::array<TResampleFilter, 7>& ResampleFilters();
 
 // Resizes Source into Target, whose size the caller has set; both become 24-bit (Format_BGR888) and any
 // alpha is dropped. Progress gets 0..100 (first half: rows of the horizontal pass, second: columns of the
-// vertical one, every 50th); setting cancel ends the stretch at once and leaves Target partly drawn,
-// untouched when it comes in the first half. Raises Exception "Source bitmap too small" for an empty
+// vertical one, every 50th; the rows' reports come as the target is drawn, the columns' once all of it
+// is); setting cancel ends the stretch and leaves Target untouched when it comes in the first half,
+// else with its columns up to the reported one drawn. Raises Exception "Source bitmap too small" for an empty
 // Source, and Exception when the work picture cannot be allocated. An empty Target does nothing.
 void Stretch(QImage& source, QImage& target, TFilterFunction filter, float support,
              const TResizeProgress& progress = {});

@@ -4,7 +4,7 @@
 // divided by Qt's. Sizes divide by LUMORIA_BENCH_SCALE_DOWN (1 by default). Run in Release twice: pinned
 // to one core (taskset -c 0), where both sides run on one thread, and free, where both use every core.
 // Goals: on one core at most 1.0 for the thumbnail reduction and 1.5 for the others; on all cores at most
-// 0.5 each.
+// 0.5 each. "cpu_ratio" compares the processor time of all threads, which a loaded machine disturbs less.
 #include "../BenchPictures.h"
 #include "uBitmapResample.h"
 #include "uPixelFormat.h"
@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -29,6 +30,13 @@ QImage& Picture(int width, int height) {
     return picture;
 }
 
+// Processor time of every thread of the process, the band workers and Qt's pool included.
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 using TResize = void (*)(int width, int height, QImage& source, QImage& dest);
 
 void ResizeAgainstQtBy(benchmark::State& state, TResize resize, int sourceWidth, int sourceHeight, int width,
@@ -38,23 +46,31 @@ void ResizeAgainstQtBy(benchmark::State& state, TResize resize, int sourceWidth,
     width /= divisor;
     height /= divisor;
     using TClock = std::chrono::steady_clock;
-    double ours = 0, qt = 0;
+    double ours = 0, qt = 0, oursCpu = 0, qtCpu = 0;
     for (auto _ : state) {
+        const double cpuStart = ProcessCpuSeconds();
         const auto start = TClock::now();
         QImage dest;
         resize(width, height, source, dest);
         const auto middle = TClock::now();
+        const double cpuMiddle = ProcessCpuSeconds();
         QImage scaled = source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const auto end = TClock::now();
+        const double cpuEnd = ProcessCpuSeconds();
         benchmark::DoNotOptimize(dest.constBits());
         benchmark::DoNotOptimize(scaled.constBits());
         const double oursSeconds = std::chrono::duration<double>(middle - start).count();
         ours += oursSeconds;
         qt += std::chrono::duration<double>(end - middle).count();
+        oursCpu += cpuMiddle - cpuStart;
+        qtCpu += cpuEnd - cpuMiddle;
         state.SetIterationTime(oursSeconds);
     }
     state.counters["qt_ms"] = benchmark::Counter(qt * 1000 / state.iterations());
     state.counters["ratio"] = benchmark::Counter(qt > 0 ? ours / qt : 0);
+    // The processor time of all threads: what the work costs whatever else the machine runs.
+    state.counters["cpu_ms"] = benchmark::Counter(oursCpu * 1000 / state.iterations());
+    state.counters["cpu_ratio"] = benchmark::Counter(qtCpu > 0 ? oursCpu / qtCpu : 0);
 }
 
 void ResizeAgainstQt(benchmark::State& state, int sourceWidth, int sourceHeight, int width, int height) {

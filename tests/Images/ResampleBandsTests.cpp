@@ -78,6 +78,11 @@ std::vector<TRoutineCase> Routines(QSize size) {
              d = QImage(w * 2 + 1, h * 3 / 2 + 1, QImage::Format_BGR888);
              Stretch(s, d, Lanczos3Filter, 3.0f, p);
          }},
+        {"StretchLanczos3Reducing",
+         [=](QImage& s, QImage& d, const TResizeProgress& p) {
+             d = QImage(w * 2 / 3 + 1, h / 3 + 1, QImage::Format_BGR888);
+             Stretch(s, d, Lanczos3Filter, 3.0f, p);
+         }},
         {"StretchWithAlphaMitchell",
          [=](QImage& s, QImage& d, const TResizeProgress& p) {
              d = QImage(std::max(1, w / 2), h * 2, QImage::Format_ARGB32);
@@ -141,4 +146,53 @@ TEST_F(ResampleBands, AStopLeavesThePictureOfTheOneThreadStopWithTheSameReports)
             EXPECT_TRUE(SameBytes(one, many)) << "stopped at report " << stopAt;
         }
     }
+}
+
+// A stop at a report of the rows leaves the target as it was; one at a report of the columns draws every
+// column up to the reported one and no other, however many threads draw.
+TEST_F(ResampleBands, AFilteredStretchStoppedKeepsTheColumnsUpToTheReportedOne) {
+    const QImage original = RandomPicture(TPixelFormat::pf24bit, 211, 149, 5);
+    const QImage before =
+        RandomPicture(TPixelFormat::pf24bit, 180, 230, 9).convertToFormat(QImage::Format_BGR888);
+    QImage whole = before.copy();
+    {
+        QImage source = original;
+        Stretch(source, whole, Lanczos3Filter, 3.0f);
+    }
+    // Rows 0, 50, 100 of 149 (0, 17, 34), then columns 0, 50, 100, 150 of 180.
+    const std::vector<int> percents = {0, 17, 34, 50, 64, 78, 92};
+    const int columns[] = {-1, -1, -1, 0, 50, 100, 150};
+    for (const int threads : {1, 8})
+        for (std::size_t stopAt = 0; stopAt < percents.size(); ++stopAt) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, stopped at report " + std::to_string(stopAt));
+            SetRowBandThreadLimit(threads);
+            QImage source = original, target = before.copy();
+            std::vector<int> reports;
+            Stretch(source, target, Lanczos3Filter, 3.0f, [&](int percent, bool& stop) {
+                reports.push_back(percent);
+                stop = reports.size() == stopAt + 1;
+            });
+            EXPECT_EQ(reports, std::vector<int>(percents.begin(), percents.begin() + int(stopAt) + 1));
+            const int drawn = (columns[stopAt] + 1) * 3;
+            bool same = true;
+            for (int y = 0; y < target.height() && same; ++y) {
+                const uchar* line = target.constScanLine(y);
+                same = std::equal(line, line + drawn, whole.constScanLine(y)) &&
+                       std::equal(line + drawn, line + 180 * 3, before.constScanLine(y) + drawn);
+            }
+            EXPECT_TRUE(same);
+        }
+}
+
+// Rows this wide make a ring a thread does not keep between pieces: the next piece starts afresh.
+TEST_F(ResampleBands, AWideStretchGivesTheSameBytesWhenItsRingIsNotKept) {
+    QImage original =
+        RandomPicture(TPixelFormat::pf24bit, 7000, 600, 3).convertToFormat(QImage::Format_BGR888);
+    auto run = [&](int threads) {
+        SetRowBandThreadLimit(threads);
+        QImage source = original, target(25000, 100, QImage::Format_BGR888);
+        Stretch(source, target, TriangleFilter, 1.0f);
+        return target;
+    };
+    EXPECT_TRUE(SameBytes(run(1), run(8)));
 }

@@ -194,6 +194,7 @@ TEST(Stretch, MatchesTheWrittenStepsForEveryFilterAndSize) {
         {2, 2, 1, 7},     // kernels wider than the source
         {37, 19, 23, 41}, // rows in blocks of eight and a tail, columns past the vector widths
         {29, 11, 61, 5},
+        {12, 31, 7, 20}, // source rows in a block of sixteen and a tail of fifteen
     };
     for (const TResampleFilter& filter : ResampleFilters()) {
         for (const TSize& s : sizes) {
