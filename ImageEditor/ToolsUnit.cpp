@@ -4,13 +4,11 @@
 #include "Zarvik.Controls.WebLink.h"
 #include "uEditorManager.h"
 #include "uEditorTypes.h"
-#include "uIconUtils.h"
 #include "uTranslate.h"
 
 #include <QProgressBar>
 
 #include <atomic>
-#include <map>
 #include <utility>
 
 TToolsPanelClass::TToolsPanelClass(QWidget* owner) : QWidget(owner) {}
@@ -68,21 +66,11 @@ void TToolsPanelClass::CancelAndClose() {
 
 namespace {
 
-// The links' drawings are the same in every panel, and a replay makes panels file after file: each is
-// read once (GUI thread).
-const QImage& ToolIcon(const QString& name, int size) {
-    static std::map<std::pair<QString, int>, QImage> icons;
-    const auto [found, added] = icons.try_emplace({name, size});
-    if (added)
-        found->second = LoadIconFromResourceEx(name, size, 32);
-    return found->second;
-}
-
 Zarvik::TWebLink* ToolLink(QWidget* parent, const QString& name, const QString& text, const QString& icon) {
     auto* link = new Zarvik::TWebLink(parent);
     link->setObjectName(name);
     link->SetText(text);
-    link->LoadFromHIcon(ToolIcon(icon, link->IconWidth()));
+    link->LoadFromResource(icon);
     link->ForceRefresh();
     return link;
 }

@@ -292,12 +292,14 @@ TPlatformFileResult PlatformCopyToUnnamedFile(const QString& source, const QStri
     else
         result = spare ? target.OpenTaking(*spare, folder, name) : target.Open(folder, name);
     if (result.Ok())
-        result = PlatformCopyDescriptorData(in, target.Descriptor(), [&](qint64 copied) {
-            // The disk starts writing each block at once, so that the flush before the name finds
-            // little left to write.
-            ::sync_file_range(target.Descriptor(), 0, copied, SYNC_FILE_RANGE_WRITE);
-            return !progress || progress(copied);
-        });
+        result = PlatformCopyDescriptorData(
+            in, target.Descriptor(), [&, written = qint64(0)](qint64 copied) mutable {
+                // The disk starts writing each block at once, so that the flush before the name finds
+                // little left to write; only the new block is handed over.
+                ::sync_file_range(target.Descriptor(), written, copied - written, SYNC_FILE_RANGE_WRITE);
+                written = copied;
+                return !progress || progress(copied);
+            });
     // A source that changed meanwhile, or a short copy, is not a copy.
     if (result.Ok() &&
         (::fstat(in, &after) != 0 || after.st_size != before.st_size || target.Size() != before.st_size))

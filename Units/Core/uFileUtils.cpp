@@ -162,11 +162,16 @@ QStringList GetFilesByExtensions(const QString& folder, const QString& mask) {
 }
 
 void GetDirectoryNames(const QString& folder, QStringList& names) {
-    names.clear();
-    PlatformListDirectory(folder, [&names](const TPlatformListEntry& entry) {
-        if (entry.Kind == TPlatformListEntryKind::Directory)
+    names = GetEntryNames(folder, true);
+}
+
+QStringList GetEntryNames(const QString& folder, bool folders) {
+    QStringList names;
+    PlatformListDirectory(folder, [&names, folders](const TPlatformListEntry& entry) {
+        if ((entry.Kind == TPlatformListEntryKind::Directory) == folders)
             names.append(entry.Name);
         return true;
     });
     names.sort();
+    return names;
 }

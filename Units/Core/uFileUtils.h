@@ -65,3 +65,6 @@ bool HasSubFolders(const QString& folder);
 QStringList GetFilesByExtensions(const QString& folder, const QString& mask);
 // Names of the folder's sub-folders, sorted; `names` is cleared first.
 void GetDirectoryNames(const QString& folder, QStringList& names);
+// Names of the folder's entries that are folders (`folders`) or that are not (links count as their
+// targets), sorted as a case-sensitive comparison of the text orders them.
+QStringList GetEntryNames(const QString& folder, bool folders);

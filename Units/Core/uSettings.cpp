@@ -74,19 +74,22 @@ public:
             ++FPending[key];
             ++FTotal;
         }
-        FWorker.Add([this, registry = std::move(registry), key, name, onFailure = std::move(onFailure)] {
-            try {
-                Increment(*registry, name);
-            } catch (const std::exception& e) {
-                if (onFailure)
-                    onFailure(e);
-            }
-            const std::lock_guard lock(FLock);
-            if (const auto found = FPending.find(key); found != FPending.end() && --found->second <= 0)
-                FPending.erase(found);
-            --FTotal;
-            FDone.notify_all();
-        });
+        FWorker.Add(
+            [this, registry = std::move(registry), section, key, name, onFailure = std::move(onFailure)] {
+                try {
+                    // Opening the key reads the file too: off the caller's thread as well.
+                    registry->OpenKey(SettingsPath + section, false);
+                    Increment(*registry, name);
+                } catch (const std::exception& e) {
+                    if (onFailure)
+                        onFailure(e);
+                }
+                const std::lock_guard lock(FLock);
+                if (const auto found = FPending.find(key); found != FPending.end() && --found->second <= 0)
+                    FPending.erase(found);
+                --FTotal;
+                FDone.notify_all();
+            });
     }
 
     // An empty section waits for all.
@@ -224,9 +227,8 @@ void TAppSettings::IncrementInteger(const QString& section, const QString& name)
 
 void TAppSettings::IncrementIntegerInBackground(const QString& section, const QString& name,
                                                 TWriteFailure onFailure) {
-    // Made on the files in use now; the key is made by the write.
+    // Made on the files in use now; the key is opened, or made by the write, on the worker.
     auto registry = std::make_shared<TBDRegistry>(RootCurrentUser, false);
-    registry->OpenKey(SettingsPath + section, false);
     BackgroundIncrements().Add(std::move(registry), section, name, std::move(onFailure));
 }
 

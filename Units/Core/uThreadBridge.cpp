@@ -159,20 +159,16 @@ void RunQueuedCall(const TCallPtr& call) {
 bool WaitForCall(TCall& call) {
     // Most calls are back within a fraction of a millisecond: looking a moment before sleeping
     // spares the caller a sleep and the GUI thread the wake-up.
-    const auto spinUntil = std::chrono::steady_clock::now() + SpinBeforeSleep;
-    for (;;) {
-        const int state = call.State.load();
-        if (state == csDone || state == csRefused)
-            return state == csDone;
-        if (std::chrono::steady_clock::now() >= spinUntil)
-            break;
-        std::this_thread::yield();
-    }
-    std::unique_lock lock(call.Lock);
     const auto finished = [&call] {
         const int state = call.State.load();
         return state == csDone || state == csRefused;
     };
+    const auto spinUntil = std::chrono::steady_clock::now() + SpinBeforeSleep;
+    while (!finished() && std::chrono::steady_clock::now() < spinUntil)
+        std::this_thread::yield();
+    if (finished())
+        return call.State.load() == csDone;
+    std::unique_lock lock(call.Lock);
     while (!call.Finished.wait_for(lock, ClosingPollInterval, finished)) {
         if (!ApplicationClosing())
             continue;

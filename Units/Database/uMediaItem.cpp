@@ -250,6 +250,33 @@ void TMediaItem::ToEventValues(TEventValues& values) const {
     values.Include = Include;
 }
 
+void TMediaItem::TakeEventValues(const TChangedFields& params, const TEventValues& values) {
+    if (params.Contains(cfRotation))
+        Rotation = values.Rotation;
+    if (params.Contains(cfRating))
+        Rating = values.Rating;
+    if (params.Contains(cfComment))
+        Comment = values.Comment;
+    if (params.Contains(cfKeyWords))
+        KeyWords = values.KeyWords;
+    if (params.Contains(cfLinks))
+        Links = values.Links;
+    if (params.Contains(cfAccess))
+        Access = values.Access;
+    if (params.Contains(cfDate))
+        Date = values.Date;
+    if (params.Contains(cfTime))
+        Time = values.Time;
+    if (params.Contains(cfIsDate))
+        IsDate = values.IsDate;
+    if (params.Contains(cfIsTime))
+        IsTime = values.IsTime;
+    if (params.Contains(cfGroups))
+        Groups = values.Groups;
+    if (params.Contains(cfEncryption))
+        Encrypted = values.IsEncrypted;
+}
+
 void TMediaItemCollection::Add(std::unique_ptr<TMediaItem> item) {
     if (item)
         FItems.push_back(std::move(item));

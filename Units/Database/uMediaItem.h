@@ -18,6 +18,7 @@
 #include <vector>
 
 struct TEventValues;
+class TChangedFields;
 
 // The error of a misused list (an index out of range).
 class EInvalidOperation : public Exception {
@@ -84,6 +85,9 @@ public:
     // The record fields of a change event; NewName, Links, JPEGImage and Data stay as they were. The
     // path keeps its letter case: real paths are compared exactly.
     void ToEventValues(TEventValues& values) const;
+    // The record fields a collection event changed: rotation, rating, comment, key words, links, access,
+    // date and time with their flags, groups and the encrypted mark (not the file name or the picture).
+    void TakeEventValues(const TChangedFields& params, const TEventValues& values);
 
     QString StoredFileName; // FFileName exactly as stored
     std::unique_ptr<TGeoLocation> GeoLocation;

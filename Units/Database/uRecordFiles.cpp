@@ -41,8 +41,9 @@ constexpr qint64 ProgressEveryRow = 10;
 // Below a folder: the stored name begins with the folder's stored form and "/". The LIKE narrows
 // (it ignores letter case), the exact comparison in code decides.
 const QString FolderPrefixParameter = QStringLiteral("FolderA");
-const QString BelowFolderSQL = QStringLiteral("Select ID, FFileName From $DB$ where (FFileName Like :FolderA") +
-                               LikeEscapeClause + QStringLiteral(")");
+const QString BelowFolderSQL =
+    QStringLiteral("Select ID, FFileName From $DB$ where (FFileName Like :FolderA") + LikeEscapeClause +
+    QStringLiteral(")");
 const QString FolderRowsSQL = QStringLiteral("Select * from $DB$ where FolderCRC = :FolderCRC");
 const QString FolderCrcParameter = QStringLiteral("FolderCRC");
 
@@ -245,19 +246,6 @@ bool PassesMask(const QString& extMask, const QString& fileName) {
     return extMask.contains(u'|' + ext.toString().toLower() + u'|');
 }
 
-// The names of the folder's entries that are no folders (links count as their targets), sorted by
-// name as a case-sensitive comparison of the text orders them.
-QStringList FileNamesByName(const QString& folder) {
-    QStringList names;
-    PlatformListDirectory(folder, [&names](const TPlatformListEntry& entry) {
-        if (entry.Kind != TPlatformListEntryKind::Directory)
-            names.append(entry.Name);
-        return true;
-    });
-    names.sort();
-    return names;
-}
-
 // A listed file as the collection's AddFile makes it, its size still to be found.
 std::unique_ptr<TMediaItem> ListedFile(const QString& path) {
     auto item = std::make_unique<TMediaItem>();
@@ -271,7 +259,7 @@ std::unique_ptr<TMediaItem> ListedFile(const QString& path) {
 // without a record. A file's item is made when its row is read, so it is written while at hand.
 void ListFolder(const std::shared_ptr<IDBContext>& context, const QString& folder, const QString& fileName,
                 const QString& extMask, int& index, TMediaItemCollection& items) {
-    const QStringList names = FileNamesByName(folder);
+    const QStringList names = GetEntryNames(folder, false);
     QStringList paths;
     paths.reserve(names.size());
     QHash<QString, int> byName;

@@ -341,34 +341,11 @@ void TExplorerChanges::TakeValues(int id, const TChangedFields& params, const TE
     if (!info)
         return;
     const int row = model.RowOf(info);
-    if (params.Contains(cfRotation)) {
+    if (params.Contains(cfRotation))
         rotationDelta = GetRotationDelta(info->Rotation, value.Rotation);
-        info->Rotation = value.Rotation;
-    }
     if (params.Contains(cfFullRecord))
         SetEventPicture(model, *info, value);
-    if (params.Contains(cfAccess))
-        info->Access = value.Access;
-    if (params.Contains(cfEncryption))
-        info->Encrypted = value.IsEncrypted;
-    if (params.Contains(cfRating))
-        info->Rating = value.Rating;
-    if (params.Contains(cfDate))
-        info->Date = value.Date;
-    if (params.Contains(cfTime))
-        info->Time = value.Time;
-    if (params.Contains(cfIsDate))
-        info->IsDate = value.IsDate;
-    if (params.Contains(cfIsTime))
-        info->IsTime = value.IsTime;
-    if (params.Contains(cfGroups))
-        info->Groups = value.Groups;
-    if (params.Contains(cfComment))
-        info->Comment = value.Comment;
-    if (params.Contains(cfKeyWords))
-        info->KeyWords = value.KeyWords;
-    if (params.Contains(cfLinks))
-        info->Links = value.Links;
+    info->TakeEventValues(params, value);
     if (params.Contains(cfInclude)) {
         info->Include = value.Include;
         if (row >= 0) {

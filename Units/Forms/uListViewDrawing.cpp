@@ -204,7 +204,6 @@ const TCaptionBox& CaptionBox(const QSize& size, const QRect& frame, TColor bott
 TListPaintScratch& CaptionMask(TDBListView& listView, const QSize& size, const QFont& font) {
     std::unique_ptr<TListPaintScratch>& scratch = listView.PaintScratch;
     if (!scratch || scratch->Mask.size() != size) {
-        scratch.reset();
         scratch = std::make_unique<TListPaintScratch>();
         scratch->Mask = QImage(size, QImage::Format_RGB32);
         scratch->Painter.begin(&scratch->Mask);

@@ -16,7 +16,6 @@
 #include <QCursor>
 #include <QDateEdit>
 #include <QEvent>
-#include <QHash>
 #include <QMenu>
 #include <QScrollArea>
 
@@ -44,17 +43,6 @@ QIcon MenuIcon(const QString& name) {
     return QIcon(QPixmap::fromImage(LoadIconFromResourceEx(name, 16)));
 }
 
-// The cards' icons, decoded once: a large source makes hundreds of cards with the same few.
-void LoadLinkIcon(TWebLink* link, const QString& name) {
-    static QHash<QPair<QString, int>, QImage> cache;
-    const QPair<QString, int> key(name, link->IconWidth());
-    auto found = cache.find(key);
-    if (found == cache.end())
-        found = cache.insert(key, LoadIconFromResourceEx(name, link->IconWidth(), 32));
-    if (!found->isNull())
-        link->LoadFromHIcon(*found);
-}
-
 TWebLink* MakeLink(TBox* box, int tag, int left, int top, const QString& icon) {
     auto* link = new TWebLink(box);
     link->setProperty("Tag", tag);
@@ -62,7 +50,7 @@ TWebLink* MakeLink(TBox* box, int tag, int left, int top, const QString& icon) {
     link->SetColor(box->Color());
     link->SetFontColor(Zarvik::StyleServices().GetStyleFontColor(Zarvik::TStyleFont::sfPanelTextNormal));
     if (!icon.isEmpty())
-        LoadLinkIcon(link, icon);
+        link->LoadFromResource(icon);
     link->show();
     return link;
 }
@@ -175,8 +163,8 @@ void TSelectDateBoxes::ShowLook(TCard& card) {
         return;
     card.LookShown = true;
     card.ShownDisabled = disabled;
-    LoadLinkIcon(card.Label, disabled ? QStringLiteral("SERIES_CANCEL") : QStringLiteral("SERIES_EDIT"));
-    LoadLinkIcon(card.Date, disabled ? QStringLiteral("SERIES_CANCEL") : QStringLiteral("SERIES_DATE"));
+    card.Label->LoadFromResource(disabled ? QStringLiteral("SERIES_CANCEL") : QStringLiteral("SERIES_EDIT"));
+    card.Date->LoadFromResource(disabled ? QStringLiteral("SERIES_CANCEL") : QStringLiteral("SERIES_DATE"));
     card.Label->setEnabled(!disabled);
     card.Date->setEnabled(!disabled);
 }

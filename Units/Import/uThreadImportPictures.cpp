@@ -595,9 +595,10 @@ bool TThreadImportPictures::TargetOf(const TFileOperationTask& operation, QStrin
     if (name.isEmpty() || name == u"." || name == u"..")
         throw EImportCopyError(FormatEx(Translate(QStringLiteral("Invalid file name: {0}")), {destination}));
     folder = FolderOfFile(destination);
-    if (!create && !QFileInfo(folder).isDir())
+    const bool exists = QFileInfo(folder).isDir();
+    if (!exists && !create)
         return false;
-    if (!QFileInfo(folder).isDir() && !CreateDirectoryTree(folder))
+    if (!exists && !CreateDirectoryTree(folder))
         throw EImportCopyError(FormatEx(Translate(QStringLiteral("Can't create directory {0}")), {folder}));
     const QString canonical = CanonicalFolder(folder);
     if (F->RootCanonical.isEmpty() ||

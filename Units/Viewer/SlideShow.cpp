@@ -1,4 +1,5 @@
 #include "SlideShow.h"
+#include "uSlideShowBlend.h"
 
 #include "UnitSlideShowScanDirectoryThread.h"
 #include "UnitSlideShowUpdateInfoThread.h"
@@ -216,9 +217,8 @@ void TViewer::FormCreate() {
     ViewerManager().SetForwardThreadNeeds(false);
     ViewerManager().SetForwardThreadExists(false);
     FSlideTimer.stop();
-    FSlideTimer.setInterval(
-        std::clamp(AppSettings().ReadInteger(OptionsSection, SlideDelayKey, DefaultSlideDelay), 1, 100) *
-        100);
+    FSlideTimer.setInterval(SlideShowBlend::FullScreenDelayMs(
+        AppSettings().ReadInteger(OptionsSection, SlideDelayKey, DefaultSlideDelay)));
     SetLoading(true);
     FImageExists = false;
     SetFullScreenNow(false);

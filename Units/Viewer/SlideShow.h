@@ -213,7 +213,6 @@ public:
     bool Waiting() const { return FWaiting; }
     const QString& ErrorText() const { return FErrorText; }
     const QString& CurrentlyLoadedFile() const { return FCurrentlyLoadedFile; }
-    bool TransparentImage() const { return FTransparentImage; }
     bool FolderScanPending() const { return FFolderScanPending; }
     int RealWidth() const { return FRealWidth; }
     int RealHeight() const { return FRealHeight; }
@@ -224,7 +223,6 @@ public:
     bool Closing() const { return FClosing; }
     TViewerPanes& Panes() { return FPanes; }
     TViewerPicture& Picture() { return *FPicture; }
-    TViewerCollectionSync& CollectionSync() { return *FSync; }
     TViewerCommands& Commands() { return *FCommands; }
     TViewerMenus& Menus() { return *FMenus; }
     TViewerInput& Input() { return *FInput; }

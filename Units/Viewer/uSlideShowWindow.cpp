@@ -117,6 +117,8 @@ void TDirectShowForm::BeginFade() {
     FFadeTimer.start();
     FPhase = 0;
     FAlpha = 0;
+    FFadeSteps = SlideShowBlend::SlideSteps(
+        AppSettings().ReadInteger(OptionsSection, SlideStepsKey, DefaultSlideSteps));
 }
 
 void TDirectShowForm::BlendAndPaint(uint8_t alpha) {
@@ -127,9 +129,7 @@ void TDirectShowForm::BlendAndPaint(uint8_t alpha) {
 void TDirectShowForm::FadeTimerTimer() {
     if (!isVisible())
         return;
-    const int steps = SlideShowBlend::SlideSteps(
-        AppSettings().ReadInteger(OptionsSection, SlideStepsKey, DefaultSlideSteps));
-    FPhase += HalfPi / steps;
+    FPhase += HalfPi / FFadeSteps;
     FAlpha = SlideShowBlend::FadeAlpha(FPhase);
     if (FPhase <= HalfPi + PhaseSlack) {
         BlendAndPaint(FAlpha);

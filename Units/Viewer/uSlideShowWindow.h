@@ -49,7 +49,6 @@ public:
     uint8_t Alpha() const { return FAlpha; }
     const TGUID& CurrentSID() const { return FCurrentSID; }
     const TGUID& NextSID() const { return FNextSID; }
-    const QImage& Outgoing() const { return FOutgoing; }
     const QImage& Incoming() const { return FIncoming; }
     const QImage& Display() const { return FDisplay; }
     std::shared_ptr<TDirectXSlideShowCreatorManager> Manager() const { return FManager; }
@@ -76,6 +75,8 @@ private:
     std::shared_ptr<TDirectXSlideShowCreatorManager> FManager;
     uint8_t FAlpha = 0;
     double FPhase;
+    // The setting's steps, read when a fade begins.
+    int FFadeSteps = 1;
     TGUID FCurrentSID;
     TGUID FNextSID;
     bool FBackward = false;

@@ -21,37 +21,13 @@ TViewerCollectionSync::~TViewerCollectionSync() {
 
 void TViewerCollectionSync::ApplyToItem(TMediaItem& item, bool current, const TChangedFields& params,
                                         const TEventValues& value) {
-    if (params.Contains(cfAccess))
-        item.Access = value.Access;
-    if (params.Contains(cfIsDate))
-        item.IsDate = value.IsDate;
-    if (params.Contains(cfIsTime))
-        item.IsTime = value.IsTime;
-    if (params.Contains(cfEncryption)) {
-        item.Encrypted = value.IsEncrypted;
-        FViewer.RefreshEncryptButton();
-    }
-    if (params.Contains(cfGroups))
-        item.Groups = value.Groups;
-    if (params.Contains(cfDate))
-        item.Date = value.Date;
-    if (params.Contains(cfTime))
-        item.Time = value.Time;
-    if (params.Contains(cfRating)) {
-        item.Rating = value.Rating;
-        if (current)
-            FViewer.RefreshRatingButton();
-    }
-    if (params.Contains(cfRotation))
-        item.Rotation = value.Rotation;
+    item.TakeEventValues(params, value);
     if (params.Contains(cfName))
         item.FileName = value.FileName;
-    if (params.Contains(cfKeyWords))
-        item.KeyWords = value.KeyWords;
-    if (params.Contains(cfLinks))
-        item.Links = value.Links;
-    if (params.Contains(cfComment))
-        item.Comment = value.Comment;
+    if (params.Contains(cfEncryption))
+        FViewer.RefreshEncryptButton();
+    if (params.Contains(cfRating) && current)
+        FViewer.RefreshRatingButton();
 }
 
 void TViewerCollectionSync::ChangedDBDataByID(QObject*, int id, const TChangedFields& params,

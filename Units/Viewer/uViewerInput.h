@@ -73,7 +73,6 @@ public:
     void RunKey(const TViewerKeyCommand& command, QObject* target);
 
     bool Dragging() const { return FDragging; }
-    bool DragPending() const { return FDragPending; }
     // Milliseconds since the last key or mouse press on the picture.
     qint64 SinceLastInput() const;
     void MarkInput() { FLastInput.start(); }

@@ -410,7 +410,6 @@ void TViewerMenus::PmMainPopup() {
     RemoveUserTools();
     const TMediaItem& item = FViewer.Item();
     QAction* dbItem = MainItem(QStringLiteral("DBItem1"));
-    QAction* addToDB = MainItem(QStringLiteral("AddToDB1"));
     TMediaItemCollection one;
     {
         std::unique_ptr<TMediaItem> copy = item.Copy();
@@ -466,7 +465,6 @@ void TViewerMenus::PmMainPopup() {
         {"Print1", v.Print1},           {"ImageEditor1", v.ImageEditor1}};
     for (const auto& [name, visible] : shown)
         MainItem(QString::fromLatin1(name))->setVisible(visible);
-    Q_UNUSED(addToDB);
     if (v.MiShelf)
         MainItem(QStringLiteral("MiShelf"))
             ->setText(FViewer.L(PhotoShelf().PathInShelf(item.FileName) < 0 ? QStringLiteral("Shelve")

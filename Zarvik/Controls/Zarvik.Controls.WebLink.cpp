@@ -12,6 +12,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace Zarvik {
 
@@ -98,9 +100,14 @@ void TWebLink::SetIcon(const QImage& value) {
 }
 
 void TWebLink::LoadFromResource(const QString& name) {
-    const QImage icon = LoadIconFromResourceEx(name, FIconWidth, 32);
-    if (!icon.isNull())
-        LoadFromHIcon(icon);
+    // Decoded once per name and size: windows made over and over (editor panels, import cards by the
+    // hundred) show the same few drawings. Widgets live on the GUI thread only.
+    static std::map<std::pair<QString, int>, QImage> icons;
+    const auto [found, added] = icons.try_emplace({name, FIconWidth});
+    if (added)
+        found->second = LoadIconFromResourceEx(name, FIconWidth, 32);
+    if (!found->second.isNull())
+        LoadFromHIcon(found->second);
 }
 
 void TWebLink::LoadFromHIcon(const QImage& icon) {
