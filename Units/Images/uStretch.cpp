@@ -371,6 +371,9 @@ struct TStretchScratch {
     int FilteredEnd = 0;
 };
 
+// Numbers the stretches of both kinds together: a ring's rows are known by the number alone.
+std::atomic<uint64_t> Stretches{0};
+
 TStretchScratch& Scratch() {
     thread_local TStretchScratch scratch;
     return scratch;
@@ -559,7 +562,6 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
     for (const TContributionList& list : rows)
         mostTaps = std::max(mostTaps, list.size());
 
-    static std::atomic<uint64_t> Stretches{0};
     const uint64_t stretch = ++Stretches;
     const uchar* sourceBits = source.constBits();
     const qsizetype sourceStride = source.bytesPerLine();

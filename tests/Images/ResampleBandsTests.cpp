@@ -24,6 +24,15 @@ bool SameBytes(const QImage& a, const QImage& b) {
     return true;
 }
 
+// What a routine that is handed a new target finds in it: a run that leaves a pixel unwritten shows.
+int GTargetFill = 0;
+
+QImage NewTarget(int width, int height, QImage::Format format) {
+    QImage target(width, height, format);
+    target.fill(QColor::fromRgb(GTargetFill, GTargetFill, GTargetFill, GTargetFill));
+    return target;
+}
+
 using TRoutine = std::function<void(QImage& source, QImage& dest, const TResizeProgress& progress)>;
 
 struct TRoutineCase {
@@ -75,17 +84,17 @@ std::vector<TRoutineCase> Routines(QSize size) {
         {"DoResize", [=](QImage& s, QImage& d, const TResizeProgress&) { DoResize(w * 2, h * 2, s, d); }},
         {"StretchLanczos3",
          [=](QImage& s, QImage& d, const TResizeProgress& p) {
-             d = QImage(w * 2 + 1, h * 3 / 2 + 1, QImage::Format_BGR888);
+             d = NewTarget(w * 2 + 1, h * 3 / 2 + 1, QImage::Format_BGR888);
              Stretch(s, d, Lanczos3Filter, 3.0f, p);
          }},
         {"StretchLanczos3Reducing",
          [=](QImage& s, QImage& d, const TResizeProgress& p) {
-             d = QImage(w * 2 / 3 + 1, h / 3 + 1, QImage::Format_BGR888);
+             d = NewTarget(w * 2 / 3 + 1, h / 3 + 1, QImage::Format_BGR888);
              Stretch(s, d, Lanczos3Filter, 3.0f, p);
          }},
         {"StretchWithAlphaMitchell",
          [=](QImage& s, QImage& d, const TResizeProgress& p) {
-             d = QImage(std::max(1, w / 2), h * 2, QImage::Format_ARGB32);
+             d = NewTarget(std::max(1, w / 2), h * 2, QImage::Format_ARGB32);
              StretchWithAlpha(s, d, MitchellFilter, 2.0f, p);
          }},
     };
@@ -120,7 +129,10 @@ TEST_F(ResampleBands, ManyThreadsGiveTheBytesOfOne) {
                 SCOPED_TRACE(std::string(routine.Name) + " of " + std::to_string(size.width()) + "x" +
                              std::to_string(size.height()) +
                              (format == TPixelFormat::pf32bit ? " 32" : " 24"));
+                // Targets filled apart: both runs must write every pixel they own.
+                GTargetFill = 0;
                 const QImage one = RunWith(1, routine.Run, original, {});
+                GTargetFill = 255;
                 const QImage many = RunWith(8, routine.Run, original, {});
                 EXPECT_TRUE(SameBytes(one, many));
             }
@@ -140,6 +152,8 @@ TEST_F(ResampleBands, AStopLeavesThePictureOfTheOneThreadStopWithTheSameReports)
                     cancel = static_cast<int>(reports.size()) == stopAt;
                 };
             };
+            // A stop leaves the rest of the target as it was, so both start alike.
+            GTargetFill = 90;
             const QImage one = RunWith(1, routine.Run, original, stopper(reportsOne));
             const QImage many = RunWith(8, routine.Run, original, stopper(reportsMany));
             EXPECT_EQ(reportsOne, reportsMany);
@@ -195,4 +209,33 @@ TEST_F(ResampleBands, AWideStretchGivesTheSameBytesWhenItsRingIsNotKept) {
         return target;
     };
     EXPECT_TRUE(SameBytes(run(1), run(8)));
+}
+
+// A band thread goes on with the rows its ring holds only for the stretch that filtered them: a stretch
+// with alpha and one without, called in turns, never take each other's rows (each test runs in a process
+// of its own, so the two kinds are counted alike from the start).
+TEST_F(ResampleBands, StretchesWithAndWithoutAlphaInTurnsKeepTheirRowsApart) {
+    const QImage colour =
+        RandomPicture(TPixelFormat::pf24bit, 97, 61, 13).convertToFormat(QImage::Format_BGR888);
+    const QImage withAlpha =
+        RandomPicture(TPixelFormat::pf32bit, 97, 61, 17).convertToFormat(QImage::Format_ARGB32);
+    auto stretch = [&](int threads) {
+        SetRowBandThreadLimit(threads);
+        QImage source = colour, target(150, 90, QImage::Format_BGR888);
+        Stretch(source, target, Lanczos3Filter, 3.0f);
+        return target;
+    };
+    auto stretchWithAlpha = [&] {
+        SetRowBandThreadLimit(8);
+        QImage source = withAlpha, target(150, 90, QImage::Format_ARGB32);
+        StretchWithAlpha(source, target, Lanczos3Filter, 3.0f);
+    };
+    const QImage reference = stretch(1);
+    stretchWithAlpha();
+    int wrong = 0;
+    for (int turn = 0; turn < 200; ++turn) {
+        stretchWithAlpha();
+        wrong += SameBytes(stretch(8), reference) ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, 0);
 }
