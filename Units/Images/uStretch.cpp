@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -288,6 +289,151 @@ HorizontalRowsAvx2(const uchar* spanBits, qsizetype sourceStride, int span, int 
     return rows;
 }
 
+// 24-bit rows eight at a time, a row a lane: value v (channel c of pixel p, v = 3p + c) of the eight
+// rows fills the eight floats at 8v, so no lane idles as a pixel's fourth lane would.
+__attribute__((target("avx2"))) void WidenOctet(const uchar* const (&lines)[8], int values, float* to) {
+    // Copied so the stores below cannot be taken to change them.
+    const uchar* rows[8];
+    std::copy(lines, lines + 8, rows);
+    int v = 0;
+    for (; v + 8 <= values; v += 8) {
+        // Eight rows read side by side are more streams than the processor's prefetching follows.
+        if ((v & 63) == 0)
+            for (int k = 0; k < 8; ++k)
+                _mm_prefetch(reinterpret_cast<const char*>(rows[k] + v + 256), _MM_HINT_T0);
+        __m128i a[8];
+        for (int k = 0; k < 8; ++k)
+            a[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[k] + v));
+        // Eight values of eight rows turned into eight rows of a value each: bytes, words, then doubles.
+        const __m128i t0 = _mm_unpacklo_epi8(a[0], a[1]), t1 = _mm_unpacklo_epi8(a[2], a[3]);
+        const __m128i t2 = _mm_unpacklo_epi8(a[4], a[5]), t3 = _mm_unpacklo_epi8(a[6], a[7]);
+        const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+        const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+        const __m128i pairs[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2),
+                                  _mm_unpacklo_epi32(u1, u3), _mm_unpackhi_epi32(u1, u3)};
+        for (int j = 0; j < 4; ++j) {
+            float* at = to + static_cast<std::ptrdiff_t>(v + 2 * j) * 8;
+            _mm256_storeu_ps(at, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(pairs[j])));
+            _mm256_storeu_ps(at + 8, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(pairs[j], 8))));
+        }
+    }
+    for (; v < values; ++v)
+        for (int k = 0; k < 8; ++k)
+            to[static_cast<std::ptrdiff_t>(v) * 8 + k] = static_cast<float>(rows[k][v]);
+}
+
+// Blocks of eight widened rows through the taps together, each lane adding its row's contributions in
+// order; the rounded values land in values[b] as widened. Three channels of two blocks are six chains
+// of additions side by side, enough to keep both adders busy.
+template <int Blocks>
+__attribute__((target("avx2"))) void
+HorizontalOctetsAvx2(const float* const (&from)[Blocks], float* const (&values)[Blocks],
+                     const TContributionList* columns, int count, int base) {
+    for (int i = 0; i < count; ++i) {
+        __m256 sums[Blocks][3];
+        for (int b = 0; b < Blocks; ++b)
+            for (int c = 0; c < 3; ++c)
+                sums[b][c] = _mm256_setzero_ps();
+        for (const TContribution& contribution : columns[i]) {
+            const __m256 weight = _mm256_set1_ps(contribution.Weight);
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(contribution.Pixel - base) * 24;
+            for (int b = 0; b < Blocks; ++b)
+                for (int c = 0; c < 3; ++c)
+                    sums[b][c] = _mm256_add_ps(sums[b][c],
+                                               _mm256_mul_ps(weight, _mm256_loadu_ps(from[b] + at + 8 * c)));
+        }
+        for (int b = 0; b < Blocks; ++b)
+            for (int c = 0; c < 3; ++c)
+                _mm256_storeu_ps(
+                    values[b] + (static_cast<std::ptrdiff_t>(i) * 3 + c) * 8,
+                    _mm256_cvtepi32_ps(_mm256_max_epi32(ClampRound8(sums[b][c]), _mm256_setzero_si256())));
+    }
+}
+
+// m[j] holds value j of eight rows; afterwards m[k] holds row k's eight values.
+__attribute__((target("avx2"))) inline void Transpose8(__m256 (&m)[8]) {
+    __m256 t[8], s[8];
+    for (int k = 0; k < 8; k += 2) {
+        t[k] = _mm256_unpacklo_ps(m[k], m[k + 1]);
+        t[k + 1] = _mm256_unpackhi_ps(m[k], m[k + 1]);
+    }
+    for (int k = 0; k < 8; k += 4) {
+        s[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
+        s[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xEE);
+        s[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
+        s[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xEE);
+    }
+    for (int k = 0; k < 4; ++k) {
+        m[k] = _mm256_permute2f128_ps(s[k], s[k + 4], 0x20);
+        m[k + 4] = _mm256_permute2f128_ps(s[k], s[k + 4], 0x31);
+    }
+}
+
+// `count` values of eight rows, laid out as widened, into the first `rows` of out[0] ... out[7].
+__attribute__((target("avx2"))) void StoreOctet(const float* values, int count, float* const* out, int rows) {
+    __m256 m[8];
+    int v = 0;
+    for (; v + 8 <= count; v += 8) {
+        for (int j = 0; j < 8; ++j)
+            m[j] = _mm256_loadu_ps(values + static_cast<std::ptrdiff_t>(v + j) * 8);
+        Transpose8(m);
+        for (int k = 0; k < rows; ++k)
+            _mm256_storeu_ps(out[k] + v, m[k]);
+    }
+    if (v == count)
+        return;
+    for (int j = 0; j < 8; ++j)
+        m[j] = v + j < count ? _mm256_loadu_ps(values + static_cast<std::ptrdiff_t>(v + j) * 8)
+                             : _mm256_setzero_ps();
+    Transpose8(m);
+    for (int k = 0; k < rows; ++k) {
+        alignas(32) float row[8];
+        _mm256_store_ps(row, m[k]);
+        std::memcpy(out[k] + v, row, static_cast<std::size_t>(count - v) * sizeof(float));
+    }
+}
+
+// Rows r .. r + 8 * Blocks - 1 of 24-bit pixels through the taps of `count` columns into out[r] ...; past
+// the last of `rows` rows a block repeats that row and writes nothing for it.
+template <int Blocks>
+__attribute__((target("avx2"))) void
+HorizontalOctetBlockAvx2(const uchar* spanBits, qsizetype sourceStride, int span, int rows, float* const* out,
+                         int r, float* widened, float* values, const TContributionList* columns, int count,
+                         int base) {
+    const float* from[Blocks];
+    float* sums[Blocks];
+    for (int b = 0; b < Blocks; ++b) {
+        const uchar* lines[8];
+        for (int k = 0; k < 8; ++k)
+            lines[k] = spanBits + std::min(r + 8 * b + k, rows - 1) * sourceStride;
+        float* octet = widened + std::size_t(span) * 24 * b;
+        WidenOctet(lines, span * 3, octet);
+        from[b] = octet;
+        sums[b] = values + std::size_t(count) * 24 * b;
+    }
+    HorizontalOctetsAvx2<Blocks>(from, sums, columns, count, base);
+    for (int b = 0; b < Blocks; ++b)
+        StoreOctet(sums[b], count * 3, out + r + 8 * b, std::min(8, rows - r - 8 * b));
+}
+
+// Rows [0, rows) of 24-bit pixels, sixteen at a time; gives the rows done. `widened` holds span * 48
+// floats, `values` count * 48.
+__attribute__((target("avx2"))) int HorizontalOctetRowsAvx2(const uchar* spanBits, qsizetype sourceStride,
+                                                            int span, int rows, float* const* out,
+                                                            float* widened, float* values,
+                                                            const TContributionList* columns, int count,
+                                                            int base) {
+    for (int r = 0; r < rows; r += 16) {
+        if (rows - r > 8)
+            HorizontalOctetBlockAvx2<2>(spanBits, sourceStride, span, rows, out, r, widened, values, columns,
+                                        count, base);
+        else
+            HorizontalOctetBlockAvx2<1>(spanBits, sourceStride, span, rows, out, r, widened, values, columns,
+                                        count, base);
+    }
+    return rows;
+}
+
 __attribute__((target("avx2"))) inline void StoreBytes8(uchar* at, __m256 sums) {
     const __m256i whole = ClampRound8(sums);
     const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
@@ -392,9 +538,17 @@ void HorizontalRows(const uchar* sourceBits, qsizetype sourceStride, int rows, f
     const uchar* spanBits = sourceBits + static_cast<std::ptrdiff_t>(base) * Channels;
     int r = 0;
 #if defined(LUMORIA_STRETCH_AVX2)
-    if (HasAvx2())
-        r = HorizontalRowsAvx2<Channels>(spanBits, sourceStride, span, rows, out,
-                                         scratch.Widened.Get(std::size_t(span) * 64), columns, count, base);
+    if (HasAvx2()) {
+        if constexpr (Channels == 3) {
+            float* widened = scratch.Widened.Get((std::size_t(span) + std::size_t(count)) * 48);
+            r = HorizontalOctetRowsAvx2(spanBits, sourceStride, span, rows, out, widened,
+                                        widened + std::size_t(span) * 48, columns, count, base);
+        } else {
+            r = HorizontalRowsAvx2<Channels>(spanBits, sourceStride, span, rows, out,
+                                             scratch.Widened.Get(std::size_t(span) * 64), columns, count,
+                                             base);
+        }
+    }
 #endif
     constexpr int Rows = 4;
     const std::size_t bytes = static_cast<std::size_t>(span) * Channels;
@@ -492,6 +646,23 @@ std::vector<TColumnRun> ColumnRuns(const std::vector<TContributionList>& columns
         first = end;
     }
     return runs;
+}
+
+// Writes each page of [bits, bits + bytes) with its own value, before anything reads it: a new picture's
+// pages are then made once, not first mapped as shared zeros by a read and made again by the drawing (the
+// second fault costs most where every band faults pages of the same page table at once).
+void TouchForWriting(uchar* bits, std::size_t bytes) {
+    constexpr std::uintptr_t Page = 4096;
+    uchar* const end = bits + bytes;
+    for (uchar* at = bits; at < end;
+         at = reinterpret_cast<uchar*>((reinterpret_cast<std::uintptr_t>(at) | (Page - 1)) + 1)) {
+#if defined(__x86_64__) || defined(__i386__)
+        // One instruction that reads and writes, so the first access is a write.
+        asm volatile("orb $0, %0" : "+m"(*at));
+#else
+        __atomic_fetch_or(at, uchar(0), __ATOMIC_RELAXED);
+#endif
+    }
 }
 
 // Target rows a piece: each band gets a few, so a band slowed by the machine's other work holds up
@@ -654,6 +825,8 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
     auto copyRows = [&](int first, int end, std::size_t fromByte, bool back) {
         for (int y = first; y < end; ++y) {
             uchar* bits = targetBits + y * targetStride + fromByte;
+            if (!back)
+                TouchForWriting(bits, rowBytes - fromByte);
             uchar* copy = kept.get() + y * rowBytes + fromByte;
             std::memcpy(back ? bits : copy, back ? copy : bits, rowBytes - fromByte);
         }

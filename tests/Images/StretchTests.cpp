@@ -193,8 +193,8 @@ TEST(Stretch, MatchesTheWrittenStepsForEveryFilterAndSize) {
         {8, 6, 1, 1},     // to one pixel
         {2, 2, 1, 7},     // kernels wider than the source
         {37, 19, 23, 41}, // rows in blocks of eight and a tail, columns past the vector widths
-        {29, 11, 61, 5},
-        {12, 31, 7, 20}, // source rows in a block of sixteen and a tail of fifteen
+        {29, 11, 61, 5},    {12, 31, 7, 20}, // source rows in a block of sixteen and a tail of fifteen
+        {150, 45, 131, 37}, // columns in runs of 64 and a tail, source rows in blocks of 16, 8 and a tail
     };
     for (const TResampleFilter& filter : ResampleFilters()) {
         for (const TSize& s : sizes) {
