@@ -33,7 +33,15 @@ struct TContribution {
     int Pixel;
     float Weight;
 };
-using TContributionList = std::vector<TContribution>;
+// One target pixel's taps, a run of a TContributionTable's entries.
+struct TContributionList {
+    const TContribution* First = nullptr;
+    const TContribution* Last = nullptr;
+    const TContribution* begin() const { return First; }
+    const TContribution* end() const { return Last; }
+    std::size_t size() const { return static_cast<std::size_t>(Last - First); }
+    const TContribution& operator[](std::size_t i) const { return First[i]; }
+};
 
 // A row of the horizontal pass and its weight in one target row.
 struct TRowTap {
@@ -63,36 +71,57 @@ int Mirror(int j, int size) {
     return std::clamp(mirrored, 0, size - 1);
 }
 
-// Lists [first, end) of the targetSize lists along one axis.
-void Contributions(std::vector<TContributionList>& lists, int first, int end, int sourceSize,
-                   TFilterFunction filter, float support) {
-    const float scale = Scale(static_cast<int>(lists.size()), sourceSize);
-    for (int i = first; i < end; ++i) {
-        TContributionList& list = lists[static_cast<std::size_t>(i)];
-        const float center = static_cast<float>(i) / scale;
-        if (scale >= 1.0f) {
-            const int left = static_cast<int>(std::floor(center - support));
-            const int right = static_cast<int>(std::ceil(center + support));
-            list.reserve(static_cast<std::size_t>(right - left + 1));
-            for (int j = left; j <= right; ++j) {
-                const float weight = filter(center - static_cast<float>(j));
-                if (weight != 0.0f)
-                    list.push_back({Mirror(j, sourceSize), weight});
+// The lists of every target pixel along one axis in one block, each in a slot with room for the most taps
+// a pixel can have: bands fill them without allocating, and every band reads them from one place rather
+// than from lists spread over the heaps of the threads that made them.
+class TContributionTable {
+public:
+    TContributionTable(int targetSize, int sourceSize, float support)
+        : FScale(Scale(targetSize, sourceSize)), FSourceSize(sourceSize),
+          FWidth(FScale >= 1.0f ? support : support / FScale),
+          // A list spans from floor(centre - width) to ceil(centre + width): 2 * width + 3 pixels at most.
+          FRoom(static_cast<std::size_t>(std::ceil(2.0 * static_cast<double>(FWidth))) + 4),
+          FTaps(new TContribution[FRoom * static_cast<std::size_t>(targetSize)]),
+          FLists(static_cast<std::size_t>(targetSize)) {}
+
+    const std::vector<TContributionList>& Lists() const { return FLists; }
+
+    // Lists [first, end).
+    void Fill(int first, int end, TFilterFunction filter) {
+        for (int i = first; i < end; ++i) {
+            TContribution* const slot = FTaps.get() + FRoom * static_cast<std::size_t>(i);
+            TContribution* next = slot;
+            const float center = static_cast<float>(i) / FScale;
+            const int left = static_cast<int>(std::floor(center - FWidth));
+            const int right = static_cast<int>(std::ceil(center + FWidth));
+            if (static_cast<std::size_t>(right - left + 1) > FRoom)
+                throw Exception(QStringLiteral("Invalid resampling filter"));
+            if (FScale >= 1.0f) {
+                for (int j = left; j <= right; ++j) {
+                    const float weight = filter(center - static_cast<float>(j));
+                    if (weight != 0.0f)
+                        *next++ = {Mirror(j, FSourceSize), weight};
+                }
+            } else {
+                const float fscale = 1.0f / FScale;
+                for (int j = left; j <= right; ++j) {
+                    const float weight = filter((center - static_cast<float>(j)) / fscale) / fscale;
+                    if (weight != 0.0f)
+                        *next++ = {Mirror(j, FSourceSize), weight};
+                }
             }
-        } else {
-            const float width = support / scale;
-            const float fscale = 1.0f / scale;
-            const int left = static_cast<int>(std::floor(center - width));
-            const int right = static_cast<int>(std::ceil(center + width));
-            list.reserve(static_cast<std::size_t>(right - left + 1));
-            for (int j = left; j <= right; ++j) {
-                const float weight = filter((center - static_cast<float>(j)) / fscale) / fscale;
-                if (weight != 0.0f)
-                    list.push_back({Mirror(j, sourceSize), weight});
-            }
+            FLists[static_cast<std::size_t>(i)] = {slot, next};
         }
     }
-}
+
+private:
+    const float FScale;
+    const int FSourceSize;
+    const float FWidth;
+    const std::size_t FRoom;
+    std::unique_ptr<TContribution[]> FTaps;
+    std::vector<TContributionList> FLists;
+};
 
 uchar ClampRound(float sum) {
     if (sum > 255.0f)
@@ -692,14 +721,21 @@ void StretchChannels(QImage& source, QImage& target, TFilterFunction filter, flo
     if (source.isNull() || target.isNull())
         throw Exception(QStringLiteral("Not enough memory to stretch a bitmap"));
 
-    std::vector<TContributionList> columns(static_cast<std::size_t>(dw));
-    std::vector<TContributionList> rows(static_cast<std::size_t>(dh));
+    std::unique_ptr<TContributionTable> columnTable, rowTable;
+    try {
+        columnTable = std::make_unique<TContributionTable>(dw, sw, support);
+        rowTable = std::make_unique<TContributionTable>(dh, sh, support);
+    } catch (const std::bad_alloc&) {
+        throw Exception(QStringLiteral("Not enough memory to stretch a bitmap"));
+    }
     RunRowBands(dw + dh, RowBandsFor(int64_t(dw) * dh, dw + dh), [&](int first, int end) {
         if (first < dw)
-            Contributions(columns, first, std::min(end, dw), sw, filter, support);
+            columnTable->Fill(first, std::min(end, dw), filter);
         if (end > dw)
-            Contributions(rows, std::max(first, dw) - dw, end - dw, sh, filter, support);
+            rowTable->Fill(std::max(first, dw) - dw, end - dw, filter);
     });
+    const std::vector<TContributionList>& columns = columnTable->Lists();
+    const std::vector<TContributionList>& rows = rowTable->Lists();
     const std::vector<TColumnRun> runs = ColumnRuns(columns);
 
     // Both passes run a piece of target rows at a time: the horizontal pass filters the source rows the
