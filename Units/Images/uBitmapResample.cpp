@@ -539,12 +539,18 @@ void StretchBilinearRows(int width, int height, QImage& source, QImage& dest,
         if (gather && StretchBilinearGathered<Ch>(first, end, width, sourceHeight, height, yStep, sourceRows,
                                                   destRows, offset, fraction))
             return;
-        std::vector<uint32_t> weights(static_cast<size_t>(width) * 4);
+        // Locals, not the captures: every byte stored could otherwise alias them, and the loops would
+        // load them again at each value.
+        const int count = width;
+        const int* const at = offset.data();
+        const uint32_t* const fractions = fraction.data();
+        const uint8_t* const* const from = sourceRows.data();
+        std::vector<uint32_t> weights(static_cast<size_t>(count) * 4);
         for (int i = first; i < end; ++i) {
             const auto [iy, fy, gy] = BilinearRowAt(i, yStep, sourceHeight, height);
             uint32_t* w = weights.data();
-            for (int j = 0; j < width; ++j) {
-                const uint32_t fx = fraction[static_cast<size_t>(j)];
+            for (int j = 0; j < count; ++j) {
+                const uint32_t fx = fractions[j];
                 const uint32_t bottomRight = (fx * fy) >> 16;
                 const uint32_t topRight = (fx * gy) >> 16;
                 w[4 * j] = gy - topRight;
@@ -552,12 +558,12 @@ void StretchBilinearRows(int width, int height, QImage& source, QImage& dest,
                 w[4 * j + 2] = fy - bottomRight;
                 w[4 * j + 3] = bottomRight;
             }
-            const uint8_t* upper = sourceRows[static_cast<size_t>(iy)];
-            const uint8_t* lower = sourceRows[static_cast<size_t>(iy + 1)];
+            const uint8_t* upper = from[iy];
+            const uint8_t* lower = from[iy + 1];
             uint8_t* out = destRows[static_cast<size_t>(i)];
-            for (int j = 0; j < width; ++j) {
-                const uint8_t* tl = upper + offset[static_cast<size_t>(j)];
-                const uint8_t* bl = lower + offset[static_cast<size_t>(j)];
+            for (int j = 0; j < count; ++j) {
+                const uint8_t* tl = upper + at[j];
+                const uint8_t* bl = lower + at[j];
                 const uint32_t* wj = w + 4 * j;
                 for (int c = 0; c < Ch; ++c)
                     out[j * Ch + c] = static_cast<uint8_t>(
