@@ -317,16 +317,17 @@ TEST_F(ViewerControls, TheToolbarListsHoldTwentySevenIconsAndTheGreyRatings) {
     EXPECT_EQ(V().Menus().ImlToolBarNormal().size(), 32);
     EXPECT_EQ(V().Menus().ImlToolBarHot().size(), 32);
     EXPECT_EQ(V().Menus().ImlToolBarDisabled().size(), 27);
-    for (int i = 0; i < ViewerToolbarIconCount; ++i) {
-        // Every icon is drawn: none is left transparent.
-        const QImage& icon = V().Menus().ImlToolBarNormal()[i];
-        bool drawn = false;
-        for (int y = 0; y < icon.height() && !drawn; ++y)
-            for (int x = 0; x < icon.width() && !drawn; ++x)
-                drawn = qAlpha(icon.pixel(x, y)) > 0;
-        EXPECT_TRUE(drawn) << ViewerToolbarIconName(i, false).toStdString();
-        EXPECT_EQ(V().Menus().ImlToolBarHot()[i].size(), QSize(16, 16));
-    }
+    for (int i = 0; i < ViewerToolbarIconCount; ++i)
+        for (const bool hot : {false, true}) {
+            // Every icon is drawn, the hot ones too: none is left transparent.
+            const QImage& icon = (hot ? V().Menus().ImlToolBarHot() : V().Menus().ImlToolBarNormal())[i];
+            EXPECT_EQ(icon.size(), QSize(16, 16));
+            bool drawn = false;
+            for (int y = 0; y < icon.height() && !drawn; ++y)
+                for (int x = 0; x < icon.width() && !drawn; ++x)
+                    drawn = qAlpha(icon.pixel(x, y)) > 0;
+            EXPECT_TRUE(drawn) << ViewerToolbarIconName(i, hot).toStdString();
+        }
     // A grey rating is grey: every pixel has equal channels.
     const QImage grey = V().Menus().ImlToolBarNormal()[29];
     for (int y = 0; y < 16; ++y)
