@@ -59,9 +59,11 @@ bool ValidRequest(const QString& name, int size) {
 }
 
 // The drawing of that size when there is one, else the SVG; what is decoded and what the key covers.
+// Resource names are matched whatever their case ("Persons" is PERSONS): the files are named in capitals.
 QString ResourcePath(const QString& name, int size) {
-    const QString png = PngPath(name, size);
-    return QImageReader(png, "png").size() == QSize(size, size) ? png : SvgPath(name);
+    const QString capitals = name.toUpper();
+    const QString png = PngPath(capitals, size);
+    return QImageReader(png, "png").size() == QSize(size, size) ? png : SvgPath(capitals);
 }
 
 } // namespace

@@ -100,6 +100,8 @@ TEST(ProgramIcons, ExactSizesFromTheirOwnDrawingOrTheSvg) {
     const QImage png = LoadIconFromResourceEx(QStringLiteral("SIMPLEFILE"), 32, 32);
     EXPECT_EQ(png, QImage(QStringLiteral(":/Icons/SIMPLEFILE_32.png")).convertToFormat(QImage::Format_ARGB32))
         << "a drawing of that size wins";
+    EXPECT_EQ(LoadIconFromResourceEx(QStringLiteral("SimpleFile"), 32), png) << "names match in any case";
+    EXPECT_FALSE(LoadIconFromResourceEx(QStringLiteral("Persons"), 24).isNull());
     const QImage svg = LoadIconFromResourceEx(QStringLiteral("SIMPLEFILE"), 20, 4);
     EXPECT_EQ(svg.size(), QSize(20, 20));
     EXPECT_EQ(svg.format(), QImage::Format_ARGB32);
