@@ -93,7 +93,9 @@ QImage TExplorerCollectionSwitcher::EntryIcon(const QString& icon) const {
             CenterBitmap24To32(image, size);
     }
     if (image.isNull()) {
-        EventLog(QStringLiteral("Collection icon could not be loaded: ") + icon);
+        // A collection without an icon of its own simply shows the program's.
+        if (!icon.isEmpty())
+            EventLog(QStringLiteral("Collection icon could not be loaded: ") + icon);
         image = LoadIconFromResourceEx(ProgramIconResource, SnapIconSize(size));
     }
     return image;
