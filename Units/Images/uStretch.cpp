@@ -201,47 +201,35 @@ __attribute__((target("avx2"))) inline __m256i ClampRound8(__m256 sums) {
     return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_set1_ps(255.0f), sums));
 }
 
-// Two rows in one register: widened pairwise so pixel p of the first row fills lanes 0-3 of the eight
-// floats at 8p and the second row's lanes 4-7, one tap of both rows is one load, multiply and add.
-// Lanes past a 24-bit pixel's channels are 0.
-template <int Channels>
+// Two rows of four-byte pixels in one register: pixel p of the first row fills lanes 0-3 of the eight
+// floats at 8p and the second row's lanes 4-7, so one tap of both rows is one load, multiply and add.
 __attribute__((target("avx2"))) void WidenPair(const uchar* first, const uchar* second, int pixels,
                                                float* to) {
-    // Two pixels at a time from eight bytes of each row, while those bytes lie inside the rows.
-    // Shuffle masks pick pixel j's channels of the first row (bytes 0-7) and the second (bytes 8-15).
-    const int bytes = pixels * Channels;
-    __m128i picks[2];
-    for (int j = 0; j < 2; ++j) {
-        alignas(16) char mask[16];
-        for (int c = 0; c < 16; ++c)
-            mask[c] = -1;
-        for (int c = 0; c < Channels; ++c) {
-            mask[c] = static_cast<char>(j * Channels + c);
-            mask[4 + c] = static_cast<char>(8 + j * Channels + c);
-        }
-        picks[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
-    }
+    // Two pixels at a time from eight bytes of each row: pixel j's bytes of the first row (bytes 0-7 of
+    // the pair) and of the second (bytes 8-15).
+    const __m128i picks[2] = {_mm_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1),
+                              _mm_setr_epi8(4, 5, 6, 7, 12, 13, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1)};
     int p = 0;
-    for (; p + 2 <= pixels && p * Channels + 8 <= bytes; p += 2) {
-        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + p * Channels));
-        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second + p * Channels));
+    for (; p + 2 <= pixels; p += 2) {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + p * 4));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second + p * 4));
         const __m128i both = _mm_unpacklo_epi64(a, b);
         for (int j = 0; j < 2; ++j)
             _mm256_storeu_ps(to + static_cast<std::ptrdiff_t>(p + j) * 8,
                              _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(both, picks[j]))));
     }
-    for (; p < pixels; ++p) {
+    if (p < pixels) {
         float* pixel = to + static_cast<std::ptrdiff_t>(p) * 8;
         for (int c = 0; c < 4; ++c) {
-            pixel[c] = c < Channels ? static_cast<float>(first[p * Channels + c]) : 0.0f;
-            pixel[4 + c] = c < Channels ? static_cast<float>(second[p * Channels + c]) : 0.0f;
+            pixel[c] = static_cast<float>(first[p * 4 + c]);
+            pixel[4 + c] = static_cast<float>(second[p * 4 + c]);
         }
     }
 }
 
 // Pairs of rows through the taps together; each lane adds its pixel's contributions in order. The
 // additions into one register form a chain, so eight pairs keep the adders busy where four wait.
-template <int Channels, int Pairs>
+template <int Pairs>
 __attribute__((target("avx2"))) void
 HorizontalPairsAvx2(const float* const (&pairs)[Pairs], float* const (&to)[2 * Pairs],
                     const TContributionList* columns, int count, int base) {
@@ -259,9 +247,8 @@ HorizontalPairsAvx2(const float* const (&pairs)[Pairs], float* const (&to)[2 * P
             // The bytes as floats (exact): below 0 and NaN become 0.
             const __m256 values =
                 _mm256_cvtepi32_ps(_mm256_max_epi32(ClampRound8(sums[k]), _mm256_setzero_si256()));
-            _mm_storeu_ps(to[2 * k] + static_cast<std::ptrdiff_t>(i) * Channels,
-                          _mm256_castps256_ps128(values));
-            _mm_storeu_ps(to[2 * k + 1] + static_cast<std::ptrdiff_t>(i) * Channels,
+            _mm_storeu_ps(to[2 * k] + static_cast<std::ptrdiff_t>(i) * 4, _mm256_castps256_ps128(values));
+            _mm_storeu_ps(to[2 * k + 1] + static_cast<std::ptrdiff_t>(i) * 4,
                           _mm256_extractf128_ps(values, 1));
         }
     }
@@ -270,7 +257,7 @@ HorizontalPairsAvx2(const float* const (&pairs)[Pairs], float* const (&to)[2 * P
 // The span's pixels of rows r .. r + 2 * Pairs - 1 widened in pairs into `widened` and run through the
 // taps of `count` columns into out[r] ... Past the last of `rows` rows a pair repeats that row (the
 // same values written twice).
-template <int Channels, int Pairs>
+template <int Pairs>
 __attribute__((target("avx2"))) void
 HorizontalBlockAvx2(const uchar* spanBits, qsizetype sourceStride, int span, int rows, float* const* out,
                     int r, float* widened, const TContributionList* columns, int count, int base) {
@@ -279,29 +266,28 @@ HorizontalBlockAvx2(const uchar* spanBits, qsizetype sourceStride, int span, int
     for (int k = 0; k < Pairs; ++k) {
         const int first = r + 2 * k, second = std::min(first + 1, rows - 1);
         float* pair = widened + std::size_t(span) * 8 * k;
-        WidenPair<Channels>(spanBits + first * sourceStride, spanBits + second * sourceStride, span, pair);
+        WidenPair(spanBits + first * sourceStride, spanBits + second * sourceStride, span, pair);
         from[k] = pair;
         to[2 * k] = out[first];
         to[2 * k + 1] = out[second];
     }
-    HorizontalPairsAvx2<Channels, Pairs>(from, to, columns, count, base);
+    HorizontalPairsAvx2<Pairs>(from, to, columns, count, base);
 }
 
-// Rows [0, rows) in blocks of sixteen, then the rest in one block of as many pairs as it needs; gives
-// the rows done. `widened` holds span * 64 floats.
-template <int Channels>
-__attribute__((target("avx2"))) int
-HorizontalRowsAvx2(const uchar* spanBits, qsizetype sourceStride, int span, int rows, float* const* out,
-                   float* widened, const TContributionList* columns, int count, int base) {
+// Rows [0, rows) of four-byte pixels in blocks of sixteen, then the rest in one block of as many pairs as
+// it needs; gives the rows done. `widened` holds span * 64 floats.
+__attribute__((target("avx2"))) int HorizontalPairRowsAvx2(const uchar* spanBits, qsizetype sourceStride,
+                                                           int span, int rows, float* const* out,
+                                                           float* widened, const TContributionList* columns,
+                                                           int count, int base) {
     int r = 0;
     for (; r + 16 <= rows; r += 16)
-        HorizontalBlockAvx2<Channels, 8>(spanBits, sourceStride, span, rows, out, r, widened, columns, count,
-                                         base);
+        HorizontalBlockAvx2<8>(spanBits, sourceStride, span, rows, out, r, widened, columns, count, base);
     switch ((rows - r + 1) / 2) {
 #define LUMORIA_STRETCH_TAIL(pairs)                                                                          \
     case pairs:                                                                                              \
-        HorizontalBlockAvx2<Channels, pairs>(spanBits, sourceStride, span, rows, out, r, widened, columns,   \
-                                             count, base);                                                   \
+        HorizontalBlockAvx2<pairs>(spanBits, sourceStride, span, rows, out, r, widened, columns, count,      \
+                                   base);                                                                    \
         break;
         LUMORIA_STRETCH_TAIL(1)
         LUMORIA_STRETCH_TAIL(2)
@@ -573,9 +559,8 @@ void HorizontalRows(const uchar* sourceBits, qsizetype sourceStride, int rows, f
             r = HorizontalOctetRowsAvx2(spanBits, sourceStride, span, rows, out, widened,
                                         widened + std::size_t(span) * 48, columns, count, base);
         } else {
-            r = HorizontalRowsAvx2<Channels>(spanBits, sourceStride, span, rows, out,
-                                             scratch.Widened.Get(std::size_t(span) * 64), columns, count,
-                                             base);
+            r = HorizontalPairRowsAvx2(spanBits, sourceStride, span, rows, out,
+                                       scratch.Widened.Get(std::size_t(span) * 64), columns, count, base);
         }
     }
 #endif

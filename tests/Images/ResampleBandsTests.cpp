@@ -202,13 +202,11 @@ TEST_F(ResampleBands, AFilteredStretchStoppedKeepsTheColumnsUpToTheReportedOne) 
 TEST_F(ResampleBands, AWideStretchGivesTheSameBytesWhenItsRingIsNotKept) {
     QImage original =
         RandomPicture(TPixelFormat::pf24bit, 7000, 600, 3).convertToFormat(QImage::Format_BGR888);
-    auto run = [&](int threads) {
-        SetRowBandThreadLimit(threads);
-        QImage source = original, target(25000, 100, QImage::Format_BGR888);
+    const TRoutine stretch = [](QImage& source, QImage& target, const TResizeProgress&) {
+        target = QImage(25000, 100, QImage::Format_BGR888);
         Stretch(source, target, TriangleFilter, 1.0f);
-        return target;
     };
-    EXPECT_TRUE(SameBytes(run(1), run(8)));
+    EXPECT_TRUE(SameBytes(RunWith(1, stretch, original, {}), RunWith(8, stretch, original, {})));
 }
 
 // A band thread goes on with the rows its ring holds only for the stretch that filtered them: a stretch
@@ -219,23 +217,20 @@ TEST_F(ResampleBands, StretchesWithAndWithoutAlphaInTurnsKeepTheirRowsApart) {
         RandomPicture(TPixelFormat::pf24bit, 97, 61, 13).convertToFormat(QImage::Format_BGR888);
     const QImage withAlpha =
         RandomPicture(TPixelFormat::pf32bit, 97, 61, 17).convertToFormat(QImage::Format_ARGB32);
-    auto stretch = [&](int threads) {
-        SetRowBandThreadLimit(threads);
-        QImage source = colour, target(150, 90, QImage::Format_BGR888);
+    const TRoutine stretch = [](QImage& source, QImage& target, const TResizeProgress&) {
+        target = QImage(150, 90, QImage::Format_BGR888);
         Stretch(source, target, Lanczos3Filter, 3.0f);
-        return target;
     };
-    auto stretchWithAlpha = [&] {
-        SetRowBandThreadLimit(8);
-        QImage source = withAlpha, target(150, 90, QImage::Format_ARGB32);
+    const TRoutine stretchWithAlpha = [](QImage& source, QImage& target, const TResizeProgress&) {
+        target = QImage(150, 90, QImage::Format_ARGB32);
         StretchWithAlpha(source, target, Lanczos3Filter, 3.0f);
     };
-    const QImage reference = stretch(1);
-    stretchWithAlpha();
+    const QImage reference = RunWith(1, stretch, colour, {});
+    RunWith(8, stretchWithAlpha, withAlpha, {});
     int wrong = 0;
     for (int turn = 0; turn < 200; ++turn) {
-        stretchWithAlpha();
-        wrong += SameBytes(stretch(8), reference) ? 0 : 1;
+        RunWith(8, stretchWithAlpha, withAlpha, {});
+        wrong += SameBytes(RunWith(8, stretch, colour, {}), reference) ? 0 : 1;
     }
     EXPECT_EQ(wrong, 0);
 }

@@ -322,15 +322,20 @@ TEST(Stretch, TwentyFourBitStretchDropsAlpha) {
 }
 
 TEST(Stretch, FourChannelStretchKeepsAlpha) {
-    for (const TResampleFilter& filter : ResampleFilters()) {
-        QImage source = Pattern(9, 6, QImage::Format_ARGB32);
-        const QImage original = source.copy();
-        QImage target(5, 11, QImage::Format_ARGB32);
-        StretchWithAlpha(source, target, filter.Filter, filter.Support);
-        EXPECT_EQ(target.format(), QImage::Format_ARGB32);
-        EXPECT_EQ(Difference(target, ReferenceStretch(original, 5, 11, filter.Filter, filter.Support, 4)), "")
-            << filter.Name.toStdString();
-    }
+    // The second size has source rows in a block of sixteen and a tail of three.
+    for (const QSize from : {QSize(9, 6), QSize(37, 19)})
+        for (const TResampleFilter& filter : ResampleFilters()) {
+            QImage source = Pattern(from.width(), from.height(), QImage::Format_ARGB32);
+            const QImage original = source.copy();
+            const QSize to = from.height() == 6 ? QSize(5, 11) : QSize(23, 41);
+            QImage target(to, QImage::Format_ARGB32);
+            StretchWithAlpha(source, target, filter.Filter, filter.Support);
+            EXPECT_EQ(target.format(), QImage::Format_ARGB32);
+            EXPECT_EQ(Difference(target, ReferenceStretch(original, to.width(), to.height(), filter.Filter,
+                                                          filter.Support, 4)),
+                      "")
+                << filter.Name.toStdString() << " from " << from.width() << "x" << from.height();
+        }
     // Enlarged linearly, a half-transparent picture stays half transparent; a 24-bit target becomes 32-bit.
     QImage source = Filled(4, 4, QImage::Format_ARGB32, 128);
     QImage target(7, 10, QImage::Format_BGR888);
