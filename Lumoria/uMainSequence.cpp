@@ -91,6 +91,9 @@ int RunSteps(const QStringList& params, const TMainSequenceServices& services,
         static char* argv[] = {program.data(), nullptr};
         application = std::make_unique<TLumoriaApplication>(argc, argv);
     }
+    // The form manager ends the loop once the last main window has gone, after its orderly shutdown;
+    // Qt's own end at the last closed window would skip that shutdown.
+    QApplication::setQuitOnLastWindowClosed(false);
     // The splash needs the application object; no window may exist before it on this platform.
     Call(services.StartSplash);
     EventLog(

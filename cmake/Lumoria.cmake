@@ -73,13 +73,18 @@ endfunction()
 
 # lumoria_test(<name> [APP CORE|GUI|WIDGETS] SOURCES ... LINK ...)
 # One GoogleTest executable per area, run by CTest under the offscreen platform; APP names the
-# Qt application object its main makes (CORE by default). Each test process runs in a home of its own.
+# Qt application object its main makes (CORE by default; PROGRAM makes none: the test starts the
+# program, which makes its own). Each test process runs in a home of its own.
 function(lumoria_test name)
     cmake_parse_arguments(ARG "" "APP" "SOURCES;LINK" ${ARGN})
     add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp
         ${PROJECT_SOURCE_DIR}/tests/Support/TestSandbox.cpp)
     if(ARG_APP STREQUAL "WIDGETS")
         target_compile_definitions(${name} PRIVATE LUMORIA_TEST_WIDGETS)
+        target_link_libraries(${name} PRIVATE Qt6::Widgets)
+    elseif(ARG_APP STREQUAL "PROGRAM")
+        # The test runs the program's own start, which makes the application object itself.
+        target_compile_definitions(${name} PRIVATE LUMORIA_TEST_PROGRAM)
         target_link_libraries(${name} PRIVATE Qt6::Widgets)
     elseif(ARG_APP STREQUAL "GUI")
         target_compile_definitions(${name} PRIVATE LUMORIA_TEST_GUI)

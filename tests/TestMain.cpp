@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#if defined(LUMORIA_TEST_WIDGETS)
+#if defined(LUMORIA_TEST_PROGRAM)
+#elif defined(LUMORIA_TEST_WIDGETS)
 #include <QApplication>
 using TTestApplication = QApplication;
 #elif defined(LUMORIA_TEST_GUI)
@@ -83,7 +84,9 @@ int main(int argc, char** argv) {
     // First of all: nothing may read the real home or the user's XDG folders.
     const TTestSandbox sandbox;
     testing::InitGoogleTest(&argc, argv);
+#if !defined(LUMORIA_TEST_PROGRAM)
     TTestApplication app(argc, argv);
+#endif
     GuardQuestions();
     const int result = RUN_ALL_TESTS();
     WaitForWorkers();

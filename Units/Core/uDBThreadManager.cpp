@@ -57,7 +57,10 @@ void TDBThreadManager::WaitForAllThreads(int milliseconds) {
         std::function<void()> idle;
         {
             std::lock_guard guard(FLock);
-            count = int(FThreads.size());
+            // A thread that frees itself is freed by the GUI thread's events, which this wait does not
+            // serve: one whose run has ended is done. Its object goes once the message loop runs.
+            count = int(std::count_if(FThreads.begin(), FThreads.end(),
+                                      [](const TThreadInfo& info) { return info.Thread->isRunning(); }));
             idle = FIdleCallback;
         }
         std::this_thread::sleep_for(WaitPassSleep);

@@ -28,7 +28,7 @@ public:
     int ThreadCount() const;
 
     // GUI thread, blocking: passes of a 1 ms sleep, the idle callback and the queued calls until no
-    // thread is listed or `milliseconds` have passed; always one pass. Refuses workers' calls to
+    // listed thread runs or `milliseconds` have passed; always one pass. Refuses workers' calls to
     // the GUI thread meanwhile, so that none of them waits on this wait.
     void WaitForAllThreads(int milliseconds);
     // What each pass of the wait runs first (start-up installs ProcessMessagesAndSync).

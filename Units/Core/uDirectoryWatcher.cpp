@@ -24,6 +24,12 @@ TManagerObjects& WatcherObjects() {
 
 std::atomic<int> WatchThreads{0};
 
+// The live watches, under WatcherLock.
+std::vector<TWachDirectoryClass*>& LiveWatches() {
+    static std::vector<TWachDirectoryClass*> watches;
+    return watches;
+}
+
 } // namespace
 
 int ActiveWatchThreads() {
@@ -69,16 +75,34 @@ quint32 TIoCompletionManager::Wait(TDirectoryNotify* port, TInfoCallBackDirector
 
 TWachDirectoryClass::TWachDirectoryClass() {
     WatcherObjects().AddObj(this);
+    std::lock_guard guard(WatcherLock());
+    LiveWatches().push_back(this);
 }
 
 TWachDirectoryClass::~TWachDirectoryClass() {
     StopWatch();
     WatcherObjects().RemoveObj(this);
+    std::lock_guard guard(WatcherLock());
+    std::erase(LiveWatches(), this);
+}
+
+void StopAllDirectoryWatches() {
+    std::vector<TWachDirectoryClass*> watches;
+    {
+        std::lock_guard guard(WatcherLock());
+        watches = LiveWatches();
+    }
+    // GUI thread, like every watch's owner: none of them is freed meanwhile.
+    for (TWachDirectoryClass* watch : watches)
+        watch->StopWatch();
 }
 
 void TWachDirectoryClass::Start(const QString& folder, const void* owner, IDirectoryWatcher* callback,
                                 const TGUID& watchID, bool watchSubtree, int mode) {
     TW::Current().Start(QStringLiteral("TWachDirectoryClass.Start"));
+    // A watch has one thread: the one of the folder watched before would go on unseen, delivering its
+    // folder's changes as this one's.
+    StopWatch();
     FWatchID = watchID;
     FOwner = owner;
     FCallback = callback;

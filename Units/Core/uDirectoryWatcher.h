@@ -84,6 +84,9 @@ private:
 
 // How many watch threads exist (made and not yet freed); for diagnostics and tests.
 int ActiveWatchThreads();
+// The program is ending: every watch stops and wakes its thread, so the end need not wait for windows
+// that are closed but not yet freed. Watches started afterwards run as usual.
+void StopAllDirectoryWatches();
 
 // The thread of one watch; frees itself when it ends.
 class TWFS : public TDBThread {

@@ -3,6 +3,7 @@
 #include "uCommandLine.h"
 #include "uCommandLineParams.h"
 #include "uDBThreadManager.h"
+#include "uDirectoryWatcher.h"
 #include "uExceptions.h"
 #include "uLogger.h"
 #include "uMessageBoxDB.h"
@@ -217,6 +218,9 @@ void TFormManager::ExitApplication() {
     setWindowTitle(ExitCaption);
     EventLog(QStringLiteral(":TFormManager::ExitApplication()..."));
     DropFolderWatcher();
+    // Closed windows are freed only once the message loop runs again; their watches must not hold
+    // the wait for the threads below.
+    StopAllDirectoryWatches();
 
     const QList<QPointer<QWidget>> forms = FMainForms;
     for (qsizetype i = forms.size() - 1; i >= 0; --i)
