@@ -340,7 +340,9 @@ TEST_F(ExplorerItemList, ClearingMidUpdateLetsTheListPaintAgain) {
     Packet({{QStringLiteral("a.jpg"), EXPLORER_ITEM_IMAGE}});
     List().CutItems.insert(&Model().Item(0));
     bool cleared = false;
-    QObject::connect(&List(), &TExplorerItemList::ListCleared, &List(), [&cleared] { cleared = true; });
+    // The window clears its list again when it goes, after this test's locals: the listener goes first.
+    QObject listener;
+    QObject::connect(&List(), &TExplorerItemList::ListCleared, &listener, [&cleared] { cleared = true; });
     FWindow->BeginListUpdate();
     FWindow->EndListUpdate(); // its flush waits for the timer
     List().ClearList();
