@@ -15,6 +15,9 @@ namespace {
 // Photo-CD files keep their base picture (768 x 512, YCC 4:2:0) at a fixed place; FreeImage reads
 // it without noticing a short file.
 constexpr qint64 PCDBaseImageEnd = 0x30000 + 768 * 512 * 3 / 2;
+// A Truevision file starts with this header; FreeImage takes a short read of it as whole and reads the
+// rest of the header from whatever its buffer held.
+constexpr qint64 TargaHeaderSize = 18;
 
 struct TFormatRow {
     const char* Extensions;
@@ -117,6 +120,8 @@ int TFreeImageFormatGraphic::FormatOf(QIODevice& stream) const {
     if (FSniff && !FreeImageValidates(FFormat, stream))
         return -1;
     if (FFormat == FIF_PCD && stream.size() - stream.pos() < PCDBaseImageEnd)
+        return -1;
+    if (FFormat == FIF_TARGA && stream.size() - stream.pos() < TargaHeaderSize)
         return -1;
     return FFormat;
 }

@@ -694,15 +694,21 @@ TEST(FreeImageFormats, LoadTestMadeFiles) {
     }
 }
 
+// Whether the decoder crashed on a damaged file or refused it is its own affair: the load fails, and the
+// next file loads as before.
 TEST(FreeImageFormats, DamagedFilesFail) {
     for (const TFormatCase& test : FormatCases()) {
         SCOPED_TRACE(test.Name);
         const QByteArray bytes = test.Make();
-        for (const QByteArray& damaged : {bytes.left(bytes.size() / 2), bytes.left(3), QByteArray()}) {
+        // 17 bytes: a Truevision header without its last byte, and a short start of the others.
+        for (const QByteArray& damaged :
+             {bytes.left(bytes.size() / 2), bytes.left(17), bytes.left(3), QByteArray()}) {
             SCOPED_TRACE(testing::Message() << damaged.size() << " bytes");
             std::unique_ptr<TGraphic> picture = test.Create();
             EXPECT_FALSE(picture->LoadFromBytes(damaged));
             EXPECT_TRUE(picture->Empty());
+            std::unique_ptr<TGraphic> whole = test.Create();
+            EXPECT_TRUE(whole->LoadFromBytes(bytes)) << "the next file";
         }
     }
 }
