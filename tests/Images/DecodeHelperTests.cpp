@@ -108,11 +108,18 @@ TEST_F(DecodeHelperTest, AFailingHelperIsACleanFailureAndLoadsGoOn) {
         const TDecodeReply reply = TDecodePool::Instance().Decode({kind, {}, 0, QByteArray("x")});
         EXPECT_LT(timer.elapsed(), 10'000 + 1'000);
         EXPECT_FALSE(reply.Loaded);
-        EXPECT_TRUE(reply.HelperFailed);
         EXPECT_TRUE(reply.Picture.isNull());
         EXPECT_EQ(log.Text().count(QStringLiteral("Could not load the picture")), 1)
             << log.Text().toStdString();
-        EXPECT_FALSE(Running(helpers.front()));
+        if (kind == DecodeTestAllocate && !reply.HelperFailed) {
+            // The address-space limit reaches the helper as a failed allocation, which it reports and
+            // lives on (the sanitizers' allocator ends it instead).
+            EXPECT_TRUE(reply.Error.contains(QStringLiteral("more memory"))) << reply.Error.toStdString();
+            EXPECT_TRUE(Running(helpers.front()));
+        } else {
+            EXPECT_TRUE(reply.HelperFailed);
+            EXPECT_FALSE(Running(helpers.front()));
+        }
 
         TPSDGraphic after;
         EXPECT_TRUE(after.LoadFromBytes(psdBytes));
@@ -124,33 +131,48 @@ TEST_F(DecodeHelperTest, AFailingHelperIsACleanFailureAndLoadsGoOn) {
         EXPECT_FALSE(Running(id));
 }
 
-// Files under 200 bytes on which FreeImage itself crashes (a wild pointer, a copy of negative size):
-// each costs only its own load and one line in the log.
-TEST_F(DecodeHelperTest, FilesThatCrashFreeImageStayInTheHelper) {
+// Files under 200 bytes that make FreeImage follow a wild pointer or copy a negative size: the load
+// fails (the helper crashes on them or FreeImage refuses them, depending on the build), costs at most
+// one line in the log, and the next file loads.
+TEST_F(DecodeHelperTest, FilesThatCrashFreeImageFailAndLoadsGoOn) {
     struct TCase {
         const char* Name;
         std::unique_ptr<TGraphic> Picture;
+        QString ClassName;
         const char* Hex;
     };
     TCase cases[] = {
-        {"PCX", std::make_unique<TPCXGraphic>(),
+        {"PCX", std::make_unique<TPCXGraphic>(), TPCXGraphic::GraphicClass().Name(),
          "0a0501080000000000ffff00480048000000000000000000000000000000000000000000000000000000000000000000"
          "0000000000000000000000000000000000030e0001000000000000000000000000000000000000000000000000000000"
          "000000000000000000000000000000000000000000000000000000000000000000070e151cebe6b63b924a98fe5fa092"
          "24232a31383f464d5400000b16212c37424d58636e7984"},
-        {"PSD", std::make_unique<TPSDGraphic>(),
+        {"PSD", std::make_unique<TPSDGraphic>(), TPSDGraphic::GraphicClass().Name(),
          "3842505300010000000000000004000000070000000d0008000300000000000000363842494d03ed0000000000100048"
          "00000001000100480000000100013842494d03ef00000000000e00000000000000000000006400000000000800000000"
          "000000000001000e000e000e"},
-        {"CUT", std::make_unique<TCUTGraphic>(), "bb59010069b678070000ca5916780700000f00"},
+        {"CUT", std::make_unique<TCUTGraphic>(), TCUTGraphic::GraphicClass().Name(),
+         "bb59010069b678070000ca5916780700000f00"},
     };
     const QByteArray good = Saved(FIF_PSD, Pattern(6, 4));
     for (TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        const QByteArray bytes = QByteArray::fromHex(c.Hex);
         TLogCapture log;
-        EXPECT_FALSE(c.Picture->LoadFromBytes(QByteArray::fromHex(c.Hex)));
-        EXPECT_EQ(log.Text().count(QStringLiteral("Could not load the picture: the decoding helper")), 1)
+        EXPECT_FALSE(c.Picture->LoadFromBytes(bytes));
+        EXPECT_TRUE(c.Picture->Empty());
+        EXPECT_LE(log.Text().count(QStringLiteral("Could not load the picture")), 1)
             << log.Text().toStdString();
+        // The same through the pool: a failure of the helper is the helper's, a refusal is the class's.
+        const TDecodeReply reply = TDecodePool::Instance().Decode({c.ClassName, {}, 0, bytes});
+        EXPECT_FALSE(reply.Loaded);
+        EXPECT_TRUE(reply.Picture.isNull());
+        if (reply.HelperFailed)
+            EXPECT_TRUE(
+                reply.Error.startsWith(QStringLiteral("Could not load the picture: the decoding helper")))
+                << reply.Error.toStdString();
+        for (qint64 helper : TDecodePool::Instance().HelperIds())
+            EXPECT_NE(helper, GetCurrentProcessId());
         TPSDGraphic after;
         EXPECT_TRUE(after.LoadFromBytes(good));
     }
@@ -187,18 +209,62 @@ TEST_F(DecodeHelperTest, TheHelperKeepsToThePixelBudget) {
 
 // A short pixmap must not make our read callback write beyond what the file gave (the PNM reader asks
 // for more than its buffer holds). Other readers crash on cut files by themselves: those are the
-// helper's to contain.
+// helper's to contain. What a cut file gives is no load at all, or the picture at its full size with
+// every row the file still held as it was.
 TEST(FreeImageReading, ShortPixmapsStayInTheirBuffers) {
-    SetDecodesInThisProcess(true);
+    // Back to the helper however the test ends: the next tests decode there.
+    struct TDecodeHere {
+        TDecodeHere() { SetDecodesInThisProcess(true); }
+        ~TDecodeHere() { SetDecodesInThisProcess(false); }
+    } here;
     const QImage pattern = Pattern(40, 30);
-    for (int format : {FIF_PPMRAW, FIF_PGMRAW}) {
-        const QByteArray whole = Saved(format, pattern);
+    const struct {
+        const char* Name;
+        int Format;
+        int BytesPerPixel;
+        const char* Magic;
+    } formats[] = {{"PPM", FIF_PPMRAW, 3, "P6"}, {"PGM", FIF_PGMRAW, 1, "P5"}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.Name);
+        // FreeImage writes a grey map only of a grey picture.
+        TFreeImageBitmap bitmap = PictureToFreeImage(pattern);
+        if (format.BytesPerPixel == 1)
+            bitmap.reset(FreeImage_ConvertToGreyscale(bitmap.get()));
+        const QByteArray whole = FreeImageSaveToBytes(format.Format, bitmap.get(), 0);
+        ASSERT_TRUE(whole.startsWith(format.Magic));
+        const qsizetype rowBytes = qsizetype(pattern.width()) * format.BytesPerPixel;
+        const qsizetype header = whole.size() - rowBytes * pattern.height();
+        ASSERT_GT(header, 0);
+        TFreeImageImage complete;
+        ASSERT_TRUE(complete.LoadFromBytes(whole));
+        const QImage reference = complete.Image().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(reference.size(), pattern.size());
+        if (format.BytesPerPixel == 3) {
+            EXPECT_EQ(reference, pattern.convertToFormat(QImage::Format_RGB32));
+        } else {
+            // FreeImage keeps its rows bottom up.
+            for (int y = 0; y < pattern.height(); ++y) {
+                const BYTE* grey = FreeImage_GetScanLine(bitmap.get(), pattern.height() - 1 - y);
+                for (int x = 0; x < pattern.width(); ++x)
+                    ASSERT_EQ(reference.pixel(x, y), qRgb(grey[x], grey[x], grey[x]))
+                        << "at " << x << "," << y;
+            }
+        }
         for (qsizetype cut : {qsizetype(20), whole.size() / 2, whole.size() - 1}) {
+            SCOPED_TRACE(testing::Message() << cut << " of " << whole.size() << " bytes");
             TFreeImageImage picture;
-            picture.LoadFromBytes(whole.left(cut));
+            const bool loaded = picture.LoadFromBytes(whole.left(cut));
+            EXPECT_EQ(loaded, !picture.Empty());
+            if (!loaded)
+                continue;
+            const QImage pixels = picture.Image().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(pixels.size(), pattern.size());
+            const int rows = int(std::max<qsizetype>(0, cut - header) / rowBytes);
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < pixels.width(); ++x)
+                    ASSERT_EQ(pixels.pixel(x, y), reference.pixel(x, y)) << "at " << x << "," << y;
         }
     }
-    SetDecodesInThisProcess(false);
 }
 
 } // namespace
