@@ -1,28 +1,30 @@
 #include "PlacesTestSupport.h"
 #include "ScreenshotSupport.h"
 #include "WaitSupport.h"
+#include "Zarvik.Controls.WebLink.h"
 #include "uCollectionEvents.h"
 #include "uCollectionManager.h"
-#include "uDBThreadManager.h"
 #include "uDBManager.h"
+#include "uDBThreadManager.h"
 #include "uDatabaseInfoControl.h"
-#include "uFormLinkItemEditor.h"
-#include "uWindowInterfaces.h"
 #include "uExplorerManager.h"
 #include "uFileAssociations.h"
+#include "uFormLinkItemEditor.h"
+#include "uResources.h"
 #include "uSettings.h"
 #include "uTextFormats.h"
 #include "uThreadForm.h"
+#include "uWindowInterfaces.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -422,13 +424,47 @@ TEST_F(DatabaseInfoControl, EditCollectionWritesTheEditedEntry) {
     EXPECT_EQ(stored[0]->Path, FFile);
 }
 
+// Whether the picture's opaque pixels show centred in the area, as a label shows its picture.
+testing::AssertionResult ShowsCentred(const QImage& shot, const QRect& area, const QImage& picture) {
+    return ShowsOpaquePixels(
+        shot,
+        area.topLeft() + QPoint((area.width() - picture.width()) / 2, (area.height() - picture.height()) / 2),
+        picture);
+}
+
 TEST_F(DatabaseInfoControl, Screenshot) {
     Load();
     FControl->CountLoaded(12345);
     FManager->Running = 0;
     FControl->StatusTimerTimer();
-    SaveScreenshot(*FControl, QStringLiteral("collection-info"));
-    SUCCEED();
+    FControl->ensurePolished();
+    const QImage shot = FControl->grab().toImage();
+    SaveScreenshot(shot, QStringLiteral("collection-info"));
+
+    // Icon, title over count, no sign (the count is in and nothing synchronises), separator, arrow.
+    auto* icon = FControl->findChild<QLabel*>(TDatabaseInfoControl::IconName);
+    auto* title = FControl->findChild<Zarvik::TWebLink*>(TDatabaseInfoControl::TitleName);
+    auto* sign = FControl->findChild<QWidget*>(TDatabaseInfoControl::SignName);
+    auto* arrow = FControl->findChild<QLabel*>(TDatabaseInfoControl::ArrowName);
+    ASSERT_TRUE(icon && title && sign && CountLabel() && arrow);
+    EXPECT_EQ(shot.size(), FControl->size());
+    EXPECT_TRUE(sign->isHidden());
+    EXPECT_TRUE(ShowsCentred(shot, icon->geometry(), FControl->CollectionIcon())) << "the collection icon";
+    EXPECT_TRUE(ShowsCentred(shot, arrow->geometry(), GetNavigateDownImage())) << "the arrow";
+    EXPECT_EQ(title->Text(), QStringLiteral("Family"));
+    EXPECT_GT(StrokesIn(shot, title->geometry()), 20) << "the title";
+    EXPECT_EQ(CountLabel()->text(), FormatCountShort(12345));
+    EXPECT_TRUE(CountLabel()->isVisibleTo(FControl.get()));
+    EXPECT_GT(StrokesIn(shot, CountLabel()->geometry()), 10) << "the count";
+    // Everything inside the panel, the title and the count beside the icon, the arrow last.
+    for (QWidget* part : {static_cast<QWidget*>(icon), static_cast<QWidget*>(title),
+                          static_cast<QWidget*>(CountLabel()), static_cast<QWidget*>(arrow)})
+        EXPECT_TRUE(FControl->rect().contains(part->geometry())) << part->objectName().toStdString();
+    EXPECT_GT(title->geometry().left(), icon->geometry().right());
+    EXPECT_GT(CountLabel()->geometry().left(), icon->geometry().right());
+    EXPECT_GE(CountLabel()->geometry().top(), title->geometry().bottom());
+    EXPECT_GT(arrow->geometry().left(),
+              std::max(title->geometry().right(), CountLabel()->geometry().right()));
 }
 
 } // namespace

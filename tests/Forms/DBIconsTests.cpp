@@ -226,31 +226,98 @@ TEST_F(DBIconsTest, TheStartUpLoaderLoadsTheProgramSet) {
     EXPECT_FALSE(Icons().GetIconByIndex(DB_IC_MAINICON).isNull());
 }
 
+// Whether the 16 x 16 square at `at` of the sheet shows the icon over `background`: its opaque pixels
+// as they are (or as their luminance grey when disabled), its clear ones the background. The rest mixes
+// both and is left to the painter.
+testing::AssertionResult ShowsIcon(const QImage& sheet, QPoint at, const QImage& icon, bool enabled,
+                                   QRgb background) {
+    int opaque = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const QRgb source = icon.pixel(x, y), shown = sheet.pixel(at.x() + x, at.y() + y);
+            QRgb expected = background;
+            if (qAlpha(source) == 255) {
+                ++opaque;
+                const int grey = (77 * qRed(source) + 151 * qGreen(source) + 28 * qBlue(source)) >> 8;
+                expected = enabled ? source : qRgb(grey, grey, grey);
+            } else if (qAlpha(source) != 0) {
+                continue;
+            }
+            if ((shown | 0xFF000000u) != (expected | 0xFF000000u))
+                return testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " is " << std::hex << shown << ", not " << expected;
+        }
+    if (opaque == 0)
+        return testing::AssertionFailure() << "the icon has no opaque pixel to show";
+    return testing::AssertionSuccess();
+}
+
+bool InColour(const QImage& icon) {
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+            const QRgb pixel = icon.pixel(x, y);
+            if (qAlpha(pixel) == 255 && (qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel)))
+                return true;
+        }
+    return false;
+}
+
 // For a person to look at: every icon in colour and grey with its index and name, on light and dark.
 TEST_F(DBIconsTest, ScreenshotOfTheSet) {
     TDBIcons icons;
     icons.LoadIcons();
     constexpr int Columns = 4, CellWidth = 250, CellHeight = 22;
+    const QRgb light = qRgb(255, 255, 255), dark = qRgb(0x2b, 0x2f, 0x36);
     const int rows = (DBIconCount + Columns - 1) / Columns;
     QImage sheet(Columns * CellWidth, rows * CellHeight, QImage::Format_ARGB32);
-    sheet.fill(Qt::white);
+    sheet.fill(light);
     QPainter painter(&sheet);
     QFont font = painter.font();
     font.setPixelSize(11);
     painter.setFont(font);
+    const auto cell = [&](int i) { return QPoint((i % Columns) * CellWidth, (i / Columns) * CellHeight); };
+    const auto caption = [](int i) {
+        return QStringLiteral("%1 %2").arg(i).arg(DBIconNames()[static_cast<size_t>(i)]);
+    };
     for (int i = 0; i < DBIconCount; ++i) {
-        const int x = (i % Columns) * CellWidth, y = (i / Columns) * CellHeight;
-        painter.fillRect(x + 42, y, 40, CellHeight, QColor(0x2b, 0x2f, 0x36));
+        const int x = cell(i).x(), y = cell(i).y();
+        painter.fillRect(x + 42, y, 40, CellHeight, QColor(dark));
         icons.ImageList().Draw(i, painter, x + 3, y + 3, true);
         icons.ImageList().Draw(i, painter, x + 23, y + 3, false);
         icons.ImageList().Draw(i, painter, x + 45, y + 3, true);
         icons.ImageList().Draw(i, painter, x + 63, y + 3, false);
         painter.setPen(Qt::black);
-        painter.drawText(QRect(x + 88, y, CellWidth - 90, CellHeight), Qt::AlignVCenter,
-                         QStringLiteral("%1 %2").arg(i).arg(DBIconNames()[static_cast<size_t>(i)]));
+        painter.drawText(QRect(x + 88, y, CellWidth - 90, CellHeight), Qt::AlignVCenter, caption(i));
     }
     painter.end();
     SaveScreenshot(sheet, QStringLiteral("icons"));
+
+    const QFontMetrics metrics(font);
+    int colouredIcons = 0;
+    for (int i = 0; i < DBIconCount; ++i) {
+        SCOPED_TRACE(caption(i).toStdString());
+        const QPoint at = cell(i);
+        const QImage icon = icons.GetIconByIndex(i);
+        ASSERT_EQ(icon.size(), QSize(16, 16));
+        EXPECT_TRUE(ShowsIcon(sheet, at + QPoint(3, 3), icon, true, light)) << "in colour on light";
+        EXPECT_TRUE(ShowsIcon(sheet, at + QPoint(23, 3), icon, false, light)) << "grey on light";
+        EXPECT_TRUE(ShowsIcon(sheet, at + QPoint(45, 3), icon, true, dark)) << "in colour on dark";
+        EXPECT_TRUE(ShowsIcon(sheet, at + QPoint(63, 3), icon, false, dark)) << "grey on dark";
+        colouredIcons += InColour(icon);
+        // The caption in black, starting at its place and about as wide as its text.
+        int left = CellWidth, right = -1;
+        for (int y = at.y(); y < at.y() + CellHeight; ++y)
+            for (int x = at.x() + 84; x < at.x() + CellWidth; ++x)
+                if (qGray(sheet.pixel(x, y)) < 128) {
+                    left = std::min(left, x - at.x());
+                    right = std::max(right, x - at.x());
+                }
+        EXPECT_GE(left, 88) << "the caption";
+        EXPECT_LE(left, 92) << "the caption";
+        EXPECT_NEAR(right - 88, metrics.horizontalAdvance(caption(i)), 6) << "the caption";
+    }
+    // The grey squares above hold for a grey icon too: most of the set must be in colour.
+    EXPECT_GT(colouredIcons, DBIconCount / 2);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -525,6 +527,12 @@ TEST(ListViewDrawingTest, AListOfEveryMarkWithHoverAndSelection) {
     items[5]->Include = false;
     ProcessedFilesCollection().AddFile(QStringLiteral("/in/work.jpg"));
     items[1]->FileName = QStringLiteral("/in/work.jpg");
+    // Where each item was painted, as its paint laid it out.
+    struct TPainted {
+        TItemRects Rects;
+        int ImageTop = -1;
+    };
+    std::map<int, TPainted> painted;
     list.View.SetItemPaint(
         [&](QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) {
             TItemRects rects;
@@ -535,12 +543,76 @@ TEST(ListViewDrawingTest, AListOfEveryMarkWithHoverAndSelection) {
                                       LV_DRAW_SHOW_EXIF);
             SetItemFontColor(painter, option.state & QStyle::State_Selected, true);
             painter.drawText(rects.Text, Qt::AlignCenter, index.data().toString());
+            painted[index.row()] = {rects, imageTop};
         });
     list.View.selectionModel()->select(list.Item(1), QItemSelectionModel::Select);
     list.View.selectionModel()->select(list.Item(5), QItemSelectionModel::Select);
     list.View.SetHotItem(list.Item(2));
-    SaveScreenshot(list.View, QStringLiteral("ListViewThumbnails"));
+    list.View.ensurePolished();
+    const QImage shown = list.View.grab().toImage();
+    SaveScreenshot(shown, QStringLiteral("ListViewThumbnails"));
     ProcessedFilesCollection().RemoveFile(QStringLiteral("/in/work.jpg"));
+
+    const QPoint viewport = list.View.viewport()->mapTo(&list.View, QPoint(0, 0));
+    const auto at = [&](QPoint point) { return QColor(shown.pixel(viewport + point)); };
+    const auto showsIcon = [&](QPoint topLeft, const QImage& icon) {
+        return ShowsOpaquePixels(shown, viewport + topLeft, icon);
+    };
+    // A point of the cell that neither the picture, the marks nor the caption cover: the cell's own
+    // background, or its selection.
+    const auto cellColour = [&](int row) {
+        return at(list.View.visualRect(list.Item(row)).topLeft() + QPoint(15, 15));
+    };
+    const auto differs = [](QColor a, QColor b, int by) {
+        return std::abs(a.red() - b.red()) > by || std::abs(a.green() - b.green()) > by ||
+               std::abs(a.blue() - b.blue()) > by;
+    };
+    const QImage reloading = Icons().GetIconByIndex(DB_IC_RELOADING);
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(testing::Message() << "item " << row);
+        ASSERT_EQ(painted.count(row), 1u) << "painted";
+        const TPainted& item = painted[row];
+        const QRect image = item.Rects.Image;
+        // The picture stands centred on the bottom of its rectangle, in its own colour.
+        const QSize size = list.Pictures.GetBitmapByIndex(row)->GetGraphic().size();
+        const QPoint centre(image.left() + image.width() / 2, item.ImageTop + size.height() / 2);
+        EXPECT_EQ(item.ImageTop, image.y() + image.height() - size.height());
+        EXPECT_FALSE(differs(at(centre), colours[row], 2)) << "the picture";
+        // The marks of its record at the right of the row above the picture; of marks in one place the
+        // last one shows.
+        const QList<TAttributeIcon> marks = AttributeIcons(*items[size_t(row)], LV_DRAW_SHOW_EXIF);
+        EXPECT_FALSE(marks.isEmpty());
+        const QPoint rowLeft(std::max(image.left(), image.x() + image.width() - ATTR_ROW_WIDTH),
+                             std::max(image.top(), item.ImageTop - ATTR_ICON_SIZE));
+        for (int i = 0; i < marks.size(); ++i) {
+            const TAttributeIcon& mark = marks[i];
+            if (std::any_of(marks.begin() + i + 1, marks.end(),
+                            [&](const TAttributeIcon& later) { return later.X == mark.X; }))
+                continue;
+            const QImage icon =
+                mark.Gray ? Icons().GrayImageList().Image(mark.Icon) : Icons().GetIconByIndex(mark.Icon);
+            EXPECT_TRUE(showsIcon(rowLeft + QPoint(mark.X, 0), icon))
+                << "the mark " << DBIconNames()[size_t(mark.Icon)].toStdString();
+        }
+        // The file in work, and only it, carries the reloading mark at the picture's bottom left.
+        const QPoint reloadingAt(image.left() + image.width() / 2 - size.width() / 2 + 2,
+                                 image.y() + image.height() - 20);
+        EXPECT_EQ(bool(showsIcon(reloadingAt, reloading)), row == 1) << "the reloading mark";
+        // The caption under the picture.
+        EXPECT_GT(StrokesIn(shown, item.Rects.Text.translated(viewport)), 20) << "the caption";
+    }
+    // Cells left alone show the list's background; the selected ones, the hot one and the selected one
+    // left out of the collection (in light yellow) show otherwise.
+    const QColor plain = cellColour(0);
+    EXPECT_EQ(cellColour(3), plain);
+    EXPECT_EQ(cellColour(4), plain);
+    EXPECT_TRUE(differs(cellColour(1), plain, 10)) << "the selection";
+    EXPECT_TRUE(differs(cellColour(2), plain, 2)) << "the hot item";
+    EXPECT_TRUE(differs(cellColour(2), cellColour(1), 10)) << "hot is not selected";
+    const QColor excluded = cellColour(5);
+    EXPECT_TRUE(differs(excluded, cellColour(1), 10)) << "the left-out item's selection";
+    EXPECT_GT(excluded.red(), excluded.blue() + 40);
+    EXPECT_GT(excluded.green(), excluded.blue() + 40);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QSet>
+#include <QStyle>
 
 #include <chrono>
 #include <thread>
@@ -32,6 +34,32 @@ void Settle() {
 
 QString Range(TPropertiesForm* window) {
     return window->findChild<QLabel*>(N::LbEffectiveRange)->text();
+}
+
+// The control's place in the window's picture.
+QRect InWindow(TPropertiesForm* window, const QWidget* control) {
+    return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
+}
+
+// Whether the window's picture shows the preview label's pixmap, pixel for pixel, where the label puts it.
+testing::AssertionResult ShowsPreview(const QImage& shot, TPropertiesForm* window) {
+    const auto* label = window->findChild<QLabel*>(N::ImMain);
+    const QImage preview = label->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    if (preview.isNull())
+        return testing::AssertionFailure() << "no preview";
+    const QRect contents = label->contentsRect().translated(label->mapTo(window, QPoint(0, 0)));
+    const QRect place =
+        QStyle::alignedRect(label->layoutDirection(), label->alignment(), preview.size(), contents);
+    if (shot.convertToFormat(QImage::Format_RGB32).copy(place) != preview)
+        return testing::AssertionFailure() << "the preview is not at " << place.x() << "," << place.y();
+    // A picture, not a blank square.
+    QSet<QRgb> colours;
+    for (int y = 0; y < preview.height(); y += 4)
+        for (int x = 0; x < preview.width(); x += 4)
+            colours.insert(preview.pixel(x, y));
+    if (colours.size() < 50)
+        return testing::AssertionFailure() << "the preview has " << colours.size() << " colours";
+    return testing::AssertionSuccess();
 }
 
 } // namespace
@@ -179,11 +207,39 @@ TEST_F(PropertyLoadThreads, Screenshots) {
                                   {QStringLiteral("Colors"), QStringLiteral("0000FF#FF0000#BW")}});
     TPropertiesForm* item = ForID(id);
     item->ExecuteID(id);
-    item->findChild<QPlainTextEdit*>(N::KeyWordsMemo)->setPlainText(QStringLiteral("sea boats harbour quay"));
-    SaveScreenshot(*item, QStringLiteral("properties-item"));
+    auto* keyWords = item->findChild<QPlainTextEdit*>(N::KeyWordsMemo);
+    keyWords->setPlainText(QStringLiteral("sea boats harbour quay"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return PreviewShown(item); }));
+    item->ensurePolished();
+    const QImage itemShot = item->grab().toImage();
+    SaveScreenshot(itemShot, QStringLiteral("properties-item"));
+    EXPECT_TRUE(ShowsPreview(itemShot, item));
+    auto* comment = item->findChild<QPlainTextEdit*>(N::CommentMemo);
+    EXPECT_EQ(comment->toPlainText(), QStringLiteral("Boats in the harbour"));
+    EXPECT_GT(StrokesIn(itemShot, InWindow(item, comment->viewport())), 30) << "the comment";
+    EXPECT_GT(StrokesIn(itemShot, InWindow(item, keyWords->viewport())), 30) << "the key words";
+    // One square a colour of the record (its black-and-white mark is none), in that colour.
+    const QList<QFrame*> squares = item->findChildren<QFrame*>(N::ColorSquare);
+    ASSERT_EQ(squares.size(), 2);
+    const QRgb expected[] = {qRgb(255, 0, 0), qRgb(0, 0, 255)};
+    for (int i = 0; i < 2; ++i) {
+        const QRect square = InWindow(item, squares[i]);
+        EXPECT_EQ(itemShot.pixel(square.center()) | 0xFF000000u, expected[i]) << "colour square " << i;
+    }
+    EXPECT_LT(InWindow(item, squares[0]).right(), InWindow(item, squares[1]).left());
+
     const QString file = WritePicture(QStringLiteral("dated.jpg"), 64, 48, "2019:05:04 10:20:30", 6);
     TPropertiesForm* single = ForFile(file);
     single->ExecuteFile(file);
     ASSERT_TRUE(ProcessEventsUntil([&] { return PreviewShown(single); }));
-    SaveScreenshot(*single, QStringLiteral("properties-file"));
+    single->ensurePolished();
+    const QImage fileShot = single->grab().toImage();
+    SaveScreenshot(fileShot, QStringLiteral("properties-file"));
+    EXPECT_TRUE(ShowsPreview(fileShot, single));
+    EXPECT_NE(Preview(single), Preview(item)) << "each window its own picture";
+    for (const QString& name : {N::WidthMemo, N::HeightMemo}) {
+        const auto* size = single->findChild<QLineEdit*>(name);
+        EXPECT_GT(StrokesIn(fileShot, InWindow(single, size).adjusted(2, 2, -2, -2)), 10)
+            << name.toStdString();
+    }
 }
