@@ -1,0 +1,64 @@
+// The collection as a new user meets it: made at the first start, kept in step with the Pictures folder
+// while other programs add and delete files there.
+#include "CollectionSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+using namespace Scenario;
+
+namespace {
+
+class CollectionScenario : public TScenario {};
+
+constexpr qlonglong AttrDeleted = 4;
+
+TEST_F(CollectionScenario, TheFirstStartCollectsPicturesAndFollowsFilesAddedAndDeletedOutside) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 3);
+    // A picture elsewhere, which another program copies into the watched tree later.
+    const QString download = MakePhoto(HomePath(QStringLiteral("Downloads/Beach.jpg")));
+    ASSERT_TRUE(QDir().mkpath(HomePath(QStringLiteral("Pictures/New"))));
+    const QString copied = HomePath(QStringLiteral("Pictures/New/Beach.jpg"));
+    const QString removed = trip[1];
+
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle()) << "the first synchronisation did not end";
+        const TCollectionFile collection = CurrentCollection();
+        for (const QString& file : trip)
+            EXPECT_EQ(collection.RecordsOf(file), 1) << file.toStdString();
+
+        ASSERT_TRUE(QFile::copy(download, copied));
+        EXPECT_TRUE(WaitFor([&] { return collection.RecordsOf(copied) > 0; }))
+            << "the picture copied into the Pictures folder was never recorded";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(collection.RecordsOf(copied), 1);
+
+        ASSERT_TRUE(QFile::remove(removed));
+        EXPECT_TRUE(WaitFor([&] { return AttrsOf(collection, removed) == QList<qlonglong>{AttrDeleted}; }))
+            << "the record of the picture deleted outside has Attr "
+            << QStringList([&] {
+                   QStringList texts;
+                   for (const qlonglong attr : AttrsOf(collection, removed))
+                       texts << QString::number(attr);
+                   return texts;
+               }()).join(u',').toStdString();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    // The user waits a few seconds at most for the program to end, never a minute.
+    EXPECT_LT(QuitMs(), 15000);
+
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const TCollectionFile collection = CurrentCollection();
+    EXPECT_EQ(QFileInfo(collection.FileName()).absoluteFilePath(),
+              QDir(documents).filePath(QStringLiteral("Photos - %1.lumoria").arg(LoginName())));
+    for (const QString& file : {trip[0], trip[2], copied})
+        EXPECT_EQ(AttrsOf(collection, file), QList<qlonglong>{0}) << file.toStdString();
+    EXPECT_EQ(AttrsOf(collection, removed), QList<qlonglong>{AttrDeleted});
+    EXPECT_EQ(collection.RecordsOf(download), 0) << "a file outside the synchronised folders was recorded";
+}
+
+} // namespace
