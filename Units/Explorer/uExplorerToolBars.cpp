@@ -47,6 +47,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const QString KeyUseSmallToolBarButtons = QStringLiteral("UseSmallToolBarButtons");
@@ -554,6 +556,38 @@ void TExplorerToolBars::SetHandler(const QString& name, std::function<void()> ha
         UpdateEnabled(action);
     if (QToolButton* button = FButtons.value(name))
         button->setEnabled((FHandlers.contains(name) || IsOwnCommand(name)) && FAllowed.value(name, true));
+}
+
+const std::vector<TExplorerToolBars::TOptionalCommand>& TExplorerToolBars::OptionalCommands() {
+    static const std::vector<TOptionalCommand> commands = {
+        {"TbSort", "never shown: the list's sort comes from the list menu"},
+        {"TbbGeo", "the map needs the web engine's module; without it the map tab is disabled too"},
+        {"MiDisplayOnMap", "the map needs the web engine's module"},
+        {"MiShare", "sharing exists only when the album service is configured"},
+        {"TbbShare", "sharing exists only when the album service is configured"},
+        {"MiShareImageAndGetUrl", "sharing exists only when the album service is configured"},
+    };
+    return commands;
+}
+
+QStringList TExplorerToolBars::UnhandledCommands() const {
+    QStringList names;
+    const auto optional = [](const QString& name) {
+        const auto& commands = OptionalCommands();
+        return std::any_of(commands.begin(), commands.end(),
+                           [&name](const TOptionalCommand& command) { return name == Text(command.Name); });
+    };
+    const auto unhandled = [this, &optional](const QString& name) {
+        return !name.isEmpty() && !FHandlers.contains(name) && !IsOwnCommand(name) && !optional(name);
+    };
+    for (auto it = FEntries.cbegin(); it != FEntries.cend(); ++it)
+        if (!it.value()->menu() && !it.value()->isSeparator() && unhandled(it.key()))
+            names << it.key();
+    for (auto it = FButtons.cbegin(); it != FButtons.cend(); ++it)
+        if (unhandled(it.key()) && !names.contains(it.key()))
+            names << it.key();
+    names.sort();
+    return names;
 }
 
 void TExplorerToolBars::SetAllowed(const QString& name, bool allowed) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -92,6 +93,15 @@ public:
     // A command of another part: the entry or button of that name runs it and is enabled.
     void SetHandler(const QString& name, std::function<void()> handler);
     bool HasHandler(const QString& name) const { return FHandlers.contains(name); }
+    // The entries and buttons that no part has hung a command on, by object name, sorted; submenus,
+    // the bars' own commands and those of OptionalCommands aside. Empty once the window is assembled.
+    QStringList UnhandledCommands() const;
+    // The commands the assembled window may leave without a handler, and why.
+    struct TOptionalCommand {
+        const char* Name;
+        const char* Why;
+    };
+    static const std::vector<TOptionalCommand>& OptionalCommands();
     // Whether the command of that name may run now, beside having its handler (Back with no history).
     void SetAllowed(const QString& name, bool allowed);
     // A bottom button the selection shows (Tag 0) or hides (Tag 1); a caption is translated and set.

@@ -10,6 +10,9 @@
 #include "uBitmap.h"
 #include "uPixelFormat.h"
 #include "uStartup.h"
+#if defined(LUMORIA_WEBJS)
+#include "uWebJSLoader.h"
+#endif
 #include "uThreadBridge.h"
 #include "WaitSupport.h"
 
@@ -607,7 +610,13 @@ const std::vector<TQuestion>& TScenario::Asked() const {
 }
 
 int TScenario::RunProgram(const std::function<void()>& steps, const QStringList& arguments, int quitTimeoutMs) {
+#if defined(LUMORIA_WEBJS)
+    PrepareWebJSProcess();
+#endif
     InitializeUnits();
+#if defined(LUMORIA_WEBJS)
+    InstallWebJSLoader(WebJSModuleFile());
+#endif
     // The start installed the program's own message box; the scenario answers instead of a person.
     SetMessageBoxService(Questions());
 
@@ -659,10 +668,13 @@ int TScenario::RunProgram(const std::function<void()>& steps, const QStringList&
 } // namespace Scenario
 
 // The camera layer's port drivers (libgphoto2's, on libusb) leak the device lists they read at start-up,
-// from modules libgphoto2 unloads again; only allocations made inside them are left out of the leak check.
+// from modules libgphoto2 unloads again; the web engine (and the font library it sets up) keeps
+// allocations of its own until the process ends. Only allocations made inside them are left out of the
+// leak check.
 extern "C" const char* __lsan_default_options() {
     return "fast_unwind_on_malloc=0";
 }
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libgphoto2.so\nleak:libgphoto2_port.so\nleak:libusb-1.0.so\n";
+    return "leak:libgphoto2.so\nleak:libgphoto2_port.so\nleak:libusb-1.0.so\n"
+           "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\n";
 }
