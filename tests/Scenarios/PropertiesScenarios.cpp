@@ -1,0 +1,90 @@
+// A picture's rating and groups, set in its properties window as the user sets them.
+#include "CollectionSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QListWidget>
+#include <QTabWidget>
+
+using namespace Scenario;
+
+namespace {
+
+class PropertiesScenario : public TScenario {};
+
+// The page's tab in the window's tab bar, clicked.
+void OpenPage(QWidget* window, const QString& caption) {
+    auto* pages = qobject_cast<QTabWidget*>(Child(window, QStringLiteral("PcMain")));
+    ASSERT_NE(pages, nullptr);
+    QTabBar* bar = pages->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i).remove(u'&') == caption) {
+            Click(bar, bar->tabRect(i).center());
+            ASSERT_EQ(pages->currentIndex(), i);
+            return;
+        }
+    FAIL() << "no page " << caption.toStdString();
+}
+
+TEST_F(PropertiesScenario, RatingAndGroupSetInThePropertiesWindowReachTheCollection) {
+    const QString photo = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1).front();
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        ASSERT_EQ(CurrentCollection().RecordsOf(photo), 1);
+
+        // The user picks the picture, then asks for its properties.
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        Pause(1000);
+        auto choice = explorer.ChooseFromItemMenu(QStringLiteral("IMG_0001.jpg"), QStringLiteral("Properties"));
+        ASSERT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
+        QWidget* window = WaitForWindow(QStringLiteral("PropertiesForm"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
+        ASSERT_NE(save, nullptr);
+        QWidget* rating = Child(window, QStringLiteral("RatingEdit"));
+        ASSERT_NE(rating, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return rating->isEnabled() && rating->isVisible(); }))
+            << "the rating cannot be edited";
+        EXPECT_FALSE(save->isEnabled()) << "Save is offered before anything changed";
+
+        // The fourth of the five stars after the "no rating" cell.
+        Click(rating, QPoint(4 * 16 + 8, 8));
+        EXPECT_TRUE(save->isEnabled()) << "a new rating does not offer Save";
+
+        OpenPage(window, QStringLiteral("Groups"));
+        auto* available = qobject_cast<QListWidget*>(Child(window, QStringLiteral("LstAvaliableGroups")));
+        ASSERT_NE(available, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return !available->findItems(QStringLiteral("Family"), Qt::MatchExactly).isEmpty(); }))
+            << "the groups offered: " << available->count();
+        QListWidgetItem* family = available->findItems(QStringLiteral("Family"), Qt::MatchExactly).front();
+        available->scrollToItem(family);
+        Click(available->viewport(), available->visualItemRect(family).center());
+        Click(Child(window, QStringLiteral("BtnAddGroup")));
+        auto* current = qobject_cast<QListWidget*>(Child(window, QStringLiteral("lstCurrentGroups")));
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->findItems(QStringLiteral("Family"), Qt::MatchExactly).size(), 1)
+            << "the picture's groups do not show the group added";
+
+        ASSERT_TRUE(save->isEnabled());
+        Click(save);
+        EXPECT_TRUE(WaitFor([&] { return !save->isEnabled(); })) << "Save is still offered after saving";
+        Click(Child(window, QStringLiteral("BtDone")));
+        EXPECT_TRUE(WaitFor([&] { return !WaitForWindow(QStringLiteral("PropertiesForm"), 0); }))
+            << "the properties window did not close";
+    });
+    EXPECT_EQ(code, 0);
+
+    const TCollectionFile collection = CurrentCollection();
+    const auto rows =
+        collection.Rows(QStringLiteral("SELECT Rating, Groups FROM ImageTable WHERE FFileName = ?"), {photo});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].toInt(), 4);
+    const QString familyCode =
+        collection.Value(QStringLiteral("SELECT GroupCode FROM Groups WHERE GroupName = 'Family'")).toString();
+    ASSERT_FALSE(familyCode.isEmpty());
+    EXPECT_EQ(rows[0][1].toString(), QStringLiteral("${%1}[#Family#]").arg(familyCode));
+}
+
+} // namespace
