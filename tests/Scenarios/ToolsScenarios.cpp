@@ -1,0 +1,99 @@
+// Encrypting a picture with a password and decrypting it again, from the explorer's item menu.
+#include "CollectionSupport.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+
+using namespace Scenario;
+
+namespace {
+
+class ToolsScenario : public TScenario {};
+
+// An encrypted file starts with a zero byte and the signature.
+bool LooksEncrypted(const QByteArray& bytes) {
+    return bytes.size() > 11 && bytes.mid(1, 8) == QByteArrayLiteral(".LUMRCRT");
+}
+
+QByteArray ThumbnailOf(const TCollectionFile& collection, const QString& fileName) {
+    return collection.Value(QStringLiteral("SELECT Thum FROM ImageTable WHERE FFileName = ?"), {fileName})
+        .toByteArray();
+}
+
+// Types into the window's edit box by name as the user does.
+void TypeInto(QWidget* window, const QString& name, const QString& text) {
+    auto* edit = qobject_cast<QLineEdit*>(Child(window, name));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus(Qt::OtherFocusReason);
+    Type(edit, text);
+}
+
+TEST_F(ToolsScenario, APictureEncryptedWithAPasswordDecryptsToTheSamePicture) {
+    const QString photo = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1).front();
+    const QByteArray original = FileBytes(photo);
+    const QImage originalPixels = QImage::fromData(original);
+    ASSERT_FALSE(originalPixels.isNull());
+    const QString password = QStringLiteral("kite-2021");
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        const TCollectionFile collection = CurrentCollection();
+        ASSERT_EQ(collection.RecordsOf(photo), 1);
+        ASSERT_FALSE(LooksEncrypted(ThumbnailOf(collection, photo)));
+
+        // The password is typed twice; not kept for the session, so decrypting asks for it again.
+        auto asked = WhenWindowOpens(QStringLiteral("TCryptImageForm"), [&](QWidget* window) {
+            TypeInto(window, QStringLiteral("EdPassword"), password);
+            TypeInto(window, QStringLiteral("EdPasswordConfirm"), password);
+            auto* session = qobject_cast<QCheckBox*>(Child(window, QStringLiteral("CbSavePasswordForSession")));
+            if (session && session->isChecked())
+                Click(session);
+            Click(Child(window, QStringLiteral("BtOk")));
+        });
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        Pause(1000);
+        auto encrypt = explorer.ChooseFromItemMenu(QStringLiteral("IMG_0001.jpg"), QStringLiteral("Encrypt file"));
+        ASSERT_TRUE(encrypt->Enabled) << encrypt->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return *asked; })) << "no password window came";
+        EXPECT_TRUE(WaitFor([&] { return LooksEncrypted(FileBytes(photo)); })) << "the file was not encrypted";
+        EXPECT_TRUE(WaitFor([&] { return LooksEncrypted(ThumbnailOf(collection, photo)); }))
+            << "the record's thumbnail was not encrypted";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(collection.RecordsOf(photo), 1) << "encrypting made another record of the picture";
+        // Nothing of the picture is left in the clear beside it.
+        EXPECT_EQ(QDir(HomePath(QStringLiteral("Pictures/Trip"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("IMG_0001.jpg")});
+
+        auto unlocked = WhenWindowOpens(QStringLiteral("TPassWordForm"), [&](QWidget* window) {
+            TypeInto(window, QStringLiteral("EdPassword"), password);
+            Click(Child(window, QStringLiteral("BtOk")));
+        });
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        Pause(1000);
+        auto decrypt = explorer.ChooseFromItemMenu(QStringLiteral("IMG_0001.jpg"), QStringLiteral("Decrypt file"));
+        ASSERT_TRUE(decrypt->Enabled) << decrypt->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return *unlocked; })) << "the password was not asked for";
+        EXPECT_TRUE(WaitFor([&] { return !LooksEncrypted(FileBytes(photo)); })) << "the file stayed encrypted";
+        EXPECT_TRUE(WaitFor([&] { return !LooksEncrypted(ThumbnailOf(collection, photo)); }))
+            << "the record's thumbnail stayed encrypted";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+
+    const QByteArray decrypted = FileBytes(photo);
+    EXPECT_EQ(decrypted, original) << "decrypting did not give back the file's bytes";
+    const QImage pixels = QImage::fromData(decrypted);
+    EXPECT_EQ(pixels.size(), originalPixels.size());
+    EXPECT_TRUE(pixels == originalPixels) << "the decrypted picture shows other pixels";
+    const TCollectionFile collection = CurrentCollection();
+    EXPECT_EQ(collection.RecordsOf(photo), 1);
+    EXPECT_FALSE(LooksEncrypted(ThumbnailOf(collection, photo)));
+    EXPECT_TRUE(QImage::fromData(ThumbnailOf(collection, photo)).width() > 0) << "the thumbnail no longer reads";
+}
+
+} // namespace
