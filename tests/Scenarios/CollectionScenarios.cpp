@@ -44,7 +44,9 @@ TEST_F(CollectionScenario, TheFirstStartCollectsPicturesAndFollowsFilesAddedAndD
                    for (const qlonglong attr : AttrsOf(collection, removed))
                        texts << QString::number(attr);
                    return texts;
-               }()).join(u',').toStdString();
+               }())
+                   .join(u',')
+                   .toStdString();
         ASSERT_TRUE(WaitForCollectionToSettle());
     });
     EXPECT_EQ(code, 0);

@@ -45,10 +45,19 @@ inline bool WaitForCollectionToSettle(int timeoutMs = 60000) {
 // The Attr values of a file's records, in ID order.
 inline QList<qlonglong> AttrsOf(const TCollectionFile& collection, const QString& fileName) {
     QList<qlonglong> attrs;
-    for (const auto& row :
-         collection.Rows(QStringLiteral("SELECT Attr FROM ImageTable WHERE FFileName = ? ORDER BY ID"), {fileName}))
+    for (const auto& row : collection.Rows(
+             QStringLiteral("SELECT Attr FROM ImageTable WHERE FFileName = ? ORDER BY ID"), {fileName}))
         attrs << row.front().toLongLong();
     return attrs;
+}
+
+// Clicks the picture, waits as a user does before the right click (the window takes the picked item as
+// the menu's item a moment after the click), and chooses the entry of its item menu.
+inline std::shared_ptr<TMenuChoice> ChooseForPicture(TExplorer& explorer, const QString& name,
+                                                     const QString& captionPath) {
+    explorer.Select(name);
+    Pause(1000);
+    return explorer.ChooseFromItemMenu(name, captionPath);
 }
 
 } // namespace Scenario

@@ -34,10 +34,8 @@ TEST_F(PropertiesScenario, RatingAndGroupSetInThePropertiesWindowReachTheCollect
         explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
         ASSERT_EQ(CurrentCollection().RecordsOf(photo), 1);
 
-        // The user picks the picture, then asks for its properties.
-        explorer.Select(QStringLiteral("IMG_0001.jpg"));
-        Pause(1000);
-        auto choice = explorer.ChooseFromItemMenu(QStringLiteral("IMG_0001.jpg"), QStringLiteral("Properties"));
+        const auto choice =
+            ChooseForPicture(explorer, QStringLiteral("IMG_0001.jpg"), QStringLiteral("Properties"));
         ASSERT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
         QWidget* window = WaitForWindow(QStringLiteral("PropertiesForm"));
         ASSERT_NE(window, nullptr) << "no properties window opened";
@@ -56,8 +54,10 @@ TEST_F(PropertiesScenario, RatingAndGroupSetInThePropertiesWindowReachTheCollect
         OpenPage(window, QStringLiteral("Groups"));
         auto* available = qobject_cast<QListWidget*>(Child(window, QStringLiteral("LstAvaliableGroups")));
         ASSERT_NE(available, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return !available->findItems(QStringLiteral("Family"), Qt::MatchExactly).isEmpty(); }))
-            << "the groups offered: " << available->count();
+        ASSERT_TRUE(WaitFor([&] {
+            return !available->findItems(QStringLiteral("Family"), Qt::MatchExactly).isEmpty();
+        })) << "the groups offered: "
+            << available->count();
         QListWidgetItem* family = available->findItems(QStringLiteral("Family"), Qt::MatchExactly).front();
         available->scrollToItem(family);
         Click(available->viewport(), available->visualItemRect(family).center());
@@ -82,7 +82,8 @@ TEST_F(PropertiesScenario, RatingAndGroupSetInThePropertiesWindowReachTheCollect
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0].toInt(), 4);
     const QString familyCode =
-        collection.Value(QStringLiteral("SELECT GroupCode FROM Groups WHERE GroupName = 'Family'")).toString();
+        collection.Value(QStringLiteral("SELECT GroupCode FROM Groups WHERE GroupName = 'Family'"))
+            .toString();
     ASSERT_FALSE(familyCode.isEmpty());
     EXPECT_EQ(rows[0][1].toString(), QStringLiteral("${%1}[#Family#]").arg(familyCode));
 }

@@ -50,17 +50,18 @@ TEST_F(ToolsScenario, APictureEncryptedWithAPasswordDecryptsToTheSamePicture) {
         auto asked = WhenWindowOpens(QStringLiteral("TCryptImageForm"), [&](QWidget* window) {
             TypeInto(window, QStringLiteral("EdPassword"), password);
             TypeInto(window, QStringLiteral("EdPasswordConfirm"), password);
-            auto* session = qobject_cast<QCheckBox*>(Child(window, QStringLiteral("CbSavePasswordForSession")));
+            auto* session =
+                qobject_cast<QCheckBox*>(Child(window, QStringLiteral("CbSavePasswordForSession")));
             if (session && session->isChecked())
                 Click(session);
             Click(Child(window, QStringLiteral("BtOk")));
         });
-        explorer.Select(QStringLiteral("IMG_0001.jpg"));
-        Pause(1000);
-        auto encrypt = explorer.ChooseFromItemMenu(QStringLiteral("IMG_0001.jpg"), QStringLiteral("Encrypt file"));
+        const auto encrypt =
+            ChooseForPicture(explorer, QStringLiteral("IMG_0001.jpg"), QStringLiteral("Encrypt file"));
         ASSERT_TRUE(encrypt->Enabled) << encrypt->Captions.join(u',').toStdString();
         ASSERT_TRUE(WaitFor([&] { return *asked; })) << "no password window came";
-        EXPECT_TRUE(WaitFor([&] { return LooksEncrypted(FileBytes(photo)); })) << "the file was not encrypted";
+        EXPECT_TRUE(WaitFor([&] { return LooksEncrypted(FileBytes(photo)); }))
+            << "the file was not encrypted";
         EXPECT_TRUE(WaitFor([&] { return LooksEncrypted(ThumbnailOf(collection, photo)); }))
             << "the record's thumbnail was not encrypted";
         ASSERT_TRUE(WaitForCollectionToSettle());
@@ -73,12 +74,12 @@ TEST_F(ToolsScenario, APictureEncryptedWithAPasswordDecryptsToTheSamePicture) {
             TypeInto(window, QStringLiteral("EdPassword"), password);
             Click(Child(window, QStringLiteral("BtOk")));
         });
-        explorer.Select(QStringLiteral("IMG_0001.jpg"));
-        Pause(1000);
-        auto decrypt = explorer.ChooseFromItemMenu(QStringLiteral("IMG_0001.jpg"), QStringLiteral("Decrypt file"));
+        const auto decrypt =
+            ChooseForPicture(explorer, QStringLiteral("IMG_0001.jpg"), QStringLiteral("Decrypt file"));
         ASSERT_TRUE(decrypt->Enabled) << decrypt->Captions.join(u',').toStdString();
         ASSERT_TRUE(WaitFor([&] { return *unlocked; })) << "the password was not asked for";
-        EXPECT_TRUE(WaitFor([&] { return !LooksEncrypted(FileBytes(photo)); })) << "the file stayed encrypted";
+        EXPECT_TRUE(WaitFor([&] { return !LooksEncrypted(FileBytes(photo)); }))
+            << "the file stayed encrypted";
         EXPECT_TRUE(WaitFor([&] { return !LooksEncrypted(ThumbnailOf(collection, photo)); }))
             << "the record's thumbnail stayed encrypted";
         ASSERT_TRUE(WaitForCollectionToSettle());
@@ -93,7 +94,8 @@ TEST_F(ToolsScenario, APictureEncryptedWithAPasswordDecryptsToTheSamePicture) {
     const TCollectionFile collection = CurrentCollection();
     EXPECT_EQ(collection.RecordsOf(photo), 1);
     EXPECT_FALSE(LooksEncrypted(ThumbnailOf(collection, photo)));
-    EXPECT_TRUE(QImage::fromData(ThumbnailOf(collection, photo)).width() > 0) << "the thumbnail no longer reads";
+    EXPECT_TRUE(QImage::fromData(ThumbnailOf(collection, photo)).width() > 0)
+        << "the thumbnail no longer reads";
 }
 
 } // namespace
