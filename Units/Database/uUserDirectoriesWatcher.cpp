@@ -6,6 +6,7 @@
 #include "uLockFiles.h"
 #include "uManagerObjects.h"
 #include "uMediaAssociations.h"
+#include "uMediaRepository.h"
 #include "uSettings.h"
 #include "uSyncFiles.h"
 #include "uUpdaterStorage.h"
@@ -172,8 +173,21 @@ void TUserDirectoriesWatcher::DirectoryChanged(TWachDirectoryClass*, const TGUID
             continue;
         }
         switch (change.Action) {
+        case 5:
+            // Renamed over a recorded picture, as editors save through a temporary file: that record
+            // takes the new content; the file renamed away is gone from its old name.
+            if (FContext && FContext->MediaRepository()->FindIDByFileName(change.NewName) > 0) {
+                if (!locked)
+                    Store().AddTask(std::make_unique<TUpdateTask>(FContext, change.NewName, 0),
+                                    UpdaterPriorityFirst);
+                if (passes(change.OldName))
+                    Store().AddTask(std::make_unique<TRemoveTask>(FContext, change.OldName),
+                                    UpdaterPriorityFirst);
+                break;
+            }
+            // Otherwise the add rules move the record of a renamed picture.
+            [[fallthrough]];
         case 1:
-        case 5: // the add rules move the record of a renamed picture
             if (!locked)
                 Store().AddTask(std::make_unique<TAddTask>(FContext, change.NewName), UpdaterPriorityFirst);
             break;

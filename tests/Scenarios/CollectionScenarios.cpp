@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 using namespace Scenario;
 
 namespace {
@@ -61,6 +63,43 @@ TEST_F(CollectionScenario, TheFirstStartCollectsPicturesAndFollowsFilesAddedAndD
         EXPECT_EQ(AttrsOf(collection, file), QList<qlonglong>{0}) << file.toStdString();
     EXPECT_EQ(AttrsOf(collection, removed), QList<qlonglong>{AttrDeleted});
     EXPECT_EQ(collection.RecordsOf(download), 0) << "a file outside the synchronised folders was recorded";
+}
+
+} // namespace
+
+namespace {
+
+// Editors save by writing a temporary file beside the picture and renaming it over the picture.
+TEST_F(CollectionScenario, APictureSavedOverByRenameKeepsItsOneRecord) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const QString edited = MakePhoto(HomePath(QStringLiteral("Downloads/Edited.jpg")), 1, 640, 480);
+    const QString target = trip[0];
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const TCollectionFile collection = CurrentCollection();
+        ASSERT_EQ(collection.RecordsOf(target), 1);
+        const QVariant id =
+            collection.Value(QStringLiteral("SELECT ID FROM ImageTable WHERE FFileName = ?"), {target});
+
+        const QString temporary = HomePath(QStringLiteral("Pictures/Trip/.IMG_0001.jpg.tmp"));
+        ASSERT_TRUE(QFile::copy(edited, temporary));
+        ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()),
+                  0);
+        EXPECT_TRUE(WaitFor([&] {
+            return collection.Value(QStringLiteral("SELECT Width FROM ImageTable WHERE ID = ?"), {id})
+                       .toInt() == 640;
+        })) << "the record does not show the picture saved over it";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(collection.RecordsOf(target), 1);
+    });
+    EXPECT_EQ(code, 0);
+    const TCollectionFile collection = CurrentCollection();
+    EXPECT_EQ(collection.RecordsOf(target), 1);
+    EXPECT_EQ(
+        collection.Value(QStringLiteral("SELECT FileSize FROM ImageTable WHERE FFileName = ?"), {target})
+            .toLongLong(),
+        QFileInfo(target).size());
 }
 
 } // namespace
