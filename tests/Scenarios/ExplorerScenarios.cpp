@@ -21,8 +21,9 @@ TEST_F(ExplorerScenario, OpensAFolderAndShowsOnlyItsPictures) {
         EXPECT_EQ(names, (QStringList{"IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg"}));
     });
     EXPECT_EQ(code, 0);
-    // The user waits a few seconds at most for the program to end, never a minute.
-    EXPECT_LT(QuitMs(), 15000);
+    // Once the window closed the program ended, without the minute's wait on its threads it once had
+    // (the bound tells that wait from an orderly end; it measures no speed).
+    EXPECT_LT(QuitMs(), 10000);
 }
 
 } // namespace
