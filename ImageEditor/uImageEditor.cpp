@@ -1086,6 +1086,8 @@ void TImageEditor::SaveLinkClick() {
         target = ForcedSaveTarget(FForcedSaveName);
     } else {
         DBSavePictureDialog dialog(this);
+        // SaveTo asks before it replaces a file, once.
+        dialog.AddOptions(fdoCallerConfirmsOverwrite);
         dialog.SetFilter(TFileAssociations::Instance().GetFilter(EditorSaveExtensions, false, {}, false));
         dialog.SetFilterIndex(1);
         dialog.SetFileName(FFileName);

@@ -108,6 +108,7 @@ public:
         if (request.Kind == TFileDialogKind::fdkSave) {
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite, request.Options & fdoCallerConfirmsOverwrite);
         } else if (folders) {
             dialog.setFileMode(QFileDialog::Directory);
             dialog.setOption(QFileDialog::ShowDirsOnly, true);

@@ -31,6 +31,8 @@ enum TFileDialogOption : unsigned {
     fdoForceFileSystem = 16,
     fdoStrictFileTypes = 32,
     fdoForcePreviewPaneOn = 64,
+    // A save dialog takes an existing name without asking: the caller asks before it replaces the file.
+    fdoCallerConfirmsOverwrite = 128,
 };
 using TFileDialogOptions = unsigned;
 
@@ -141,6 +143,7 @@ public:
     explicit DBSavePictureDialog(QWidget* owner = nullptr);
     // The filter chosen when the dialog closed (the one set before when it tells none).
     int GetFilterIndex() const;
+    using TDBFileDialogBase::AddOptions;
 };
 
 // SelectFolderEx with no initial folder.
