@@ -1,5 +1,5 @@
 // The viewer as a user meets it: opened from the explorer, stepping on, turning a photo, closing.
-#include "ScenarioSupport.h"
+#include "CollectionSupport.h"
 #include "ViewerSupport.h"
 
 #include "SlideShow.h"
@@ -23,6 +23,7 @@ TEST_F(ViewerScenario, OpensAPictureStepsOnTurnsItAndCloses) {
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
         explorer.Open(folder.path());
         const QStringList names = explorer.Names();
         ASSERT_EQ(names.size(), 3) << names.join(u' ').toStdString();
@@ -59,6 +60,12 @@ TEST_F(ViewerScenario, OpensAPictureStepsOnTurnsItAndCloses) {
             << "the file on disk decodes as " << DecodedSize(first).width() << "x"
             << DecodedSize(first).height();
         EXPECT_TRUE(titled(names[0], QStringLiteral("[600x800]"))) << viewer->windowTitle().toStdString();
+        // The collection's record follows the turned file.
+        EXPECT_TRUE(WaitFor([&] {
+            const auto rows = CurrentCollection().Rows(
+                QStringLiteral("SELECT Width, Height FROM ImageTable WHERE FFileName = ?"), {first});
+            return rows.size() == 1 && rows[0][0].toInt() == 600 && rows[0][1].toInt() == 800;
+        })) << "the record keeps the size before the turn";
 
         Key(viewer, Qt::Key_Escape);
         EXPECT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); }))
