@@ -8,6 +8,7 @@
 #include "uDBListView.h"
 #include "uDevicePaths.h"
 #include "uExplorerChanges.h"
+#include "uExplorerKeys.h"
 #include "uExplorerMouse.h"
 #include "uExplorerNavigation.h"
 #include "uExplorerPastePIDLsThread.h"
@@ -162,6 +163,14 @@ void TExplorerFileTransfer::InstallHandlers() {
         connect(copy, &QMenu::aboutToShow, this, [this, copy] { PrepareCopyMenu(copy); });
     if (QMenu* cut = bars.Menu(QStringLiteral("PmCut")))
         connect(cut, &QMenu::aboutToShow, this, [this, cut] { PrepareCutMenu(cut); });
+    connect(&FForm.Keys(), &TExplorerKeys::CommandRequested, this, [this](TExplorerCommand command, int) {
+        if (command == TExplorerCommand::Copy)
+            CopyToClipboard(false);
+        else if (command == TExplorerCommand::Cut)
+            CopyToClipboard(true);
+        else if (command == TExplorerCommand::Paste)
+            PasteFromClipboard();
+    });
     bars.UpdatePasteState();
 }
 

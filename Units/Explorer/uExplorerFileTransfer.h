@@ -78,7 +78,7 @@ public:
     explicit TExplorerFileTransfer(TExplorerForm& form);
     ~TExplorerFileTransfer() override;
 
-    // The commands hang on the bars and menus.
+    // The commands hang on the bars and menus; Ctrl+C, Ctrl+X and Ctrl+V of the list run them too.
     void InstallHandlers();
 
     void CopyToClipboard(bool cut);

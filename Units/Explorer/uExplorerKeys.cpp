@@ -292,17 +292,24 @@ bool TExplorerKeys::ListKey(QKeyEvent& key) {
     case Qt::Key_Delete:
         Emit(Shift(key) ? TExplorerCommand::DeletePermanently : TExplorerCommand::DeleteToTrash);
         break;
+    // Taken: the list's own Ctrl+C would put the item's caption on the clipboard over the files.
     case Qt::Key_C:
-        if (ctrl)
+        if (ctrl) {
             Emit(TExplorerCommand::Copy);
+            return true;
+        }
         break;
     case Qt::Key_X:
-        if (ctrl)
+        if (ctrl) {
             Emit(TExplorerCommand::Cut);
+            return true;
+        }
         break;
     case Qt::Key_V:
-        if (ctrl)
+        if (ctrl) {
             Emit(TExplorerCommand::Paste);
+            return true;
+        }
         break;
     case Qt::Key_A:
         if (ctrl)

@@ -117,6 +117,7 @@ TExplorerListCommands::TExplorerListCommands(TExplorerForm& form, TExplorerListM
     bars.SetHandler(QStringLiteral("AddFile1"), [this] { AddFile1Click(); });
     bars.SetHandler(QStringLiteral("Addfolder1"), [this] { Addfolder1Click(); });
     bars.SetHandler(QStringLiteral("Delete1"), [this] { Delete1Click(); });
+    bars.SetHandler(QStringLiteral("TbDelete"), [this] { Delete1Click(); });
     bars.SetHandler(QStringLiteral("SelectAll1"), [this] { SelectAll1Click(); });
     bars.SetHandler(QStringLiteral("TbbDuplicates"), [this] { TbbDuplicatesClick(); });
     // Sharing, import and about open only once their windows are registered.

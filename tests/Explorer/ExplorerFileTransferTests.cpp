@@ -8,6 +8,7 @@
 #include "uExplorerToolBars.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,43 @@ TEST_F(ExplorerFileTransfer, CopyThenPasteCopiesAndKeepsTheClipboard) {
     QStringList files;
     GetClipboardFileList(effect, files);
     EXPECT_EQ(files, QStringList{Path(QStringLiteral("src/a.txt"))});
+}
+
+// The list's keys, pressed in the active window: Ctrl+C or Ctrl+X, then Ctrl+V in another folder.
+struct TListKeyCase {
+    const char* Name;
+    int Key;
+    int Effect;
+    bool SourceStays;
+};
+
+TEST_F(ExplorerFileTransfer, TheListsCtrlCOrCtrlXThenCtrlVCopiesOrMoves) {
+    Activate(FExplorer.get());
+    FExplorer->HideRightPanel();
+    List().setFocus();
+    ASSERT_TRUE(ProcessEventsUntil([this] { return QApplication::focusWidget() == &List(); }));
+    const TListKeyCase cases[] = {{"copy.txt", Qt::Key_C, ClipboardDropEffectCopy, true},
+                                  {"cut.txt", Qt::Key_X, ClipboardDropEffectMove, false}};
+    for (const TListKeyCase& c : cases) {
+        const QString name = QString::fromUtf8(c.Name);
+        Write(QStringLiteral("src/") + name);
+        ShowFolder(QStringLiteral("src"));
+        AddListItem(Path(QStringLiteral("src/") + name), EXPLORER_ITEM_FILE);
+        Select({0});
+        QTest::keyClick(&List(), Qt::Key(c.Key), Qt::ControlModifier);
+        // The files, not the list's caption text.
+        int effect = 0;
+        QStringList files;
+        GetClipboardFileList(effect, files);
+        EXPECT_EQ(effect, c.Effect) << c.Name;
+        EXPECT_EQ(files, QStringList{Path(QStringLiteral("src/") + name)}) << c.Name;
+        ShowFolder(QStringLiteral("dst"));
+        QTest::keyClick(&List(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(Arrives(QStringLiteral("dst/") + name)) << c.Name;
+        EXPECT_TRUE(ProcessEventsUntil([&] {
+            return QFile::exists(Path(QStringLiteral("src/") + name)) == c.SourceStays;
+        })) << c.Name;
+    }
 }
 
 TEST_F(ExplorerFileTransfer, AnotherProgramsCutMarkMovesAndItsCopyMarkCopies) {

@@ -5,11 +5,13 @@
 #include "uExplorerKeys.h"
 #include "uExplorerListCommands.h"
 #include "uExplorerListMenus.h"
+#include "uExplorerToolBars.h"
 #include "uFileOperationUI.h"
 #include "uPhotoShelf.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,27 @@ TEST_F(ExplorerListCommands, DeletingAFileAsksAndPutsItInTheTrash) {
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("a.txt"))));
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/files/a.txt")));
     EXPECT_TRUE(FBoxes->Requests.isEmpty());
+}
+
+TEST_F(ExplorerListCommands, TheToolBarsDeleteButtonDeletesTheSelectionToTheTrash) {
+    const QString data = FFolder.path() + QStringLiteral("/.data");
+    ASSERT_TRUE(QDir().mkpath(data));
+    TScopedEnvironment dataHome("XDG_DATA_HOME", data.toUtf8());
+    OpenFolder();
+    MakeFile(QStringLiteral("a.txt"));
+    MakeFile(QStringLiteral("b.txt"));
+    AddListItem(Path(QStringLiteral("a.txt")), EXPLORER_ITEM_FILE);
+    AddListItem(Path(QStringLiteral("b.txt")), EXPLORER_ITEM_FILE);
+    Select({RowOfName(QStringLiteral("b.txt"))});
+    QToolButton* button = FExplorer->ToolBars().Button(QStringLiteral("TbDelete"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(FExplorer->ToolBars().HasHandler(QStringLiteral("TbDelete")));
+    button->click();
+    EXPECT_EQ(FUI->Asked, QStringList{Path(QStringLiteral("b.txt"))});
+    EXPECT_TRUE(FUI->ToTrash);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("b.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/files/b.txt")));
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("a.txt"))));
 }
 
 TEST_F(ExplorerListCommands, ARecordWhoseFileIsGoneIsOnlyMarkedDeletedAfterTheQuestion) {
