@@ -34,6 +34,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -90,6 +91,8 @@ void TExplorerTaskCommands::InstallHandlers() {
     hang("EnterPassword1", [this] { EnterPassword1Click(); });
     hang("CryptFile1", [this] { CryptFile1Click(); });
     hang("ResetPassword1", [this] { ResetPassword1Click(); });
+    if (Registry->IsRegistered<IEncryptForm>())
+        hang("TbbEncrypt", [this] { TbbEncryptClick(); });
     if (Registry->IsRegistered<IViewerForm>()) {
         hang("TbbPlay", [this] { TbbPlayClick(); });
         hang("TbPreviewOpen", [this] { TbbPlayClick(); });
@@ -129,11 +132,9 @@ void TExplorerTaskCommands::InstallHandlers() {
     if (PrintWindows()) {
         hang("Print1", [this] { PrintClick(); });
         hang("TbbPrint", [this] { PrintClick(); });
-        connect(&FForm.Keys(), &TExplorerKeys::CommandRequested, this, [this](TExplorerCommand command, int) {
-            if (command == TExplorerCommand::Print)
-                PrintClick();
-        });
     }
+    connect(&FForm.Keys(), &TExplorerKeys::CommandRequested, this,
+            [this](TExplorerCommand command, int) { RunKeyCommand(command); });
     hang("MapCD1", [this] { MapCD1Click(); });
     if (Registry->IsRegistered<IShareLinkForm>())
         hang("MiShareImageAndGetUrl", [this] { ShareLinkClick(); });
@@ -141,8 +142,32 @@ void TExplorerTaskCommands::InstallHandlers() {
         hang("MakeZavivuZedidi1", [this] { MakePortableFolderClick(); });
         hang("MakeZavivuZedidi2", [this] { MakePortableItemsClick(); });
     }
-    if (DeleteSelected)
-        hang("TbDelete", [this] { DeleteSelected(); });
+}
+
+void TExplorerTaskCommands::RunKeyCommand(TExplorerCommand command) {
+    switch (command) {
+    case TExplorerCommand::Print:
+        if (PrintWindows())
+            PrintClick();
+        break;
+    case TExplorerCommand::Shelve:
+        MiShelfClick();
+        break;
+    case TExplorerCommand::Resize:
+        ResizeClick();
+        break;
+    // The keys act on the selection, not on the item a menu was last opened for.
+    case TExplorerCommand::Encrypt:
+        SetMenuItemRow(-1);
+        CryptFile1Click();
+        break;
+    case TExplorerCommand::Decrypt:
+        SetMenuItemRow(-1);
+        ResetPassword1Click();
+        break;
+    default:
+        break;
+    }
 }
 
 int TExplorerTaskCommands::MenuItemRow() const {
@@ -475,6 +500,15 @@ void TExplorerTaskCommands::CryptFile1Click() {
     if (answer.Password.isEmpty())
         return;
     StartCrypt(*items, ActionEncryptImages, answer.Password, 0);
+}
+
+void TExplorerTaskCommands::TbbEncryptClick() {
+    SetMenuItemRow(-1);
+    const QToolButton* button = FForm.ToolBars().Button(QStringLiteral("TbbEncrypt"));
+    if (button && button->property(TExplorerToolBars::TagProperty).toInt() == EncryptButtonEncrypts)
+        CryptFile1Click();
+    else
+        ResetPassword1Click();
 }
 
 void TExplorerTaskCommands::ResetPassword1Click() {

@@ -19,6 +19,7 @@ class TExplorerFileInfo;
 class TExplorerFileInfos;
 class TExplorerForm;
 class TFormInterfaces;
+enum class TExplorerCommand;
 class IImageEditor;
 
 class TExplorerTaskCommands : public QObject {
@@ -37,10 +38,13 @@ public:
     static constexpr int RotateHalf = 2;
     static constexpr int RotateLeft = 3;
     static constexpr int RotateByExif = 4;
+    // The Tag of the bottom bar's Encrypt button in its encrypting mode (2: decrypting).
+    static constexpr int EncryptButtonEncrypts = 1;
 
     TExplorerTaskCommands(TExplorerForm& form, TFormInterfaces& registry);
 
-    // Hangs every command whose window or service is there on its entries and buttons.
+    // Hangs every command whose window or service is there on its entries and buttons, and answers the
+    // window's keys Ctrl+P, Ctrl+Q, Ctrl+R, Ctrl+Shift+E and Ctrl+Shift+D.
     void InstallHandlers();
 
     // The row the item menu was opened for (its Tag), -1 for none.
@@ -68,6 +72,8 @@ public:
     void EnterPassword1Click();
     void CryptFile1Click();
     void ResetPassword1Click();
+    // The bottom bar's button: encrypts the selection while its Tag says so, else decrypts it.
+    void TbbEncryptClick();
     void AddHiddenInfoClick();
     void ExtractHiddenInfoClick();
     void MiShelfClick();
@@ -96,10 +102,11 @@ public:
     // Operations of parts of the window not in yet; unset: nothing happens, empty answers.
     std::function<int()> SelectionKind;
     std::function<bool()> ShowPrivate;
-    std::function<void()> DeleteSelected;
     std::function<void(const QString& text, const QString& helpKey)> ShowHelpBar;
 
 private:
+    // The keys of the window that run these commands.
+    void RunKeyCommand(TExplorerCommand command);
     std::vector<int> SelectedRows() const;
     int FirstSelectedRow() const;
     // A new editor window, shown, with the row's file opened; nullptr when nothing opened.

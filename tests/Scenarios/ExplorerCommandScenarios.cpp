@@ -1,0 +1,259 @@
+// The explorer's keys and tool-bar buttons on the selected pictures: copy, cut and paste, delete,
+// encrypt and decrypt, the shelf and the resize window.
+#include "CollectionSupport.h"
+
+#include "ExplorerUnit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QStandardPaths>
+
+using namespace Scenario;
+
+namespace {
+
+class ExplorerCommandScenario : public TScenario {};
+
+constexpr qlonglong AttrDeleted = 4;
+const QString Password = QStringLiteral("Sea and sand 7");
+
+// What the program writes in front of every file it encrypts, after one byte.
+bool LooksEncrypted(const QString& path) {
+    return FileBytes(path).mid(1, 8) == QByteArrayLiteral(".LUMRCRT");
+}
+
+// The records of the file that the collection still counts (not marked deleted).
+int LiveRecordsOf(const TCollectionFile& collection, const QString& fileName) {
+    return collection
+        .Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ? AND Attr <> ?"),
+               {fileName, AttrDeleted})
+        .toInt();
+}
+
+QVariant RecordID(const TCollectionFile& collection, const QString& fileName) {
+    return collection.Value(QStringLiteral("SELECT ID FROM ImageTable WHERE FFileName = ? AND Attr <> ?"),
+                            {fileName, AttrDeleted});
+}
+
+// The window system hands the keyboard back to the explorer once a menu or a dialog of it closed; the
+// offscreen platform leaves that to the one who drives it.
+void BackToExplorer(TExplorer& explorer) {
+    explorer.Form().activateWindow();
+    WaitFor([&] { return explorer.Form().isActiveWindow(); }, 5000);
+}
+
+// Types the new password twice in the encrypt window and confirms it.
+void TypeNewPassword(QWidget* window) {
+    auto* password = window->findChild<QLineEdit*>(QStringLiteral("EdPassword"));
+    auto* confirm = window->findChild<QLineEdit*>(QStringLiteral("EdPasswordConfirm"));
+    auto* ok = window->findChild<QAbstractButton*>(QStringLiteral("BtOk"));
+    ASSERT_TRUE(password && confirm && ok) << "the encrypt window lacks its password fields";
+    Type(password, Password);
+    Type(confirm, Password);
+    Click(ok);
+}
+
+// Types the password in the window that asks for a file's password and confirms it.
+void TypePassword(QWidget* window) {
+    auto* password = window->findChild<QLineEdit*>(QStringLiteral("EdPassword"));
+    auto* ok = window->findChild<QAbstractButton*>(QStringLiteral("BtOk"));
+    ASSERT_TRUE(password && ok) << "the password window lacks its field";
+    Type(password, Password);
+    Click(ok);
+}
+
+TEST_F(ExplorerCommandScenario, CtrlCThenCtrlVCopiesAPictureIntoAnotherFolderAndRecordsItOnce) {
+    const QString source = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2).front();
+    MakePhotos(HomePath(QStringLiteral("Pictures/Album")), 1, 10);
+    const QString copy = HomePath(QStringLiteral("Pictures/Album/IMG_0001.jpg"));
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle()) << "the first synchronisation did not end";
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        explorer.Key(Qt::Key_C, Qt::ControlModifier);
+        explorer.Open(HomePath(QStringLiteral("Pictures/Album")));
+        explorer.Key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return QFile::exists(copy); })) << "Ctrl+V copied nothing";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FileBytes(copy), FileBytes(source));
+    const TCollectionFile collection = CurrentCollection();
+    EXPECT_EQ(LiveRecordsOf(collection, copy), 1);
+    EXPECT_EQ(LiveRecordsOf(collection, source), 1);
+}
+
+TEST_F(ExplorerCommandScenario, CtrlXThenCtrlVMovesAPictureAndItsRecordFollows) {
+    const QString source = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2).front();
+    const QByteArray bytes = FileBytes(source);
+    ASSERT_TRUE(QDir().mkpath(HomePath(QStringLiteral("Pictures/Album"))));
+    const QString moved = HomePath(QStringLiteral("Pictures/Album/IMG_0001.jpg"));
+    QVariant id;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle()) << "the first synchronisation did not end";
+        id = RecordID(CurrentCollection(), source);
+        ASSERT_TRUE(id.isValid()) << "the picture was never recorded";
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        explorer.Key(Qt::Key_X, Qt::ControlModifier);
+        explorer.Open(HomePath(QStringLiteral("Pictures/Album")));
+        explorer.Key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return QFile::exists(moved) && !QFile::exists(source); }))
+            << "Ctrl+X and Ctrl+V moved nothing";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FileBytes(moved), bytes);
+    const TCollectionFile collection = CurrentCollection();
+    EXPECT_EQ(LiveRecordsOf(collection, moved), 1);
+    EXPECT_EQ(RecordID(collection, moved), id) << "the moved picture got a new record";
+    EXPECT_EQ(LiveRecordsOf(collection, source), 0);
+}
+
+TEST_F(ExplorerCommandScenario, TheDeleteButtonMovesTheSelectedPictureToTheTrash) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const QString doomed = trip[0];
+    const QByteArray bytes = FileBytes(doomed);
+    Answer(QStringLiteral("Move 1 item(s) to the trash?"), ID_YES);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle()) << "the first synchronisation did not end";
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        QWidget* button = explorer.Button(QStringLiteral("TbDelete"));
+        ASSERT_NE(button, nullptr);
+        explorer.Select(QStringLiteral("IMG_0002.jpg"));
+        explorer.SelectNothing();
+        EXPECT_TRUE(WaitFor([&] { return !button->isEnabled(); }, 5000)) << "Delete is offered for nothing";
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        ASSERT_TRUE(WaitFor([&] { return button->isEnabled(); }, 5000))
+            << "the Delete button stays disabled with a picture selected";
+        Click(button);
+        ASSERT_TRUE(WaitFor([&] { return !QFile::exists(doomed); })) << "the Delete button deleted nothing";
+        EXPECT_TRUE(WaitFor([&] { return !explorer.Shows(QStringLiteral("IMG_0001.jpg")); }));
+        EXPECT_TRUE(explorer.Shows(QStringLiteral("IMG_0002.jpg")));
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(QFile::exists(trip[1]));
+    const QDir trash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                     QStringLiteral("/Trash/files"));
+    const QStringList trashed = trash.entryList({QStringLiteral("IMG_0001*.jpg")}, QDir::Files);
+    ASSERT_EQ(trashed.size(), 1) << trash.path().toStdString();
+    EXPECT_EQ(FileBytes(trash.filePath(trashed.front())), bytes);
+    const TCollectionFile collection = CurrentCollection();
+    EXPECT_EQ(LiveRecordsOf(collection, doomed), 0);
+    EXPECT_EQ(LiveRecordsOf(collection, trip[1]), 1);
+}
+
+TEST_F(ExplorerCommandScenario, CtrlShiftEEncryptsTheSelectedPictureAndCtrlShiftDDecryptsIt) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const QString picture = trip[0];
+    const QByteArray plain = FileBytes(picture);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        const auto asked = WhenWindowOpens(QStringLiteral("TCryptImageForm"), TypeNewPassword);
+        explorer.Key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(WaitFor([&] { return *asked; }, 10000)) << "Ctrl+Shift+E asked for no password";
+        ASSERT_TRUE(WaitFor([&] { return LooksEncrypted(picture); })) << "the picture was not encrypted";
+        EXPECT_FALSE(LooksEncrypted(trip[1])) << "a picture that was not selected was encrypted";
+
+        BackToExplorer(explorer);
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        // The password may still be known from the encryption; otherwise the program asks for it.
+        WhenWindowOpens(QStringLiteral("TPassWordForm"), TypePassword);
+        explorer.Key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(WaitFor([&] { return FileBytes(picture) == plain; })) << "Ctrl+Shift+D did not decrypt";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FileBytes(picture), plain);
+    EXPECT_EQ(FileBytes(trip[1]).left(2), QByteArrayLiteral("\xFF\xD8"));
+}
+
+TEST_F(ExplorerCommandScenario, TheBottomEncryptButtonEncryptsTheSelectionAndThenDecryptsIt) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const QString picture = trip[1];
+    const QByteArray plain = FileBytes(picture);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        auto* button = qobject_cast<QAbstractButton*>(explorer.Button(QStringLiteral("TbbEncrypt")));
+        ASSERT_NE(button, nullptr);
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        explorer.SelectNothing();
+        EXPECT_TRUE(WaitFor([&] { return !button->isEnabled(); }, 5000)) << "Encrypt is offered for nothing";
+        explorer.Select(QStringLiteral("IMG_0002.jpg"));
+        ASSERT_TRUE(WaitFor([&] { return button->isEnabled(); }, 5000))
+            << "the Encrypt button stays disabled with a picture selected";
+        EXPECT_EQ(button->text(), QStringLiteral("Encrypt"));
+        const auto asked = WhenWindowOpens(QStringLiteral("TCryptImageForm"), TypeNewPassword);
+        Click(button);
+        ASSERT_TRUE(WaitFor([&] { return *asked; }, 10000)) << "the Encrypt button asked for no password";
+        ASSERT_TRUE(WaitFor([&] { return LooksEncrypted(picture); })) << "the picture was not encrypted";
+        EXPECT_FALSE(LooksEncrypted(trip[0]));
+
+        BackToExplorer(explorer);
+        explorer.SelectNothing();
+        explorer.Select(QStringLiteral("IMG_0002.jpg"));
+        ASSERT_TRUE(WaitFor(
+            [&] { return button->isEnabled() && button->text() == QStringLiteral("Decrypt"); }, 10000))
+            << "the button shows \"" << button->text().toStdString() << "\" for the encrypted picture";
+        WhenWindowOpens(QStringLiteral("TPassWordForm"), TypePassword);
+        Click(button);
+        ASSERT_TRUE(WaitFor([&] { return FileBytes(picture) == plain; }))
+            << "the Decrypt button did not decrypt";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FileBytes(picture), plain);
+}
+
+TEST_F(ExplorerCommandScenario, CtrlQPutsTheSelectedPictureOnTheShelf) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        explorer.Select(QStringLiteral("IMG_0002.jpg"));
+        explorer.Key(Qt::Key_Q, Qt::ControlModifier);
+        const QStringList captions = explorer.LookAtItemMenu(QStringLiteral("IMG_0002.jpg"))->Captions;
+        EXPECT_TRUE(captions.contains(QStringLiteral("Unshelve"))) << captions.join(u',').toStdString();
+        BackToExplorer(explorer);
+        EXPECT_FALSE(explorer.LookAtItemMenu(QStringLiteral("IMG_0001.jpg"))
+                         ->Captions.contains(QStringLiteral("Unshelve")));
+    });
+    EXPECT_EQ(code, 0);
+    // The shelf is kept in the settings when the program ends.
+    const QString settings =
+        QString::fromUtf8(FileBytes(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                    QStringLiteral("/Lumoria/user.reg")));
+    QStringList shelf;
+    for (const QString& line : settings.split(u'\n'))
+        if (line.startsWith(QStringLiteral("\"Shelf\"")))
+            shelf << line;
+    ASSERT_EQ(shelf.size(), 1) << settings.toStdString();
+    EXPECT_TRUE(shelf.front().contains(QStringLiteral("Pictures/Trip/IMG_0002.jpg")))
+        << shelf.front().toStdString();
+    EXPECT_FALSE(shelf.front().contains(QStringLiteral("IMG_0001.jpg"))) << shelf.front().toStdString();
+}
+
+TEST_F(ExplorerCommandScenario, CtrlROpensTheResizeWindowForTheSelectedPictures) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        EXPECT_EQ(WaitForWindow(QStringLiteral("TFormSizeResizer"), 500), nullptr);
+        explorer.Key(Qt::Key_R, Qt::ControlModifier);
+        EXPECT_NE(WaitForWindow(QStringLiteral("TFormSizeResizer"), 10000), nullptr)
+            << "Ctrl+R opened no resize window";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
