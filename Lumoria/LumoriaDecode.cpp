@@ -1,10 +1,11 @@
 // Entry of the decoding helper "lumoria-decode": the program starts it and hands it pictures whose
 // decoders it does not trust in its own process.
 #include "uDecodeHelper.h"
+#include "uSanitizer.h"
 
 #include <QStringList>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if LUMORIA_ASAN
 // Sanitizer builds cannot limit the address space (the shadow memory alone is terabytes): the
 // sanitizer's own limits stand in, and a runaway decoder ends the helper instead of the machine.
 extern "C" const char* __asan_default_options() {

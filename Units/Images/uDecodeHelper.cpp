@@ -7,6 +7,7 @@
 #include "uLogger.h"
 #include "uPixelBudget.h"
 #include "uPixelFormat.h"
+#include "uSanitizer.h"
 #include "uSettings.h"
 #include "uSpecialFolders.h"
 #include "uTiffImage.h"
@@ -406,7 +407,7 @@ int RunDecodeHelper(const QStringList& arguments) {
     const qsizetype at = arguments.indexOf(AddressSpaceSwitch);
     [[maybe_unused]] const quint64 addressSpace =
         at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toULongLong() : 0;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !LUMORIA_ASAN
     // AddressSanitizer reserves terabytes of shadow up front; its builds keep to its own memory limit.
     if (addressSpace > 0)
         LimitAddressSpace(addressSpace);

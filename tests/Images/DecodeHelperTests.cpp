@@ -5,6 +5,7 @@
 #include "uPixelBudget.h"
 #include "uPixelFormat.h"
 #include "uProcess.h"
+#include "uSanitizer.h"
 #include "uSettings.h"
 #include "uTiffImage.h"
 
@@ -53,6 +54,12 @@ protected:
 
     TDecodeLimits FLimits;
 };
+
+// The helper's address-space limit and sanitizer options follow this check; clang and GCC tell it
+// differently.
+TEST(SanitizerCheck, AgreesWithTheBuild) {
+    EXPECT_EQ(LUMORIA_ASAN, LUMORIA_TEST_ASAN_BUILD);
+}
 
 TEST_F(DecodeHelperTest, DecodesWithTheClassInTheHelper) {
     const QImage pattern = Pattern(6, 4);
