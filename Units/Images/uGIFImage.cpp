@@ -161,6 +161,15 @@ void ClipToScreen(TGIFFrame& frame, int screenWidth, int screenHeight) {
         int(std::clamp<qint64>(qint64(frame.Top) + std::max(frame.Height, 0), top, screenHeight));
     if (left == frame.Left && top == frame.Top && right - left == frame.Width && bottom - top == frame.Height)
         return;
+    if (right <= left || bottom <= top) {
+        // Nothing is left to copy, and offsets into the rows would point outside them.
+        frame.Left = left;
+        frame.Top = top;
+        frame.Width = 0;
+        frame.Height = 0;
+        frame.Pixels.clear();
+        return;
+    }
     std::vector<uint8_t> clipped;
     clipped.reserve(static_cast<size_t>(right - left) * static_cast<size_t>(bottom - top));
     for (int y = top; y < bottom; ++y) {

@@ -136,6 +136,44 @@ TEST(GifImage, AFrameBesideTheScreenNeverGrowsIt) {
     EXPECT_LT(timer.elapsed(), 1000);
 }
 
+// A 1 x 1 screen without colour maps and one frame at (left, 0) of width x 1, its pixel data a clear
+// code, index 0 and the end code: 29 bytes, written byte by byte since giflib refuses such a frame.
+QByteArray FrameBesideATinyScreen(int left, int width) {
+    QByteArray bytes("GIF89a");
+    bytes.append("\x01\x00\x01\x00\x00\x00\x00", 7);
+    bytes.append('\x2C');
+    bytes.append(char(left & 0xFF)).append(char(left >> 8)).append("\x00\x00", 2);
+    bytes.append(char(width)).append("\x00\x01\x00\x00", 4);
+    bytes.append("\x02\x02\x44\x01\x00\x3B", 6);
+    return bytes;
+}
+
+// Clipping such a frame once offset a pointer into rows that do not exist (undefined behaviour that
+// sanitizer builds abort on); the frame keeps nothing and the file has no picture.
+TEST(GifImage, AFrameRightOfTheScreenKeepsNothing) {
+    struct TCase {
+        const char* Name;
+        int Left, Width;
+    };
+    const TCase cases[] = {
+        {"frame without pixels", 5, 0},
+        {"frame of one pixel", 5, 1},
+        {"frame at the screen's edge", 1, 1},
+    };
+    for (const TCase& c : cases) {
+        const QByteArray bytes = FrameBesideATinyScreen(c.Left, c.Width);
+        ASSERT_EQ(bytes.size(), 29) << c.Name;
+        TGIFImage gif;
+        EXPECT_FALSE(gif.LoadFromBytes(bytes)) << c.Name;
+        EXPECT_EQ(gif.LoadError(), QStringLiteral("The GIF picture has no frames")) << c.Name;
+        EXPECT_TRUE(gif.Empty()) << c.Name;
+    }
+    // The same file with the frame on the screen is a picture of that screen.
+    TGIFImage gif;
+    ASSERT_TRUE(gif.LoadFromBytes(FrameBesideATinyScreen(0, 1))) << gif.LoadError().toStdString();
+    EXPECT_EQ(gif.Bitmap().size(), QSize(1, 1));
+}
+
 TEST(GifImage, AScreenOverThePixelBudgetFails) {
     TTestFrame frame{0, 0, 2, 2, {}, std::vector<uint8_t>(4, 1)};
     const QByteArray bytes = WriteGif(10, 10, Palette4, 0, {frame});
