@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 
 using namespace Scenario;
 
@@ -28,6 +29,21 @@ void Retype(QLineEdit* edit, const QString& text) {
     Type(edit, text);
 }
 
+// The item menu's editor entry, and the editor once it shows the 800 x 600 photo; nullptr when it never
+// does.
+TImageEditor* OpenInEditor(TExplorer& explorer, const QString& name) {
+    const auto choice = explorer.ChooseFromItemMenu(name, QStringLiteral("Image editor"));
+    EXPECT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
+    auto* editor = qobject_cast<TImageEditor*>(WaitForWindow(QStringLiteral("TImageEditor")));
+    EXPECT_NE(editor, nullptr) << "no editor window opened";
+    QWidget* crop = editor ? Child(editor, EditorNames::ToolLink(ekCrop)) : nullptr;
+    const bool loaded = crop && WaitFor([&] {
+                            return crop->isEnabled() && editor->CurrentImage().size() == QSize(800, 600);
+                        });
+    EXPECT_TRUE(loaded) << "the picture did not load into the editor";
+    return loaded ? editor : nullptr;
+}
+
 TEST_F(EditorScenario, ACropSavedOverThePictureKeepsItsExifAndUpdatesItsRecord) {
     const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
     const QString photo = MakePhotos(folder, 1).front();
@@ -41,20 +57,11 @@ TEST_F(EditorScenario, ACropSavedOverThePictureKeepsItsExifAndUpdatesItsRecord) 
         explorer.Open(folder);
         ASSERT_EQ(CurrentCollection().RecordsOf(photo), 1);
 
-        const auto choice =
-            explorer.ChooseFromItemMenu(QStringLiteral("IMG_0001.jpg"), QStringLiteral("Image editor"));
-        ASSERT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
-        QPointer<QWidget> window = WaitForWindow(QStringLiteral("TImageEditor"));
-        ASSERT_TRUE(window) << "no editor window opened";
-        auto* editor = static_cast<TImageEditor*>(window.data());
-        QWidget* crop = Child(editor, EditorNames::ToolLink(ekCrop));
-        ASSERT_NE(crop, nullptr);
-        ASSERT_TRUE(WaitFor([&] {
-            return crop->isEnabled() && editor->CurrentImage().size() == QSize(800, 600);
-        })) << "the picture did not load into the editor";
+        TImageEditor* editor = OpenInEditor(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(editor, nullptr);
 
         // The crop panel's fields size the frame from its first corner.
-        Click(crop);
+        Click(Child(editor, EditorNames::ToolLink(ekCrop)));
         auto* width = editor->findChild<QLineEdit*>(TCropToolPanelClass::FrameWidthEditName);
         auto* height = editor->findChild<QLineEdit*>(TCropToolPanelClass::FrameHeightEditName);
         ASSERT_TRUE(width && height) << "no crop panel opened";
@@ -96,6 +103,48 @@ TEST_F(EditorScenario, ACropSavedOverThePictureKeepsItsExifAndUpdatesItsRecord) 
     EXPECT_EQ(ExifTag(photo, "Exif.Image.Model"), QStringLiteral("E-M1"));
     EXPECT_FALSE(ExifTag(photo, "Exif.Photo.DateTimeOriginal").isEmpty());
     EXPECT_EQ(CurrentCollection().RecordsOf(photo), 1);
+}
+
+TEST_F(EditorScenario, AFrameDraggedOnThePictureIsWhatTheCropKeeps) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    const QString photo = MakePhotos(folder, 1).front();
+    const QByteArray before = FileBytes(photo);
+    // Closed unsaved: the crop stays out of the file.
+    Answer(QStringLiteral("save changes"), ID_NO);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        TImageEditor* editor = OpenInEditor(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(editor, nullptr);
+        Click(Child(editor, EditorNames::ToolLink(ekCrop)));
+        auto* width = editor->findChild<QLineEdit*>(TCropToolPanelClass::FrameWidthEditName);
+        auto* height = editor->findChild<QLineEdit*>(TCropToolPanelClass::FrameHeightEditName);
+        ASSERT_TRUE(width && height) << "no crop panel opened";
+
+        // The fitted picture lies centred in the view; the drag starts outside the frame the tool
+        // proposes (a tenth in from each edge) and goes from picture point (20, 20) to (420, 320).
+        QWidget* view = Child(editor, EditorNames::View);
+        const double zoom = editor->GetZoom();
+        const QPointF origin((view->width() - 800 * zoom) / 2, (view->height() - 600 * zoom) / 2);
+        const auto onView = [&](QPoint picture) { return (origin + QPointF(picture) * zoom).toPoint(); };
+        QTest::mousePress(view, Qt::LeftButton, {}, onView({20, 20}));
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(view, onView({20 + 40 * step, 20 + 30 * step}));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, onView({420, 320}));
+        Pause(100);
+        const int shownWidth = width->text().toInt(), shownHeight = height->text().toInt();
+        const int slack = int(2 / zoom) + 2;
+        EXPECT_NEAR(shownWidth, 400, slack) << width->text().toStdString();
+        EXPECT_NEAR(shownHeight, 300, slack) << height->text().toStdString();
+
+        Click(Child(editor, TToolsPanelClass::ApplyLinkName));
+        EXPECT_TRUE(WaitFor([&] { return editor->CurrentImage().size() == QSize(shownWidth, shownHeight); }))
+            << "the crop gave " << editor->CurrentImage().width() << "x" << editor->CurrentImage().height()
+            << " for a frame shown as " << shownWidth << "x" << shownHeight;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FileBytes(photo), before);
 }
 
 } // namespace
