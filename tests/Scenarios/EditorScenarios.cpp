@@ -44,6 +44,13 @@ TImageEditor* OpenInEditor(TExplorer& explorer, const QString& name) {
     return loaded ? editor : nullptr;
 }
 
+// The crop link clicked; the panel's frame width and height fields, null when no panel opened.
+std::pair<QLineEdit*, QLineEdit*> OpenCrop(TImageEditor& editor) {
+    Click(Child(&editor, EditorNames::ToolLink(ekCrop)));
+    return {editor.findChild<QLineEdit*>(TCropToolPanelClass::FrameWidthEditName),
+            editor.findChild<QLineEdit*>(TCropToolPanelClass::FrameHeightEditName)};
+}
+
 TEST_F(EditorScenario, ACropSavedOverThePictureKeepsItsExifAndUpdatesItsRecord) {
     const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
     const QString photo = MakePhotos(folder, 1).front();
@@ -61,9 +68,7 @@ TEST_F(EditorScenario, ACropSavedOverThePictureKeepsItsExifAndUpdatesItsRecord) 
         ASSERT_NE(editor, nullptr);
 
         // The crop panel's fields size the frame from its first corner.
-        Click(Child(editor, EditorNames::ToolLink(ekCrop)));
-        auto* width = editor->findChild<QLineEdit*>(TCropToolPanelClass::FrameWidthEditName);
-        auto* height = editor->findChild<QLineEdit*>(TCropToolPanelClass::FrameHeightEditName);
+        const auto [width, height] = OpenCrop(*editor);
         ASSERT_TRUE(width && height) << "no crop panel opened";
         Retype(width, QStringLiteral("400"));
         Retype(height, QStringLiteral("300"));
@@ -117,9 +122,7 @@ TEST_F(EditorScenario, AFrameDraggedOnThePictureIsWhatTheCropKeeps) {
         explorer.Open(folder);
         TImageEditor* editor = OpenInEditor(explorer, QStringLiteral("IMG_0001.jpg"));
         ASSERT_NE(editor, nullptr);
-        Click(Child(editor, EditorNames::ToolLink(ekCrop)));
-        auto* width = editor->findChild<QLineEdit*>(TCropToolPanelClass::FrameWidthEditName);
-        auto* height = editor->findChild<QLineEdit*>(TCropToolPanelClass::FrameHeightEditName);
+        const auto [width, height] = OpenCrop(*editor);
         ASSERT_TRUE(width && height) << "no crop panel opened";
 
         // The fitted picture lies centred in the view; the drag starts outside the frame the tool
