@@ -139,9 +139,9 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
     };
     FListMenus = new TExplorerListMenus(*this);
     FListCommands = new TExplorerListCommands(*this, *FListMenus);
-    FPreviewTab = new TExplorerPreviewTab(*this);
     FInfoTabs = new TExplorerInfoTabs(*this);
     FListView = new TExplorerListView(*this);
+    FPreviewTab = new TExplorerPreviewTab(*this);
     FTaskCommands = new TExplorerTaskCommands(*this, FormInterfaces());
     // The list's edited caption goes through the item commands' rename; the item menu asks the task
     // commands whether the selection is made of files.
@@ -227,6 +227,10 @@ TExplorerForm::~TExplorerForm() {
 
 QAbstractItemView* TExplorerForm::GetListView() {
     return FFrame.ElvMain;
+}
+
+bool TExplorerForm::GetImage(const QString& fileName, QImage& bitmap, int& width, int& height) {
+    return FListView && FListView->GetImage(fileName, bitmap, width, height);
 }
 
 void TExplorerForm::SaveSettingsOnDestroy() {

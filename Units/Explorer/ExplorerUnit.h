@@ -84,6 +84,8 @@ public:
 
     QString GetFormID() const override { return FormID; }
     QAbstractItemView* GetListView() override;
+    // The list's picture of a file for other windows (the viewer's first frame).
+    bool GetImage(const QString& fileName, QImage& bitmap, int& width, int& height) override;
     TExplorerFrame& Frame() { return FFrame; }
     TExplorerItemList& ItemList() { return *FItemList; }
     bool GoToLastPath() const { return FGoToLastPath; }

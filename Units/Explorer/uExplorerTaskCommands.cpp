@@ -13,6 +13,7 @@
 #include "uExplorerChanges.h"
 #include "uExplorerKeys.h"
 #include "uExplorerNavigationCommands.h"
+#include "uExplorerListMenus.h"
 #include "uExplorerToolBars.h"
 #include "uFormatEx.h"
 #include "uGroups.h"
@@ -181,6 +182,8 @@ int TExplorerTaskCommands::MenuItemRow() const {
 void TExplorerTaskCommands::SetMenuItemRow(int row) {
     if (QMenu* menu = FForm.ToolBars().Menu(QStringLiteral("PmItemPopup")))
         menu->setProperty(TExplorerToolBars::TagProperty, row);
+    // The item menu's entries ("Show" …) act on the list menus' row.
+    FForm.ListMenus().SetTag(row);
 }
 
 std::vector<int> TExplorerTaskCommands::SelectedRows() const {
