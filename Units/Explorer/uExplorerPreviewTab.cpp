@@ -10,7 +10,10 @@
 #include "uDBListView.h"
 #include "uDevicePaths.h"
 #include "uExplorerKeys.h"
+#include "uExplorerListView.h"
+#include "uExplorerTaskCommands.h"
 #include "uExplorerToolBars.h"
+#include "uFaceDetection.h"
 #include "uLogger.h"
 #include "uMediaItem.h"
 #include "uPeopleRepository.h"
@@ -73,8 +76,22 @@ int PreviewRatingImageIndex(qint32 rating) {
 }
 
 TExplorerPreviewTab::TExplorerPreviewTab(TExplorerForm& form) : QObject(&form), FForm(form) {
+    PersonIDsOf = [](const TFaceDetectionResult* faces) {
+        QList<qint32> ids;
+        for (int i = 0; i < faces->GetCount(); ++i)
+            if (const TFaceDetectionResultItem& face = faces->GetItem(i);
+                face.Data && face.Data->PersonID > 0)
+                ids << face.Data->PersonID;
+        return ids;
+    };
     Portable = [] { return FolderView(); };
     PopupMenu = [](QMenu* menu, const QPoint& global) { menu->popup(global); };
+    // The list's rating menu and the viewer it opens reach the preview through the list.
+    TExplorerListView& list = form.ListView();
+    list.SetPreviewRating = [this](int rating) { SetRating(rating); };
+    list.PreviewPicture = [this](const QString& fileName, QImage& picture) {
+        return ShownPicture(fileName, picture);
+    };
 
     QWidget* panel = form.Frame().TsMediaPreview;
     QToolBar* bar = form.ToolBars().ToolBarPreview();
@@ -146,6 +163,8 @@ TExplorerPreviewTab::TExplorerPreviewTab(TExplorerForm& form) : QObject(&form), 
             TbPreviewPreviousClick();
         else if (command == TExplorerCommand::PreviewRating)
             TbPreviewRatingClick(nullptr);
+        else if (command == TExplorerCommand::CancelFaceSelection && FPreview)
+            FPreview->StopPersonSelection();
     });
 }
 
@@ -185,6 +204,8 @@ void TExplorerPreviewTab::CreatePreview() {
     FPreview->SetOnImageChanged([this](QObject*, bool newImage) { ItemShown(newImage); });
     FPreview->SetOnNextImage([this](QObject*) { TbPreviewNextClick(); });
     FPreview->SetOnPreviousImage([this](QObject*) { TbPreviewPreviousClick(); });
+    // A double-click on the picture opens it as the tool bar's open button does.
+    FPreview->SetOnImageDblClick([this](QObject*) { FForm.TaskCommands().TbbPlayClick(); });
     FPreview->SetOnPersonsFound([this](QObject*, const QString& fileName, const TFaceDetectionResult* faces) {
         OnPersonsFoundOnPreview(fileName, faces);
     });
@@ -195,7 +216,7 @@ void TExplorerPreviewTab::CreatePreview() {
     });
     FPreview->SetOnUpdateButtonsState(
         [this](QObject*, TButtonStates& states) { UpdateButtonsState(states); });
-    // Face detection does not exist here: its count and busy sign stay hidden.
+    // The face count and the busy sign show once the preview detects faces.
     FFaceCount->hide();
     FDetectingFaces->hide();
     TsMediaPreviewResize();
@@ -296,6 +317,26 @@ void TExplorerPreviewTab::TbPreviewRatingClick(QObject* sender) {
         PopupMenu(menu, FRatingButton->mapToGlobal(QPoint(0, FRatingButton->height())));
 }
 
+void TExplorerPreviewTab::SetRating(int rating) {
+    if (FPreview)
+        ShowRating(rating);
+}
+
+void TExplorerPreviewTab::ShowRating(qint32 rating) {
+    const int index = PreviewRatingImageIndex(rating);
+    FRatingButton->setProperty(TExplorerToolBars::ImageIndexProperty, index);
+    const QImage picture = FForm.ToolBars().ImlPreview().Image(index);
+    if (!picture.isNull())
+        FRatingButton->setIcon(QPixmap::fromImage(picture));
+}
+
+bool TExplorerPreviewTab::ShownPicture(const QString& fileName, QImage& picture) const {
+    if (!FPreview || !FPreview->GetText().isEmpty() || FPreview->GetFileName() != fileName)
+        return false;
+    picture = FPreview->GetDisplayBitmap();
+    return !picture.isNull();
+}
+
 void TExplorerPreviewTab::CentreToolBar() {
     if (QWidget* panel = FForm.Frame().TsMediaPreview; panel && panel->layout())
         panel->layout()->activate();
@@ -350,7 +391,7 @@ void TExplorerPreviewTab::ItemShown(bool newImage) {
         tab->setUpdatesEnabled(true);
     }
     SetShown(bar, FRatingButton, true);
-    FRatingButton->setProperty(TExplorerToolBars::ImageIndexProperty, PreviewRatingImageIndex(item.Rating));
+    ShowRating(item.Rating);
     SetShown(bar, bar->findChild<QAction*>(QStringLiteral("TbPreviewRatingSeparator")), true);
     CentreToolBar();
 }

@@ -70,6 +70,11 @@ public:
     void ItemShown(bool newImage);
     void UpdateButtonsState(TButtonStates& states);
     void OnPersonsFoundOnPreview(const QString& fileName, const TFaceDetectionResult* faces);
+    // A rating given elsewhere (the list's rating menu) to the previewed item: the rating button shows it.
+    void SetRating(int rating);
+    // The picture the preview shows of the file, larger than the list's thumbnail; false while it shows
+    // another file, a text or nothing.
+    bool ShownPicture(const QString& fileName, QImage& picture) const;
     // The persons of the areas, in order (the lookup's input).
     void PersonsFound(const QString& fileName, const QList<qint32>& personIDs);
     // The strip from a finished lookup: only while the preview still shows fileName.
@@ -80,8 +85,8 @@ public:
     Zarvik::TWebLinkList* PersonsStrip() const { return FPersonsStrip; }
     QMenu* PersonMenu() const { return FPersonMenu; }
 
-    // Seams: the faces' person IDs (no face detection here: none), the portable flag, the setting
-    // "AutoHidePanel", and opening a menu.
+    // Seams: the person IDs of the faces (by default those of the areas that carry a person), the
+    // portable flag, and opening a menu.
     std::function<QList<qint32>(const TFaceDetectionResult* faces)> PersonIDsOf;
     std::function<bool()> Portable;
     std::function<void(QMenu* menu, const QPoint& global)> PopupMenu;
@@ -97,6 +102,7 @@ protected:
 private:
     QToolButton* Button(const QString& name) const;
     void CentreToolBar();
+    void ShowRating(qint32 rating);
     void ClearPersonsStrip();
     void MoveWithinList(bool next);
 

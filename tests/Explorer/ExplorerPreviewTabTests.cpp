@@ -2,6 +2,7 @@
 #include "ExplorerTestViewer.h"
 #include "uExplorerPreviewTab.h"
 #include "uExplorerToolBars.h"
+#include "uFaceDetection.h"
 
 #include <QLabel>
 #include <QToolBar>
@@ -30,11 +31,38 @@ TEST(PreviewRules, RatableAndRatingPicture) {
     EXPECT_EQ(PreviewRatingImageIndex(-30), 9);
 }
 
+// A test viewer that also reports the faces it is told of, as the real one reports what it detected.
+class TFacesTestViewer : public TTestViewer {
+public:
+    void SetOnPersonsFound(TPersonsFoundEvent event) override { OnPersonsFound = std::move(event); }
+    TPersonsFoundEvent GetOnPersonsFound() const override { return OnPersonsFound; }
+    // One face per person ID (0 for a face without a person) found on the file.
+    void ReportFaces(const QString& fileName, const QList<qint32>& personIDs) {
+        TFaceDetectionResult faces;
+        for (qint32 id : personIDs) {
+            TFaceDetectionResultItem& face = faces.AddFace(10, 10, 50, 50, 100, 100, 0);
+            if (id > 0) {
+                auto area = std::make_unique<TPersonArea>();
+                area->PersonID = id;
+                face.SetData(std::move(area));
+            }
+        }
+        if (OnPersonsFound)
+            OnPersonsFound(nullptr, fileName, &faces);
+    }
+
+    TPersonsFoundEvent OnPersonsFound;
+};
+
 class ExplorerPreviewTab : public TExplorerReactionsTest {
 protected:
     void SetUp() override {
         TExplorerReactionsTest::SetUp();
-        InstallTestViewers(FViewer);
+        SetImageViewerFactory([this] {
+            auto viewer = std::make_shared<TFacesTestViewer>();
+            FViewer = viewer.get();
+            return viewer;
+        });
     }
     void TearDown() override {
         SetImageViewerFactory({});
@@ -49,7 +77,7 @@ protected:
     }
     TExplorerPreviewTab& Tab() { return FExplorer->PreviewTab(); }
 
-    TTestViewer* FViewer = nullptr;
+    TFacesTestViewer* FViewer = nullptr;
 };
 
 TEST_F(ExplorerPreviewTab, WithoutASelectionTheTabAsksForOne) {
@@ -96,11 +124,11 @@ TEST_F(ExplorerPreviewTab, ALatePersonLookupIsDropped) {
     QStringList built;
     QObject::connect(&Tab(), &TExplorerPreviewTab::PersonsStripBuilt,
                      [&](const QString& file) { built << file; });
-    // A lookup for b answers while a shows: dropped.
-    Tab().PersonsFound(Path(QStringLiteral("b.jpg")), {7});
+    // Faces with a person reported for b while a shows: dropped.
+    FViewer->ReportFaces(Path(QStringLiteral("b.jpg")), {0, 7});
     ASSERT_TRUE(ProcessEventsUntil([this] { return FExplorer->ThreadCount() == 0; }));
     EXPECT_TRUE(built.isEmpty());
-    Tab().PersonsFound(Path(QStringLiteral("a.jpg")), {7});
+    FViewer->ReportFaces(Path(QStringLiteral("a.jpg")), {0, 7});
     ASSERT_TRUE(ProcessEventsUntil([&] { return !built.isEmpty(); }));
     EXPECT_EQ(built, QStringList{Path(QStringLiteral("a.jpg"))});
     EXPECT_NE(Tab().PersonsStrip()->findChild<QLabel*>(QStringLiteral("LbPersonsOnPhoto")), nullptr);
@@ -110,7 +138,8 @@ TEST_F(ExplorerPreviewTab, NoPersonsOffersToSelectOneUnlessTheStripHidesItself) 
     OpenWithItems();
     Select({0});
     Tab().ShowPreviewTab();
-    Tab().PersonsFound(Path(QStringLiteral("a.jpg")), {});
+    // Faces without a person are no persons.
+    FViewer->ReportFaces(Path(QStringLiteral("a.jpg")), {0});
     EXPECT_NE(Tab().PersonsStrip()->findChild<QLabel*>(QStringLiteral("LbNoPersons")), nullptr);
     EXPECT_FALSE(Tab().PersonsStrip()->isHidden());
     AppSettings().WriteBool(QStringLiteral("FaceDetection"), QStringLiteral("AutoHidePanel"), true);
