@@ -9,6 +9,8 @@
 #include "uEncryptionServices.h"
 #include "uExplorerKeys.h"
 #include "uExplorerListCommands.h"
+#include "uExplorerMapRules.h"
+#include "uExplorerMapTabHost.h"
 #include "uExplorerMouse.h"
 #include "uExplorerToolBars.h"
 #include "uFileAssociations.h"
@@ -292,8 +294,8 @@ TItemMenuFacts TExplorerListMenus::GatherFacts(int row) const {
     facts.ID = info->ID;
     facts.InShelf = PhotoShelf().PathInShelf(info->FileName) != -1;
     facts.SelectedCount = int(FForm.Frame().ElvMain->selectionModel()->selectedIndexes().size());
-    facts.CanTakeLocation = SelectionCanTakeLocation && SelectionCanTakeLocation();
-    facts.HasLocation = ItemHasLocation && ItemHasLocation(row);
+    facts.CanTakeLocation = CanTakeLocation(MapSelectedItems(FForm));
+    facts.HasLocation = info->GeoLocation != nullptr;
     facts.SelectionCopyable = SelectionIsFileSystem && SelectionIsFileSystem();
     return facts;
 }

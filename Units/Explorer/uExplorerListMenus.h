@@ -116,8 +116,6 @@ public:
     std::function<bool()> Portable;
     // Answers of other parts of the window; unset they answer false.
     std::function<bool()> SelectionIsFileSystem;
-    std::function<bool()> SelectionCanTakeLocation;
-    std::function<bool(int row)> ItemHasLocation;
 
 signals:
     void ItemMenuOpened(int row);

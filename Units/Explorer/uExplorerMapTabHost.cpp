@@ -23,12 +23,16 @@ QString TExplorerFormMapTabHost::LanguageCode() {
     return ResolveLanguageString(QStringLiteral("{LNG}"));
 }
 
-QList<TMapSelectedItem> TExplorerFormMapTabHost::SelectedItems() {
+QList<TMapSelectedItem> MapSelectedItems(TExplorerForm& form) {
     QList<TMapSelectedItem> items;
-    for (int row : FForm.ItemList().SelectedRows())
-        if (const TExplorerFileInfo* info = FForm.ItemList().Model().InfoAt(row))
+    for (int row : form.ItemList().SelectedRows())
+        if (const TExplorerFileInfo* info = form.ItemList().Model().InfoAt(row))
             items.append({info->FileName, info->FileType, info->ID});
     return items;
+}
+
+QList<TMapSelectedItem> TExplorerFormMapTabHost::SelectedItems() {
+    return MapSelectedItems(FForm);
 }
 
 std::optional<TMapLocation> TExplorerFormMapTabHost::HeldLocation() {

@@ -5,6 +5,9 @@
 
 class TExplorerForm;
 
+// The window's selected items as the location rules see them.
+QList<TMapSelectedItem> MapSelectedItems(TExplorerForm& form);
+
 class TExplorerFormMapTabHost : public IExplorerMapTabHost {
 public:
     explicit TExplorerFormMapTabHost(TExplorerForm& form) : FForm(form) {}

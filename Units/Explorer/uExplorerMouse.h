@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QDrag;
 class QMimeData;
@@ -61,6 +62,8 @@ public:
     bool DragCandidate() const { return FDragCandidate; }
     bool DragImageShown() const { return FDragImageShown; }
     bool MenuOpenedByMouse() const { return FMenuOpenedByMouse; }
+    // Asking clears it: the Info picture's menu skips the right click that the list's menu just took.
+    bool TakeMenuOpenedByMouse() { return std::exchange(FMenuOpenedByMouse, false); }
     qint64 LastPress() const { return FLastPress; }
     QTimer* HintTimer() const { return FHintTimer; }
     QPersistentModelIndex HoverItem() const { return FHoverItem; }

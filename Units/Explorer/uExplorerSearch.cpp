@@ -12,6 +12,7 @@
 #include "uDatabaseSearchParameters.h"
 #include "uDateTimeValue.h"
 #include "uExplorerGroupPictures.h"
+#include "uExplorerListView.h"
 #include "uExplorerPanelTabs.h"
 #include "uExplorerToolBars.h"
 #include "uFormInterfaces.h"
@@ -35,6 +36,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -255,6 +257,17 @@ void TExplorerSearch::Navigate(const QString& path, bool quiet) {
         SetNewPath(path, quiet);
 }
 
+// The filter bar shows, unfocused, with the text, and filters the list once.
+void TExplorerSearch::FilterList(const QString& text) {
+    TExplorerListView& list = FForm.ListView();
+    {
+        const QSignalBlocker quiet(FForm.Frame().WedFilter);
+        FForm.Frame().WedFilter->setText(text);
+    }
+    list.ShowFilter(false);
+    list.WedFilterChange();
+}
+
 void TExplorerSearch::SbDoSearchClick(QObject* sender) {
     const bool fromPanel = FPanel && (sender == FPanel->EdExtendedSearchText ||
                                       sender == FPanel->SbExtendedSearchStart || sender == FPanel->BtnSearch);
@@ -268,8 +281,7 @@ void TExplorerSearch::SbDoSearchClick(QObject* sender) {
         const TSearchAction action =
             MakeSearchPath(FSearchMode, FForm.CurrentPath(), text, FForm.Frame().WedSearch->Text());
         if (action.Kind == TSearchAction::TKind::Filter) {
-            if (ShowFilter)
-                ShowFilter(action.Path);
+            FilterList(action.Path);
         } else {
             Navigate(action.Path, action.Quiet);
             switch (action.Usage) {

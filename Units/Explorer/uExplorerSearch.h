@@ -91,9 +91,8 @@ public:
     void WlExtendedSearchSortDescendingClick();
     void ToggleOption(bool hidden);
 
-    // What other parts of the window do; unset ones do nothing.
-    std::function<void(const QString& text)> ShowFilter;             // the filter bar takes the text
-    std::function<void(const QString& path, bool quiet)> SetNewPath; // navigation to a path
+    // Navigation to a path: the window's, by default.
+    std::function<void(const QString& path, bool quiet)> SetNewPath;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -108,6 +107,7 @@ private:
     void UpdateDateLink(bool from);
     void UpdateRatingLink(bool from);
     void Navigate(const QString& path, bool quiet);
+    void FilterList(const QString& text);
 
     TExplorerForm& FForm;
     TExplorerToolBars& FBars;

@@ -13,6 +13,8 @@
 #include "uEncryptionOptions.h"
 #include "uExifWriting.h"
 #include "uExplorerFolderImages.h"
+#include "uExplorerInfoTabs.h"
+#include "uExplorerMouse.h"
 #include "uExplorerPanelTabs.h"
 #include "uExplorerSearch.h"
 #include "uExplorerSearchRules.h"
@@ -273,7 +275,7 @@ bool TExplorerSelectionInfo::SummariseOne(int row) {
         FTypeText = info->Comment;
     FInfoRequestGUID = info->ItemGUID;
     if (IsOneOf(FKind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE, EXPLORER_ITEM_DRIVE}))
-        FTypeText = GetItemTypeText ? GetItemTypeText(FName, FKind) : QString();
+        FTypeText = FForm.InfoTabs().ItemTypeText(FName, FKind);
     else
         ApplyKindTexts();
     if (FKind == EXPLORER_ITEM_IMAGE)
@@ -299,7 +301,7 @@ void TExplorerSelectionInfo::SummariseNone() {
                                                      : QStringLiteral("Search in directory"));
     } else if (IsOneOf(FKind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE,
                                EXPLORER_ITEM_DRIVE})) {
-        FTypeText = GetItemTypeText ? GetItemTypeText(FName, FKind) : QString();
+        FTypeText = FForm.InfoTabs().ItemTypeText(FName, FKind);
     } else {
         ApplyKindTexts();
     }
@@ -623,7 +625,7 @@ void TExplorerSelectionInfo::ImPreviewDblClick() {
 }
 
 void TExplorerSelectionInfo::ImPreviewContextPopup(const QPoint& global) {
-    if (TakeContextMenuFlag && TakeContextMenuFlag())
+    if (FForm.Mouse().TakeMenuOpenedByMouse())
         return;
     const QList<int> rows = SelectedRows();
     if (rows.size() != 1)

@@ -78,8 +78,7 @@ public:
     QLabel* DimensionsLabel() const { return FDimensionsLabel; }
     QLabel* SizeLabel() const { return FSizeLabel; }
 
-    // What other parts of the window answer; unset ones do nothing and answer empty.
-    std::function<QString(const QString& name, int kind)> GetItemTypeText;
+    // What other parts of the window do; unset ones do nothing.
     std::function<void()> FillInfoTab;   // the Info tab's editors read the selection again
     std::function<void()> UpdatePreview; // the right panel's preview follows
     std::function<bool()> MapTabVisible;
@@ -89,8 +88,6 @@ public:
     std::function<void()> ClearMapMarkers;
     std::function<void(bool enabled)> EnableDeleteLocation;
     std::function<void()> DisplayOnMap; // the item menu's map command
-    // Whether the list's mouse-up has just opened a context menu (the flag is cleared by asking).
-    std::function<bool()> TakeContextMenuFlag;
     // Starts the thumbnail creator; tests replace it.
     std::function<void(TPreviewRequest request)> StartCreator;
 

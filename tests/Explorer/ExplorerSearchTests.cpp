@@ -1,6 +1,7 @@
 #include "ExplorerReactionsSupport.h"
 #include "ScreenshotSupport.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
+#include "uExplorerListView.h"
 #include "uExplorerPanelTabs.h"
 #include "uExplorerSearch.h"
 #include "uExplorerToolBars.h"
@@ -73,13 +74,13 @@ TEST_F(ExplorerSearch, EnterInTheQuickBoxSearchesAndAnEmptySearchReturnsToTheFol
 
 TEST_F(ExplorerSearch, AFileSearchOnTheGroupListFiltersInstead) {
     Open();
-    QStringList filtered;
-    Search().ShowFilter = [&filtered](const QString& text) { filtered << text; };
     Search().ChooseSearchMode(SearchModeFiles);
     FExplorer->SetCurrentExplorerPath(ExplorerPath(QStringLiteral("Groups\\"), EXPLORER_ITEM_GROUP_LIST));
     Type(QStringLiteral("Trip"));
     Search().SbDoSearchClick(FExplorer->Frame().SbDoSearch);
-    EXPECT_EQ(filtered, QStringList{QStringLiteral("Trip")});
+    EXPECT_TRUE(FExplorer->ListView().FilterShown());
+    EXPECT_EQ(FExplorer->Frame().WedFilter->text(), QStringLiteral("Trip"));
+    EXPECT_EQ(FExplorer->ListView().GetFilterMask(), QStringLiteral("*trip*"));
     EXPECT_TRUE(FExplorer->Calls.isEmpty());
 }
 

@@ -71,14 +71,13 @@ TEST_F(ExplorerSelectionInfo, NothingSelectedOnThePersonList) {
 
 TEST_F(ExplorerSelectionInfo, AMountPointShowsItsDriveTextAndSpace) {
     OpenWindow();
-    Info().GetItemTypeText = [](const QString& name, int kind) {
-        return kind == EXPLORER_ITEM_DRIVE ? name + QStringLiteral(" drive") : QString();
-    };
     AddListItem(QStringLiteral("/"), EXPLORER_ITEM_DRIVE);
     Select({0});
     Info().DoSelectItem();
     const QStorageInfo root(QStringLiteral("/"));
-    EXPECT_EQ(Text(Info().TypeLabel()), QStringLiteral("/ drive"));
+    // The window's own type line: "%s drive" with the drive's label.
+    EXPECT_TRUE(Text(Info().TypeLabel()).endsWith(QStringLiteral(" drive")))
+        << Text(Info().TypeLabel()).toStdString();
     EXPECT_EQ(Text(Info().DimensionsLabel()), QStringLiteral("Free space:"));
     EXPECT_TRUE(Text(Info().SizeLabel()).endsWith(QStringLiteral(" from ") + SizeInText(root.bytesTotal())))
         << Text(Info().SizeLabel()).toStdString();
