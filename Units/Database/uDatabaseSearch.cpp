@@ -73,12 +73,13 @@ void MakeResultPicture(TMediaItem& item, int thumbnailSize) {
 
 } // namespace
 
-TDatabaseSearch::TDatabaseSearch(ISearchThread& thread, std::unique_ptr<TSearchQuery> query)
-    : TDatabaseSearch(thread, std::move(query), DBManagerInstance().DBContext()) {}
+TDatabaseSearch::TDatabaseSearch(ISearchThread& thread, std::unique_ptr<TSearchQuery> query,
+                                 TSearchErrorEvent onError)
+    : TDatabaseSearch(thread, std::move(query), DBManagerInstance().DBContext(), std::move(onError)) {}
 
 TDatabaseSearch::TDatabaseSearch(ISearchThread& thread, std::unique_ptr<TSearchQuery> query,
-                                 std::shared_ptr<IDBContext> context)
-    : FThread(thread), FQuery(std::move(query)), FContext(std::move(context)) {
+                                 std::shared_ptr<IDBContext> context, TSearchErrorEvent onError)
+    : FThread(thread), FQuery(std::move(query)), FContext(std::move(context)), FOnError(std::move(onError)) {
     if (!FQuery)
         FQuery = std::make_unique<TSearchQuery>(0);
     if (FContext) {
@@ -149,6 +150,8 @@ void TDatabaseSearch::Deliver(TMediaItemCollection& packet) {
 }
 
 void TDatabaseSearch::ReportError(const QString& message) {
-    if (OnError)
-        OnError(this, message + u'\r' + TranslateTextAnyScope(QueryFailedText));
+    const QString text = message + u'\r' + TranslateTextAnyScope(QueryFailedText);
+    EventLog(QStringLiteral("Search: ") + text);
+    if (FOnError)
+        FOnError(this, text);
 }

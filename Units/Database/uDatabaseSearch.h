@@ -37,23 +37,24 @@ using TSearchProgressEvent = std::function<void(TDatabaseSearch* sender, double 
 
 class TDatabaseSearch {
 public:
-    // On the current collection: where the collection manager may be read (the GUI thread).
-    TDatabaseSearch(ISearchThread& thread, std::unique_ptr<TSearchQuery> query);
+    // On the current collection: where the collection manager may be read (the GUI thread). A failed or
+    // refused search tells `onError`, which the user must hear of: a search never fails silently.
+    TDatabaseSearch(ISearchThread& thread, std::unique_ptr<TSearchQuery> query, TSearchErrorEvent onError);
     // On the collection a worker copied when it was made.
     TDatabaseSearch(ISearchThread& thread, std::unique_ptr<TSearchQuery> query,
-                    std::shared_ptr<IDBContext> context);
+                    std::shared_ptr<IDBContext> context, TSearchErrorEvent onError);
     ~TDatabaseSearch();
     TDatabaseSearch(const TDatabaseSearch&) = delete;
     TDatabaseSearch& operator=(const TDatabaseSearch&) = delete;
 
     // Worker thread, blocking: builds the statement, reads the rows and delivers them. Never raises:
-    // a failure reaches OnError and delivers nothing more. Once per search.
+    // a failure reaches the error event and delivers nothing more. Once per search.
     void Execute();
 
     const TSearchQuery& Query() const { return *FQuery; }
 
+    // Optional: unset, the records found and the progress go unheard.
     TSearchPacketEvent OnPacket;
-    TSearchErrorEvent OnError;
     TSearchProgressEvent OnProgress;
 
 private:
@@ -64,6 +65,7 @@ private:
     ISearchThread& FThread;
     std::unique_ptr<TSearchQuery> FQuery;
     std::shared_ptr<IDBContext> FContext;
+    TSearchErrorEvent FOnError;
     std::shared_ptr<IPeopleRepository> FPeopleRepository;
     std::shared_ptr<IMediaRepository> FMediaRepository;
 };

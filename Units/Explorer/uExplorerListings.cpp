@@ -297,7 +297,9 @@ void TExplorerThread::RunSearch(std::unique_ptr<TSearchQuery> query) {
         });
     };
     try {
-        TDatabaseSearch search(*this, std::move(query), FContext);
+        // A refused or failed search says why, as the listings' failures do.
+        TDatabaseSearch search(*this, std::move(query), FContext,
+                               [this](TDatabaseSearch*, const QString& text) { ShowError(text); });
         search.OnPacket = [this](TDatabaseSearch*, TMediaItemCollection& results) {
             FFiles = std::make_unique<TExplorerFileInfos>();
             for (int i = 0; i < results.Count(); ++i) {

@@ -255,8 +255,12 @@ protected:
     // Runs the search on a worker thread of its own, as the explorer thread would.
     TSearchRun Run(const TSearchQuery& query, TFakeSearchThread& thread) {
         TSearchRun run;
-        TDatabaseSearch search(thread, std::make_unique<TSearchQuery>(query), FContext);
         QThread* worker = nullptr;
+        TDatabaseSearch search(thread, std::make_unique<TSearchQuery>(query), FContext,
+                               [&](TDatabaseSearch*, const QString& text) {
+                                   run.OnWorker = run.OnWorker && QThread::currentThread() == worker;
+                                   run.Errors.append(text);
+                               });
         search.OnPacket = [&](TDatabaseSearch* sender, TMediaItemCollection& packet) {
             EXPECT_EQ(sender, &search);
             run.OnWorker = run.OnWorker && QThread::currentThread() == worker;
@@ -268,10 +272,6 @@ protected:
                                      item.SearchData ? item.SearchData->Bitmap : QImage(),
                                      item.SearchData ? item.SearchData->Icon : QImage()});
             }
-        };
-        search.OnError = [&](TDatabaseSearch*, const QString& text) {
-            run.OnWorker = run.OnWorker && QThread::currentThread() == worker;
-            run.Errors.append(text);
         };
         search.OnProgress = [&](TDatabaseSearch*, double progress) { run.Progress.append(progress); };
         std::unique_ptr<QThread> running(QThread::create([&search] { search.Execute(); }));
@@ -635,9 +635,9 @@ TEST_F(Search, StopsAndFailsWithoutRecords) {
 
     // No collection open.
     TFakeSearchThread thread;
-    TDatabaseSearch orphan(thread, std::make_unique<TSearchQuery>(0), nullptr);
     QStringList errors;
-    orphan.OnError = [&](TDatabaseSearch*, const QString& text) { errors.append(text); };
+    TDatabaseSearch orphan(thread, std::make_unique<TSearchQuery>(0), nullptr,
+                           [&](TDatabaseSearch*, const QString& text) { errors.append(text); });
     orphan.Execute();
     EXPECT_EQ(errors.size(), 1);
 

@@ -93,11 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         query->RatingFrom = digit(6);
 
     TFuzzSearchThread thread;
-    TDatabaseSearch search(thread, std::move(query), context);
     int packets = 0;
     int errors = 0;
+    TDatabaseSearch search(thread, std::move(query), context,
+                           [&](TDatabaseSearch*, const QString&) { ++errors; });
     search.OnPacket = [&](TDatabaseSearch*, TMediaItemCollection&) { ++packets; };
-    search.OnError = [&](TDatabaseSearch*, const QString&) { ++errors; };
     search.Execute();
     // A search ends with its final packet or with one error, never with both or neither.
     if ((errors == 0) == (packets == 0) || errors > 1)
