@@ -125,7 +125,7 @@ void TFormChangeGroup::BtnOkClick() {
 }
 
 void TFormChangeGroup::PictureClick(const QPoint& globalPos) {
-    if (!FSaving)
+    if (PictureMenuAllowed())
         FPmAvatar->popup(globalPos);
 }
 

@@ -24,6 +24,7 @@ protected:
     void ReduceGalleryPicture(QImage& source, int width, int height, QImage& dest) override;
     QWidget* CardOwner() override { return this; }
     bool GalleryAllowed() const override { return !FSaving; }
+    bool PictureMenuAllowed() const override { return !FSaving; }
 
 private:
     void LoadLanguage();

@@ -47,8 +47,14 @@ void TNewGroupForm::Run() {
     FCreatedName.clear();
     FRunning = true;
     FixFormPosition();
+    // Closing frees the window, but never before its run has returned what it made: a close inside a
+    // nested loop would take it away under the run.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     ShowModal();
     FRunning = false;
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    if (isHidden())
+        deleteLater();
 }
 
 void TNewGroupForm::CreateGroup() {

@@ -14,6 +14,7 @@
 #include "uBitmapResample.h"
 #include "uBitmapUtils.h"
 #include "uControlHelpers.h"
+#include "uCurrentImagePicture.h"
 #include "uDBContext.h"
 #include "uDBIcons.h"
 #include "uDBManager.h"
@@ -650,16 +651,9 @@ void TFormCreatePerson::LoadOtherImage() {
 }
 
 void TFormCreatePerson::UseCurrentImage() {
-    const std::shared_ptr<IImageEditorManager> manager = ImageEditorManager();
-    const QString fileName = GetCurrentImageFileName();
-    if (!manager || fileName.isEmpty())
-        return;
-    IImageEditor* editor = manager->NewEditor();
-    QImage bitmap;
-    if (!editor || !editor->EditFile(fileName, bitmap) || bitmap.isNull())
-        return;
-    KeepProportions(bitmap, StoredWidth, StoredHeight);
-    SetPicture(bitmap);
+    const QImage picture = CurrentImagePicture(StoredWidth, StoredHeight);
+    if (!picture.isNull())
+        SetPicture(picture);
 }
 
 void TFormCreatePerson::EditImage() {

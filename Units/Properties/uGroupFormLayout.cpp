@@ -6,10 +6,12 @@
 #include "Zarvik.Controls.WatermarkedMemo.h"
 #include "Zarvik.Controls.WebLinkList.h"
 #include "uBitmapUtils.h"
+#include "uCurrentImagePicture.h"
 #include "uDBIcons.h"
 #include "uDBManager.h"
 #include "uGroupDialogRules.h"
 #include "uGroupsRepository.h"
+#include "uImageEditorManager.h"
 #include "uLogger.h"
 #include "uPictureConversion.h"
 #include "uPictureSelect.h"
@@ -19,6 +21,7 @@
 #include "uWindowInterfaces.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -79,7 +82,7 @@ void TGroupFormBase::FormCreate() {
     const int left = 8;
     const int fullWidth = ClientWidth - 2 * left;
     FImGroup = new QLabel(this);
-    FImGroup->setObjectName(QStringLiteral("ImGroup"));
+    FImGroup->setObjectName(N::ImGroup);
     FImGroup->setGeometry(left, left, PictureWidth, PictureHeight);
     FImGroup->setAlignment(Qt::AlignCenter);
     FImGroup->installEventFilter(this);
@@ -130,12 +133,14 @@ void TGroupFormBase::FormCreate() {
     FLoadFromFile = FPmAvatar->addAction(Icons().GetQIcon(DB_IC_LOADFROMFILE), QString(), this,
                                          [this] { LoadFromFileClick(); });
     FUseCurrentImage =
-        FPmAvatar->addAction(Icons().GetQIcon(DB_IC_DESKTOP), QStringLiteral("Use current image"));
+        FPmAvatar->addAction(Icons().GetQIcon(DB_IC_DESKTOP), QStringLiteral("Use current image"), this,
+                             [this] { UseCurrentImageClick(); });
+    FUseCurrentImage->setObjectName(N::MiUseCurrentImage);
     FLoadFromMiniGallery =
         FPmAvatar->addAction(Icons().GetQIcon(DB_IC_IMEDITOR), QStringLiteral("Load image from mini gallery"),
                              this, [this] { LoadFromMiniGalleryClick(); });
-    // The current image is taken through the image editor, which this program does not have yet.
-    FUseCurrentImage->setVisible(false);
+    // The current image is taken through the image editor: hidden while none is installed.
+    FUseCurrentImage->setVisible(ImageEditorManager() != nullptr);
 
     FGraphicSelect = new TGraphicSelectEx(this);
     FGraphicSelect->SetThWidth(GalleryThumbSide);
@@ -201,6 +206,12 @@ void TGroupFormBase::LoadFromFileClick() {
     }
 }
 
+void TGroupFormBase::UseCurrentImageClick() {
+    const QImage picture = CurrentImagePicture(GroupPictureSide, GroupPictureSide);
+    if (!picture.isNull())
+        SetPicture(picture);
+}
+
 void TGroupFormBase::LoadFromMiniGalleryClick() {
     if (!GalleryAllowed())
         return;
@@ -253,6 +264,11 @@ bool TGroupFormBase::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FImGroup && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         PictureClick(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        return true;
+    }
+    // The picture's own menu, in both dialogs (a click in the creation dialog opens the gallery).
+    if (watched == FImGroup && event->type() == QEvent::ContextMenu && PictureMenuAllowed()) {
+        FPmAvatar->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
     }
     return TDBForm::eventFilter(watched, event);

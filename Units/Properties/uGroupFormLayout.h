@@ -27,6 +27,7 @@ class TWebLinkList;
 
 // Object names of the dialogs' controls, shared with the tests.
 namespace GroupFormNames {
+inline const QString ImGroup = QStringLiteral("ImGroup");
 inline const QString EdName = QStringLiteral("EdName");
 inline const QString MemComments = QStringLiteral("MemComments");
 inline const QString MemKeywords = QStringLiteral("MemKeywords");
@@ -37,6 +38,7 @@ inline const QString CbPrivateGroup = QStringLiteral("CbPrivateGroup");
 inline const QString BtnOk = QStringLiteral("BtnOk");
 inline const QString BtnCancel = QStringLiteral("BtnCancel");
 inline const QString PmAvatar = QStringLiteral("PmAvatar");
+inline const QString MiUseCurrentImage = QStringLiteral("MiUseCurrentImage");
 } // namespace GroupFormNames
 
 // The gallery files (".jpgc") in the folder beside the program, or the installed one.
@@ -63,6 +65,8 @@ public:
     void BtnCancelClick();
     void LoadFromFileClick();
     void LoadFromMiniGalleryClick();
+    // Blocking: the picture the current image gives through the image editor, fitted into 48 x 48.
+    void UseCurrentImageClick();
     // "Edit related groups": the groups dialog without (canNew false) or with the right to create.
     void EditRelatedGroups(bool canNew);
 
@@ -77,6 +81,8 @@ protected:
     // The owner of the group card a related-group link opens.
     virtual QWidget* CardOwner() { return nullptr; }
     virtual bool GalleryAllowed() const { return true; }
+    // Whether the picture's menu opens now.
+    virtual bool PictureMenuAllowed() const { return true; }
     void LoadCommonLanguage();
     void ReloadGroups();
     // Posts the rebuild of the related-groups list to this window.
