@@ -1,0 +1,196 @@
+// The explorer's search box, the Info tab's lines and the item menu's map entry, as the user meets them.
+#include "CollectionSupport.h"
+#include "ExplorerSearchSupport.h"
+
+#include "ExplorerUnit.h"
+#include "Zarvik.Controls.WatermarkedEdit.h"
+#include "uDBListView.h"
+#include "uExplorerFrame.h"
+#include "uExplorerItemList.h"
+#include "uExplorerItemModel.h"
+#include "uExplorerSelectionInfo.h"
+#include "uExplorerTypes.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeDatabase>
+#include <QTabBar>
+#include <QTabWidget>
+
+using namespace Scenario;
+
+namespace {
+
+class ExplorerSearchScenario : public TScenario {};
+
+const QString TripFolder = QStringLiteral("Pictures/Trip");
+
+// The list's rows the filter leaves visible, by caption.
+QStringList VisibleCaptions(TExplorer& explorer) {
+    QStringList captions;
+    TExplorerItemModel& model = explorer.Form().ItemList().Model();
+    for (int row = 0; row < model.Count(); ++row)
+        if (!explorer.Form().Frame().ElvMain->isRowHidden(row))
+            captions << model.Item(row).Caption;
+    return captions;
+}
+
+TEST_F(ExplorerSearchScenario, AFileSearchInTheGroupsFiltersTheListThroughTheFilterBar) {
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(QStringLiteral("Groups"));
+        // The first start made three example groups.
+        ASSERT_TRUE(WaitFor([&] { return explorer.Form().ItemList().Model().Count() >= 3; }))
+            << explorer.Names().join(u',').toStdString();
+        ASSERT_TRUE(VisibleCaptions(explorer).contains(QStringLiteral("Family")))
+            << VisibleCaptions(explorer).join(u',').toStdString();
+        QWidget* bar = explorer.Form().Frame().PnFilter;
+        EXPECT_TRUE(explorer.Form().Frame().WedFilter->text().isEmpty());
+
+        ChooseSearchMode(explorer, QStringLiteral("Search in directory"));
+        SearchFor(explorer, QStringLiteral("fam"));
+
+        EXPECT_TRUE(WaitFor([&] { return bar->isVisible(); }, 5000)) << "the filter bar did not show";
+        EXPECT_EQ(explorer.Form().Frame().WedFilter->text(), QStringLiteral("fam"));
+        EXPECT_EQ(VisibleCaptions(explorer), QStringList{QStringLiteral("Family")});
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ExplorerSearchScenario, TheInfoTabSaysWhatTypeASelectedPictureIs) {
+    MakePhotos(HomePath(TripFolder), 1);
+    const QMimeType jpeg =
+        QMimeDatabase().mimeTypeForFile(QStringLiteral("IMG_0001.jpg"), QMimeDatabase::MatchExtension);
+    const QString expected = jpeg.isValid() && !jpeg.isDefault() && !jpeg.comment().isEmpty()
+                                 ? jpeg.comment()
+                                 : QStringLiteral("Unknown file type");
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(HomePath(TripFolder));
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        QLabel* type = explorer.Form().SelectionInfo().TypeLabel();
+        EXPECT_TRUE(WaitFor([&] { return type->text() == expected; }, 5000))
+            << "the type line says \"" << type->text().toStdString() << "\", not \"" << expected.toStdString()
+            << '"';
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ExplorerSearchScenario, APhotoWithAPositionOffersDisplayOnMapAndOneWithoutSetMapLocation) {
+    const QStringList photos = MakePhotos(HomePath(TripFolder), 2);
+    AddGpsPosition(photos[0], 48.8584, 2.2945);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(HomePath(TripFolder));
+        // The position is read with the thumbnail.
+        TExplorerItemModel& model = explorer.Form().ItemList().Model();
+        ASSERT_TRUE(WaitFor([&] {
+            const int row = explorer.RowOf(QStringLiteral("IMG_0001.jpg"));
+            return row >= 0 && model.InfoAt(row) && model.InfoAt(row)->GeoLocation;
+        })) << "the list never read the photo's position";
+
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        auto placed = explorer.LookAtItemMenu(QStringLiteral("IMG_0001.jpg"));
+        ASSERT_TRUE(placed->Opened);
+        EXPECT_TRUE(placed->Captions.contains(QStringLiteral("Display on map")))
+            << placed->Captions.join(u',').toStdString();
+        EXPECT_FALSE(placed->Captions.contains(QStringLiteral("Set map location")));
+
+        explorer.Select(QStringLiteral("IMG_0002.jpg"));
+        auto unplaced = explorer.LookAtItemMenu(QStringLiteral("IMG_0002.jpg"));
+        ASSERT_TRUE(unplaced->Opened);
+        EXPECT_TRUE(unplaced->Captions.contains(QStringLiteral("Set map location")))
+            << unplaced->Captions.join(u',').toStdString();
+        EXPECT_FALSE(unplaced->Captions.contains(QStringLiteral("Display on map")));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The left panel's tab, clicked by its caption once it shows.
+void ShowLeftTab(TExplorer& explorer, const QString& caption) {
+    QTabBar* bar = explorer.Form().Frame().PcTasks->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i).remove(u'&') == caption) {
+            ASSERT_TRUE(WaitFor([&] { return bar->isTabVisible(i) && !bar->tabRect(i).isEmpty(); }, 5000))
+                << "the tab " << caption.toStdString() << " does not show";
+            Click(bar, bar->tabRect(i).center());
+            return;
+        }
+    FAIL() << "no tab " << caption.toStdString();
+}
+
+TEST_F(ExplorerSearchScenario, TheRightClickThatOpenedTheListsMenuOpensNoSecondOneOnTheInfoPicture) {
+    MakePhotos(HomePath(TripFolder), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(HomePath(TripFolder));
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        ShowLeftTab(explorer, QStringLiteral("Info"));
+        QLabel* picture = explorer.Form().Frame().ImPreview;
+        ASSERT_TRUE(WaitFor([&] { return picture->isVisible(); }, 5000)) << "the Info picture is not shown";
+
+        const auto listMenu = explorer.LookAtItemMenu(QStringLiteral("IMG_0001.jpg"));
+        ASSERT_TRUE(listMenu->Opened);
+        const auto infoMenu = LookAtNextMenu();
+        Click(picture, QPoint(-1, -1), Qt::RightButton);
+        Pause(500);
+        EXPECT_FALSE(infoMenu->Opened)
+            << "a second menu opened: " << infoMenu->Captions.join(u',').toStdString();
+        // The next right click is the user's own: the item menu opens.
+        Click(picture, QPoint(-1, -1), Qt::RightButton);
+        EXPECT_TRUE(WaitFor([&] { return infoMenu->Opened; }, 5000)) << "the Info picture has no menu";
+        EXPECT_TRUE(infoMenu->Captions.contains(QStringLiteral("Properties")))
+            << infoMenu->Captions.join(u',').toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+struct TRefusedSearch {
+    const char* Name;
+    QString Text;
+    QString Message;
+};
+
+void PrintTo(const TRefusedSearch& search, std::ostream* out) {
+    *out << search.Name;
+}
+
+class RefusedCollectionSearch : public TScenario, public testing::WithParamInterface<TRefusedSearch> {};
+
+TEST_P(RefusedCollectionSearch, SaysWhyInAMessage) {
+    const TRefusedSearch& search = GetParam();
+    Answer(search.Message, ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
+        SearchFor(explorer, search.Text);
+        EXPECT_TRUE(WaitFor([&] { return !Asked().empty(); })) << "no message came";
+        EXPECT_TRUE(explorer.WaitUntilListed());
+        EXPECT_TRUE(explorer.Names().isEmpty()) << explorer.Names().join(u',').toStdString();
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(Asked().size(), 1u);
+    const TMessageBoxRequest& asked = Asked().front().Request;
+    EXPECT_EQ(asked.Content, search.Message + QStringLiteral("\rQuery failed to execute!"));
+    EXPECT_EQ(asked.Title, QStringLiteral("Error"));
+}
+
+QString Words(int count) {
+    QStringList words;
+    for (int i = 0; i < count; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    return words.join(u' ');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenario, RefusedCollectionSearch,
+    testing::Values(TRefusedSearch{"EmptyRecordNumber", QStringLiteral("12$$5$"),
+                                   QStringLiteral("The list of record numbers holds an empty number.")},
+                    TRefusedSearch{
+                        "SeventyWords", Words(70),
+                        QStringLiteral("The search holds too many words: at most 64 are searched for.")}),
+    [](const testing::TestParamInfo<TRefusedSearch>& info) { return std::string(info.param.Name); });
+
+} // namespace
