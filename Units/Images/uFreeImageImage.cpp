@@ -104,6 +104,63 @@ struct TMemoryDeleter {
 
 thread_local QString Refusal;
 
+const QString PnmSizesRefusal = QStringLiteral("The picture's header gives sizes out of range");
+
+bool IsPnmFormat(int format) {
+    return format == FIF_PBM || format == FIF_PBMRAW || format == FIF_PGM || format == FIF_PGMRAW ||
+           format == FIF_PPM || format == FIF_PPMRAW;
+}
+
+// Bytes of a stream one by one, read in blocks.
+class TByteReader {
+public:
+    explicit TByteReader(QIODevice& stream) : FStream(stream) {}
+    bool Next(char& c) {
+        if (FAt == FBlock.size()) {
+            FBlock = FStream.read(4096);
+            FAt = 0;
+            if (FBlock.isEmpty())
+                return false;
+        }
+        c = FBlock[FAt++];
+        return true;
+    }
+
+private:
+    QIODevice& FStream;
+    QByteArray FBlock;
+    qsizetype FAt = 0;
+};
+
+// A header number as FreeImage's reader finds it: anything before the first digit is skipped, a '#'
+// skips to the end of its line, and one character after the digits is taken. -1 when the file ends
+// first or the number does not fit an int.
+qint64 PnmNumber(TByteReader& reader) {
+    char c = 0;
+    if (!reader.Next(c))
+        return -1;
+    for (;;) {
+        if (c == '#')
+            while (c != '\n')
+                if (!reader.Next(c))
+                    return -1;
+        if (c >= '0' && c <= '9')
+            break;
+        if (!reader.Next(c))
+            return -1;
+    }
+    qint64 value = 0;
+    for (;;) {
+        value = value * 10 + (c - '0');
+        if (value > INT_MAX)
+            return -1;
+        if (!reader.Next(c))
+            return -1;
+        if (c < '0' || c > '9')
+            return value;
+    }
+}
+
 bool Readable(int format) {
     return format >= 0 && format < FreeImage_GetFIFCount() &&
            FreeImage_FIFSupportsReading(FREE_IMAGE_FORMAT(format));
@@ -163,6 +220,10 @@ TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool fa
     EnsureFreeImage();
     if (!Readable(format))
         return nullptr;
+    if (IsPnmFormat(format) && !PnmSizesFitFreeImage(stream)) {
+        SetFreeImageRefusal(PnmSizesRefusal);
+        return nullptr;
+    }
     TStreamHandle handle{&stream, stream.pos()};
     // OpenEXR's header reader goes on past a short read of a cut file and never ends.
     handle.StopAtEnd = failAtEnd && format == FIF_EXR;
@@ -193,6 +254,20 @@ TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool fa
     } catch (const TEndOfStream&) {
         return nullptr;
     }
+}
+
+bool PnmSizesFitFreeImage(QIODevice& stream) {
+    const qint64 start = stream.pos();
+    TByteReader reader(stream);
+    char id[2] = {};
+    bool fits = reader.Next(id[0]) && reader.Next(id[1]);
+    const int numbers = id[1] == '1' || id[1] == '4' ? 2 : 3;
+    for (int i = 0; fits && i < numbers; ++i) {
+        const qint64 value = PnmNumber(reader);
+        fits = value > 0;
+    }
+    stream.seek(start);
+    return fits;
 }
 
 QString TakeFreeImageRefusal() {

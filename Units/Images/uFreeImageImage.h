@@ -44,6 +44,11 @@ bool FreeImageValidates(int format, QIODevice& stream);
 // A picture over the pixel budget gives null too, checked before its pixels are allocated where the
 // plugin reads headers alone, else before they are converted.
 TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool failAtEnd = false);
+// Whether FreeImage's portable bitmap, grey map and pixmap reader takes the sizes in the header at
+// the stream's position as they are written. It reads each number into an int unchecked: a longer one
+// wraps to a negative width, for which it makes a bitmap of the absolute width and then reads rows of
+// the unsigned one into it, past its end. FreeImageLoad refuses those files. The position is kept.
+bool PnmSizesFitFreeImage(QIODevice& stream);
 // Why the last load on this thread was refused for its size (the pixel budget's message), and clears
 // it; empty when none was.
 QString TakeFreeImageRefusal();

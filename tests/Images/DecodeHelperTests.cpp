@@ -185,6 +185,36 @@ TEST_F(DecodeHelperTest, FilesThatCrashFreeImageFailAndLoadsGoOn) {
     }
 }
 
+// FreeImage read this 85-byte bitmap's width as -8, made a bitmap 8 wide and read rows of 536870911
+// bytes into it: the read callback wrote past its end and the helper died. It is refused now, by the
+// helper that stays.
+TEST_F(DecodeHelperTest, ABitmapWiderThanAnIntIsRefusedAndTheHelperStays) {
+    const struct {
+        const char* Name;
+        QByteArray Header;
+    } cases[] = {
+        {"bitmap", "P4\n4294967288 1\n"},
+        {"pixmap", "P6\n4294967295 1\n255\n"},
+    };
+    const QByteArray good = Saved(FIF_PPMRAW, Pattern(6, 4));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray bytes = c.Header + QByteArray(85 - c.Header.size(), '\x55');
+        ASSERT_EQ(bytes.size(), 85);
+        const TDecodeReply reply =
+            TDecodePool::Instance().Decode({TPPMGraphic::GraphicClass().Name(), {}, 0, bytes});
+        EXPECT_FALSE(reply.Loaded);
+        EXPECT_FALSE(reply.HelperFailed) << reply.Error.toStdString();
+        EXPECT_EQ(reply.Error, QStringLiteral("The picture's header gives sizes out of range"));
+        TPPMGraphic ppm;
+        EXPECT_FALSE(ppm.LoadFromBytes(bytes));
+        EXPECT_TRUE(ppm.Empty());
+        TPPMGraphic after;
+        ASSERT_TRUE(after.LoadFromBytes(good));
+        EXPECT_EQ(after.Image().size(), QSize(6, 4));
+    }
+}
+
 TEST_F(DecodeHelperTest, AMissingHelperFailsTheLoad) {
     TDecodePool::Instance().SetHelperPath(QStringLiteral("/nonexistent/lumoria-decode"));
     TLogCapture log;

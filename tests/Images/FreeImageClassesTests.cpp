@@ -1,4 +1,5 @@
 #include "DngTestSupport.h"
+#include "FreeImageTestSupport.h"
 #include "uFreeImageFormats.h"
 #include "uFreeImageImage.h"
 #include "uRAWImage.h"
@@ -525,29 +526,45 @@ TEST(FreeImageImage, DamagedFilesFail) {
     }
 }
 
+// FreeImage's reader wraps a number longer than an int to a negative width; the check reads the numbers
+// as it does (junk before a number skipped, comments to their line's end) and refuses those.
+TEST(FreeImageImage, PnmSizesFitOnlyWhenFreeImageReadsThemAsWritten) {
+    const struct {
+        const char* Name;
+        QByteArray Header;
+        bool Fits;
+    } cases[] = {
+        {"pixmap", "P6\n4 3\n255\n", true},
+        {"bitmap without a largest value", "P4 10 3\n", true},
+        {"comment with a long number", "P5\n# 99999999999\n2 2\n255\n", true},
+        {"junk before the numbers", "P4*\xff\xff 3x2\n", true},
+        {"largest int", "P4\n2147483647 1\n", true},
+        {"width past an int", "P4\n2147483648 1\n", false},
+        {"width wrapping to a small negative", "P4\n4294967288 1\n", false},
+        {"height past an int", "P6\n1 99999999999\n255\n", false},
+        {"largest value past an int", "P5\n1 1\n4294967551\n", false},
+        {"zero width", "P6\n0 3\n255\n", false},
+        {"header cut in its last number", "P6\n4 3\n255", false},
+        {"header cut before its last number", "P6\n4 3\n", false},
+        {"empty", "", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        // Read from where the stream stands, and back there after.
+        QByteArray bytes = "ab" + test.Header;
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        buffer.seek(2);
+        EXPECT_EQ(PnmSizesFitFreeImage(buffer), test.Fits);
+        EXPECT_EQ(buffer.pos(), 2);
+    }
+}
+
 // ---- further formats ----
 
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray bytes;
-    for (const int value : values)
-        bytes.append(char(value));
-    return bytes;
-}
-
-void PutLE16(QByteArray& bytes, int offset, int value) {
-    bytes[offset] = char(value & 0xFF);
-    bytes[offset + 1] = char((value >> 8) & 0xFF);
-}
-
-void PutBE16(QByteArray& bytes, int offset, int value) {
-    bytes[offset] = char((value >> 8) & 0xFF);
-    bytes[offset + 1] = char(value & 0xFF);
-}
-
-void PutBE32(QByteArray& bytes, int offset, int value) {
-    PutBE16(bytes, offset, (value >> 16) & 0xFFFF);
-    PutBE16(bytes, offset + 2, value & 0xFFFF);
-}
+using FreeImageTestFiles::MakeCut;
+using FreeImageTestFiles::MakePcx;
+using FreeImageTestFiles::MakeSgi;
 
 const QColor Rest(40, 120, 220);
 const QColor Top(250, 250, 10);
@@ -561,64 +578,6 @@ QByteArray GreyByFreeImage(FREE_IMAGE_FORMAT format) {
     TDib dib(NewDib(12, 8, 24, Rest, Top));
     TDib grey(FreeImage_ConvertToGreyscale(dib.Bitmap));
     return SaveDib(format, grey.Bitmap, 0);
-}
-
-// 24-bit, RLE: each plane of a row is one run.
-QByteArray MakePcx() {
-    const int width = 12, height = 8;
-    QByteArray bytes(128, '\0');
-    bytes[0] = 10;
-    bytes[1] = 5;
-    bytes[2] = 1;
-    bytes[3] = 8;
-    PutLE16(bytes, 8, width - 1);
-    PutLE16(bytes, 10, height - 1);
-    PutLE16(bytes, 12, 72);
-    PutLE16(bytes, 14, 72);
-    bytes[65] = 3;
-    PutLE16(bytes, 66, width);
-    PutLE16(bytes, 68, 1);
-    for (int y = 0; y < height; ++y) {
-        const QColor& color = y == 0 ? Top : Rest;
-        for (const int value : {color.red(), color.green(), color.blue()})
-            bytes += Bytes({0xC0 | width, value});
-    }
-    return bytes;
-}
-
-// Verbatim channels, rows from the bottom up.
-QByteArray MakeSgi() {
-    const int width = 12, height = 8;
-    QByteArray bytes(512, '\0');
-    PutBE16(bytes, 0, 474);
-    bytes[2] = 0;
-    bytes[3] = 1;
-    PutBE16(bytes, 4, 3);
-    PutBE16(bytes, 6, width);
-    PutBE16(bytes, 8, height);
-    PutBE16(bytes, 10, 3);
-    PutBE32(bytes, 12, 0);
-    PutBE32(bytes, 16, 255);
-    for (int channel = 0; channel < 3; ++channel)
-        for (int y = height - 1; y >= 0; --y) {
-            const QColor& color = y == 0 ? Top : Rest;
-            const int value = channel == 0 ? color.red() : channel == 1 ? color.green() : color.blue();
-            bytes += QByteArray(width, char(value));
-        }
-    return bytes;
-}
-
-// Grey levels: a run per row, each row ended by 0 and the next row's byte count.
-QByteArray MakeCut() {
-    const int width = 12, height = 8;
-    QByteArray bytes(6, '\0');
-    PutLE16(bytes, 0, width);
-    PutLE16(bytes, 2, height);
-    for (int y = 0; y < height; ++y) {
-        bytes += Bytes({3, 0});
-        bytes += Bytes({0x80 | width, y == 0 ? 250 : 90, 0});
-    }
-    return bytes;
 }
 
 // The base picture only, at its fixed place, as grey: Y with neutral chroma.
@@ -670,8 +629,8 @@ std::vector<TFormatCase> FormatCases() {
          0},
         {"TGA RLE", Make<TTargaGraphic>(), [] { return SavedByFreeImage(FIF_TARGA, TARGA_SAVE_RLE); },
          QSize(12, 8), Top, Rest, 0},
-        {"PCX", Make<TPCXGraphic>(), MakePcx, QSize(12, 8), Top, Rest, 0},
-        {"SGI", Make<TSGIGraphic>(), MakeSgi, QSize(12, 8), Top, Rest, 0},
+        {"PCX", Make<TPCXGraphic>(), [] { return MakePcx(Top, Rest); }, QSize(12, 8), Top, Rest, 0},
+        {"SGI", Make<TSGIGraphic>(), [] { return MakeSgi(Top, Rest); }, QSize(12, 8), Top, Rest, 0},
         {"CUT", Make<TCUTGraphic>(), MakeCut, QSize(12, 8), QColor(250, 250, 250), QColor(90, 90, 90), 0},
         {"PCD", Make<TPCDGraphic>(), MakePcd, QSize(768, 512), QColor(141, 141, 141), QColor(141, 141, 141),
          2},
