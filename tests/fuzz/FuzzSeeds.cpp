@@ -3,6 +3,7 @@
 // writers of our picture readers and of camera RAW files, and the texts of the search and XML tests.
 
 #include "DngTestSupport.h"
+#include "FreeImageTestSupport.h"
 #include "FuzzSupport.h"
 #include "GalleryTestSupport.h"
 #include "OwnReadersTestSupport.h"
@@ -12,6 +13,7 @@
 #include "uCryptFileFormat.h"
 #include "uFileAssociations.h"
 #include "uFreeImageFormats.h"
+#include "uFreeImageImage.h"
 #include "uFrmCreatePNGSteno.h"
 #include "uJPEGImage.h"
 #include "uOwnPictureReaders.h"
@@ -27,6 +29,8 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
+
+#include <FreeImage.h>
 
 #include <cstdio>
 #include <tuple>
@@ -92,6 +96,38 @@ void WritePngFiles() {
     TPNGImage png;
     AssignBitmapToPNG32(png, Sample(16, 12, true));
     Write(QStringLiteral("picture-png"), QStringLiteral("alpha.png"), png.SaveToBytes());
+}
+
+// The formats that decode in the helper: FreeImage writes some, the format tests' writers the rest.
+void WriteFreeImageFiles() {
+    const QImage sample = Sample(9, 7, false);
+    const TFreeImageBitmap bitmap = PictureToFreeImage(sample);
+    const TFreeImageBitmap grey(FreeImage_ConvertToGreyscale(bitmap.get()));
+    const TFreeImageBitmap bilevel(FreeImage_Threshold(bitmap.get(), 128));
+    const struct {
+        const char* Corpus;
+        const char* Name;
+        int Format;
+        FIBITMAP* Bitmap;
+        int Flags;
+    } saved[] = {
+        {"picture-ppm", "raw.ppm", FIF_PPMRAW, bitmap.get(), 0},
+        {"picture-ppm", "plain.ppm", FIF_PPM, bitmap.get(), 0},
+        {"picture-ppm", "grey-raw.pgm", FIF_PGMRAW, grey.get(), 0},
+        {"picture-ppm", "grey-plain.pgm", FIF_PGM, grey.get(), 0},
+        {"picture-ppm", "bits-raw.pbm", FIF_PBMRAW, bilevel.get(), 0},
+        {"picture-ppm", "bits-plain.pbm", FIF_PBM, bilevel.get(), 0},
+        // FreeImage's compressed Photoshop writer leaks; uncompressed files are made cleanly.
+        {"picture-psd", "small.psd", FIF_PSD, bitmap.get(), PSD_NONE},
+    };
+    for (const auto& file : saved)
+        Write(QString::fromLatin1(file.Corpus), QString::fromLatin1(file.Name),
+              FreeImageSaveToBytes(file.Format, file.Bitmap, file.Flags));
+    const QColor top(250, 250, 10);
+    const QColor rest(40, 120, 220);
+    Write(QStringLiteral("picture-pcx"), QStringLiteral("small.pcx"), FreeImageTestFiles::MakePcx(top, rest));
+    Write(QStringLiteral("picture-sgi"), QStringLiteral("small.sgi"), FreeImageTestFiles::MakeSgi(top, rest));
+    Write(QStringLiteral("picture-cut"), QStringLiteral("small.cut"), FreeImageTestFiles::MakeCut());
 }
 
 void WriteOwnReaderFiles() {
@@ -332,9 +368,10 @@ int main(int argc, char** argv) {
     RegisterBasicPictureFormats();
     RegisterFreeImagePictureFormats();
     RegisterOwnPictureFormats();
-    WritePictures(
-        {QStringLiteral("jpg"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tif")});
+    WritePictures({QStringLiteral("jpg"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tif"),
+                   QStringLiteral("tga")});
     WritePngFiles();
+    WriteFreeImageFiles();
     WriteOwnReaderFiles();
     WriteRawFiles();
     WriteEncryptedFiles();
