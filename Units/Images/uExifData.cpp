@@ -4,8 +4,10 @@
 #include "uDateTime.h"
 #include "uLogger.h"
 
+#include <QDomDocument>
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -65,8 +67,77 @@ void LockXMPToolkit(void*, bool lock) {
         XMPToolkitLock.unlock();
 }
 
+// ---- what the library says ------------------------------------------------------------------
+
+// The library reports through one process-wide handler. While a call of ours runs, what it says on
+// that thread is collected instead, so that an unreadable XMP packet can be told once per file and a
+// failure can name the reason the library gave only in its log.
+class TLibraryMessages {
+public:
+    TLibraryMessages();
+    // What is left goes on to the enclosing collector, or to the log.
+    ~TLibraryMessages();
+    TLibraryMessages(const TLibraryMessages&) = delete;
+    TLibraryMessages& operator=(const TLibraryMessages&) = delete;
+
+    static void Add(const QString& line);
+    // Takes out the lines about a packet the XMP toolkit could not parse.
+    QStringList TakeXMPDecodeLines();
+    // The reason for a failure whose exception says nothing: the last line said, taken out.
+    QString TakeLastLine();
+
+private:
+    QStringList FLines;
+    TLibraryMessages* FOuter;
+};
+
+thread_local TLibraryMessages* CurrentMessages = nullptr;
+
+TLibraryMessages::TLibraryMessages() : FOuter(CurrentMessages) {
+    CurrentMessages = this;
+}
+
+TLibraryMessages::~TLibraryMessages() {
+    CurrentMessages = FOuter;
+    for (const QString& line : std::as_const(FLines)) {
+        if (FOuter != nullptr)
+            FOuter->FLines.append(line);
+        else
+            EventLog(QStringLiteral("EXIF: ") + line);
+    }
+}
+
+void TLibraryMessages::Add(const QString& line) {
+    if (CurrentMessages != nullptr)
+        CurrentMessages->FLines.append(line);
+    else
+        EventLog(QStringLiteral("EXIF: ") + line);
+}
+
+bool IsXMPDecodeLine(const QString& line) {
+    return line.startsWith(QLatin1String("XMP Toolkit error")) ||
+           line.startsWith(QLatin1String("Failed to decode XMP"));
+}
+
+QStringList TLibraryMessages::TakeXMPDecodeLines() {
+    QStringList taken;
+    for (auto it = FLines.begin(); it != FLines.end();) {
+        if (IsXMPDecodeLine(*it)) {
+            taken.append(*it);
+            it = FLines.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
+QString TLibraryMessages::TakeLastLine() {
+    return FLines.isEmpty() ? QString() : FLines.takeLast();
+}
+
 void LogLibraryMessage(int, const char* message) {
-    EventLog(QStringLiteral("EXIF: ") + QString::fromUtf8(message).trimmed());
+    TLibraryMessages::Add(QString::fromUtf8(message).trimmed());
 }
 
 // Before the first parse on any thread: the XMP toolkit's own initialisation is not thread-safe.
@@ -82,16 +153,34 @@ QString LibraryMessage(const std::exception& e) {
     return QString::fromUtf8(e.what()).trimmed();
 }
 
-// Runs a call into the library; whatever it throws comes out as EExifError.
+// Some of the library's errors carry no text (an XMP packet it refuses); their reason is what it
+// logged just before, else their code.
+QString FailureReason(const std::exception& e, TLibraryMessages& messages) {
+    QString reason = LibraryMessage(e);
+    if (!reason.isEmpty())
+        return reason;
+    reason = messages.TakeLastLine();
+    if (!reason.isEmpty())
+        return reason;
+    if (const auto* library = dynamic_cast<const Exiv2::AnyError*>(&e))
+        return QStringLiteral("exiv2 error %1").arg(library->code());
+    return QStringLiteral("an unexplained failure of the metadata library");
+}
+
+// Runs a call into the library; whatever it throws comes out as EExifError with a reason.
 template <class TCall> auto Guarded(const QString& context, TCall&& call) -> decltype(call()) {
+    TLibraryMessages messages;
     try {
         return call();
     } catch (const EExifError&) {
         throw;
     } catch (const std::exception& e) {
-        throw EExifError(context + QStringLiteral(": ") + LibraryMessage(e));
+        throw EExifError(context + QStringLiteral(": ") + FailureReason(e, messages));
     } catch (...) {
-        throw EExifError(context);
+        const QString said = messages.TakeLastLine();
+        throw EExifError(
+            context + QStringLiteral(": ") +
+            (said.isEmpty() ? QStringLiteral("an unexplained failure of the metadata library") : said));
     }
 }
 
@@ -330,20 +419,152 @@ QString PropertyValueText(const Exiv2::Xmpdatum& property) {
     return QString::fromStdString(value.toString());
 }
 
+// ---- an XMP packet the toolkit refuses -----------------------------------------------------------
+
+const QString RDFNamespace = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
+const QString XMLNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+
+bool IsRDF(const QDomElement& element, const char* name) {
+    return element.namespaceURI() == RDFNamespace && element.localName() == QLatin1String(name);
+}
+
+QString PropertyName(const QString& namespaceURI, const QString& localName) {
+    return namespaceURI + u' ' + localName;
+}
+
+bool DropRepeated(QDomElement node, QSet<QString>& seen);
+
+// The fields of a structure and the items of an array have their own names.
+bool CleanValue(const QDomElement& property) {
+    if (property.attributeNS(RDFNamespace, QStringLiteral("parseType")) == QLatin1String("Resource")) {
+        QSet<QString> fields;
+        return DropRepeated(property, fields);
+    }
+    bool removed = false;
+    for (QDomElement child = property.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        if (IsRDF(child, "Description")) {
+            QSet<QString> fields;
+            removed |= DropRepeated(child, fields);
+        } else if (IsRDF(child, "Bag") || IsRDF(child, "Seq") || IsRDF(child, "Alt")) {
+            for (QDomElement item = child.firstChildElement(); !item.isNull();
+                 item = item.nextSiblingElement())
+                removed |= CleanValue(item);
+        }
+    }
+    return removed;
+}
+
+// Properties of a node, as attributes or elements, after the first of their name go.
+bool DropRepeated(QDomElement node, QSet<QString>& seen) {
+    bool removed = false;
+    std::vector<QDomAttr> repeatedAttributes;
+    const QDomNamedNodeMap attributes = node.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr attribute = attributes.item(i).toAttr();
+        const QString space = attribute.namespaceURI();
+        if (space.isEmpty() || space == RDFNamespace || space == XMLNamespace)
+            continue;
+        const QString name = PropertyName(space, attribute.localName());
+        if (seen.contains(name))
+            repeatedAttributes.push_back(attribute);
+        else
+            seen.insert(name);
+    }
+    for (QDomAttr& attribute : repeatedAttributes)
+        node.removeAttributeNode(attribute);
+    removed = !repeatedAttributes.empty();
+    for (QDomElement child = node.firstChildElement(); !child.isNull();) {
+        const QDomElement next = child.nextSiblingElement();
+        const QString name = PropertyName(child.namespaceURI(), child.localName());
+        if (seen.contains(name)) {
+            node.removeChild(child);
+            removed = true;
+        } else {
+            seen.insert(name);
+            removed |= CleanValue(child);
+        }
+        child = next;
+    }
+    return removed;
+}
+
+// Photo tools write packets that repeat a property; the toolkit refuses such a packet whole. The packet
+// with only the first of each repeated property, or "" when it is no XML or repeats nothing.
+std::string WithoutRepeatedProperties(const std::string& packet) {
+    QDomDocument document;
+    if (!document.setContent(QByteArray::fromStdString(packet), true))
+        return {};
+    bool removed = false;
+    const QDomNodeList graphs = document.elementsByTagNameNS(RDFNamespace, QStringLiteral("RDF"));
+    for (int i = 0; i < graphs.count(); ++i) {
+        // The toolkit merges the descriptions of one graph: a name is repeated across them too.
+        QSet<QString> seen;
+        const QDomElement graph = graphs.item(i).toElement();
+        for (QDomElement node = graph.firstChildElement(); !node.isNull(); node = node.nextSiblingElement())
+            if (IsRDF(node, "Description"))
+                removed |= DropRepeated(node, seen);
+    }
+    return removed ? document.toByteArray(-1).toStdString() : std::string();
+}
+
+// Parsed quietly: the packet's trouble is told once, by the caller.
+bool DecodeQuietly(Exiv2::XmpData& properties, const std::string& packet) {
+    TLibraryMessages messages;
+    try {
+        const bool decoded = Exiv2::XmpParser::decode(properties, packet) == 0;
+        messages.TakeXMPDecodeLines();
+        return decoded;
+    } catch (const std::exception&) {
+        messages.TakeXMPDecodeLines();
+        return false;
+    }
+}
+
+// Each unreadable packet of a file once per session, however often the file is read.
+void ReportUnreadableXMP(const QString& source, const std::string& packet, const QString& reason,
+                         bool rebuilt) {
+    static std::mutex lock;
+    static QSet<QString> reported;
+    const QString key = source + u'\n' + QString::number(qHash(QByteArray::fromStdString(packet)));
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (reported.contains(key))
+            return;
+        reported.insert(key);
+    }
+    EventLog(
+        QStringLiteral("EXIF: the XMP packet of %1 cannot be read (%2); it is kept as it is%3")
+            .arg(source, reason,
+                 rebuilt ? QStringLiteral(", its properties taken without the repeated ones") : QString()));
+}
+
+// The toolkit's own words about a refused packet; its summary line only when it said nothing else.
+QString DecodeFailureReason(const QStringList& lines) {
+    QStringList toolkit;
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1String("XMP Toolkit error")) && !toolkit.contains(line))
+            toolkit.append(line);
+    if (!toolkit.isEmpty())
+        return toolkit.join(QStringLiteral("; "));
+    return lines.isEmpty() ? QString() : lines.first();
+}
+
 // ---- loading ----------------------------------------------------------------------------------
 
-// After readMetadata: what the image holds, into the data and the packet.
-void TakeMetadata(Exiv2::Image& image, Exiv2::ExifData& exif, Exiv2::IptcData& iptc, Exiv2::XmpData& xmp,
-                  std::string& packet, std::string& comment, QByteArray& profile) {
-    exif = image.exifData();
-    iptc = image.iptcData();
-    xmp = image.xmpData();
-    packet = image.xmpPacket();
-    comment = image.comment();
-    const Exiv2::DataBuf* icc = image.iccProfile();
-    if (icc != nullptr && icc->pData_ != nullptr && icc->size_ > 0)
-        profile = QByteArray(reinterpret_cast<const char*>(icc->pData_), icc->size_);
-}
+struct TLoadedMetadata {
+    Exiv2::ExifData& Exif;
+    Exiv2::IptcData& Iptc;
+    Exiv2::XmpData& Xmp;
+    std::string& Packet;
+    std::string& Comment;
+    QByteArray& Profile;
+    QString& XMPReadError;
+};
+
+// Reads the image's metadata into `loaded`. A packet the toolkit refused is told once per file, and
+// its properties come from the packet without its repeated properties when that parses.
+void TakeMetadata(Exiv2::Image& image, const TLoadedMetadata& loaded, const QString& source);
 
 // The format tests of exiv2 throw on some plain files: that is no format we know either.
 template <class TGetType> bool IsKnownFormat(TGetType&& getType) {
@@ -367,6 +588,29 @@ void ReadMetadata(Exiv2::Image& image) {
     }
 }
 
+void TakeMetadata(Exiv2::Image& image, const TLoadedMetadata& loaded, const QString& source) {
+    TLibraryMessages messages;
+    ReadMetadata(image);
+    loaded.Exif = image.exifData();
+    loaded.Iptc = image.iptcData();
+    loaded.Xmp = image.xmpData();
+    loaded.Packet = image.xmpPacket();
+    loaded.Comment = image.comment();
+    const Exiv2::DataBuf* icc = image.iccProfile();
+    if (icc != nullptr && icc->pData_ != nullptr && icc->size_ > 0)
+        loaded.Profile = QByteArray(reinterpret_cast<const char*>(icc->pData_), icc->size_);
+    const QStringList refused = messages.TakeXMPDecodeLines();
+    if (refused.isEmpty() || loaded.Packet.empty() || !loaded.Xmp.empty())
+        return;
+    loaded.XMPReadError = DecodeFailureReason(refused);
+    const std::string repaired = WithoutRepeatedProperties(loaded.Packet);
+    Exiv2::XmpData properties;
+    const bool rebuilt = !repaired.empty() && DecodeQuietly(properties, repaired);
+    if (rebuilt)
+        loaded.Xmp = properties;
+    ReportUnreadableXMP(source, loaded.Packet, loaded.XMPReadError, rebuilt);
+}
+
 // ---- writing ----------------------------------------------------------------------------------
 
 // Larger files are no photo the library could hold in memory anyway.
@@ -386,15 +630,21 @@ QByteArray WriteMetadataInto(const QByteArray& picture, const Exiv2::ExifData& e
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, size);
     if (image.get() == nullptr)
         throw EExifError(QStringLiteral("not a picture format that holds metadata"));
-    ReadMetadata(*image);
+    {
+        TLibraryMessages messages;
+        ReadMetadata(*image);
+        // The picture's own packet is replaced below; a packet refused was told when it was read.
+        messages.TakeXMPDecodeLines();
+    }
     image->setExifData(exif);
     image->setIptcData(iptc);
-    // A packet the toolkit could not parse gave no properties: unless they were changed since, it is
-    // written back as it was rather than lost.
-    if (!xmpChanged && xmp.empty() && !packet.empty())
-        image->setXmpPacket(packet);
-    else
+    // Unchanged properties keep their packet byte for byte, also one the toolkit cannot parse.
+    if (xmpChanged) {
         image->setXmpData(xmp);
+    } else {
+        image->writeXmpFromPacket(true);
+        image->xmpPacket() = packet;
+    }
     image->writeMetadata();
     Exiv2::BasicIo& io = image->io();
     if (io.open() != 0)
@@ -545,6 +795,10 @@ struct TExifData::TData {
     std::string XMPPacketText; // the packet as the file holds it
     std::string Comment;       // the container's own comment (a JPEG COM segment)
     QByteArray ICCProfile;
+    QString XMPReadError; // why the toolkit refused the packet
+    TLoadedMetadata Loaded(Exiv2::XmpData& properties) {
+        return {Exif, Iptc, properties, XMPPacketText, Comment, ICCProfile, XMPReadError};
+    }
 };
 
 TExifData::TExifData() : FData(std::make_unique<TData>()) {}
@@ -570,9 +824,7 @@ bool TExifData::LoadFromFile(const QString& fileName) {
             Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
             if (image.get() == nullptr)
                 return false;
-            ReadMetadata(*image);
-            TakeMetadata(*image, FData->Exif, FData->Iptc, FXMPPacket.FData->Properties, FData->XMPPacketText,
-                         FData->Comment, FData->ICCProfile);
+            TakeMetadata(*image, FData->Loaded(FXMPPacket.FData->Properties), fileName);
             return !Empty();
         });
     } catch (...) {
@@ -581,7 +833,7 @@ bool TExifData::LoadFromFile(const QString& fileName) {
     }
 }
 
-bool TExifData::LoadFromBytes(const QByteArray& bytes) {
+bool TExifData::LoadFromBytes(const QByteArray& bytes, const QString& sourceName) {
     Clear();
     InitLibrary();
     if (bytes.isEmpty())
@@ -595,9 +847,8 @@ bool TExifData::LoadFromBytes(const QByteArray& bytes) {
             Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, size);
             if (image.get() == nullptr)
                 return false;
-            ReadMetadata(*image);
-            TakeMetadata(*image, FData->Exif, FData->Iptc, FXMPPacket.FData->Properties, FData->XMPPacketText,
-                         FData->Comment, FData->ICCProfile);
+            TakeMetadata(*image, FData->Loaded(FXMPPacket.FData->Properties),
+                         sourceName.isEmpty() ? QStringLiteral("a picture in memory") : sourceName);
             return !Empty();
         });
     } catch (...) {
@@ -826,7 +1077,16 @@ void TExifData::RemoveGPSPosition() {
     });
 }
 
+QString TExifData::XMPReadError() const {
+    return FData->XMPReadError;
+}
+
 void TExifData::SaveToBytes(QByteArray& bytes) const {
+    // Nothing of a refused packet could be read: the changed properties are all it can become.
+    if (FXMPPacket.FData->Changed && !FData->XMPReadError.isEmpty() && FXMPPacket.Empty())
+        EventLog(QStringLiteral("EXIF: an XMP packet that cannot be read (%1) is replaced by the changed "
+                                "properties")
+                     .arg(FData->XMPReadError));
     bytes = Guarded(QStringLiteral("Can't write the metadata into a picture in memory"), [&] {
         return WriteMetadataInto(bytes, FData->Exif, FData->Iptc, FXMPPacket.FData->Properties,
                                  FData->XMPPacketText, FXMPPacket.FData->Changed);

@@ -91,8 +91,11 @@ public:
     // exact bytes of the path) or of a picture in memory. True when EXIF or XMP was found; a format
     // the library does not know holds none. A file that cannot be read and a damaged container raise
     // EExifError and leave the object empty. Blocks on the file.
+    // An XMP packet the toolkit refuses is logged once per file and session (`sourceName` names a picture
+    // in memory there), kept as it is for a save, and its properties are read without the properties it
+    // repeats.
     bool LoadFromFile(const QString& fileName);
-    bool LoadFromBytes(const QByteArray& bytes);
+    bool LoadFromBytes(const QByteArray& bytes, const QString& sourceName = QString());
     void Clear();
     // Neither EXIF nor XMP.
     bool Empty() const;
@@ -127,6 +130,8 @@ public:
     bool TagRational(const char* key, TExifRational& value) const;
     // The first integer of the tag; `fallback` when absent or no integer.
     qint64 TagInteger(const char* key, qint64 fallback) const;
+    // Why the toolkit refused the file's XMP packet, in its words; empty when it was read or absent.
+    QString XMPReadError() const;
     const TXMPPacket& XMPPacket() const { return FXMPPacket; }
     TXMPPacket& XMPPacket() { return FXMPPacket; }
 
@@ -155,9 +160,9 @@ public:
     void RemoveGPSPosition();
 
     // Writing: the EXIF, IPTC and XMP held here replace those of the picture; its other segments (colour
-    // profile, comment, pixels) stay. Raise EExifError and leave the picture as it was when the library
-    // cannot write into its format or the picture is damaged.
-    // The picture in memory: Bytes is replaced by the new picture.
+    // profile, comment, pixels) stay. Unchanged XMP properties write the packet as it was read. Raise
+    // EExifError and leave the picture as it was when the library cannot write into its format or the picture
+    // is damaged. The picture in memory: Bytes is replaced by the new picture.
     void SaveToBytes(QByteArray& bytes) const;
     // The file, replaced atomically through a temporary file beside it (its permissions kept). Blocks.
     void SaveToFile(const QString& fileName) const;

@@ -109,7 +109,7 @@ bool LoadExifFromFile(TExifData& exif, const QString& fileName, bool raiseOnErro
                     throw EExifError(FormatEx(TranslateText(CantDecryptFileText, ExifScope), {fileName}));
                 return false;
             }
-            return exif.LoadFromBytes(plain);
+            return exif.LoadFromBytes(plain, fileName);
         }
         return exif.LoadFromFile(fileName);
     } catch (const std::exception& e) {

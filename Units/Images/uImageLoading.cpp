@@ -176,7 +176,7 @@ bool DoLoadImage(TMediaItem& item, int pageIndex, const QString& password, TImag
                 rawExif->LoadFromFile(fileName);
         } else {
             if (data == &memory)
-                exif->LoadFromBytes(bytes);
+                exif->LoadFromBytes(bytes, fileName);
             else
                 exif->LoadFromFile(fileName);
             if (rawExif) {

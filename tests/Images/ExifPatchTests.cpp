@@ -1,5 +1,6 @@
 #include "../Database/RepositoryTestSupport.h"
 #include "ExifTestSupport.h"
+#include "RealPhotoSupport.h"
 #include "WaitSupport.h"
 #include "uExifPatch.h"
 #include "uExifPatchThread.h"
@@ -61,20 +62,7 @@ QString Summary(const QString& path) {
 }
 
 QByteArray SmallTiff(const QString& path) {
-    TIFF* tiff = TIFFOpen(path.toUtf8().constData(), "w");
-    EXPECT_NE(tiff, nullptr);
-    const int width = 12, height = 6;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
-    std::vector<uint8_t> row(size_t(width) * 3, 90);
-    for (int y = 0; y < height; ++y)
-        TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
-    TIFFClose(tiff);
+    RealPhoto::PlainTiff(path);
     return ReadAll(path);
 }
 
