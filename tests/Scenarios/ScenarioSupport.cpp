@@ -501,25 +501,38 @@ QPoint TExplorer::ItemCenter(const QString& name) const {
     return rect.center();
 }
 
+void TExplorer::Activate() const {
+    // A click into the window makes it the active one, as the window manager does; offscreen, a
+    // closed menu or dialog leaves no window active.
+    if (!FForm->isActiveWindow()) {
+        FForm->activateWindow();
+        WaitFor([this] { return FForm->isActiveWindow(); }, 5000);
+    }
+}
+
 void TExplorer::Select(const QString& name, Qt::KeyboardModifiers modifiers) {
+    Activate();
     const QPoint center = ItemCenter(name);
     List().setFocus(Qt::MouseFocusReason);
     Click(List().viewport(), center, Qt::LeftButton, modifiers);
 }
 
 void TExplorer::SelectNothing() {
+    Activate();
     List().setFocus(Qt::MouseFocusReason);
     QWidget* viewport = List().viewport();
     Click(viewport, QPoint(viewport->width() - 2, viewport->height() - 2));
 }
 
 void TExplorer::DoubleClickItem(const QString& name) {
+    Activate();
     const QPoint center = ItemCenter(name);
     List().setFocus(Qt::MouseFocusReason);
     DoubleClick(List().viewport(), center);
 }
 
 std::shared_ptr<TMenuChoice> TExplorer::ChooseFromItemMenu(const QString& name, const QString& captionPath) {
+    Activate();
     auto choice = ChooseFromNextMenu(captionPath);
     QWidget* viewport = List().viewport();
     const QPoint at = name.isEmpty() ? QPoint(viewport->width() - 2, viewport->height() - 2) : ItemCenter(name);
@@ -534,6 +547,7 @@ std::shared_ptr<TMenuChoice> TExplorer::LookAtItemMenu(const QString& name) {
 }
 
 void TExplorer::Key(int key, Qt::KeyboardModifiers modifiers) {
+    Activate();
     List().setFocus(Qt::OtherFocusReason);
     Scenario::Key(&List(), key, modifiers);
 }

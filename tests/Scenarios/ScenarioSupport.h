@@ -133,6 +133,7 @@ public:
 
 private:
     QPoint ItemCenter(const QString& name) const;
+    void Activate() const;
     TExplorerForm* FForm;
 };
 
