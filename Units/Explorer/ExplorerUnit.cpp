@@ -42,6 +42,7 @@
 #include "uFormManager.h"
 #include "uListViewDrawing.h"
 #include "uLogger.h"
+#include "uManagerExplorer.h"
 #include "uPathProvideTreeView.h"
 #include "uPrivateHelper.h"
 #include "uResources.h"
@@ -157,6 +158,11 @@ TExplorerForm::TExplorerForm(bool goToLastPath, QWidget* parent)
     FSearch = new TExplorerSearch(*this, *FToolBars, *FPanelTabs, FormInterfaces());
     FSelectionInfo = new TExplorerSelectionInfo(*this, *FToolBars, *FPanelTabs);
     WireSearchAndSelectionInfo(*this);
+    // Show and Properties ask only with nothing selected, when the selection's kind is the place's;
+    // the summary's copy of it follows only after its delay.
+    FTaskCommands->SelectionKind = [this] { return FCurrentPath.PType; };
+    // The slide show of a folder honours the switch every explorer window shares.
+    FTaskCommands->ShowPrivate = [] { return TManagerExplorer::Instance()->ShowPrivate(); };
     FFileTransfer = new TExplorerFileTransfer(*this);
     FInfoEditor = new TExplorerInfoEditor(*this, FormInterfaces());
     FRightPanel = new TExplorerRightPanel(*this);

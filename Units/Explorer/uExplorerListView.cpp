@@ -7,6 +7,7 @@
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "Zarvik.Controls.WebLink.h"
+#include "uCommandSeams.h"
 #include "uDBFiles.h"
 #include "uDBListView.h"
 #include "uDBRegistry.h"
@@ -21,6 +22,7 @@
 #include "uFormInterfaces.h"
 #include "uListViewDrawing.h"
 #include "uLogger.h"
+#include "uManagerExplorer.h"
 #include "uMediaAssociations.h"
 #include "uMediaRepository.h"
 #include "uMessageBoxDB.h"
@@ -179,6 +181,10 @@ void TExplorerListView::InstallHandlers() {
     for (int rating = 0; rating <= 5; ++rating)
         bars.SetHandler(QStringLiteral("N0%1").arg(rating), [this, rating] { N05Click(rating); });
     bars.SetHandler(QStringLiteral("MiShowPrivatePhotos"), [this] { MiShowPrivatePhotosClick(); });
+    // The item menu's "Open" is the double click with Shift: an image is offered to the player first.
+    bars.SetHandler(QStringLiteral("Open1"),
+                    [this] { EasyListview1DblClick(false, QPoint(), Qt::ShiftModifier); });
+    bars.SetHandler(QStringLiteral("Refresh1"), [this] { FForm.ItemList().Refresh1Click(); });
 
     connect(&FForm.Keys(), &TExplorerKeys::CommandRequested, this,
             [this](TExplorerCommand command, int argument) {
@@ -638,7 +644,7 @@ void TExplorerListView::EasyListview1DblClick(bool byMouse, const QPoint& point,
         return;
     case EXPLORER_ITEM_IMAGE:
     case EXPLORER_ITEM_DEVICE_IMAGE:
-        if ((shift & Qt::ShiftModifier) && PlayMediaFile && PlayMediaFile(fileName))
+        if ((shift & Qt::ShiftModifier) && PlayMediaFile(fileName))
             break;
         OpenInViewer(target);
         break;
@@ -653,11 +659,11 @@ void TExplorerListView::EasyListview1DblClick(bool byMouse, const QPoint& point,
             }
             if (IsGraphicFile(linked))
                 OpenInViewer(target);
-            else if (!(PlayMediaFile && PlayMediaFile(linked)))
+            else if (!PlayMediaFile(linked))
                 OpenWithShell(linked);
             break;
         }
-        if (!(PlayMediaFile && PlayMediaFile(fileName)))
+        if (!PlayMediaFile(fileName))
             OpenWithShell(fileName);
         break;
     case EXPLORER_ITEM_MYCOMPUTER:
@@ -703,15 +709,13 @@ bool TExplorerListView::EasyListview1ItemEdited(int row, QString& newValue) {
 }
 
 void TExplorerListView::MiShowPrivatePhotosClick() {
-    QAction* entry = FForm.ToolBars().Entry(QStringLiteral("MiShowPrivatePhotos"));
-    bool checked = !(ShowPrivate && ShowPrivate());
-    if (entry) {
+    // Another window may have flipped the shared switch since this entry was checked.
+    const bool shown = !TManagerExplorer::Instance()->ShowPrivate();
+    if (QAction* entry = FForm.ToolBars().Entry(QStringLiteral("MiShowPrivatePhotos"))) {
         entry->setCheckable(true);
-        checked = !entry->isChecked();
-        entry->setChecked(checked);
+        entry->setChecked(shown);
     }
-    if (SetShowPrivate)
-        SetShowPrivate(checked);
+    TManagerExplorer::Instance()->SetShowPrivate(shown);
     RefreshCurrentPlace();
 }
 

@@ -80,11 +80,14 @@ public:
     int Listview1IncrementalSearch(int row, const QString& typed) const;
 
     // Opening: by the mouse at the viewport point, or (byMouse false) by Enter or the "Open" entry.
+    // Media go to the player the user set up (the program's media launcher) before the desktop's
+    // application; Shift offers an image to it first.
     void EasyListview1DblClick(bool byMouse, const QPoint& point, Qt::KeyboardModifiers shift);
     // The rating menu's entries 0..5 for the item keyed in the menu's Tag.
     void N05Click(int rating);
     // The end of an in-place rename: the accepted text in newValue; false keeps the old caption.
     bool EasyListview1ItemEdited(int row, QString& newValue);
+    // Flips the switch every explorer window shares (the window manager's) and lists the place again.
     void MiShowPrivatePhotosClick();
 
     // Keeping the focused item in view.
@@ -117,10 +120,7 @@ public:
     // The window registry the viewer is found in (tests give their own).
     TFormInterfaces* Registry;
     // Hooks of other parts of the window (unset: nothing happens).
-    std::function<bool(const QString& fileName)> PlayMediaFile; // the media launcher
     std::function<bool(int row, QString& newValue)> RenameItem; // the rename routine
-    std::function<bool()> ShowPrivate;                          // the managers' switch
-    std::function<void(bool)> SetShowPrivate;
     std::function<void(const QString& text, const QString& mask, bool matchCase)> FilterTree;
     std::function<bool(const QString& fileName, QImage& picture)> PreviewPicture;
     std::function<void(int rating)> SetPreviewRating;

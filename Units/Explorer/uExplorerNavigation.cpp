@@ -15,6 +15,7 @@
 #include "uExplorerDateStackProviders.h"
 #include "uExplorerGroupsProvider.h"
 #include "uExplorerHistory.h"
+#include "uExplorerKeys.h"
 #include "uExplorerListView.h"
 #include "uExplorerNavigationCommands.h"
 #include "uExplorerPersonsProvider.h"
@@ -321,6 +322,10 @@ void TExplorerNavigator::FormCreate() {
     ConnectHistoryMenus();
     TExplorerToolBars& bars = FForm.ToolBars();
     bars.SetHandler(QStringLiteral("NewWindow1"), [this] { NewWindowClick(); });
+    connect(&FForm.Keys(), &TExplorerKeys::CommandRequested, this, [this](TExplorerCommand command, int) {
+        if (command == TExplorerCommand::StopLoading)
+            TbStopClick();
+    });
     if (FForm.GoToLastPath())
         LoadLastPath();
 }

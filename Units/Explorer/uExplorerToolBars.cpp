@@ -446,6 +446,7 @@ void TExplorerToolBars::BuildMenus() {
     // The collection item sub-menu is filled when the item menu opens.
     FEntries.value(QStringLiteral("DBitem1"))
         ->setMenu(new QMenu(FMenus.value(QStringLiteral("PmItemPopup"))));
+    UpdateEnabled(FEntries.value(QStringLiteral("DBitem1")));
     connect(FMenus.value(QStringLiteral("PmListPopup")), &QMenu::aboutToShow, this,
             &TExplorerToolBars::PmListPopupPopup);
     connect(FMenus.value(QStringLiteral("PmOptions")), &QMenu::aboutToShow, this,
@@ -607,7 +608,8 @@ void TExplorerToolBars::SetBottomButtonShown(const QString& name, bool shown, co
 
 void TExplorerToolBars::UpdateEnabled(QAction* action) {
     const QString name = action->objectName();
-    bool enabled = IsOwnCommand(name) || FHandlers.contains(name);
+    // An entry that opens a submenu does its work there.
+    bool enabled = IsOwnCommand(name) || FHandlers.contains(name) || action->menu();
     if (name == QStringLiteral("MiCheckUpdates"))
         enabled = UpdateCheck() != nullptr;
     action->setEnabled(enabled && FAllowed.value(name, true));

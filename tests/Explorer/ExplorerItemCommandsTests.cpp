@@ -11,6 +11,7 @@
 #include "uDiscMapping.h"
 #include "uExplorerListSort.h"
 #include "uExplorerListView.h"
+#include "uExplorerSelectionInfo.h"
 #include "uExplorerTaskCommands.h"
 #include "uExplorerToolBars.h"
 #include "uExplorerZoom.h"
@@ -408,15 +409,20 @@ TEST_F(ExplorerItemCommands, OpeningFoldersImagesLinksAndFiles) {
     EXPECT_EQ(Calls, QStringList({QStringLiteral("Navigate %1/ 0").arg(FFolder.filePath("sub")),
                                   "Viewer a.jpg,b.jpg current b.jpg", "Viewer shown",
                                   QStringLiteral("Open ") + FFolder.filePath("sub")}));
-    // "Open" with Shift first offers an image to the media launcher.
+    // The item menu's "Open" first offers an image to the program's media launcher.
     Calls.clear();
-    List().PlayMediaFile = [](const QString& file) {
+    SetPlayMediaFileHandler([](const QString& file) {
         Calls << QStringLiteral("Play ") + QFileInfo(file).fileName();
         return true;
-    };
+    });
+    const auto noPlayer = qScopeGuard([] { SetPlayMediaFileHandler({}); });
     Select({RowOf("a.jpg")});
-    List().EasyListview1DblClick(false, {}, Qt::ShiftModifier);
-    EXPECT_EQ(Calls, QStringList({"Play a.jpg"}));
+    ASSERT_TRUE(FWindow->ToolBars().HasHandler(QStringLiteral("Open1")));
+    FWindow->ToolBars().Entry(QStringLiteral("Open1"))->trigger();
+    // A file other than a picture goes to the launcher first too.
+    Select({RowOf("run.sh")});
+    List().EasyListview1DblClick(false, {}, Qt::NoModifier);
+    EXPECT_EQ(Calls, QStringList({"Play a.jpg", "Play run.sh"}));
 }
 
 TEST_F(ExplorerItemCommands, TheRatingMarkOpensTheRatingMenuAndRatesAFileOutsideTheCollection) {
@@ -499,11 +505,14 @@ TEST_F(ExplorerItemCommands, PropertiesOfOneImageOutsideTheCollectionAndOfTwo) {
 }
 
 TEST_F(ExplorerItemCommands, ShowWithoutImagesSaysSo) {
-    Tasks().SelectionKind = [] { return EXPLORER_ITEM_GROUP; };
+    // A group with nothing selected: the set is the listed pictures, here none.
+    FWindow->SetCurrentExplorerPath({QStringLiteral("Groups\\Trip"), EXPLORER_ITEM_GROUP});
+    FWindow->SelectionInfo().DoSelectItem();
     Tasks().TbbPlayClick();
     EXPECT_EQ(FBoxes->Texts(), QStringList({"There are no images to display!"}));
     EXPECT_EQ(FBoxes->Requests.first().Title, QStringLiteral("Information"));
-    Tasks().SelectionKind = {};
+    FWindow->SetCurrentExplorerPath({FFolder.path() + u'/', EXPLORER_ITEM_FOLDER});
+    FWindow->SelectionInfo().DoSelectItem();
     TFakeViewer::InDirectory = false;
     Tasks().TbbPlayClick();
     EXPECT_EQ(FBoxes->Texts().size(), 2);

@@ -333,11 +333,15 @@ TEST_F(ExplorerManagerWindows, ShowPrivateIsOneSwitchForEveryWindow) {
     TExplorerFormFrameHost firstHost(*first);
     TExplorerFormFrameHost secondHost(*second);
     EXPECT_FALSE(firstHost.ShowPrivate());
-    ExplorerManager()->SetShowPrivate(true);
+    // "Show private photos" in one window switches them on in every window, and in the other off again.
+    first->ToolBars().Entry(QStringLiteral("MiShowPrivatePhotos"))->trigger();
+    EXPECT_TRUE(ExplorerManager()->ShowPrivate());
     EXPECT_TRUE(firstHost.ShowPrivate());
     EXPECT_TRUE(secondHost.ShowPrivate());
-    TManagerExplorer::Instance()->SetShowPrivate(false);
+    second->ToolBars().Entry(QStringLiteral("MiShowPrivatePhotos"))->trigger();
+    EXPECT_FALSE(firstHost.ShowPrivate());
     EXPECT_FALSE(secondHost.ShowPrivate());
+    EXPECT_FALSE(second->ToolBars().Entry(QStringLiteral("MiShowPrivatePhotos"))->isChecked());
     SetExplorerManager(nullptr);
 }
 
@@ -464,7 +468,9 @@ TEST_F(ExplorerNavigatorWindow, StopKeepsTheItemsHidesTheIndicatorsAndSaysSo) {
     const TGUID state = FExplorer->GetStateID();
 
     FExplorer->Frame().PePath->SetCanBreakLoading(true);
-    Navigator().TbStopClick();
+    // Ctrl+S in the list stops the loading as the address bar's stop button does.
+    FExplorer->Frame().ElvMain->setFocus();
+    QTest::keyClick(FExplorer->Frame().ElvMain, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(Captions(), (QStringList{QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
     EXPECT_FALSE(FExplorer->Frame().ProgressBar->isVisible());
     EXPECT_FALSE(FExplorer->Frame().LsMain->isVisible());
