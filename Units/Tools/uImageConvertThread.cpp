@@ -464,12 +464,19 @@ void TImageConvertThread::ProcessReencode(const QString& output, const QString& 
             } catch (const std::exception& e) {
                 EventLogException(e);
             }
-        } else if (targetClass.Name() == TIFFClassName && !IsDevicePath(FItem->FileName)) {
-            // A TIFF carries the source's metadata too, its orientation upright after a turn.
+        } else if ((targetClass.Name() == TIFFClassName || targetClass.Name() == PNGClassName) &&
+                   !IsDevicePath(FItem->FileName)) {
+            // A TIFF or PNG carries the source's metadata too, describing the new pixels: upright after
+            // a turn, at their size, without the old picture's thumbnail.
             if (TExifData* exif = info->GetExifData(); exif && !exif->Empty()) {
                 try {
-                    if (FParams.Rotation != 0)
+                    if (FParams.Rotate)
                         exif->SetOrientation(1);
+                    if (exif->HasExifTags()) {
+                        exif->SetPixelDimensions(static_cast<quint32>(std::max(result->Width(), 0)),
+                                                 static_cast<quint32>(std::max(result->Height(), 0)));
+                        exif->RemoveThumbnail();
+                    }
                     exif->SaveToBytes(bytes);
                 } catch (const std::exception& e) {
                     EventLogException(e);

@@ -13,6 +13,9 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -79,13 +82,17 @@ inline QString RepeatedXMPJpeg(const QString& path, const QByteArray& jpeg) {
 // The JPEG with a Canon maker note that exiv2 builds.
 inline QString MakerNoteJpeg(const QString& path, const QByteArray& jpeg) {
     EXPECT_TRUE(WriteBytes(path, jpeg));
-    EditWithExiv2(path, [](Exiv2::Image& image) {
+    EditWithExiv2(path, [&jpeg](Exiv2::Image& image) {
         Exiv2::ExifData& exif = image.exifData();
         exif["Exif.Image.Make"] = "Canon";
         exif["Exif.Image.Model"] = "Canon EOS 5D";
         exif["Exif.Photo.DateTimeOriginal"] = "2021:05:01 10:20:30";
         exif["Exif.Canon.OwnerName"] = "Ann Example";
         exif["Exif.Canon.FirmwareVersion"] = "Firmware 1.1.1";
+        // Cameras put a small JPEG of the picture into IFD1.
+        const QByteArray thumbnail = jpeg;
+        Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbnail.constData()),
+                                                static_cast<long>(thumbnail.size()));
     });
     return path;
 }
@@ -117,11 +124,28 @@ inline QString ExifTiff(const QString& path) {
     return path;
 }
 
-// Whether libtiff still reads the pixels of every directory.
+inline QStringList& TiffWarnings() {
+    static QStringList lines;
+    return lines;
+}
+
+inline void CollectTiffWarning(const char* module, const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    TiffWarnings().append(QString::fromUtf8(module ? module : "") + QStringLiteral(": ") +
+                          QString::fromUtf8(text));
+}
+
+// Whether libtiff reads the pixels of every directory without a warning (what it warns of, other
+// programs warn of too).
 inline bool TiffDecodes(const QString& path) {
+    TiffWarnings().clear();
+    const TIFFErrorHandler previous = TIFFSetWarningHandler(CollectTiffWarning);
     TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    if (tiff == nullptr)
+    if (tiff == nullptr) {
+        TIFFSetWarningHandler(previous);
         return false;
+    }
     bool decoded = true;
     do {
         uint32_t width = 0, height = 0;
@@ -132,7 +156,15 @@ inline bool TiffDecodes(const QString& path) {
                   TIFFReadRGBAImage(tiff, width, height, pixels.data(), 1) == 1;
     } while (decoded && TIFFReadDirectory(tiff) == 1);
     TIFFClose(tiff);
-    return decoded;
+    TIFFSetWarningHandler(previous);
+    // libtiff does not know the Windows rating tags, which Windows itself writes into TIFFs.
+    TiffWarnings().removeIf([](const QString& line) {
+        return line.contains(QLatin1String("Unknown field with tag 18246 ")) ||
+               line.contains(QLatin1String("Unknown field with tag 18249 "));
+    });
+    EXPECT_TRUE(TiffWarnings().isEmpty())
+        << path.toStdString() << ": " << TiffWarnings().join(u'\n').toStdString();
+    return decoded && TiffWarnings().isEmpty();
 }
 
 // A 12 x 6 PNG from Qt with an XMP packet (title and creator tool) from exiv2.
@@ -201,8 +233,14 @@ inline void ExpectExifKept(const TReadBack& before, const TReadBack& after, cons
                                         QStringLiteral("Exif.Image.StripOffsets"),
                                         QStringLiteral("Exif.Image.StripByteCounts"),
                                         QStringLiteral("Exif.Thumbnail.JPEGInterchangeFormat")};
+    // A changed name that ends in "." stands for its whole group ("Exif.Thumbnail.").
+    const auto allowed = [&](const QString& key) {
+        return std::any_of(changed.cbegin(), changed.cend(), [&](const QString& name) {
+            return name.endsWith(u'.') ? key.startsWith(name) : key == name;
+        });
+    };
     for (auto it = before.Exif.cbegin(); it != before.Exif.cend(); ++it) {
-        if (changed.contains(it.key()) || Offsets.contains(it.key()))
+        if (allowed(it.key()) || Offsets.contains(it.key()))
             continue;
         EXPECT_EQ(after.Exif.value(it.key()).toStdString(), it.value().toStdString())
             << it.key().toStdString() << " was lost or changed";
