@@ -7,8 +7,11 @@
 #include "uExifWriting.h"
 
 #include "LogTestSupport.h"
+#include "uCryptFiles.h"
 #include "uDBClasses.h"
+#include "uSessionPasswords.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 
 using namespace RealPhoto;
@@ -173,4 +176,47 @@ TEST_F(ExifRealPhotoTest, AFailedWriteNamesItsReason) {
         ASSERT_GE(colon, 0) << text.toStdString();
         EXPECT_FALSE(text.mid(colon + 2).trimmed().isEmpty()) << text.toStdString();
     }
+}
+
+TEST_F(ExifRealPhotoTest, AnEncryptedPhotoWhosePacketIsRefusedTakesAMapLocation) {
+    const QString password = QStringLiteral("Kennwort 7");
+    const QString plain = RepeatedXMPJpeg(Path(QStringLiteral("plain.jpg")), SmallJpeg());
+    const TReadBack before = ReadBack(plain);
+    const QString secret = EncryptFile(plain, Path(QStringLiteral("secret.jpg")), password);
+    SessionPasswords().AddForSession(password);
+
+    ASSERT_NO_THROW(SaveFileGPSLocation(secret, TGeoLocation(10.5, 20.25), true));
+    SessionPasswords().ClearSession();
+
+    QBuffer decrypted;
+    decrypted.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(DecryptFileToMemory(secret, password, decrypted));
+    const QString opened = Path(QStringLiteral("opened.jpg"));
+    ASSERT_TRUE(WriteBytes(opened, decrypted.data()));
+    const TReadBack after = ReadBack(opened);
+    ExpectExifKept(before, after);
+    EXPECT_EQ(after.Tag("Exif.GPSInfo.GPSLatitudeRef"), QStringLiteral("N"));
+    EXPECT_EQ(after.Packet, before.Packet);
+    EXPECT_EQ(after.Complaints, before.Complaints);
+}
+
+TEST_F(ExifRealPhotoTest, AJpegSavedFromAPhotoWhosePacketIsRefusedKeepsItsExifAndPacket) {
+    // As the editor saves: the source's metadata fixed into the newly encoded picture.
+    const QString source = RepeatedXMPJpeg(Path(QStringLiteral("tool.jpg")), SmallJpeg());
+    const TReadBack before = ReadBack(source);
+    TExifData exif;
+    ASSERT_TRUE(exif.LoadFromFile(source));
+    QByteArray saved = SmallJpeg(Qt::yellow);
+    QBuffer stream(&saved);
+    stream.open(QIODevice::ReadWrite);
+    ASSERT_NO_THROW(FixJPEGExif(exif, stream, 16, 8));
+    const QString result = Path(QStringLiteral("saved.jpg"));
+    ASSERT_TRUE(WriteBytes(result, saved));
+    const TReadBack after = ReadBack(result);
+    ExpectExifKept(before, after,
+                   {QStringLiteral("Exif.Image.Orientation"), QStringLiteral("Exif.Photo.PixelXDimension"),
+                    QStringLiteral("Exif.Photo.PixelYDimension")});
+    EXPECT_EQ(after.Tag("Exif.Photo.PixelXDimension"), QStringLiteral("16"));
+    EXPECT_EQ(after.Packet, before.Packet);
+    EXPECT_EQ(after.Complaints, before.Complaints);
 }
