@@ -16,6 +16,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // exiv2 0.27 hands its images out as std::auto_ptr, deprecated under C++20; this file is the only
@@ -85,6 +86,7 @@ public:
     QStringList TakeXMPDecodeLines();
     // The reason for a failure whose exception says nothing: the last line said, taken out.
     QString TakeLastLine();
+    QStringList TakeAll() { return std::exchange(FLines, {}); }
 
 private:
     QStringList FLines;
@@ -521,18 +523,21 @@ bool DecodeQuietly(Exiv2::XmpData& properties, const std::string& packet) {
     }
 }
 
-// Each unreadable packet of a file once per session, however often the file is read.
-void ReportUnreadableXMP(const QString& source, const std::string& packet, const QString& reason,
-                         bool rebuilt) {
+// True the first time in this session; a file read again and again tells its trouble once.
+bool FirstReport(const QString& key) {
     static std::mutex lock;
     static QSet<QString> reported;
-    const QString key = source + u'\n' + QString::number(qHash(QByteArray::fromStdString(packet)));
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        if (reported.contains(key))
-            return;
-        reported.insert(key);
-    }
+    const std::lock_guard<std::mutex> guard(lock);
+    if (reported.contains(key))
+        return false;
+    reported.insert(key);
+    return true;
+}
+
+void ReportUnreadableXMP(const QString& source, const std::string& packet, const QString& reason,
+                         bool rebuilt) {
+    if (!FirstReport(source + u'\n' + QString::number(qHash(QByteArray::fromStdString(packet)))))
+        return;
     EventLog(
         QStringLiteral("EXIF: the XMP packet of %1 cannot be read (%2); it is kept as it is%3")
             .arg(source, reason,
@@ -583,7 +588,8 @@ void ReadMetadata(Exiv2::Image& image) {
     } catch (const Exiv2::AnyError& e) {
         if (e.code() != Exiv2::kerInvalidIccProfile)
             throw;
-        EventLog(QStringLiteral("EXIF: the embedded colour profile is left out: ") + LibraryMessage(e));
+        TLibraryMessages::Add(QStringLiteral("the embedded colour profile is left out: ") +
+                              LibraryMessage(e));
         image.clearIccProfile();
     }
 }
@@ -600,6 +606,10 @@ void TakeMetadata(Exiv2::Image& image, const TLoadedMetadata& loaded, const QStr
     if (icc != nullptr && icc->pData_ != nullptr && icc->size_ > 0)
         loaded.Profile = QByteArray(reinterpret_cast<const char*>(icc->pData_), icc->size_);
     const QStringList refused = messages.TakeXMPDecodeLines();
+    // The library's other remarks on the file's metadata, once each per file.
+    for (const QString& line : messages.TakeAll())
+        if (FirstReport(source + u'\n' + line))
+            EventLog(QStringLiteral("EXIF: %1: %2").arg(source, line));
     if (refused.isEmpty() || loaded.Packet.empty() || !loaded.Xmp.empty())
         return;
     loaded.XMPReadError = DecodeFailureReason(refused);

@@ -220,3 +220,20 @@ TEST_F(ExifRealPhotoTest, AJpegSavedFromAPhotoWhosePacketIsRefusedKeepsItsExifAn
     EXPECT_EQ(after.Packet, before.Packet);
     EXPECT_EQ(after.Complaints, before.Complaints);
 }
+
+TEST_F(ExifRealPhotoTest, TheLibrarysRemarksOnAFileAreLoggedOncePerFile) {
+    // A colour profile whose size field says otherwise: the library remarks on it at every read.
+    const QString path = WriteFixture(FFolder.path(), QStringLiteral("profile.jpg"), [](TMetadata& m) {
+        m.Exif["Exif.Image.Model"] = "E-M1";
+        m.Profile = QByteArray(128, '\x2A');
+    });
+    TLogCapture log;
+    for (int i = 0; i < 10; ++i) {
+        TExifData exif;
+        ASSERT_TRUE(exif.LoadFromFile(path));
+        EXPECT_EQ(exif.TagText("Exif.Image.Model"), QStringLiteral("E-M1"));
+        EXPECT_TRUE(exif.ICCProfile().isEmpty());
+    }
+    EXPECT_EQ(log.Count(QStringLiteral("colour profile is left out")), 1) << log.Text().toStdString();
+    EXPECT_EQ(log.Count(path), 1) << log.Text().toStdString();
+}
