@@ -48,8 +48,8 @@ public:
     void RemoveProperty(TXMPNamespace schema, const QString& name);
     // Drops every property; with a save the file's packet goes too.
     void Clear();
-    // The properties changed: a save writes the packet from them, even when the file's own packet
-    // could not be read (that packet is then replaced).
+    // The properties changed: a save writes the packet from them, also for a packet the toolkit
+    // refused (its properties are then those read without its repeated ones, or none).
     void MarkChanged();
     bool Changed() const;
 
