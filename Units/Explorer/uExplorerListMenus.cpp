@@ -260,7 +260,10 @@ void TExplorerListMenus::ListView1ContextPopup(const QPoint& point, bool fromKey
     if (ItemMenuWanted(lastActivity, now)) {
         FTag = index.row();
         emit ItemMenuOpened(FTag);
-        PopupMenu(FForm.ToolBars().Menu(QStringLiteral("PmItemPopup")), global);
+        QMenu* menu = FForm.ToolBars().Menu(QStringLiteral("PmItemPopup"));
+        // The menu's commands act on the item clicked, not on the one the selection summary last named.
+        menu->setProperty(TExplorerToolBars::TagProperty, FTag);
+        PopupMenu(menu, global);
         return;
     }
     QApplication::restoreOverrideCursor();
