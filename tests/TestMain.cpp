@@ -1,6 +1,7 @@
 // Shared entry of the test executables: a home of the tests' own, the Qt application object the area
 // needs, then GoogleTest.
 #include "TestSandbox.h"
+#include "uSanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using TTestApplication = QGuiApplication;
 using TTestApplication = QCoreApplication;
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
+#if LUMORIA_ASAN
 // GCC 12's leak checker follows the thread-local blocks of libraries loaded later (Qt's JPEG plugin brings
 // libjpeg) through addresses glibc 2.36 no longer keeps there, and crashes at exit; those blocks hold no
 // pointers of ours, so they are not tracked.

@@ -1,5 +1,6 @@
 // The real map page in its browser, offscreen: tiles and address searches come from a stub server on
 // 127.0.0.1 (nothing reaches the internet), and the page's calls come back through the channel.
+#include "uSanitizer.h"
 #include "ScreenshotSupport.h"
 #include "WaitSupport.h"
 #include "uBrowserEmbedDraw.h"
@@ -20,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if LUMORIA_ASAN
 // The web engine (and the font library it sets up) keeps allocations of its own until the process ends.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libQt6WebEngineCore.so\n"
