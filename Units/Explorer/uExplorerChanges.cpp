@@ -41,6 +41,20 @@ QString WithSlash(const QString& path) {
     return path.endsWith(u'/') ? path : path + u'/';
 }
 
+// Whether the entry lies directly in the folder (exact comparison: names differing in case are other
+// files).
+bool IsChildOf(const QString& entry, const QString& folder) {
+    QString name = entry;
+    while (name.size() > 1 && name.endsWith(u'/'))
+        name.chop(1);
+    const qsizetype slash = name.lastIndexOf(u'/');
+    return slash >= 0 && slash + 1 < name.size() && name.left(slash + 1) == WithSlash(folder);
+}
+
+bool IsFolderPlace(int pathType) {
+    return pathType == EXPLORER_ITEM_FOLDER || pathType == EXPLORER_ITEM_DRIVE || pathType == EXPLORER_ITEM_SHARE;
+}
+
 // The group an event names: its object's name, else the new or old name the raiser gave.
 QString GroupPath(const TEventValues& value, bool newName) {
     if (value.Data)
@@ -394,9 +408,31 @@ void TExplorerChanges::DirectoryChanged(const TGUID& state,
     if (!FForm.Created() || !(FForm.IsActualState(state) || IsBroadcastStateGUID(state)))
         return;
     TLockFiles& locks = TLockFiles::Instance();
+    const TExplorerPath& shown = FForm.CurrentPath();
+    const bool folderPlace = IsFolderPlace(shown.PType);
     for (const TInfoCallback& change : changes) {
         int action = change.Action;
         QString name = change.NewName;
+        // A batch may name entries of other folders (a broadcast, a watch still running on a folder
+        // left): a folder shows only its own children, and no other place takes new entries from disk.
+        if (folderPlace) {
+            const bool newInside = IsChildOf(name, shown.Path);
+            if (action == 5) {
+                const bool oldInside = IsChildOf(change.OldName, shown.Path);
+                if (!oldInside && !newInside)
+                    continue;
+                if (!oldInside)
+                    action = 1;
+                else if (!newInside) {
+                    action = 2;
+                    name = change.OldName;
+                }
+            } else if (!newInside) {
+                continue;
+            }
+        } else if (action == 1) {
+            continue;
+        }
         if (action == 1 || action == 2) {
             if (TPathProvideTreeView* tree = FForm.FolderTree();
                 tree && FForm.Frame().PcTasks->currentIndex() == 0)

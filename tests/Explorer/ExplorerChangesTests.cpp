@@ -12,7 +12,11 @@
 #include "uRuntime.h"
 #include "uStoredFileNames.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +133,11 @@ TEST(ExplorerChangeRules, TheShelfLinkCountsTheItems) {
 
 class ExplorerChanges : public TExplorerReactionsTest {
 protected:
+    // The window shows the test's folder, as a navigation there leaves it.
+    void Open() {
+        TExplorerReactionsTest::Open();
+        FExplorer->SetCurrentExplorerPath(ExplorerPath(FFolder.path(), EXPLORER_ITEM_FOLDER));
+    }
     // Starts the watch and waits until its batches arrive: a hidden probe file, written until the window
     // has seen it change (the view lists no hidden files).
     void StartWatch() {
@@ -293,6 +302,37 @@ TEST_F(ExplorerChanges, ABatchOfAnOlderStateChangesNothingAndABroadcastOneIsHand
     FExplorer->DirectoryChanged(nullptr, FExplorer->SubStateID(), 0,
                                 {{2, {}, Path(QStringLiteral("b.txt"))}});
     EXPECT_TRUE(Captions().isEmpty());
+}
+
+TEST_F(ExplorerChanges, AFolderTakesOnlyItsOwnChildrenFromABatch) {
+    MakeFile(QStringLiteral("a.txt"));
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString outside = other.filePath(QStringLiteral("outside.txt"));
+    const QString parent = QFileInfo(FFolder.path()).path() + QStringLiteral("/parent.txt");
+    const QString nested = Path(QStringLiteral("Sub/deep.txt"));
+    const QString otherCase = FFolder.path().toUpper() + QStringLiteral("/upper.txt");
+    for (const QString& name : {outside, nested}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(name).path()));
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    Open();
+    ListFolder();
+    ASSERT_EQ(Captions(), (QStringList{QStringLiteral("Sub"), QStringLiteral("a.txt")}));
+    const TGUID state = FExplorer->GetStateID();
+    FExplorer->DirectoryChanged(nullptr, state, 0,
+                                {{1, {}, outside}, {1, {}, parent}, {1, {}, nested}, {1, {}, otherCase},
+                                 {5, Path(QStringLiteral("gone.txt")), outside}});
+    FExplorer->DirectoryChanged(nullptr, GetBroadcastStateGUID(), 0, {{1, {}, outside}});
+    Settle();
+    EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Sub"), QStringLiteral("a.txt")}));
+    // A child moved out of the folder leaves it; one moved in enters it.
+    FExplorer->DirectoryChanged(nullptr, state, 0, {{5, Path(QStringLiteral("a.txt")), outside}});
+    EXPECT_EQ(Captions(), QStringList{QStringLiteral("Sub")});
+    ASSERT_TRUE(QFile::rename(outside, Path(QStringLiteral("back.txt"))));
+    FExplorer->DirectoryChanged(nullptr, state, 0, {{5, outside, Path(QStringLiteral("back.txt"))}});
+    EXPECT_TRUE(ProcessEventsUntil([this] { return Captions().contains(QStringLiteral("back.txt")); }));
 }
 
 TEST_F(ExplorerChanges, RemovalsCompareFoldersWithATrailingSlashAndNamesExactly) {

@@ -1,0 +1,62 @@
+// The explorer and the disk: what the list shows follows the shown folder as other programs change it.
+#include "ScenarioSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+using namespace Scenario;
+
+namespace {
+
+class ExplorerDiskScenario : public TScenario {};
+
+QStringList Sorted(QStringList names) {
+    names.sort();
+    return names;
+}
+
+TEST_F(ExplorerDiskScenario, FilesMadeOutsideTheShownFolderNeverEnterItsListNorItsDelete) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Earlier")), 1, 50);
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 3);
+    const QString temp = QDir::tempPath();
+    // Made while the folder is shown: in a folder shown before, in its parent, in the home folder and in
+    // the temporary folder, files and folders alike.
+    const QStringList outsideFiles{HomePath(QStringLiteral("Pictures/Earlier/IMG_0060.jpg")),
+                                   HomePath(QStringLiteral("Pictures/IMG_0070.jpg")),
+                                   HomePath(QStringLiteral("IMG_0080.jpg")), temp + QStringLiteral("/IMG_0090.jpg")};
+    const QStringList outsideFolders{HomePath(QStringLiteral("Pictures/Earlier/NewEarlier")),
+                                     HomePath(QStringLiteral("Pictures/NewParent")),
+                                     HomePath(QStringLiteral("victim_dir")), temp + QStringLiteral("/NewTemp")};
+    const QString inside = HomePath(QStringLiteral("Pictures/Trip/IMG_0004.jpg"));
+    Answer(QStringLiteral("to the trash?"), ID_YES);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(HomePath(QStringLiteral("Pictures/Earlier")));
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        for (const QString& folder : outsideFolders)
+            ASSERT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
+        for (const QString& file : outsideFiles)
+            MakePhoto(file);
+        // One change of the shown folder itself: once it shows, the watches had their batches.
+        MakePhoto(inside);
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("IMG_0004.jpg")); }))
+            << "a picture written into the shown folder never showed";
+        Pause(2000);
+        EXPECT_EQ(Sorted(explorer.Names()),
+                  (QStringList{"IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg", "IMG_0004.jpg"}));
+        explorer.Key(Qt::Key_A, Qt::ControlModifier);
+        explorer.Key(Qt::Key_Delete);
+        ASSERT_TRUE(WaitFor([&] { return QDir(HomePath(QStringLiteral("Pictures/Trip"))).isEmpty(); }))
+            << "Ctrl+A, Del left files of the shown folder";
+        EXPECT_TRUE(WaitFor([&] { return explorer.Names().isEmpty(); })) << explorer.Names().join(u',').toStdString();
+    });
+    EXPECT_EQ(code, 0);
+    for (const QString& file : outsideFiles)
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    for (const QString& folder : outsideFolders)
+        EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
+    EXPECT_TRUE(QFile::exists(HomePath(QStringLiteral("Pictures/Earlier/IMG_0050.jpg"))));
+}
+
+} // namespace
