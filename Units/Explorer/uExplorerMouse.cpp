@@ -88,6 +88,19 @@ bool TExplorerMouse::eventFilter(QObject* watched, QEvent* event) {
                            mouse->globalPosition().toPoint());
         return FPressTaken;
     }
+    case QEvent::MouseButtonDblClick: {
+        // The list never saw the press on the item, so it would take this second press for a first one
+        // and never tell the double-click: the item is opened from here.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        ListView1MouseDown(mouse->button(), mouse->modifiers(), mouse->position().toPoint(),
+                           mouse->globalPosition().toPoint());
+        if (FPressTaken && mouse->button() == Qt::LeftButton) {
+            FDragCandidate = false;
+            const QPersistentModelIndex item = FPressItem;
+            emit list->doubleClicked(item);
+        }
+        return FPressTaken;
+    }
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (ListView1MouseMove(mouse->buttons(), mouse->position().toPoint(),

@@ -59,4 +59,23 @@ TEST_F(ExplorerDiskScenario, FilesMadeOutsideTheShownFolderNeverEnterItsListNorI
     EXPECT_TRUE(QFile::exists(HomePath(QStringLiteral("Pictures/Earlier/IMG_0050.jpg"))));
 }
 
+TEST_F(ExplorerDiskScenario, OneDoubleClickOpensAFolderAndAPictureInTheViewer) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip/Beach")), 2);
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2, 10);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        // Neither is selected before its double-click.
+        explorer.DoubleClickItem(QStringLiteral("Beach"));
+        ASSERT_TRUE(explorer.WaitUntilListed(HomePath(QStringLiteral("Pictures/Trip/Beach"))))
+            << "one double-click did not open the folder; the explorer shows "
+            << explorer.CurrentPath().toStdString();
+        EXPECT_TRUE(explorer.Shows(QStringLiteral("IMG_0001.jpg")));
+        explorer.DoubleClickItem(QStringLiteral("IMG_0002.jpg"));
+        EXPECT_NE(WaitForWindow(QStringLiteral("TViewer"), 15000), nullptr)
+            << "one double-click did not open the picture in the viewer";
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
