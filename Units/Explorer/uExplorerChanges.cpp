@@ -52,7 +52,8 @@ bool IsChildOf(const QString& entry, const QString& folder) {
 }
 
 bool IsFolderPlace(int pathType) {
-    return pathType == EXPLORER_ITEM_FOLDER || pathType == EXPLORER_ITEM_DRIVE || pathType == EXPLORER_ITEM_SHARE;
+    return pathType == EXPLORER_ITEM_FOLDER || pathType == EXPLORER_ITEM_DRIVE ||
+           pathType == EXPLORER_ITEM_SHARE;
 }
 
 // The group an event names: its object's name, else the new or old name the raiser gave.

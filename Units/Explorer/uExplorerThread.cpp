@@ -2,6 +2,7 @@
 
 #include "uDBEntities.h"
 #include "uExplorerFolderImages.h"
+#include "uExplorerListSort.h"
 #include "uExplorerThreadPool.h"
 #include "uExplorerThumbnails.h"
 #include "uExplorerUpdateManager.h"
@@ -433,6 +434,7 @@ void TExplorerThread::ListFolder() {
     const QString mask = FMask.isEmpty() ? AnyFileMask : FMask;
     const bool anyName = mask == AnyFileMask || mask == QLatin1String("*");
     int count = 0;
+    std::vector<TPlatformListEntry> entries;
     PlatformListDirectory(
         FFolder,
         [&](const TPlatformListEntry& entry) {
@@ -446,10 +448,21 @@ void TExplorerThread::ListFolder() {
                 SetStatusAndProgress(QString(Translate(ObjectsFoundText))
                                          .replace(QStringLiteral("%d"), QString::number(count)),
                                      1, 0);
-            AddEntry(entry.Name, entry.Kind == TPlatformListEntryKind::Directory, entry.Size);
+            entries.push_back(entry);
             return true;
         },
         true);
+    // The file system gives its own order; the place is listed by name, as the list sorts names.
+    const QCollator collator = ExplorerSortCollator();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&collator](const TPlatformListEntry& a, const TPlatformListEntry& b) {
+                         return collator.compare(a.Name, b.Name) < 0;
+                     });
+    for (const TPlatformListEntry& entry : entries) {
+        if (IsTerminated())
+            break;
+        AddEntry(entry.Name, entry.Kind == TPlatformListEntryKind::Directory, entry.Size);
+    }
 
     // 5.–8. Folders, images and files in packets, each with a cheap picture first.
     SetStatusText(Translate(LoadingInfoText) + Ellipsis);

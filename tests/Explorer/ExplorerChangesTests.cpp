@@ -322,7 +322,10 @@ TEST_F(ExplorerChanges, AFolderTakesOnlyItsOwnChildrenFromABatch) {
     ASSERT_EQ(Captions(), (QStringList{QStringLiteral("Sub"), QStringLiteral("a.txt")}));
     const TGUID state = FExplorer->GetStateID();
     FExplorer->DirectoryChanged(nullptr, state, 0,
-                                {{1, {}, outside}, {1, {}, parent}, {1, {}, nested}, {1, {}, otherCase},
+                                {{1, {}, outside},
+                                 {1, {}, parent},
+                                 {1, {}, nested},
+                                 {1, {}, otherCase},
                                  {5, Path(QStringLiteral("gone.txt")), outside}});
     FExplorer->DirectoryChanged(nullptr, GetBroadcastStateGUID(), 0, {{1, {}, outside}});
     Settle();

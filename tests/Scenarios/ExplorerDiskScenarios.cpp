@@ -24,10 +24,12 @@ TEST_F(ExplorerDiskScenario, FilesMadeOutsideTheShownFolderNeverEnterItsListNorI
     // the temporary folder, files and folders alike.
     const QStringList outsideFiles{HomePath(QStringLiteral("Pictures/Earlier/IMG_0060.jpg")),
                                    HomePath(QStringLiteral("Pictures/IMG_0070.jpg")),
-                                   HomePath(QStringLiteral("IMG_0080.jpg")), temp + QStringLiteral("/IMG_0090.jpg")};
+                                   HomePath(QStringLiteral("IMG_0080.jpg")),
+                                   temp + QStringLiteral("/IMG_0090.jpg")};
     const QStringList outsideFolders{HomePath(QStringLiteral("Pictures/Earlier/NewEarlier")),
                                      HomePath(QStringLiteral("Pictures/NewParent")),
-                                     HomePath(QStringLiteral("victim_dir")), temp + QStringLiteral("/NewTemp")};
+                                     HomePath(QStringLiteral("victim_dir")),
+                                     temp + QStringLiteral("/NewTemp")};
     const QString inside = HomePath(QStringLiteral("Pictures/Trip/IMG_0004.jpg"));
     Answer(QStringLiteral("to the trash?"), ID_YES);
     const int code = RunProgram([&] {
@@ -49,7 +51,8 @@ TEST_F(ExplorerDiskScenario, FilesMadeOutsideTheShownFolderNeverEnterItsListNorI
         explorer.Key(Qt::Key_Delete);
         ASSERT_TRUE(WaitFor([&] { return QDir(HomePath(QStringLiteral("Pictures/Trip"))).isEmpty(); }))
             << "Ctrl+A, Del left files of the shown folder";
-        EXPECT_TRUE(WaitFor([&] { return explorer.Names().isEmpty(); })) << explorer.Names().join(u',').toStdString();
+        EXPECT_TRUE(WaitFor([&] { return explorer.Names().isEmpty(); }))
+            << explorer.Names().join(u',').toStdString();
     });
     EXPECT_EQ(code, 0);
     for (const QString& file : outsideFiles)
@@ -74,6 +77,21 @@ TEST_F(ExplorerDiskScenario, OneDoubleClickOpensAFolderAndAPictureInTheViewer) {
         explorer.DoubleClickItem(QStringLiteral("IMG_0002.jpg"));
         EXPECT_NE(WaitForWindow(QStringLiteral("TViewer"), 15000), nullptr)
             << "one double-click did not open the picture in the viewer";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ExplorerDiskScenario, AFolderListsByNameWhateverOrderItsFilesWereWritten) {
+    const QString trip = HomePath(QStringLiteral("Pictures/Trip"));
+    for (const int number : {3, 1, 2})
+        MakePhotos(trip, 1, number);
+    for (const char* folder : {"Zoo", "Alps", "Mill"})
+        ASSERT_TRUE(QDir().mkpath(trip + u'/' + QLatin1String(folder)));
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(trip);
+        EXPECT_EQ(explorer.Names(),
+                  (QStringList{"Alps", "Mill", "Zoo", "IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg"}));
     });
     EXPECT_EQ(code, 0);
 }
