@@ -1,7 +1,6 @@
 // Shared entry of the test executables: a home of the tests' own, the Qt application object the area
 // needs, then GoogleTest.
 #include "TestSandbox.h"
-#include "uSanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,15 @@ using TTestApplication = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TTestApplication = QCoreApplication;
+#endif
+
+// Test programs that link no layer of ours have no sanitizer header: GCC's own answer serves them.
+#if __has_include("uSanitizer.h")
+#include "uSanitizer.h"
+#elif defined(__SANITIZE_ADDRESS__)
+#define LUMORIA_ASAN 1
+#else
+#define LUMORIA_ASAN 0
 #endif
 
 #if LUMORIA_ASAN

@@ -101,14 +101,14 @@ void BM_Deliver(benchmark::State& state, const TSearchQuery& query) {
     for (auto _ : state) {
         QElapsedTimer timer;
         bool first = true;
-        TDatabaseSearch search(thread, std::make_unique<TSearchQuery>(query), collection.Context);
+        TDatabaseSearch search(thread, std::make_unique<TSearchQuery>(query), collection.Context,
+                               [](TDatabaseSearch*, const QString& text) { qFatal("%s", qPrintable(text)); });
         search.OnPacket = [&](TDatabaseSearch*, TMediaItemCollection& packet) {
             if (first)
                 firstPacket += double(timer.nsecsElapsed()) / 1e9;
             first = false;
             items += packet.Count();
         };
-        search.OnError = [](TDatabaseSearch*, const QString& text) { qFatal("%s", qPrintable(text)); };
         timer.start();
         search.Execute();
     }
