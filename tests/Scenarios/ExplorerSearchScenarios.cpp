@@ -36,6 +36,8 @@ QStringList VisibleCaptions(TExplorer& explorer) {
 }
 
 TEST_F(ExplorerSearchScenario, AFileSearchInTheGroupsFiltersTheListThroughTheFilterBar) {
+    // A collection with pictures: an empty one has the program ask for folders to synchronise.
+    MakePhotos(HomePath(TripFolder), 1);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
@@ -161,6 +163,7 @@ class RefusedCollectionSearch : public TScenario, public testing::WithParamInter
 TEST_P(RefusedCollectionSearch, SaysWhyInAMessage) {
     const TRefusedSearch& search = GetParam();
     Answer(search.Message, ID_OK);
+    MakePhotos(HomePath(TripFolder), 1);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());

@@ -36,6 +36,8 @@ TEST_F(MediaScenario, OpeningAVideoStartsThePlayerSetUpForItsType) {
     const QString marker = HomePath(QStringLiteral("played.txt"));
     // What the options' players page keeps for the extension, from an earlier session.
     AppSettings().WriteString(MediaAssociationsSection + QStringLiteral("\\.mp4"), QString(), WritePlayer(marker));
+    // A collection with pictures: an empty one has the program ask for folders to synchronise.
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();

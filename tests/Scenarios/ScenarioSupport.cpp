@@ -48,6 +48,8 @@ namespace Scenario {
 namespace {
 
 constexpr int HangMs = 30000;
+// Far longer than a scenario takes to answer a window it expects.
+constexpr int UnansweredWindowSeconds = 20;
 
 QString Cleaned(const QString& path) {
     QString cleaned = QDir::cleanPath(path);
@@ -640,6 +642,25 @@ int TScenario::RunProgram(const std::function<void()>& steps, const QStringList&
     // The steps begin once the message loop runs, from the loop itself (not from a wait of the start).
     const auto startSplash = services.StartSplash;
     services.StartSplash = [&, startSplash] {
+        // A window the scenario does not answer would wait for a person: it fails the scenario and is
+        // closed, as the message boxes nobody expects are refused.
+        auto* guard = new QTimer(QCoreApplication::instance());
+        guard->setInterval(1000);
+        auto unanswered = std::make_shared<std::pair<QPointer<QWidget>, int>>();
+        QObject::connect(guard, &QTimer::timeout, guard, [unanswered] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal != unanswered->first) {
+                *unanswered = {modal, 0};
+                return;
+            }
+            if (++unanswered->second < UnansweredWindowSeconds)
+                return;
+            ADD_FAILURE() << "A window nobody answers: \"" << modal->windowTitle().toStdString() << "\" ("
+                          << modal->metaObject()->className() << ')';
+            *unanswered = {nullptr, 0};
+            modal->close();
+        });
+        guard->start();
         auto* driver = new QTimer(QCoreApplication::instance());
         driver->setInterval(20);
         QObject::connect(driver, &QTimer::timeout, driver, [&, driver] {
