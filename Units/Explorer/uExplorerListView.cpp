@@ -600,6 +600,8 @@ void TExplorerListView::EasyListview1DblClick(bool byMouse, const QPoint& point,
                         break;
                     }
                 FRatingMenuTag = item.Info->ID >= 1 ? item.Info->ID : -position;
+                if (QMenu* menu = FForm.ToolBars().Menu(QStringLiteral("RatingPopupMenu")))
+                    menu->setProperty(TExplorerToolBars::TagProperty, FRatingMenuTag);
                 if (item.Info->ID > 0 || !FolderView()) {
                     if (CloseHints)
                         CloseHints();
@@ -680,7 +682,10 @@ void TExplorerListView::EasyListview1DblClick(bool byMouse, const QPoint& point,
 }
 
 void TExplorerListView::N05Click(int rating) {
-    const int key = FRatingMenuTag;
+    // The menu carries its picture: the list's rating mark and the preview's rating button both open it.
+    const QMenu* menu = FForm.ToolBars().Menu(QStringLiteral("RatingPopupMenu"));
+    const QVariant tag = menu ? menu->property(TExplorerToolBars::TagProperty) : QVariant();
+    const int key = tag.isValid() ? tag.toInt() : FRatingMenuTag;
     if (key <= 0) {
         const TExplorerFileInfos& infos = FForm.ItemList().Model().Infos();
         if (-key >= infos.Count())

@@ -1,5 +1,6 @@
 // The explorer's preview pane as a user meets it: the picture, its rating button, the persons on it.
 #include "ScenarioSupport.h"
+#include "CollectionSupport.h"
 
 #include "ExplorerUnit.h"
 #include "Zarvik.Controls.WebLink.h"
@@ -139,6 +140,34 @@ TEST_F(ExplorerPreviewScenario, ARatingChosenFromTheRatingMenuShowsOnThePreviews
         EXPECT_EQ(rating->property(TExplorerToolBars::ImageIndexProperty).toInt(), 3);
     });
     EXPECT_EQ(code, 0);
+}
+
+TEST_F(ExplorerPreviewScenario, ARatingChosenFromThePreviewsButtonGoesToThePreviewedPicture) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    const QStringList photos = MakePhotos(folder, 3);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        ASSERT_TRUE(OpenAndPreview(explorer, photos[1])) << "the preview never showed the picture";
+        auto* rating = explorer.Form().findChild<QToolButton*>(QStringLiteral("TbPreviewRating"));
+        ASSERT_NE(rating, nullptr);
+        auto choice = ChooseFromNextMenu(QStringLiteral("4"));
+        Click(rating);
+        ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 10000)) << "no rating menu opened";
+        EXPECT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
+        EXPECT_TRUE(WaitFor([&] {
+            return CurrentCollection()
+                       .Value(QStringLiteral("SELECT Rating FROM ImageTable WHERE FFileName = ?"), {photos[1]})
+                       .toInt() == 4;
+        })) << "the previewed picture's record did not take the rating";
+    });
+    EXPECT_EQ(code, 0);
+    const TCollectionFile collection = CurrentCollection();
+    const QString rated = QStringLiteral("SELECT Rating FROM ImageTable WHERE FFileName = ?");
+    EXPECT_EQ(collection.Value(rated, {photos[1]}).toInt(), 4);
+    // Only the picture the user rated.
+    EXPECT_EQ(collection.Value(rated, {photos[0]}).toInt(), 0);
+    EXPECT_EQ(collection.Value(rated, {photos[2]}).toInt(), 0);
 }
 
 TEST_F(ExplorerPreviewScenario, EscapeCancelsAStartedFaceSelection) {
