@@ -53,6 +53,9 @@
 #include "uTranslate.h"
 #include "uViewerUnits.h"
 #include "uVistaFuncs.h"
+#if defined(LUMORIA_WEBJS)
+#include "uWebJSLoader.h"
+#endif
 
 #include <QApplication>
 #include <QBuffer>
@@ -230,4 +233,20 @@ TMainSequenceServices CreateMainSequenceServices() {
     services.FreeTranslateManager = FreeTranslation;
     services.FreeFormManager = FreeFormManager;
     return services;
+}
+
+int RunProgramMain(const QStringList& params, const std::function<void(TMainSequenceServices&)>& adjust) {
+#if defined(LUMORIA_WEBJS)
+    // The web engine's settings must be made before the application object; the engine itself is
+    // loaded with the first page.
+    PrepareWebJSProcess();
+#endif
+    InitializeUnits();
+#if defined(LUMORIA_WEBJS)
+    InstallWebJSLoader(WebJSModuleFile());
+#endif
+    TMainSequenceServices services = CreateMainSequenceServices();
+    if (adjust)
+        adjust(services);
+    return RunMainSequence(params, services);
 }

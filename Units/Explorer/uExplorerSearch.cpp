@@ -163,10 +163,6 @@ TExplorerSearch::TExplorerSearch(TExplorerForm& form, TExplorerToolBars& bars, T
         }
         splitter.setSizes({sizes.value(0) + box - FLastSearchWidth, FLastSearchWidth});
     });
-    SetNewPath = [this](const QString& path, bool) {
-        FForm.SetNewPathW(
-            ExplorerPath(path, IsSearchPath(path) ? EXPLORER_ITEM_SEARCH : EXPLORER_ITEM_FOLDER), false);
-    };
 }
 
 TExplorerSearch::~TExplorerSearch() = default;
@@ -252,9 +248,8 @@ void TExplorerSearch::InitSearchButtons() {
 
 // Searching.
 
-void TExplorerSearch::Navigate(const QString& path, bool quiet) {
-    if (SetNewPath)
-        SetNewPath(path, quiet);
+void TExplorerSearch::Navigate(const QString& path) {
+    FForm.SetNewPathW(ExplorerPath(path, IsSearchPath(path) ? EXPLORER_ITEM_SEARCH : EXPLORER_ITEM_FOLDER), false);
 }
 
 // The filter bar shows, unfocused, with the text, and filters the list once.
@@ -273,7 +268,7 @@ void TExplorerSearch::SbDoSearchClick(QObject* sender) {
                                       sender == FPanel->SbExtendedSearchStart || sender == FPanel->BtnSearch);
     if (fromPanel && FSearchMode == SearchModeCollection) {
         ApplyExtendedSearchPanel(*FParameters, PanelState());
-        Navigate(ExtendedSearchPath(*FParameters), false);
+        Navigate(ExtendedSearchPath(*FParameters));
         TProgramStatInfo::SearchCollectionUsed();
     } else {
         const QString text =
@@ -283,7 +278,7 @@ void TExplorerSearch::SbDoSearchClick(QObject* sender) {
         if (action.Kind == TSearchAction::TKind::Filter) {
             FilterList(action.Path);
         } else {
-            Navigate(action.Path, action.Quiet);
+            Navigate(action.Path);
             switch (action.Usage) {
             case TSearchAction::TUsage::Files:
                 TProgramStatInfo::SearchFilesUsed();

@@ -91,9 +91,6 @@ public:
     void WlExtendedSearchSortDescendingClick();
     void ToggleOption(bool hidden);
 
-    // Navigation to a path: the window's, by default.
-    std::function<void(const QString& path, bool quiet)> SetNewPath;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -106,7 +103,8 @@ private:
     void StartGroupPictures();
     void UpdateDateLink(bool from);
     void UpdateRatingLink(bool from);
-    void Navigate(const QString& path, bool quiet);
+    // Search results and folders open in this window.
+    void Navigate(const QString& path);
     void FilterList(const QString& text);
 
     TExplorerForm& FForm;

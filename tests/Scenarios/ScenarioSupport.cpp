@@ -10,9 +10,6 @@
 #include "uBitmap.h"
 #include "uPixelFormat.h"
 #include "uStartup.h"
-#if defined(LUMORIA_WEBJS)
-#include "uWebJSLoader.h"
-#endif
 #include "uThreadBridge.h"
 #include "WaitSupport.h"
 
@@ -625,74 +622,77 @@ const std::vector<TQuestion>& TScenario::Asked() const {
     return Questions()->Asked;
 }
 
-int TScenario::RunProgram(const std::function<void()>& steps, const QStringList& arguments, int quitTimeoutMs) {
-#if defined(LUMORIA_WEBJS)
-    PrepareWebJSProcess();
-#endif
-    InitializeUnits();
-#if defined(LUMORIA_WEBJS)
-    InstallWebJSLoader(WebJSModuleFile());
-#endif
-    // The start installed the program's own message box; the scenario answers instead of a person.
-    SetMessageBoxService(Questions());
+namespace {
 
-    TMainSequenceServices services = CreateMainSequenceServices();
+// A window the scenario does not answer would wait for a person: it fails the scenario and is closed, as
+// the message boxes nobody expects are refused.
+void StartUnansweredWindowGuard() {
+    auto* guard = new QTimer(QCoreApplication::instance());
+    guard->setInterval(1000);
+    auto unanswered = std::make_shared<std::pair<QPointer<QWidget>, int>>();
+    QObject::connect(guard, &QTimer::timeout, guard, [unanswered] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal != unanswered->first) {
+            *unanswered = {modal, 0};
+            return;
+        }
+        if (++unanswered->second < UnansweredWindowSeconds)
+            return;
+        ADD_FAILURE() << "A window nobody answers: \"" << modal->windowTitle().toStdString() << "\" ("
+                      << modal->metaObject()->className() << ')';
+        *unanswered = {nullptr, 0};
+        modal->close();
+    });
+    guard->start();
+}
+
+// Closes what the steps left open as the user closes it, last opened first; a program that does not end
+// then fails the scenario instead of hanging it.
+void CloseWhatIsOpen(QElapsedTimer& quitClock, int quitTimeoutMs) {
+    const auto windows = OpenWindows();
+    const std::vector<QPointer<QWidget>> open(windows.rbegin(), windows.rend());
+    for (const QPointer<QWidget>& window : open) {
+        if (window)
+            window->close();
+    }
+    quitClock.start();
+    QTimer::singleShot(quitTimeoutMs, QCoreApplication::instance(), [quitTimeoutMs] {
+        ADD_FAILURE() << "The program did not end within " << quitTimeoutMs << " ms after its windows closed";
+        ExitMessageLoop(1);
+    });
+}
+
+} // namespace
+
+int TScenario::RunProgram(const std::function<void()>& steps, const QStringList& arguments, int quitTimeoutMs) {
     QElapsedTimer quitClock;
     bool stepsDone = false;
-    // The steps begin once the message loop runs, from the loop itself (not from a wait of the start).
-    const auto startSplash = services.StartSplash;
-    services.StartSplash = [&, startSplash] {
-        // A window the scenario does not answer would wait for a person: it fails the scenario and is
-        // closed, as the message boxes nobody expects are refused.
-        auto* guard = new QTimer(QCoreApplication::instance());
-        guard->setInterval(1000);
-        auto unanswered = std::make_shared<std::pair<QPointer<QWidget>, int>>();
-        QObject::connect(guard, &QTimer::timeout, guard, [unanswered] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || modal != unanswered->first) {
-                *unanswered = {modal, 0};
-                return;
-            }
-            if (++unanswered->second < UnansweredWindowSeconds)
-                return;
-            ADD_FAILURE() << "A window nobody answers: \"" << modal->windowTitle().toStdString() << "\" ("
-                          << modal->metaObject()->className() << ')';
-            *unanswered = {nullptr, 0};
-            modal->close();
-        });
-        guard->start();
-        auto* driver = new QTimer(QCoreApplication::instance());
-        driver->setInterval(20);
-        QObject::connect(driver, &QTimer::timeout, driver, [&, driver] {
-            if (!MessageLoopRunning() || QThread::currentThread()->loopLevel() != 1 ||
-                QApplication::activeModalWidget())
-                return;
-            driver->stop();
-            driver->deleteLater();
-            steps();
-            stepsDone = true;
-            // What the steps left open closes as the user closes it, last opened first.
-            auto windows = OpenWindows();
-            std::vector<QPointer<QWidget>> open(windows.rbegin(), windows.rend());
-            for (const QPointer<QWidget>& window : open) {
-                if (window)
-                    window->close();
-            }
-            quitClock.start();
-            // A program that does not end fails the scenario instead of hanging it.
-            QTimer::singleShot(quitTimeoutMs, QCoreApplication::instance(), [quitTimeoutMs] {
-                ADD_FAILURE() << "The program did not end within " << quitTimeoutMs
-                              << " ms after its windows closed";
-                ExitMessageLoop(1);
-            });
-        });
-        driver->start();
-        if (startSplash)
-            startSplash();
-    };
     QStringList params{QStringLiteral("Lumoria")};
     params << arguments;
-    const int code = RunMainSequence(params, services);
+    const int code = RunProgramMain(params, [&](TMainSequenceServices& services) {
+        // The start installed the program's own message box; the scenario answers instead of a person.
+        SetMessageBoxService(Questions());
+        // The steps begin once the message loop runs, from the loop itself (not from a wait of the start).
+        const auto startSplash = services.StartSplash;
+        services.StartSplash = [&, startSplash] {
+            StartUnansweredWindowGuard();
+            auto* driver = new QTimer(QCoreApplication::instance());
+            driver->setInterval(20);
+            QObject::connect(driver, &QTimer::timeout, driver, [&, driver] {
+                if (!MessageLoopRunning() || QThread::currentThread()->loopLevel() != 1 ||
+                    QApplication::activeModalWidget())
+                    return;
+                driver->stop();
+                driver->deleteLater();
+                steps();
+                stepsDone = true;
+                CloseWhatIsOpen(quitClock, quitTimeoutMs);
+            });
+            driver->start();
+            if (startSplash)
+                startSplash();
+        };
+    });
     FQuitMs = quitClock.isValid() ? quitClock.elapsed() : -1;
     EXPECT_TRUE(stepsDone) << "the program ended before the scenario's steps ran";
     for (const auto& [text, answer] : Questions()->Expected)
