@@ -260,10 +260,7 @@ void TExplorerListMenus::ListView1ContextPopup(const QPoint& point, bool fromKey
     if (ItemMenuWanted(lastActivity, now)) {
         FTag = index.row();
         emit ItemMenuOpened(FTag);
-        QMenu* menu = FForm.ToolBars().Menu(QStringLiteral("PmItemPopup"));
-        // The menu's commands act on the item clicked, not on the one the selection summary last named.
-        menu->setProperty(TExplorerToolBars::TagProperty, FTag);
-        PopupMenu(menu, global);
+        PopupMenu(FForm.ToolBars().Menu(QStringLiteral("PmItemPopup")), global);
         return;
     }
     QApplication::restoreOverrideCursor();

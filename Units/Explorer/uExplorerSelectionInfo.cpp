@@ -14,6 +14,7 @@
 #include "uExifWriting.h"
 #include "uExplorerFolderImages.h"
 #include "uExplorerInfoTabs.h"
+#include "uExplorerListMenus.h"
 #include "uExplorerMouse.h"
 #include "uExplorerPanelTabs.h"
 #include "uExplorerSearch.h"
@@ -269,8 +270,7 @@ bool TExplorerSelectionInfo::SummariseOne(int row) {
         FLocation = info->GeoLocation->Clone();
     if (CountsSize(FKind))
         FSize = info->FileSize;
-    if (QMenu* menu = FBars.Menu(QStringLiteral("PmItemPopup")))
-        menu->setProperty(TExplorerToolBars::TagProperty, row);
+    FForm.ListMenus().SetTag(row);
     if (FKind == EXPLORER_ITEM_PERSON || FKind == EXPLORER_ITEM_GROUP)
         FTypeText = info->Comment;
     FInfoRequestGUID = info->ItemGUID;
@@ -631,10 +631,9 @@ void TExplorerSelectionInfo::ImPreviewContextPopup(const QPoint& global) {
     if (rows.size() != 1)
         return;
     HintManager().CloseHints();
-    if (QMenu* menu = FBars.Menu(QStringLiteral("PmItemPopup"))) {
-        menu->setProperty(TExplorerToolBars::TagProperty, rows.front());
+    FForm.ListMenus().SetTag(rows.front());
+    if (QMenu* menu = FBars.Menu(QStringLiteral("PmItemPopup")))
         menu->popup(global);
-    }
 }
 
 bool TExplorerSelectionInfo::eventFilter(QObject* watched, QEvent* event) {

@@ -12,8 +12,8 @@
 #include "uEncryptionOptions.h"
 #include "uExplorerChanges.h"
 #include "uExplorerKeys.h"
-#include "uExplorerNavigationCommands.h"
 #include "uExplorerListMenus.h"
+#include "uExplorerNavigationCommands.h"
 #include "uExplorerToolBars.h"
 #include "uFormatEx.h"
 #include "uGroups.h"
@@ -171,18 +171,13 @@ void TExplorerTaskCommands::RunKeyCommand(TExplorerCommand command) {
     }
 }
 
+// The item menu's row is the list menus' one: a right click, the selection summary and the task buttons
+// all set it there.
 int TExplorerTaskCommands::MenuItemRow() const {
-    const QMenu* menu = FForm.ToolBars().Menu(QStringLiteral("PmItemPopup"));
-    if (!menu)
-        return -1;
-    const QVariant tag = menu->property(TExplorerToolBars::TagProperty);
-    return tag.isValid() ? tag.toInt() : -1;
+    return FForm.ListMenus().Tag();
 }
 
 void TExplorerTaskCommands::SetMenuItemRow(int row) {
-    if (QMenu* menu = FForm.ToolBars().Menu(QStringLiteral("PmItemPopup")))
-        menu->setProperty(TExplorerToolBars::TagProperty, row);
-    // The item menu's entries ("Show" …) act on the list menus' row.
     FForm.ListMenus().SetTag(row);
 }
 
