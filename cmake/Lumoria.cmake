@@ -61,6 +61,42 @@ set(LUMORIA_PROGRAM_LINK_OPTIONS -rdynamic)
 set(LUMORIA_PCH_HEADERS <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QList>
     <memory> <functional> <string> <vector>)
 
+# Position-independent relative relocations packed into one table: a sanitizer build's programs carry
+# millions of them (a third of each file), and the test tree must fit a build machine's disk.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" LUMORIA_HAVE_PACKED_RELOCS)
+if(LUMORIA_HAVE_PACKED_RELOCS)
+    add_link_options(-Wl,-z,pack-relative-relocs)
+endif()
+
+# lumoria_precompiled_headers(<target> [TEST])
+# With GCC every target reuses one precompiled header (one with GoogleTest's for tests): a header per
+# target took 120 MB each in a sanitizer build. Every target compiles with -fPIC last (Qt asks it), so one
+# header fits all. clang refuses a header made under other macro definitions, so there each target makes
+# its own.
+function(lumoria_precompiled_headers name)
+    cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+    set(headers ${LUMORIA_PCH_HEADERS})
+    set(shared LumoriaPch)
+    if(ARG_TEST)
+        list(APPEND headers <gtest/gtest.h>)
+        set(shared LumoriaTestPch)
+    endif()
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_precompile_headers(${name} PRIVATE ${headers})
+        return()
+    endif()
+    if(NOT TARGET ${shared})
+        add_library(${shared} OBJECT ${PROJECT_SOURCE_DIR}/cmake/precompiled_headers.cpp)
+        target_link_libraries(${shared} PRIVATE Qt6::Core)
+        if(ARG_TEST)
+            target_link_libraries(${shared} PRIVATE GTest::gtest GTest::gmock)
+        endif()
+        target_precompile_headers(${shared} PRIVATE ${headers})
+    endif()
+    target_precompile_headers(${name} REUSE_FROM ${shared})
+endfunction()
+
 # lumoria_library(<name> SOURCES ... [PUBLIC_LINK ...] [PRIVATE_LINK ...])
 # A static library whose own folder is its only public include path.
 function(lumoria_library name)
@@ -68,7 +104,7 @@ function(lumoria_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINK} PRIVATE ${ARG_PRIVATE_LINK})
-    target_precompile_headers(${name} PRIVATE ${LUMORIA_PCH_HEADERS})
+    lumoria_precompiled_headers(${name})
 endfunction()
 
 # lumoria_test(<name> [APP CORE|GUI|WIDGETS] SOURCES ... LINK ...)
@@ -98,7 +134,7 @@ function(lumoria_test name)
         target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/tsan_default_options.cpp)
     endif()
     target_link_options(${name} PRIVATE ${LUMORIA_PROGRAM_LINK_OPTIONS})
-    target_precompile_headers(${name} PRIVATE ${LUMORIA_PCH_HEADERS} <gtest/gtest.h>)
+    lumoria_precompiled_headers(${name} TEST)
     # A hung test fails after five minutes rather than CTest's default 25; the waits inside tests are
     # shorter still.
     gtest_discover_tests(${name}
