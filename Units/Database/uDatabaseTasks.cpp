@@ -45,8 +45,32 @@ void AnnounceItem(const TMediaItem& item, const TMediaInfo& info) {
     });
 }
 
+// The same-picture record that already stands for this very file; 0 when none does.
+qint32 OwnSamePictureRecord(const TMediaItem& item, const TMediaInfo& info) {
+    const QString storedName = ToStoredFileName(item.FileName);
+    for (int i = 0; i < info.SameIDs.size(); ++i)
+        if (info.SameFileNames.value(i) == storedName)
+            return info.SameIDs[i];
+    return 0;
+}
+
 // One item of a batch with its information and thumbnail; false when it goes to the error list.
+// A file keeps one record: a second add of it (queued again by a scan or a watch that met it before
+// its first add landed) refreshes the record it has instead of inserting another.
 bool AddBatchItem(const std::shared_ptr<IDBContext>& context, TMediaItem& item, TMediaInfo& info) {
+    const qint32 own = OwnSamePictureRecord(item, info);
+    if (own != 0 && info.SameCount > 1) {
+        context->MediaRepository()->MoveRecordToPath(own, item.FileName);
+        item.ID = own;
+        return true;
+    }
+    if (const qint32 existing = own != 0 ? 0 : context->MediaRepository()->FindIDByFileName(item.FileName);
+        existing != 0) {
+        if (!UpdateImageRecord(context, nullptr, item.FileName, existing))
+            return false;
+        item.ID = existing;
+        return true;
+    }
     if (info.SameCount == 0)
         return DatabaseUpdateManager::AddFile(context, item, info);
     if (info.SameCount == 1) {
