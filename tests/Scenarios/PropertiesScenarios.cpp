@@ -1,30 +1,14 @@
 // A picture's rating and groups, set in its properties window as the user sets them.
-#include "CollectionSupport.h"
+#include "PropertiesScenarioSupport.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QListWidget>
-#include <QTabWidget>
 
 using namespace Scenario;
 
 namespace {
 
 class PropertiesScenario : public TScenario {};
-
-// The page's tab in the window's tab bar, clicked.
-void OpenPage(QWidget* window, const QString& caption) {
-    auto* pages = qobject_cast<QTabWidget*>(Child(window, QStringLiteral("PcMain")));
-    ASSERT_NE(pages, nullptr);
-    QTabBar* bar = pages->tabBar();
-    for (int i = 0; i < bar->count(); ++i)
-        if (bar->tabText(i).remove(u'&') == caption) {
-            Click(bar, bar->tabRect(i).center());
-            ASSERT_EQ(pages->currentIndex(), i);
-            return;
-        }
-    FAIL() << "no page " << caption.toStdString();
-}
 
 TEST_F(PropertiesScenario, RatingAndGroupSetInThePropertiesWindowReachTheCollection) {
     const QString photo = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1).front();
@@ -51,7 +35,7 @@ TEST_F(PropertiesScenario, RatingAndGroupSetInThePropertiesWindowReachTheCollect
         Click(rating, QPoint(4 * 16 + 8, 8));
         EXPECT_TRUE(save->isEnabled()) << "a new rating does not offer Save";
 
-        OpenPage(window, QStringLiteral("Groups"));
+        OpenPropertiesPage(window, QStringLiteral("Groups"));
         auto* available = qobject_cast<QListWidget*>(Child(window, QStringLiteral("LstAvaliableGroups")));
         ASSERT_NE(available, nullptr);
         ASSERT_TRUE(WaitFor([&] {

@@ -1,0 +1,97 @@
+#pragma once
+// What the properties and group scenarios need beyond the shared support: menus whose sub-menus are
+// filled only as they open, and the properties window's pages.
+#include "CollectionSupport.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace Scenario {
+
+// Chooses the entry of the next popup menu by caption path ("Collection Item/Rating/3"), opening each
+// sub-menu as the pointer does before looking into it: the program fills some only when they open.
+inline std::shared_ptr<TMenuChoice> ChooseThroughMenus(const QString& captionPath) {
+    auto choice = std::make_shared<TMenuChoice>();
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, started, choice, captionPath] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) {
+            if (started->elapsed() > 20000) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        choice->Opened = true;
+        QMenu* current = menu;
+        const QStringList parts = captionPath.split(u'/');
+        for (int i = 0; i < parts.size(); ++i) {
+            choice->Captions = MenuCaptions(*current);
+            QAction* step = MenuEntry(*current, parts[i]);
+            if (!step || !step->isEnabled()) {
+                choice->Found = step != nullptr;
+                menu->close();
+                return;
+            }
+            const QRect where = current->actionGeometry(step);
+            current->setActiveAction(step);
+            QTest::mouseClick(current, Qt::LeftButton, {}, where.center());
+            if (i + 1 == parts.size()) {
+                choice->Found = choice->Enabled = true;
+                return;
+            }
+            QMenu* sub = step->menu();
+            if (!sub) {
+                menu->close();
+                return;
+            }
+            WaitFor([sub] { return sub->isVisible(); }, 5000);
+            if (!sub->isVisible())
+                sub->popup(current->mapToGlobal(where.topRight()));
+            current = sub;
+        }
+    });
+    timer->start();
+    return choice;
+}
+
+// Right-clicks the picture after picking it, as ChooseForPicture does, through sub-menus filled on opening.
+inline std::shared_ptr<TMenuChoice> ChooseForPictureThrough(TExplorer& explorer, const QString& name,
+                                                            const QString& captionPath) {
+    explorer.Select(name);
+    Pause(1000);
+    auto choice = ChooseThroughMenus(captionPath);
+    QWidget* viewport = explorer.List().viewport();
+    explorer.List().setFocus(Qt::MouseFocusReason);
+    Click(viewport, explorer.ItemRect(name).center(), Qt::RightButton);
+    WaitFor([choice] { return choice->Opened && !QApplication::activePopupWidget(); }, 10000);
+    return choice;
+}
+
+// The page's tab in the properties window's tab bar, clicked.
+inline void OpenPropertiesPage(QWidget* window, const QString& caption) {
+    auto* pages = qobject_cast<QTabWidget*>(Child(window, QStringLiteral("PcMain")));
+    ASSERT_NE(pages, nullptr);
+    QTabBar* bar = pages->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i).remove(u'&') == caption) {
+            Click(bar, bar->tabRect(i).center());
+            ASSERT_EQ(pages->currentIndex(), i);
+            return;
+        }
+    FAIL() << "no page " << caption.toStdString();
+}
+
+} // namespace Scenario
