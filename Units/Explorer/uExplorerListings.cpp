@@ -8,6 +8,7 @@
 #include "uDBIcons.h"
 #include "uDateTime.h"
 #include "uExifData.h"
+#include "uExceptions.h"
 #include "uExifUtils.h"
 #include "uExplorerCollectionProvider.h"
 #include "uExplorerDateStackProviders.h"
@@ -453,8 +454,14 @@ void TExplorerThread::Flush() {
 
 QString TExplorerThread::ExifMatchText(const QString& path) {
     TExifData exif;
-    if (!exif.LoadFromFile(path))
+    // A picture whose metadata cannot be read is matched by its name alone; the search goes on.
+    try {
+        if (!exif.LoadFromFile(path))
+            return QString();
+    } catch (const std::exception& e) {
+        EventLog(ExceptionMessage(e));
         return QString();
+    }
     QString text = u' ' + exif.Comments() + u' ' + exif.XPKeywords();
     const QString groups = GetXMPGroups(exif.XMPPacket());
     if (!groups.isEmpty()) {

@@ -1,6 +1,9 @@
 // The collection's records stay one per file whatever happens to the files and to the collection file
 // itself: copies, folders renamed outside, a damaged file, a program ended in the middle of its work.
 #include "CollectionSupport.h"
+#include "ExplorerSearchSupport.h"
+
+#include "ExplorerUnit.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +31,35 @@ TEST_F(CollectionRecordsScenario, TwoIdenticalFilesGetOneRecordEach) {
     for (const QString& file : others)
         EXPECT_EQ(collection.RecordsOf(file), 1) << file.toStdString();
     EXPECT_EQ(collection.Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(), 4);
+}
+
+} // namespace
+
+namespace {
+
+// The search that reads each picture's own texts meets a picture cut short in its metadata.
+TEST_F(CollectionRecordsScenario, TheSearchWithExifSkipsABrokenPictureAndEnds) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const QString broken = HomePath(QStringLiteral("Pictures/Misc/broken.jpg"));
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(broken).absolutePath()));
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(FileBytes(trip[0]).left(100));
+    }
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures")));
+        ChooseSearchMode(explorer, QStringLiteral("Search in directory (with EXIF)"));
+        SearchFor(explorer, QStringLiteral("img"));
+        EXPECT_TRUE(WaitFor([&] {
+            return explorer.Shows(QStringLiteral("IMG_0001.jpg")) && explorer.Shows(QStringLiteral("IMG_0002.jpg")) &&
+                   explorer.Form().ThreadCount() == 0;
+        }, 20000)) << "the search did not end with the pictures; the list shows "
+                   << explorer.Names().join(u',').toStdString();
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
