@@ -7,11 +7,15 @@
 #include "uDevicePaths.h"
 #include "uExifData.h"
 #include "uExifUtils.h"
+#include "uFileAssociations.h"
 #include "uFormatEx.h"
+#include "uJPEGImage.h"
 #include "uGraphic.h"
 #include "uImageZoomHelper.h"
 #include "uLogger.h"
 #include "uMediaItem.h"
+#include "uMessageBoxDB.h"
+#include "uRecordFiles.h"
 #include "uScreenUpdate.h"
 #include "uThemesUtils.h"
 #include "uViewerShowModes.h"
@@ -22,6 +26,7 @@
 #include "Zarvik.Graphics.Utils.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -37,6 +42,23 @@ namespace {
 constexpr int ErrorTextWidth = 300;
 constexpr int ZoomInCursor = 130;
 constexpr int ZoomOutCursor = 131;
+// The batch window's turn by the file's EXIF; quarter turns of a full one.
+constexpr int RotateByExifCode = 4;
+constexpr int RotationSteps = 4;
+
+// A JPEG libjpeg cannot read to its end (cut or damaged data): what it shows of it is partly made up.
+bool IsDamagedJpeg(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    TJPEGImage jpeg;
+    // Not a JPEG, or an encrypted one: nothing to tell.
+    if (!jpeg.LoadFromBytes(file.readAll()))
+        return false;
+    jpeg.SetScale(TJPEGScale::jsEighth);
+    jpeg.SetPerformance(TJPEGPerformance::jpBestSpeed);
+    return jpeg.Decode() != TJPEGDecodeResult::Whole;
+}
 
 // "%f" of the caption: two decimals.
 QString TwoDecimals(double value) {
@@ -533,10 +555,52 @@ bool TViewerPicture::CanRotate() {
     return FormInterfaces().IsRegistered<IBatchProcessingForm>();
 }
 
+bool TViewerPicture::MayRotate(const TMediaItem& item) {
+    // Written again, an animation would keep one frame; a cut JPEG would keep its guessed rows as real.
+    if (FViewer.FImageExists && !FViewer.FStaticImage) {
+        MessageBoxDB(&FViewer,
+                     FViewer.L(QStringLiteral("This picture is animated: turning it would keep only one of its "
+                                              "frames, so it was not rotated.")),
+                     FViewer.L(QStringLiteral("Rotate image")), TD_ICON_WARNING, TD_BUTTON_OK);
+        return false;
+    }
+    if (!IsDevicePath(item.FileName) && IsDamagedJpeg(item.FileName) &&
+        MessageBoxDB(&FViewer,
+                     FViewer.LF(QStringLiteral("The file \"{0}\" is damaged: part of the picture could not be "
+                                               "read. Rotating it writes the file again and makes the unread "
+                                               "part final. Rotate it anyway?"),
+                                {item.FileName}),
+                     FViewer.L(QStringLiteral("Rotate image")), TD_ICON_WARNING,
+                     TD_BUTTON_YES | TD_BUTTON_NO) != ID_YES)
+        return false;
+    return true;
+}
+
 void TViewerPicture::Rotate(int code) {
     TMediaItem* item = FViewer.GetItem();
-    if (!item || !CanRotate())
+    if (!item || !CanRotate() || !MayRotate(*item))
         return;
+    const int shown = item->Rotation & 3;
+    int target = 0;
+    if (code == RotateByExifCode) {
+        // The batch window's own rule: a collection turn first, else the file's tag.
+        if (item->ID > 0 && (item->Rotation & 7) != 0) {
+            target = item->Rotation & 7;
+        } else {
+            try {
+                TExifData exif;
+                if (LoadExifFromFile(exif, item->FileName, true))
+                    target = ExifOrientationToRotation(exif.Orientation()) & 7;
+            } catch (const std::exception&) {
+                // An unreadable EXIF turns nothing.
+                return;
+            }
+        }
+        if (target < 1 || target > 3)
+            return;
+    } else {
+        target = CombineRotations(shown, code);
+    }
     TMediaItemCollection items;
     std::unique_ptr<TMediaItem> copy = item->Copy();
     copy->Selected = true;
@@ -552,16 +616,19 @@ void TViewerPicture::Rotate(int code) {
         RotatedFiles.removeOne(item->FileName);
         return;
     }
-    // The 180° turn also turns what is shown at once, as the 90° ones do.
-    if (code == 1 || code == 3)
+    // A format the program writes gets turned pixels and no collection turn; any other keeps its
+    // pixels and the collection turns it.
+    const bool written =
+        TFileAssociations::Instance().IsConvertableExt(u'.' + QFileInfo(item->FileName).suffix());
+    if (written && (target & 1))
         std::swap(FViewer.FRealWidth, FViewer.FRealHeight);
-    if (code == 1)
-        Rotate90(SourceBitmap);
-    else if (code == 3)
-        Rotate270(SourceBitmap);
-    else
-        Rotate180(SourceBitmap);
-    FViewer.RotateFaces(code);
+    item->Rotation = written ? 0 : target;
+    FViewer.FShownRotation = item->Rotation & 7;
+    // What is shown turns from its own turn to the new one.
+    const int turn = (target - shown + RotationSteps) % RotationSteps;
+    ApplyRotate(SourceBitmap, turn);
+    if (turn != 0)
+        FViewer.RotateFaces(turn);
     if (ZoomMode)
         FitToWindow();
     AlignScrollBars(true);
@@ -569,21 +636,7 @@ void TViewerPicture::Rotate(int code) {
 }
 
 void TViewerPicture::RotateByExif() {
-    TMediaItem* item = FViewer.GetItem();
-    if (!item)
-        return;
-    int code = 0;
-    try {
-        TExifData exif;
-        if (!LoadExifFromFile(exif, item->FileName, true))
-            return;
-        code = ExifOrientationToRotation(exif.Orientation()) & 7;
-    } catch (const std::exception&) {
-        // An unreadable EXIF turns nothing.
-        return;
-    }
-    if (code >= 1 && code <= 3)
-        Rotate(code);
+    Rotate(RotateByExifCode);
 }
 
 void TViewerPicture::PrepareFrameBitmap() {

@@ -20,6 +20,7 @@
 
 class QPainter;
 class TGraphic;
+class TMediaItem;
 class TViewer;
 
 // What a reduction or enlargement at a factor uses.
@@ -109,6 +110,7 @@ public:
 
     // Turns by 90° clockwise (code 1) or counter-clockwise (3), or by 180° (2), through the batch window.
     void Rotate(int code);
+    // Turns the file's pixels to its EXIF orientation; what is shown stays as it was when that was shown.
     void RotateByExif();
     static bool CanRotate();
 
@@ -119,6 +121,8 @@ public:
     void PrepareFrameBitmap();
 
 private:
+    // False, after telling the user or asking, when writing the file turned would lose part of it.
+    bool MayRotate(const TMediaItem& item);
     void ZoomStep(bool zoomIn);
     // The zoom, view and rotate buttons wait for the full-resolution picture.
     void DisableUntilReloaded();

@@ -1,0 +1,159 @@
+// The viewer window as a user meets it beyond stepping on: turning pictures that cannot simply be
+// turned, and the rest of its commands.
+#include "../Images/GifTestSupport.h"
+#include "CollectionSupport.h"
+#include "ViewerSupport.h"
+
+#include "SlideShow.h"
+#include "uViewerPicture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+using namespace Scenario;
+
+namespace {
+
+class ViewerWindowScenario : public TScenario {
+protected:
+    // Opens the folder in the explorer and the named file in the viewer from the list; waits until the
+    // viewer shows it (its title names it and no load runs).
+    TViewer* OpenInViewer(TExplorer& explorer, const QDir& folder, const QString& name) {
+        EXPECT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder.path());
+        explorer.Select(name);
+        explorer.Key(Qt::Key_Return);
+        QPointer<QWidget> window = WaitForWindow(QStringLiteral("TViewer"));
+        if (!window) {
+            ADD_FAILURE() << "no viewer window opened";
+            return nullptr;
+        }
+        auto* viewer = static_cast<TViewer*>(window.data());
+        const bool shown = WaitFor([&] {
+            return window && window->windowTitle().contains(name) && !viewer->Loading() &&
+                   viewer->CurrentlyLoadedFile() == folder.filePath(name);
+        });
+        EXPECT_TRUE(shown) << (window ? window->windowTitle().toStdString() : std::string("closed"));
+        return shown ? viewer : nullptr;
+    }
+
+    // Whether a question containing the text was asked.
+    bool WasAsked(const QString& text) const {
+        for (const TQuestion& question : Asked())
+            if (question.Request.Content.contains(text) || question.Request.Instruction.contains(text))
+                return true;
+        return false;
+    }
+};
+
+QString WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+// Four 60 x 40 frames of different colours, 100 ms each.
+QByteArray AnimatedGif() {
+    GifTestSupport::TTestFrame frame{0, 0, 60, 40, {}, std::vector<uint8_t>(60 * 40, 1)};
+    frame.Disposal = 0;
+    frame.Delay = 10;
+    std::vector<GifTestSupport::TTestFrame> frames;
+    for (uint8_t colour = 0; colour < 4; ++colour) {
+        frame.Pixels.assign(60 * 40, colour);
+        frames.push_back(frame);
+    }
+    return GifTestSupport::WriteGif(60, 40, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 0, frames);
+}
+
+TEST_F(ViewerWindowScenario, TurningAnAnimationKeepsItsFrames) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Misc")));
+    MakePhotos(folder.path(), 1);
+    const QString gif = WriteFile(folder.filePath(QStringLiteral("anim.gif")), AnimatedGif());
+    const QByteArray before = FileBytes(gif);
+    Answer(QStringLiteral("animated"), ID_OK);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("anim.gif"));
+        ASSERT_TRUE(viewer);
+        ASSERT_FALSE(viewer->StaticImage()) << "the animation is shown as a still picture";
+        ASSERT_TRUE(WaitFor([&] { return viewer->Panes().TbRotateCW->isEnabled(); }));
+        Key(viewer, Qt::Key_R, Qt::ControlModifier);
+        EXPECT_TRUE(WaitFor([&] { return WasAsked(QStringLiteral("animated")); }, 5000))
+            << "the turn was not refused";
+        Pause(3000);
+        EXPECT_TRUE(FileBytes(gif) == before) << "the animation was written again";
+        EXPECT_FALSE(viewer->StaticImage()) << "the viewer stopped playing it";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(FileBytes(gif) == before);
+}
+
+TEST_F(ViewerWindowScenario, TurningByExifKeepsAnUprightPhotoUpright) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Nature")));
+    MakePhotos(folder.path(), 1);
+    // Stored 400 x 250 and tagged "turn right": shown as a 250 x 400 portrait.
+    const QString photo = MakePhoto(folder.filePath(QStringLiteral("oriented.jpg")), 6, 400, 250);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("oriented.jpg"));
+        ASSERT_TRUE(viewer);
+        const QImage& shown = viewer->Picture().SourceBitmap;
+        ASSERT_GT(shown.height(), shown.width()) << "the tagged photo is not shown as a portrait";
+        ASSERT_TRUE(WaitFor([&] { return viewer->Panes().TbRotateCW->isEnabled(); }));
+        Key(viewer, Qt::Key_R, Qt::ShiftModifier);
+        EXPECT_TRUE(WaitFor([&] { return DecodedSize(photo) == QSize(250, 400); }))
+            << "the file decodes as " << DecodedSize(photo).width() << "x" << DecodedSize(photo).height();
+        EXPECT_TRUE(WaitFor([&] {
+            const QString tag = ExifTag(photo, "Exif.Image.Orientation");
+            return tag.isEmpty() || tag == QStringLiteral("1");
+        })) << ExifTag(photo, "Exif.Image.Orientation").toStdString();
+        EXPECT_GT(viewer->Picture().SourceBitmap.height(), viewer->Picture().SourceBitmap.width())
+            << "the viewer shows the photo lying";
+        EXPECT_TRUE(WaitFor([&] { return viewer->windowTitle().contains(QStringLiteral("[250x400]")); }))
+            << viewer->windowTitle().toStdString();
+        // The collection no longer turns what is now upright in the file.
+        EXPECT_TRUE(WaitFor([&] {
+            const auto rows = CurrentCollection().Rows(
+                QStringLiteral("SELECT Rotated, Width, Height FROM ImageTable WHERE FFileName = ?"), {photo});
+            return rows.size() == 1 && (rows[0][0].toInt() & 7) == 0 && rows[0][1].toInt() == 250 &&
+                   rows[0][2].toInt() == 400;
+        })) << "the record still turns the photo or keeps its old size";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(DecodedSize(photo), QSize(250, 400));
+    EXPECT_EQ(ExifTag(photo, "Exif.Image.Make"), QStringLiteral("Olympus"));
+}
+
+TEST_F(ViewerWindowScenario, TurningADamagedPhotoAsksFirst) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Misc")));
+    MakePhotos(folder.path(), 1);
+    const QString photo = MakePhoto(folder.filePath(QStringLiteral("corrupt.jpg")));
+    {
+        QByteArray bytes = FileBytes(photo);
+        bytes.truncate(bytes.size() / 2);
+        WriteFile(photo, bytes);
+    }
+    const QByteArray before = FileBytes(photo);
+    Answer(QStringLiteral("damaged"), ID_NO);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("corrupt.jpg"));
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->Panes().TbRotateCW->isEnabled(); }));
+        Key(viewer, Qt::Key_R, Qt::ControlModifier);
+        EXPECT_TRUE(WaitFor([&] { return WasAsked(QStringLiteral("damaged")); }, 5000))
+            << "the damaged file was turned without a question";
+        Pause(3000);
+        EXPECT_TRUE(FileBytes(photo) == before) << "the damaged file was written again";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(FileBytes(photo) == before);
+}
+
+} // namespace
