@@ -292,6 +292,10 @@ bool TGroupProvider::RenamePlace(QObject* sender, TPathItemCollection& items, co
     if (!group || group->GroupName == newName)
         return false;
     const QString warning = L(QStringLiteral("Warning"));
+    if (const QString refusal = GroupNameRefusal(newName); !refusal.isEmpty()) {
+        ShowMessageBoxDB(OwnerOf(sender), L(refusal), warning, TD_ICON_WARNING, TD_BUTTON_OK);
+        return false;
+    }
     if (repository->HasGroupWithName(newName)) {
         ShowMessageBoxDB(OwnerOf(sender), L(QStringLiteral("Group with this name already exists!")), warning,
                          TD_ICON_WARNING, TD_BUTTON_OK);
@@ -310,8 +314,7 @@ bool TGroupProvider::RenamePlace(QObject* sender, TPathItemCollection& items, co
     values.FileName = oldName;
     values.NewName = newName;
     item->RenameTo(newName);
-    CollectionEvents().DoIDEvent(sender, 0, {cfRepaint, cfReload, cfGroupList, cfGroupsView, cfGroupChanged},
-                                 values);
+    AnnounceRename(sender, 0, {cfRepaint, cfReload, cfGroupList, cfGroupsView, cfGroupChanged}, values);
     return true;
 }
 
@@ -330,6 +333,14 @@ bool TGroupProvider::ShowPlaceProperties(TPathItemCollection& items) {
         return false;
     form->ExecuteByName(nullptr, item->GroupName(), false);
     return true;
+}
+
+QString GroupNameRefusal(const QString& name) {
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("Enter group name!");
+    if (name.contains(u'\\'))
+        return QStringLiteral("A group name can not contain \"\\\"!");
+    return {};
 }
 
 void DeleteGroupFromRecords(const std::shared_ptr<IDBContext>& context, const TGroup& group) {

@@ -73,6 +73,10 @@ protected:
     bool ShowPlaceProperties(Zarvik::TPathItemCollection& items) override;
 };
 
+// Why a typed group name cannot be stored (untranslated), empty when it can: a name is never blank, and
+// it is the place "Groups\<name>" too, so it holds no backslash.
+QString GroupNameRefusal(const QString& name);
+
 // GUI thread, each under an application-modal progress window, processing events between records. Each
 // changed record is written on its own; an error stops the scan at that record (the ones before stay
 // changed) and is shown.

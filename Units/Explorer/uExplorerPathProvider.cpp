@@ -2,10 +2,15 @@
 
 #include "Zarvik.PathProviders.MyComputer.h"
 #include "uBitmapUtils.h"
+#include "uCollectionEvents.h"
 #include "uDBManager.h"
 #include "uIconUtils.h"
 #include "uJpegUtils.h"
 #include "uTranslate.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -43,6 +48,13 @@ bool TNamedPlacesProvider::ExecuteFeature(QObject* sender, Zarvik::TPathItemColl
         return ShowPlaceProperties(items);
     const auto* edit = dynamic_cast<Zarvik::TPathFeatureEditOptions*>(options);
     return edit && RenamePlace(sender, items, edit->NewName);
+}
+
+void TNamedPlacesProvider::AnnounceRename(QObject* sender, int id, const TChangedFields& fields,
+                                          const TEventValues& values) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [sender = QPointer<QObject>(sender), id, fields, values] {
+        CollectionEvents().DoIDEvent(sender.data(), id, fields, values);
+    });
 }
 
 void TCollectionPlaceRootItem::Init(const QString& place, int options, int imageSize) {

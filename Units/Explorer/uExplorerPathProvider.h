@@ -23,6 +23,8 @@ public:
 };
 
 class TJPEGImage;
+class TChangedFields;
+struct TEventValues;
 
 // A family of the collection's places, "<place>" and "<place>\<name>", whose named places can be
 // deleted, renamed and shown. Features on the GUI thread.
@@ -42,6 +44,10 @@ protected:
     virtual bool DeletePlace(QObject* sender, Zarvik::TPathItemCollection& items) = 0;
     virtual bool RenamePlace(QObject* sender, Zarvik::TPathItemCollection& items, const QString& newName) = 0;
     virtual bool ShowPlaceProperties(Zarvik::TPathItemCollection& items) = 0;
+    // Raises the collection event of a rename once the caller is done: a list renames in place from
+    // inside its own edit, and the event reopens that list.
+    static void AnnounceRename(QObject* sender, int id, const TChangedFields& fields,
+                               const TEventValues& values);
 
 private:
     const QString FPlace;

@@ -207,7 +207,7 @@ bool TPersonProvider::RenamePlace(QObject* sender, TPathItemCollection& items, c
     values.ID = item->PersonID();
     values.FileName = newName;
     values.NewName = newName;
-    CollectionEvents().DoIDEvent(sender, item->PersonID(), {cfPersonChanged}, values);
+    AnnounceRename(sender, item->PersonID(), {cfPersonChanged}, values);
     return true;
 }
 

@@ -46,6 +46,7 @@ protected:
         list.Add(std::unique_ptr<TPathItem>(&item));
         const bool result = FProvider.ExecuteFeature(&FSender, list, PATH_FEATURE_RENAME, &options);
         list.TakeAll().front().release(); // the item stays the test's
+        QCoreApplication::processEvents(); // the rename is announced once the caller is done
         return result;
     }
     bool GroupExists(const QString& name) { return FContext->GroupsRepository()->HasGroupWithName(name); }
@@ -187,6 +188,13 @@ TEST_F(GroupsProvider, RenameRefusesItsOwnNameAndAnotherGroupsName) {
     EXPECT_EQ(FBoxes->Requests[0].Title, QStringLiteral("Warning"));
     EXPECT_EQ(FBoxes->Requests[0].Icon, TD_ICON_WARNING);
     EXPECT_EQ(FBoxes->Requests[0].Buttons, TD_BUTTON_OK);
+    // Names that cannot be a group's are refused with a message, before any question.
+    for (const QString& name : {QString(), QStringLiteral("  "), QStringLiteral("Sea\\2019")}) {
+        FBoxes->Requests.clear();
+        EXPECT_FALSE(Rename(*sea, name)) << name.toStdString();
+        ASSERT_EQ(FBoxes->Requests.size(), 1) << name.toStdString();
+        EXPECT_EQ(FBoxes->Requests[0].Buttons, TD_BUTTON_OK);
+    }
     // Without the new name there is nothing to rename to.
     EXPECT_FALSE(Run(PATH_FEATURE_RENAME, {sea.get()}));
     FBoxes->Answers = {ID_CANCEL};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 using namespace Zarvik;
 
 namespace {
@@ -49,7 +51,9 @@ protected:
     bool Rename(TPathItem* item, const QString& newName) {
         TPathFeatureEditOptions options;
         options.NewName = newName;
-        return Run(PATH_FEATURE_RENAME, {item}, &options);
+        const bool result = Run(PATH_FEATURE_RENAME, {item}, &options);
+        QCoreApplication::processEvents(); // the rename is announced once the caller is done
+        return result;
     }
     bool PersonExists(const QString& name) {
         return !FContext->PeopleRepository()->GetPersonByName(name)->IsNew;

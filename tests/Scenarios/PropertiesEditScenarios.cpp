@@ -30,4 +30,86 @@ TEST_F(PropertiesEditScenario, CollectionItemMenuOfTheListRatesThePicture) {
     EXPECT_EQ(code, 0);
 }
 
+// The group places the Groups list shows, by group name.
+QStringList ListedGroups(const TExplorer& explorer) {
+    QStringList names;
+    for (const QString& name : explorer.Names())
+        if (name.startsWith(QStringLiteral("Groups\\")))
+            names << name.mid(7);
+    names.sort();
+    return names;
+}
+
+QStringList StoredGroups() {
+    QStringList names;
+    for (const auto& row : CurrentCollection().Rows(QStringLiteral("SELECT GroupName FROM Groups")))
+        names << row.front().toString();
+    names.sort();
+    return names;
+}
+
+// F2 on the group, the new name typed into the list's editor and Enter; the rename asks once.
+void RenameGroupInList(TExplorer& explorer, const QString& from, const QString& to) {
+    ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Groups\\") + from); }))
+        << explorer.Names().join(u',').toStdString();
+    explorer.Select(QStringLiteral("Groups\\") + from);
+    explorer.Key(Qt::Key_F2);
+    QWidget* editor = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        editor = QApplication::focusWidget();
+        return editor && editor != explorer.List().viewport() && editor != &explorer.List() &&
+               explorer.List().isAncestorOf(editor);
+    }, 5000)) << "F2 opened no editor for " << from.toStdString();
+    Key(editor, Qt::Key_A, Qt::ControlModifier);
+    Type(editor, to);
+    Key(editor, Qt::Key_Return);
+}
+
+TEST_F(PropertiesEditScenario, ThreeGroupsRenamedInARowWithF2InTheGroupsList) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    Answer(QStringLiteral("change name of this group"), ID_OK);
+    Answer(QStringLiteral("change name of this group"), ID_OK);
+    Answer(QStringLiteral("change name of this group"), ID_OK);
+    Answer(QStringLiteral("already exists"), ID_OK);
+    Answer(QStringLiteral("Enter group name"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(QStringLiteral("Groups"));
+        const QStringList before = StoredGroups();
+        ASSERT_TRUE(before.contains(QStringLiteral("Family")) && before.contains(QStringLiteral("Friends")))
+            << before.join(u',').toStdString();
+
+        const QStringList renames[] = {{QStringLiteral("Family"), QStringLiteral("Family & Relatives")},
+                                       {QStringLiteral("Friends"), QStringLiteral("Old friends")},
+                                       {QStringLiteral("Old friends"), QStringLiteral("Friends 2019")}};
+        for (const QStringList& rename : renames) {
+            RenameGroupInList(explorer, rename[0], rename[1]);
+            ASSERT_TRUE(WaitFor([&] { return StoredGroups().contains(rename[1]); }, 10000))
+                << "not stored: " << rename[1].toStdString() << "; stored " << StoredGroups().join(u',').toStdString();
+            ASSERT_TRUE(WaitFor([&] {
+                return ListedGroups(explorer).contains(rename[1]) && !ListedGroups(explorer).contains(rename[0]);
+            }, 5000)) << "the list shows " << ListedGroups(explorer).join(u',').toStdString();
+        }
+        // A name another group has is refused with a message, and nothing changes.
+        RenameGroupInList(explorer, QStringLiteral("Friends 2019"), QStringLiteral("Family & Relatives"));
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 4; }, 5000)) << "no message about the clash";
+        // So is a blank name.
+        RenameGroupInList(explorer, QStringLiteral("Friends 2019"), QStringLiteral("  "));
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 5; }, 5000)) << "no message about the blank name";
+        Pause(500);
+        EXPECT_TRUE(StoredGroups().contains(QStringLiteral("Friends 2019")));
+        EXPECT_TRUE(ListedGroups(explorer).contains(QStringLiteral("Friends 2019")))
+            << ListedGroups(explorer).join(u',').toStdString();
+        QStringList expected = before;
+        expected.removeAll(QStringLiteral("Family"));
+        expected.removeAll(QStringLiteral("Friends"));
+        expected << QStringLiteral("Family & Relatives") << QStringLiteral("Friends 2019");
+        expected.sort();
+        EXPECT_EQ(StoredGroups(), expected);
+        EXPECT_EQ(ListedGroups(explorer), expected);
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
