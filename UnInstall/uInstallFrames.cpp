@@ -4,10 +4,13 @@
 #include "uInstallScope.h"
 #include "uMessageBoxService.h"
 #include "uTranslate.h"
+#include "uSpecialFolders.h"
 #include "uUninstallActions.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 
 namespace {
 
@@ -17,6 +20,15 @@ const QString OptionsText = QStringLiteral("Uninstall options");
 const QString AllUserSettingsText = QStringLiteral("Delete all user settings");
 const QString AllCollectionsText = QStringLiteral("Delete all registered collections");
 const QString WarningCaption = QStringLiteral("Warning");
+const QString RemovedText = QStringLiteral("Will be removed: the program's files, its menu entry and its file associations");
+const QString SettingsGoText =
+    QStringLiteral("your settings, saved passwords, caches and themes (%1)");
+const QString CollectionsGoText =
+    QStringLiteral("your collection files (moved to the trash) and their backups (DBBackUp)");
+const QString KeptText = QStringLiteral("Kept: ");
+const QString SettingsKeptText =
+    QStringLiteral("your settings, caches and themes in %1");
+const QString CollectionsKeptText = QStringLiteral("your collection files and their backups (DBBackUp)");
 
 } // namespace
 
@@ -104,7 +116,8 @@ TUninstall_V3_X::TUninstall_V3_X() {
 
 TFrUninstall::TFrUninstall(QWidget* parent)
     : TInstallFrame(parent), FYesUninstall(new QCheckBox(this)), FOptions(new QGroupBox(this)),
-      FAllUserSettings(new QCheckBox(FOptions)), FAllCollections(new QCheckBox(FOptions)) {
+      FAllUserSettings(new QCheckBox(FOptions)), FAllCollections(new QCheckBox(FOptions)),
+      FWhatGoes(new QLabel(this)) {
     resize(430, 330);
     FYesUninstall->setObjectName(UninstallPageControls::YesUninstall);
     FYesUninstall->move(3, 27);
@@ -118,6 +131,12 @@ TFrUninstall::TFrUninstall(QWidget* parent)
     FAllCollections->move(10, 97);
     FAllCollections->setEnabled(false);
     connect(FAllCollections, &QCheckBox::clicked, this, [this] { CbDeleteAllRegisteredCollectionClick(); });
+    FWhatGoes->setObjectName(UninstallPageControls::WhatGoes);
+    FWhatGoes->setGeometry(3, 247, 424, 80);
+    FWhatGoes->setWordWrap(true);
+    FWhatGoes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    connect(FAllUserSettings, &QCheckBox::toggled, this, [this] { ShowWhatGoes(); });
+    connect(FAllCollections, &QCheckBox::toggled, this, [this] { ShowWhatGoes(); });
 }
 
 void TFrUninstall::Init() {
@@ -135,6 +154,33 @@ void TFrUninstall::LoadLanguage() {
     FAllUserSettings->adjustSize();
     FAllCollections->setText(L(AllCollectionsText));
     FAllCollections->adjustSize();
+    ShowWhatGoes();
+}
+
+namespace {
+
+// The data folder as the user knows it, the home written "~".
+QString DataFolderForUser() {
+    QString folder = GetSpecialFolderPath(CSIDL_APPDATA) + QStringLiteral("/Lumoria");
+    const QString home = QDir::homePath();
+    if (folder.startsWith(home + u'/'))
+        folder = u'~' + folder.mid(home.size());
+    return folder;
+}
+
+} // namespace
+
+void TFrUninstall::ShowWhatGoes() {
+    QStringList removed{L(RemovedText)};
+    QStringList kept;
+    (FAllUserSettings->isChecked() ? removed : kept)
+        << L(FAllUserSettings->isChecked() ? SettingsGoText : SettingsKeptText).arg(DataFolderForUser());
+    (FAllCollections->isChecked() ? removed : kept)
+        << L(FAllCollections->isChecked() ? CollectionsGoText : CollectionsKeptText);
+    QString text = removed.join(QStringLiteral(", ")) + u'.';
+    if (!kept.isEmpty())
+        text += u'\n' + L(KeptText) + kept.join(QStringLiteral(", ")) + u'.';
+    FWhatGoes->setText(text);
 }
 
 void TFrUninstall::YesUninstallClick() {

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 
 class TInstallFrame : public QWidget {
     Q_OBJECT
@@ -77,6 +78,7 @@ inline const QString YesUninstall = QStringLiteral("cbYesUninstall");
 inline const QString Options = QStringLiteral("GbUninstallOptions");
 inline const QString AllUserSettings = QStringLiteral("CbUnInstallAllUserSettings");
 inline const QString AllCollections = QStringLiteral("CbDeleteAllRegisteredCollection");
+inline const QString WhatGoes = QStringLiteral("LbWhatGoes");
 } // namespace UninstallPageControls
 
 inline const QString DeleteCollectionsQuestion =
@@ -95,9 +97,13 @@ public:
     void CbDeleteAllRegisteredCollectionClick();
 
 private:
+    // Says what the run will remove and what it keeps, as the boxes stand now.
+    void ShowWhatGoes();
+
     QCheckBox* FYesUninstall;
     QGroupBox* FOptions;
     QCheckBox* FAllUserSettings;
     QCheckBox* FAllCollections;
+    QLabel* FWhatGoes;
     bool FIsInternalUpdate = false;
 };

@@ -233,9 +233,13 @@ void TUninstallFiles::Execute(const TActionProgressCallback& callback, void* cal
 }
 
 void TUnInstallCacheHandler::Execute(const TActionProgressCallback&, void*) {
+    // The data folder holds the collection backups and the user's themes: the main program removed
+    // what the user chose; the folder itself goes only when the user chose both.
+    const TUninstallOptions& options = InstallScope().Options;
     // Not GetAppDataDirectory: it would make the folder to have it deleted.
     const QString data = GetSpecialFolderPath(CSIDL_APPDATA);
-    if (!data.isEmpty() && QFileInfo(data + u'/' + DataFolderName).isDir())
+    if (options.DeleteUserSettings && options.DeleteRegisteredCollections && !data.isEmpty() &&
+        QFileInfo(data + u'/' + DataFolderName).isDir())
         DeleteDirectoryTree(data + u'/' + DataFolderName);
     const QString runtime = RuntimeFolderPath();
     if (IsPrivateFolder(runtime))

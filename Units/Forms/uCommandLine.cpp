@@ -66,6 +66,7 @@ const QString KeySeparator = QStringLiteral("\\");
 const QString FormNotRegistered = QStringLiteral("Item not found");
 
 constexpr qsizetype ShortestDeletablePath = 4;
+const QString BackUpFolderName = QStringLiteral("DBBackUp");
 
 bool Guarded() {
     return !FolderView() && !ApplicationClosing();
@@ -264,14 +265,32 @@ bool IsOwnDataFolder(const QString& folder) {
            QFileInfo(canonical).absolutePath() == userData;
 }
 
-void DeleteDataFolder() {
+// The data folder holds the user's own things too (collection backups, themes): its backups go only
+// with the collections, the rest only with the settings; asked for neither, it is left as it is.
+void DeleteDataFolder(bool settings, bool collections) {
+    if (!settings && !collections)
+        return;
     const QString folder = GetAppDataDirectory();
     if (!IsOwnDataFolder(folder)) {
         EventLog(QStringLiteral("Uninstall: the data folder was left, it is not the program's own: ") +
                  folder);
         return;
     }
-    if (!DeleteDirectoryTree(folder))
+    bool removed = true;
+    if (settings && collections) {
+        removed = DeleteDirectoryTree(folder);
+    } else {
+        const QDir data(folder);
+        for (const QFileInfo& entry :
+             data.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if ((entry.fileName() == BackUpFolderName) != collections)
+                continue;
+            removed = (entry.isDir() && !entry.isSymLink() ? DeleteDirectoryTree(entry.filePath())
+                                                           : QFile::remove(entry.filePath())) &&
+                      removed;
+        }
+    }
+    if (!removed)
         EventLog(QStringLiteral("Uninstall: the data folder could not be removed completely: ") + folder);
 }
 
@@ -406,7 +425,8 @@ void UninstallCleanup(const QStringList& params) {
     // The start-up's icon loader writes the data folder's setting and its cache: let it finish first,
     // or it puts both back behind the cleanup.
     TLoad::Instance().RequaredDBKernelIcons();
-    DeleteDataFolder();
+    DeleteDataFolder(IsParamPresentIn(params, SwitchUninstallSettings),
+                     IsParamPresentIn(params, SwitchUninstallCollections));
     if (IsParamPresentIn(params, SwitchUninstallCollections))
         TrashCollectionFiles();
     if (IsParamPresentIn(params, SwitchUninstallSettings))

@@ -40,7 +40,8 @@ public:
 void RunCommandLineServices(const QStringList& params, const TCommandLineContext& context,
                             TFormInterfaces& registry = FormInterfaces());
 
-// Waits for the start-up's icon loader, then removes the program's data folder; with
+// Waits for the start-up's icon loader, then removes of the program's data folder the backups with
+// "/uninstall_collections" and the rest with "/uninstall_settings" (with neither it stays); with
 // "/uninstall_collections" moves every registered collection file that is an existing regular file to
 // the trash; with "/uninstall_settings" removes our Secret Service items and deletes the settings key
 // "Software\Lumoria\", and with it the settings file, its lock and the sealing key once the store holds

@@ -471,6 +471,8 @@ public:
         SetCollectionManager(std::make_shared<TFakeCollectionManager>());
         Ready = QDir().mkpath(FData + "/Lumoria/FolderCache") &&
                 WriteFile(FData + "/Lumoria/FolderCache/a.cache", "cache") &&
+                QDir().mkpath(FData + "/Lumoria/DBBackUp") &&
+                WriteFile(FData + "/Lumoria/DBBackUp/Main.lumoria", "backup") &&
                 QDir().mkpath(Path("Photos/Album.lumoria")) &&
                 WriteFile(Path("Photos/Main.lumoria"), "main") &&
                 WriteFile(Path("Photos/Target.lumoria"), "target") &&
@@ -521,7 +523,9 @@ TEST(UninstallCleanupTest, WhatGoesWithEachSwitch) {
         bool Collections;
         bool Settings;
     } cases[] = {
-        {"DataFolderOnly", {"lumoria", "/uninstall"}, false, false},
+        {"NothingChosen", {"lumoria", "/uninstall"}, false, false},
+        {"Collections", {"lumoria", "/uninstall", "/uninstall_collections"}, true, false},
+        {"Settings", {"lumoria", "/uninstall", "/uninstall_settings"}, false, true},
         {"CollectionsAndSettings",
          {"lumoria", "/uninstall", "/Uninstall_Collections", "/UNINSTALL_SETTINGS"},
          true,
@@ -532,7 +536,10 @@ TEST(UninstallCleanupTest, WhatGoesWithEachSwitch) {
         TUninstallSandbox box;
         ASSERT_TRUE(box.Ready);
         UninstallCleanup(c.Params);
-        EXPECT_FALSE(QFileInfo::exists(box.DataFolder()));
+        // The data folder's backups go with the collections, the rest of it with the settings.
+        EXPECT_EQ(QFileInfo::exists(box.DataFolder() + "/DBBackUp/Main.lumoria"), !c.Collections);
+        EXPECT_EQ(QFileInfo::exists(box.DataFolder() + "/FolderCache/a.cache"), !c.Settings);
+        EXPECT_EQ(QFileInfo::exists(box.DataFolder()), !(c.Collections && c.Settings));
         EXPECT_EQ(QFile::exists(box.Path("Photos/Main.lumoria")), !c.Collections);
         EXPECT_EQ(box.InTrash("Main.lumoria"), c.Collections);
         EXPECT_EQ(Calls,
@@ -577,7 +584,7 @@ TEST(UninstallCleanupTest, ADataFolderLinkedElsewhereStays) {
     ASSERT_TRUE(QDir().mkpath(box.Path("Elsewhere")));
     ASSERT_TRUE(WriteFile(box.Path("Elsewhere/keep.txt"), "keep"));
     ASSERT_TRUE(QFile::link(box.Path("Elsewhere"), box.DataFolder()));
-    UninstallCleanup({"lumoria", "/uninstall"});
+    UninstallCleanup({"lumoria", "/uninstall", "/uninstall_settings", "/uninstall_collections"});
     EXPECT_EQ(ReadFile(box.Path("Elsewhere/keep.txt")), "keep");
     EXPECT_TRUE(QFileInfo(box.DataFolder()).isSymLink());
 }

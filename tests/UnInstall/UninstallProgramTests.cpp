@@ -9,6 +9,7 @@
 #include "uFileLock.h"
 #include "uFormBusyApplications.h"
 #include "uFrmMain.h"
+#include "uInstallFrames.h"
 #include "uInstallManifest.h"
 #include "uInstallThread.h"
 #include "uInstalledFiles.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
@@ -142,7 +144,8 @@ public:
     ~TUninstallerRun() { SetProgramPathProbe(FPreviousProbe); }
 
     // Opens the window, ticks as asked and presses Uninstall; waits until the worker closed it.
-    bool Run(bool deleteSettings, bool deleteCollections) {
+    bool Run(bool deleteSettings, bool deleteCollections,
+             const std::function<void(QWidget& window)>& beforeInstall = nullptr) {
         const auto window = MakeForm<TFrmMain>();
         window->show();
         Find<QCheckBox>(*window, UninstallPageControls::YesUninstall)->click();
@@ -152,6 +155,8 @@ public:
         auto* collections = Find<QCheckBox>(*window, UninstallPageControls::AllCollections);
         if (collections->isChecked() != deleteCollections)
             collections->click();
+        if (beforeInstall)
+            beforeInstall(*window);
         Find<QPushButton>(*window, MainWindowControls::Install)->click();
         const bool closed = ProcessEventsUntil([&] { return window->IsClosed(); }, ProgramTimeoutMs);
         LastLevel = window->ProgressWindow() ? window->ProgressWindow()->Level() : -1;
@@ -349,25 +354,65 @@ TEST_F(UninstallProgram, SavedSecretsGoWithTheSettings) {
     EXPECT_FALSE(QFileInfo::exists(TRegistryStore::DefaultUserFile()));
 }
 
-TEST_F(UninstallProgram, BothUntickedKeepsSettingsAndCollection) {
-    QProcess running;
-    StartProgram(running);
+// Every file below the folder with its bytes.
+std::map<QString, QByteArray> FolderContents(const QString& folder) {
+    std::map<QString, QByteArray> contents;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        contents[path.mid(folder.size())] = ReadFile(path);
+    }
+    return contents;
+}
+
+// The data folder holds the collection's backups and the user's own themes: unticked, nothing of it goes.
+TEST_F(UninstallProgram, BothUntickedKeepsSettingsCollectionAndDataFolder) {
+    // A start that ends as it should: the collection, the settings and the caches every later start
+    // finds as they are.
+    const TRun start = RunProgram(FProgram, {"/close", "/NoLogo"});
+    ASSERT_EQ(start.ExitCode, 0) << start.Output.toStdString();
     const QString collection = CollectionFile();
     ASSERT_FALSE(collection.isEmpty());
     const QString settings = TRegistryStore::DefaultUserFile();
     ASSERT_TRUE(QFileInfo::exists(settings));
+    const QString data = FHome.Home + QStringLiteral("/.local/share/Lumoria");
+    const QString backup = data + QStringLiteral("/DBBackUp/") + QFileInfo(collection).fileName();
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/DBBackUp")));
+    ASSERT_TRUE(QFile::copy(collection, backup));
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/Styles")));
+    QFile theme(data + QStringLiteral("/Styles/Mine.qss"));
+    ASSERT_TRUE(theme.open(QIODevice::WriteOnly));
+    theme.write("QWidget { color: teal; }\n");
+    theme.close();
+    const auto dataBefore = FolderContents(data);
+    const QByteArray collectionBytes = ReadFile(collection);
+    const QByteArray settingsBytes = ReadFile(settings);
     auto service = std::make_shared<TRecordingMessageBoxService>(ID_YES);
     TMessageBoxServiceScope scope(service);
 
     TUninstallerRun uninstaller(FHome.Prefix());
-    ASSERT_TRUE(uninstaller.Run(false, false));
+    ASSERT_TRUE(uninstaller.Run(false, false, [](QWidget& window) {
+        // The page says what goes and what stays before anything starts.
+        const QString says = TUninstallerRun::Find<QLabel>(window, UninstallPageControls::WhatGoes)->text();
+        EXPECT_TRUE(says.contains(QStringLiteral("Kept: your settings"))) << says.toStdString();
+        EXPECT_TRUE(says.contains(QStringLiteral("their backups"))) << says.toStdString();
+    }));
     EXPECT_EQ(uninstaller.LastLevel, 255);
-    EXPECT_TRUE(running.state() == QProcess::NotRunning || running.waitForFinished(10000));
     EXPECT_TRUE(ExistingInstalledFiles().isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(collection));
-    EXPECT_TRUE(QFileInfo::exists(settings));
     EXPECT_FALSE(QFileInfo::exists(FHome.Prefix() + QStringLiteral("/share/lumoria")));
-    EXPECT_FALSE(QFileInfo::exists(FHome.Home + QStringLiteral("/.local/share/Lumoria")));
+    EXPECT_EQ(ReadFile(collection), collectionBytes);
+    EXPECT_EQ(ReadFile(settings), settingsBytes);
+    EXPECT_EQ(ReadFile(backup), collectionBytes);
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Styles/Mine.qss")));
+    const auto dataAfter = FolderContents(data);
+    QStringList differences;
+    for (const auto& [file, bytes] : dataBefore)
+        if (!dataAfter.count(file) || dataAfter.at(file) != bytes)
+            differences << QStringLiteral("changed or removed ") + file;
+    for (const auto& [file, bytes] : dataAfter)
+        if (!dataBefore.count(file))
+            differences << QStringLiteral("added ") + file;
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
 }
 
 TEST_F(UninstallProgram, BusyProgramComesBackAfterRetryAndCancelAborts) {
