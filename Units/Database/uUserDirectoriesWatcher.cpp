@@ -1,5 +1,6 @@
 #include "uUserDirectoriesWatcher.h"
 
+#include "uCollectionEvents.h"
 #include "uDBContext.h"
 #include "uDatabaseDirectories.h"
 #include "uDatabaseDirectoriesUpdater.h"
@@ -7,6 +8,7 @@
 #include "uManagerObjects.h"
 #include "uMediaAssociations.h"
 #include "uMediaRepository.h"
+#include "uRecordFiles.h"
 #include "uSettings.h"
 #include "uSyncFiles.h"
 #include "uUpdaterStorage.h"
@@ -110,12 +112,28 @@ void TUserDirectoriesWatcher::FolderChanged(const TInfoCallback& change) {
         FSuppress.erase(it);
         return;
     }
-    if (change.Action == 2)
+    if (change.Action == 2) {
         Store().AddTask(std::make_unique<TRemoveDirectoryTask>(FContext, key), UpdaterPriorityFirst);
-    // Renamed inside the tree: its pictures are found under the new name, where the add rules move
-    // their records.
-    else if (change.Action == 5)
+    } else if (change.Action == 5) {
+        MoveRenamedFolderRecords(FolderKey(change.OldName), key);
         ScanFolder(key);
+    }
+}
+
+// A folder renamed inside the tree: the records below it (at any depth) take the new paths and keep
+// their IDs, and with them what only an ID holds (face areas, the picture's place among copies of
+// it). The scan that follows finds only what the records lacked.
+void TUserDirectoriesWatcher::MoveRenamedFolderRecords(const QString& oldFolder, const QString& newFolder) {
+    if (!FContext || oldFolder.isEmpty() || !PathInCollectionFolders(FContext->FileName(), oldFolder, true))
+        return;
+    // Quietly: no progress window for a change the user made elsewhere.
+    TRecordProgressCallbacks progress;
+    progress.SetPosition = [](QObject*, qint64) {};
+    const TRecordEventCallback onEvent = [](QObject* owner, qint32 id, const TChangedFields& fields,
+                                            const TEventValues& values) {
+        CollectionEvents().DoIDEvent(owner, id, fields, values);
+    };
+    MoveFolderRecords(FContext, oldFolder, newFolder, progress, onEvent, nullptr);
 }
 
 void TUserDirectoriesWatcher::ScanFolder(const QString& folder) {

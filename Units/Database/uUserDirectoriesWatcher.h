@@ -59,6 +59,7 @@ private:
     void FolderChanged(const TInfoCallback& change);
     // One single-folder run at a time per folder: changes were lost there, or it was renamed.
     void ScanFolder(const QString& folder);
+    void MoveRenamedFolderRecords(const QString& oldFolder, const QString& newFolder);
 
     std::vector<std::unique_ptr<TWachDirectoryClass>> FWatchers;
     TGUID FWatchID;

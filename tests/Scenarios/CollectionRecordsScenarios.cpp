@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 using namespace Scenario;
 
@@ -58,6 +59,57 @@ TEST_F(CollectionRecordsScenario, TheSearchWithExifSkipsABrokenPictureAndEnds) {
                    explorer.Form().ThreadCount() == 0;
         }, 20000)) << "the search did not end with the pictures; the list shows "
                    << explorer.Names().join(u',').toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The records' IDs by file, as a map of name to ID.
+QMap<QString, qlonglong> IdsOf(const TCollectionFile& collection, const QStringList& files) {
+    QMap<QString, qlonglong> ids;
+    for (const QString& file : files)
+        ids.insert(file, collection.Value(QStringLiteral("SELECT ID FROM ImageTable WHERE FFileName = ?"), {file})
+                             .toLongLong());
+    return ids;
+}
+
+TEST_F(CollectionRecordsScenario, AFolderRenamedOutsideKeepsTheRecordsBelowIt) {
+    const QString folder = HomePath(QStringLiteral("Pictures/2019"));
+    const QString renamed = HomePath(QStringLiteral("Pictures/2019-trip"));
+    const QStringList direct = MakePhotos(folder, 1);
+    const QStringList nested = MakePhotos(folder + QStringLiteral("/Summer"), 2, 2);
+    const QStringList deeper = MakePhotos(folder + QStringLiteral("/Summer/Beach"), 1, 4);
+    const QStringList before = direct + nested + deeper;
+    // A copy of one of them elsewhere: the same picture under two names.
+    ASSERT_TRUE(QDir().mkpath(HomePath(QStringLiteral("Pictures/Misc"))));
+    ASSERT_TRUE(QFile::copy(nested[0], HomePath(QStringLiteral("Pictures/Misc/copy.jpg"))));
+    QStringList after;
+    for (const QString& file : before)
+        after << renamed + file.mid(folder.size());
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const TCollectionFile collection = CurrentCollection();
+        const QMap<QString, qlonglong> ids = IdsOf(collection, before);
+        for (const QString& file : before)
+            ASSERT_GT(ids.value(file), 0) << file.toStdString();
+        ASSERT_TRUE(QDir().rename(folder, renamed));
+        EXPECT_TRUE(WaitFor([&] {
+            for (const QString& file : after)
+                if (collection.RecordsOf(file) != 1)
+                    return false;
+            return true;
+        })) << "the pictures of the renamed folder are not all recorded under their new names";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const QMap<QString, qlonglong> moved = IdsOf(collection, after);
+        for (int i = 0; i < before.size(); ++i)
+            EXPECT_EQ(moved.value(after[i]), ids.value(before[i])) << after[i].toStdString();
+        for (const QString& file : before)
+            EXPECT_EQ(collection.RecordsOf(file), 0) << file.toStdString();
+        EXPECT_EQ(collection.Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(), before.size() + 1);
     });
     EXPECT_EQ(code, 0);
 }
