@@ -333,9 +333,12 @@ void TViewerInput::MouseMove(QMouseEvent* event) {
     if (FViewer.FaceLayer().MouseMove(event->position().toPoint()))
         return;
     const QPoint global = event->globalPosition().toPoint();
-    if (FDragging && FViewer.Picture().ZoomMode) {
+    // A zoomed picture that can move pans under the hand; the file is dragged out of a fitted one.
+    if (FDragging && FViewer.Picture().ZoomMode &&
+        (FViewer.Panes().SbHorisontal->isVisible() || FViewer.Panes().SbVertical->isVisible())) {
         FViewer.Picture().DragBy(FDragStart - global);
         FDragStart = global;
+        return;
     }
     if (FDragPending && (std::abs(global.x() - FPressPoint.x()) > ViewerDragDistance ||
                          std::abs(global.y() - FPressPoint.y()) > ViewerDragDistance))
@@ -371,8 +374,8 @@ void TViewerInput::Click() {
 }
 
 void TViewerInput::StartFileDrag() {
+    // Dragging stays set while the drag runs: the file dropped back on this window changes nothing.
     FDragPending = false;
-    FDragging = false;
     FPressed = false;
     const QString fileName = FViewer.Item().FileName;
     auto* mime = new QMimeData;
@@ -399,5 +402,6 @@ void TViewerInput::StartFileDrag() {
     }
     // A drag the desktop refuses changes nothing.
     drag->exec(Qt::CopyAction);
+    FDragging = false;
     FViewer.update();
 }

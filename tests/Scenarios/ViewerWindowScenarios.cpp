@@ -8,9 +8,13 @@
 #include "uViewerPicture.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
 
 using namespace Scenario;
 
@@ -154,6 +158,51 @@ TEST_F(ViewerWindowScenario, TurningADamagedPhotoAsksFirst) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(FileBytes(photo) == before);
+}
+
+// A left-button mouse event on the window, at a point of its client area.
+void SendMouse(QWidget* window, QEvent::Type type, QPoint client) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(client), QPointF(window->mapToGlobal(client)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+TEST_F(ViewerWindowScenario, DraggingAZoomedPicturePansIt) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Large")));
+    MakePhotos(folder.path(), 2);
+    MakePhoto(folder.filePath(QStringLiteral("large.jpg")), 1, 3000, 2000);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("large.jpg"));
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->windowTitle().contains(QStringLiteral("/3]")); }))
+            << viewer->windowTitle().toStdString();
+        Key(viewer, Qt::Key_A, Qt::ControlModifier);
+        QScrollBar* bar = viewer->Panes().SbHorisontal;
+        ASSERT_TRUE(WaitFor([&] {
+            return viewer->Picture().ZoomMode && !viewer->Loading() && bar->isVisible() && bar->maximum() > 500;
+        })) << "the original size shows no scroll bar";
+        const int before = bar->value();
+        const QPoint start = viewer->rect().center();
+        // Should a file drag start anyway, the release ends it over the viewer, as the user's would.
+        QTimer::singleShot(2000, viewer, [viewer, start] {
+            SendMouse(viewer, QEvent::MouseButtonRelease, start - QPoint(200, 0));
+        });
+        SendMouse(viewer, QEvent::MouseButtonPress, start);
+        for (int step = 1; step <= 10; ++step) {
+            SendMouse(viewer, QEvent::MouseMove, start - QPoint(20 * step, 0));
+            Pause(20);
+        }
+        SendMouse(viewer, QEvent::MouseButtonRelease, start - QPoint(200, 0));
+        Pause(2500);
+        EXPECT_GE(bar->value() - before, 150) << "the picture moved by " << bar->value() - before;
+        EXPECT_EQ(viewer->Items().Count(), 3) << "the viewer's list changed";
+        EXPECT_TRUE(viewer->Picture().ZoomMode) << "the zoom was lost";
+        EXPECT_TRUE(viewer->Panes().TbForward->isEnabled());
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
