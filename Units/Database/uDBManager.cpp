@@ -6,6 +6,7 @@
 #include "uDBFiles.h"
 #include "uDBRegistry.h"
 #include "uDBScheme.h"
+#include "uDamagedCollection.h"
 #include "uDatabaseDirectories.h"
 #include "uExceptions.h"
 #include "uFileUtils.h"
@@ -170,9 +171,11 @@ bool TDBManager::LoadDefaultCollection() {
         fileName = PortableDefaultCollection(GetProgramFilePath());
     } else {
         fileName = AppSettings().GetDataBase();
-        if (!FileExistsSafe(fileName))
+        if (!FileExistsSafe(fileName) || !RecoverDamagedCollection(fileName))
             CreateExampleDB(FDBContext);
     }
+    if (FolderView() && FileExistsSafe(fileName) && !RecoverDamagedCollection(fileName))
+        return false;
     if (!FDBContext) {
         // Nothing to open: a context for an empty name would only fail its check more slowly.
         if (fileName.isEmpty())
@@ -278,6 +281,9 @@ void TDBManager::CreateExampleDB(std::shared_ptr<IDBContext>& context) {
     QString fileName = DocumentsFile(TranslateText(MyCollectionText, CollectionSettingsScope));
     if (!FileExistsSafe(fileName) || !IsCollectionFile(fileName)) {
         fileName = DocumentsFile(title);
+        // A damaged file of that name is the user's collection, not a file to delete for a new one.
+        if (FileExistsSafe(fileName))
+            RecoverDamagedCollection(fileName);
         if (!FileExistsSafe(fileName) || !IsCollectionFile(fileName))
             CreateExampleCollection(fileName);
     }

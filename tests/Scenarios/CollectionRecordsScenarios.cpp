@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QStandardPaths>
 
 using namespace Scenario;
 
@@ -112,6 +113,50 @@ TEST_F(CollectionRecordsScenario, AFolderRenamedOutsideKeepsTheRecordsBelowIt) {
         EXPECT_EQ(collection.Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(), before.size() + 1);
     });
     EXPECT_EQ(code, 0);
+}
+
+} // namespace
+
+namespace {
+
+QString DocumentsCollection() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(QStringLiteral("Photos - %1.lumoria").arg(LoginName()));
+}
+
+// The files beside the collection that keep a damaged one.
+QStringList KeptDamagedFiles(const QString& collection) {
+    const QFileInfo info(collection);
+    return info.dir().entryList({info.completeBaseName() + QStringLiteral(" (damaged *).lumoria")}, QDir::Files);
+}
+
+TEST_F(CollectionRecordsScenario, ADamagedCollectionIsKeptAsideAndANewOneTakesItsPlace) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const QString collectionFile = DocumentsCollection();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(collectionFile).absolutePath()));
+    QByteArray damaged(64 * 1024, '\x5a');
+    damaged.replace(0, 16, "SQLite format 3");
+    {
+        QFile file(collectionFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    Answer(QStringLiteral("is damaged"), ID_OK);
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(QFileInfo(CurrentCollection().FileName()).absoluteFilePath(), collectionFile);
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_TRUE(Asked()[0].Request.Content.contains(collectionFile)) << Asked()[0].Request.Content.toStdString();
+    const QStringList kept = KeptDamagedFiles(collectionFile);
+    ASSERT_EQ(kept.size(), 1) << kept.join(u',').toStdString();
+    EXPECT_EQ(FileBytes(QFileInfo(collectionFile).dir().filePath(kept[0])), damaged)
+        << "the damaged file was not kept as it was";
+    const TCollectionFile collection(collectionFile);
+    for (const QString& file : trip)
+        EXPECT_EQ(collection.RecordsOf(file), 1) << file.toStdString();
 }
 
 } // namespace
