@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -118,8 +119,27 @@ bool TFloatPanel::HasMouse() {
 void TFloatPanel::SetPosition(QWidget* form) {
     if (!form)
         return;
+    FOwner = form->window();
     const QPoint clientLeft = form->mapToGlobal(QPoint(0, 0));
     move(clientLeft.x() + form->width() - width(), 0);
+    if (isVisible())
+        KeepAboveOwner();
+}
+
+void TFloatPanel::Show() {
+    show();
+    KeepAboveOwner();
+}
+
+void TFloatPanel::KeepAboveOwner() {
+    if (FOwner) {
+        FOwner->winId();
+        winId();
+        QWindow* owner = FOwner->windowHandle();
+        if (owner && windowHandle() && windowHandle()->transientParent() != owner)
+            windowHandle()->setTransientParent(owner);
+    }
+    raise();
 }
 
 void TFloatPanel::SetButtonsEnabled(bool value) {

@@ -5,6 +5,8 @@
 #include "uDBForm.h"
 #include "uWindowInterfaces.h"
 
+#include <QPointer>
+
 class QAction;
 class QToolBar;
 
@@ -27,6 +29,8 @@ public:
     QString GetFormID() const override { return QStringLiteral("FloatPanel"); }
     using TDBForm::SetPosition;
 
+    // Shown above the window it was placed for.
+    void Show() override;
     // IFullScreenControl.
     void Hide() override { hide(); }
     void Close() override { hide(); }
@@ -57,6 +61,9 @@ protected:
 
 private:
     void RecreateImLists();
+    // The window manager keeps a tool window above the window it belongs to, never above any other:
+    // the panel belongs to the show's window, not to the program's hidden leader.
+    void KeepAboveOwner();
     void TbPlayClick();
     void TbPrevClick();
     void TbNextClick();
@@ -68,6 +75,7 @@ private:
     QAction* FPrev = nullptr;
     QAction* FNext = nullptr;
     QAction* FClose = nullptr;
+    QPointer<QWidget> FOwner; // the window the panel was placed for
     QList<QImage> FNormal;
     QList<QImage> FHot;
     QList<QImage> FDisabled;

@@ -4,17 +4,22 @@
 #include "CollectionSupport.h"
 #include "ViewerSupport.h"
 
+#include "FloatPanelFullScreen.h"
 #include "SlideShow.h"
+#include "SlideShowFullScreen.h"
 #include "uViewerPicture.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolBar>
+#include <QWindow>
 
 using namespace Scenario;
 
@@ -201,6 +206,90 @@ TEST_F(ViewerWindowScenario, DraggingAZoomedPicturePansIt) {
         EXPECT_EQ(viewer->Items().Count(), 3) << "the viewer's list changed";
         EXPECT_TRUE(viewer->Picture().ZoomMode) << "the zoom was lost";
         EXPECT_TRUE(viewer->Panes().TbForward->isEnabled());
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, TheFullScreenPanelComesAboveTheShowAndPlays) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    const QStringList photos = MakePhotos(folder.path(), 3);
+    const QString first = QFileInfo(photos[0]).fileName();
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, first);
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->Items().Count() == 3; }));
+        Key(viewer, Qt::Key_Return, Qt::ControlModifier);
+        QPointer<QWidget> show = WaitForWindow(QStringLiteral("TFullScreenView"));
+        ASSERT_TRUE(show) << "no full-screen window";
+        SendMouse(show, QEvent::MouseMove, show->rect().center());
+        SendMouse(show, QEvent::MouseMove, show->rect().center() + QPoint(20, 20));
+        QPointer<QWidget> panel = WaitForWindow(QStringLiteral("TFloatPanel"), 5000);
+        ASSERT_TRUE(panel) << "no floating panel after the mouse moved";
+        ASSERT_TRUE(panel->windowHandle());
+        EXPECT_EQ(panel->windowHandle()->transientParent(), show->windowHandle())
+            << "the panel does not belong to the full-screen window, so it stays under it";
+        EXPECT_TRUE(panel->windowFlags() & Qt::WindowStaysOnTopHint);
+        auto* floating = static_cast<TFloatPanel*>(panel.data());
+        // Full screen opens paused; Play starts stepping.
+        EXPECT_TRUE(floating->TbPause()->isChecked());
+        ASSERT_TRUE(floating->TbPlay()->isEnabled()) << "play is disabled with three pictures";
+        const int index = viewer->GetCurrentIndex();
+        QWidget* play = panel->findChild<QToolBar*>()->widgetForAction(floating->TbPlay());
+        ASSERT_TRUE(play);
+        Click(play);
+        EXPECT_TRUE(floating->TbPlay()->isChecked());
+        EXPECT_TRUE(WaitFor([&] { return viewer->GetCurrentIndex() != index; }, 15000))
+            << "the show did not step on after Play";
+        QWidget* close = panel->findChild<QToolBar*>()->widgetForAction(floating->TbClose());
+        Click(close);
+        EXPECT_TRUE(WaitFor([&] { return !viewer->GetIsFullScreenNow() && viewer->isVisible(); }))
+            << "Close did not leave full screen";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, ShowOpensTheSelectedPictureAtOnce) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Evening")));
+    MakePhotos(folder.path(), 5);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder.path());
+        const QStringList names = explorer.Names();
+        ASSERT_EQ(names.size(), 5);
+        // A fresh window: no item menu was ever opened in it.
+        explorer.Select(names[2]);
+        Pause(500);
+        QWidget* show = explorer.Button(QStringLiteral("TbbPlay"));
+        ASSERT_TRUE(show);
+        ASSERT_TRUE(WaitFor([&] { return show->isEnabled(); }, 5000)) << "Show stays disabled";
+        Click(show);
+        QPointer<QWidget> viewer = WaitForWindow(QStringLiteral("TViewer"), 10000);
+        ASSERT_TRUE(viewer) << "Show opened no viewer";
+        EXPECT_TRUE(WaitFor([&] {
+            return viewer && viewer->windowTitle().contains(names[2]) &&
+                   viewer->windowTitle().contains(QStringLiteral("[3/5]"));
+        })) << viewer->windowTitle().toStdString();
+        Key(viewer, Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); }));
+
+        // The preview's open button opens the picture it previews.
+        explorer.Select(names[3]);
+        Pause(1000);
+        QWidget* open = explorer.Button(QStringLiteral("TbPreviewOpen"));
+        ASSERT_TRUE(open);
+        ASSERT_TRUE(WaitFor([&] { return open->isVisible() && open->isEnabled(); }, 5000))
+            << "the preview's open button is not offered";
+        Click(open);
+        viewer = WaitForWindow(QStringLiteral("TViewer"), 10000);
+        ASSERT_TRUE(viewer) << "the preview's open button opened no viewer";
+        EXPECT_TRUE(WaitFor([&] {
+            return viewer && viewer->windowTitle().contains(names[3]) &&
+                   viewer->windowTitle().contains(QStringLiteral("[4/5]"));
+        })) << viewer->windowTitle().toStdString();
     });
     EXPECT_EQ(code, 0);
 }
