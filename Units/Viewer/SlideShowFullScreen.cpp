@@ -128,8 +128,9 @@ void TShowWindow::changeEvent(QEvent* event) {
 
 bool TShowWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // A menu open over the show (its context menu) takes its own keys: Escape closes only the menu.
     if ((type != QEvent::KeyPress && type != QEvent::Wheel) || !watched->isWidgetType() || !isVisible() ||
-        !Over())
+        QApplication::activePopupWidget() || !Over())
         return TDBForm::eventFilter(watched, event);
     const std::shared_ptr<IViewerForm> viewer = CurrentViewer();
     if (type == QEvent::Wheel) {

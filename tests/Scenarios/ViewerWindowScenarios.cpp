@@ -10,13 +10,16 @@
 #include "uViewerPicture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
@@ -290,6 +293,43 @@ TEST_F(ViewerWindowScenario, ShowOpensTheSelectedPictureAtOnce) {
             return viewer && viewer->windowTitle().contains(names[3]) &&
                    viewer->windowTitle().contains(QStringLiteral("[4/5]"));
         })) << viewer->windowTitle().toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, EscapeInTheSlideShowMenuClosesOnlyTheMenu) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    const QStringList photos = MakePhotos(folder.path(), 3);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QFileInfo(photos[0]).fileName());
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->Items().Count() == 3; }));
+        Key(viewer, Qt::Key_S, Qt::ControlModifier);
+        QPointer<QWidget> show = WaitForWindow(QStringLiteral("TDirectShowForm"));
+        ASSERT_TRUE(show) << "no slide-show window";
+        ASSERT_TRUE(viewer->GetIsSlideShowNow());
+        // The user presses Escape in the menu the right click opened.
+        auto menuSeen = std::make_shared<bool>(false);
+        std::function<void()> escape;
+        escape = [menuSeen, &escape] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                *menuSeen = true;
+                QTest::keyClick(menu, Qt::Key_Escape);
+                return;
+            }
+            QTimer::singleShot(100, escape);
+        };
+        QTimer::singleShot(100, escape);
+        Click(show, show->rect().center(), Qt::RightButton);
+        ASSERT_TRUE(WaitFor([&] { return *menuSeen && !QApplication::activePopupWidget(); }, 10000))
+            << "no menu opened on the right click";
+        Pause(1000);
+        EXPECT_TRUE(viewer->GetIsSlideShowNow()) << "Escape in the menu ended the slide show";
+        EXPECT_TRUE(show && show->isVisible());
+        Key(show, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !viewer->GetIsSlideShowNow(); })) << "Escape did not end the show";
     });
     EXPECT_EQ(code, 0);
 }
