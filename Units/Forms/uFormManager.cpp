@@ -52,7 +52,8 @@ constexpr int ElementNoWriteBack = 29;
 constexpr int ElementSyncFoldersChanged = 40;
 constexpr int ElementSuppressWatch = 41;
 constexpr int ElementResumeWatch = 42;
-constexpr int WriteBackElements[] = {2, 3, 4, 5, 6, 7, 13, 17, 19, 22, 24};
+// The date and time (12, 14, 15, 16) go into the file too: "Refresh info" reads them back from there.
+constexpr int WriteBackElements[] = {2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 16, 17, 19, 22, 24};
 
 TFormManager* TheFormManager = nullptr;
 

@@ -1057,6 +1057,16 @@ void TExifData::SetComments(const QString& comment) {
     });
 }
 
+void TExifData::SetDateTimeOriginal(TDateTime value) {
+    Guarded(QStringLiteral("DateTimeOriginal"), [&] {
+        EraseTag(FData->Exif, DateTimeOriginalKey);
+        const QDateTime stamp = value > 0 ? QDateTimeFromDateTime(value) : QDateTime();
+        if (stamp.isValid())
+            FData->Exif[DateTimeOriginalKey] =
+                stamp.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toStdString();
+    });
+}
+
 void TExifData::SetGPSLatitude(const TGPSCoordinate& coordinate) {
     Guarded(QStringLiteral("GPSLatitude"),
             [&] { WriteCoordinate(FData->Exif, GPSLatitudeKey, GPSLatitudeRefKey, coordinate, 'N', 'S'); });

@@ -151,6 +151,8 @@ public:
     // Where Comments reads it: XPComment (40092) and the user comment (37510) in Unicode; empty text
     // removes both.
     void SetComments(const QString& comment);
+    // DateTimeOriginal (36867) to the second, where DateTimeOriginal() reads it; 0 removes it.
+    void SetDateTimeOriginal(TDateTime value);
     // GPSLatitude or GPSLongitude with its reference ('N'/'S', 'E'/'W'; 0 removes the reference).
     // Raise EExifError for a negative part or a reference of the other coordinate.
     void SetGPSLatitude(const TGPSCoordinate& coordinate);

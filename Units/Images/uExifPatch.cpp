@@ -2,10 +2,13 @@
 
 #include "uCryptFileFormat.h"
 #include "uDBContext.h"
+#include "uDateTime.h"
 #include "uExifUtils.h"
 #include "uExifWriting.h"
 #include "uLogger.h"
 #include "uPeopleRepository.h"
+
+#include <cmath>
 
 namespace {
 
@@ -20,6 +23,27 @@ bool Update(bool wanted, const TValue& inFile, const TValue& value, TWrite&& wri
     if (!wanted || inFile == value)
         return false;
     write(value);
+    return true;
+}
+
+// The date and time the user gave the picture, into the moment it was taken. Only an edit of them
+// writes: the record of a file just added took them from the file, or from its age when it has none.
+// A date or time taken off the record leaves the file's own.
+bool ApplyDateChange(TExifData& exif, const TExifPatchInfo& info) {
+    const TEventValues& values = info.Values;
+    const bool dateGiven = info.Params.ContainsAny({cfDate, cfIsDate}) && values.IsDate;
+    const bool timeGiven = info.Params.ContainsAny({cfTime, cfIsTime}) && values.IsTime;
+    if (!dateGiven && !timeGiven)
+        return false;
+    const TDateTime inFile = exif.DateTimeOriginal();
+    if (!dateGiven && inFile <= 0)
+        return false;
+    const QDate day = DateOfDateTime(dateGiven ? values.Date : inFile);
+    const QTime time = timeGiven ? TimeOfDateTime(values.Time) : TimeOfDateTime(inFile);
+    const TDateTime wanted = DateTimeOfDate(day) + DateTimeOfTime(QTime(time.hour(), time.minute(), time.second()));
+    if (inFile > 0 && std::abs(wanted - inFile) < 0.5 / 86400.0)
+        return false;
+    exif.SetDateTimeOriginal(wanted);
     return true;
 }
 
@@ -59,6 +83,7 @@ bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
                       [&](qint32 access) { SetXMPAccess(packet, access); });
     changed |= Update(Wanted(info.Params, cfInclude), GetXMPInclude(packet), values.Include,
                       [&](bool include) { SetXMPInclude(packet, include); });
+    changed |= ApplyDateChange(exif, info);
     if (info.Params.Contains(cfPersons) && info.Context) {
         const std::shared_ptr<IPeopleRepository> people = info.Context->PeopleRepository();
         const std::unique_ptr<TPersonAreaCollection> areas = people->GetAreasOnImage(info.ID);

@@ -205,6 +205,8 @@ TEST(FormManager, ExifWriteBackFilter) {
     } cases[] = {
         {"Rating", 7, {3}, true, true},
         {"Links", 7, {24}, true, true},
+        {"Date", 7, {12, 15}, true, true},
+        {"Time", 7, {14, 16}, true, true},
         {"EveryListedElement", 7, {2, 4, 5, 6, 7, 13, 17, 19, 22}, true, true},
         {"NoWriteBackWins", 7, {3, 29}, true, false},
         {"SettingOff", 7, {3}, false, false},

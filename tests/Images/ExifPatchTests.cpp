@@ -8,6 +8,7 @@
 #include "uExifWriting.h"
 
 #include "uCryptFiles.h"
+#include "uDateTime.h"
 #include "uDBClasses.h"
 #include "uDBThreadManager.h"
 #include "uMediaRepository.h"
@@ -210,6 +211,50 @@ TEST_F(ExifPatchTest, WritesOnlyWhatDiffers) {
             EXPECT_EQ(ReadAll(path), before) << c.Name;
         else
             EXPECT_EQ(Summary(path), QString::fromUtf8(c.Expected)) << c.Name;
+        EXPECT_EQ(ModifiedNs(path), OldTime) << c.Name;
+    }
+}
+
+// The date and time the user set become the moment the photo was taken; a file just added and a date
+// taken off the record leave it, and a lone time keeps the file's day.
+TEST_F(ExifPatchTest, TheDateAndTimeSetBecomeTheMomentTaken) {
+    const auto taken = [](TMetadata& m) { m.Exif["Exif.Photo.DateTimeOriginal"] = "2021:03:03 10:23:00"; };
+    const auto undated = [](TMetadata&) {};
+    const TDateTime day = DateTimeOfDate(QDate(2022, 3, 3));
+    const TDateTime evening = DateTimeOfTime(QTime(18, 30, 5));
+    struct TCase {
+        const char* Name;
+        TFiller Fill;
+        TChangedFields Params;
+        bool IsDate;
+        bool IsTime;
+        const char* Expected; // null: the file keeps its bytes
+    };
+    const std::vector<TCase> cases = {
+        {"DateKeepsTheFilesTime", taken, {cfDate, cfIsDate}, true, false, "2022:03:03 10:23:00"},
+        {"DateAndTime", taken, {cfDate, cfIsDate, cfTime, cfIsTime}, true, true, "2022:03:03 18:30:05"},
+        {"TimeKeepsTheFilesDay", taken, {cfTime, cfIsTime}, false, true, "2021:03:03 18:30:05"},
+        {"UndatedFileGetsTheDate", undated, {cfDate, cfIsDate}, true, false, "2022:03:03 00:00:00"},
+        {"TimeAloneNeedsADay", undated, {cfTime, cfIsTime}, false, true, nullptr},
+        {"DateTakenOff", taken, {cfIsDate}, false, false, nullptr},
+        {"AddedLeavesIt", taken, {cfAdded}, true, true, "2021:03:03 10:23:00"},
+    };
+    for (const TCase& c : cases) {
+        const QString path = Fixture(QString::fromLatin1(c.Name) + QStringLiteral(".jpg"), c.Fill);
+        const QByteArray before = ReadAll(path);
+        TEventValues values;
+        values.Date = day;
+        values.IsDate = c.IsDate;
+        values.Time = evening;
+        values.IsTime = c.IsTime;
+        EXPECT_TRUE(ExifPatch(path, TExifPatchInfo(nullptr, 1, c.Params, values))) << c.Name;
+        if (c.Expected == nullptr) {
+            EXPECT_EQ(ReadAll(path), before) << c.Name;
+            continue;
+        }
+        TExifData exif;
+        ASSERT_TRUE(LoadExifFromFile(exif, path, false)) << c.Name;
+        EXPECT_EQ(exif.TagText("Exif.Photo.DateTimeOriginal"), QString::fromLatin1(c.Expected)) << c.Name;
         EXPECT_EQ(ModifiedNs(path), OldTime) << c.Name;
     }
 }

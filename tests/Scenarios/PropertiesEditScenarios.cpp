@@ -2,6 +2,11 @@
 // groups place, and read back where the user sees it.
 #include "PropertiesScenarioSupport.h"
 
+#include "../Images/RealPhotoSupport.h"
+
+#include <QAbstractButton>
+#include <QDateEdit>
+
 using namespace Scenario;
 
 namespace {
@@ -110,6 +115,63 @@ TEST_F(PropertiesEditScenario, ThreeGroupsRenamedInARowWithF2InTheGroupsList) {
         EXPECT_EQ(ListedGroups(explorer), expected);
     });
     EXPECT_EQ(code, 0);
+}
+
+// The photo's date in the collection, as whole days.
+int StoredDay(const QString& photo) {
+    return int(CurrentCollection()
+                   .Value(QStringLiteral("SELECT DateToAdd FROM ImageTable WHERE FFileName = ?"), {photo})
+                   .toDouble());
+}
+
+TEST_F(PropertiesEditScenario, ADateSavedInPropertiesReachesTheFileAndRefreshInfoKeepsIt) {
+    const QString photo = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1).front();
+    const QString taken = RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal");
+    ASSERT_TRUE(taken.startsWith(QStringLiteral("2021:"))) << taken.toStdString();
+    int savedDay = 0;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        ASSERT_EQ(CurrentCollection().RecordsOf(photo), 1);
+        const int loadedDay = StoredDay(photo);
+
+        const auto choice =
+            ChooseForPicture(explorer, QStringLiteral("IMG_0001.jpg"), QStringLiteral("Properties"));
+        ASSERT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
+        QWidget* window = WaitForWindow(QStringLiteral("PropertiesForm"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
+        auto* date = qobject_cast<QDateEdit*>(Child(window, QStringLiteral("DateEdit")));
+        ASSERT_TRUE(save && date);
+        ASSERT_TRUE(WaitFor([&] { return date->isEnabled() && date->date().year() == 2021; }))
+            << "the date reads " << date->date().toString(Qt::ISODate).toStdString();
+        // The year, one up, as the user steps it with the arrow key.
+        date->setFocus(Qt::TabFocusReason);
+        date->setCurrentSection(QDateTimeEdit::YearSection);
+        Key(date, Qt::Key_Up);
+        ASSERT_EQ(date->date().year(), 2022);
+        ASSERT_TRUE(save->isEnabled()) << "a new date does not offer Save";
+        Click(save);
+        ASSERT_TRUE(WaitFor([&] { return StoredDay(photo) != loadedDay; })) << "the collection kept the date";
+        savedDay = StoredDay(photo);
+        EXPECT_GE(savedDay - loadedDay, 365);
+        EXPECT_TRUE(WaitFor([&] {
+            return RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal").startsWith(QStringLiteral("2022:"));
+        })) << "the file says " << RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal").toStdString();
+        Click(Child(window, QStringLiteral("BtDone")));
+
+        // Re-reading the file's information gives the saved date back, not the old one.
+        const auto refresh =
+            ChooseForPicture(explorer, QStringLiteral("IMG_0001.jpg"), QStringLiteral("Refresh info"));
+        ASSERT_TRUE(refresh->Enabled) << refresh->Captions.join(u',').toStdString();
+        Pause(3000);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(StoredDay(photo), savedDay);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal").mid(4), taken.mid(4))
+        << "only the year was changed";
 }
 
 } // namespace
