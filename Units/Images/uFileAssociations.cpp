@@ -356,7 +356,7 @@ Qt::CheckState TFileAssociations::AssociationStateToCheckboxState(int state, boo
     }
 }
 
-QString TFileAssociations::CheckboxStateToCode(Qt::CheckState state) {
+QString TFileAssociations::CheckboxStateToCode(int state) {
     switch (state) {
     case Qt::Unchecked:
         return QStringLiteral("o");

@@ -93,7 +93,9 @@ public:
 
     // Conversions for the options window's check list; each raises for a value it does not know.
     static Qt::CheckState AssociationStateToCheckboxState(int state, bool defaultFlag);
-    static QString CheckboxStateToCode(Qt::CheckState state);
+    // The state as the item's check-state role holds it: any number may be stored there, and only the
+    // three of Qt::CheckState may ever be held in that type.
+    static QString CheckboxStateToCode(int state);
     static quint8 CodeToAssociationState(const QString& code);
 
 private:
