@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -105,6 +106,14 @@ struct TMemoryDeleter {
 thread_local QString Refusal;
 
 const QString PnmSizesRefusal = QStringLiteral("The picture's header gives sizes out of range");
+const QString ShortDataRefusal =
+    QStringLiteral("The picture's header gives %1 x %2 pixels, more than its %3 bytes of data can hold");
+
+// The most pixels a byte of these readers' data can stand for: run-length coded one-bit rows come
+// nearest (Photoshop's PackBits, 128 bytes of 8 pixels from 2), deflated OpenEXR blocks stay far below.
+// A header that declares more is not a picture the rest of the file can give; it would only have the
+// reader fill a canvas of nothing, for seconds.
+constexpr qint64 MaxPixelsPerDataByte = 1024;
 
 bool IsPnmFormat(int format) {
     return format == FIF_PBM || format == FIF_PBMRAW || format == FIF_PGM || format == FIF_PGMRAW ||
@@ -240,6 +249,12 @@ TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool fa
             const QSize size = FreeImageSize(header.get());
             if (header && !WithinPixelBudget(size.width(), size.height()))
                 return refuse(size);
+            const qint64 dataBytes = stream.size() - handle.Base;
+            if (header && failAtEnd &&
+                qint64(size.width()) * size.height() > std::max<qint64>(dataBytes, 1) * MaxPixelsPerDataByte) {
+                SetFreeImageRefusal(ShortDataRefusal.arg(size.width()).arg(size.height()).arg(dataBytes));
+                return nullptr;
+            }
             if (!stream.seek(handle.Base))
                 return nullptr;
             handle.ReadAtEnd = false;

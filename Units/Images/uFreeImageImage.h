@@ -42,7 +42,8 @@ bool FreeImageValidates(int format, QIODevice& stream);
 // finds nothing left fails the load instead, for readers that take exactly what a whole file holds.
 // Blocks for the decode.
 // A picture over the pixel budget gives null too, checked before its pixels are allocated where the
-// plugin reads headers alone, else before they are converted.
+// plugin reads headers alone, else before they are converted. So does, with `failAtEnd`, a header that
+// declares more pixels than the data after it can hold (the refusal says so).
 TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool failAtEnd = false);
 // Whether FreeImage's portable bitmap, grey map and pixmap reader takes the sizes in the header at
 // the stream's position as they are written. It reads each number into an int unchecked: a longer one

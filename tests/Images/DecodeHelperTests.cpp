@@ -185,6 +185,52 @@ TEST_F(DecodeHelperTest, FilesThatCrashFreeImageFailAndLoadsGoOn) {
     }
 }
 
+// Headers of a few dozen bytes that declare millions of pixels: FreeImage filled their canvases for
+// seconds (the Photoshop one until the helper's processor limit). They are refused from the header, by
+// the helper that stays; a picture that packs its pixels as tightly as its format allows still loads.
+TEST_F(DecodeHelperTest, TinyFilesOfHugeCanvasesAreRefusedByTheHelperThatStays) {
+    const struct {
+        const char* Name;
+        QString ClassName;
+        const char* Hex;
+        const char* Refusal;
+    } cases[] = {
+        {"Truevision", TTargaGraphic::GraphicClass().Name(),
+         "55000a101010101010101010101010101010101010101010100000000009001c71b6dc91dc54525545494f4e2d5846"
+         "494c45537431366e65737465645f65d304",
+         "The picture's header gives 4112 x 4112 pixels, more than its 64 bytes of data can hold"},
+        {"Photoshop", TPSDGraphic::GraphicClass().Name(),
+         "38425053000100000100000000f8ffff020000000700000000000000000000000000000000000000000000090008"
+         "0000000300000003005249",
+         "The picture's header gives 1792 x 65024 pixels, more than its 57 bytes of data can hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TDecodeReply first = TDecodePool::Instance().Decode({c.ClassName, {}, 0, QByteArray("x")});
+        ASSERT_FALSE(first.HelperFailed) << first.Error.toStdString();
+        const std::vector<qint64> helpers = TDecodePool::Instance().HelperIds();
+        ASSERT_EQ(helpers.size(), 1u);
+
+        const TDecodeReply reply =
+            TDecodePool::Instance().Decode({c.ClassName, {}, 0, QByteArray::fromHex(c.Hex)});
+        EXPECT_FALSE(reply.Loaded);
+        EXPECT_FALSE(reply.HelperFailed) << reply.Error.toStdString();
+        EXPECT_EQ(reply.Error.toStdString(), c.Refusal);
+        EXPECT_EQ(TDecodePool::Instance().HelperIds(), helpers);
+        EXPECT_TRUE(Running(helpers.front()));
+    }
+    // One colour run-length coded: the densest a Truevision file gets.
+    QImage plain = NewBitmap(TPixelFormat::pf24bit, 2000, 2000);
+    plain.fill(qRgb(10, 200, 30));
+    const QByteArray dense =
+        FreeImageSaveToBytes(FIF_TARGA, PictureToFreeImage(plain).get(), TARGA_SAVE_RLE);
+    ASSERT_LT(dense.size() * 16, qsizetype(2000) * 2000);
+    TTargaGraphic back;
+    ASSERT_TRUE(back.LoadFromBytes(dense));
+    EXPECT_EQ(back.Image().size(), QSize(2000, 2000));
+    EXPECT_EQ(back.Image().pixel(1999, 1999), plain.pixel(1999, 1999));
+}
+
 // FreeImage read this 85-byte bitmap's width as -8, made a bitmap 8 wide and read rows of 536870911
 // bytes into it: the read callback wrote past its end and the helper died. It is refused now, by the
 // helper that stays.
