@@ -358,7 +358,8 @@ void TViewerPicture::DrawErrorMessage(const QString& fileName, const QString& me
         ViewerErrorText(FViewer.L(QStringLiteral("Can't display file ({0})")),
                         FViewer.L(QStringLiteral("Can't display file")),
                         FViewer.FErrorText.isEmpty() ? message : FViewer.FErrorText, fileName);
-    FViewer.setWindowTitle(text);
+    // A title bar has one line: the break before the file name becomes a space there.
+    FViewer.setWindowTitle(QString(text).replace(u'\r', u' ').replace(u'\n', u' '));
     QPainter painter(&ComposedBitmap);
     painter.setFont(FViewer.font());
     painter.setPen(FViewer.TViewerForm::FullScreenNow() ? QColor(Qt::white)

@@ -334,4 +334,39 @@ TEST_F(ViewerWindowScenario, EscapeInTheSlideShowMenuClosesOnlyTheMenu) {
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(ViewerWindowScenario, AFileThatDoesNotDecodeGetsAOneLineTitleAndNoPictureCommands) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Misc")));
+    MakePhotos(folder.path(), 2);
+    const QString garbage = WriteFile(folder.filePath(QStringLiteral("garbage.jpg")),
+                                      QByteArray("This is a text file, not a picture.\n").repeated(40));
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder.path());
+        ASSERT_TRUE(explorer.Shows(QStringLiteral("garbage.jpg"))) << explorer.Names().join(u' ').toStdString();
+        explorer.Select(QStringLiteral("garbage.jpg"));
+        explorer.Key(Qt::Key_Return);
+        QPointer<QWidget> window = WaitForWindow(QStringLiteral("TViewer"));
+        ASSERT_TRUE(window);
+        auto* viewer = static_cast<TViewer*>(window.data());
+        ASSERT_TRUE(WaitFor([&] {
+            return window && !viewer->Loading() && viewer->CurrentlyLoadedFile() == garbage;
+        })) << window->windowTitle().toStdString();
+        Pause(1000);
+        const QString title = window->windowTitle();
+        EXPECT_FALSE(title.contains(u'\r') || title.contains(u'\n')) << title.toStdString();
+        EXPECT_TRUE(title.contains(QStringLiteral("garbage.jpg"))) << title.toStdString();
+        const TViewerPanes& panes = viewer->Panes();
+        for (QAction* needsPicture : {panes.TbZoomIn, panes.TbZoomOut, panes.TbFitToWindow, panes.TbRealSize,
+                                      panes.TbRotateCW, panes.TbRotateCCW, panes.TbPrint, panes.TbEditImage})
+            EXPECT_FALSE(needsPicture->isEnabled()) << needsPicture->objectName().toStdString() << " is enabled";
+        // The next picture still shows.
+        Key(viewer, Qt::Key_Right);
+        EXPECT_TRUE(WaitFor([&] { return viewer->ImageExists() && viewer->Panes().TbZoomIn->isEnabled(); }))
+            << window->windowTitle().toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
