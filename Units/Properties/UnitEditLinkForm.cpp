@@ -267,6 +267,12 @@ void TFormEditLink::Setup(bool isNew, const TLinksInfo& links, TLinkSetCallback 
 void TFormEditLink::BtnOkClick() {
     TProgramStatInfo::PropertyLinksUsed();
     const int type = FCbLinkType->ItemIndex();
+    // A link is shown and found by its name: one without would be an icon with no text.
+    if (FEdName->text().trimmed().isEmpty()) {
+        ShowMessageBoxDB(this, L(QStringLiteral("Enter link name!")), L(QStringLiteral("Warning")),
+                         TD_ICON_WARNING, TD_BUTTON_OK);
+        return;
+    }
     if (LinkNameTaken(FInfo, type, FEdName->text(), FIsNew ? -1 : FEditIndex)) {
         ShowMessageBoxDB(
             this, L(QStringLiteral("Link with this name already exists! Please, select another name.")),

@@ -43,7 +43,9 @@ TPropertyChanges ComputePropertyChanges(TPropertyMode mode, const TPropertyLoade
         changes.Include = mode == TPropertyMode::File ? !ticked : ticked != loaded.Include;
     }
     changes.KeyWords = WordsDiffer(loaded.SharedKeyWords, edited.KeyWords);
-    changes.Links = !CompareLinksInfo(edited.Links, loaded.Links, false);
+    // One item keeps its links in the order shown, so a move is a change; a selection saves the links it
+    // shares as a set, where only another set is one.
+    changes.Links = !CompareLinksInfo(edited.Links, loaded.Links, mode != TPropertyMode::Several);
     changes.Groups =
         !TGroups::CreateFromString(edited.Groups).IsEqual(TGroups::CreateFromString(loaded.Groups));
     return changes;

@@ -116,6 +116,18 @@ TEST_F(EditLinkForm, ANameOfTheSameTypeIsRefusedWhateverItsCase) {
     EXPECT_EQ(Closed, 1);
 }
 
+TEST_F(EditLinkForm, ANamelessLinkIsRefusedAtTheDialog) {
+    Open(true, {});
+    for (const QString& name : {QString(), QStringLiteral("   ")}) {
+        FBoxes->Requests.clear();
+        Enter(name, QStringLiteral("/b"));
+        FEditor->BtnOkClick();
+        EXPECT_EQ(FBoxes->Texts(), QStringList{QStringLiteral("Enter link name!")}) << name.toStdString();
+        EXPECT_TRUE(Set.isEmpty());
+        EXPECT_TRUE(FEditor && FEditor->isVisible()) << "the dialog stays open";
+    }
+}
+
 TEST_F(EditLinkForm, EditingSkipsTheEditedLinkAndReplacesIt) {
     const TLinksInfo links{
         MakeLink(5, QStringLiteral("note"), QStringLiteral("hi"), LinkTagCommon),

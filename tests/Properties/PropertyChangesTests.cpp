@@ -79,6 +79,12 @@ const TChangeCase ItemOnlyCases[] = {
     {"rating", &TPropertyChanges::Rating, [](auto&, auto& e) { e.Rating = 5; }},
     {"date box", &TPropertyChanges::Date, [](auto&, auto& e) { e.DateChecked = false; }},
     {"time box", &TPropertyChanges::Time, [](auto&, auto& e) { e.TimeChecked = false; }},
+    // One item's links are saved in the order shown.
+    {"links moved", &TPropertyChanges::Links,
+     [](auto& l, auto& e) {
+         l.Links = {Link(QStringLiteral("a")), Link(QStringLiteral("b"))};
+         e.Links = {Link(QStringLiteral("b")), Link(QStringLiteral("a"))};
+     }},
 };
 
 const TChangeCase SeveralOnlyCases[] = {

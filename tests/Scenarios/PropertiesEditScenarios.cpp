@@ -6,6 +6,11 @@
 
 #include <QAbstractButton>
 #include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "UnitEditLinkForm.h"
+#include "Zarvik.Controls.WebLink.h"
 
 using namespace Scenario;
 
@@ -172,6 +177,89 @@ TEST_F(PropertiesEditScenario, ADateSavedInPropertiesReachesTheFileAndRefreshInf
     EXPECT_EQ(code, 0);
     EXPECT_EQ(RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal").mid(4), taken.mid(4))
         << "only the year was changed";
+}
+
+// The properties window of the picture, opened from its item menu.
+QWidget* OpenProperties(TExplorer& explorer, const QString& name) {
+    const auto choice = ChooseForPicture(explorer, name, QStringLiteral("Properties"));
+    EXPECT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
+    return WaitForWindow(QStringLiteral("PropertiesForm"));
+}
+
+// The link controls of the Additional page, in the order shown.
+QList<Zarvik::TWebLink*> ShownLinks(QWidget* window) {
+    QList<Zarvik::TWebLink*> links;
+    for (auto* link : Child(window, QStringLiteral("LinksScrollBox"))->findChildren<Zarvik::TWebLink*>())
+        if (link->isVisible())
+            links << link;
+    std::sort(links.begin(), links.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+    return links;
+}
+
+// "Add link", the name and value typed into the editor and Ok; the editor closes unless it refused.
+void AddLink(QWidget* window, const QString& name, const QString& value, bool refused = false) {
+    Click(Child(window, QStringLiteral("WlAddLink")));
+    QWidget* editor = WaitForWindow(QStringLiteral("TFormEditLink"), 5000);
+    ASSERT_NE(editor, nullptr) << "Add link opened no editor";
+    auto* edit = qobject_cast<QLineEdit*>(Child(editor, EditLinkFormNames::EdName));
+    auto* memo = qobject_cast<QPlainTextEdit*>(Child(editor, EditLinkFormNames::EdValue));
+    ASSERT_TRUE(edit && memo);
+    Click(edit);
+    Type(edit, name);
+    Click(memo);
+    Type(memo, value);
+    Click(Child(editor, EditLinkFormNames::BtnOk));
+    if (refused) {
+        EXPECT_TRUE(editor->isVisible()) << "the editor closed on a refused link";
+        Click(Child(editor, EditLinkFormNames::BtnCancel));
+    }
+    EXPECT_TRUE(WaitFor([&] { return !WaitForWindow(QStringLiteral("TFormEditLink"), 0); }, 5000));
+}
+
+QString StoredLinks(const QString& photo) {
+    return CurrentCollection()
+        .Value(QStringLiteral("SELECT Links FROM ImageTable WHERE FFileName = ?"), {photo})
+        .toString();
+}
+
+TEST_F(PropertiesEditScenario, ALinkMovedUpCanBeSavedAndANamelessOneIsRefused) {
+    const QString photo = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1).front();
+    Answer(QStringLiteral("Enter link name"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
+        ASSERT_NE(save, nullptr);
+        OpenPropertiesPage(window, QStringLiteral("Additional"));
+        ASSERT_TRUE(WaitFor([&] { return Child(window, QStringLiteral("WlAddLink"))->isEnabled(); }));
+
+        AddLink(window, QString(), QStringLiteral("1"), true);
+        EXPECT_EQ(Asked().size(), 1u) << "no message about the nameless link";
+        EXPECT_TRUE(ShownLinks(window).isEmpty());
+        AddLink(window, QStringLiteral("Alpha"), QStringLiteral("1"));
+        AddLink(window, QStringLiteral("Beta"), QStringLiteral("2"));
+        ASSERT_EQ(ShownLinks(window).size(), 2);
+        ASSERT_TRUE(save->isEnabled());
+        Click(save);
+        ASSERT_TRUE(WaitFor([&] { return StoredLinks(photo) == QStringLiteral("[0]{Alpha}1;[0]{Beta}2;"); }))
+            << StoredLinks(photo).toStdString();
+        ASSERT_TRUE(WaitFor([&] { return !save->isEnabled() && ShownLinks(window).size() == 2; }));
+
+        const auto moved = ChooseFromNextMenu(QStringLiteral("Move up"));
+        Click(ShownLinks(window).at(1), QPoint(8, 8), Qt::RightButton);
+        ASSERT_TRUE(WaitFor([&] { return moved->Opened; }, 5000)) << "the link has no menu";
+        ASSERT_TRUE(moved->Enabled) << moved->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return ShownLinks(window).size() == 2 && ShownLinks(window)[0]->Text() == QStringLiteral("Beta"); }, 5000));
+        ASSERT_TRUE(save->isEnabled()) << "a new order does not offer Save";
+        Click(save);
+        EXPECT_TRUE(WaitFor([&] { return StoredLinks(photo) == QStringLiteral("[0]{Beta}2;[0]{Alpha}1;"); }))
+            << StoredLinks(photo).toStdString();
+        Click(Child(window, QStringLiteral("BtDone")));
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
