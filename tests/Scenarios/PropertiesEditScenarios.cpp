@@ -262,4 +262,36 @@ TEST_F(PropertiesEditScenario, ALinkMovedUpCanBeSavedAndANamelessOneIsRefused) {
     EXPECT_EQ(code, 0);
 }
 
+int StoredAccess(const QString& photo) {
+    return CurrentCollection()
+        .Value(QStringLiteral("SELECT Access FROM ImageTable WHERE FFileName = ?"), {photo})
+        .toInt();
+}
+
+TEST_F(PropertiesEditScenario, APrivatePictureIsMadePublicAgainWhereItIsListed) {
+    const QStringList photos = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        const auto hide = ChooseForPictureThrough(explorer, QStringLiteral("IMG_0001.jpg"),
+                                                  QStringLiteral("Collection Item/Private"));
+        ASSERT_TRUE(hide->Enabled) << hide->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return StoredAccess(photos[0]) == 1; })) << "the picture did not become private";
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        EXPECT_FALSE(explorer.Shows(QStringLiteral("IMG_0001.jpg"))) << "a private picture is listed";
+
+        // The list's "Show private photos" brings it back, where it can be made public.
+        const auto show = explorer.ChooseFromItemMenu(QString(), QStringLiteral("View settings/Show private photos"));
+        ASSERT_TRUE(show->Enabled) << show->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return explorer.WaitUntilListed() && explorer.Shows(QStringLiteral("IMG_0001.jpg")); }))
+            << explorer.Names().join(u',').toStdString();
+        const auto reveal = ChooseForPictureThrough(explorer, QStringLiteral("IMG_0001.jpg"),
+                                                    QStringLiteral("Collection Item/Public"));
+        ASSERT_TRUE(reveal->Enabled) << reveal->Captions.join(u',').toStdString();
+        EXPECT_TRUE(WaitFor([&] { return StoredAccess(photos[0]) == 0; })) << "the picture stayed private";
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
