@@ -311,10 +311,13 @@ QImage TGIFImage::Bitmap() const {
         return bitmap;
     const QRgb background = BackgroundColor();
     const PARGBArray rows = ScanLines24(bitmap);
-    for (int y = 0; y < FHeight; ++y)
-        for (int x = 0; x < FWidth; ++x)
-            rows[y][x] = {static_cast<uint8_t>(qBlue(background)), static_cast<uint8_t>(qGreen(background)),
-                          static_cast<uint8_t>(qRed(background))};
+    // A screen may be millions of pixels around a small frame: one row is filled, the others copied.
+    for (int x = 0; x < FWidth; ++x)
+        rows[0][x] = {static_cast<uint8_t>(qBlue(background)), static_cast<uint8_t>(qGreen(background)),
+                      static_cast<uint8_t>(qRed(background))};
+    const size_t rowBytes = static_cast<size_t>(FWidth) * sizeof(rows[0][0]);
+    for (int y = 1; y < FHeight; ++y)
+        std::memcpy(rows[y], rows[0], rowBytes);
     const TGIFFrame& frame = FFrames.front();
     if (frame.Empty())
         return bitmap;

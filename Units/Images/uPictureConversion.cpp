@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Zarvik;
 
@@ -110,17 +111,20 @@ void FillTransparentGifArea(const TGIFFrame& frame, QImage& bitmap, int transpar
     const int left = std::clamp(frame.Left, 0, width);
     const int right = std::clamp(frame.Left + std::max(frame.Width, 0), left, width);
     const PARGBArray rows = ScanLines24(bitmap);
+    // The screen around a small frame may be millions of pixels: its rows are copies of one.
+    const std::vector<TRGB> fillRow(static_cast<size_t>(width), fill);
     for (int y = 0; y < height; ++y) {
-        const bool frameRow = y >= top && y < bottom;
-        for (int x = 0; x < width; ++x) {
-            if (frameRow && x >= left && x < right) {
-                const size_t at = static_cast<size_t>(y - frame.Top) * static_cast<size_t>(frame.Width) +
-                                  static_cast<size_t>(x - frame.Left);
-                if (at < frame.Pixels.size() && frame.Pixels[at] == transparentIndex)
-                    rows[y][x] = fill;
-            } else {
+        if (y < top || y >= bottom) {
+            std::copy(fillRow.begin(), fillRow.end(), rows[y]);
+            continue;
+        }
+        std::fill(rows[y], rows[y] + left, fill);
+        std::fill(rows[y] + right, rows[y] + width, fill);
+        for (int x = left; x < right; ++x) {
+            const size_t at = static_cast<size_t>(y - frame.Top) * static_cast<size_t>(frame.Width) +
+                              static_cast<size_t>(x - frame.Left);
+            if (at < frame.Pixels.size() && frame.Pixels[at] == transparentIndex)
                 rows[y][x] = fill;
-            }
         }
     }
 }
