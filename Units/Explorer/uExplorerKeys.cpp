@@ -127,10 +127,14 @@ bool TExplorerKeys::PreviewWheel(QWheelEvent& event) {
 }
 
 bool TExplorerKeys::eventFilter(QObject* watched, QEvent* event) {
+    // Every event of the application passes here, some to objects still being made by the web engine
+    // (a library without type information): look at nothing but the three kinds acted on.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress && type != QEvent::Wheel)
+        return false;
     auto* target = qobject_cast<QWidget*>(watched);
     if (!target)
         return false;
-    const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         HidePopups(target, static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     if (target->window() != &FForm || !FForm.isActiveWindow())

@@ -286,23 +286,31 @@ void TExplorerMapTab::ChangeLocations(bool save) {
             progress.Show();
         const TGeoLocation location(FSaveLat, FSaveLng);
         const bool reload = IsInfoDependentPathType(FHost.CurrentPlaceType());
-        bool success = true;
+        // A file that cannot be written does not stop the others; the user learns which and why.
+        QStringList failures;
         int position = 0;
         for (const TMapSelectedItem& item : items) {
             if (ItemTakesLocation(item)) {
                 TProgramStatInfo::GeoLocationEditUsed();
-                const bool written = save ? SaveFileGPSLocation(item.FileName, location, false)
-                                          : DeleteFileGPSLocation(item.FileName, false);
-                if (!written)
-                    success = false;
-                else if (reload)
-                    FHost.ReloadItemByID(item.ID);
+                try {
+                    if (save)
+                        SaveFileGPSLocation(item.FileName, location, true);
+                    else
+                        DeleteFileGPSLocation(item.FileName, true);
+                    if (reload)
+                        FHost.ReloadItemByID(item.ID);
+                } catch (const std::exception& error) {
+                    failures << QStringLiteral("%1: %2").arg(item.FileName, QString::fromUtf8(error.what()));
+                }
             }
             progress.SetPosition(++position);
             if (progress.IsCanceled())
                 break;
         }
-        if (success) {
+        if (!failures.isEmpty()) {
+            MessageBoxDB(window, FormatEx(FHost.L(ExceptionText), {failures.join(u'\n')}),
+                         FHost.L(QStringLiteral("Error")), TD_ICON_ERROR, TD_BUTTON_OK);
+        } else {
             if (save) {
                 FWlSaveLocation->setEnabled(false);
                 FWlDeleteLocation->setEnabled(true);

@@ -169,7 +169,10 @@ void TExplorerMouse::ListView1MouseUp(Qt::MouseButton button, Qt::KeyboardModifi
     TDBListView& list = *FForm.Frame().ElvMain;
     const bool candidate = FDragCandidate;
     FDragCandidate = false;
-    UpdateSelectionOnMouseUp(list, FDragImageShown, shift, FPressItem, FWasSelected, FNewlySelected);
+    // A right click inside the selection opens the menu for all of it: only the left button narrows
+    // the selection to the clicked item.
+    if (button != Qt::RightButton)
+        UpdateSelectionOnMouseUp(list, FDragImageShown, shift, FPressItem, FWasSelected, FNewlySelected);
 
     if (FRightPressed && button == Qt::RightButton) {
         emit ContextMenuRequested(point);

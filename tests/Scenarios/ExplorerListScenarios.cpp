@@ -1,15 +1,19 @@
 // The explorer's list as a user meets it: opening and refreshing items from their menu, private
-// photos, and Show on a place with nothing selected.
+// photos, Show on a place with nothing selected, and the menu of a multiple selection.
 #include "ScenarioSupport.h"
 
 #include "ExplorerUnit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 using namespace Scenario;
 
@@ -165,6 +169,35 @@ TEST_F(ExplorerListScenario, ShowOnTheShelfWithNothingSelectedShowsTheShelvedPic
         QWidget* viewer = WaitForWindow(QStringLiteral("Viewer"), 15000);
         EXPECT_NE(viewer, nullptr) << "no viewer opened";
         EXPECT_FALSE(AskedAbout(Asked(), QStringLiteral("There are no images to display!")));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExplorerListScenario, ARightClickInsideTheSelectionKeepsItForTheMenusCommand) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Three"));
+    const QStringList photos = MakePhotos(folder, 4);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        explorer.Select(QFileInfo(photos[0]).fileName());
+        explorer.Select(QFileInfo(photos[1]).fileName(), Qt::ControlModifier);
+        explorer.Select(QFileInfo(photos[2]).fileName(), Qt::ControlModifier);
+        QApplication::clipboard()->clear();
+        ASSERT_TRUE(explorer.ChooseFromItemMenu(QFileInfo(photos[1]).fileName(), QStringLiteral("Copy"))->Opened);
+        QStringList copied;
+        WaitFor([&] {
+            copied.clear();
+            if (const QMimeData* data = QApplication::clipboard()->mimeData())
+                for (const QUrl& url : data->urls())
+                    copied << url.toLocalFile();
+            return !copied.isEmpty();
+        });
+        copied.sort();
+        EXPECT_EQ(copied, photos.mid(0, 3)) << "the menu's command did not get the whole selection";
     });
     EXPECT_EQ(code, 0);
 }
