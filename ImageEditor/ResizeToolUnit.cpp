@@ -6,7 +6,9 @@
 #include "uEditorTools.h"
 #include "uEditorTypes.h"
 #include "uIconUtils.h"
+#include "uLogger.h"
 #include "uMath.h"
+#include "uPixelBudget.h"
 #include "uSettings.h"
 #include "uStretch.h"
 
@@ -154,6 +156,9 @@ TResizeToolPanelClass::TResizeToolPanelClass(QWidget* owner) : TPreviewToolPanel
     FScale->setObjectName(ScaleBoxName);
     FScale->setEditable(true);
     FScale->setFixedWidth(170);
+    // Completing "50" to "500%" would resize to ten times what was typed.
+    FScale->setCompleter(nullptr);
+    FScale->setInsertPolicy(QComboBox::NoInsert);
     for (int percent : ScaleItems)
         FScale->addItem(QString::number(percent) + QLatin1Char('%'));
     FScale->move(8, top);
@@ -169,6 +174,14 @@ TResizeToolPanelClass::TResizeToolPanelClass(QWidget* owner) : TPreviewToolPanel
     for (const TResampleFilter& filter : ResampleFilters())
         FMethod->addItem(L(filter.Name));
     FMethod->move(8, top);
+
+    FSizeWarning = new QLabel(this);
+    FSizeWarning->setObjectName(SizeWarningName);
+    FSizeWarning->setWordWrap(true);
+    FSizeWarning->setFixedWidth(176);
+    FSizeWarning->setStyleSheet(QStringLiteral("color: #e05050;"));
+    FSizeWarning->move(5, 3 + 270 + 4);
+    FSizeWarning->hide();
 
     int linksTop = 3 + 270 + 10;
     Zarvik::TWebLink* save = CreateSaveSettingsLink(this, [this] { SaveSettings(); });
@@ -311,6 +324,11 @@ void TResizeToolPanelClass::StartComputation() {
         return;
     }
     const QSize target = ResizeTargetSize(Choice(), picture.size());
+    if (!WithinPixelBudget(target.width(), target.height())) {
+        RefuseSize(target);
+        return;
+    }
+    ShowSizeWarning(QString());
     const int method = FMethod->currentIndex();
     // Shared, not copied: the worker only reads it, and whoever writes to the picture detaches first.
     QImage source = picture;
@@ -318,6 +336,41 @@ void TResizeToolPanelClass::StartComputation() {
     Editor()->StartWorker(
         CreateSuspendedThread<TResizeToolThread>(this, Editor(), request, target, std::move(source),
                                                  ResizeRoutineForMethod(method), std::max(0, method - 3)));
+}
+
+void TResizeToolPanelClass::RefuseSize(QSize target) {
+    // No worker for it, and no older one may still deliver: Apply keeps the picture as it is.
+    NewRequest();
+    ForgetPreview();
+    CancelTempImage(true);
+    const QString message = ResizeTooLargeMessage(target);
+    if (IsReplay()) {
+        EventLog(QStringLiteral("Editor: replay skips a resize: ") + message);
+        FinishReplay();
+        return;
+    }
+    ShowSizeWarning(message);
+}
+
+void TResizeToolPanelClass::ShowSizeWarning(const QString& message) {
+    FSizeWarning->setText(message);
+    FSizeWarning->setVisible(!message.isEmpty());
+    // The links move below the message while it shows.
+    const int shift = message.isEmpty() ? 0 : FSizeWarning->sizeHint().height() + 4;
+    int top = 3 + 270 + 10 + shift;
+    for (const QString& name : {SaveSettingsLinkName, ApplyLinkName, CloseLinkName})
+        if (auto* link = findChild<QWidget*>(name, Qt::FindDirectChildrenOnly)) {
+            link->move(link->x(), top);
+            top += link->height() + 5;
+        }
+    setMinimumHeight(top);
+}
+
+QString ResizeTooLargeMessage(QSize target) {
+    return QStringLiteral("%1 x %2 pixels is too large: the most is %3 megapixels. Choose a smaller size.")
+        .arg(target.width())
+        .arg(target.height())
+        .arg(PixelBudget() / 1'000'000.0, 0, 'g', 6);
 }
 
 void RegisterResizeTool() {

@@ -13,6 +13,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 // What the controls say about the size.
@@ -30,6 +31,8 @@ double ResizeScaleFactor(const QString& text);
 // The target size for a picture; with the aspect kept the picture fitted into the target box.
 // A side of 0 becomes 1 pixel.
 QSize ResizeTargetSize(const TResizeChoice& choice, QSize picture);
+// What the panel shows instead of computing a size over the pixel budget.
+QString ResizeTooLargeMessage(QSize target);
 // The method list's routine: 0 bilinear, 1 base, 2 sharp; none for the filters (3 and above).
 TResizeRoutine ResizeRoutineForMethod(int method);
 
@@ -42,6 +45,7 @@ public:
     static inline const QString CustomWidthName = QStringLiteral("ResizeCustomWidth");
     static inline const QString CustomHeightName = QStringLiteral("ResizeCustomHeight");
     static inline const QString AspectName = QStringLiteral("ResizeSaveAspect");
+    static inline const QString SizeWarningName = QStringLiteral("ResizeSizeWarning");
 
     explicit TResizeToolPanelClass(QWidget* owner);
 
@@ -60,6 +64,9 @@ public:
 
 private:
     void StartComputation();
+    // A target over the pixel budget: no computation, the picture as it was, and the reason shown.
+    void RefuseSize(QSize target);
+    void ShowSizeWarning(const QString& message);
 
     bool FSuppress = false;
     QButtonGroup* FModes = nullptr;
@@ -68,6 +75,7 @@ private:
     QCheckBox* FAspect = nullptr;
     QComboBox* FScale = nullptr;
     QComboBox* FMethod = nullptr;
+    QLabel* FSizeWarning = nullptr;
 };
 
 // Registers the resize tool (kind 4, replayable).

@@ -115,7 +115,8 @@ private:
 };
 
 TActionsForm::TActionsForm(QWidget* parent) : TDBForm(parent) {
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    // Above its own editor only: above every window it would hide the editor's questions.
+    setWindowFlags(Qt::Tool);
     setWindowTitle(L(QStringLiteral("Actions Form")));
     resize(ClientWidth, ClientHeight);
     auto* layout = new QVBoxLayout(this);

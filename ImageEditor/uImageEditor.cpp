@@ -78,6 +78,7 @@ const QString EditAnotherText = QStringLiteral("Unable to open the image as you 
 const QString ReplaceText = QStringLiteral("File \"%s\" already exists! Do you want to replace it?");
 const QString WriteFailedText =
     QStringLiteral("Can not write to file \"%s\". The file may be in use by another application...");
+const QString LoadFailedText = QStringLiteral("Unable to load image from file: %s");
 const QString NoPropertiesText = QStringLiteral("For an unsaved file, the properties are not available.");
 const QString PositionKey = QStringLiteral("Software\\Positions\\ImageEditor");
 const QString CloseFailureLog = QStringLiteral(":TImageEditor::FormClose() throw exception: ");
@@ -102,6 +103,13 @@ QString OpenAction(const QString& fileName) {
 
 QImage To24(const QImage& image) {
     return image.format() == QImage::Format_BGR888 ? image : image.convertToFormat(QImage::Format_BGR888);
+}
+
+// The effects' preview source: the picture shrunk to fit the preview square, a small one kept as it is.
+QImage EffectsPreviewOf(const QImage& picture) {
+    QImage preview = To24(picture);
+    KeepProportions(preview, EffectsPreviewSide, EffectsPreviewSide);
+    return To24(preview);
 }
 
 // The crop cursor: a small frame with its corner marks.
@@ -156,6 +164,20 @@ qint32 RecordIDOf(const QString& fileName) {
         EventLogException(e);
     }
     return 0;
+}
+
+// Shows the JPEG options window; false when the user cancelled it. True without asking when the
+// program has no such window.
+bool JpegOptionsAccepted(const QString& section) {
+    if (!FormInterfaces().IsRegistered<IJpegOptionsForm>())
+        return true;
+    const std::shared_ptr<IJpegOptionsForm> options = JpegOptionsForm();
+    if (!options)
+        return true;
+    options->Execute(section);
+    // The interface tells nothing; the window keeps how it was closed.
+    const auto* window = dynamic_cast<const TDBForm*>(options.get());
+    return !window || window->ModalResult() == TDBForm::mrOk;
 }
 
 } // namespace
@@ -778,9 +800,7 @@ void TImageEditor::OpenToolPanel(TEditorToolKind kind) {
         s.SecondPoint = QPoint(FImage.width() * 9 / 10, FImage.height() * 9 / 10);
     }
     if (auto* effects = dynamic_cast<IEditorEffectsTool*>(panel)) {
-        QImage preview = FImage.scaled(EffectsPreviewSide, EffectsPreviewSide, Qt::KeepAspectRatio,
-                                       Qt::SmoothTransformation);
-        effects->SetPreviewSource(To24(preview));
+        effects->SetPreviewSource(EffectsPreviewOf(FImage));
         effects->FillEffects(QString());
     }
     if (auto* brush = dynamic_cast<IEditorBrushTool*>(panel); brush && kind == ekBrush) {
@@ -899,23 +919,27 @@ bool TImageEditor::OpenFileName(const QString& fileName, bool forced) {
         EventLogException(e);
         loaded = false;
     }
-    if (!loaded) {
+    // A file that loads without a picture (or whose picture cannot be converted) is as unreadable as
+    // one that does not load: the editor keeps what it shows.
+    if (!loaded || !LoadGraphic(*info)) {
+        // A batch reports its failures itself, once.
+        if (!forced)
+            ShowMessageBoxDB(this, L(LoadFailedText).replace(QStringLiteral("%s"), name), L(ErrorCaption),
+                             TD_ICON_ERROR, TD_BUTTON_OK);
         if (FFileName.isEmpty() && FCloseOnFailure)
             close();
         return false;
     }
     FLoadInfo = info;
     FPassword = info->GetIsImageEncrypted() ? info->GetPassword() : QString();
-    LoadGraphic(name);
     InitAfterOpen(name);
     return true;
 }
 
-void TImageEditor::LoadGraphic(const QString& fileName) {
-    Q_UNUSED(fileName);
-    std::unique_ptr<TGraphic> graphic = FLoadInfo->ExtractGraphic();
+bool TImageEditor::LoadGraphic(ILoadImageInfo& info) {
+    std::unique_ptr<TGraphic> graphic = info.ExtractGraphic();
     if (!graphic || graphic->Empty())
-        return;
+        return false;
     if (dynamic_cast<TJPEGImage*>(graphic.get())) {
         SetStatusText(L(QStringLiteral("Loading JPEG format")));
         F->Progress->setMaximum(2);
@@ -933,13 +957,17 @@ void TImageEditor::LoadGraphic(const QString& fileName) {
         AssignGraphic(bitmap, *graphic);
     } catch (const std::exception& e) {
         EventLogException(e);
+        bitmap = QImage();
     }
-    // The decoded file and the last picture go with the other steps' pictures.
-    ReleaseInBackground(std::move(graphic));
-    ReleaseInBackground(std::exchange(FImage, To24(bitmap)));
-    FLoadInfo->TryUpdateICCProfile(FImage);
     SetStatusText(QString());
     F->Progress->setValue(0);
+    // The decoded file and the last picture go with the other steps' pictures.
+    ReleaseInBackground(std::move(graphic));
+    if (bitmap.isNull())
+        return false;
+    ReleaseInBackground(std::exchange(FImage, To24(bitmap)));
+    info.TryUpdateICCProfile(FImage);
+    return true;
 }
 
 void TImageEditor::InitAfterOpen(const QString& fileName) {
@@ -1110,8 +1138,9 @@ void TImageEditor::SaveTo(const TEditorSaveTarget& target, bool forced) {
         recordID = RecordIDOf(name);
     }
     const bool jpeg = target.Format == TEditorSaveFormat::Jpeg;
-    if (jpeg && !forced && FormInterfaces().IsRegistered<IJpegOptionsForm>())
-        JpegOptionsForm()->Execute(QStringLiteral("ImageEditor"));
+    // Cancel in the JPEG window is the user's no to the whole save.
+    if (jpeg && !forced && !JpegOptionsAccepted(QStringLiteral("ImageEditor")))
+        return;
     TEditorEncodeOptions options;
     options.Format = target.Format;
     options.LoadInfo = FLoadInfo.get();
@@ -1241,9 +1270,7 @@ void TImageEditor::ReadNextAction(QObject* sender) {
         const TEditorToolKind kind = info->Kind;
         WireTool(panel, false);
         if (auto* effects = dynamic_cast<IEditorEffectsTool*>(panel)) {
-            QImage preview = FImage.scaled(EffectsPreviewSide, EffectsPreviewSide, Qt::KeepAspectRatio,
-                                           Qt::SmoothTransformation);
-            effects->SetPreviewSource(To24(preview));
+            effects->SetPreviewSource(EffectsPreviewOf(FImage));
             effects->FillEffects(action.size() > 42 ? action.mid(41, action.size() - 42) : QString());
         }
         if (kind == ekColors)

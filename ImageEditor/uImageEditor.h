@@ -145,7 +145,8 @@ private:
     bool CanOpenImage();
     // Yes saves (false unless it succeeded), No goes on, Cancel (when offered) stops.
     bool AskToSaveChanges(bool withCancel);
-    void LoadGraphic(const QString& fileName);
+    // Converts the loaded graphic into the picture; false, the picture untouched, when there is none.
+    bool LoadGraphic(ILoadImageInfo& info);
     void InitAfterOpen(const QString& fileName);
     void EnableImageCommands(bool enabled);
     void EnableToolLinks(bool enabled);

@@ -61,6 +61,8 @@ const QString ActionFilesFilter = QStringLiteral("DB Action Files (*.dbact)|*.db
 const QString ActionFileProposal = QStringLiteral("Actions.dbact");
 const QString ActionFileExtension = QStringLiteral(".dbact");
 const QString JpegFilter = QStringLiteral("JPEG Image File (*.jpg;*.jpeg)|*.jpg;*.jpeg");
+const QString LoadFailedText = QStringLiteral("Unable to load image from file: %s");
+const QString ErrorCaption = QStringLiteral("Error");
 const QString SelectFolderText = QStringLiteral("Please select directory to place for processed files");
 const QString KeywordPath = QStringLiteral("::db://:KeyWord(%1):");
 const QString SimilarPath = QStringLiteral("::db://:Similar(%1):");
@@ -73,6 +75,19 @@ QString L(const QString& text) {
 
 int Ask(QWidget* owner, const QString& text, const QString& caption, int icon, int buttons) {
     return MessageBoxDB(owner, text, L(caption), icon, buttons);
+}
+
+// Shows the JPEG options window; false when the user cancelled it (the window keeps how it was closed,
+// the interface tells nothing). True without asking when the program has no such window.
+bool JpegOptionsAccepted(const QString& section) {
+    if (!FormInterfaces().IsRegistered<IJpegOptionsForm>())
+        return true;
+    const std::shared_ptr<IJpegOptionsForm> options = JpegOptionsForm();
+    if (!options)
+        return true;
+    options->Execute(section);
+    const auto* window = dynamic_cast<const TDBForm*>(options.get());
+    return !window || window->ModalResult() == TDBForm::mrOk;
 }
 
 std::shared_ptr<IDBContext> Context() {
@@ -587,8 +602,9 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
     TFormInterfaces& registry = FormInterfaces();
     if (!registry.IsRegistered<IImageEditor>())
         return;
-    if (registry.IsRegistered<IJpegOptionsForm>())
-        JpegOptionsForm()->Execute(QString());
+    // Cancel there is the user's no to the whole run.
+    if (!JpegOptionsAccepted(QString()))
+        return;
     const std::shared_ptr<IImageEditor> editor = ImageEditorForm();
     editor->SetCloseOnFailure(false);
     // An existing target is replaced only when the user says so: two sources may give one name,
@@ -609,7 +625,9 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
         if (!mayWrite(target))
             return;
         editor->Show();
-        editor->OpenFileName(current.FileName, false);
+        // The editor says why it could not open the picture; the replay would run on what it showed.
+        if (!editor->OpenFileName(current.FileName, false))
+            return;
         // An unread action file would only copy the picture.
         if (!editor->ExecuteActionsFile(actionFile))
             return;
@@ -622,6 +640,7 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
     if (folder.isEmpty())
         return;
     editor->Show();
+    QStringList unreadable;
     for (int i = 0; i < FItems->Count(); ++i) {
         const TMediaItem& item = FItems->Items(i);
         if (!item.Selected || !FileExistsSafe(item.FileName))
@@ -629,13 +648,20 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
         const QString target = TargetName(folder, item.FileName);
         if (!mayWrite(target))
             continue;
-        editor->OpenFileName(item.FileName, true);
+        // A picture that does not open is skipped: the editor still shows the one before it.
+        if (!editor->OpenFileName(item.FileName, true)) {
+            unreadable << item.FileName;
+            continue;
+        }
         if (!editor->ExecuteActionsFile(actionFile))
             break;
         editor->SaveImageToFile(target, true);
         if (!editor->WaitForActions())
             break;
     }
+    if (!unreadable.isEmpty())
+        Ask(FOwner, L(LoadFailedText).replace(QStringLiteral("%s"), unreadable.join(u'\n')), ErrorCaption,
+            TD_ICON_ERROR, TD_BUTTON_OK);
 }
 
 void TDBPopupMenu::ShellOpen() {

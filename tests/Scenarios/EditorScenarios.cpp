@@ -1,5 +1,6 @@
 // The image editor as a user meets it: opened from the explorer, a crop, saved over the picture.
 #include "CollectionSupport.h"
+#include "EditorScenarioSupport.h"
 #include "ViewerSupport.h"
 
 #include "CropToolUnit.h"
@@ -20,29 +21,6 @@ using namespace Scenario;
 namespace {
 
 class EditorScenario : public TScenario {};
-
-// Replaces the field's text as the user does: the whole text selected, then the new one typed.
-void Retype(QLineEdit* edit, const QString& text) {
-    ASSERT_NE(edit, nullptr);
-    Click(edit);
-    Key(edit, Qt::Key_A, Qt::ControlModifier);
-    Type(edit, text);
-}
-
-// The item menu's editor entry, and the editor once it shows the 800 x 600 photo; nullptr when it never
-// does.
-TImageEditor* OpenInEditor(TExplorer& explorer, const QString& name) {
-    const auto choice = explorer.ChooseFromItemMenu(name, QStringLiteral("Image editor"));
-    EXPECT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
-    auto* editor = qobject_cast<TImageEditor*>(WaitForWindow(QStringLiteral("TImageEditor")));
-    EXPECT_NE(editor, nullptr) << "no editor window opened";
-    QWidget* crop = editor ? Child(editor, EditorNames::ToolLink(ekCrop)) : nullptr;
-    const bool loaded = crop && WaitFor([&] {
-                            return crop->isEnabled() && editor->CurrentImage().size() == QSize(800, 600);
-                        });
-    EXPECT_TRUE(loaded) << "the picture did not load into the editor";
-    return loaded ? editor : nullptr;
-}
 
 // The crop link clicked; the panel's frame width and height fields, null when no panel opened.
 std::pair<QLineEdit*, QLineEdit*> OpenCrop(TImageEditor& editor) {

@@ -46,14 +46,26 @@ TEST_F(EffectsTool, ListsTwentyThreeEffectsSimpleFirstInTheTablesOrder) {
         const QString expected =
             row < 9 ? manager.GetBaseEffects()[row].Name : manager.GetExEffects()[row - 9]()->GetName();
         EXPECT_EQ(item.data(Qt::DisplayRole).toString(), expected) << row;
-        // Each thumbnail is the effect on the picture shrunk to 130 pixels, with its 4-pixel shadow.
+        // Each thumbnail is the effect on the picture shrunk to 130 pixels (86.7 rounds to 87), with its
+        // 4-pixel shadow.
         const QImage thumbnail =
             panel->Thumbnails().GetBitmapByIndex(item.data(LVImageIndexRole).toInt())->GetBitmap();
-        EXPECT_EQ(thumbnail.size(), QSize(134, 90)) << row;
+        EXPECT_EQ(thumbnail.size(), QSize(134, 91)) << row;
     }
     editor->resize(900, 1400);
     QApplication::processEvents();
     EXPECT_TRUE(SaveScreenshot(*editor, QStringLiteral("editor-effects")));
+}
+
+TEST_F(EffectsTool, APictureSmallerThanTheThumbnailsIsNotEnlargedForThem) {
+    TImageEditor* editor = OpenedEditor(Pattern(60, 40));
+    TEffectsToolPanelClass* panel = OpenEffects(*editor);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_GT(panel->Model()->rowCount(), 0);
+    const QModelIndex item = panel->Model()->index(0, 0);
+    const QImage thumbnail =
+        panel->Thumbnails().GetBitmapByIndex(item.data(LVImageIndexRole).toInt())->GetBitmap();
+    EXPECT_EQ(thumbnail.size(), QSize(64, 44));
 }
 
 TEST_F(EffectsTool, SepiaRecordsItsStepAndHandsOverItsResult) {

@@ -146,7 +146,9 @@ TEST_F(ActionsWindow, TheListFollowsUndoAndANewStepDropsTheUndoneOnes) {
     EXPECT_TRUE(actions->isEnabled());
     actions->trigger();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // A tool window of its editor: above the editor, never above the editor's questions.
+    EXPECT_EQ(form->windowType(), Qt::Tool);
+    EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST_F(ActionsWindow, SavingAppendsTheExtensionAndLoadingReplaysOnTheCurrentPicture) {
