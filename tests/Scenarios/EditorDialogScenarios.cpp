@@ -1,0 +1,192 @@
+// The image editor's dialogs and refusals as a user meets them: cancelling the JPEG window, typing
+// sizes into the resize tool, opening a picture that cannot be read, the actions window beside the
+// editor's questions, and a recorded action list replayed on several pictures from the item menu.
+#include "CollectionSupport.h"
+#include "EditorScenarioSupport.h"
+#include "ViewerSupport.h"
+
+#include "ImageHistoryUnit.h"
+#include "ResizeToolUnit.h"
+#include "RotateToolUnit.h"
+#include "UnitJPEGOptions.h"
+#include "uActionFiles.h"
+#include "uActionsForm.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+
+#include <algorithm>
+
+using namespace Scenario;
+
+namespace {
+
+class EditorDialogScenario : public TScenario {};
+
+bool AskedAbout(const std::vector<TQuestion>& asked, const QString& text) {
+    return std::any_of(asked.begin(), asked.end(), [&](const TQuestion& question) {
+        return question.Request.Content.contains(text) || question.Request.Instruction.contains(text);
+    });
+}
+
+// A file with a picture's name and no picture in it.
+QString MakeCorruptPicture(const QString& fileName) {
+    QFile file(fileName);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray bytes("\xFF\xD8 this is no picture ");
+    for (int i = 0; i < 4000; ++i)
+        bytes.append(char((i * 7919) % 251));
+    file.write(bytes);
+    return fileName;
+}
+
+// The editor's context menu, opened on its picture, and the entry chosen.
+std::shared_ptr<TMenuChoice> ChooseFromEditorMenu(TImageEditor& editor, const QString& caption) {
+    const auto choice = ChooseFromNextMenu(caption);
+    QWidget* view = Child(&editor, EditorNames::View);
+    Click(view, QPoint(20, 20), Qt::RightButton);
+    // The menu pops up without a loop of its own.
+    EXPECT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the editor's menu did not open";
+    return choice;
+}
+
+TEST_F(EditorDialogScenario, CancelInTheJpegWindowWritesNoFile) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    const QString photo = MakePhotos(folder, 1).front();
+    const QString target = QDir(folder).filePath(QStringLiteral("cancel_test.jpg"));
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        TImageEditor* editor = OpenInEditor(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(editor, nullptr);
+
+        const auto dialog = WhenFileDialogOpens(target);
+        const auto jpeg = WhenWindowOpens(QStringLiteral("TFormJpegOptions"), [](QWidget* window) {
+            Click(Child(window, JpegOptionsNames::Cancel));
+        });
+        Click(Child(editor, EditorNames::Save));
+        ASSERT_TRUE(WaitFor([&] { return *dialog && *jpeg; })) << "the save dialog or the JPEG window never came";
+        Pause(1000);
+        EXPECT_FALSE(QFileInfo::exists(target)) << "Cancel in the JPEG window still saved the picture";
+        EXPECT_FALSE(editor->IsSaved());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(EditorDialogScenario, AScaleIsKeptAsTypedAndOneOverThePixelBudgetIsRefusedWithAReason) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    MakePhotos(folder, 1);
+    // Closed unapplied: nothing to save.
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        TImageEditor* editor = OpenInEditor(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(editor, nullptr);
+        Click(Child(editor, EditorNames::ToolLink(ekResize)));
+        auto* scale = editor->findChild<QComboBox*>(TResizeToolPanelClass::ScaleBoxName);
+        ASSERT_NE(scale, nullptr) << "no resize panel opened";
+        QRadioButton* scaleMode = nullptr;
+        for (QRadioButton* button : editor->findChildren<QRadioButton*>())
+            if (button->text() == QStringLiteral("Scale"))
+                scaleMode = button;
+        ASSERT_NE(scaleMode, nullptr);
+        // On its circle: the button is wider than what takes a click.
+        Click(scaleMode, QPoint(6, scaleMode->height() / 2));
+        ASSERT_TRUE(scaleMode->isChecked());
+
+        Retype(scale->lineEdit(), QStringLiteral("50"));
+        EXPECT_TRUE(WaitFor([&] { return editor->CurrentImage().size() == QSize(400, 300); }))
+            << "50 (" << scale->currentText().toStdString() << ", Scale " << scaleMode->isChecked()
+            << ") gave " << editor->CurrentImage().width() << "x" << editor->CurrentImage().height();
+        EXPECT_EQ(scale->currentText(), QStringLiteral("50"));
+
+        // 2000 % of 800 x 600 is 192 megapixels, over the 150 allowed.
+        Retype(scale->lineEdit(), QStringLiteral("2000"));
+        auto* warning = editor->findChild<QLabel*>(QStringLiteral("ResizeSizeWarning"));
+        ASSERT_NE(warning, nullptr) << "the panel has no place to say why a size is refused";
+        EXPECT_TRUE(WaitFor([&] { return warning->isVisible(); }, 5000)) << "no reason shown";
+        EXPECT_TRUE(warning->text().contains(QStringLiteral("16000 x 12000"))) << warning->text().toStdString();
+        Pause(1500);
+        EXPECT_EQ(editor->CurrentImage().size(), QSize(800, 600)) << "the picture is not shown as it is";
+
+        // Apply keeps the picture as it is; a smaller size takes the reason away again.
+        Retype(scale->lineEdit(), QStringLiteral("25"));
+        EXPECT_TRUE(WaitFor([&] { return editor->CurrentImage().size() == QSize(200, 150); }));
+        EXPECT_FALSE(warning->isVisible());
+        Retype(scale->lineEdit(), QStringLiteral("9999"));
+        EXPECT_TRUE(WaitFor([&] { return warning->isVisible(); }, 5000));
+        Click(Child(editor, TToolsPanelClass::ApplyLinkName));
+        EXPECT_TRUE(WaitFor([&] { return editor->OpenTool() == nullptr; })) << "Apply did not close the tool";
+        EXPECT_EQ(editor->CurrentImage().size(), QSize(800, 600));
+        EXPECT_EQ(editor->History().Count(), 1);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(EditorDialogScenario, APictureThatCannotBeOpenedSaysSoAndLeavesTheEditorAsItWas) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    const QString photo = MakePhotos(folder, 1).front();
+    const QString corrupt = MakeCorruptPicture(HomePath(QStringLiteral("Pictures/corrupt.jpg")));
+    Answer(QStringLiteral("Unable to load image from file"), ID_OK);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        TImageEditor* editor = OpenInEditor(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(editor, nullptr);
+        const QString title = editor->windowTitle();
+
+        const auto dialog = WhenFileDialogOpens(corrupt);
+        const auto open = ChooseFromEditorMenu(*editor, QStringLiteral("Open file"));
+        ASSERT_TRUE(open->Found) << open->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return *dialog; })) << "no open dialog came";
+        EXPECT_TRUE(WaitFor([&] { return AskedAbout(Asked(), QStringLiteral("corrupt.jpg")); }, 10000))
+            << "the editor did not say that the picture cannot be opened";
+        EXPECT_EQ(editor->GetFileName(), photo);
+        EXPECT_EQ(editor->CurrentImage().size(), QSize(800, 600));
+        EXPECT_EQ(editor->History().Count(), 1);
+        EXPECT_EQ(editor->windowTitle(), title);
+        EXPECT_TRUE(Child(editor, EditorNames::ToolLink(ekCrop))->isEnabled());
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(EditorDialogScenario, TheActionsWindowStaysWithItsEditorAndLeavesItsQuestionsInView) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    const QString photo = MakePhotos(folder, 1).front();
+    const QByteArray before = FileBytes(photo);
+    Answer(QStringLiteral("save changes"), ID_NO);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        TImageEditor* editor = OpenInEditor(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(editor, nullptr);
+        // A change, so closing asks: the crop of the frame the tool proposes.
+        Click(Child(editor, EditorNames::ToolLink(ekCrop)));
+        ASSERT_NE(editor->OpenTool(), nullptr);
+        Click(Child(editor, TToolsPanelClass::ApplyLinkName));
+        ASSERT_TRUE(WaitFor([&] { return editor->History().Count() == 2; }));
+
+        const auto actions = ChooseFromEditorMenu(*editor, QStringLiteral("Actions"));
+        ASSERT_TRUE(actions->Found);
+        QWidget* window = editor->ActionsForm();
+        ASSERT_TRUE(WaitFor([&] { return window->isVisible(); })) << "no actions window";
+        // A window kept above every other would cover the editor's "save changes?" and take the click
+        // meant for it; a tool window of the editor stays above the editor only.
+        EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(window->windowType(), Qt::Tool);
+        EXPECT_EQ(window->parentWidget(), editor);
+        editor->close();
+        EXPECT_TRUE(WaitFor([&] { return AskedAbout(Asked(), QStringLiteral("save changes")); }));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FileBytes(photo), before);
+}
+
+} // namespace
