@@ -6,8 +6,11 @@
 #include "../Images/RealPhotoSupport.h"
 
 #include "SlideShow.h"
+#include "uLogger.h"
 
 #include <QDir>
+#include <QMap>
+#include <QMutex>
 #include <QPointer>
 
 using namespace Scenario;
@@ -67,6 +70,106 @@ TEST_F(MetadataScenario, TurningAPhotoWhosePacketIsRefusedFixesItsEXIFAndKeepsTh
     EXPECT_EQ(after.Tag("Exif.Photo.PixelYDimension"), QStringLiteral("800"));
     EXPECT_EQ(after.Packet, before.Packet);
     EXPECT_EQ(after.Complaints, before.Complaints);
+}
+
+// The photo tool's file: camera EXIF and the packet the toolkit refuses.
+QString PhotoWithRefusedPacket(const QString& path) {
+    const QString photo = MakePhoto(path);
+    RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
+        image.writeXmpFromPacket(true);
+        image.xmpPacket() = RealPhoto::RepeatedPropertyPacket();
+    });
+    return photo;
+}
+
+TEST_F(MetadataScenario, ARatingGivenInTheViewerIsWrittenIntoAPhotoWhosePacketIsRefused) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Wallpapers")));
+    const QString photo = PhotoWithRefusedPacket(folder.filePath(QStringLiteral("IMG_0001.jpg")));
+    const RealPhoto::TReadBack before = RealPhoto::ReadBack(photo);
+    ASSERT_TRUE(before.Tag("Exif.Image.Rating").isEmpty());
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder.path());
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        explorer.Key(Qt::Key_Return);
+        QPointer<QWidget> viewer = WaitForWindow(QStringLiteral("TViewer"));
+        ASSERT_TRUE(viewer) << "no viewer window opened";
+        ASSERT_TRUE(WaitFor([&] {
+            return viewer && viewer->windowTitle().contains(QStringLiteral("[800x600]"));
+        })) << viewer->windowTitle().toStdString();
+        Key(viewer, Qt::Key_3, Qt::ControlModifier);
+        EXPECT_TRUE(WaitFor([&] {
+            return CurrentCollection().Value(QStringLiteral("SELECT Rating FROM ImageTable WHERE FFileName = ?"),
+                                             {photo}).toInt() == 3;
+        })) << "the collection did not take the rating";
+        EXPECT_TRUE(WaitFor([&] { return RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating") == u"3"; }))
+            << "the file did not get the rating";
+        Key(viewer, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); }));
+    });
+    EXPECT_EQ(code, 0);
+    const RealPhoto::TReadBack after = RealPhoto::ReadBack(photo);
+    EXPECT_EQ(after.Tag("Exif.Image.Make"), QStringLiteral("Olympus"));
+    EXPECT_EQ(after.Tag("Exif.Photo.DateTimeOriginal"), before.Tag("Exif.Photo.DateTimeOriginal"));
+    for (const QString& complaint : after.Complaints)
+        EXPECT_TRUE(before.Complaints.contains(complaint)) << "new: " << complaint.toStdString();
+}
+
+TEST_F(MetadataScenario, BrowsingAFolderOfPhotosWhosePacketsAreRefusedTellsEachFileOnce) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Wallpapers")));
+    const QDir other(HomePath(QStringLiteral("Pictures/Other")));
+    MakePhotos(other.path(), 1);
+    QStringList photos;
+    for (int i = 1; i <= 30; ++i)
+        photos << PhotoWithRefusedPacket(folder.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QChar(u'0'))));
+    // Every line the program logs, from whichever thread.
+    auto lines = std::make_shared<QStringList>();
+    auto guard = std::make_shared<QMutex>();
+    const TEventLogSink previous = SetEventLogSink([lines, guard](const QString& text) {
+        const QMutexLocker locked(guard.get());
+        lines->append(text);
+    });
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        for (int pass = 0; pass < 2; ++pass) {
+            explorer.Open(folder.path());
+            ASSERT_EQ(explorer.Names().size(), 30);
+            // Through every photo, as the preview and the info show each one.
+            explorer.Select(QStringLiteral("IMG_0001.jpg"));
+            for (int i = 1; i < 30; ++i) {
+                explorer.Key(Qt::Key_Right);
+                Pause(60);
+            }
+            explorer.Key(Qt::Key_F5);
+            ASSERT_TRUE(explorer.WaitUntilListed(folder.path()));
+            explorer.Open(other.path());
+        }
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    SetEventLogSink(previous);
+    EXPECT_EQ(code, 0);
+
+    const QMutexLocker locked(guard.get());
+    QMap<QString, int> told;
+    for (const QString& line : std::as_const(*lines)) {
+        if (!line.contains(QStringLiteral("XMP")))
+            continue;
+        bool named = false;
+        for (const QString& photo : std::as_const(photos))
+            if (line.contains(photo)) {
+                ++told[photo];
+                named = true;
+            }
+        EXPECT_TRUE(named) << "a line about XMP without its file: " << line.toStdString();
+    }
+    // The packets were read (and told of), or the walk proved nothing.
+    EXPECT_FALSE(told.isEmpty());
+    for (auto it = told.cbegin(); it != told.cend(); ++it)
+        EXPECT_LE(it.value(), 1) << it.key().toStdString() << " was told " << it.value() << " times";
 }
 
 } // namespace
