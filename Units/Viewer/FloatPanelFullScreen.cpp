@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLayout>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
@@ -54,6 +55,14 @@ void TFloatPanel::FormCreate() {
     FButtons = new QToolBar(this);
     FButtons->setObjectName(QStringLiteral("TbButtons"));
     FButtons->setIconSize(QSize(IconSize, IconSize));
+    // No handle and no gaps: the five buttons and two separators fill the panel, none in an overflow.
+    FButtons->setMovable(false);
+    FButtons->setFloatable(false);
+    FButtons->setContentsMargins(0, 0, 0, 0);
+    if (FButtons->layout()) {
+        FButtons->layout()->setSpacing(0);
+        FButtons->layout()->setContentsMargins(0, 0, 0, 0);
+    }
     layout->addWidget(FButtons);
     auto add = [this](const QString& name) {
         auto* action = FButtons->addAction(QString());
@@ -136,8 +145,15 @@ void TFloatPanel::KeepAboveOwner() {
         FOwner->winId();
         winId();
         QWindow* owner = FOwner->windowHandle();
-        if (owner && windowHandle() && windowHandle()->transientParent() != owner)
+        if (owner && windowHandle() && windowHandle()->transientParent() != owner) {
+            // The window system takes the owner when the panel is mapped: a shown panel maps again.
+            const bool shown = isVisible();
+            if (shown)
+                hide();
             windowHandle()->setTransientParent(owner);
+            if (shown)
+                show();
+        }
     }
     raise();
 }

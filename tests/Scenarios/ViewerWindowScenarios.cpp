@@ -235,6 +235,11 @@ TEST_F(ViewerWindowScenario, TheFullScreenPanelComesAboveTheShowAndPlays) {
             << "the panel does not belong to the full-screen window, so it stays under it";
         EXPECT_TRUE(panel->windowFlags() & Qt::WindowStaysOnTopHint);
         auto* floating = static_cast<TFloatPanel*>(panel.data());
+        for (QAction* button : {floating->TbPlay(), floating->TbPause(), floating->TbPrev(), floating->TbNext(),
+                                floating->TbClose()}) {
+            QWidget* shown = panel->findChild<QToolBar*>()->widgetForAction(button);
+            EXPECT_TRUE(shown && shown->isVisible()) << button->objectName().toStdString() << " is not shown";
+        }
         // Full screen opens paused; Play starts stepping.
         EXPECT_TRUE(floating->TbPause()->isChecked());
         ASSERT_TRUE(floating->TbPlay()->isEnabled()) << "play is disabled with three pictures";
@@ -365,6 +370,60 @@ TEST_F(ViewerWindowScenario, AFileThatDoesNotDecodeGetsAOneLineTitleAndNoPicture
         Key(viewer, Qt::Key_Right);
         EXPECT_TRUE(WaitFor([&] { return viewer->ImageExists() && viewer->Panes().TbZoomIn->isEnabled(); }))
             << window->windowTitle().toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, OpeningTheEditorKeepsTheViewersList) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    const QStringList photos = MakePhotos(folder.path(), 3);
+    const QString first = QFileInfo(photos[0]).fileName();
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, first);
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->windowTitle().contains(QStringLiteral("[1/3]")); }))
+            << viewer->windowTitle().toStdString();
+        Key(viewer, Qt::Key_E, Qt::ShiftModifier);
+        QPointer<QWidget> editor = WaitForWindow(QStringLiteral("TImageEditor"));
+        ASSERT_TRUE(editor) << "no editor window opened";
+        Pause(3000);
+        EXPECT_EQ(viewer->Items().Count(), 3);
+        EXPECT_TRUE(viewer->windowTitle().contains(QStringLiteral("[1/3]"))) << viewer->windowTitle().toStdString();
+        if (editor)
+            editor->close();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, AZoomStepKeepsTheMiddleOfThePicture) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Large")));
+    MakePhotos(folder.path(), 1);
+    MakePhoto(folder.filePath(QStringLiteral("large.jpg")), 1, 3000, 2000);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("large.jpg"));
+        ASSERT_TRUE(viewer);
+        // The key that zooms in, whichever it is.
+        Key(viewer, Qt::Key_O, Qt::ControlModifier);
+        QScrollBar* across = viewer->Panes().SbHorisontal;
+        QScrollBar* down = viewer->Panes().SbVertical;
+        ASSERT_TRUE(WaitFor([&] {
+            return viewer->Picture().ZoomMode && !viewer->Loading() && across->isVisible() && down->isVisible();
+        })) << "the zoom step shows no scroll bars";
+        Pause(500);
+        const auto middle = [](QScrollBar* bar) {
+            return std::abs(bar->value() - (bar->maximum() - bar->minimum()) / 2) <= bar->maximum() / 10 + 2;
+        };
+        EXPECT_TRUE(middle(across)) << across->value() << " of " << across->maximum();
+        EXPECT_TRUE(middle(down)) << down->value() << " of " << down->maximum();
+        // A second step keeps it too.
+        Key(viewer, Qt::Key_O, Qt::ControlModifier);
+        Pause(1000);
+        EXPECT_TRUE(middle(across)) << across->value() << " of " << across->maximum();
+        EXPECT_TRUE(middle(down)) << down->value() << " of " << down->maximum();
     });
     EXPECT_EQ(code, 0);
 }
