@@ -1,6 +1,6 @@
 // The collection's records stay one per file whatever happens to the files and to the collection file
 // itself: copies, folders renamed outside, a damaged file, a program ended in the middle of its work.
-#include "CollectionSupport.h"
+#include "CollectionRecordsSupport.h"
 #include "ExplorerSearchSupport.h"
 
 #include "ExplorerUnit.h"
@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QStandardPaths>
+
+#include <cstring>
 
 using namespace Scenario;
 
@@ -155,6 +157,91 @@ TEST_F(CollectionRecordsScenario, ADamagedCollectionIsKeptAsideAndANewOneTakesIt
     EXPECT_EQ(FileBytes(QFileInfo(collectionFile).dir().filePath(kept[0])), damaged)
         << "the damaged file was not kept as it was";
     const TCollectionFile collection(collectionFile);
+    for (const QString& file : trip)
+        EXPECT_EQ(collection.RecordsOf(file), 1) << file.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The program ended the hard way (kill -9, a power cut) while its first synchronisation adds two
+// thousand pictures, ten times at other moments: each time the file is sound, no file has two records,
+// and the next start completes the collection with one record per file.
+TEST_F(CollectionRecordsScenario, KilledTenTimesDuringASynchronisationTheCollectionStaysSound) {
+    constexpr int PictureCount = 2000;
+    QStringList pictures;
+    for (int i = 0; i < PictureCount; ++i)
+        pictures << MakePhoto(HomePath(QStringLiteral("Pictures/Roll%1/P%2.jpg").arg(i / 250).arg(i, 4, 10, QChar(u'0'))),
+                              1, 320, 240);
+    const QString collectionFile = DocumentsCollection();
+    int recorded = 0;
+    for (int run = 0; run < 10; ++run) {
+        TProgramProcess program;
+        ASSERT_TRUE(program.Started()) << "run " << run << ": " << std::strerror(program.Error());
+        // Each run is ended a little later into its adding than the one before.
+        const int wanted = recorded + 20 + run * 17;
+        WaitOutside([&] { return RecordCountOutside(collectionFile) >= wanted; }, 60000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(run * 23));
+        program.Kill();
+        ASSERT_TRUE(QFileInfo::exists(collectionFile)) << "run " << run << " made no collection";
+        const TCollectionFile collection(collectionFile);
+        EXPECT_EQ(IntegrityOf(collection), QStringLiteral("ok")) << "after run " << run;
+        EXPECT_EQ(FilesWithSeveralRecords(collection), QStringList()) << "after run " << run;
+        recorded = std::max(recorded, RecordCountOutside(collectionFile));
+    }
+    EXPECT_LT(recorded, PictureCount) << "no run was ended during the synchronisation";
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle(240000));
+    });
+    EXPECT_EQ(code, 0);
+    const TCollectionFile collection(collectionFile);
+    EXPECT_EQ(IntegrityOf(collection), QStringLiteral("ok"));
+    EXPECT_EQ(FilesWithSeveralRecords(collection), QStringList());
+    EXPECT_EQ(collection.Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(), PictureCount);
+    EXPECT_EQ(collection.Value(QStringLiteral("SELECT COUNT(DISTINCT FFileName) FROM ImageTable")).toInt(),
+              PictureCount);
+}
+
+} // namespace
+
+namespace {
+
+// The collection of an earlier start, with the backup copy that start made, damaged in its first bytes.
+TEST_F(CollectionRecordsScenario, ACollectionDamagedInItsHeaderIsReplacedByItsBackupCopy) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const QString collectionFile = DocumentsCollection();
+    const QString backUp = HomePath(QStringLiteral(".local/share/Lumoria/DBBackUp/")) +
+                           QFileInfo(collectionFile).fileName();
+    {
+        TProgramProcess earlier({QStringLiteral("/BACKUP")});
+        ASSERT_TRUE(earlier.Started()) << std::strerror(earlier.Error());
+        ASSERT_TRUE(WaitOutside([&] { return RecordCountOutside(collectionFile) == trip.size(); }, 120000))
+            << "the earlier start did not record the pictures";
+        ASSERT_TRUE(WaitOutside([&] { return RecordCountOutside(backUp) >= 0; }, 60000))
+            << "the earlier start made no backup copy";
+    }
+    ASSERT_TRUE(CheckpointOutside(collectionFile));
+    {
+        QFile file(collectionFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(100, '\x5a'));
+    }
+    Answer(QStringLiteral("is damaged"), ID_YES);
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(QFileInfo(CurrentCollection().FileName()).absoluteFilePath(), collectionFile);
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_TRUE(Asked()[0].Request.Content.contains(collectionFile)) << Asked()[0].Request.Content.toStdString();
+    const QStringList kept = KeptDamagedFiles(collectionFile);
+    ASSERT_EQ(kept.size(), 1) << kept.join(u',').toStdString();
+    EXPECT_EQ(FileBytes(QFileInfo(collectionFile).dir().filePath(kept[0])).left(100), QByteArray(100, '\x5a'));
+    const TCollectionFile collection(collectionFile);
+    EXPECT_EQ(IntegrityOf(collection), QStringLiteral("ok"));
     for (const QString& file : trip)
         EXPECT_EQ(collection.RecordsOf(file), 1) << file.toStdString();
 }

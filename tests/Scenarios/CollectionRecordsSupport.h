@@ -1,0 +1,147 @@
+#pragma once
+// What the collection-records scenarios need beyond the collection support: the real program started as
+// a process of its own in the test's home (so that it can be ended the hard way, as a power cut or a
+// kill does), and the checks a damaged or interrupted collection file must pass.
+#include "CollectionSupport.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <cerrno>
+#include <csignal>
+#include <sqlite3.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <vector>
+
+extern char** environ;
+
+namespace Scenario {
+
+// The program built beside the scenarios.
+inline QString ProgramFile() {
+    char self[4096] = {};
+    const ssize_t size = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    const QString test = QFile::decodeName(QByteArray(self, size > 0 ? int(size) : 0));
+    return QFileInfo(test).absolutePath() + QStringLiteral("/Lumoria");
+}
+
+// The program running as a process of its own, with the test's environment (its home) and no screen.
+class TProgramProcess {
+public:
+    explicit TProgramProcess(const QStringList& arguments = {}) {
+        std::vector<QByteArray> texts{QFile::encodeName(ProgramFile())};
+        for (const QString& argument : arguments)
+            texts.push_back(argument.toUtf8());
+        std::vector<char*> argv;
+        for (QByteArray& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        std::vector<QByteArray> environment;
+        for (char** variable = environ; *variable; ++variable) {
+            const QByteArray entry(*variable);
+            if (!entry.startsWith("QT_QPA_PLATFORM=") && !entry.startsWith("ASAN_OPTIONS="))
+                environment.push_back(entry);
+        }
+        environment.push_back("QT_QPA_PLATFORM=offscreen");
+        // It is ended without its finalisation: what it still holds then is no leak.
+        environment.push_back("ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0");
+        std::vector<char*> envp;
+        for (QByteArray& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        // A build in progress replaces the program file for a moment.
+        const QDeadlineTimer deadline(120000);
+        for (;;) {
+            FError = ::posix_spawn(&FPid, argv[0], nullptr, nullptr, argv.data(), envp.data());
+            if (FError == 0)
+                break;
+            FPid = -1;
+            if ((FError != EACCES && FError != ETXTBSY && FError != ENOENT) || deadline.hasExpired())
+                break;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }
+    ~TProgramProcess() { Kill(); }
+    TProgramProcess(const TProgramProcess&) = delete;
+    TProgramProcess& operator=(const TProgramProcess&) = delete;
+
+    bool Started() const { return FPid > 0; }
+    // The system's error number when it did not start.
+    int Error() const { return FError; }
+    // Ended at once, as kill -9 ends it; returns once the process is gone.
+    void Kill() {
+        if (FPid <= 0)
+            return;
+        ::kill(FPid, SIGKILL);
+        int status = 0;
+        ::waitpid(FPid, &status, 0);
+        FPid = -1;
+    }
+
+private:
+    pid_t FPid = -1;
+    int FError = 0;
+};
+
+// A bounded wait without the program's events (the program runs in another process).
+inline bool WaitOutside(const std::function<bool()>& condition, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The records of the collection while another process writes it; -1 while it cannot be read (not made
+// yet, its tables not yet there), without failing the test.
+inline int RecordCountOutside(const QString& fileName) {
+    if (!QFileInfo::exists(fileName))
+        return -1;
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM ImageTable", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// Writes what the log beside the file holds into the file itself, as closing the program does.
+inline bool CheckpointOutside(const QString& fileName) {
+    sqlite3* db = nullptr;
+    bool done = false;
+    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        done = sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
+// SQLite's own verdict on the whole file: "ok" when every page and index is sound.
+inline QString IntegrityOf(const TCollectionFile& collection) {
+    return collection.Value(QStringLiteral("PRAGMA integrity_check")).toString();
+}
+
+// Files holding more than one record.
+inline QStringList FilesWithSeveralRecords(const TCollectionFile& collection) {
+    QStringList files;
+    for (const auto& row : collection.Rows(
+             QStringLiteral("SELECT FFileName FROM ImageTable GROUP BY FFileName HAVING COUNT(*) > 1")))
+        files << row.front().toString();
+    return files;
+}
+
+} // namespace Scenario
