@@ -90,10 +90,18 @@ std::vector<TGroupsRow> ReadGroupsRows(IDBContext& context) {
     return rows;
 }
 
+// The record's new groups reach the open windows and, through the write-back, the photo's own groups.
+void AnnounceGroups(qint32 id, const QString& groups) {
+    TEventValues values;
+    values.Groups = groups;
+    CollectionEvents().DoIDEvent(nullptr, id, {cfGroups}, values);
+}
+
 void WriteGroups(TSQLiteQuery& query, qint32 id, const QString& groups) {
     SetSQL(query, UpdateGroupsSql + QString::number(id));
     SetQueryParamString(query, 0, groups);
     ExecuteInTransaction(query);
+    AnnounceGroups(id, groups);
 }
 
 // Runs `change` on every record holding the code, with progress; the value it gives is written.
@@ -360,6 +368,7 @@ void DeleteGroupFromRecords(const std::shared_ptr<IDBContext>& context, const TG
                 table->Edit();
                 table->FieldByName(GroupsColumn).SetValue(groups);
                 PostDataSet(*table);
+                AnnounceGroups(table->FieldByName(IdColumn).AsInteger(), groups);
             }
             table->Next();
         }

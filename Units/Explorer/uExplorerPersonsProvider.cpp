@@ -1,6 +1,7 @@
 #include "uExplorerPersonsProvider.h"
 
 #include "Zarvik.PathProviders.MyComputer.h"
+#include "uCollectionColumns.h"
 #include "uCollectionEvents.h"
 #include "uDBManager.h"
 #include "uExceptions.h"
@@ -45,6 +46,23 @@ int PhotoCount(IDBContext& context, qint32 personID) {
 }
 
 } // namespace
+
+QList<qint32> PhotosOfPerson(IDBContext& context, qint32 personID) {
+    const auto select = context.NewSelectCommand(ObjectMappingTable);
+    select->AddValue(std::make_unique<TCustomFieldParameter>(u'[' + CollectionColumns::ImageIdColumn + u']'));
+    select->AddCondition(std::make_unique<TIntegerParameter>(ObjectIdColumn, personID));
+    select->Execute();
+    QList<qint32> ids;
+    for (TSQLiteQuery& rows = select->DataSet(); !rows.Eof(); rows.Next())
+        if (const qint32 id = rows.FieldByName(CollectionColumns::ImageIdColumn).AsInteger(); !ids.contains(id))
+            ids << id;
+    return ids;
+}
+
+void AnnouncePeopleOfPhotos(const QList<qint32>& photos) {
+    for (qint32 id : photos)
+        CollectionEvents().DoIDEvent(nullptr, id, {cfPersons}, TEventValues());
+}
 
 TPersonsItem::TPersonsItem(const QString& path, int options, int imageSize)
     : TCollectionPlaceRootItem(path, options, imageSize) {
@@ -188,11 +206,13 @@ bool TPersonProvider::DeletePlace(QObject* sender, TPathItemCollection& items) {
                                   {person->Name, count}),
                          warning, TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
         return false;
+    const QList<qint32> photos = PhotosOfPerson(*context, person->ID);
     if (!repository->DeletePersonByName(item->PersonName()))
         return false;
     TEventValues values;
     values.ID = person->ID;
     CollectionEvents().DoIDEvent(sender, item->PersonID(), {cfPersonDeleted}, values);
+    AnnouncePeopleOfPhotos(photos);
     return true;
 }
 
@@ -200,7 +220,8 @@ bool TPersonProvider::RenamePlace(QObject* sender, TPathItemCollection& items, c
     if (items.Count() == 0)
         return false;
     const auto* item = dynamic_cast<TPersonItem*>(items[0]);
-    const auto repository = PeopleOf(Context());
+    const std::shared_ptr<IDBContext> context = Context();
+    const auto repository = PeopleOf(context);
     if (!item || !repository || !repository->RenamePerson(item->PersonName(), newName))
         return false;
     TEventValues values;
@@ -208,6 +229,7 @@ bool TPersonProvider::RenamePlace(QObject* sender, TPathItemCollection& items, c
     values.FileName = newName;
     values.NewName = newName;
     AnnounceRename(sender, item->PersonID(), {cfPersonChanged}, values);
+    AnnouncePeopleOfPhotos(PhotosOfPerson(*context, item->PersonID()));
     return true;
 }
 

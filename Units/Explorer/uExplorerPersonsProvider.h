@@ -67,3 +67,9 @@ protected:
     bool RenamePlace(QObject* sender, Zarvik::TPathItemCollection& items, const QString& newName) override;
     bool ShowPlaceProperties(Zarvik::TPathItemCollection& items) override;
 };
+
+// The photos the person is marked on, each once; read them before the person is deleted.
+QList<qint32> PhotosOfPerson(IDBContext& context, qint32 personID);
+// Tells that the people on these photos changed (a person renamed or deleted), so that each photo's own
+// list of people follows through the write-back.
+void AnnouncePeopleOfPhotos(const QList<qint32>& photos);

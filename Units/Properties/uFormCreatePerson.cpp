@@ -553,6 +553,7 @@ void TFormCreatePerson::Ok() {
     };
 
     if (FIsEditMode) {
+        const QString oldName = FPerson->Name;
         fill(*FPerson);
         if (FImageChanged)
             storePicture(*FPerson);
@@ -562,6 +563,9 @@ void TFormCreatePerson::Ok() {
         values.FileName = FPerson->Name;
         values.NewName = FPerson->Name;
         CollectionEvents().DoIDEvent(this, FPerson->ID, TChangedFields{cfPersonChanged}, values);
+        // The photos carry the name in their own list of people.
+        if (const auto context = CurrentCollectionContext(); context && oldName != FPerson->Name)
+            AnnouncePeopleOfPhotos(PhotosOfPerson(*context, FPerson->ID));
         FSaved = true;
         SetModalResult(mrOk);
         close();

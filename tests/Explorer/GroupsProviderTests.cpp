@@ -222,12 +222,22 @@ TEST_F(GroupsProvider, RenameRewritesEveryRecordHoldingTheCode) {
     EXPECT_EQ(item->GroupName(), QStringLiteral("Ocean"));
     EXPECT_TRUE(GroupExists(QStringLiteral("Ocean")));
     EXPECT_FALSE(GroupExists(QStringLiteral("Sea")));
-    ASSERT_EQ(events.Events.size(), 1u);
-    EXPECT_EQ(Elements(events.Events[0].Fields), RenamedElements);
-    EXPECT_EQ(events.Events[0].ID, 0);
-    EXPECT_EQ(events.Events[0].Sender, &FSender);
-    EXPECT_EQ(events.Events[0].Values.FileName, QStringLiteral("Sea"));
-    EXPECT_EQ(events.Events[0].Values.NewName, QStringLiteral("Ocean"));
+    // Each record rewritten is told with its new groups, then the rename itself.
+    ASSERT_EQ(events.Events.size(), 3u);
+    QList<qint32> rewritten;
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(Elements(events.Events[i].Fields), QList<int>{cfGroups});
+        EXPECT_EQ(events.Events[i].Values.Groups, GroupsOf(events.Events[i].ID));
+        rewritten << events.Events[i].ID;
+    }
+    std::sort(rewritten.begin(), rewritten.end());
+    EXPECT_EQ(rewritten, (QList<qint32>{std::min(both, oldName), std::max(both, oldName)}));
+    const auto& renamed = events.Events[2];
+    EXPECT_EQ(Elements(renamed.Fields), RenamedElements);
+    EXPECT_EQ(renamed.ID, 0);
+    EXPECT_EQ(renamed.Sender, &FSender);
+    EXPECT_EQ(renamed.Values.FileName, QStringLiteral("Sea"));
+    EXPECT_EQ(renamed.Values.NewName, QStringLiteral("Ocean"));
 }
 
 TEST_F(GroupsProvider, DeletesOneGroupAtATime) {
@@ -253,7 +263,8 @@ TEST_F(GroupsProvider, DeleteAsksTwiceAndStripsTheEntriesWhenAllowed) {
         QList<QList<int>> Events;
     } cases[] = {
         {"refused", {ID_CANCEL}, false, true, true, {}},
-        {"deleted and scanned", {ID_OK, ID_OK}, true, false, false, {DeletedElements}},
+        // Each record stripped is told first, so that its photo's own groups follow.
+        {"deleted and scanned", {ID_OK, ID_OK}, true, false, false, {{cfGroups}, DeletedElements}},
         {"deleted, scan refused", {ID_OK, ID_CANCEL}, false, false, true, {{cfGroupList, cfGroupDeleted}}},
     };
     for (const auto& c : cases) {

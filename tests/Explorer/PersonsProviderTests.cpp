@@ -163,10 +163,16 @@ TEST_F(PersonsProvider, DeleteAsksWithThePhotoCount) {
     EXPECT_TRUE(Run(PATH_FEATURE_DELETE, {item.get()}));
     EXPECT_FALSE(PersonExists(QStringLiteral("Ann")));
     EXPECT_TRUE(PersonExists(QStringLiteral("Bob")));
-    ASSERT_EQ(events.Events.size(), 1u);
+    // Then each of the two photos is told that its people changed, for the photo's own list of people.
+    ASSERT_EQ(events.Events.size(), 3u);
     EXPECT_EQ(Elements(events.Events[0].Fields), QList<int>{cfPersonDeleted});
     EXPECT_EQ(events.Events[0].ID, ann);
     EXPECT_EQ(events.Events[0].Values.ID, ann);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(Elements(events.Events[i].Fields), QList<int>{cfPersons});
+        EXPECT_GT(events.Events[i].ID, 0);
+    }
+    EXPECT_NE(events.Events[1].ID, events.Events[2].ID);
 }
 
 TEST_F(PersonsProvider, RenameAsksNothingAndRaisesOnlyWhatTheRepositoryDid) {

@@ -165,14 +165,16 @@ TEST_F(GroupDialogs, ARenameAnsweredCancelChangesNothingAndOkRewritesTheRecords)
     EXPECT_EQ(ocean->GroupCode, QStringLiteral("code-Sea"));
     EXPECT_EQ(ocean->GroupKW, QStringLiteral("water"));
     EXPECT_TRUE(GroupsOf(id).contains(QStringLiteral("[#Ocean#]"))) << GroupsOf(id).toStdString();
-    ASSERT_EQ(events.Events.size(), 2u);
-    EXPECT_TRUE(events.Events[0].Fields.Contains(cfRepaint));
-    EXPECT_TRUE(events.Events[0].Fields.Contains(cfReload));
-    EXPECT_TRUE(events.Events[0].Fields.Contains(cfGroupsView));
-    EXPECT_TRUE(events.Events[1].Fields.Contains(cfGroupChanged));
-    EXPECT_EQ(events.Events[1].FileName, QStringLiteral("Sea"));
-    EXPECT_EQ(events.Events[1].NewName, QStringLiteral("Ocean"));
-    EXPECT_EQ(events.Events[1].DataName, QStringLiteral("Ocean"));
+    // The rewritten record is told first, so that its photo's own groups follow.
+    ASSERT_EQ(events.Events.size(), 3u);
+    EXPECT_TRUE(events.Events[0].Fields.Contains(cfGroups));
+    EXPECT_TRUE(events.Events[1].Fields.Contains(cfRepaint));
+    EXPECT_TRUE(events.Events[1].Fields.Contains(cfReload));
+    EXPECT_TRUE(events.Events[1].Fields.Contains(cfGroupsView));
+    EXPECT_TRUE(events.Events[2].Fields.Contains(cfGroupChanged));
+    EXPECT_EQ(events.Events[2].FileName, QStringLiteral("Sea"));
+    EXPECT_EQ(events.Events[2].NewName, QStringLiteral("Ocean"));
+    EXPECT_EQ(events.Events[2].DataName, QStringLiteral("Ocean"));
 }
 
 TEST_F(GroupDialogs, AGroupDeletedWhileItsDialogIsOpenIsNotFoundAndAnnouncesNothing) {

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 
 #include "UnitEditLinkForm.h"
@@ -290,6 +291,53 @@ TEST_F(PropertiesEditScenario, APrivatePictureIsMadePublicAgainWhereItIsListed) 
                                                     QStringLiteral("Collection Item/Public"));
         ASSERT_TRUE(reveal->Enabled) << reveal->Captions.join(u',').toStdString();
         EXPECT_TRUE(WaitFor([&] { return StoredAccess(photos[0]) == 0; })) << "the picture stayed private";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The photo's own groups, as another program reads them.
+QString GroupsInFile(const QString& photo) {
+    const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
+    for (auto it = file.Xmp.cbegin(); it != file.Xmp.cend(); ++it)
+        if (it.key().endsWith(QStringLiteral("lumoria_groups")))
+            return it.value();
+    return {};
+}
+
+TEST_F(PropertiesEditScenario, AGroupRenamedInTheGroupsListIsRenamedInThePhotosToo) {
+    const QString photo = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1).front();
+    Answer(QStringLiteral("change name of this group"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        OpenPropertiesPage(window, QStringLiteral("Groups"));
+        auto* available = qobject_cast<QListWidget*>(Child(window, QStringLiteral("LstAvaliableGroups")));
+        ASSERT_NE(available, nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            return !available->findItems(QStringLiteral("Family"), Qt::MatchExactly).isEmpty();
+        }));
+        QListWidgetItem* family = available->findItems(QStringLiteral("Family"), Qt::MatchExactly).front();
+        available->scrollToItem(family);
+        Click(available->viewport(), available->visualItemRect(family).center());
+        Click(Child(window, QStringLiteral("BtnAddGroup")));
+        Click(Child(window, QStringLiteral("BtSave")));
+        Click(Child(window, QStringLiteral("BtDone")));
+        ASSERT_TRUE(WaitFor([&] { return GroupsInFile(photo).contains(QStringLiteral("[#Family#]")); }))
+            << "the photo holds the groups " << GroupsInFile(photo).toStdString();
+
+        explorer.Open(QStringLiteral("Groups"));
+        RenameGroupInList(explorer, QStringLiteral("Family"), QStringLiteral("Family & Relatives"));
+        EXPECT_TRUE(WaitFor([&] {
+            return CurrentCollection()
+                       .Value(QStringLiteral("SELECT Groups FROM ImageTable WHERE FFileName = ?"), {photo})
+                       .toString()
+                       .contains(QStringLiteral("[#Family & Relatives#]"));
+        })) << "the record keeps the old name";
+        EXPECT_TRUE(WaitFor([&] { return GroupsInFile(photo).contains(QStringLiteral("[#Family & Relatives#]")); }))
+            << "the photo holds the groups " << GroupsInFile(photo).toStdString();
     });
     EXPECT_EQ(code, 0);
 }
