@@ -586,6 +586,7 @@ void TFormSizeResizer::RotateImages(TDBForm* owner, const TMediaItemCollection& 
         FDdRotate->setCurrentIndex(FDdRotate->findData(code));
     });
     if (runAtOnce) {
+        FRunAtOnce = true;
         FPreviewTimer.stop();
         BtOkClick();
         return;
@@ -687,6 +688,9 @@ void TFormSizeResizer::BtOkClick() {
         ChangeDirectory();
         return;
     }
+    // A turn run at once rewrites the pictures the user turned; anything else asks first.
+    if (!FRunAtOnce && !MayReplaceExistingFiles())
+        return;
     for (int i = 0; i < FItems->Count(); ++i) {
         const QString file = FItems->Items(i).FileName;
         ProcessedFilesCollection().AddFile(file);
@@ -710,6 +714,8 @@ void TFormSizeResizer::BtOkClick() {
     FLoading->SetActive(true);
 
     FTotal = FItems->Count();
+    FWritten = 0;
+    FSkipped.clear();
     FProgress->SetMaxValue(FTotal);
     FProgress->SetPosition(0);
     const TProcessingParams params = CurrentParams();
@@ -740,18 +746,68 @@ void TFormSizeResizer::StartNextWorker() {
     FWorkerFactory(this, params, FItems->Extract(0), FContext, GetStateID());
 }
 
-void TFormSizeResizer::ThreadEnd(const TMediaItem& item, bool aborted) {
+void TFormSizeResizer::ThreadEnd(const TMediaItem& item, bool aborted, const QString& skipped) {
     --FRunning;
     const int done = FTotal - FItems->Count();
     FProgress->SetPosition(done);
     if (FProcessingList.remove(item.FileName))
         ProcessedFilesCollection().RemoveFile(item.FileName);
+    if (skipped.isEmpty())
+        ++FWritten;
+    else
+        FSkipped << QFileInfo(item.FileName).fileName() + QStringLiteral(": ") + skipped;
     if (FItems->Count() > 0 && !aborted) {
         StartNextWorker();
         return;
     }
-    if (FRunning <= 0 || aborted)
+    if (FRunning <= 0 || aborted) {
+        ShowSummary(aborted);
         CloseWindow();
+    }
+}
+
+bool TFormSizeResizer::MayReplaceExistingFiles() {
+    const TProcessingParams params = CurrentParams();
+    QStringList existing;
+    for (int i = 0; i < FItems->Count(); ++i) {
+        const std::optional<TConvertTarget> target = ConvertTarget(params, FItems->Items(i).FileName);
+        if (target && FileExistsSafe(target->Output))
+            existing << QFileInfo(target->Output).fileName();
+    }
+    if (existing.isEmpty())
+        return true;
+    constexpr int Listed = 10;
+    QString names = existing.mid(0, Listed).join(u'\n');
+    if (existing.size() > Listed)
+        names += u'\n' + L(QStringLiteral("and %1 more")).arg(existing.size() - Listed);
+    TMessageBoxRequest request;
+    request.Owner = this;
+    request.Content =
+        L(QStringLiteral("These files exist in \"%1\" and would be replaced by the processed pictures:"))
+            .arg(SavePath()) +
+        u'\n' + names + QStringLiteral("\n\n") + L(QStringLiteral("Do you want to replace them?"));
+    request.Title = L(QStringLiteral("Warning"));
+    request.Icon = TD_ICON_WARNING;
+    request.Buttons = TD_BUTTON_YES | TD_BUTTON_NO;
+    return AskMessageBox(request) == ID_YES;
+}
+
+void TFormSizeResizer::ShowSummary(bool aborted) {
+    // A turn run at once from a menu speaks only when something was left out.
+    if (FRunAtOnce && FSkipped.isEmpty())
+        return;
+    QString text = L(QStringLiteral("%1 of %2 pictures were processed.")).arg(FWritten).arg(FTotal);
+    if (aborted)
+        text += u' ' + L(QStringLiteral("The processing was stopped."));
+    if (!FSkipped.isEmpty())
+        text += QStringLiteral("\n\n") + L(QStringLiteral("Skipped:")) + u'\n' + FSkipped.join(u'\n');
+    TMessageBoxRequest request;
+    request.Owner = isVisible() ? this : nullptr;
+    request.Content = text;
+    request.Title = L(QStringLiteral("Change Image"));
+    request.Icon = FSkipped.isEmpty() ? TD_ICON_INFORMATION : TD_ICON_WARNING;
+    request.Buttons = TD_BUTTON_OK;
+    AskMessageBox(request);
 }
 
 void TFormSizeResizer::CloseWindow() {

@@ -115,7 +115,7 @@ public:
 
     // IImageConvertOwner.
     IThreadStateOwner* StateOwner() override { return this; }
-    void ThreadEnd(const TMediaItem& item, bool aborted) override;
+    void ThreadEnd(const TMediaItem& item, bool aborted, const QString& skipped) override;
     void UpdatePreview(const QImage& bitmap, const QString& fileName, int width, int height) override;
 
     void SetWorkerFactory(TConvertWorkerFactory factory) { FWorkerFactory = std::move(factory); }
@@ -154,6 +154,10 @@ private:
     void PaintPreview(QPainter& painter);
     void ChangeDirectory();
     void CloseWindow();
+    // Whether the user lets the run replace the files that exist where it writes; true when none do.
+    bool MayReplaceExistingFiles();
+    // The summary after the last worker: how many were written and every file skipped, with why.
+    void ShowSummary(bool aborted);
 
     std::unique_ptr<TMediaItemCollection> FItems;
     int FCurrentIndex = -1;
@@ -167,6 +171,9 @@ private:
     bool FProcessing = false;
     bool FSkipFirstResize = true;
     bool FApplyingPreset = false;
+    bool FRunAtOnce = false;
+    int FWritten = 0;
+    QStringList FSkipped; // "name: why", in the order the workers ended
     TConvertWorkerFactory FWorkerFactory;
     QTimer FPreviewTimer;
 

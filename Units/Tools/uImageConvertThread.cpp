@@ -46,6 +46,14 @@ const QString JpegSection = QStringLiteral("ConvertImage");
 const QString WriteErrorText = QStringLiteral("Error writing data on disk: %s.");
 const QString ErrorCaption = QStringLiteral("Error");
 const QString SampleText = QStringLiteral("Sample text");
+// Why an item was skipped, as the summary at the end says it.
+const QString UnknownFormatText = QStringLiteral("not a picture format the program knows");
+const QString NoPasswordText = QStringLiteral("encrypted, and no password was given for it");
+const QString NotDecryptedText = QStringLiteral("it could not be decrypted");
+const QString NotReadText = QStringLiteral("it could not be read (missing or damaged)");
+const QString NotWritableText = QStringLiteral("the chosen format cannot be written");
+const QString NotEncryptedText = QStringLiteral("the result could not be encrypted");
+const QString NotWrittenText = QStringLiteral("it could not be written: %s");
 
 constexpr int SilentWriteRetries = 4;
 constexpr unsigned long RetryPauseMs = 100;
@@ -207,6 +215,8 @@ void TImageConvertThread::Execute() {
         Process();
     } catch (const std::exception& e) {
         EventLogException(e);
+        if (FSkipped.isEmpty())
+            FSkipped = QString::fromUtf8(e.what());
     }
     const QString fileName = FItem->FileName;
     ProcessedFilesCollection().RemoveFile(fileName);
@@ -216,34 +226,57 @@ void TImageConvertThread::Execute() {
     CollectionEvents().DoIDEvent(nullptr, FItem->ID, {cfRepaint}, values);
     if (!FParams.GeneratePreview) {
         const bool aborted = FAborted.load();
-        SynchronizeEx([this, aborted] { FOwner->ThreadEnd(*FItem, aborted); });
+        const QString skipped = FSkipped;
+        SynchronizeEx([this, aborted, skipped] { FOwner->ThreadEnd(*FItem, aborted, skipped); });
     } else if (!FPreviewDelivered) {
         SynchronizeEx([this, fileName] { FOwner->UpdatePreview(QImage(), fileName, 0, 0); });
     }
     FItem.reset();
 }
 
+std::optional<TConvertTarget> ConvertTarget(const TProcessingParams& params, const QString& fileName) {
+    const QFileInfo info(fileName);
+    TConvertTarget target;
+    target.SourceExtension = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    TFileAssociations& associations = TFileAssociations::Instance();
+    target.SourceClass = associations.GetGraphicClass(target.SourceExtension);
+    if (!target.SourceClass)
+        return std::nullopt;
+    const bool sourceWritable = associations.IsConvertableExt(target.SourceExtension);
+    target.TargetClass =
+        params.Convert ? params.GraphicClass : (sourceWritable ? target.SourceClass : params.GraphicClass);
+    const QString extension = target.TargetClass == target.SourceClass
+                                  ? target.SourceExtension
+                                  : associations.GetGraphicClassExt(target.TargetClass);
+    target.Output = MakeOutputPath(params.WorkDirectory, fileName, params.Suffix, extension);
+    return target;
+}
+
+void TImageConvertThread::Skip(const QString& reason) {
+    FSkipped = TranslateText(reason, ConvertScope);
+}
+
 void TImageConvertThread::Process() {
     const QString fileName = FItem->FileName;
-    const QFileInfo info(fileName);
-    const QString sourceExt = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    TFileAssociations& associations = TFileAssociations::Instance();
-    const TGraphicClass sourceClass = associations.GetGraphicClass(sourceExt);
-    if (!sourceClass)
+    const std::optional<TConvertTarget> target = ConvertTarget(FParams, fileName);
+    if (!target) {
+        Skip(UnknownFormatText);
         return;
+    }
+    const TGraphicClass& sourceClass = target->SourceClass;
+    const TGraphicClass& targetClass = target->TargetClass;
+    const QString& output = target->Output;
+    TFileAssociations& associations = TFileAssociations::Instance();
     const bool devicePath = IsDevicePath(fileName);
     QString password;
     if (!devicePath && IsEncryptedFile(fileName)) {
         password = SessionPasswords().FindForFile(fileName);
-        if (password.isEmpty())
+        if (password.isEmpty()) {
+            Skip(NoPasswordText);
             return;
+        }
     }
-    const bool sourceWritable = associations.IsConvertableExt(sourceExt);
-    const TGraphicClass targetClass =
-        FParams.Convert ? FParams.GraphicClass : (sourceWritable ? sourceClass : FParams.GraphicClass);
-    const QString extension =
-        targetClass == sourceClass ? sourceExt : associations.GetGraphicClassExt(targetClass);
-    const QString output = MakeOutputPath(FParams.WorkDirectory, fileName, FParams.Suffix, extension);
+    const bool sourceWritable = associations.IsConvertableExt(target->SourceExtension);
     FInPlace = !devicePath && IsSameFile(output, fileName);
 
     InitGDIPlus();
@@ -275,6 +308,8 @@ void TImageConvertThread::Process() {
     }
     if (targetClass.CanCreate())
         ProcessReencode(output, password, targetClass, rotation);
+    else
+        Skip(NotWritableText);
 }
 
 int TImageConvertThread::ReadExifRotation(std::optional<int>& exifRotation) {
@@ -293,13 +328,17 @@ bool TImageConvertThread::ProcessLossless(const QString& output, const QString& 
     if (!password.isEmpty()) {
         QBuffer plain;
         plain.open(QIODevice::ReadWrite);
-        if (!DecryptFileToMemory(FItem->FileName, password, plain))
-            return true; // skipped, as a failed decryption is
+        if (!DecryptFileToMemory(FItem->FileName, password, plain)) {
+            Skip(NotDecryptedText);
+            return true;
+        }
         source = plain.data();
     } else {
         QFile file(FItem->FileName);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            Skip(NotReadText);
             return true;
+        }
         source = file.readAll();
     }
     QByteArray turned;
@@ -314,8 +353,10 @@ bool TImageConvertThread::ProcessLossless(const QString& output, const QString& 
     stream.open(QIODevice::ReadWrite);
     FixJPEGStreamExif(stream, header.Width(), header.Height());
     stream.close();
-    if (!password.isEmpty() && !EncryptInMemory(turned, password, FItem->FileName))
+    if (!password.isEmpty() && !EncryptInMemory(turned, password, FItem->FileName)) {
+        Skip(NotEncryptedText);
         return true;
+    }
     if (WriteResult(output, turned) && FInPlace)
         AfterInPlaceWrite(rotation);
     return true;
@@ -349,10 +390,14 @@ void TImageConvertThread::ProcessReencode(const QString& output, const QString& 
     if (FParams.GeneratePreview)
         flags |= ilfHalfRawImage;
     std::shared_ptr<ILoadImageInfo> info;
-    if (!LoadImageFromPath(*FItem, -1, QString(), flags, info, 0, 0, this) || !info)
+    std::unique_ptr<TGraphic> graphic;
+    if (LoadImageFromPath(*FItem, -1, QString(), flags, info, 0, 0, this) && info)
+        graphic = info->ExtractGraphic();
+    if (!graphic || graphic->Empty()) {
+        Skip(password.isEmpty() ? NotReadText : NotDecryptedText);
         return;
-    std::unique_ptr<TGraphic> graphic = info->ExtractGraphic();
-    if (!graphic || graphic->Empty() || !SynchronizeCheck())
+    }
+    if (!SynchronizeCheck())
         return;
 
     // Decode.
@@ -483,8 +528,10 @@ void TImageConvertThread::ProcessReencode(const QString& output, const QString& 
                 }
             }
         }
-        if (!password.isEmpty() && !EncryptInMemory(bytes, password, FItem->FileName))
+        if (!password.isEmpty() && !EncryptInMemory(bytes, password, FItem->FileName)) {
+            Skip(NotEncryptedText);
             return;
+        }
         written = WriteResult(output, bytes);
     }
     // The picture as written (or as it would be) is what the window shows.
@@ -558,6 +605,7 @@ bool TImageConvertThread::WriteResult(const QString& output, const QByteArray& b
             continue;
         if (answer == ID_ABORT)
             FAborted = true;
+        FSkipped = TranslateText(NotWrittenText, ConvertScope).replace(QStringLiteral("%s"), error);
         return false;
     }
 }

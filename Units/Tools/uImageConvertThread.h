@@ -79,6 +79,16 @@ QString MakeOutputPath(const QString& workDirectory, const QString& sourceFile, 
 // gives RotationByExif).
 int EffectiveRotation(int request, qint32 itemID, qint32 storedRotation, std::optional<int> exifRotation);
 
+// What an item becomes: the picture classes of the source and of the result, and the output file. None
+// for a file of no picture class the program knows.
+struct TConvertTarget {
+    TGraphicClass SourceClass;
+    TGraphicClass TargetClass;
+    QString SourceExtension;
+    QString Output;
+};
+std::optional<TConvertTarget> ConvertTarget(const TProcessingParams& params, const QString& fileName);
+
 enum class TConvertRoute {
     Lossless,           // a JPEG only turned: the coefficients are moved
     Reencode,           // decoded, processed, encoded
@@ -106,8 +116,9 @@ public:
     virtual ~IImageConvertOwner() = default;
     // The window whose state the worker is bound to.
     virtual IThreadStateOwner* StateOwner() = 0;
-    // After every run that is not a preview run.
-    virtual void ThreadEnd(const TMediaItem& item, bool aborted) = 0;
+    // After every run that is not a preview run; `skipped` says why nothing was written (empty when
+    // the picture was written or only its stored rotation changed).
+    virtual void ThreadEnd(const TMediaItem& item, bool aborted, const QString& skipped) = 0;
     // The picture made (null: none could be made), the size it was made at.
     virtual void UpdatePreview(const QImage& bitmap, const QString& fileName, int width, int height) = 0;
 };
@@ -139,6 +150,7 @@ private:
                          int rotation);
     void AfterInPlaceWrite(int rotation);
     void DeliverPreview(const QImage& bitmap);
+    void Skip(const QString& reason);
     int ReadExifRotation(std::optional<int>& exifRotation);
 
     IImageConvertOwner* FOwner;
@@ -149,4 +161,5 @@ private:
     bool FInPlace = false;
     bool FPreviewDelivered = false;
     QString FLastError;
+    QString FSkipped; // why the item was not written, translated
 };

@@ -515,12 +515,20 @@ TEST_F(BatchWindowTest, OkStartsOneWorkerPerProcessorAndChainsTheRest) {
     EXPECT_FALSE(Started[0].Params.GeneratePreview);
     EXPECT_TRUE(Started[0].Params.Resize);
     for (size_t done = 0; done < 4; ++done)
-        form->ThreadEnd(*Started[done].Item, false);
+        form->ThreadEnd(*Started[done].Item, false,
+                        done == 1 ? QStringLiteral("it could not be read (missing or damaged)") : QString());
     EXPECT_EQ(Started.size(), 5u);
     EXPECT_EQ(Started[4].Item->FileName, files[4]);
-    form->ThreadEnd(*Started[4].Item, false);
+    Boxes->Asked.clear();
+    form->ThreadEnd(*Started[4].Item, false, QString());
     ProcessEventsUntil([&] { return Window.isNull(); }, 1000);
     EXPECT_TRUE(Window.isNull()); // closed (and freed) after the last
+    // The summary says how many were written and names the one skipped, with why.
+    ASSERT_EQ(Boxes->Asked.size(), 1u);
+    EXPECT_TRUE(Boxes->Asked[0].Content.startsWith(QStringLiteral("4 of 5 pictures were processed.")))
+        << Boxes->Asked[0].Content.toStdString();
+    EXPECT_TRUE(Boxes->Asked[0].Content.contains(QStringLiteral("p1.jpg: it could not be read")))
+        << Boxes->Asked[0].Content.toStdString();
     SetProcessorCount(cores);
 }
 
@@ -534,7 +542,7 @@ TEST_F(BatchWindowTest, AnAbortedWorkerClosesTheWindowAndStartsNoMore) {
     Started.clear();
     form->BtOkClick();
     ASSERT_EQ(Started.size(), 1u);
-    form->ThreadEnd(*Started[0].Item, true);
+    form->ThreadEnd(*Started[0].Item, true, QString());
     EXPECT_EQ(Started.size(), 1u);
     ProcessEventsUntil([&] { return Window.isNull(); }, 1000);
     EXPECT_TRUE(Window.isNull());
@@ -553,9 +561,33 @@ TEST_F(BatchWindowTest, RotateImagesAtOnceNeverShowsAndRewritesInPlace) {
     EXPECT_TRUE(Started[0].Params.Suffix.isEmpty());
     EXPECT_EQ(Started[0].Params.WorkDirectory, FFolder.path());
     // Workers report from the event loop, as the thread bridge delivers their calls.
-    QTimer::singleShot(0, form, [&] { form->ThreadEnd(*Started[0].Item, false); });
+    QTimer::singleShot(0, form, [&] { form->ThreadEnd(*Started[0].Item, false, QString()); });
     ProcessEventsUntil([&] { return Window.isNull(); }, 1000);
     EXPECT_TRUE(Window.isNull());
+    EXPECT_TRUE(Boxes->Asked.empty()); // the user turned the picture: nothing to ask or tell
+}
+
+TEST_F(BatchWindowTest, OkAsksBeforeReplacingFilesThatExist) {
+    for (const int answer : {ID_NO, ID_YES}) {
+        SCOPED_TRACE(answer == ID_YES ? "replaced" : "kept");
+        TFormSizeResizer* form = MakeWindow();
+        const QString file = Path(QStringLiteral("same.jpg"));
+        ASSERT_TRUE(JpegToolSupport::WriteFile(file, "x"));
+        const auto items = Items({file, Path(QStringLiteral("new.jpg"))});
+        form->ResizeImages(nullptr, *items);
+        Find<QCheckBox>(*form, SizeResizerNames::AddSuffix)->setChecked(false);
+        Started.clear();
+        Boxes->Asked.clear();
+        Boxes->Answers = {answer};
+        form->BtOkClick();
+        ASSERT_EQ(Boxes->Asked.size(), 1u);
+        EXPECT_TRUE(Boxes->Asked[0].Content.contains(QStringLiteral("\nsame.jpg\n")))
+            << Boxes->Asked[0].Content.toStdString();
+        EXPECT_FALSE(Boxes->Asked[0].Content.contains(QStringLiteral("new.jpg")));
+        EXPECT_EQ(form->IsProcessing(), answer == ID_YES);
+        EXPECT_EQ(Started.empty(), answer == ID_NO);
+        delete Window.data();
+    }
 }
 
 TEST_F(BatchWindowTest, ThePreviewRunsForTheCurrentItem) {

@@ -32,9 +32,10 @@ public:
     TGUID GetStateID() override { return FState; }
     void RegisterThread(TThreadEx*) override {}
 
-    void ThreadEnd(const TMediaItem& item, bool aborted) override {
+    void ThreadEnd(const TMediaItem& item, bool aborted, const QString& skipped) override {
         Ended.push_back(item.FileName);
         Aborted.push_back(aborted);
+        Skipped.push_back(skipped);
     }
     void UpdatePreview(const QImage& bitmap, const QString& fileName, int width, int height) override {
         Previews.push_back(bitmap);
@@ -43,6 +44,7 @@ public:
 
     QStringList Ended;
     QList<bool> Aborted;
+    QStringList Skipped;
     QList<QImage> Previews;
     QList<QSize> PreviewSizes;
 

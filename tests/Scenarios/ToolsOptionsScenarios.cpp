@@ -1,0 +1,181 @@
+// The batch tools, the renamer, the disc and association entries of the Options menu, used from the
+// explorer as a user does, checked on disk and in the collection.
+#include "ToolsScenarioSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPointer>
+
+using namespace Scenario;
+
+namespace {
+
+class ToolsOptionsScenario : public TScenario {};
+
+// A file that begins as a JPEG and breaks off after its header.
+void MakeBrokenJpeg(const QString& fileName) {
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000ffdb0043"));
+    file.write(QByteArray(64, '\x11'));
+}
+
+// Opens the batch window from the tool bar's Resize on every picture of the folder, as chosen with
+// Ctrl+A, and sets a custom 500 x 500 box with a turn to the right.
+QWidget* OpenResizeFor(TExplorer& explorer) {
+    explorer.Key(Qt::Key_A, Qt::ControlModifier);
+    Pause(1000);
+    QWidget* resize = explorer.Button(QStringLiteral("TbbResize"));
+    if (!resize)
+        return nullptr;
+    EXPECT_TRUE(WaitFor([&] { return resize->isEnabled(); })) << "Resize stayed disabled";
+    Click(resize);
+    QWidget* window = WaitForWindow(QStringLiteral("TFormSizeResizer"));
+    if (!window)
+        return nullptr;
+    auto* sizes = qobject_cast<QComboBox*>(Child(window, QStringLiteral("DdResizeAction")));
+    sizes->setFocus(Qt::OtherFocusReason);
+    Key(sizes, Qt::Key_End); // "Custom size:"
+    for (const QString& name : {QStringLiteral("EdWidth"), QStringLiteral("EdHeight")}) {
+        auto* edit = qobject_cast<QLineEdit*>(Child(window, name));
+        edit->setFocus(Qt::OtherFocusReason);
+        Key(edit, Qt::Key_End);
+        for (int i = 0; i < 6; ++i)
+            Key(edit, Qt::Key_Left, Qt::ShiftModifier);
+        Type(edit, QStringLiteral("500"));
+    }
+    auto* rotate = qobject_cast<QCheckBox*>(Child(window, QStringLiteral("CbRotate")));
+    if (!rotate->isChecked())
+        Click(rotate);
+    auto* turns = qobject_cast<QComboBox*>(Child(window, QStringLiteral("DdRotate")));
+    turns->setFocus(Qt::OtherFocusReason);
+    Key(turns, Qt::Key_Home);
+    Key(turns, Qt::Key_Down);
+    Key(turns, Qt::Key_Down); // "Right"
+    EXPECT_EQ(turns->currentText(), QStringLiteral("Right"));
+    return window;
+}
+
+TEST_F(ToolsOptionsScenario, ABatchResizeKeepsTheMetadataAndReportsTheFilesItSkipped) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Nature"));
+    const QStringList photos = MakePhotos(folder, 3);
+    const QString broken = folder + QStringLiteral("/broken.jpg");
+    MakeBrokenJpeg(broken);
+    const QString gone = photos.at(2);
+    Answer(QStringLiteral("IMG_0003.jpg"), ID_OK);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("broken.jpg")); }));
+        const QPointer<QWidget> window = OpenResizeFor(explorer);
+        ASSERT_NE(window, nullptr);
+        // The user deletes a picture while the window is open.
+        ASSERT_TRUE(QFile::remove(gone));
+        Click(Child(window, QStringLiteral("BtOk")));
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 60000)) << "no summary at the end";
+    });
+    EXPECT_EQ(code, 0);
+
+    // The summary names every file that was skipped, and why.
+    EXPECT_EQ(Asked().size(), 1u);
+    const QString summary = Asked().empty() ? QString() : Asked().front().Request.Content;
+    EXPECT_TRUE(summary.contains(QStringLiteral("broken.jpg"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("IMG_0003.jpg"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("2 of 4"))) << summary.toStdString();
+
+    // The originals are untouched; the results are turned, fit 500 x 500 and keep the camera's EXIF.
+    const QStringList written = QDir(folder).entryList({QStringLiteral("*_processed_*")}, QDir::Files);
+    ASSERT_EQ(written.size(), 2) << written.join(u',').toStdString();
+    for (const QString& name : written) {
+        const QString path = folder + u'/' + name;
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".jpg"))) << name.toStdString();
+        const QImage picture(path);
+        EXPECT_EQ(picture.size(), QSize(375, 500)) << name.toStdString();
+        EXPECT_EQ(ExifValue(path, "Exif.Image.Make"), QStringLiteral("Olympus")) << name.toStdString();
+        EXPECT_FALSE(ExifValue(path, "Exif.Photo.DateTimeOriginal").isEmpty()) << name.toStdString();
+    }
+    EXPECT_EQ(QImage(photos.at(0)).size(), QSize(800, 600));
+}
+
+TEST_F(ToolsOptionsScenario, ABatchResizeIntoTheSourceFolderAsksBeforeReplacingTheOriginals) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Nature"));
+    const QStringList photos = MakePhotos(folder, 2);
+    const QByteArray first = FileBytes(photos.at(0));
+    const QByteArray second = FileBytes(photos.at(1));
+    Answer(QStringLiteral("replace"), ID_NO);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("IMG_0002.jpg")); }));
+        const QPointer<QWidget> window = OpenResizeFor(explorer);
+        ASSERT_NE(window, nullptr);
+        auto* suffix = qobject_cast<QCheckBox*>(Child(window, QStringLiteral("CbAddSuffix")));
+        ASSERT_TRUE(suffix->isChecked());
+        suffix->setFocus(Qt::OtherFocusReason);
+        Key(suffix, Qt::Key_Space);
+        ASSERT_FALSE(suffix->isChecked());
+        Click(Child(window, QStringLiteral("BtOk")));
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; })) << "the originals were not asked for";
+        Pause(3000);
+        // Refused: the window stays for another choice and nothing was written.
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_TRUE(Child(window, QStringLiteral("BtOk"))->isVisible());
+        window->close();
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_TRUE(Asked().front().Request.Content.contains(QStringLiteral("IMG_0001.jpg")));
+    EXPECT_EQ(FileBytes(photos.at(0)), first);
+    EXPECT_EQ(FileBytes(photos.at(1)), second);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Drops the Options button's menu down by its arrow and chooses the entry.
+std::shared_ptr<TMenuChoice> ChooseFromOptionsMenu(TExplorer& explorer, const QString& caption) {
+    QWidget* options = explorer.Button(QStringLiteral("TbOptions"));
+    auto choice = ChooseFromNextMenu(caption);
+    if (options)
+        Click(options, QPoint(options->width() - 4, options->height() / 2));
+    WaitFor([&] { return choice->Opened; }, 5000);
+    return choice;
+}
+
+TEST_F(ToolsOptionsScenario, TheOptionsMenuOpensTheDiscExportAndTheDiscMapping) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        for (const auto& [caption, window] :
+             {std::pair{QStringLiteral("Export images to CD"), QStringLiteral("TFormCDExport")},
+              std::pair{QStringLiteral("CD mapping"), QStringLiteral("TFormCDMapper")}}) {
+            const auto choice = ChooseFromOptionsMenu(explorer, caption);
+            ASSERT_TRUE(choice->Opened) << "the Options menu did not open";
+            ASSERT_TRUE(choice->Found && choice->Enabled)
+                << caption.toStdString() << " in " << choice->Captions.join(u',').toStdString();
+            QWidget* opened = WaitForWindow(window, 10000);
+            QStringList shown;
+            for (QWidget* w : OpenWindows())
+                shown << QString::fromLatin1(w->metaObject()->className()) + u'/' + w->objectName();
+            ASSERT_NE(opened, nullptr) << caption.toStdString() << " opened no window; open: "
+                                       << shown.join(u',').toStdString();
+            opened->close();
+            Pause(500);
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
