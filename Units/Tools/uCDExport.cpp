@@ -735,10 +735,6 @@ void TFormCDExport::ExportEnded(const TCDExportOutcome& outcome) {
     close();
 }
 
-void TFormCDExport::InterfaceDestroyed() {
-    close();
-}
-
 void TFormCDExport::keyPressEvent(QKeyEvent* event) {
     if (FList->hasFocus()) {
         if (event->key() == Qt::Key_Delete) {

@@ -115,7 +115,6 @@ public:
     explicit TFormCDExport(std::shared_ptr<IDBContext> context = nullptr);
     ~TFormCDExport() override;
     QString GetFormID() const override { return QStringLiteral("CDExport"); }
-    void InterfaceDestroyed() override;
 
     std::shared_ptr<TCDIndexMapping> Layout() const { return FLayout; }
     // The commands, open to tests.

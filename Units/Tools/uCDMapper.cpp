@@ -403,10 +403,6 @@ void TFormCDMapper::RefreshClick() {
         TRefreshDBRecordsThread::Create(FContext, items, this);
 }
 
-void TFormCDMapper::InterfaceDestroyed() {
-    close();
-}
-
 void TFormCDMapper::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();

@@ -85,7 +85,6 @@ public:
     // The current collection's discs; tests hand their own collection.
     explicit TFormCDMapper(std::shared_ptr<IDBContext> context = nullptr);
     QString GetFormID() const override { return QStringLiteral("CDMapper"); }
-    void InterfaceDestroyed() override;
 
     void FillList();
     // The commands, open to tests; they act on the selected row.
