@@ -55,6 +55,8 @@ const QString SlideDelayKey = QStringLiteral("FullScreen_SlideDelay");
 constexpr int DefaultSlideDelay = 40;
 constexpr int ViewCountIntervalMs = 1000;
 constexpr int LoadingSignSize = 32;
+constexpr int DefaultWidth = 800;
+constexpr int DefaultHeight = 600;
 const QString AnimatedJpegClass = QStringLiteral("TAnimatedJPEG");
 
 QPointer<TViewer> ShownViewer;
@@ -227,10 +229,14 @@ void TViewer::FormCreate() {
     FPicture->SourceBitmap = QImage();
     FFaceLayer->ClearFaces(false, false);
     FFaceLayer->UpdateStatus();
-    resize(800, 600);
+    // The first time, nothing is stored: the window opens centred, no larger than most of the screen.
+    QSize size(DefaultWidth, DefaultHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(size);
     FSaveWindowPos = new Zarvik::TSaveWindowPos(this);
     FSaveWindowPos->SetKey(PositionKey);
-    FSaveWindowPos->SetPosition();
+    FSaveWindowPos->SetPosition(false, true);
     FSync = std::make_unique<TViewerCollectionSync>(*this);
     connect(&FTmrViewCount, &QTimer::timeout, this, [this] { FSync->ViewCountTimer(); });
     SetViewButtonsEnabled(false);

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -424,6 +425,23 @@ TEST_F(ViewerWindowScenario, AZoomStepKeepsTheMiddleOfThePicture) {
         Pause(1000);
         EXPECT_TRUE(middle(across)) << across->value() << " of " << across->maximum();
         EXPECT_TRUE(middle(down)) << down->value() << " of " << down->maximum();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, TheViewerFirstOpensCentredOnTheScreen) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    const QStringList photos = MakePhotos(folder.path(), 2);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QFileInfo(photos[0]).fileName());
+        ASSERT_TRUE(viewer);
+        const QRect screen = viewer->screen()->availableGeometry();
+        const QRect frame = viewer->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << "the viewer lies partly off the screen";
+        EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 2);
+        EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 2);
     });
     EXPECT_EQ(code, 0);
 }
