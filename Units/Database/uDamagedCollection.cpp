@@ -32,8 +32,8 @@ const QString NoBackUpText =
 const QString NotSetAsideText =
     QStringLiteral("The collection \"{0}\" is damaged: {1}\r\n\r\nIt could not be moved aside, so it "
                    "is left as it is and another collection is opened.");
-const QString NotReplacedText =
-    QStringLiteral("The collection \"{0}\" could not be put back in place; the damaged file is kept as \"{1}\".");
+const QString NotReplacedText = QStringLiteral(
+    "The collection \"{0}\" could not be put back in place; the damaged file is kept as \"{1}\".");
 
 const QString CollectionExtension = QStringLiteral(".lumoria");
 const QStringList CompanionSuffixes = {QStringLiteral("-wal"), QStringLiteral("-shm")};
@@ -136,8 +136,7 @@ bool RecoverDamagedCollection(const QString& fileName) {
         Ask(told + QStringLiteral("\r\n\r\n") + TranslateText(NoBackUpText, ErrorsScope), TD_BUTTON_OK,
             TD_ICON_ERROR);
     } else {
-        const QString date =
-            QFileInfo(backUp).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        const QString date = QFileInfo(backUp).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         restore = Ask(told + QStringLiteral("\r\n\r\n") +
                           FormatEx(TranslateText(RestoreQuestion, ErrorsScope), {date}),
                       TD_BUTTON_YES | TD_BUTTON_NO, TD_ICON_ERROR) != ID_NO;

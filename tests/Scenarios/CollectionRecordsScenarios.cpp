@@ -57,11 +57,14 @@ TEST_F(CollectionRecordsScenario, TheSearchWithExifSkipsABrokenPictureAndEnds) {
         explorer.Open(HomePath(QStringLiteral("Pictures")));
         ChooseSearchMode(explorer, QStringLiteral("Search in directory (with EXIF)"));
         SearchFor(explorer, QStringLiteral("img"));
-        EXPECT_TRUE(WaitFor([&] {
-            return explorer.Shows(QStringLiteral("IMG_0001.jpg")) && explorer.Shows(QStringLiteral("IMG_0002.jpg")) &&
-                   explorer.Form().ThreadCount() == 0;
-        }, 20000)) << "the search did not end with the pictures; the list shows "
-                   << explorer.Names().join(u',').toStdString();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return explorer.Shows(QStringLiteral("IMG_0001.jpg")) &&
+                       explorer.Shows(QStringLiteral("IMG_0002.jpg")) && explorer.Form().ThreadCount() == 0;
+            },
+            20000))
+            << "the search did not end with the pictures; the list shows "
+            << explorer.Names().join(u',').toStdString();
     });
     EXPECT_EQ(code, 0);
 }
@@ -74,8 +77,9 @@ namespace {
 QMap<QString, qlonglong> IdsOf(const TCollectionFile& collection, const QStringList& files) {
     QMap<QString, qlonglong> ids;
     for (const QString& file : files)
-        ids.insert(file, collection.Value(QStringLiteral("SELECT ID FROM ImageTable WHERE FFileName = ?"), {file})
-                             .toLongLong());
+        ids.insert(file,
+                   collection.Value(QStringLiteral("SELECT ID FROM ImageTable WHERE FFileName = ?"), {file})
+                       .toLongLong());
     return ids;
 }
 
@@ -112,7 +116,8 @@ TEST_F(CollectionRecordsScenario, AFolderRenamedOutsideKeepsTheRecordsBelowIt) {
             EXPECT_EQ(moved.value(after[i]), ids.value(before[i])) << after[i].toStdString();
         for (const QString& file : before)
             EXPECT_EQ(collection.RecordsOf(file), 0) << file.toStdString();
-        EXPECT_EQ(collection.Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(), before.size() + 1);
+        EXPECT_EQ(collection.Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(),
+                  before.size() + 1);
     });
     EXPECT_EQ(code, 0);
 }
@@ -129,10 +134,40 @@ QString DocumentsCollection() {
 // The files beside the collection that keep a damaged one.
 QStringList KeptDamagedFiles(const QString& collection) {
     const QFileInfo info(collection);
-    return info.dir().entryList({info.completeBaseName() + QStringLiteral(" (damaged *).lumoria")}, QDir::Files);
+    return info.dir().entryList({info.completeBaseName() + QStringLiteral(" (damaged *).lumoria")},
+                                QDir::Files);
 }
 
-TEST_F(CollectionRecordsScenario, ADamagedCollectionIsKeptAsideAndANewOneTakesItsPlace) {
+class DamagedCollectionScenario : public TScenario {
+protected:
+    // Starts the program on the damaged collection and gives `answer` to its one question, which names
+    // the file; then the damaged file is kept beside it, beginning as it did, and the collection in its
+    // place is sound and holds the pictures.
+    void StartOnDamagedCollection(const QString& collectionFile, int answer, const QByteArray& damagedStart,
+                                  const QStringList& pictures) {
+        Answer(QStringLiteral("is damaged"), answer);
+        const int code = RunProgram([&] {
+            WaitForExplorer();
+            ASSERT_TRUE(WaitForCollectionToSettle());
+            EXPECT_EQ(QFileInfo(CurrentCollection().FileName()).absoluteFilePath(), collectionFile);
+        });
+        EXPECT_EQ(code, 0);
+        ASSERT_EQ(Asked().size(), 1u);
+        EXPECT_TRUE(Asked()[0].Request.Content.contains(collectionFile))
+            << Asked()[0].Request.Content.toStdString();
+        const QStringList kept = KeptDamagedFiles(collectionFile);
+        ASSERT_EQ(kept.size(), 1) << kept.join(u',').toStdString();
+        EXPECT_EQ(FileBytes(QFileInfo(collectionFile).dir().filePath(kept[0])).left(damagedStart.size()),
+                  damagedStart)
+            << "the damaged file was not kept as it was";
+        const TCollectionFile collection(collectionFile);
+        EXPECT_EQ(IntegrityOf(collection), QStringLiteral("ok"));
+        for (const QString& file : pictures)
+            EXPECT_EQ(collection.RecordsOf(file), 1) << file.toStdString();
+    }
+};
+
+TEST_F(DamagedCollectionScenario, ADamagedCollectionIsKeptAsideAndANewOneTakesItsPlace) {
     const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
     const QString collectionFile = DocumentsCollection();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(collectionFile).absolutePath()));
@@ -143,22 +178,30 @@ TEST_F(CollectionRecordsScenario, ADamagedCollectionIsKeptAsideAndANewOneTakesIt
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(damaged);
     }
-    Answer(QStringLiteral("is damaged"), ID_OK);
-    const int code = RunProgram([&] {
-        WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        EXPECT_EQ(QFileInfo(CurrentCollection().FileName()).absoluteFilePath(), collectionFile);
-    });
-    EXPECT_EQ(code, 0);
-    ASSERT_EQ(Asked().size(), 1u);
-    EXPECT_TRUE(Asked()[0].Request.Content.contains(collectionFile)) << Asked()[0].Request.Content.toStdString();
-    const QStringList kept = KeptDamagedFiles(collectionFile);
-    ASSERT_EQ(kept.size(), 1) << kept.join(u',').toStdString();
-    EXPECT_EQ(FileBytes(QFileInfo(collectionFile).dir().filePath(kept[0])), damaged)
-        << "the damaged file was not kept as it was";
-    const TCollectionFile collection(collectionFile);
-    for (const QString& file : trip)
-        EXPECT_EQ(collection.RecordsOf(file), 1) << file.toStdString();
+    StartOnDamagedCollection(collectionFile, ID_OK, damaged, trip);
+}
+
+// The collection of an earlier start, with the backup copy that start made, damaged in its first bytes.
+TEST_F(DamagedCollectionScenario, ACollectionDamagedInItsHeaderIsReplacedByItsBackupCopy) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const QString collectionFile = DocumentsCollection();
+    const QString backUp =
+        HomePath(QStringLiteral(".local/share/Lumoria/DBBackUp/")) + QFileInfo(collectionFile).fileName();
+    {
+        TProgramProcess earlier({QStringLiteral("/BACKUP")});
+        ASSERT_TRUE(earlier.Started()) << std::strerror(earlier.Error());
+        ASSERT_TRUE(WaitOutside([&] { return RecordCountOutside(collectionFile) == trip.size(); }, 120000))
+            << "the earlier start did not record the pictures";
+        ASSERT_TRUE(WaitOutside([&] { return RecordCountOutside(backUp) >= 0; }, 60000))
+            << "the earlier start made no backup copy";
+    }
+    ASSERT_TRUE(CheckpointOutside(collectionFile));
+    {
+        QFile file(collectionFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(100, '\x5a'));
+    }
+    StartOnDamagedCollection(collectionFile, ID_YES, QByteArray(100, '\x5a'), trip);
 }
 
 } // namespace
@@ -172,8 +215,9 @@ TEST_F(CollectionRecordsScenario, KilledTenTimesDuringASynchronisationTheCollect
     constexpr int PictureCount = 2000;
     QStringList pictures;
     for (int i = 0; i < PictureCount; ++i)
-        pictures << MakePhoto(HomePath(QStringLiteral("Pictures/Roll%1/P%2.jpg").arg(i / 250).arg(i, 4, 10, QChar(u'0'))),
-                              1, 320, 240);
+        pictures << MakePhoto(
+            HomePath(QStringLiteral("Pictures/Roll%1/P%2.jpg").arg(i / 250).arg(i, 4, 10, QChar(u'0'))), 1,
+            320, 240);
     const QString collectionFile = DocumentsCollection();
     int recorded = 0;
     for (int run = 0; run < 10; ++run) {
@@ -202,48 +246,6 @@ TEST_F(CollectionRecordsScenario, KilledTenTimesDuringASynchronisationTheCollect
     EXPECT_EQ(collection.Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(), PictureCount);
     EXPECT_EQ(collection.Value(QStringLiteral("SELECT COUNT(DISTINCT FFileName) FROM ImageTable")).toInt(),
               PictureCount);
-}
-
-} // namespace
-
-namespace {
-
-// The collection of an earlier start, with the backup copy that start made, damaged in its first bytes.
-TEST_F(CollectionRecordsScenario, ACollectionDamagedInItsHeaderIsReplacedByItsBackupCopy) {
-    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
-    const QString collectionFile = DocumentsCollection();
-    const QString backUp = HomePath(QStringLiteral(".local/share/Lumoria/DBBackUp/")) +
-                           QFileInfo(collectionFile).fileName();
-    {
-        TProgramProcess earlier({QStringLiteral("/BACKUP")});
-        ASSERT_TRUE(earlier.Started()) << std::strerror(earlier.Error());
-        ASSERT_TRUE(WaitOutside([&] { return RecordCountOutside(collectionFile) == trip.size(); }, 120000))
-            << "the earlier start did not record the pictures";
-        ASSERT_TRUE(WaitOutside([&] { return RecordCountOutside(backUp) >= 0; }, 60000))
-            << "the earlier start made no backup copy";
-    }
-    ASSERT_TRUE(CheckpointOutside(collectionFile));
-    {
-        QFile file(collectionFile);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.write(QByteArray(100, '\x5a'));
-    }
-    Answer(QStringLiteral("is damaged"), ID_YES);
-    const int code = RunProgram([&] {
-        WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        EXPECT_EQ(QFileInfo(CurrentCollection().FileName()).absoluteFilePath(), collectionFile);
-    });
-    EXPECT_EQ(code, 0);
-    ASSERT_EQ(Asked().size(), 1u);
-    EXPECT_TRUE(Asked()[0].Request.Content.contains(collectionFile)) << Asked()[0].Request.Content.toStdString();
-    const QStringList kept = KeptDamagedFiles(collectionFile);
-    ASSERT_EQ(kept.size(), 1) << kept.join(u',').toStdString();
-    EXPECT_EQ(FileBytes(QFileInfo(collectionFile).dir().filePath(kept[0])).left(100), QByteArray(100, '\x5a'));
-    const TCollectionFile collection(collectionFile);
-    EXPECT_EQ(IntegrityOf(collection), QStringLiteral("ok"));
-    for (const QString& file : trip)
-        EXPECT_EQ(collection.RecordsOf(file), 1) << file.toStdString();
 }
 
 } // namespace

@@ -12,8 +12,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <sqlite3.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -108,7 +108,8 @@ inline int RecordCountOutside(const QString& fileName) {
         return -1;
     sqlite3* db = nullptr;
     int count = -1;
-    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
         sqlite3_busy_timeout(db, 1000);
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM ImageTable", -1, &statement, nullptr) == SQLITE_OK &&
@@ -124,7 +125,8 @@ inline int RecordCountOutside(const QString& fileName) {
 inline bool CheckpointOutside(const QString& fileName) {
     sqlite3* db = nullptr;
     bool done = false;
-    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK)
         done = sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return done;
