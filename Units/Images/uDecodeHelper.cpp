@@ -17,10 +17,12 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -37,6 +39,9 @@ constexpr qsizetype KeptSharedBytes = qsizetype(64) << 20;
 constexpr int FinishGraceMs = 200;
 
 std::atomic<bool> InThisProcess{false};
+// How often a waiting decode asks whether it is still wanted.
+constexpr int CancelPollMs = 50;
+thread_local std::function<bool()> DecodeCancelled;
 
 // ---- messages ------------------------------------------------------------------------------------------
 
@@ -192,6 +197,13 @@ bool DecodesInThisProcess() {
 
 void SetDecodesInThisProcess(bool value) {
     InThisProcess.store(value, std::memory_order_relaxed);
+}
+
+TDecodeCancelScope::TDecodeCancelScope(std::function<bool()> cancelled)
+    : FOuter(std::exchange(DecodeCancelled, std::move(cancelled))) {}
+
+TDecodeCancelScope::~TDecodeCancelScope() {
+    DecodeCancelled = std::move(FOuter);
 }
 
 TDecodeReply DecodeHere(const TDecodeRequest& request) {
@@ -369,7 +381,25 @@ TDecodeReply TDecodePool::Decode(const TDecodeRequest& request) {
 
     QByteArray message;
     std::unique_ptr<TSharedBytes> pixels;
-    const auto received = helper->Process->Channel().Receive(message, pixels, limits.WallSeconds * 1000);
+    const std::function<bool()> cancelled = DecodeCancelled;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.WallSeconds);
+    THelperChannel::TReceived received = THelperChannel::TReceived::TimedOut;
+    for (;;) {
+        const qint64 left = std::max<qint64>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                   .count());
+        const int slice = int(cancelled ? std::min<qint64>(left, CancelPollMs) : left);
+        received = helper->Process->Channel().Receive(message, pixels, slice);
+        if (received != THelperChannel::TReceived::TimedOut || left <= slice)
+            break;
+        if (cancelled()) {
+            release(false);
+            reply = TDecodeReply();
+            reply.Cancelled = true;
+            reply.Error = QStringLiteral("The picture is no longer wanted");
+            return reply;
+        }
+    }
     TReplyHeader answer;
     if (received != THelperChannel::TReceived::Message || !Parse(message, answer)) {
         const bool timedOut = received == THelperChannel::TReceived::TimedOut;

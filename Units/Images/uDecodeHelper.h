@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct TDecodeReply {
     bool Loaded = false;
     // The helper itself failed (crash, limit, time); Error says how and is logged already.
     bool HelperFailed = false;
+    // The caller stopped waiting (TDecodeCancelScope); the helper was ended, nothing is logged.
+    bool Cancelled = false;
     QString Error;
     QImage Picture;
     int Page = 0;
@@ -75,6 +78,21 @@ private:
     TDecodePool();
     struct TState;
     std::unique_ptr<TState> F;
+};
+
+// While one lives, the decodes its thread hands to a helper stop as soon as `cancelled` says so: the
+// helper is ended (the next file gets a fresh one) and the decode fails at once, so a slow file the
+// user has left holds neither the thread nor one of the few helpers. Asked every few milliseconds
+// from the waiting thread. Scopes nest; the innermost counts.
+class TDecodeCancelScope {
+public:
+    explicit TDecodeCancelScope(std::function<bool()> cancelled);
+    ~TDecodeCancelScope();
+    TDecodeCancelScope(const TDecodeCancelScope&) = delete;
+    TDecodeCancelScope& operator=(const TDecodeCancelScope&) = delete;
+
+private:
+    std::function<bool()> FOuter;
 };
 
 // The request decoded in this process with its class; what the helper runs for every file.

@@ -7,6 +7,7 @@
 #include "uCryptFiles.h"
 #include "uDBThread.h"
 #include "uDateTime.h"
+#include "uDecodeHelper.h"
 #include "uDevicePaths.h"
 #include "uDeviceStreams.h"
 #include "uExifUtils.h"
@@ -222,6 +223,16 @@ bool DoLoadImage(TMediaItem& item, int pageIndex, const QString& password, TImag
         item.Rotation = rotation + RotationFromExif;
 
     data->seek(0);
+    // A decode in the decoding helper ends as soon as the caller no longer wants the picture.
+    const qint64 size = data->size();
+    const TDecodeCancelScope cancelScope([thread, &progress, size] {
+        if (thread != nullptr && thread->Terminated())
+            return true;
+        bool cancel = false;
+        if (progress)
+            progress(nullptr, cancel, size, size);
+        return cancel;
+    });
     int totalPages = 0;
     if (auto* tiff = dynamic_cast<TTiffImage*>(graphic.get())) {
         tiff->LoadFromStreamEx(*data, pageIndex);

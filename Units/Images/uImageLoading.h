@@ -47,7 +47,8 @@ constexpr int GenerateBitmapColorManage = 16;
 constexpr int GenerateBitmapLanczos = 64; // Lanczos-3 instead of the resize dispatcher
 
 // While a file is copied into memory: sender is always nullptr, total and position are byte counts.
-// Setting cancel stops the copy after the current chunk.
+// Setting cancel stops the copy after the current chunk. Asked again (position = total) while the
+// decoding helper works on the file, where setting cancel ends that decode and fails the load.
 using TLoadImageProgress = std::function<void(QObject* sender, bool& cancel, qint64 total, qint64 position)>;
 
 // The chunk in which files are copied into memory.
@@ -142,7 +143,8 @@ private:
 // Loads what the flags ask for of the item's file (a path, or a "Devices\" path of a camera or phone).
 // pageIndex: the page of a TIFF, -1 or 0 the first. password: for an encrypted file, unless ilfPassword
 // finds one. width, height: the size the caller will show; the larger is the most a RAW preview needs.
-// thread: the calling worker, which the password question is asked for (nullptr: none). True, with
+// thread: the calling worker, which the password question is asked for (nullptr: none); once it is
+// told to end, a decode in the decoding helper ends too. True, with
 // info set, when the extension is supported, the asked parts were read and a picture asked for is not
 // empty; otherwise false and info nullptr, or with ilfThrowError our Exception (never for an
 // unsupported extension).

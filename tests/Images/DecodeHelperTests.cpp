@@ -138,6 +138,40 @@ TEST_F(DecodeHelperTest, AFailingHelperIsACleanFailureAndLoadsGoOn) {
         EXPECT_FALSE(Running(id));
 }
 
+// A decode the caller no longer waits for ends its helper at once, unlogged, and the next file gets a
+// fresh helper; without a scope the same decode runs into the helper's processor limit.
+TEST_F(DecodeHelperTest, ACancelledDecodeEndsItsHelperAndTheNextFileLoads) {
+    const QByteArray psdBytes = Saved(FIF_PSD, Pattern(6, 4));
+    TPSDGraphic before;
+    ASSERT_TRUE(before.LoadFromBytes(psdBytes));
+    const std::vector<qint64> helpers = TDecodePool::Instance().HelperIds();
+    ASSERT_EQ(helpers.size(), 1u);
+
+    TLogCapture log;
+    std::atomic<int> asked{0};
+    TDecodeReply reply;
+    {
+        const TDecodeCancelScope scope([&] { return ++asked >= 3; });
+        reply = TDecodePool::Instance().Decode({DecodeTestLoop, {}, 0, QByteArray("x")});
+    }
+    EXPECT_EQ(asked.load(), 3);
+    EXPECT_TRUE(reply.Cancelled);
+    EXPECT_FALSE(reply.Loaded);
+    EXPECT_FALSE(reply.HelperFailed);
+    EXPECT_FALSE(Running(helpers.front()));
+    EXPECT_FALSE(log.Text().contains(QStringLiteral("Could not load the picture"))) << log.Text().toStdString();
+
+    // The scope is gone: this one is left to the limits.
+    const TDecodeReply limited = TDecodePool::Instance().Decode({DecodeTestLoop, {}, 0, QByteArray("x")});
+    EXPECT_FALSE(limited.Cancelled);
+    EXPECT_TRUE(limited.HelperFailed);
+    EXPECT_EQ(asked.load(), 3);
+
+    TPSDGraphic after;
+    EXPECT_TRUE(after.LoadFromBytes(psdBytes));
+    EXPECT_EQ(after.Image().size(), QSize(6, 4));
+}
+
 // Files under 200 bytes that make FreeImage follow a wild pointer or copy a negative size: the load
 // fails (the helper crashes on them or FreeImage refuses them, depending on the build), costs at most
 // one line in the log, and the next file loads.
