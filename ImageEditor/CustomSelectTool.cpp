@@ -1,6 +1,8 @@
 #include "CustomSelectTool.h"
 
 #include "Zarvik.Controls.WebLink.h"
+#include "uEditorTypes.h"
+#include "uPixelBudget.h"
 #include "uTranslate.h"
 
 #include <QLabel>
@@ -16,6 +18,16 @@ constexpr int EditWidth = 60;
 constexpr int NotANumberSide = 10;
 
 } // namespace
+
+bool TCustomSelectToolClass::AcceptsSize(qint64 width, qint64 height) {
+    // The tools work on a picture of the selection's size; one over the budget is never made.
+    width = std::max<qint64>(1, std::abs(width));
+    height = std::max<qint64>(1, std::abs(height));
+    const bool within = WithinPixelBudget(width, height);
+    if (Editor())
+        Editor()->SetStatusText(within ? QString() : SizeOverBudgetMessage(width, height));
+    return within;
+}
 
 TCustomSelectToolClass::TCustomSelectToolClass(QWidget* owner) : TToolsPanelClass(owner) {
     FWidthLabel = new QLabel(TranslateText(QStringLiteral("Width"), Scope) + QLatin1Char(':'), this);
@@ -74,6 +86,8 @@ void TCustomSelectToolClass::WidthChanged() {
     int value = FWidthEdit->text().toInt(&ok, 10);
     if (!ok)
         value = NotANumberSide;
+    if (!AcceptsSize(value, FState.SecondPoint.y() - FState.FirstPoint.y()))
+        return;
     if (FState.FirstPoint.x() < FState.SecondPoint.x())
         FState.SecondPoint.setX(FState.FirstPoint.x() + value);
     else
@@ -90,6 +104,8 @@ void TCustomSelectToolClass::HeightChanged() {
     int value = FHeightEdit->text().toInt(&ok, 10);
     if (!ok)
         value = NotANumberSide;
+    if (!AcceptsSize(FState.SecondPoint.x() - FState.FirstPoint.x(), value))
+        return;
     if (FState.FirstPoint.y() < FState.SecondPoint.y())
         FState.SecondPoint.setY(FState.FirstPoint.y() + value);
     else

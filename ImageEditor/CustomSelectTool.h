@@ -64,6 +64,8 @@ protected:
 
 private:
     void WriteEdits();
+    // Whether a selection of that size may be made; says why not in the status bar.
+    bool AcceptsSize(qint64 width, qint64 height);
     void WidthChanged();
     void HeightChanged();
     void Redraw();

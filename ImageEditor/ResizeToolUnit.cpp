@@ -343,7 +343,7 @@ void TResizeToolPanelClass::RefuseSize(QSize target) {
     NewRequest();
     ForgetPreview();
     CancelTempImage(true);
-    const QString message = ResizeTooLargeMessage(target);
+    const QString message = SizeOverBudgetMessage(target.width(), target.height());
     if (IsReplay()) {
         EventLog(QStringLiteral("Editor: replay skips a resize: ") + message);
         FinishReplay();
@@ -364,13 +364,6 @@ void TResizeToolPanelClass::ShowSizeWarning(const QString& message) {
             top += link->height() + 5;
         }
     setMinimumHeight(top);
-}
-
-QString ResizeTooLargeMessage(QSize target) {
-    return QStringLiteral("%1 x %2 pixels is too large: the most is %3 megapixels. Choose a smaller size.")
-        .arg(target.width())
-        .arg(target.height())
-        .arg(PixelBudget() / 1'000'000.0, 0, 'g', 6);
 }
 
 void RegisterResizeTool() {

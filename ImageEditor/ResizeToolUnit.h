@@ -31,8 +31,6 @@ double ResizeScaleFactor(const QString& text);
 // The target size for a picture; with the aspect kept the picture fitted into the target box.
 // A side of 0 becomes 1 pixel.
 QSize ResizeTargetSize(const TResizeChoice& choice, QSize picture);
-// What the panel shows instead of computing a size over the pixel budget.
-QString ResizeTooLargeMessage(QSize target);
 // The method list's routine: 0 bilinear, 1 base, 2 sharp; none for the filters (3 and above).
 TResizeRoutine ResizeRoutineForMethod(int method);
 

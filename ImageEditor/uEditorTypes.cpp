@@ -1,6 +1,7 @@
 #include "uEditorTypes.h"
 
 #include "uMath.h"
+#include "uPixelBudget.h"
 #include "uSettings.h"
 
 #include <QCursor>
@@ -46,4 +47,11 @@ void TImageEditorForm::StartWorker(TThreadPtr<TDBCustomThread> worker) {
     std::erase_if(FWorkers, [](const TThreadPtr<TDBCustomThread>& w) { return !w || w->HasRunEnded(); });
     worker->start();
     FWorkers.push_back(std::move(worker));
+}
+
+QString SizeOverBudgetMessage(qint64 width, qint64 height) {
+    return QStringLiteral("%1 x %2 pixels is too large: the most is %3 megapixels. Choose a smaller size.")
+        .arg(width)
+        .arg(height)
+        .arg(PixelBudget() / 1'000'000.0, 0, 'g', 6);
 }

@@ -39,6 +39,8 @@ using TVBrushType = std::vector<QPoint>;
 // rnd(R * 4 / sqrt(2)) points on the circle of radius R; none for R 0.
 void MakeBrushOutline(TVBrushType& points, int radius);
 void ClearBrushOutline(TVBrushType& points);
+// Why a size the user typed is refused: a picture of it would be over the pixel budget.
+QString SizeOverBudgetMessage(qint64 width, qint64 height);
 // Left/Top the smaller, Right/Bottom the larger coordinates of the two corners (both inclusive).
 QRect NormalizeRect(QPoint first, QPoint second);
 

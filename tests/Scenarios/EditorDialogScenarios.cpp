@@ -5,6 +5,7 @@
 #include "EditorScenarioSupport.h"
 #include "ViewerSupport.h"
 
+#include "CustomSelectTool.h"
 #include "ImageHistoryUnit.h"
 #include "ResizeToolUnit.h"
 #include "RotateToolUnit.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStatusBar>
 
 #include <algorithm>
 
@@ -59,9 +61,7 @@ TEST_F(EditorDialogScenario, CancelInTheJpegWindowWritesNoFile) {
     const QString target = QDir(folder).filePath(QStringLiteral("cancel_test.jpg"));
 
     const int code = RunProgram([&] {
-        TExplorer explorer = WaitForExplorer();
-        explorer.Open(folder);
-        TImageEditor* editor = OpenInEditor(explorer, QStringLiteral("IMG_0001.jpg"));
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
         ASSERT_NE(editor, nullptr);
 
         const auto dialog = WhenFileDialogOpens(target);
@@ -83,9 +83,7 @@ TEST_F(EditorDialogScenario, AScaleIsKeptAsTypedAndOneOverThePixelBudgetIsRefuse
     MakePhotos(folder, 1);
     // Closed unapplied: nothing to save.
     const int code = RunProgram([&] {
-        TExplorer explorer = WaitForExplorer();
-        explorer.Open(folder);
-        TImageEditor* editor = OpenInEditor(explorer, QStringLiteral("IMG_0001.jpg"));
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
         ASSERT_NE(editor, nullptr);
         Click(Child(editor, EditorNames::ToolLink(ekResize)));
         auto* scale = editor->findChild<QComboBox*>(TResizeToolPanelClass::ScaleBoxName);
@@ -128,6 +126,49 @@ TEST_F(EditorDialogScenario, AScaleIsKeptAsTypedAndOneOverThePixelBudgetIsRefuse
     EXPECT_EQ(code, 0);
 }
 
+// What the editor's status bar says now.
+QString StatusText(TImageEditor& editor) {
+    QStringList texts;
+    if (auto* bar = editor.findChild<QStatusBar*>())
+        for (QLabel* label : bar->findChildren<QLabel*>())
+            texts << label->text();
+    return texts.join(u' ');
+}
+
+TEST_F(EditorDialogScenario, ASelectionTypedOverThePixelBudgetIsRefusedWithAReason) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    MakePhotos(folder, 1);
+    const int code = RunProgram([&] {
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
+        ASSERT_NE(editor, nullptr);
+        Click(Child(editor, EditorNames::ToolLink(ekText)));
+        auto* rect = dynamic_cast<IEditorRectTool*>(editor->OpenTool());
+        ASSERT_NE(rect, nullptr) << "no text tool opened";
+        auto* width = editor->findChild<QLineEdit*>(TCustomSelectToolClass::WidthEditName);
+        auto* height = editor->findChild<QLineEdit*>(TCustomSelectToolClass::HeightEditName);
+        ASSERT_TRUE(width && height);
+        Retype(width, QStringLiteral("300"));
+        Retype(height, QStringLiteral("200"));
+        const auto side = [&](bool horizontal) {
+            const TRectToolState& s = rect->RectState();
+            return horizontal ? std::abs(s.SecondPoint.x() - s.FirstPoint.x())
+                              : std::abs(s.SecondPoint.y() - s.FirstPoint.y());
+        };
+        EXPECT_EQ(side(true), 300);
+        EXPECT_EQ(side(false), 200);
+
+        // 99999 x 200 is 20 megapixels; 99999 x 99999 ten thousand, over the 150 allowed.
+        Retype(height, QStringLiteral("99999"));
+        Retype(width, QStringLiteral("99999"));
+        EXPECT_TRUE(StatusText(*editor).contains(QStringLiteral("too large"))) << StatusText(*editor).toStdString();
+        EXPECT_LE(qint64(side(true)) * side(false), qint64(150'000'000));
+        Click(Child(editor, TToolsPanelClass::CloseLinkName));
+        EXPECT_TRUE(WaitFor([&] { return editor->OpenTool() == nullptr; }));
+        EXPECT_EQ(editor->CurrentImage().size(), QSize(800, 600));
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(EditorDialogScenario, APictureThatCannotBeOpenedSaysSoAndLeavesTheEditorAsItWas) {
     const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
     const QString photo = MakePhotos(folder, 1).front();
@@ -135,9 +176,7 @@ TEST_F(EditorDialogScenario, APictureThatCannotBeOpenedSaysSoAndLeavesTheEditorA
     Answer(QStringLiteral("Unable to load image from file"), ID_OK);
 
     const int code = RunProgram([&] {
-        TExplorer explorer = WaitForExplorer();
-        explorer.Open(folder);
-        TImageEditor* editor = OpenInEditor(explorer, QStringLiteral("IMG_0001.jpg"));
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
         ASSERT_NE(editor, nullptr);
         const QString title = editor->windowTitle();
 
@@ -163,9 +202,7 @@ TEST_F(EditorDialogScenario, TheActionsWindowStaysWithItsEditorAndLeavesItsQuest
     Answer(QStringLiteral("save changes"), ID_NO);
 
     const int code = RunProgram([&] {
-        TExplorer explorer = WaitForExplorer();
-        explorer.Open(folder);
-        TImageEditor* editor = OpenInEditor(explorer, QStringLiteral("IMG_0001.jpg"));
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
         ASSERT_NE(editor, nullptr);
         // A change, so closing asks: the crop of the frame the tool proposes.
         Click(Child(editor, EditorNames::ToolLink(ekCrop)));

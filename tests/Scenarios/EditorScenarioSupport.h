@@ -42,6 +42,13 @@ inline TImageEditor* OpenInEditor(TExplorer& explorer, const QString& name, QSiz
     return loaded ? editor : nullptr;
 }
 
+// The folder opened in the first explorer and its IMG_0001.jpg (800 x 600) in the editor.
+inline TImageEditor* OpenFirstPhotoInEditor(const QString& folder) {
+    TExplorer explorer = WaitForExplorer();
+    explorer.Open(folder);
+    return OpenInEditor(explorer, QStringLiteral("IMG_0001.jpg"));
+}
+
 // Answers the next file dialog by typing the name (a full path) and clicking its accept button; tells
 // later whether it came.
 inline std::shared_ptr<bool> WhenFileDialogOpens(const QString& fileName) {
