@@ -26,6 +26,7 @@ const QString& AddedGroup = MimeAppsAddedGroup;
 const QString& RemovedGroup = MimeAppsRemovedGroup;
 const QString MimeAppsName = QStringLiteral("mimeapps.list");
 const QString OurMimePrefix = QStringLiteral("image/x-lumoria-");
+const QString PictureTypePrefix = QStringLiteral("image/");
 const QString OurPackagePrefix = QStringLiteral("lumoria-");
 const QString OurIdPrefix = QStringLiteral("lumoria");
 const QString MimeDatabaseTool = QStringLiteral("update-mime-database");
@@ -341,10 +342,17 @@ public:
         const QString ours = OurMimeType(extension);
         if (IsOwned(ours))
             return ours;
-        for (const QMimeType& type : MimeDatabase.mimeTypesForFileName(QStringLiteral("x") + extension))
-            if (IsValidMimeName(type.name()))
+        // A picture type of the extension comes first, whatever the database lists before it.
+        QString other;
+        for (const QMimeType& type : MimeDatabase.mimeTypesForFileName(QStringLiteral("x") + extension)) {
+            if (!IsValidMimeName(type.name()))
+                continue;
+            if (type.name().startsWith(PictureTypePrefix))
                 return type.name();
-        return {};
+            if (other.isEmpty())
+                other = type.name();
+        }
+        return other;
     }
 
     // The type a row acts on: the database's, else the one we define for it.
@@ -577,20 +585,28 @@ void TDesktopAssociations::Apply(const QString& programFile, const QString& view
     std::vector<QString> types(rows.size());
     QHash<QString, int> wanted;
     bool entriesWanted = false;
+    // Only picture types are claimed: an extension the database gives to something else (a network
+    // capture, a drawing, a video) is left to its programs, and a claim an earlier run made is taken back.
+    std::vector<TDesktopAssociationRow> rowsToApply = rows;
     for (int i = 0; i < count; ++i) {
         types[i] = state.TypeForRow(rows[i].Extension);
+        const int wantedState = rowsToApply[i].State;
+        if ((wantedState == 2 || wantedState == 3) && !types[i].startsWith(PictureTypePrefix))
+            rowsToApply[i].State = 0;
+    }
+    for (int i = 0; i < count; ++i) {
         if (types[i].isEmpty())
             continue;
         const int current = wanted.value(types[i], -1);
-        if (current < 0 || WantedRank(rows[i].State) > WantedRank(current))
-            wanted.insert(types[i], rows[i].State);
-        entriesWanted = entriesWanted || rows[i].State == 2 || rows[i].State == 3;
+        if (current < 0 || WantedRank(rowsToApply[i].State) > WantedRank(current))
+            wanted.insert(types[i], rowsToApply[i].State);
+        entriesWanted = entriesWanted || rowsToApply[i].State == 2 || rowsToApply[i].State == 3;
     }
     if (entriesWanted)
         state.WriteEntries(programFile, viewName);
 
     try {
-        ApplyRows(rows, types, wanted, progress);
+        ApplyRows(rowsToApply, types, wanted, progress);
     } catch (...) {
         // What was written stays written; its MIME types still have to reach the database.
         try {

@@ -10,6 +10,10 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextStream>
 
 using namespace Scenario;
 
@@ -176,6 +180,58 @@ TEST_F(ToolsOptionsScenario, TheOptionsMenuOpensTheDiscExportAndTheDiscMapping) 
         }
     });
     EXPECT_EQ(code, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The [Default Applications] and [Added Associations] lines of the user's mimeapps.list that name us.
+QStringList OurMimeAppsLines() {
+    QFile file(HomePath(QStringLiteral(".local/share/applications/mimeapps.list")));
+    QStringList lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.contains(QStringLiteral("lumoria")))
+            lines << line;
+    }
+    return lines;
+}
+
+TEST_F(ToolsOptionsScenario, SettingTheAssociationsClaimsOnlyPictureTypes) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        QWidget* options = explorer.Button(QStringLiteral("TbOptions"));
+        ASSERT_NE(options, nullptr);
+        Click(options, QPoint(options->width() / 3, options->height() / 2));
+        QWidget* window = WaitForWindow(QStringLiteral("TOptionsForm"), 10000);
+        ASSERT_NE(window, nullptr) << "Options did not open";
+        auto* pages = qobject_cast<QTabWidget*>(Child(window, QStringLiteral("PcMain")));
+        int associations = -1;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i).remove(u'&') == QStringLiteral("Associations"))
+                associations = i;
+        ASSERT_GE(associations, 0);
+        Click(pages->tabBar(), pages->tabBar()->tabRect(associations).center());
+        ASSERT_EQ(pages->currentIndex(), associations);
+        auto* set = qobject_cast<QPushButton*>(Child(window, QStringLiteral("BtnInstallExtensions")));
+        ASSERT_TRUE(WaitFor([&] { return set->isEnabled(); }));
+        Click(set);
+        ASSERT_TRUE(WaitFor([&] { return !set->isEnabled(); }, 5000) || !OurMimeAppsLines().isEmpty());
+        ASSERT_TRUE(WaitFor([&] { return set->isEnabled(); }, 60000)) << "Set never finished";
+        window->close();
+    });
+    EXPECT_EQ(code, 0);
+    const QStringList lines = OurMimeAppsLines();
+    EXPECT_TRUE(lines.filter(QStringLiteral("image/jpeg=")).size() > 0) << lines.join(u'\n').toStdString();
+    for (const QString& line : lines) {
+        const QString type = line.section(u'=', 0, 0);
+        EXPECT_TRUE(type.startsWith(QStringLiteral("image/"))) << "claimed " << line.toStdString();
+    }
 }
 
 } // namespace
