@@ -59,8 +59,16 @@ QString NewFolderPath(const QString& folder, const QString& name) {
     return path;
 }
 
-bool IsRefusedFileName(const QString& name) {
-    return name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0));
+QString RefusedFileNameReason(const QString& name) {
+    if (name.isEmpty())
+        return QStringLiteral("The name is empty.");
+    if (name == u"." || name == u"..")
+        return QStringLiteral("\".\" and \"..\" name the folder itself or its parent.");
+    if (name.contains(u'/'))
+        return QStringLiteral("A name cannot contain \"/\".");
+    if (name.contains(QChar(0)))
+        return QStringLiteral("A name cannot contain a null character.");
+    return {};
 }
 
 bool ExtensionChanges(const QString& oldName, const QString& newName) {
@@ -251,24 +259,39 @@ bool TExplorerListCommands::ListView1Edited(int row, QString& newCaption) {
         }
     }
 
+    FRenameSucceeded = true;
     QString name = newCaption.left(MaxFileNameLength);
     const QFileInfo old(fileName);
     const QString oldName = old.fileName();
     if (name == oldName)
         return true;
-    // A name with "/" or a bare "." or ".." would move the file out of its folder.
-    if (IsRefusedFileName(name)) {
-        MessageBoxDB(&FForm, FForm.L(RenameError), FForm.L(QStringLiteral("Error")), TD_ICON_ERROR,
-                     TD_BUTTON_OK);
+    // The list keeps the old caption whenever the file keeps its old name; the box says why.
+    const auto refuse = [this](const QString& reason) {
+        FRenameSucceeded = false;
+        MessageBoxDB(&FForm, reason, FForm.L(QStringLiteral("Error")), TD_ICON_ERROR, TD_BUTTON_OK,
+                     FForm.L(RenameError));
         return false;
-    }
+    };
+    // A name with "/" or a bare "." or ".." would move the file out of its folder.
+    if (const QString reason = RefusedFileNameReason(name); !reason.isEmpty())
+        return refuse(FForm.L(reason));
+    const QString newName = old.absolutePath() + u'/' + name;
+    // Moving onto an existing entry would replace it; another letter case of the same name is the
+    // same entry only where the file system ignores case.
+    const QFileInfo target(newName);
+    if ((target.exists() || target.isSymLink()) && target.canonicalFilePath() != old.canonicalFilePath())
+        return refuse(FForm.L(NameTakenReason).replace(QStringLiteral("%s"), name));
     if (ExtensionChanges(oldName, name) && old.exists() && !old.isDir() &&
         MessageBoxDB(&FForm, FForm.L(ExtensionWarning), FForm.L(QStringLiteral("Warning")), TD_ICON_WARNING,
                      TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
         return false;
-    newCaption = name;
-    const QString newName = old.absolutePath() + u'/' + name;
     FRenameSucceeded = RenameFile(fileName, newName, info->ID, info->FileType == EXPLORER_ITEM_FOLDER);
+    if (!FRenameSucceeded) {
+        const QString reason = old.exists() ? FForm.L(QStringLiteral("The file system refused the new name."))
+                                            : FForm.L(QStringLiteral("The item is no longer there."));
+        return refuse(reason);
+    }
+    newCaption = name;
     return true;
 }
 

@@ -20,8 +20,9 @@ class TMediaItemCollection;
 // "New directory", else "New directory (n)" from n = 2 on: the first name free in the folder (which ends
 // with "/").
 QString NewFolderPath(const QString& folder, const QString& name);
-// A typed name that would leave its folder or name nothing: empty, ".", "..", holding "/" or NUL.
-bool IsRefusedFileName(const QString& name);
+// Why a typed name cannot be a name in its folder (it would name nothing or leave the folder: empty, ".",
+// "..", holding "/" or NUL); empty when it can. The reason is untranslated.
+QString RefusedFileNameReason(const QString& name);
 // Whether the extension changes (letters compared without case).
 bool ExtensionChanges(const QString& oldName, const QString& newName);
 // The LIKE pattern of the records below the folder: "%" + the stored folder + "/" + "%", the folder
@@ -41,6 +42,7 @@ public:
     static inline const QString ExtensionWarning =
         QStringLiteral("Do you really want to replace extension to selected object?");
     static inline const QString RenameError = QStringLiteral("Error renaming file!");
+    static inline const QString NameTakenReason = QStringLiteral("An item named \"%s\" already exists here.");
     static inline const QString DeleteRecordsQuestion =
         QStringLiteral("Do you really want to delete this information from collection?");
 

@@ -24,8 +24,10 @@ TEST(ExplorerListCommandRules, NamesAndPatterns) {
     } names[] = {{"", true},       {".", true},    {"..", true},  {"a/b", true},
                  {"a.jpg", false}, {"..a", false}, {"A B", false}};
     for (const TCase& c : names)
-        EXPECT_EQ(IsRefusedFileName(QString::fromUtf8(c.Name)), c.Refused) << c.Name;
-    EXPECT_TRUE(IsRefusedFileName(QStringLiteral("a") + QChar(0)));
+        EXPECT_EQ(!RefusedFileNameReason(QString::fromUtf8(c.Name)).isEmpty(), c.Refused) << c.Name;
+    EXPECT_TRUE(RefusedFileNameReason(QStringLiteral("a") + QChar(0)).contains(QStringLiteral("null")));
+    EXPECT_TRUE(RefusedFileNameReason(QStringLiteral("a/b")).contains(QStringLiteral("\"/\"")));
+    EXPECT_TRUE(RefusedFileNameReason(QString()).contains(QStringLiteral("empty")));
     EXPECT_FALSE(ExtensionChanges(QStringLiteral("a.JPG"), QStringLiteral("b.jpg")));
     EXPECT_TRUE(ExtensionChanges(QStringLiteral("a.jpg"), QStringLiteral("a.png")));
     EXPECT_TRUE(ExtensionChanges(QStringLiteral("a.jpg"), QStringLiteral("a")));
@@ -132,7 +134,15 @@ TEST_F(ExplorerListCommands, RenamesByCase) {
     EXPECT_FALSE(Edit(b, QStringLiteral("a/b.txt")));
     EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("b.txt"))));
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("a/b.txt"))));
-    EXPECT_EQ(FBoxes->Texts().last(), TExplorerListCommands::RenameError);
+    EXPECT_EQ(FBoxes->Requests.last().Instruction, TExplorerListCommands::RenameError);
+    EXPECT_TRUE(FBoxes->Texts().last().contains(QStringLiteral("\"/\""))) << FBoxes->Texts().last().toStdString();
+    EXPECT_EQ(Model().Item(b).Caption, QStringLiteral("b.txt"));
+
+    // A name in use: refused with the name, and neither file is touched.
+    MakeFile(QStringLiteral("c.txt"));
+    EXPECT_FALSE(Edit(b, QStringLiteral("c.txt")));
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("b.txt"))));
+    EXPECT_TRUE(FBoxes->Texts().last().contains(QStringLiteral("c.txt")));
     EXPECT_EQ(Model().Item(b).Caption, QStringLiteral("b.txt"));
 }
 
