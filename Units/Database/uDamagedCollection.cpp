@@ -35,6 +35,8 @@ const QString NotSetAsideText =
 const QString NotReplacedText = QStringLiteral(
     "The collection \"{0}\" could not be put back in place; the damaged file is kept as \"{1}\".");
 
+constexpr qint64 ThoroughCheckBytes = qint64(256) * 1024 * 1024;
+
 const QString CollectionExtension = QStringLiteral(".lumoria");
 const QStringList CompanionSuffixes = {QStringLiteral("-wal"), QStringLiteral("-shm")};
 
@@ -119,7 +121,10 @@ QString SetDamagedCollectionAside(const QString& fileName) {
 }
 
 bool RecoverDamagedCollection(const QString& fileName) {
-    const QString damage = CollectionDamage(fileName, false);
+    // Every page of a file of usual size is checked (a second or so); a bigger one by its schema alone,
+    // so that no start waits long on it.
+    const bool thorough = QFileInfo(fileName).size() <= ThoroughCheckBytes;
+    const QString damage = CollectionDamage(fileName, thorough);
     if (damage.isEmpty())
         return true;
     EventLog(QStringLiteral(":RecoverDamagedCollection() ") + fileName + QStringLiteral(": ") + damage);

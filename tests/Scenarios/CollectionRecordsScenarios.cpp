@@ -181,27 +181,43 @@ TEST_F(DamagedCollectionScenario, ADamagedCollectionIsKeptAsideAndANewOneTakesIt
     StartOnDamagedCollection(collectionFile, ID_OK, damaged, trip);
 }
 
-// The collection of an earlier start, with the backup copy that start made, damaged in its first bytes.
-TEST_F(DamagedCollectionScenario, ACollectionDamagedInItsHeaderIsReplacedByItsBackupCopy) {
-    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+// The collection of an earlier start, with the backup copy that start made, damaged at `offset` (after
+// the program ended) with `length` bytes.
+void DamageAnEarlierCollection(const QStringList& pictures, qint64 offset, int length) {
     const QString collectionFile = DocumentsCollection();
     const QString backUp =
         HomePath(QStringLiteral(".local/share/Lumoria/DBBackUp/")) + QFileInfo(collectionFile).fileName();
     {
         TProgramProcess earlier({QStringLiteral("/BACKUP")});
         ASSERT_TRUE(earlier.Started()) << std::strerror(earlier.Error());
-        ASSERT_TRUE(WaitOutside([&] { return RecordCountOutside(collectionFile) == trip.size(); }, 120000))
+        ASSERT_TRUE(
+            WaitOutside([&] { return RecordCountOutside(collectionFile) == pictures.size(); }, 120000))
             << "the earlier start did not record the pictures";
         ASSERT_TRUE(WaitOutside([&] { return RecordCountOutside(backUp) >= 0; }, 60000))
             << "the earlier start made no backup copy";
     }
     ASSERT_TRUE(CheckpointOutside(collectionFile));
-    {
-        QFile file(collectionFile);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.write(QByteArray(100, '\x5a'));
-    }
-    StartOnDamagedCollection(collectionFile, ID_YES, QByteArray(100, '\x5a'), trip);
+    QFile file(collectionFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_GT(file.size(), offset + length);
+    ASSERT_TRUE(file.seek(offset));
+    file.write(QByteArray(length, '\x5a'));
+}
+
+TEST_F(DamagedCollectionScenario, ACollectionDamagedInItsHeaderIsReplacedByItsBackupCopy) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    DamageAnEarlierCollection(trip, 0, 100);
+    if (!HasFatalFailure())
+        StartOnDamagedCollection(DocumentsCollection(), ID_YES, QByteArray(100, '\x5a'), trip);
+}
+
+// The header reads, a page inside does not: the program that opened it showed empty places for good.
+TEST_F(DamagedCollectionScenario, ACollectionWithADamagedPageIsReplacedByItsBackupCopy) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    constexpr qint64 PageSize = 4096;
+    DamageAnEarlierCollection(trip, 2 * PageSize, PageSize);
+    if (!HasFatalFailure())
+        StartOnDamagedCollection(DocumentsCollection(), ID_YES, QByteArray(), trip);
 }
 
 } // namespace
