@@ -4,11 +4,11 @@
 #include "uColorDialogService.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 TToolColorSwatch::TToolColorSwatch(QWidget* parent, int side, TColor color) : QFrame(parent) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
-    setAutoFillBackground(true);
     resize(side, side);
     setCursor(Qt::PointingHandCursor);
     SetColor(color);
@@ -16,10 +16,6 @@ TToolColorSwatch::TToolColorSwatch(QWidget* parent, int side, TColor color) : QF
 
 void TToolColorSwatch::SetColor(TColor color) {
     FColor = ColorToRGB(color);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Zarvik::ToQColor(FColor));
-    p.setColor(QPalette::WindowText, Qt::black);
-    setPalette(p);
     update();
 }
 
@@ -38,4 +34,14 @@ void TToolColorSwatch::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         Ask();
     QFrame::mousePressEvent(event);
+}
+
+void TToolColorSwatch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Zarvik::ToQColor(FColor));
+    // A frame that shows on light and dark colours alike.
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setPen(Qt::white);
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
 }

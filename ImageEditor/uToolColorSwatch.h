@@ -27,6 +27,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Painted here: a style sheet's background would cover a palette colour.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     TColor FColor = 0;

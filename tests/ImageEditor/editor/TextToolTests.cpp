@@ -142,6 +142,12 @@ TEST_F(TextTool, TheOutlineSwatchAsksOnlyWhileTheOutlineIsOn) {
     EXPECT_TRUE(tool->FontColorSwatch()->Ask());
     EXPECT_EQ(tool->FontColorSwatch()->Color(), clBlue);
     EXPECT_EQ(Colours->Asked, 2);
+    // The swatch shows the chosen colour, also after a theme gave the window its own palette.
+    QPalette dark = tool->FontColorSwatch()->palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    tool->FontColorSwatch()->setPalette(dark);
+    const QImage shown = tool->FontColorSwatch()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.rect().center()), QColor(0, 0, 255));
 }
 
 TEST_F(TextTool, EachRotationDrawsInsideItsRectangle) {
