@@ -87,6 +87,8 @@ void TFormChangeGroup::BtnOkClick() {
         return;
     const QString name = FEdName->text();
     const bool renamed = name != FOldName;
+    if (RefusedAtOk(FGroupCode))
+        return;
     if (renamed && FGroupsRepository->HasGroupWithName(name)) {
         ShowMessageBoxDB(this, L(QStringLiteral("Group with this name already exists!")),
                          L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);

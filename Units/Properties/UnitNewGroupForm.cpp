@@ -95,6 +95,8 @@ void TNewGroupForm::BtnOkClick() {
         return;
     }
     const QString name = FEdName->text();
+    if (RefusedAtOk(FFixedCode))
+        return;
     if (FGroupsRepository->HasGroupWithName(name)) {
         ShowMessageBoxDB(this, L(QStringLiteral("Group with this name already exists!")),
                          L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);

@@ -9,10 +9,12 @@
 #include "uCurrentImagePicture.h"
 #include "uDBIcons.h"
 #include "uDBManager.h"
+#include "uExplorerGroupsProvider.h"
 #include "uGroupDialogRules.h"
 #include "uGroupsRepository.h"
 #include "uImageEditorManager.h"
 #include "uLogger.h"
+#include "uMessageBoxDB.h"
 #include "uPictureConversion.h"
 #include "uPictureSelect.h"
 #include "uRelatedGroupsList.h"
@@ -238,6 +240,16 @@ void TGroupFormBase::ReloadGroups() {
 void TGroupFormBase::PostReloadGroups() {
     QMetaObject::invokeMethod(
         this, [this] { ReloadGroups(); }, Qt::QueuedConnection);
+}
+
+bool TGroupFormBase::RefusedAtOk(const QString& ownCode) {
+    QString refusal = GroupNameRefusal(FEdName->text());
+    if (refusal.isEmpty() && !ownCode.isEmpty() && TGroups::CodeInGroupString(ownCode, FRelatedGroups))
+        refusal = QStringLiteral("A group can not be related to itself!");
+    if (refusal.isEmpty())
+        return false;
+    ShowMessageBoxDB(this, L(refusal), L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
+    return true;
 }
 
 std::unique_ptr<TGroup> TGroupFormBase::GroupFromControls(int quality) const {

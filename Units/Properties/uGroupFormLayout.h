@@ -87,6 +87,9 @@ protected:
     void ReloadGroups();
     // Posts the rebuild of the related-groups list to this window.
     void PostReloadGroups();
+    // Shows why OK cannot store the group and answers true: a name that cannot be a group's, or related
+    // groups that hold the group itself (by its code, when it has one yet).
+    bool RefusedAtOk(const QString& ownCode);
     // The group the controls describe (no code and no date).
     std::unique_ptr<TGroup> GroupFromControls(int quality) const;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -233,6 +233,34 @@ TEST_F(GroupDialogs, CreatingRefusesADuplicateNameAndAnnouncesTheNewGroup) {
     EXPECT_EQ(events.Events[0].DataCode, lake->GroupCode);
 }
 
+// What cannot be a group is refused at OK with a message, and the dialog stays open with nothing stored.
+TEST_F(GroupDialogs, ABlankNameOrARelationToItselfIsRefusedAtTheDialog) {
+    TGroupEvents events;
+    for (const QString& name : {QString(), QStringLiteral("  "), QStringLiteral("Sea\\2019")})
+        RunCreate([](IGroupCreateForm& form) { form.CreateGroup(); },
+                  [&](TNewGroupForm& form) {
+                      FBoxes->Requests.clear();
+                      Child<Zarvik::TWatermarkedEdit>(form, F::EdName)->setText(name);
+                      form.BtnOkClick();
+                      EXPECT_EQ(FBoxes->Requests.size(), 1) << name.toStdString();
+                      EXPECT_TRUE(form.isVisible());
+                  });
+    EXPECT_EQ(Stored(QString()), nullptr);
+    EXPECT_EQ(Stored(QStringLiteral("  ")), nullptr);
+
+    MakeGroup(QStringLiteral("Loop"), QString(), Entry(QStringLiteral("Loop")));
+    RunChange(QStringLiteral("Loop"), [this](TFormChangeGroup& form) {
+        FBoxes->Requests.clear();
+        Child<Zarvik::TWatermarkedMemo>(form, F::MemKeywords)->setPlainText(QStringLiteral("round"));
+        form.BtnOkClick();
+        EXPECT_EQ(FBoxes->Texts(), QStringList{QStringLiteral("A group can not be related to itself!")});
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(InputsDisabled(form), QStringList());
+    });
+    EXPECT_EQ(Stored(QStringLiteral("Loop"))->GroupKW, QString());
+    EXPECT_TRUE(events.Events.empty());
+}
+
 TEST_F(GroupDialogs, AFixedGroupKeepsItsCodeAndAGroupFromAPictureNeverDoes) {
     RunCreate(
         [](IGroupCreateForm& form) { form.CreateFixedGroup(QStringLiteral("Trip"), QStringLiteral("X-1")); },

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 
 #include "UnitEditLinkForm.h"
+#include "uGroupFormLayout.h"
 #include "Zarvik.Controls.WebLink.h"
 
 using namespace Scenario;
@@ -340,6 +341,38 @@ TEST_F(PropertiesEditScenario, AGroupRenamedInTheGroupsListIsRenamedInThePhotosT
             << "the photo holds the groups " << GroupsInFile(photo).toStdString();
     });
     EXPECT_EQ(code, 0);
+}
+
+TEST_F(PropertiesEditScenario, AGroupWithoutANameIsRefusedWhereItIsCreated) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    Answer(QStringLiteral("Enter group name"), ID_OK);
+    int groupsBefore = -1;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        groupsBefore = CurrentCollection().Count(QStringLiteral("SELECT COUNT(*) FROM Groups"));
+        QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        OpenPropertiesPage(window, QStringLiteral("Groups"));
+        auto stayed = std::make_shared<bool>(false);
+        const auto dialog = WhenWindowOpens(QStringLiteral("Create new group"), [stayed](QWidget* form) {
+            Click(Child(form, GroupFormNames::BtnOk));
+            *stayed = form->isVisible();
+            Click(Child(form, GroupFormNames::BtnCancel));
+        });
+        QWidget* create = Child(window, QStringLiteral("BtnNewGroup"));
+        ASSERT_TRUE(WaitFor([&] { return create->isEnabled(); }));
+        Click(create);
+        ASSERT_TRUE(WaitFor([&] { return *dialog; })) << "no creation dialog opened";
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000)) << "no message about the empty name";
+        EXPECT_TRUE(*stayed) << "the dialog closed on an empty name";
+        Click(Child(window, QStringLiteral("BtDone")));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(CurrentCollection().Count(QStringLiteral("SELECT COUNT(*) FROM Groups")), groupsBefore);
+    for (const QString& name : StoredGroups())
+        EXPECT_FALSE(name.trimmed().isEmpty()) << "a group without a name was stored";
 }
 
 } // namespace
