@@ -229,6 +229,7 @@ void TEffectsToolPanelClass::RunSelectedEffect() {
         delete dialog;
         if (!self || !editorAlive)
             return;
+        ShowEffectEnded();
         FCurrentProperties = properties == FFillProperties ? Unframed(properties) : properties;
         if (FReplay) {
             MakeImage();
@@ -246,9 +247,19 @@ void TEffectsToolPanelClass::RunSelectedEffect() {
         CreateSuspendedThread<TBaseEffectThread>(this, editor, FRequestToken, std::move(copy), effect.Proc));
 }
 
+void TEffectsToolPanelClass::ShowEffectEnded() {
+    // "is working" stays only while it works.
+    if (!Editor())
+        return;
+    Editor()->SetStatusText(QString());
+    if (QProgressBar* bar = Editor()->ProgressBar())
+        bar->setValue(0);
+}
+
 void TEffectsToolPanelClass::OnEffectDone(const QImage& bitmap, int token) {
     if (token != FRequestToken)
         return;
+    ShowEffectEnded();
     if (!bitmap.isNull()) {
         FResultID = FRunningID;
         FreeResult();

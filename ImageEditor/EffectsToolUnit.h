@@ -73,6 +73,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Clears the status text and the progress once the running effect ended.
+    void ShowEffectEnded();
     void PaintItemThumbnail(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index);
     void AddItem(int number, const QImage& thumbnail, const QString& caption);
     void FreeResult();

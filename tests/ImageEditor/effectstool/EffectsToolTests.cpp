@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,9 @@ TEST_F(EffectsTool, SepiaRecordsItsStepAndHandsOverItsResult) {
     ASSERT_TRUE(RunSimple(*panel, 0));
     const QImage expected = Applied(Sepia, original);
     EXPECT_EQ(editor->CurrentImage(), expected); // the preview
+    // Done: the status bar no longer says it is working.
+    for (QLabel* label : editor->findChild<QStatusBar*>()->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("is working"))) << label->text().toStdString();
     panel->MakeImage();
     EXPECT_EQ(editor->OpenToolKind(), ekNone);
     ASSERT_EQ(editor->History().Count(), 2);
