@@ -272,7 +272,9 @@ void TFormFastFileRenamer::FormCreate() {
         AskMessageBox(request);
     });
     connect(FWebLinkWarning, &Zarvik::TWebLink::OnClick, this, [this] {
-        if (CheckConflicts())
+        if (const QString invalid = FirstInvalidName(); !invalid.isNull())
+            ShowInvalidNameError(invalid);
+        else if (CheckConflicts())
             ShowConflictError();
         else
             FWebLinkWarning->hide();
@@ -332,6 +334,28 @@ void TFormFastFileRenamer::ComputeNames() {
         if (QTableWidgetItem* item = FGrid->item(row, 1))
             item->setText(MakeNewName(mask, FGrid->item(row, 0)->text(), FSedStartN->value() + row,
                                       FCheckBox1->isChecked(), date));
+    // A mask that makes no file name is shown at once, not after Ok.
+    if (!FirstInvalidName().isNull())
+        FWebLinkWarning->show();
+}
+
+QString TFormFastFileRenamer::FirstInvalidName() const {
+    for (const QString& name : NewNames())
+        if (!IsValidNewName(name))
+            return name.isNull() ? QStringLiteral("") : name;
+    return QString();
+}
+
+void TFormFastFileRenamer::ShowInvalidNameError(const QString& name) {
+    TMessageBoxRequest request;
+    request.Owner = this;
+    request.Title = L(QStringLiteral("Error"));
+    request.Content =
+        FillPercentS(L(QStringLiteral("The new name \"%s\" is not a valid file name: a name may not be empty, "
+                                      "\".\" or \"..\", nor hold \"/\". No file was renamed.")),
+                     {name});
+    request.Icon = TD_ICON_ERROR;
+    AskMessageBox(request);
 }
 
 QStringList TFormFastFileRenamer::NewNames() const {
@@ -360,6 +384,12 @@ void TFormFastFileRenamer::ShowConflictError() {
 
 bool TFormFastFileRenamer::DoRename() {
     TProgramStatInfo::RenamerUsed();
+    // Nothing is renamed unless every new name is one: no half-renamed set, no error per file.
+    if (const QString invalid = FirstInvalidName(); !invalid.isNull()) {
+        FWebLinkWarning->show();
+        ShowInvalidNameError(invalid);
+        return false;
+    }
     if (CheckConflicts()) {
         FWebLinkWarning->show();
         ShowConflictError();

@@ -88,6 +88,9 @@ private:
     void ComputeNames();
     bool CheckConflicts();
     void ShowConflictError();
+    // The first new name that makes no file name in the folder; empty when every one does.
+    QString FirstInvalidName() const;
+    void ShowInvalidNameError(const QString& name);
     void SaveMasks();
 
     QStringList FPaths;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
@@ -232,6 +233,76 @@ TEST_F(ToolsOptionsScenario, SettingTheAssociationsClaimsOnlyPictureTypes) {
         const QString type = line.section(u'=', 0, 0);
         EXPECT_TRUE(type.startsWith(QStringLiteral("image/"))) << "claimed " << line.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Renames every picture of the folder through the explorer's Rename with the mask typed into the
+// renamer, then presses its Ok; `atOk` runs while the renamer is still open after Ok.
+void RenameAll(TExplorer& explorer, const QString& mask, const std::function<void(QWidget*)>& atOk) {
+    auto renamer = WhenWindowOpens(QStringLiteral("TFormFastFileRenamer"), [&](QWidget* window) {
+        auto* masks = qobject_cast<QComboBox*>(Child(window, QStringLiteral("CmMaskList")));
+        masks->lineEdit()->selectAll();
+        masks->lineEdit()->setFocus(Qt::OtherFocusReason);
+        Type(masks->lineEdit(), mask);
+        Pause(300);
+        Click(Child(window, QStringLiteral("BtnOK")));
+        atOk(window);
+    });
+    explorer.Key(Qt::Key_A, Qt::ControlModifier);
+    Pause(1000);
+    explorer.Key(Qt::Key_F2);
+    EXPECT_TRUE(WaitFor([&] { return *renamer; }, 10000)) << "the renamer did not open";
+}
+
+TEST_F(ToolsOptionsScenario, FilesRenamedTogetherKeepOneRecordEach) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    const QStringList photos = MakePhotos(folder, 6);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("IMG_0006.jpg")); }));
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const TCollectionFile collection = CurrentCollection();
+        for (const QString& photo : photos)
+            ASSERT_EQ(collection.RecordsOf(photo), 1) << photo.toStdString();
+        RenameAll(explorer, QStringLiteral("Trip %2d"), [](QWidget*) {});
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(folder + QStringLiteral("/Trip 06.jpg")); }));
+        // The watcher sees the new names too; give it time to act on them.
+        Pause(5000);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        for (int i = 1; i <= 6; ++i) {
+            const QString renamed = folder + QStringLiteral("/Trip %1.jpg").arg(i, 2, 10, QChar(u'0'));
+            EXPECT_EQ(collection.RecordsOf(renamed), 1) << renamed.toStdString();
+        }
+        for (const QString& photo : photos)
+            EXPECT_EQ(collection.RecordsOf(photo), 0) << photo.toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ToolsOptionsScenario, TheRenamerRefusesAMaskThatMakesNoFileNameBeforeRenamingAnything) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    const QStringList photos = MakePhotos(folder, 3);
+    Answer(QStringLiteral("not a valid file name"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("IMG_0003.jpg")); }));
+        RenameAll(explorer, QStringLiteral("Fam/ily:<%fn>"), [&](QWidget* window) {
+            // One answer, and the renamer stays for a better mask, its warning shown.
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(Child(window, QStringLiteral("WebLinkWarning"))->isVisible());
+            Click(Child(window, QStringLiteral("BtnCancel")));
+        });
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Asked().size(), 1u);
+    for (const QString& photo : photos)
+        EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
 }
 
 } // namespace
