@@ -3,6 +3,7 @@
 // EXIF date), N from LUMORIA_BENCH_FILES (200 by default), written on every processor at once.
 
 #include "BenchPictures.h"
+#include "BenchTiming.h"
 #include "uBitmap.h"
 #include "uJPEGImage.h"
 #include "uRuntime.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -134,6 +136,41 @@ inline double RunVips(const QStringList& files, const QString& outFolder, int pr
     for (const auto& process : running)
         ok = process->waitForFinished(-1) && process->exitCode() == 0 && ok;
     return timer.nsecsElapsed() / 1e9;
+}
+
+// Adding the files against vipsthumbnail in `processes` processes, LUMORIA_BENCH_ROUNDS times, each round
+// the other side first and each of ours into a fresh collection in `folder`: the medians of both, the
+// fewest records a round of ours made and whether every vips run succeeded.
+struct TAgainstVips {
+    double Seconds = 0;
+    double VipsSeconds = 0;
+    qint64 Records = 0;
+    bool VipsOk = true;
+};
+
+inline TAgainstVips
+RunAgainstVips(const QTemporaryDir& folder, const QStringList& files, int processes,
+               const std::function<double(const QString&, const QStringList&, qint64&)>& add) {
+    std::vector<double> ours;
+    std::vector<double> vips;
+    TAgainstVips result;
+    result.Records = files.size();
+    BenchTiming::Alternate(
+        BenchTiming::Rounds(),
+        [&] {
+            qint64 records = 0;
+            ours.push_back(
+                add(folder.filePath(QStringLiteral("Bench%1.lumoria").arg(ours.size())), files, records));
+            result.Records = std::min(result.Records, records);
+        },
+        [&] {
+            bool ok = false;
+            vips.push_back(RunVips(files, folder.filePath(QStringLiteral("vips")), processes, ok));
+            result.VipsOk = result.VipsOk && ok;
+        });
+    result.Seconds = BenchTiming::Median(ours);
+    result.VipsSeconds = BenchTiming::Median(vips);
+    return result;
 }
 
 // The two rates side by side and their ratio (goal: at least 1).

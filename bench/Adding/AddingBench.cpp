@@ -4,6 +4,7 @@
 // worker per processor takes batches of 4: the batch's information, then AddFile per item, while the
 // main thread runs the event loop that delivers the announcements. (b) As many vipsthumbnail
 // processes at once, each over an equal share of the files. Goal: adding at least as fast as vips.
+// LUMORIA_BENCH_ROUNDS runs both that many times, taking turns at going first; the medians are printed.
 #include "../BenchPhotoFiles.h"
 #include "uBitmap.h"
 #include "uDBContext.h"
@@ -90,13 +91,9 @@ int main(int argc, char** argv) {
     QImage base;
     const QStringList files = MakePhotoFiles(folder, count, base);
 
-    qint64 added = 0;
-    const double addSeconds = AddToCollection(folder.filePath(QStringLiteral("Bench.lumoria")), files, added);
-    bool vipsOk = false;
-    const double vipsSeconds = RunVips(files, folder.filePath(QStringLiteral("vips")),
-                                       std::min<int>(ProcessorCount(), count), vipsOk);
-
+    const TAgainstVips run =
+        RunAgainstVips(folder, files, std::min<int>(ProcessorCount(), count), AddToCollection);
     std::printf("files %d (%dx%d), threads %d\n", count, base.width(), base.height(), ProcessorCount());
-    PrintAgainstVips("adding", count, addSeconds, added, vipsSeconds, vipsOk);
-    return added == count ? 0 : 1;
+    PrintAgainstVips("adding", count, run.Seconds, run.Records, run.VipsSeconds, run.VipsOk);
+    return run.Records == count ? 0 : 1;
 }

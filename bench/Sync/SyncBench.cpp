@@ -69,14 +69,19 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Runs both sides Rounds times, alternating, and prints their medians and their ratio against the goal.
-// Only what the runs did decides the exit code: debug builds measure nothing.
+// Runs both sides Rounds times, each round the other one first, and prints their medians and their ratio
+// against the goal. Only what the runs did decides the exit code: debug builds measure nothing.
 void Compare(const char* title, const std::function<double()>& ours, const std::function<double()>& bare) {
     std::vector<double> oursMs;
     std::vector<double> bareMs;
     for (int round = 0; round < Rounds; ++round) {
-        oursMs.push_back(ours());
-        bareMs.push_back(bare());
+        if (round % 2 == 0) {
+            oursMs.push_back(ours());
+            bareMs.push_back(bare());
+        } else {
+            bareMs.push_back(bare());
+            oursMs.push_back(ours());
+        }
     }
     const double a = Median(oursMs);
     const double b = Median(bareMs);

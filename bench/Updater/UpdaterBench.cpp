@@ -3,7 +3,8 @@
 // AddFileByName and the store's one updater thread adds them in batches of 4, while the main thread
 // runs the events that deliver its announcements and status texts. (b) One vipsthumbnail process
 // with VIPS_CONCURRENCY=1 over all files. Both are one thread of work. Goal: the updater at least as
-// fast as vips; every file must end as a record.
+// fast as vips; every file must end as a record. LUMORIA_BENCH_ROUNDS runs both that many times, taking
+// turns at going first; the medians are printed.
 #include "../BenchPhotoFiles.h"
 #include "uDBContext.h"
 #include "uDBFiles.h"
@@ -69,14 +70,9 @@ int main(int argc, char** argv) {
     QImage base;
     const QStringList files = MakePhotoFiles(folder, count, base);
 
-    qint64 added = 0;
-    const double addSeconds =
-        AddThroughUpdater(folder.filePath(QStringLiteral("Bench.lumoria")), files, added);
-    bool vipsOk = false;
-    const double vipsSeconds = RunVips(files, folder.filePath(QStringLiteral("vips")), 1, vipsOk);
-
+    const TAgainstVips run = RunAgainstVips(folder, files, 1, AddThroughUpdater);
     std::printf("files %d (%dx%d), one updater thread against one vips process\n", count, base.width(),
                 base.height());
-    PrintAgainstVips("updater", count, addSeconds, added, vipsSeconds, vipsOk);
-    return added == count ? 0 : 1;
+    PrintAgainstVips("updater", count, run.Seconds, run.Records, run.VipsSeconds, run.VipsOk);
+    return run.Records == count ? 0 : 1;
 }
