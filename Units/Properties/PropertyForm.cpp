@@ -797,6 +797,7 @@ void TPropertiesForm::ExecuteFile(const QString& fileName) {
 
     FFileDate = 0;
     FFileTime = 0;
+    FUnreadable = false;
     try {
         TExifData exif;
         if (LoadExifFromFile(exif, name, true) && !exif.Empty()) {
@@ -1029,6 +1030,14 @@ void TPropertiesForm::SetControlsEnabledForSave(bool enabled) {
 void TPropertiesForm::BtSaveClick() {
     FLinksPage->ReleaseEditor();
     TControls& c = *F;
+    // Adding the file would fail unseen; the edits stay in the window.
+    if (FMode == TPropertyMode::File && FUnreadable) {
+        ShowMessageBoxDB(this,
+                         L(QStringLiteral("The picture can not be read, so its information can not be kept in "
+                                          "the collection!")),
+                         L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
+        return;
+    }
     c.BtSave->setEnabled(false);
     FBusy = true;
     SetControlsEnabledForSave(false);
@@ -1211,6 +1220,7 @@ void TPropertiesForm::SetPreview(const QImage& preview, bool encrypted) {
 }
 
 void TPropertiesForm::ShowPreviewFailed() {
+    FUnreadable = true;
     F->ImageLoadingFile->SetActive(false);
     F->ImageLoadingFile->hide();
     F->WidthMemo->setText(L(QStringLiteral("Not available")));

@@ -218,6 +218,8 @@ private:
     TDateTime FFileDate = 0;
     TDateTime FFileTime = 0;
     bool FFileHasDate = false;
+    // The shown file's picture could not be read: the collection cannot take it.
+    bool FUnreadable = false;
     TDateTime FEditedTime = 0; // the time picker's value to the millisecond
     TGUID FStateGUID;
     QString FPassword;

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QDateEdit>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -373,6 +374,38 @@ TEST_F(PropertiesEditScenario, AGroupWithoutANameIsRefusedWhereItIsCreated) {
     EXPECT_EQ(CurrentCollection().Count(QStringLiteral("SELECT COUNT(*) FROM Groups")), groupsBefore);
     for (const QString& name : StoredGroups())
         EXPECT_FALSE(name.trimmed().isEmpty()) << "a group without a name was stored";
+}
+
+TEST_F(PropertiesEditScenario, ARatingForAnUnreadablePictureIsNotDroppedSilently) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const QString corrupt = HomePath(QStringLiteral("Pictures/Trip/corrupt.jpg"));
+    {
+        QFile file(corrupt);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\xFF\xD8\xFF\xE0 not a picture at all ") + QByteArray(4000, 'x'));
+    }
+    Answer(QStringLiteral("can not be read"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("corrupt.jpg")); }))
+            << explorer.Names().join(u',').toStdString();
+        QWidget* window = OpenProperties(explorer, QStringLiteral("corrupt.jpg"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
+        QWidget* rating = Child(window, QStringLiteral("RatingEdit"));
+        ASSERT_TRUE(save && rating);
+        ASSERT_TRUE(WaitFor([&] { return rating->isEnabled() && rating->isVisible(); }));
+        Pause(1500); // the picture's loading gives up
+        Click(rating, QPoint(3 * 16 + 8, 8));
+        ASSERT_TRUE(save->isEnabled()) << "a rating does not offer Save";
+        Click(save);
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000)) << "Save said nothing";
+        EXPECT_TRUE(save->isEnabled()) << "the edit was dropped";
+        Click(Child(window, QStringLiteral("BtDone")));
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
