@@ -9,6 +9,7 @@
 #include "uDBManager.h"
 #include "uDBQueryParams.h"
 #include "uExceptions.h"
+#include "uFileUtils.h"
 #include "uFormatEx.h"
 #include "uGroups.h"
 #include "uGroupsRepository.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -67,6 +69,7 @@ QList<qint32> SelectFolderRecordIDs(const std::shared_ptr<IDBContext>& context, 
     SetForwardOnly(*query);
     OpenDataSet(*query);
     QList<qint32> ids;
+    QSet<QString> files;
     for (; !query->Eof(); query->Next()) {
         const QString stored = query->FieldByName(QStringLiteral("FFileName")).AsString();
         bool taken;
@@ -75,8 +78,12 @@ QList<qint32> SelectFolderRecordIDs(const std::shared_ptr<IDBContext>& context, 
         else
             taken =
                 stored.startsWith(prefix) && (withSubfolders || !stored.mid(prefix.size()).contains(u'/'));
-        if (taken)
-            ids.append(query->FieldByName(QStringLiteral("ID")).AsInteger());
+        // The copy carries the pictures that are there, each once: a record of a file that is gone, or
+        // a second record of the same file, would only mislead it.
+        if (!taken || files.contains(stored) || !FileExistsSafe(FromStoredFileName(stored)))
+            continue;
+        files.insert(stored);
+        ids.append(query->FieldByName(QStringLiteral("ID")).AsInteger());
     }
     return ids;
 }

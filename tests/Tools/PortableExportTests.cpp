@@ -16,6 +16,9 @@ TEST_F(PortableExportTest, SelectsAFoldersRecordsAndItsSubfoldersOnlyWhenAsked) 
     Record(Write(QStringLiteral("p/photos/e.jpg")));
     const qint32 wild = Record(Write(QStringLiteral("p/Ph%_s/f.jpg")));
     Record(Write(QStringLiteral("p/Phoxos/g.jpg")));
+    // A record of a file that is gone and a second record of a file are left out.
+    Record(Path(QStringLiteral("p/Photos/gone.jpg")));
+    Record(Path(QStringLiteral("p/Photos/a.jpg")));
 
     const struct {
         const char* Entry;
