@@ -304,37 +304,61 @@ QRgb TGIFImage::BackgroundColor() const {
 }
 
 QImage TGIFImage::Bitmap() const {
-    if (Empty())
+    return Bitmap(FWidth, FHeight);
+}
+
+QImage TGIFImage::Bitmap(int width, int height) const {
+    if (Empty() || width <= 0 || height <= 0)
         return QImage();
-    QImage bitmap = NewBitmap(TPixelFormat::pf24bit, FWidth, FHeight);
+    width = std::min(width, FWidth);
+    height = std::min(height, FHeight);
+    QImage bitmap = NewBitmap(TPixelFormat::pf24bit, width, height);
     if (bitmap.isNull())
         return bitmap;
     const QRgb background = BackgroundColor();
     const PARGBArray rows = ScanLines24(bitmap);
     // A screen may be millions of pixels around a small frame: one row is filled, the others copied.
-    for (int x = 0; x < FWidth; ++x)
+    for (int x = 0; x < width; ++x)
         rows[0][x] = {static_cast<uint8_t>(qBlue(background)), static_cast<uint8_t>(qGreen(background)),
                       static_cast<uint8_t>(qRed(background))};
-    const size_t rowBytes = static_cast<size_t>(FWidth) * sizeof(rows[0][0]);
-    for (int y = 1; y < FHeight; ++y)
+    const size_t rowBytes = static_cast<size_t>(width) * sizeof(rows[0][0]);
+    for (int y = 1; y < height; ++y)
         std::memcpy(rows[y], rows[0], rowBytes);
     const TGIFFrame& frame = FFrames.front();
     if (frame.Empty())
         return bitmap;
+    // Each pixel takes the screen's pixel at its centre; at the full size that is its own.
+    const auto onScreen = [](int at, int drawn, int screen) {
+        return int((2 * qint64(at) + 1) * screen / (2 * qint64(drawn)));
+    };
     const TGIFColorMap& map = ColorMapOf(frame);
     const bool transparent = frame.Transparent();
     const int transparentIndex = transparent ? frame.GraphicControlExtension->TransparentColorIndex : -1;
     const int right = std::min(frame.Left + frame.Width, FWidth);
     const int bottom = std::min(frame.Top + frame.Height, FHeight);
-    for (int y = frame.Top; y < bottom; ++y) {
-        const uint8_t* index = frame.Pixels.data() + static_cast<size_t>(y - frame.Top) * frame.Width;
-        for (int x = frame.Left; x < right; ++x) {
-            const int value = index[x - frame.Left];
+    std::vector<int> columns;
+    int firstColumn = -1;
+    for (int x = 0; x < width; ++x) {
+        const int column = onScreen(x, width, FWidth);
+        if (column < frame.Left || column >= right)
+            continue;
+        if (firstColumn < 0)
+            firstColumn = x;
+        columns.push_back(column - frame.Left);
+    }
+    for (int y = 0; y < height && !columns.empty(); ++y) {
+        const int row = onScreen(y, height, FHeight);
+        if (row < frame.Top || row >= bottom)
+            continue;
+        const uint8_t* index = frame.Pixels.data() + static_cast<size_t>(row - frame.Top) * frame.Width;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int value = index[columns[i]];
             if (value == transparentIndex)
                 continue;
             const QRgb color = MapColor(map, value);
-            rows[y][x] = {static_cast<uint8_t>(qBlue(color)), static_cast<uint8_t>(qGreen(color)),
-                          static_cast<uint8_t>(qRed(color))};
+            rows[y][firstColumn + int(i)] = {static_cast<uint8_t>(qBlue(color)),
+                                             static_cast<uint8_t>(qGreen(color)),
+                                             static_cast<uint8_t>(qRed(color))};
         }
     }
     return bitmap;

@@ -79,6 +79,9 @@ public:
     // The first frame drawn on a picture of the screen's size filled with the background colour; its
     // transparent pixels show the background. 24 bits; null while empty.
     QImage Bitmap() const;
+    // The same drawn at most width x height (each pixel the screen's one at its centre), so a small
+    // frame on a huge screen costs what the drawing does, not what the screen would.
+    QImage Bitmap(int width, int height) const;
     // One frame at its own size, 32 bits: its transparent pixels are fully transparent, every index
     // beyond the colour map is black. Null for an empty frame; std::out_of_range for a bad index.
     QImage FrameImage(int index) const;

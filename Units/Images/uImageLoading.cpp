@@ -15,6 +15,7 @@
 #include "uFileAssociations.h"
 #include "uFormatEx.h"
 #include "uFreeImageFormats.h"
+#include "uGIFImage.h"
 #include "uICCProfiles.h"
 #include "uJpegUtils.h"
 #include "uLogger.h"
@@ -320,7 +321,17 @@ QImage TLoadImageInfo::GenerateBitmap(const TMediaItem& item, int width, int hei
         JPEGScale(*FGraphic, width, height);
 
     QImage bitmap;
-    AssignGraphic(bitmap, *FGraphic);
+    const auto* gif = dynamic_cast<const TGIFImage*>(FGraphic.get());
+    if (fit && gif && !(options & GenerateBitmapKeepFull)) {
+        // A few bytes may declare a screen of millions of pixels: it is drawn at no more than twice
+        // the fitted size, for the resize to smooth, instead of whole and then shrunk.
+        int drawnWidth = gif->Width();
+        int drawnHeight = gif->Height();
+        ProportionalSize(width, height, drawnWidth, drawnHeight);
+        bitmap = gif->Bitmap(std::max(2 * drawnWidth, 1), std::max(2 * drawnHeight, 1));
+    } else {
+        AssignGraphic(bitmap, *FGraphic);
+    }
     if (options & GenerateBitmapFreeGraphic)
         FGraphic.reset();
 

@@ -107,6 +107,30 @@ TEST(GifImage, TheBitmapIsTheFirstFrameOverTheBackground) {
     EXPECT_EQ(Pixel24(bitmap, 6, 5), qRgb(255, 0, 0));
 }
 
+// Drawn smaller, each pixel is the screen's pixel at its centre; at the screen's size (or more) it is
+// the bitmap itself.
+TEST(GifImage, ASmallerBitmapSamplesTheScreen) {
+    TTestFrame frame{5, 5, 10, 10, {}, Indices(10, 10, [](int x, int y) -> uint8_t { return (x + y) % 4; })};
+    frame.Disposal = 0;
+    frame.Transparent = 0;
+    TGIFImage gif;
+    ASSERT_TRUE(gif.LoadFromBytes(WriteGif(20, 18, Palette4, 2, {frame})));
+    const QImage full = gif.Bitmap();
+    EXPECT_EQ(gif.Bitmap(20, 18), full);
+    EXPECT_EQ(gif.Bitmap(40, 30), full);
+    for (const QSize size : {QSize(10, 9), QSize(7, 5), QSize(1, 1), QSize(20, 3)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const QImage drawn = gif.Bitmap(size.width(), size.height());
+        ASSERT_EQ(drawn.size(), size);
+        ASSERT_EQ(PixelFormatOf(drawn), TPixelFormat::pf24bit);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                ASSERT_EQ(Pixel24(drawn, x, y),
+                          Pixel24(full, (2 * x + 1) * 20 / (2 * size.width()), (2 * y + 1) * 18 / (2 * size.height())))
+                    << "at " << x << "," << y;
+    }
+}
+
 TEST(GifImage, AFrameIsClippedToTheScreen) {
     std::vector<uint8_t> pixels(18);
     for (size_t i = 0; i < pixels.size(); ++i)

@@ -85,4 +85,10 @@ inline QByteArray WriteGif(int width, int height, std::vector<GifColorType> glob
     return bytes;
 }
 
+// A few dozen bytes that declare a screen of width x height red pixels, with one blue pixel at its top
+// left as the only frame.
+inline QByteArray BigScreenGif(int width, int height) {
+    return WriteGif(width, height, {{255, 0, 0}, {0, 0, 255}}, 0, {{0, 0, 1, 1, {}, {1}}});
+}
+
 } // namespace GifTestSupport

@@ -1,4 +1,5 @@
 #include "DngTestSupport.h"
+#include "GifTestSupport.h"
 #include "LogTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "uImageLoading.h"
@@ -16,6 +17,7 @@
 #include "uICCProfiles.h"
 #include "uJPEGImage.h"
 #include "uLogger.h"
+#include "uOwnPictureReaders.h"
 #include "uPNGImage.h"
 #include "uPNGUtils.h"
 #include "uRAWImage.h"
@@ -241,6 +243,7 @@ protected:
     static void SetUpTestSuite() {
         RegisterBasicPictureFormats();
         RegisterFreeImagePictureFormats();
+        RegisterOwnPictureFormats();
         // No start-up routine registers the TIFF class yet.
         TPictureFormats::Instance().RegisterFileFormat(QStringLiteral("tif"), QStringLiteral("TIFF images"),
                                                        TTiffImage::GraphicClass());
@@ -785,6 +788,29 @@ TEST_F(ImageLoadingTest, GenerateBitmapComposesAlphaOverTheBackground) {
     const QImage translucent =
         info->GenerateBitmap(*ItemOf(Files.at("png")), 0, 0, TPixelFormat::pf32bit, 0, 0);
     EXPECT_EQ(qAlpha(translucent.pixel(15, 5)), 0);
+}
+
+// The screen of a GIF is drawn only as big as the box needs: a file of a few dozen bytes may declare
+// the most pixels the budget lets through, around one pixel of frame.
+TEST_F(ImageLoadingTest, GenerateBitmapDrawsABigGifScreenAtTheBoxSize) {
+    const QString path = Folder->filePath(QStringLiteral("screen.gif"));
+    ASSERT_TRUE(WriteFile(path, GifTestSupport::BigScreenGif(2304, 62777)));
+    auto item = ItemOf(path);
+    std::shared_ptr<ILoadImageInfo> info;
+    ASSERT_TRUE(LoadImageFromPath(*item, -1, QString(), ilfGraphic, info));
+    const QImage bitmap = info->GenerateBitmap(*item, 128, 128, TPixelFormat::pf24bit, Background, 0);
+    ASSERT_EQ(bitmap.size(), QSize(5, 128));
+    EXPECT_EQ(bitmap.pixelColor(4, 127), QColor(255, 0, 0));
+    EXPECT_EQ(info->GetGraphicWidth(), 2304);
+    EXPECT_EQ(info->GetGraphicHeight(), 62777);
+    // The whole screen is still there for who keeps the full size.
+    const QImage full = info->GenerateBitmap(*item, 128, 128, TPixelFormat::pf24bit, Background,
+                                             GenerateBitmapKeepFull);
+    EXPECT_EQ(full.size(), QSize(5, 128));
+    const QImage kept = info->ExtractFullBitmap();
+    ASSERT_EQ(kept.size(), QSize(2304, 62777));
+    EXPECT_EQ(kept.pixelColor(0, 0), QColor(0, 0, 255));
+    EXPECT_EQ(kept.pixelColor(2303, 62776), QColor(255, 0, 0));
 }
 
 TEST_F(ImageLoadingTest, GenerateBitmapDecodesTheJpegAtTheScaleOfTheBox) {
