@@ -1,0 +1,102 @@
+// Pictures made to hurt: files of a few dozen bytes whose headers declare canvases of millions of
+// pixels. A folder of them must not hold up the pictures the user steps on to in the viewer.
+#include "../Images/GifTestSupport.h"
+#include "CollectionSupport.h"
+#include "ViewerSupport.h"
+
+#include "SlideShow.h"
+#include "uFreeImageImage.h"
+
+#include <FreeImage.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+using namespace Scenario;
+
+namespace {
+
+// A Photoshop header of 1792 x 65024 grey pixels with 57 bytes in all, as a fuzzer found it.
+QByteArray BigCanvasPhotoshop() {
+    return QByteArray::fromHex("38425053000100000100000000f8ffff020000000700000000000000000000000000000000"
+                               "0000000000000900080000000300000003005249");
+}
+
+// A Truevision header of 4112 x 4112 run-length coded pixels with 64 bytes in all.
+QByteArray BigCanvasTruevision() {
+    return QByteArray::fromHex("55000a101010101010101010101010101010101010101010100000000009001c71b6dc91dc"
+                               "54525545494f4e2d5846494c45537431366e65737465645f65d304");
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+class HostilePictureScenario : public TScenario {};
+
+// Behind the GIF comes a Photoshop picture, which decodes in the decoding helper like the Photoshop
+// and Truevision canvases the explorer makes thumbnails of meanwhile.
+TEST_F(HostilePictureScenario, SteppingPastABigCanvasGifShowsTheNextPictureAtOnce) {
+    // The collection's own photo, so it does not ask to be filled; the canvases came from elsewhere.
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const QDir folder(HomePath(QStringLiteral("Downloads/Hostile")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    QStringList expected;
+    for (int i = 1; i <= 6; ++i) {
+        expected << QStringLiteral("Canvas%1.psd").arg(i);
+        Write(folder.filePath(expected.back()), BigCanvasPhotoshop());
+    }
+    expected << QStringLiteral("Canvas7.tga") << QStringLiteral("Canvas8.gif") << QStringLiteral("Photo.psd");
+    Write(folder.filePath(expected[6]), BigCanvasTruevision());
+    Write(folder.filePath(expected[7]), GifTestSupport::BigScreenGif(2304, 62777));
+    QImage photo(640, 480, QImage::Format_BGR888);
+    photo.fill(qRgb(40, 120, 200));
+    Write(folder.filePath(expected[8]),
+          FreeImageSaveToBytes(FIF_PSD, PictureToFreeImage(photo).get(), PSD_NONE));
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder.path());
+        ASSERT_EQ(explorer.Names(), expected);
+
+        explorer.Select(expected[7]);
+        explorer.Key(Qt::Key_Return);
+        QPointer<QWidget> viewer = WaitForWindow(QStringLiteral("TViewer"));
+        ASSERT_TRUE(viewer) << "no viewer window opened";
+        auto* form = static_cast<TViewer*>(viewer.data());
+        const auto on = [&](const QString& name, const QString& more, int timeoutMs) {
+            return WaitFor(
+                [&] {
+                    return viewer && viewer->windowTitle().contains(name) &&
+                           viewer->windowTitle().contains(more);
+                },
+                timeoutMs);
+        };
+        ASSERT_TRUE(on(expected[7], QStringLiteral("[8/9]"), 30000)) << viewer->windowTitle().toStdString();
+
+        // At once, as a user who skips it does. The helpers' limits would let a canvas keep one for
+        // twenty seconds; a picture waiting behind them would show only then.
+        Key(viewer, Qt::Key_Right);
+        EXPECT_TRUE(on(expected[8], QStringLiteral("[640x480]"), 8000)) << viewer->windowTitle().toStdString();
+        EXPECT_TRUE(form->ImageExists());
+
+        // The canvases themselves are refused, each with the viewer's message.
+        for (int at : {7, 6, 5}) {
+            Key(viewer, Qt::Key_Left);
+            ASSERT_TRUE(on(expected[at], QString(), 8000)) << viewer->windowTitle().toStdString();
+        }
+        EXPECT_TRUE(WaitFor([&] { return !form->Loading(); }, 8000)) << "the canvas is still loading";
+        EXPECT_FALSE(form->ImageExists());
+        EXPECT_TRUE(form->ErrorText().contains(expected[5])) << form->ErrorText().toStdString();
+
+        Key(viewer, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); })) << "Escape left the viewer open";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
