@@ -1,4 +1,6 @@
-cmake_policy(SET CMP0057 NEW) # IN_LIST: the install script runs under the oldest policies
+# The install script runs under the oldest policies: IN_LIST is switched on here and only here.
+cmake_policy(PUSH)
+cmake_policy(SET CMP0057 NEW)
 
 # The steps of cmake --install that need the prefix, included into the install script by Install.cmake
 # with LUMORIA_INSTALL_STEP naming the step. Variables persist between steps: the script is one scope.
@@ -80,3 +82,4 @@ elseif(LUMORIA_INSTALL_STEP STREQUAL "Manifest")
     file(WRITE "${destdir}${manifest}" "${text}")
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${destdir}${manifest}")
 endif()
+cmake_policy(POP)

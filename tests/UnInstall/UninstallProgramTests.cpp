@@ -203,6 +203,7 @@ protected:
         const TRun install = RunProgram(CMakeProgram, {"--install", BuildFolder, "--prefix", FHome.Prefix()});
         installing.Release();
         ASSERT_EQ(install.ExitCode, 0) << install.Output.toStdString();
+        EXPECT_FALSE(install.Output.contains("CMake Warning")) << install.Output.toStdString();
         const auto manifest = ReadInstallManifest(FHome.Prefix() + u'/' + InstallManifestRelativePath);
         ASSERT_TRUE(manifest);
         FManifest = *manifest;
