@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace BenchPhotoFiles {
@@ -42,8 +43,11 @@ inline void AppendLE32(QByteArray& out, quint32 value) {
     AppendLE16(out, quint16(value >> 16));
 }
 
-// APP1 with IFD0 pointing at an EXIF IFD that holds DateTimeOriginal only.
-inline QByteArray ExifDateSegment(int index) {
+// APP1 with IFD0 pointing at an EXIF IFD that holds DateTimeOriginal only, and, when `thumbnail` holds a
+// JPEG, IFD1 with it as the embedded preview, as cameras write it.
+inline QByteArray ExifDateSegment(int index, const QByteArray& thumbnail = {}) {
+    constexpr quint32 Ifd1Offset = 64;
+    constexpr quint32 ThumbnailOffset = Ifd1Offset + 2 + 3 * 12 + 4;
     QByteArray tiff("II*\0", 4);
     AppendLE32(tiff, 8);
     AppendLE16(tiff, 1);
@@ -51,7 +55,7 @@ inline QByteArray ExifDateSegment(int index) {
     AppendLE16(tiff, 4);
     AppendLE32(tiff, 1);
     AppendLE32(tiff, 26);
-    AppendLE32(tiff, 0);
+    AppendLE32(tiff, thumbnail.isEmpty() ? 0 : Ifd1Offset);
     AppendLE16(tiff, 1);
     AppendLE16(tiff, 0x9003);
     AppendLE16(tiff, 2);
@@ -61,6 +65,20 @@ inline QByteArray ExifDateSegment(int index) {
     tiff.append(
         QStringLiteral("2022:05:%1 10:20:30").arg(1 + index % 28, 2, 10, QLatin1Char('0')).toLatin1());
     tiff.append('\0');
+    if (!thumbnail.isEmpty()) {
+        // Compression 6 (JPEG), then where the preview starts and how long it is.
+        AppendLE16(tiff, 3);
+        for (const auto& [tag, type, value] : {std::tuple<quint16, quint16, quint32>{0x0103, 3, 6},
+                                               {0x0201, 4, ThumbnailOffset},
+                                               {0x0202, 4, quint32(thumbnail.size())}}) {
+            AppendLE16(tiff, tag);
+            AppendLE16(tiff, type);
+            AppendLE32(tiff, 1);
+            AppendLE32(tiff, value);
+        }
+        AppendLE32(tiff, 0);
+        tiff.append(thumbnail);
+    }
     const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
     const quint16 length = quint16(payload.size() + 2);
     QByteArray segment("\xFF\xE1", 2);
@@ -68,8 +86,19 @@ inline QByteArray ExifDateSegment(int index) {
     return segment + payload;
 }
 
-// The base picture with a block of its own colour and place, so every file has its own hash.
-inline void WritePicture(const QImage& base, int index, const QString& path) {
+// The picture as a JPEG at the bench's quality; empty if it cannot be encoded.
+inline QByteArray JpegBytes(const QImage& picture, int quality = JpegQuality) {
+    TJPEGImage jpeg;
+    jpeg.SetCompressionQuality(quality);
+    if (!jpeg.Assign(TBitmap(picture)))
+        return {};
+    return jpeg.Bytes();
+}
+
+// The base picture with a block of its own colour and place, so every file has its own hash; `thumbnail`,
+// when given, goes into its EXIF block as the embedded preview.
+inline void WritePicture(const QImage& base, int index, const QString& path,
+                         const QByteArray& thumbnail = {}) {
     QImage picture = base.copy();
     const int w = picture.width() / 5, h = picture.height() / 5;
     const int left = (index % 5) * w, top = ((index / 5) % 5) * h;
@@ -77,12 +106,10 @@ inline void WritePicture(const QImage& base, int index, const QString& path) {
     for (int y = top; y < top + h; ++y)
         for (int x = left; x < left + w; ++x)
             picture.setPixel(x, y, colour);
-    TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(JpegQuality);
-    if (!jpeg.Assign(TBitmap(picture)))
+    QByteArray bytes = JpegBytes(picture);
+    if (bytes.isEmpty())
         return;
-    QByteArray bytes = jpeg.Bytes();
-    bytes.insert(2, ExifDateSegment(index));
+    bytes.insert(2, ExifDateSegment(index, thumbnail));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);

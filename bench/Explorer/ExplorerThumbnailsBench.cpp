@@ -7,7 +7,10 @@
 // against vipsthumbnail --size 200 over the same files.
 // (b) N / 5 sub-folders of 4 such JPEGs, folder previews shown, the first visit timed to the thread's end
 // with every folder's preview delivered; against vipsthumbnail making the same thumbnails at 79 pixels,
-// the size of a preview's cell. LUMORIA_BENCH_SCALE_DOWN divides the pictures' sides (CI's quick runs).
+// the size of a preview's cell.
+// (c) As (a), over N photos of the sizes cameras and phones make (8, 12, 16 and 24 MP in turn), a third
+// of them with no embedded preview, a third with a 160 x 120 one (a camera's) and a third with a
+// 320 x 240 one. LUMORIA_BENCH_SCALE_DOWN divides the pictures' sides (CI's quick runs).
 // Counters: ours_per_s and vips_per_s (pictures a second), ratio (ours / vips; goal at least 1). Run in
 // Release, through LumoriaSandboxRun. LUMORIA_BENCH_ROUNDS runs each comparison that many times,
 // alternating which side goes first; the counters are the medians, every round is printed.
@@ -102,8 +105,15 @@ std::shared_ptr<TDBContext> MakeCollection(const QTemporaryDir& root) {
     return std::make_shared<TDBContext>(file);
 }
 
+enum class TPhotos { Alike, SeveralSizes };
+
+// The sides of the photos of several sizes: 8, 12, 16 and 24 MP.
+const int PhotoSides[][2] = {{3264, 2448}, {4000, 3000}, {4608, 3456}, {6000, 4000}};
+// The embedded previews' widths of the photos of several sizes, in turn: none, a camera's, a larger one.
+const int PreviewWidths[] = {0, 160, 320};
+
 // Pictures in one folder, or spread over sub-folders of PicturesPerFolder each.
-std::unique_ptr<TBenchPlace> MakePlace(int pictures, bool inSubFolders) {
+std::unique_ptr<TBenchPlace> MakePlace(int pictures, bool inSubFolders, TPhotos photos = TPhotos::Alike) {
     auto place = std::make_unique<TBenchPlace>();
     if (!place->Root.isValid())
         qFatal("no temporary folder");
@@ -118,9 +128,30 @@ std::unique_ptr<TBenchPlace> MakePlace(int pictures, bool inSubFolders) {
         QDir().mkpath(folder);
         place->Files << folder + QStringLiteral("/photo%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
     }
-    const QImage base = PhotoLike(4000 / ScaleDown(), 3000 / ScaleDown());
-    BenchPhotoFiles::RunOnAllProcessors(
-        pictures, [&](int i) { BenchPhotoFiles::WritePicture(base, i, place->Files[i]); });
+    if (photos == TPhotos::Alike) {
+        const QImage base = PhotoLike(4000 / ScaleDown(), 3000 / ScaleDown());
+        BenchPhotoFiles::RunOnAllProcessors(
+            pictures, [&](int i) { BenchPhotoFiles::WritePicture(base, i, place->Files[i]); });
+    } else {
+        std::vector<QImage> bases;
+        std::vector<std::vector<QByteArray>> previews;
+        for (const auto& sides : PhotoSides) {
+            bases.push_back(PhotoLike(sides[0] / ScaleDown(), sides[1] / ScaleDown()));
+            previews.emplace_back();
+            for (const int width : PreviewWidths)
+                previews.back().push_back(
+                    width == 0 ? QByteArray()
+                               : BenchPhotoFiles::JpegBytes(bases.back().scaled(width, width * 3 / 4,
+                                                                                Qt::IgnoreAspectRatio,
+                                                                                Qt::SmoothTransformation),
+                                                            75));
+        }
+        const int sizes = int(bases.size());
+        BenchPhotoFiles::RunOnAllProcessors(pictures, [&](int i) {
+            BenchPhotoFiles::WritePicture(bases[i % sizes], i, place->Files[i],
+                                          previews[i % sizes][(i / sizes) % std::size(PreviewWidths)]);
+        });
+    }
     place->Context = MakeCollection(place->Root);
     return place;
 }
@@ -182,11 +213,11 @@ void Report(benchmark::State& state, int pictures, double ours, int delivered, i
 }
 
 // Our thumbnails (or folder previews) of the pictures, then vips' of the same files at the size they show.
-void AgainstVips(benchmark::State& state, bool folderPreviews) {
+void AgainstVips(benchmark::State& state, bool folderPreviews, TPhotos photos = TPhotos::Alike) {
     const int folders = std::max(1, PictureCount() / 5);
     const int pictures = folderPreviews ? folders * PicturesPerFolder : PictureCount();
     const int expected = folderPreviews ? folders : pictures;
-    const auto place = MakePlace(pictures, folderPreviews);
+    const auto place = MakePlace(pictures, folderPreviews, photos);
     for (auto _ : state) {
         // Rounds alternate which side goes first; the medians are reported.
         std::vector<double> ours, vips;
@@ -206,7 +237,8 @@ void AgainstVips(benchmark::State& state, bool folderPreviews) {
         };
         BenchTiming::Alternate(BenchTiming::Rounds(), runOurs, runVips);
         for (size_t i = 0; i < ours.size(); ++i)
-            std::printf("%s round %zu: ours %.1f/s, vips %.1f/s\n", folderPreviews ? "(b)" : "(a)", i + 1,
+            std::printf("%s round %zu: ours %.1f/s, vips %.1f/s\n",
+                        folderPreviews ? "(b)" : (photos == TPhotos::Alike ? "(a)" : "(c)"), i + 1,
                         pictures / ours[i], pictures / vips[i]);
         Report(state, pictures, BenchTiming::Median(ours), delivered, expected, BenchTiming::Median(vips),
                vipsOk);
@@ -221,7 +253,15 @@ void FolderPreviewsAgainstVips(benchmark::State& state) {
     AgainstVips(state, true);
 }
 
+void ThumbnailsOfPhotosOfSeveralSizesAgainstVips(benchmark::State& state) {
+    AgainstVips(state, false, TPhotos::SeveralSizes);
+}
+
 BENCHMARK(ThumbnailsOfAFolderAgainstVips)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FolderPreviewsAgainstVips)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ThumbnailsOfPhotosOfSeveralSizesAgainstVips)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
