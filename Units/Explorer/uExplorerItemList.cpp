@@ -340,6 +340,7 @@ void TExplorerItemList::PaintLaidOut() {
 
 void TExplorerItemList::ClearList() {
     CutItems.clear();
+    ExpectedRemovals.clear();
     FRepaintTimer->stop();
     // The ends of list updates still waiting for their flush must not be lost with it: the list would
     // never paint again.
@@ -375,12 +376,21 @@ void TExplorerItemList::DeleteListItem(int row) {
     PaintSuppressed = true;
     QItemSelectionModel* selection = FView.selectionModel();
     const bool onlySelected = selection->isSelected(FModel->index(row)) && SelectedCount() == 1;
+    const bool expected = ExpectedRemovals.remove(FModel->InfoAt(row)->FileName.toLower());
     const TGUID guid = FModel->InfoAt(row)->ItemGUID;
     FModel->RemoveRow(row);
     emit ItemRemoved(guid);
-    if (onlySelected && row < FModel->Count() - 1)
+    if (onlySelected && expected && row < FModel->Count() - 1)
         selection->setCurrentIndex(FModel->index(row), QItemSelectionModel::ClearAndSelect);
+    else if (onlySelected)
+        // The view would make the neighbour current: Enter or Del must not find it there.
+        selection->clear();
     PaintSuppressed = false;
+}
+
+void TExplorerItemList::ExpectRemoval(const QStringList& fileNames) {
+    for (const QString& fileName : fileNames)
+        ExpectedRemovals.insert(fileName.toLower());
 }
 
 void TExplorerItemList::StartThread(const TExplorerFileInfo& info, int mode, bool updateDB) {

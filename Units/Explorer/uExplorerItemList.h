@@ -73,8 +73,12 @@ public:
     void RepaintItem(int row);
     // Empties the cut list and removes every entry; the items stay (navigation clears them).
     void ClearList();
-    // Removes the entry and its item; the only selected item hands the selection to its successor.
+    // Removes the entry and its item. The only selected item hands the selection to its successor when
+    // the user's own command removed it (ExpectRemoval); one that vanished otherwise leaves nothing
+    // selected, so that the next command cannot reach an item the user never chose.
     void DeleteListItem(int row);
+    // The files the user's delete command is removing: their entries may pass the selection on.
+    void ExpectRemoval(const QStringList& fileNames);
     // Reloads of single items: an image's through the update queue, a file's by a new thread.
     void UpdateItem(int row, bool updateDB);
     void ReloadItemByID(qint32 id);
@@ -95,6 +99,8 @@ public:
     int SelectedKind = -1;
     // The items marked by the last Cut.
     QSet<const TExplorerListItem*> CutItems;
+    // The files of ExpectRemoval whose entries are still listed, by lower-case path.
+    QSet<QString> ExpectedRemovals;
     // While set, items are not custom-painted (removal brackets itself with it).
     bool PaintSuppressed = false;
     // Decides whether a newly added entry stays visible (the filter); unset keeps every entry.

@@ -379,6 +379,10 @@ void TExplorerListCommands::DeleteSelected(bool toTrash) {
     }
     if (rows.isEmpty())
         return;
+    QStringList chosen;
+    for (int row : rows)
+        chosen << model.InfoAt(row)->FileName;
+    FForm.ItemList().ExpectRemoval(chosen);
     if (placeType == EXPLORER_ITEM_SHELF) {
         QStringList files;
         for (auto row = rows.crbegin(); row != rows.crend(); ++row) {

@@ -625,7 +625,34 @@ void TExplorerNavigator::ApplyDecision(const TPathStringDecision& decision, bool
         if (!decision.MessageCaption.isEmpty())
             MessageBoxDB(&FForm, FForm.L(DirectoryNotFoundText).replace(QStringLiteral("%s"), decision.Path),
                          FForm.L(decision.MessageCaption), TD_ICON_ERROR, TD_BUTTON_OK);
+        RestoreAddressBar();
         return;
+    }
+}
+
+void TExplorerNavigator::RestoreAddressBar() {
+    // The bar would keep the refused text as its path, and the next input it cannot read would go back
+    // to that text and be refused in its name.
+    Zarvik::TPathEditor* bar = FForm.Frame().PePath;
+    if (!bar)
+        return;
+    const TExplorerPath& current = FForm.CurrentPath();
+    switch (current.PType) {
+    case EXPLORER_ITEM_MYCOMPUTER: {
+        Zarvik::THomeItem home;
+        home.ApplyDisplayNameHook();
+        bar->SetPathItem(&home);
+        break;
+    }
+    case EXPLORER_ITEM_FOLDER:
+    case EXPLORER_ITEM_DRIVE:
+    case EXPLORER_ITEM_SHARE:
+        bar->SetPath(current.Path);
+        break;
+    default:
+        if (std::unique_ptr<Zarvik::TPathItem> item = Zarvik::PathProviderManager().CreatePathItem(current.Path))
+            bar->SetPathItem(item.get());
+        break;
     }
 }
 

@@ -145,6 +145,8 @@ private:
     void ConnectAddressBar();
     void ConnectHistoryMenus();
     void ApplyDecision(const TPathStringDecision& decision, bool resetAddressBar);
+    // Shows the place the window is at again, after the bar was given one it could not go to.
+    void RestoreAddressBar();
     void OpenFile(const QString& fileName);
     void SetAddressAndCaption(QString& path, int type);
     void StartLoader(const QString& folder, const QString& mask, int loaderType);

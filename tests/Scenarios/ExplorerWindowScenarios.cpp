@@ -3,6 +3,7 @@
 #include "ExplorerWindowSupport.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +61,69 @@ TEST_F(ExplorerWindowScenario, ARefusedRenameTellsWhy) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(QFile::exists(sand));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"sand.jpg"});
+}
+
+TEST_F(ExplorerWindowScenario, APictureDeletedFromOutsideLeavesNothingSelectedForEnter) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Mice"));
+    const QStringList photos = MakePhotos(folder, 4);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        explorer.Select(QStringLiteral("IMG_0002.jpg"));
+        ASSERT_TRUE(QFile::remove(photos[1]));
+        ASSERT_TRUE(WaitFor([&] { return !explorer.Shows(QStringLiteral("IMG_0002.jpg")); }, 10000))
+            << "the list still shows the deleted picture";
+        Pause(500);
+        EXPECT_TRUE(explorer.List().selectionModel()->selectedIndexes().isEmpty())
+            << "the selection moved to a picture the user never chose";
+        explorer.Key(Qt::Key_Return);
+        EXPECT_EQ(WaitForWindow(QStringLiteral("Viewer"), 3000), nullptr) << "Enter opened another picture";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ExplorerWindowScenario, DeletingTheSelectedPictureWithDelSelectsTheNextOne) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Mice"));
+    const QStringList photos = MakePhotos(folder, 3);
+    Answer(QStringLiteral("Move 1 item(s) to the trash?"), ID_YES);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        explorer.Key(Qt::Key_Delete);
+        ASSERT_TRUE(WaitFor([&] { return !explorer.Shows(QStringLiteral("IMG_0001.jpg")); }, 10000))
+            << "Del did not remove the picture";
+        Pause(500);
+        const QModelIndexList selected = explorer.List().selectionModel()->selectedIndexes();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.front().row(), explorer.RowOf(QStringLiteral("IMG_0002.jpg")));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(QFile::exists(photos[0]));
+}
+
+TEST_F(ExplorerWindowScenario, TheAddressBarReturnsToTheShownFolderAfterABadPath) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    MakePhotos(folder, 1);
+    Answer(QStringLiteral("NoSuchFolder\" not found"), ID_OK);
+    Answer(QStringLiteral("NoSuchEither\" not found"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        TypeIntoAddressBar(explorer, HomePath(QStringLiteral("NoSuchFolder")));
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000)) << "the bad path was not refused";
+        Pause(300);
+        EXPECT_EQ(WithoutSlash(explorer.Form().Frame().PePath->Path()), folder)
+            << "the address bar keeps the refused path";
+        EXPECT_EQ(WithoutSlash(explorer.CurrentPath()), folder);
+        TypeIntoAddressBar(explorer, HomePath(QStringLiteral("NoSuchEither")));
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 5000));
+        EXPECT_TRUE(Asked().back().Request.Content.contains(QStringLiteral("NoSuchEither")))
+            << Asked().back().Request.Content.toStdString();
+        Pause(300);
+        EXPECT_EQ(WithoutSlash(explorer.Form().Frame().PePath->Path()), folder);
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

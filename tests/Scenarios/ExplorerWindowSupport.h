@@ -4,6 +4,8 @@
 #include "ScenarioSupport.h"
 
 #include "ExplorerUnit.h"
+#include "Zarvik.Controls.PathEditor.h"
+#include "uExplorerFrame.h"
 #include "uExplorerItemList.h"
 #include "uExplorerItemModel.h"
 
@@ -40,6 +42,28 @@ inline void RenameInPlace(TExplorer& explorer, const QString& name, const QStrin
     if (!text.isEmpty())
         Type(editor, text);
     Key(editor, Qt::Key_Return);
+}
+
+// Types the text into the address bar and presses Enter, without waiting for a listing.
+inline void TypeIntoAddressBar(TExplorer& explorer, const QString& text) {
+    auto* bar = explorer.Form().Frame().PePath;
+    ASSERT_NE(bar, nullptr);
+    QWidget* panel = Child(bar, QStringLiteral("PathEditorPanel"));
+    ASSERT_NE(panel, nullptr);
+    Click(panel, QPoint(panel->width() - 3, panel->height() / 2));
+    auto* edit = bar->findChild<QLineEdit*>(QStringLiteral("PathEditorEdit"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isVisible()) << "the address bar did not turn into a text field";
+    edit->selectAll();
+    Key(edit, Qt::Key_Backspace);
+    Type(edit, text);
+    Key(edit, Qt::Key_Return);
+}
+
+inline QString WithoutSlash(QString path) {
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
 }
 
 } // namespace Scenario
