@@ -557,11 +557,19 @@ bool TViewerPicture::CanRotate() {
 }
 
 bool TViewerPicture::MayRotate(const TMediaItem& item) {
-    // Written again, an animation would keep one frame; a cut JPEG would keep its guessed rows as real.
+    // Written again, an animation would keep one frame, a file of pages one page, and a cut JPEG its
+    // guessed rows as real.
     if (FViewer.FImageExists && !FViewer.FStaticImage) {
         MessageBoxDB(&FViewer,
                      FViewer.L(QStringLiteral("This picture is animated: turning it would keep only one of its "
                                               "frames, so it was not rotated.")),
+                     FViewer.L(QStringLiteral("Rotate image")), TD_ICON_WARNING, TD_BUTTON_OK);
+        return false;
+    }
+    if (FViewer.FPageCount > 1) {
+        MessageBoxDB(&FViewer,
+                     FViewer.L(QStringLiteral("This file holds several pages: turning it would keep only one of "
+                                              "them, so it was not rotated.")),
                      FViewer.L(QStringLiteral("Rotate image")), TD_ICON_WARNING, TD_BUTTON_OK);
         return false;
     }

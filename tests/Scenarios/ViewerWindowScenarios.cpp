@@ -446,4 +446,79 @@ TEST_F(ViewerWindowScenario, TheViewerFirstOpensCentredOnTheScreen) {
     EXPECT_EQ(code, 0);
 }
 
+// An uncompressed RGB TIFF of two pages, each of its own size and colour.
+QByteArray TwoPageTiff() {
+    QByteArray bytes("II*\0", 4);
+    const auto put16 = [&bytes](quint16 value) { bytes.append(char(value & 0xFF)).append(char(value >> 8)); };
+    const auto put32 = [&](quint32 value) {
+        put16(quint16(value & 0xFFFF));
+        put16(quint16(value >> 16));
+    };
+    const auto set32 = [&bytes](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+    };
+    put32(8);
+    const QList<QSize> pages = {QSize(60, 40), QSize(30, 20)};
+    for (int page = 0; page < pages.size(); ++page) {
+        const QSize size = pages[page];
+        constexpr int Entries = 11;
+        const int ifd = int(bytes.size());
+        const int bits = ifd + 2 + Entries * 12 + 4;
+        const int pixels = bits + 6;
+        const quint32 length = quint32(size.width() * size.height() * 3);
+        const auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+            put16(tag);
+            put16(type);
+            put32(count);
+            put32(value);
+        };
+        put16(Entries);
+        entry(254, 4, 1, 2);
+        entry(256, 4, 1, quint32(size.width()));
+        entry(257, 4, 1, quint32(size.height()));
+        entry(258, 3, 3, quint32(bits));
+        entry(259, 3, 1, 1);
+        entry(262, 3, 1, 2);
+        entry(273, 4, 1, quint32(pixels));
+        entry(277, 3, 1, 3);
+        entry(278, 4, 1, quint32(size.height()));
+        entry(279, 4, 1, length);
+        entry(284, 3, 1, 1);
+        const int next = int(bytes.size());
+        put32(0);
+        put16(8);
+        put16(8);
+        put16(8);
+        for (quint32 i = 0; i < length; ++i)
+            bytes.append(char(i % 3 == quint32(page) ? 200 : 30));
+        if (page + 1 < pages.size())
+            set32(next, quint32(bytes.size()));
+    }
+    return bytes;
+}
+
+TEST_F(ViewerWindowScenario, TurningAFileOfPagesKeepsEveryPage) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Scans")));
+    MakePhotos(folder.path(), 1);
+    const QString tiff = WriteFile(folder.filePath(QStringLiteral("pages.tif")), TwoPageTiff());
+    const QByteArray before = FileBytes(tiff);
+    Answer(QStringLiteral("several pages"), ID_OK);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("pages.tif"));
+        ASSERT_TRUE(viewer);
+        ASSERT_EQ(viewer->PageCount(), 2) << "the viewer does not see the second page";
+        ASSERT_TRUE(WaitFor([&] { return viewer->Panes().TbRotateCW->isEnabled(); }));
+        Key(viewer, Qt::Key_R, Qt::ControlModifier);
+        EXPECT_TRUE(WaitFor([&] { return WasAsked(QStringLiteral("several pages")); }, 5000))
+            << "the turn was not refused";
+        Pause(3000);
+        EXPECT_TRUE(FileBytes(tiff) == before) << "the file of pages was written again";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(FileBytes(tiff) == before);
+}
+
 } // namespace
