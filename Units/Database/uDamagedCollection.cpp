@@ -3,10 +3,12 @@
 #include "uDBBackUp.h"
 #include "uDBConnection.h"
 #include "uDBManager.h"
+#include "uDatabaseDirectoriesUpdater.h"
 #include "uFileUtils.h"
 #include "uFormatEx.h"
 #include "uLogger.h"
 #include "uMessageBoxService.h"
+#include "uRuntime.h"
 #include "uSQLiteConnection.h"
 #include "uSQLiteError.h"
 #include "uSQLiteQuery.h"
@@ -56,6 +58,8 @@ QString KeptName(const QString& fileName) {
 }
 
 int Ask(const QString& content, int buttons, int icon) {
+    // The splash stays above every window: the question would sit hidden behind it.
+    CloseSplashWindow();
     TMessageBoxRequest request;
     request.Title = TranslateText(DamagedCaption, ErrorsScope);
     request.Instruction = TranslateText(DamagedInstruction, ErrorsScope);
@@ -147,6 +151,10 @@ bool RecoverDamagedCollection(const QString& fileName) {
                       TD_BUTTON_YES | TD_BUTTON_NO, TD_ICON_ERROR) != ID_NO;
     }
     const bool replaced = restore ? QFile::copy(backUp, fileName) : TDBManager::CreateDBbyName(fileName);
+    // What the synchronisation noted of the folders belongs to the damaged file: the copy in its place
+    // has the folders looked at again.
+    if (replaced)
+        ResetCollectionSync(fileName, nullptr);
     if (!replaced)
         Ask(FormatEx(TranslateText(NotReplacedText, ErrorsScope), {fileName, kept}), TD_BUTTON_OK,
             TD_ICON_ERROR);

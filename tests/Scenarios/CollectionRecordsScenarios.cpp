@@ -195,6 +195,18 @@ void DamageAnEarlierCollection(const QStringList& pictures, qint64 offset, int l
             << "the earlier start did not record the pictures";
         ASSERT_TRUE(WaitOutside([&] { return RecordCountOutside(backUp) >= 0; }, 60000))
             << "the earlier start made no backup copy";
+        // Its synchronisation ended: it noted which folders it has seen.
+        const QDir caches(HomePath(QStringLiteral(".local/share/Lumoria/FolderCache")));
+        ASSERT_TRUE(WaitOutside(
+            [&] {
+                return !caches
+                            .entryList(
+                                {QFileInfo(collectionFile).fileName() + QStringLiteral("*[0-9].cache")},
+                                QDir::Files)
+                            .isEmpty();
+            },
+            60000))
+            << "the earlier start's synchronisation did not end";
     }
     ASSERT_TRUE(CheckpointOutside(collectionFile));
     QFile file(collectionFile);
