@@ -52,6 +52,15 @@ protected:
         return shown ? viewer : nullptr;
     }
 
+    // Turns the shown picture right, as the user does, and waits for the question containing the text
+    // and a while after it (a turn that went on would have written by then).
+    void TurnExpectingQuestion(TViewer* viewer, const QString& question) {
+        ASSERT_TRUE(WaitFor([&] { return viewer->Panes().TbRotateCW->isEnabled(); }));
+        Key(viewer, Qt::Key_R, Qt::ControlModifier);
+        EXPECT_TRUE(WaitFor([&] { return WasAsked(question); }, 5000)) << "no question with " << question.toStdString();
+        Pause(3000);
+    }
+
     // Whether a question containing the text was asked.
     bool WasAsked(const QString& text) const {
         for (const TQuestion& question : Asked())
@@ -93,11 +102,7 @@ TEST_F(ViewerWindowScenario, TurningAnAnimationKeepsItsFrames) {
         TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("anim.gif"));
         ASSERT_TRUE(viewer);
         ASSERT_FALSE(viewer->StaticImage()) << "the animation is shown as a still picture";
-        ASSERT_TRUE(WaitFor([&] { return viewer->Panes().TbRotateCW->isEnabled(); }));
-        Key(viewer, Qt::Key_R, Qt::ControlModifier);
-        EXPECT_TRUE(WaitFor([&] { return WasAsked(QStringLiteral("animated")); }, 5000))
-            << "the turn was not refused";
-        Pause(3000);
+        TurnExpectingQuestion(viewer, QStringLiteral("animated"));
         EXPECT_TRUE(FileBytes(gif) == before) << "the animation was written again";
         EXPECT_FALSE(viewer->StaticImage()) << "the viewer stopped playing it";
     });
@@ -158,11 +163,7 @@ TEST_F(ViewerWindowScenario, TurningADamagedPhotoAsksFirst) {
         TExplorer explorer = WaitForExplorer();
         TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("corrupt.jpg"));
         ASSERT_TRUE(viewer);
-        ASSERT_TRUE(WaitFor([&] { return viewer->Panes().TbRotateCW->isEnabled(); }));
-        Key(viewer, Qt::Key_R, Qt::ControlModifier);
-        EXPECT_TRUE(WaitFor([&] { return WasAsked(QStringLiteral("damaged")); }, 5000))
-            << "the damaged file was turned without a question";
-        Pause(3000);
+        TurnExpectingQuestion(viewer, QStringLiteral("damaged"));
         EXPECT_TRUE(FileBytes(photo) == before) << "the damaged file was written again";
     });
     EXPECT_EQ(code, 0);
@@ -510,11 +511,7 @@ TEST_F(ViewerWindowScenario, TurningAFileOfPagesKeepsEveryPage) {
         TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("pages.tif"));
         ASSERT_TRUE(viewer);
         ASSERT_EQ(viewer->PageCount(), 2) << "the viewer does not see the second page";
-        ASSERT_TRUE(WaitFor([&] { return viewer->Panes().TbRotateCW->isEnabled(); }));
-        Key(viewer, Qt::Key_R, Qt::ControlModifier);
-        EXPECT_TRUE(WaitFor([&] { return WasAsked(QStringLiteral("several pages")); }, 5000))
-            << "the turn was not refused";
-        Pause(3000);
+        TurnExpectingQuestion(viewer, QStringLiteral("several pages"));
         EXPECT_TRUE(FileBytes(tiff) == before) << "the file of pages was written again";
     });
     EXPECT_EQ(code, 0);
