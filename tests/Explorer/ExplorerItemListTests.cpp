@@ -168,15 +168,19 @@ struct TDeleteCase {
     QList<int> Selected;
     int Deleted;
     QList<int> SelectedAfter;
+    // Removed by the user's own delete; otherwise it vanished from outside.
+    bool Expected = true;
 };
 
-TEST_F(ExplorerItemList, DeletingTheOnlySelectedItemSelectsItsSuccessorUnlessThatIsLast) {
+TEST_F(ExplorerItemList, DeletingTheOnlySelectedItemSelectsItsSuccessorOnlyForTheUsersOwnDelete) {
     const TDeleteCase cases[] = {
         {"first of four", {0}, 0, {0}},
         {"third of four: the successor is last", {2}, 2, {}},
         {"the last", {3}, 3, {}},
         {"one of two selected", {0, 1}, 0, {0}},
         {"an unselected item", {2}, 0, {1}},
+        {"first of four, gone from outside", {0}, 0, {}, false},
+        {"one of two selected, gone from outside", {0, 1}, 0, {0}, false},
     };
     for (const TDeleteCase& c : cases) {
         FWindow.reset();
@@ -189,6 +193,8 @@ TEST_F(ExplorerItemList, DeletingTheOnlySelectedItemSelectsItsSuccessorUnlessTha
         TGUID removed;
         QObject::connect(&List(), &TExplorerItemList::ItemRemoved, &List(),
                          [&removed](const TGUID& guid) { removed = guid; });
+        if (c.Expected)
+            List().ExpectRemoval({Model().InfoAt(c.Deleted)->FileName});
         List().DeleteListItem(c.Deleted);
         EXPECT_EQ(removed, guids[c.Deleted]) << c.Name;
         EXPECT_EQ(Model().Count(), 3) << c.Name;
