@@ -315,16 +315,7 @@ TEST_F(PropertiesEditScenario, AGroupRenamedInTheGroupsListIsRenamedInThePhotosT
         explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
         QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
         ASSERT_NE(window, nullptr) << "no properties window opened";
-        OpenPropertiesPage(window, QStringLiteral("Groups"));
-        auto* available = qobject_cast<QListWidget*>(Child(window, QStringLiteral("LstAvaliableGroups")));
-        ASSERT_NE(available, nullptr);
-        ASSERT_TRUE(WaitFor([&] {
-            return !available->findItems(QStringLiteral("Family"), Qt::MatchExactly).isEmpty();
-        }));
-        QListWidgetItem* family = available->findItems(QStringLiteral("Family"), Qt::MatchExactly).front();
-        available->scrollToItem(family);
-        Click(available->viewport(), available->visualItemRect(family).center());
-        Click(Child(window, QStringLiteral("BtnAddGroup")));
+        AddToGroupOnThePage(window, QStringLiteral("Family"));
         Click(Child(window, QStringLiteral("BtSave")));
         Click(Child(window, QStringLiteral("BtDone")));
         ASSERT_TRUE(WaitFor([&] { return GroupsInFile(photo).contains(QStringLiteral("[#Family#]")); }))

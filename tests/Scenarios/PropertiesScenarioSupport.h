@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
@@ -92,6 +93,19 @@ inline void OpenPropertiesPage(QWidget* window, const QString& caption) {
             return;
         }
     FAIL() << "no page " << caption.toStdString();
+}
+
+// On the Groups page: the group picked among those offered and added to the picture's groups.
+inline void AddToGroupOnThePage(QWidget* window, const QString& name) {
+    OpenPropertiesPage(window, QStringLiteral("Groups"));
+    auto* available = qobject_cast<QListWidget*>(Child(window, QStringLiteral("LstAvaliableGroups")));
+    ASSERT_NE(available, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !available->findItems(name, Qt::MatchExactly).isEmpty(); }))
+        << "the groups offered: " << available->count();
+    QListWidgetItem* group = available->findItems(name, Qt::MatchExactly).front();
+    available->scrollToItem(group);
+    Click(available->viewport(), available->visualItemRect(group).center());
+    Click(Child(window, QStringLiteral("BtnAddGroup")));
 }
 
 } // namespace Scenario

@@ -35,17 +35,7 @@ TEST_F(PropertiesScenario, RatingAndGroupSetInThePropertiesWindowReachTheCollect
         Click(rating, QPoint(4 * 16 + 8, 8));
         EXPECT_TRUE(save->isEnabled()) << "a new rating does not offer Save";
 
-        OpenPropertiesPage(window, QStringLiteral("Groups"));
-        auto* available = qobject_cast<QListWidget*>(Child(window, QStringLiteral("LstAvaliableGroups")));
-        ASSERT_NE(available, nullptr);
-        ASSERT_TRUE(WaitFor([&] {
-            return !available->findItems(QStringLiteral("Family"), Qt::MatchExactly).isEmpty();
-        })) << "the groups offered: "
-            << available->count();
-        QListWidgetItem* family = available->findItems(QStringLiteral("Family"), Qt::MatchExactly).front();
-        available->scrollToItem(family);
-        Click(available->viewport(), available->visualItemRect(family).center());
-        Click(Child(window, QStringLiteral("BtnAddGroup")));
+        AddToGroupOnThePage(window, QStringLiteral("Family"));
         auto* current = qobject_cast<QListWidget*>(Child(window, QStringLiteral("lstCurrentGroups")));
         ASSERT_NE(current, nullptr);
         EXPECT_EQ(current->findItems(QStringLiteral("Family"), Qt::MatchExactly).size(), 1)
