@@ -349,8 +349,13 @@ void TExplorerItemList::ClearList() {
             EndViewUpdate();
     FPending.clear();
     FItemToSelect = nullptr;
+    const bool hadSelection = FView.selectionModel()->hasSelection();
     FModel->ClearItems();
     emit ListCleared();
+    // A reset empties the selection without telling: the summary and the preview would keep
+    // speaking of an item of the place left.
+    if (hadSelection)
+        emit SelectionInfoRequested(-1);
 }
 
 bool TExplorerItemList::VisibleItemsHaveThumbnails() const {

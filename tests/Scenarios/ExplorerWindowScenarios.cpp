@@ -126,4 +126,24 @@ TEST_F(ExplorerWindowScenario, TheAddressBarReturnsToTheShownFolderAfterABadPath
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(ExplorerWindowScenario, ThePreviewFollowsTheSelectionIntoAnOpenedFolder) {
+    const QString folder = HomePath(QStringLiteral("Pictures"));
+    MakePhotos(folder + QStringLiteral("/Holidays/Mountains"), 1);
+    MakePhotos(folder + QStringLiteral("/Holidays"), 1, 5);
+    MakePhotos(folder, 1, 9);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        explorer.Select(QStringLiteral("Holidays"));
+        ASSERT_TRUE(WaitFor([&] { return PreviewText(explorer.Form()).contains(QStringLiteral("Holidays")); }, 10000))
+            << "the preview of the folder says " << PreviewText(explorer.Form()).toStdString();
+        explorer.DoubleClickItem(QStringLiteral("Holidays"));
+        ASSERT_TRUE(explorer.WaitUntilListed(folder + QStringLiteral("/Holidays")));
+        Pause(1000);
+        EXPECT_EQ(PreviewText(explorer.Form()), QStringLiteral("Select a file to preview"))
+            << "the preview still speaks of the folder left";
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace

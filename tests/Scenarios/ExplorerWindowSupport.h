@@ -6,6 +6,7 @@
 #include "ExplorerUnit.h"
 #include "Zarvik.Controls.PathEditor.h"
 #include "uExplorerFrame.h"
+#include "uImageViewerControl.h"
 #include "uExplorerItemList.h"
 #include "uExplorerItemModel.h"
 
@@ -64,6 +65,12 @@ inline QString WithoutSlash(QString path) {
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     return path;
+}
+
+// The text the preview pane shows instead of a picture; empty while it shows a picture or nothing.
+inline QString PreviewText(TExplorerForm& form) {
+    const TImageViewerControl* picture = form.Frame().TsMediaPreview->findChild<TImageViewerControl*>();
+    return picture && picture->isVisible() ? picture->Text() : QString();
 }
 
 } // namespace Scenario
