@@ -13,6 +13,7 @@
 #include "uActionFiles.h"
 #include "uActionsForm.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -69,7 +70,8 @@ TEST_F(EditorDialogScenario, CancelInTheJpegWindowWritesNoFile) {
             Click(Child(window, JpegOptionsNames::Cancel));
         });
         Click(Child(editor, EditorNames::Save));
-        ASSERT_TRUE(WaitFor([&] { return *dialog && *jpeg; })) << "the save dialog or the JPEG window never came";
+        ASSERT_TRUE(WaitFor([&] { return *dialog && *jpeg; }))
+            << "the save dialog or the JPEG window never came";
         Pause(1000);
         EXPECT_FALSE(QFileInfo::exists(target)) << "Cancel in the JPEG window still saved the picture";
         EXPECT_FALSE(editor->IsSaved());
@@ -108,7 +110,8 @@ TEST_F(EditorDialogScenario, AScaleIsKeptAsTypedAndOneOverThePixelBudgetIsRefuse
         auto* warning = editor->findChild<QLabel*>(QStringLiteral("ResizeSizeWarning"));
         ASSERT_NE(warning, nullptr) << "the panel has no place to say why a size is refused";
         EXPECT_TRUE(WaitFor([&] { return warning->isVisible(); }, 5000)) << "no reason shown";
-        EXPECT_TRUE(warning->text().contains(QStringLiteral("16000 x 12000"))) << warning->text().toStdString();
+        EXPECT_TRUE(warning->text().contains(QStringLiteral("16000 x 12000")))
+            << warning->text().toStdString();
         Pause(1500);
         EXPECT_EQ(editor->CurrentImage().size(), QSize(800, 600)) << "the picture is not shown as it is";
 
@@ -160,7 +163,8 @@ TEST_F(EditorDialogScenario, ASelectionTypedOverThePixelBudgetIsRefusedWithAReas
         // 99999 x 200 is 20 megapixels; 99999 x 99999 ten thousand, over the 150 allowed.
         Retype(height, QStringLiteral("99999"));
         Retype(width, QStringLiteral("99999"));
-        EXPECT_TRUE(StatusText(*editor).contains(QStringLiteral("too large"))) << StatusText(*editor).toStdString();
+        EXPECT_TRUE(StatusText(*editor).contains(QStringLiteral("too large")))
+            << StatusText(*editor).toStdString();
         EXPECT_LE(qint64(side(true)) * side(false), qint64(150'000'000));
         Click(Child(editor, TToolsPanelClass::CloseLinkName));
         EXPECT_TRUE(WaitFor([&] { return editor->OpenTool() == nullptr; }));
@@ -224,6 +228,57 @@ TEST_F(EditorDialogScenario, TheActionsWindowStaysWithItsEditorAndLeavesItsQuest
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(FileBytes(photo), before);
+}
+
+TEST_F(EditorDialogScenario, ABatchReplaySkipsAndReportsAPictureThatCannotBeOpened) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Batch"));
+    const QString out = HomePath(QStringLiteral("Pictures/Out"));
+    MakePhotos(folder, 1, 1);
+    MakeCorruptPicture(QDir(folder).filePath(QStringLiteral("IMG_0002.jpg")));
+    MakePhotos(folder, 1, 3);
+    ASSERT_TRUE(QDir().mkpath(out));
+    // A recorded list: the open step and a quarter turn right.
+    const QString actionFile = HomePath(QStringLiteral("TurnRight.dbact"));
+    ASSERT_TRUE(
+        SaveActionsToFile(actionFile, {QStringLiteral("{{59168903-29EE-48D0-9E2E-7F34C913B94A}}[\"x.jpg\"]"),
+                                       QStringLiteral("{") + TRotateToolPanelClass::ToolID +
+                                           QStringLiteral("}[Angle=0;Action=3;BkColor=0;]")}));
+    Answer(QStringLiteral("IMG_0002.jpg"), ID_OK);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("IMG_0003.jpg")); }));
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        explorer.Select(QStringLiteral("IMG_0002.jpg"), Qt::ControlModifier);
+        explorer.Select(QStringLiteral("IMG_0003.jpg"), Qt::ControlModifier);
+
+        // The JPEG window's OK goes on to the folder's dialog at once: every answer is armed first.
+        const auto target = WhenFileDialogOpens(out, QStringLiteral("Please select directory"));
+        const auto file = WhenFileDialogOpens(actionFile);
+        const auto jpeg = WhenWindowOpens(QStringLiteral("TFormJpegOptions"), [](QWidget* window) {
+            Click(Child(window, JpegOptionsNames::Ok));
+        });
+        // The action file is chosen first, then the JPEG settings, then the folder for the results.
+        // The submenus fill themselves as they open, so the pointer walks through them.
+        const auto choice = HoverThroughNextMenu(QStringLiteral("Collection Item/Apply actions/Select"));
+        Click(explorer.List().viewport(), explorer.ItemRect(QStringLiteral("IMG_0003.jpg")).center(),
+              Qt::RightButton);
+        WaitFor([&] { return choice->Opened && !QApplication::activePopupWidget(); }, 15000);
+        ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return *file; })) << "no dialog for the action file";
+        ASSERT_TRUE(WaitFor([&] { return *jpeg; })) << "no JPEG window";
+        ASSERT_TRUE(WaitFor([&] { return *target; })) << "no dialog for the results' folder";
+        EXPECT_TRUE(WaitFor([&] { return AskedAbout(Asked(), QStringLiteral("IMG_0002.jpg")); }, 60000))
+            << "the picture that could not be opened was not reported";
+        EXPECT_TRUE(
+            WaitFor([&] { return QFileInfo::exists(QDir(out).filePath(QStringLiteral("IMG_0003.jpg"))); }));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(DecodedSize(QDir(out).filePath(QStringLiteral("IMG_0001.jpg"))), QSize(600, 800));
+    EXPECT_EQ(DecodedSize(QDir(out).filePath(QStringLiteral("IMG_0003.jpg"))), QSize(600, 800));
+    EXPECT_FALSE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("IMG_0002.jpg"))))
+        << "a picture was written under the name of the one that could not be opened";
 }
 
 } // namespace

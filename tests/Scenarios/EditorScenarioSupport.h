@@ -1,6 +1,6 @@
 #pragma once
 // The image editor as the scenarios drive it: opened from the explorer's item menu, its fields retyped,
-// its file dialogs answered by typing a name.
+// its file dialogs answered by typing a name, menus walked with the pointer.
 
 #include "ScenarioSupport.h"
 
@@ -9,12 +9,18 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QSize>
+#include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -50,15 +56,17 @@ inline TImageEditor* OpenFirstPhotoInEditor(const QString& folder) {
 }
 
 // Answers the next file dialog by typing the name (a full path) and clicking its accept button; tells
-// later whether it came.
-inline std::shared_ptr<bool> WhenFileDialogOpens(const QString& fileName) {
-    return WhenWindowOpens(QStringLiteral("QFileDialog"), [fileName](QWidget* window) {
+// later whether it came. `caption`: a part of the dialog's caption, when several are armed at once.
+inline std::shared_ptr<bool> WhenFileDialogOpens(const QString& fileName,
+                                                 const QString& caption = QStringLiteral("QFileDialog")) {
+    return WhenWindowOpens(caption, [fileName](QWidget* window) {
         auto* edit = qobject_cast<QLineEdit*>(Child(window, QStringLiteral("fileNameEdit")));
         // In the folder the dialog shows, the name alone, as a user types it: the dialog selects what a
         // typed path passes through, a folder included, and would open that folder instead.
         auto* dialog = qobject_cast<QFileDialog*>(window);
         const QFileInfo file(fileName);
-        const bool here = dialog && file.absolutePath() == QFileInfo(dialog->directory().absolutePath()).absoluteFilePath();
+        const bool here =
+            dialog && file.absolutePath() == QFileInfo(dialog->directory().absolutePath()).absoluteFilePath();
         Retype(edit, here ? file.fileName() : fileName);
         // The list of completions takes the next click; Escape puts it away as it does for the user.
         if (QCompleter* completer = edit->completer(); completer && completer->popup()->isVisible())
@@ -72,6 +80,67 @@ inline std::shared_ptr<bool> WhenFileDialogOpens(const QString& fileName) {
             }
         ADD_FAILURE() << "the file dialog has no accept button";
     });
+}
+
+// Chooses the entry of the next popup menu by caption path ("Collection Item/Apply actions/Select") as
+// the user does: the pointer rests on each submenu's entry until the submenu opens (filling itself as
+// it opens), then the last entry is clicked. Arm before the click that opens the menu; Found tells
+// later whether the whole path was there and enabled.
+inline std::shared_ptr<TMenuChoice> HoverThroughNextMenu(const QString& captionPath) {
+    auto choice = std::make_shared<TMenuChoice>();
+    const QStringList parts = captionPath.split(u'/');
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(50);
+    auto level = std::make_shared<int>(0);
+    auto waited = std::make_shared<int>(0);
+    auto last = std::make_shared<QPointer<QMenu>>();
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        choice->Opened = true;
+        if (menu == last->data()) {
+            // The pointer rests on the entry; its submenu has not opened (yet).
+            if (++*waited > 60) {
+                choice->Captions << QStringLiteral("| %1 opened nothing").arg(parts[*level - 1]);
+                menu->close();
+                timer->deleteLater();
+            }
+            return;
+        }
+        *waited = 0;
+        QAction* found = nullptr;
+        for (QAction* action : menu->actions()) {
+            QString caption = action->text().section(u'\t', 0, 0);
+            caption.remove(u'&');
+            if (!action->isSeparator() && action->isVisible() && caption == parts[*level])
+                found = action;
+        }
+        if (*level == 0)
+            choice->Captions = MenuCaptions(*menu);
+        if (!found || !found->isEnabled()) {
+            if (*level > 0)
+                choice->Captions
+                    << QStringLiteral("| in %1: %2").arg(parts[*level - 1], MenuCaptions(*menu).join(u','));
+            if (found)
+                choice->Captions << QStringLiteral("| %1 disabled").arg(parts[*level]);
+            menu->close();
+            timer->deleteLater();
+            return;
+        }
+        const QPoint at = menu->actionGeometry(found).center();
+        if (*level + 1 == parts.size()) {
+            choice->Found = choice->Enabled = true;
+            timer->deleteLater();
+            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+            return;
+        }
+        *last = menu;
+        ++*level;
+        QTest::mouseMove(menu, at);
+    });
+    timer->start();
+    return choice;
 }
 
 } // namespace Scenario
