@@ -102,6 +102,12 @@ QString CollectionPath(const QString& fileName) {
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
+// The file begins as every SQLite database does.
+bool IsDatabaseFile(const QString& fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
 QString UserCollectionName() {
     return FormatEx(TranslateText(UserCollectionTitle, CollectionSettingsScope), {GetWindowsUserName()});
 }
@@ -281,8 +287,9 @@ void TDBManager::CreateExampleDB(std::shared_ptr<IDBContext>& context) {
     QString fileName = DocumentsFile(TranslateText(MyCollectionText, CollectionSettingsScope));
     if (!FileExistsSafe(fileName) || !IsCollectionFile(fileName)) {
         fileName = DocumentsFile(title);
-        // A damaged file of that name is the user's collection, not a file to delete for a new one.
-        if (FileExistsSafe(fileName))
+        // A damaged collection of that name is the user's collection, not a file to delete for a new
+        // one; a file of another kind is asked about below.
+        if (FileExistsSafe(fileName) && IsDatabaseFile(fileName))
             RecoverDamagedCollection(fileName);
         if (!FileExistsSafe(fileName) || !IsCollectionFile(fileName))
             CreateExampleCollection(fileName);

@@ -172,7 +172,7 @@ TEST_F(DamagedCollectionScenario, ADamagedCollectionIsKeptAsideAndANewOneTakesIt
     const QString collectionFile = DocumentsCollection();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(collectionFile).absolutePath()));
     QByteArray damaged(64 * 1024, '\x5a');
-    damaged.replace(0, 16, "SQLite format 3");
+    damaged.replace(0, 16, QByteArray("SQLite format 3\0", 16));
     {
         QFile file(collectionFile);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
