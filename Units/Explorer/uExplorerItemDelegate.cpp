@@ -47,6 +47,43 @@ void PaintThumbnail(TExplorerForm& form, QPainter& painter, const QModelIndex& i
         painter.drawImage(rects.Image.right() - 20, rects.Image.bottom(), Sign("SHELF"));
 }
 
+// The caption under a thumbnail cell whose picture cannot carry it (an icon, or nothing yet): the
+// pictures write their caption into themselves, an icon has no room for it.
+void PaintCaptionBelow(TExplorerForm& form, QPainter& painter, const QModelIndex& index, TExplorerListItem& item) {
+    TDBListView& list = *form.Frame().ElvMain;
+    TBitmapImageListImage* entry = form.ItemList().Model().Images().GetBitmapByIndex(item.ImageIndex);
+    if (entry && entry->IsBitmap && !entry->GetGraphic().isNull())
+        return;
+    const QFontMetrics metrics(list.ListFont);
+    TItemRects rects;
+    ComputeItemRects(list, index, metrics.height(), rects, false);
+    const bool selected = list.selectionModel() && list.selectionModel()->isSelected(index);
+    const TColor color = ExplorerCaptionColor(
+        selected, item.Info->ID, item.Info->Include, Theme().GetGradientTextColor(),
+        StyleServices().GetStyleFontColor(TStyleFont::sfListItemTextNormal), list.PaintInfo.Color);
+    painter.setFont(list.ListFont);
+    painter.setPen(ToQColor(color));
+    const QRect text = rects.Text;
+    // Two lines at most; a name longer than that ends in an ellipsis on the second.
+    QString line1 = item.Caption, line2;
+    if (metrics.horizontalAdvance(item.Caption) > text.width()) {
+        int fit = int(item.Caption.size());
+        while (fit > 1 && metrics.horizontalAdvance(item.Caption.left(fit)) > text.width())
+            --fit;
+        const qsizetype space = item.Caption.left(fit).lastIndexOf(u' ');
+        if (space > 0)
+            fit = int(space) + 1;
+        line1 = item.Caption.left(fit).trimmed();
+        line2 = metrics.elidedText(item.Caption.mid(fit).trimmed(), Qt::ElideRight, text.width());
+    }
+    const int height = metrics.height();
+    painter.drawText(QRect(text.left(), text.top(), text.width(), height), Qt::AlignHCenter | Qt::AlignVCenter,
+                     line1);
+    if (!line2.isEmpty())
+        painter.drawText(QRect(text.left(), text.top() + height, text.width(), height),
+                         Qt::AlignHCenter | Qt::AlignVCenter, line2);
+}
+
 void PaintIconAndCaption(TExplorerForm& form, QPainter& painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index, TExplorerListItem& item) {
     TDBListView& list = *form.Frame().ElvMain;
@@ -116,6 +153,7 @@ void InstallExplorerItemPaint(TExplorerForm& form) {
             if (window->ListViewType() == ExplorerViewThumbnails) {
                 if (item.ImageIndex >= 0)
                     PaintThumbnail(*window, painter, index, item);
+                PaintCaptionBelow(*window, painter, index, item);
                 return;
             }
             PaintIconAndCaption(*window, painter, option, index, item);

@@ -146,4 +146,23 @@ TEST_F(ExplorerWindowScenario, ThePreviewFollowsTheSelectionIntoAnOpenedFolder) 
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(ExplorerWindowScenario, FoldersWithoutPicturesAndPlainFilesShowTheirNamesAsThumbnails) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Mixed"));
+    MakePhotos(folder, 1);
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Empty")));
+    QFile notes(folder + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("a note\n");
+    notes.close();
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_EQ(explorer.Form().ListViewType(), ExplorerViewThumbnails);
+        Pause(1500);
+        for (const QString& name : {QStringLiteral("Empty"), QStringLiteral("notes.txt")})
+            EXPECT_TRUE(CaptionLineIsDrawn(explorer, name)) << name.toStdString() << " has no caption";
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QSet>
 
 namespace Scenario {
 
@@ -71,6 +72,21 @@ inline QString WithoutSlash(QString path) {
 inline QString PreviewText(TExplorerForm& form) {
     const TImageViewerControl* picture = form.Frame().TsMediaPreview->findChild<TImageViewerControl*>();
     return picture && picture->isVisible() ? picture->Text() : QString();
+}
+
+// Whether something is drawn in the two text lines at the bottom of the item's cell, as the screen
+// shows them: more than the background's one colour.
+inline bool CaptionLineIsDrawn(TExplorer& explorer, const QString& name) {
+    QWidget* viewport = explorer.List().viewport();
+    const QRect cell = explorer.ItemRect(name);
+    const int lines = 2 * QFontMetrics(explorer.List().font()).height();
+    const QImage shot = viewport->grab().toImage();
+    const QRect text = QRect(cell.left() + 4, cell.bottom() - lines, cell.width() - 8, lines).intersected(shot.rect());
+    QSet<QRgb> colours;
+    for (int y = text.top(); y <= text.bottom(); ++y)
+        for (int x = text.left(); x <= text.right(); ++x)
+            colours.insert(shot.pixel(x, y));
+    return colours.size() > 2;
 }
 
 } // namespace Scenario
