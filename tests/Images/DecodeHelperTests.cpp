@@ -1,3 +1,4 @@
+#include "HostilePictureSupport.h"
 #include "LogTestSupport.h"
 #include "uDecodeHelper.h"
 #include "uFreeImageFormats.h"
@@ -180,25 +181,17 @@ TEST_F(DecodeHelperTest, FilesThatCrashFreeImageFailAndLoadsGoOn) {
         const char* Name;
         std::unique_ptr<TGraphic> Picture;
         QString ClassName;
-        const char* Hex;
+        QByteArray Bytes;
     };
     TCase cases[] = {
-        {"PCX", std::make_unique<TPCXGraphic>(), TPCXGraphic::GraphicClass().Name(),
-         "0a0501080000000000ffff00480048000000000000000000000000000000000000000000000000000000000000000000"
-         "0000000000000000000000000000000000030e0001000000000000000000000000000000000000000000000000000000"
-         "000000000000000000000000000000000000000000000000000000000000000000070e151cebe6b63b924a98fe5fa092"
-         "24232a31383f464d5400000b16212c37424d58636e7984"},
-        {"PSD", std::make_unique<TPSDGraphic>(), TPSDGraphic::GraphicClass().Name(),
-         "3842505300010000000000000004000000070000000d0008000300000000000000363842494d03ed0000000000100048"
-         "00000001000100480000000100013842494d03ef00000000000e00000000000000000000006400000000000800000000"
-         "000000000001000e000e000e"},
-        {"CUT", std::make_unique<TCUTGraphic>(), TCUTGraphic::GraphicClass().Name(),
-         "bb59010069b678070000ca5916780700000f00"},
+        {"PCX", std::make_unique<TPCXGraphic>(), TPCXGraphic::GraphicClass().Name(), HostilePictures::CrashingPcx()},
+        {"PSD", std::make_unique<TPSDGraphic>(), TPSDGraphic::GraphicClass().Name(), HostilePictures::CrashingPsd()},
+        {"CUT", std::make_unique<TCUTGraphic>(), TCUTGraphic::GraphicClass().Name(), HostilePictures::CrashingCut()},
     };
     const QByteArray good = Saved(FIF_PSD, Pattern(6, 4));
     for (TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const QByteArray bytes = QByteArray::fromHex(c.Hex);
+        const QByteArray& bytes = c.Bytes;
         TLogCapture log;
         EXPECT_FALSE(c.Picture->LoadFromBytes(bytes));
         EXPECT_TRUE(c.Picture->Empty());
@@ -226,16 +219,12 @@ TEST_F(DecodeHelperTest, TinyFilesOfHugeCanvasesAreRefusedByTheHelperThatStays) 
     const struct {
         const char* Name;
         QString ClassName;
-        const char* Hex;
+        QByteArray Bytes;
         const char* Refusal;
     } cases[] = {
-        {"Truevision", TTargaGraphic::GraphicClass().Name(),
-         "55000a101010101010101010101010101010101010101010100000000009001c71b6dc91dc54525545494f4e2d5846"
-         "494c45537431366e65737465645f65d304",
+        {"Truevision", TTargaGraphic::GraphicClass().Name(), HostilePictures::HugeCanvasTga(),
          "The picture's header gives 4112 x 4112 pixels, more than its 64 bytes of data can hold"},
-        {"Photoshop", TPSDGraphic::GraphicClass().Name(),
-         "38425053000100000100000000f8ffff020000000700000000000000000000000000000000000000000000090008"
-         "0000000300000003005249",
+        {"Photoshop", TPSDGraphic::GraphicClass().Name(), HostilePictures::HugeCanvasPsd(),
          "The picture's header gives 1792 x 65024 pixels, more than its 57 bytes of data can hold"},
     };
     for (const auto& c : cases) {
@@ -246,7 +235,7 @@ TEST_F(DecodeHelperTest, TinyFilesOfHugeCanvasesAreRefusedByTheHelperThatStays) 
         ASSERT_EQ(helpers.size(), 1u);
 
         const TDecodeReply reply =
-            TDecodePool::Instance().Decode({c.ClassName, {}, 0, QByteArray::fromHex(c.Hex)});
+            TDecodePool::Instance().Decode({c.ClassName, {}, 0, c.Bytes});
         EXPECT_FALSE(reply.Loaded);
         EXPECT_FALSE(reply.HelperFailed) << reply.Error.toStdString();
         EXPECT_EQ(reply.Error.toStdString(), c.Refusal);

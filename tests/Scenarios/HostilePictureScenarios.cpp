@@ -1,6 +1,8 @@
 // Pictures made to hurt: files of a few dozen bytes whose headers declare canvases of millions of
-// pixels. A folder of them must not hold up the pictures the user steps on to in the viewer.
+// pixels, and files that crash the decoder. A folder of them must not hold up the pictures the user
+// steps on to in the viewer, nor take the program down.
 #include "../Images/GifTestSupport.h"
+#include "../Images/HostilePictureSupport.h"
 #include "CollectionSupport.h"
 #include "ViewerSupport.h"
 
@@ -16,18 +18,6 @@
 using namespace Scenario;
 
 namespace {
-
-// A Photoshop header of 1792 x 65024 grey pixels with 57 bytes in all, as a fuzzer found it.
-QByteArray BigCanvasPhotoshop() {
-    return QByteArray::fromHex("38425053000100000100000000f8ffff020000000700000000000000000000000000000000"
-                               "0000000000000900080000000300000003005249");
-}
-
-// A Truevision header of 4112 x 4112 run-length coded pixels with 64 bytes in all.
-QByteArray BigCanvasTruevision() {
-    return QByteArray::fromHex("55000a101010101010101010101010101010101010101010100000000009001c71b6dc91dc"
-                               "54525545494f4e2d5846494c45537431366e65737465645f65d304");
-}
 
 void Write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -47,10 +37,10 @@ TEST_F(HostilePictureScenario, SteppingPastABigCanvasGifShowsTheNextPictureAtOnc
     QStringList expected;
     for (int i = 1; i <= 6; ++i) {
         expected << QStringLiteral("Canvas%1.psd").arg(i);
-        Write(folder.filePath(expected.back()), BigCanvasPhotoshop());
+        Write(folder.filePath(expected.back()), HostilePictures::HugeCanvasPsd());
     }
     expected << QStringLiteral("Canvas7.tga") << QStringLiteral("Canvas8.gif") << QStringLiteral("Photo.psd");
-    Write(folder.filePath(expected[6]), BigCanvasTruevision());
+    Write(folder.filePath(expected[6]), HostilePictures::HugeCanvasTga());
     Write(folder.filePath(expected[7]), GifTestSupport::BigScreenGif(2304, 62777));
     QImage photo(640, 480, QImage::Format_BGR888);
     photo.fill(qRgb(40, 120, 200));
@@ -93,6 +83,48 @@ TEST_F(HostilePictureScenario, SteppingPastABigCanvasGifShowsTheNextPictureAtOnc
         EXPECT_FALSE(form->ImageExists());
         EXPECT_TRUE(form->ErrorText().contains(expected[5])) << form->ErrorText().toStdString();
 
+        Key(viewer, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); })) << "Escape left the viewer open";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// FreeImage crashed on each of these: the helper now refuses some from their headers and still dies on
+// others. Either way the viewer says it cannot show them and goes on, and the program ends as it should.
+TEST_F(HostilePictureScenario, FilesThatCrashTheDecoderAreRefusedAndTheViewerGoesOn) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const QDir folder(HomePath(QStringLiteral("Downloads/Damaged")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    const QStringList expected = {QStringLiteral("A.cut"), QStringLiteral("B.pcx"), QStringLiteral("C.psd"),
+                                  QStringLiteral("D.jpg")};
+    Write(folder.filePath(expected[0]), HostilePictures::CrashingCut());
+    Write(folder.filePath(expected[1]), HostilePictures::CrashingPcx());
+    Write(folder.filePath(expected[2]), HostilePictures::CrashingPsd());
+    MakePhoto(folder.filePath(expected[3]));
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder.path());
+        ASSERT_EQ(explorer.Names(), expected);
+        explorer.Select(expected[0]);
+        explorer.Key(Qt::Key_Return);
+        QPointer<QWidget> viewer = WaitForWindow(QStringLiteral("TViewer"));
+        ASSERT_TRUE(viewer) << "no viewer window opened";
+        auto* form = static_cast<TViewer*>(viewer.data());
+        for (int at = 0; at < 3; ++at) {
+            SCOPED_TRACE(expected[at].toStdString());
+            if (at > 0)
+                Key(viewer, Qt::Key_Right);
+            ASSERT_TRUE(WaitFor([&] { return viewer && form->ErrorText().contains(expected[at]); }))
+                << form->ErrorText().toStdString();
+            EXPECT_FALSE(form->ImageExists());
+        }
+        Key(viewer, Qt::Key_Right);
+        EXPECT_TRUE(WaitFor([&] {
+            return viewer && viewer->windowTitle().contains(expected[3]) &&
+                   viewer->windowTitle().contains(QStringLiteral("[800x600]"));
+        })) << viewer->windowTitle().toStdString();
         Key(viewer, Qt::Key_Escape);
         EXPECT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); })) << "Escape left the viewer open";
     });
