@@ -165,4 +165,25 @@ TEST_F(ExplorerWindowScenario, FoldersWithoutPicturesAndPlainFilesShowTheirNames
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(ExplorerWindowScenario, PastingIntoTheSameFolderMakesANumberedCopyListedByItsName) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    const QStringList photos = MakePhotos(folder, 2);
+    const QString copy = folder + QStringLiteral("/IMG_0001 (2).jpg");
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        explorer.Key(Qt::Key_C, Qt::ControlModifier);
+        explorer.Key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return QFile::exists(copy); }, 15000)) << "Ctrl+V made no copy";
+        EXPECT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("IMG_0001 (2).jpg")); }, 10000))
+            << explorer.Names().join(u", ").toStdString();
+        Pause(1000);
+        for (const QString& name : explorer.Names())
+            EXPECT_FALSE(name.startsWith(u'.')) << "the list shows " << name.toStdString();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FileBytes(copy), FileBytes(photos[0]));
+}
+
 } // namespace
