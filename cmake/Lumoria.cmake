@@ -69,6 +69,15 @@ if(LUMORIA_HAVE_PACKED_RELOCS)
     add_link_options(-Wl,-z,pack-relative-relocs)
 endif()
 
+# Debug sections compressed in objects and programs: their line tables are a large share of the sanitizer
+# test tree, and the sanitizers' symbolizer, gdb and the crash report's backtrace read them compressed.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-gz=zlib LUMORIA_HAVE_COMPRESSED_DEBUG)
+if(LUMORIA_HAVE_COMPRESSED_DEBUG)
+    add_compile_options(-gz=zlib)
+    add_link_options(-gz=zlib)
+endif()
+
 # lumoria_precompiled_headers(<target> [TEST])
 # With GCC every target reuses one precompiled header (one with GoogleTest's for tests): a header per
 # target took 120 MB each in a sanitizer build. Every target compiles with -fPIC last (Qt asks it), so one
