@@ -144,6 +144,33 @@ TCommandLineContext CurrentCommandLineContext() {
     return context;
 }
 
+// A second start's "/PACKTABLE" and "/BACKUP" are done here, on the collection this copy holds,
+// instead of opening a window; the rest of a line opens its window. The job waits for the message
+// loop: the second start waits for this hand-over's answer, and the job's window is modal.
+void ProcessHandedOverLine(const QStringList& params) {
+    QStringList maintenance{params.value(0)};
+    for (const QString& name : {QStringLiteral("/PACKTABLE"), QStringLiteral("/BACKUP")})
+        if (IsParamPresentIn(params, name))
+            maintenance << name;
+    if (maintenance.size() == 1) {
+        ProcessCommandLine(params);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [maintenance] {
+            try {
+                TCommandLine::ProcessServiceCommands(maintenance, CurrentCommandLineContext());
+            } catch (const std::exception& e) {
+                if (TheFormManager)
+                    TheFormManager->AeMainException(e);
+                else
+                    EventLogException(e);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 void InitializeUnits() {
@@ -195,7 +222,7 @@ void InitializeUnits() {
     InstallDeviceLayer();
     SetCollectionManager(CreateDBCollectionManager());
     // A second start's command line, and other copies' password questions.
-    SetHandOverProcessor([](const QStringList& params) { ProcessCommandLine(params); });
+    SetHandOverProcessor(ProcessHandedOverLine);
     SetPasswordForFileLookup(FindPasswordForFile);
     SetTypeIconProvider(AssociatedIcons());
     // The icon set loads on its own thread beside the start.

@@ -181,12 +181,16 @@ TEST_F(DamagedCollectionScenario, ADamagedCollectionIsKeptAsideAndANewOneTakesIt
     StartOnDamagedCollection(collectionFile, ID_OK, damaged, trip);
 }
 
-// The collection of an earlier start, with the backup copy that start made, damaged at `offset` (after
-// the program ended) with `length` bytes.
-void DamageAnEarlierCollection(const QStringList& pictures, qint64 offset, int length) {
+QString BackUpCopy() {
+    return HomePath(QStringLiteral(".local/share/Lumoria/DBBackUp/")) +
+           QFileInfo(DocumentsCollection()).fileName();
+}
+
+// An earlier start that backed the collection up and recorded the pictures, ended once its
+// synchronisation ended.
+void StartEarlierWithBackUp(const QStringList& pictures) {
     const QString collectionFile = DocumentsCollection();
-    const QString backUp =
-        HomePath(QStringLiteral(".local/share/Lumoria/DBBackUp/")) + QFileInfo(collectionFile).fileName();
+    const QString backUp = BackUpCopy();
     {
         TProgramProcess earlier({QStringLiteral("/BACKUP")});
         ASSERT_TRUE(earlier.Started()) << std::strerror(earlier.Error());
@@ -208,6 +212,15 @@ void DamageAnEarlierCollection(const QStringList& pictures, qint64 offset, int l
             60000))
             << "the earlier start's synchronisation did not end";
     }
+}
+
+// The collection of an earlier start, with the backup copy that start made, damaged at `offset` (after
+// the program ended) with `length` bytes.
+void DamageAnEarlierCollection(const QStringList& pictures, qint64 offset, int length) {
+    StartEarlierWithBackUp(pictures);
+    if (testing::Test::HasFatalFailure())
+        return;
+    const QString collectionFile = DocumentsCollection();
     ASSERT_TRUE(CheckpointOutside(collectionFile));
     QFile file(collectionFile);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -274,6 +287,35 @@ TEST_F(CollectionRecordsScenario, KilledTenTimesDuringASynchronisationTheCollect
     EXPECT_EQ(collection.Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(), PictureCount);
     EXPECT_EQ(collection.Value(QStringLiteral("SELECT COUNT(DISTINCT FFileName) FROM ImageTable")).toInt(),
               PictureCount);
+}
+
+} // namespace
+
+namespace {
+
+// The user runs the backup from a terminal while the program is open: the open program backs its
+// collection up (the earlier start's backup makes the next silent one due only in days), and no other
+// window opens.
+TEST_F(CollectionRecordsScenario, ASecondStartWithBackUpBacksUpTheOpenCollection) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    StartEarlierWithBackUp(trip);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(QFile::remove(BackUpCopy()));
+    const QStringList more = MakePhotos(HomePath(QStringLiteral("Pictures/More")), 1);
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        TProgramProcess second({QStringLiteral("/BACKUP")});
+        ASSERT_TRUE(second.Started()) << std::strerror(second.Error());
+        ASSERT_TRUE(WaitFor([&] { return second.Ended(); }, 60000)) << "the second start did not end";
+        EXPECT_EQ(second.ExitCode(), 0);
+        EXPECT_TRUE(WaitFor([&] { return RecordCountOutside(BackUpCopy()) == trip.size() + more.size(); }))
+            << "the open collection was not backed up";
+        Pause(1000);
+        EXPECT_EQ(ExplorerWindows().size(), 1u) << "the second start opened a window";
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

@@ -73,6 +73,18 @@ public:
     TProgramProcess& operator=(const TProgramProcess&) = delete;
 
     bool Started() const { return FPid > 0; }
+    // Whether it ended by itself (without waiting); its exit code is then ExitCode().
+    bool Ended() {
+        if (FPid <= 0)
+            return true;
+        int status = 0;
+        if (::waitpid(FPid, &status, WNOHANG) != FPid)
+            return false;
+        FExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        FPid = -1;
+        return true;
+    }
+    int ExitCode() const { return FExitCode; }
     // The system's error number when it did not start.
     int Error() const { return FError; }
     // Ended at once, as kill -9 ends it; returns once the process is gone.
@@ -88,6 +100,7 @@ public:
 private:
     pid_t FPid = -1;
     int FError = 0;
+    int FExitCode = -1;
 };
 
 // A bounded wait without the program's events (the program runs in another process).
