@@ -1,6 +1,7 @@
 #include "uForeground.h"
 
 #include "uSpecialFolders.h"
+#include "uWindowActivation.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -32,10 +33,11 @@ bool ForceForegroundWindow(QWidget* window) {
     return ActivateAndCheck(window);
 }
 
-void ForceApplicationForeground(QWidget* window) {
+void ForceApplicationForeground(QWidget* window, const QString& activationToken) {
     if (!window)
         return;
     window->showNormal();
+    UseActivationToken(window->windowHandle(), activationToken);
     // Window managers may refuse focus stealing for good; a few tries cover a busy one.
     for (int attempt = 0; attempt < ForegroundAttempts; ++attempt)
         if (ActivateAndCheck(window))

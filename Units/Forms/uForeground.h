@@ -9,8 +9,10 @@ class QWidget;
 // Restores the window (and its owner when that is minimised), raises and activates it; true when
 // it is the active window afterwards. The caller goes on either way.
 bool ForceForegroundWindow(QWidget* window);
-// Shows the window restored and tries up to ForegroundAttempts times to make it the active window.
-void ForceApplicationForeground(QWidget* window);
+// Shows the window restored and tries up to ForegroundAttempts times to make it the active window; a
+// second start's activation token, when given, comes with the first request (the window system lets
+// only such a request through under focus-stealing prevention).
+void ForceApplicationForeground(QWidget* window, const QString& activationToken = QString());
 constexpr int ForegroundAttempts = 3;
 
 // The running program's folder with trailing "/".

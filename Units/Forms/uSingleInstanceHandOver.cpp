@@ -12,6 +12,7 @@
 #include "uSharedMemory.h"
 #include "uSingleInstance.h"
 #include "uThreadBridge.h"
+#include "uWindowActivation.h"
 #include "uTranslate.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -47,6 +49,12 @@ std::atomic<bool> SendDelivered{false};
 std::mutex HooksLock;
 THandOverProcessor HandOverProcessor;
 TPasswordForFileLookup PasswordForFile;
+
+// GUI thread only: the token of the second start whose command line comes next.
+QString& PendingActivationToken() {
+    static QString token;
+    return token;
+}
 
 // GUI thread only: start-up takes it, the shutdown lets it go.
 TSingleInstanceSemaphore& Semaphore() {
@@ -111,15 +119,23 @@ private:
     std::shared_ptr<TSendEnd> FEnded;
 };
 
-// The window a hand-over brings to the front: the active one, or else (this program being in the
-// background) the main window opened last, which is the one the command line has just shown.
-QWidget* ActiveFormForHandOver() {
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
+QWidget* LastVisibleMainForm() {
     for (int i = MainFormsCount() - 1; i >= 0; --i)
         if (QWidget* form = GetFormByIndex(i); form && form->isVisible())
             return form;
     return nullptr;
+}
+
+// The window a hand-over brings to the front: the main window the command line has just opened (the
+// window system makes a new window active only later, if at all), else the active one, else (this
+// program being in the background) the main window opened last.
+QWidget* ActiveFormForHandOver(const QWidget* lastBefore) {
+    QWidget* last = LastVisibleMainForm();
+    if (last && last != lastBefore)
+        return last;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return last;
 }
 
 void ReportHandOverException(const std::exception& e) {
@@ -165,7 +181,12 @@ void FindRunningVersion(int timeoutMs) {
     // A copy with another identifier (a portable one) holds the semaphore: start as a new copy.
     if (!LocalServerListening(window.Folder, window.Caption))
         return;
-    if (SendMessageEx(window, TCopyDataMessage{HandOverCopyDataID, ProcessCommandLineText()}, timeoutMs)) {
+    // A copy too busy for the token would not take the line either.
+    const QString token = ActivationTokenOfThisStart();
+    const bool delivered =
+        (token.isEmpty() || SendMessageEx(window, TCopyDataMessage{HandOverActivationTokenID, token}, timeoutMs)) &&
+        SendMessageEx(window, TCopyDataMessage{HandOverCopyDataID, ProcessCommandLineText()}, timeoutMs);
+    if (delivered) {
         CloseSplashWindow();
         SetApplicationClosing();
         return;
@@ -247,6 +268,10 @@ void HandleCopyData(quint32 dwData, const QString& text) {
             QMetaObject::invokeMethod(manager, CloseFormManagerInLoop, Qt::QueuedConnection);
         return;
     }
+    if (dwData == HandOverActivationTokenID) {
+        PendingActivationToken() = text;
+        return;
+    }
     if (dwData != HandOverCopyDataID)
         return;
     try {
@@ -262,9 +287,11 @@ void HandleCopyData(quint32 dwData, const QString& text) {
             EventLog(QStringLiteral(":HandleCopyData() nothing handles command lines yet"));
             return;
         }
+        const QString token = std::exchange(PendingActivationToken(), QString());
+        const QPointer<QWidget> lastBefore = LastVisibleMainForm();
         processor(SplitCommandLine(text));
-        if (QWidget* active = ActiveFormForHandOver())
-            ForceApplicationForeground(active);
+        if (QWidget* active = ActiveFormForHandOver(lastBefore))
+            ForceApplicationForeground(active, token);
     } catch (const std::exception& e) {
         ReportHandOverException(e);
     }

@@ -19,6 +19,9 @@ class TLocalMessageServer;
 constexpr quint32 HandOverCopyDataID = 3232;
 // The uninstaller's request to close: the program ends as when its form manager is closed.
 constexpr quint32 HandOverCloseID = 3233;
+// A second start's activation token, sent before its command line: the window that line brings to the
+// front is activated with it.
+constexpr quint32 HandOverActivationTokenID = 3234;
 // The form manager's caption, and so its receiver's name, while the program shuts down.
 inline const QString ClosingInstanceCaption = QStringLiteral("{D4640FE7-EFF4-4D1F-A9D7-5FD1E2C92B3C}");
 // How long a second start waits for the running copy to take its line.
@@ -62,8 +65,8 @@ bool ProcessEncryptError(const QString& text);
 // false, writing nothing, when that does not fit in viewSize bytes.
 bool WritePasswordAnswer(char* view, qsizetype viewSize, const QString& password);
 // The receiver's handling of one frame: a close request closes the form manager once the frame is
-// answered; the payload handlers, else the command line of a second start, after which the active
-// window comes to the front.
+// answered; an activation token is kept for the next command line; the payload handlers, else the
+// command line of a second start, after which the active window comes to the front (with that token).
 void HandleCopyData(quint32 dwData, const QString& text);
 
 // What opens windows for a handed-over command line (ProcessCommandLine), given its parameters
