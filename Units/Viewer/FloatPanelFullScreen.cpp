@@ -42,7 +42,10 @@ QImage DisabledIcon(const QImage& icon) {
 } // namespace
 
 TFloatPanel::TFloatPanel() {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // An X11 window manager puts a focused full-screen window above its own transients; unmanaged, the
+    // panel stays where it is raised. Wayland ignores the hint and keeps the panel above its owner.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                   Qt::X11BypassWindowManagerHint);
     setFixedSize(PanelWidth, PanelHeight);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);

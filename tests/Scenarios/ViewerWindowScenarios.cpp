@@ -236,6 +236,10 @@ TEST_F(ViewerWindowScenario, TheFullScreenPanelComesAboveTheShowAndPlays) {
         EXPECT_EQ(panel->windowHandle()->transientParent(), show->windowHandle())
             << "the panel does not belong to the full-screen window, so it stays under it";
         EXPECT_TRUE(panel->windowFlags() & Qt::WindowStaysOnTopHint);
+        // An X11 window manager stacks a full-screen window above every other one of its layer, the
+        // transient panel included; only a panel it does not stack stays above it.
+        EXPECT_TRUE(panel->windowFlags() & Qt::X11BypassWindowManagerHint)
+            << "on X11 the window manager keeps the panel under the full-screen window";
         auto* floating = static_cast<TFloatPanel*>(panel.data());
         for (QAction* button : {floating->TbPlay(), floating->TbPause(), floating->TbPrev(), floating->TbNext(),
                                 floating->TbClose()}) {
