@@ -373,9 +373,12 @@ bool TPortableDeviceProvider::InternalFillChildList(QObject* sender, TPathItem* 
                     if (context.Options & PATH_LOAD_NO_IMAGE)
                         place->UpdateImage(nullptr);
                     context.List->Add(std::move(place));
+                    // One device at a time: a camera slow to answer does not hold back the ones before it.
+                    if (context.CallBack)
+                        context.CallBack(context.Sender, context.Item, *context.List, cancel);
+                    if (cancel)
+                        break;
                 }
-                if (context.CallBack)
-                    context.CallBack(context.Sender, context.Item, *context.List, cancel);
             },
             &context);
     } else if (auto* deviceItem = dynamic_cast<TPortableDeviceItem*>(item)) {

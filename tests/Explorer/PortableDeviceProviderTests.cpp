@@ -146,8 +146,15 @@ QString TFakeItem::GetDeviceName() {
 
 class TFakeManager : public IPManager {
 public:
-    explicit TFakeManager(std::vector<std::shared_ptr<TFakeDevice>> devices) : FDevices(std::move(devices)) {}
+    explicit TFakeManager(std::vector<std::shared_ptr<TFakeDevice>> devices, bool onePacket = false)
+        : FDevices(std::move(devices)), FOnePacket(onePacket) {}
     void FillDevicesWithCallBack(const TFillDevicesCallBack& callBack, void* context) override {
+        if (FOnePacket) {
+            TPDeviceList packet(FDevices.begin(), FDevices.end());
+            bool cancel = false;
+            callBack(packet, cancel, context);
+            return;
+        }
         for (const auto& device : FDevices) {
             TPDeviceList packet{device};
             bool cancel = false;
@@ -159,6 +166,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<TFakeDevice>> FDevices;
+    bool FOnePacket;
 };
 
 class PortableDeviceProvider : public TPlacesTest {
@@ -234,6 +242,17 @@ TEST_F(PortableDeviceProvider, ListsDevicesStoragesFoldersAndObjects) {
     EXPECT_TRUE(Children(dcim.get(), PATH_LOAD_NO_IMAGE | PATH_LOAD_DIRECTORIES_ONLY).isEmpty());
     EXPECT_TRUE(Children(dcim.get(), PATH_LOAD_ONLY_FILE_SYSTEM).isEmpty());
     EXPECT_TRUE(FLog.Counts.isEmpty());
+}
+
+TEST_F(PortableDeviceProvider, TheHomeListingCallsBackAfterEveryDeviceOfAPacket) {
+    auto camera = FCamera;
+    auto phone = FPhone;
+    SetDeviceManagerFactory([camera, phone] {
+        return std::make_shared<TFakeManager>(std::vector<std::shared_ptr<TFakeDevice>>{camera, phone}, true);
+    });
+    THomeItem home;
+    EXPECT_EQ(Children(&home), (QStringList{"Devices\\Camera=device", "Devices\\Phone=device"}));
+    EXPECT_EQ(FLog.Counts, (QList<int>{1, 2}));
 }
 
 TEST_F(PortableDeviceProvider, ItemsOfPathsAndTheirParents) {
