@@ -96,6 +96,15 @@ GPContextFeedback TransferCancel(GPContext*, void* data) {
 
 } // namespace
 
+int ParseGPhotoBatteryLevel(const QString& text) {
+    QString number = text.trimmed();
+    if (number.endsWith(u'%'))
+        number = number.chopped(1).trimmed();
+    bool ok = false;
+    const int percent = number.toInt(&ok);
+    return ok && percent >= 0 && percent <= 100 && !number.startsWith(u'+') ? percent : -1;
+}
+
 QString GPhotoResultText(int code) {
     return QString::fromUtf8(gp_result_as_string(code));
 }
@@ -342,6 +351,53 @@ int TGPhotoCamera::ReadFileToDescriptor(const QString& folder, const QString& na
         gp_file_unref(file);
         return rc < GP_OK ? rc : GP_OK;
     });
+}
+
+int TGPhotoCamera::PutFile(const QString& folder, const QString& name, const QByteArray& data) {
+    if (!FData->Opened)
+        return GP_ERROR_BAD_PARAMETERS;
+    CameraFile* file = nullptr;
+    int rc = gp_file_new(&file);
+    if (rc < GP_OK)
+        return rc;
+    const QByteArray fileName = name.toUtf8();
+    rc = gp_file_set_name(file, fileName.constData());
+    if (rc >= GP_OK && !data.isEmpty())
+        rc = gp_file_append(file, data.constData(), static_cast<unsigned long>(data.size()));
+    if (rc >= GP_OK)
+        rc = Retrying([&] {
+            return gp_camera_folder_put_file(FData->Handle, folder.toUtf8().constData(), fileName.constData(),
+                                             GP_FILE_TYPE_NORMAL, file, FData->Context);
+        });
+    gp_file_unref(file);
+    return rc < GP_OK ? rc : GP_OK;
+}
+
+int TGPhotoCamera::BatteryLevel(int& percent) {
+    if (!FData->Opened)
+        return GP_ERROR_BAD_PARAMETERS;
+    CameraWidget* widget = nullptr;
+    int rc = Retrying(
+        [&] { return gp_camera_get_single_config(FData->Handle, "batterylevel", &widget, FData->Context); });
+    if (rc < GP_OK)
+        return GP_ERROR_NOT_SUPPORTED;
+    CameraWidgetType type;
+    rc = gp_widget_get_type(widget, &type);
+    int level = -1;
+    if (rc >= GP_OK && type == GP_WIDGET_RANGE) {
+        float value = 0;
+        if (gp_widget_get_value(widget, &value) >= GP_OK && value >= 0 && value <= 100)
+            level = int(value + 0.5f);
+    } else if (rc >= GP_OK && (type == GP_WIDGET_TEXT || type == GP_WIDGET_MENU || type == GP_WIDGET_RADIO)) {
+        const char* value = nullptr;
+        if (gp_widget_get_value(widget, &value) >= GP_OK && value)
+            level = ParseGPhotoBatteryLevel(QString::fromUtf8(value));
+    }
+    gp_widget_free(widget);
+    if (level < 0)
+        return GP_ERROR_NOT_SUPPORTED;
+    percent = level;
+    return GP_OK;
 }
 
 int TGPhotoCamera::DeleteFile(const QString& folder, const QString& name) {

@@ -46,6 +46,9 @@ struct TGPhotoCameraData;
 inline constexpr int GPhotoErrorCancel = -112;
 inline constexpr int GPhotoErrorIO = -7;
 
+// A battery setting's text ("85%", "100") as percent; -1 for anything else (a word, a value over 100).
+int ParseGPhotoBatteryLevel(const QString& text);
+
 // libgphoto2's text for a result code.
 QString GPhotoResultText(int code);
 
@@ -76,6 +79,12 @@ public:
     // The file's bytes written at the open descriptor's position, streamed; the descriptor stays open.
     int ReadFileToDescriptor(const QString& folder, const QString& name, int descriptor,
                              const TGPhotoProgress& progress);
+    // Writes the bytes as a new file of the folder (an upload; a name the folder has is the driver's to
+    // refuse or replace).
+    int PutFile(const QString& folder, const QString& name, const QByteArray& data);
+    // The battery's charge in percent as the driver's "batterylevel" setting tells it; GP_ERROR_NOT_SUPPORTED
+    // when the device has none or it is not a level.
+    int BatteryLevel(int& percent);
     int DeleteFile(const QString& folder, const QString& name);
     int RemoveFolder(const QString& folder, const QString& name);
 
