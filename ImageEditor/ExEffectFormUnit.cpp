@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
@@ -201,6 +202,9 @@ bool TExEffectForm::ExecuteEffect(TEffectsToolPanelClass* panel, const QImage& s
         FNewImage->SetPicture(picture);
     }
     FTimer1->start();
+    // Whole and centred on the editor's screen, wherever the window system would drop it.
+    if (const QScreen* screen = FEditor ? FEditor->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QRect(QPoint(), frameGeometry().size()).center());
     ShowModal();
     FTimer1->stop();
     properties = FProperties;

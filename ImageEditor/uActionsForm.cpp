@@ -237,9 +237,6 @@ void TActionsForm::LoadFromFileClick() {
     dialog.SetFilterIndex(1);
     if (!dialog.Execute() || dialog.FileName().isEmpty())
         return;
-    QStringList actions;
-    // An unreadable file replays nothing.
-    if (!LoadActionsFromFile(dialog.FileName(), actions))
-        actions.clear();
-    FEditor->ExecuteActions(actions);
+    // An unreadable file replays nothing, and the editor says so.
+    FEditor->ExecuteActionsFile(dialog.FileName());
 }

@@ -52,6 +52,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -65,6 +66,8 @@
 namespace {
 
 constexpr int TopBarHeight = 41;
+constexpr int DefaultWidth = 900;
+constexpr int DefaultHeight = 640;
 constexpr int ToolsPanelWidth = 190;
 constexpr int LinkSpacing = 25;
 constexpr int DestroyTimerMs = 10;
@@ -79,6 +82,7 @@ const QString ReplaceText = QStringLiteral("File \"%s\" already exists! Do you w
 const QString WriteFailedText =
     QStringLiteral("Can not write to file \"%s\". The file may be in use by another application...");
 const QString LoadFailedText = QStringLiteral("Unable to load image from file: %s");
+const QString ActionsUnreadableText = QStringLiteral("Unable to load actions from file: %s");
 const QString NoPropertiesText = QStringLiteral("For an unsaved file, the properties are not available.");
 const QString PositionKey = QStringLiteral("Software\\Positions\\ImageEditor");
 const QString CloseFailureLog = QStringLiteral(":TImageEditor::FormClose() throw exception: ");
@@ -425,7 +429,11 @@ void TImageEditor::FormCreate() {
     EditorsManager().AddEditor(this);
     RegisterMainForm(this);
     setWindowTitle(L(QStringLiteral("Image editor")));
-    resize(900, 640);
+    // The first time, nothing is stored: the window opens centred, no larger than most of the screen.
+    QSize size(DefaultWidth, DefaultHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(size);
     LayoutTopBar();
     FActionsForm = CreateForm<TActionsForm>(this);
     FActionsForm->SetEditor(this);
@@ -433,7 +441,7 @@ void TImageEditor::FormCreate() {
     F->SaveWindowPos->setParent(this);
     F->SaveWindowPos->SetKey(PositionKey);
     try {
-        F->SaveWindowPos->SetPosition();
+        F->SaveWindowPos->SetPosition(false, true);
     } catch (const std::exception& e) {
         EventLogException(e);
     }
@@ -1214,6 +1222,8 @@ bool TImageEditor::ExecuteActionsFile(const QString& fileName) {
     QStringList actions;
     if (!LoadActionsFromFile(fileName, actions)) {
         EventLog(QStringLiteral("Editor: the action file %1 cannot be read").arg(fileName));
+        ShowMessageBoxDB(this, L(ActionsUnreadableText).replace(QStringLiteral("%s"), fileName),
+                         L(ErrorCaption), TD_ICON_ERROR, TD_BUTTON_OK);
         return false;
     }
     ExecuteActions(actions);

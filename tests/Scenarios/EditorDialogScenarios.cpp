@@ -6,12 +6,14 @@
 #include "ViewerSupport.h"
 
 #include "CustomSelectTool.h"
+#include "EffectsToolUnit.h"
 #include "ImageHistoryUnit.h"
 #include "ResizeToolUnit.h"
 #include "RotateToolUnit.h"
 #include "UnitJPEGOptions.h"
 #include "uActionFiles.h"
 #include "uActionsForm.h"
+#include "uDBListView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +21,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStandardItemModel>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -228,6 +232,78 @@ TEST_F(EditorDialogScenario, TheActionsWindowStaysWithItsEditorAndLeavesItsQuest
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(FileBytes(photo), before);
+}
+
+TEST_F(EditorDialogScenario, AnActionFileThatCannotBeReadSaysSoAndChangesNothing) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    MakePhotos(folder, 1);
+    const QString actionFile = HomePath(QStringLiteral("Broken.dbact"));
+    {
+        QFile file(actionFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray bytes;
+        for (int i = 0; i < 300; ++i)
+            bytes.append(char((i * 131) % 256));
+        file.write(bytes);
+    }
+    Answer(QStringLiteral("Unable to load actions from file"), ID_OK);
+
+    const int code = RunProgram([&] {
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
+        ASSERT_NE(editor, nullptr);
+        const QImage before = editor->CurrentImage().copy();
+        const auto actions = ChooseFromEditorMenu(*editor, QStringLiteral("Actions"));
+        ASSERT_TRUE(actions->Found);
+        QWidget* window = editor->ActionsForm();
+        ASSERT_TRUE(WaitFor([&] { return window->isVisible(); })) << "no actions window";
+        const auto dialog = WhenFileDialogOpens(actionFile);
+        Click(Child(window, TActionsForm::LoadLinkName));
+        ASSERT_TRUE(WaitFor([&] { return *dialog; })) << "no dialog for the action file";
+        EXPECT_TRUE(WaitFor([&] { return AskedAbout(Asked(), QStringLiteral("Broken.dbact")); }, 5000))
+            << "the editor did not say that the action file cannot be read";
+        EXPECT_EQ(editor->CurrentImage(), before);
+        EXPECT_EQ(editor->History().Count(), 1);
+        EXPECT_TRUE(Child(editor, EditorNames::ToolLink(ekCrop))->isEnabled());
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Whether the window lies whole on its screen, its middle on the screen's.
+void ExpectWholeAndCentred(const QWidget& window) {
+    const QRect screen = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << window.metaObject()->className() << " lies partly off the screen";
+    EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 2) << window.metaObject()->className();
+    EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 2) << window.metaObject()->className();
+}
+
+TEST_F(EditorDialogScenario, TheEditorAndItsEffectDialogOpenWholeAndCentredOnTheScreen) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    MakePhotos(folder, 1);
+    const int code = RunProgram([&] {
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
+        ASSERT_NE(editor, nullptr);
+        ExpectWholeAndCentred(*editor);
+
+        Click(Child(editor, EditorNames::ToolLink(ekEffects)));
+        auto* effects = dynamic_cast<TEffectsToolPanelClass*>(editor->OpenTool());
+        ASSERT_NE(effects, nullptr) << "no effects panel opened";
+        const QList<QStandardItem*> found = effects->Model()->findItems(QStringLiteral("Gauss blur"));
+        ASSERT_EQ(found.size(), 1);
+        TDBListView* list = effects->EffectsList();
+        list->scrollTo(found.front()->index());
+        auto seen = std::make_shared<bool>(false);
+        const auto dialog = WhenWindowOpens(QStringLiteral("TExEffectForm"), [seen](QWidget* window) {
+            ExpectWholeAndCentred(*window);
+            *seen = true;
+            Click(Child(window, QStringLiteral("BtnCancel")));
+        });
+        DoubleClick(list->viewport(), list->visualRect(found.front()->index()).center());
+        EXPECT_TRUE(WaitFor([&] { return *dialog && *seen; })) << "the effect's dialog never came";
+        Click(Child(editor, TToolsPanelClass::CloseLinkName));
+        EXPECT_TRUE(WaitFor([&] { return editor->OpenTool() == nullptr; }));
+    });
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(EditorDialogScenario, ABatchReplaySkipsAndReportsAPictureThatCannotBeOpened) {

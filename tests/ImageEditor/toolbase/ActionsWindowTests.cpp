@@ -180,13 +180,16 @@ TEST_F(ActionsWindow, SavingAppendsTheExtensionAndLoadingReplaysOnTheCurrentPict
     RotateCopy180(source, turned);
     EXPECT_EQ(editor->CurrentImage(), turned);
 
-    // A damaged file replays nothing, and ExecuteActionsFile answers false.
+    // A damaged file replays nothing, says so each time, and ExecuteActionsFile answers false.
     ASSERT_TRUE(QFile(Path(QStringLiteral("bad.dbact"))).open(QIODevice::WriteOnly));
     EXPECT_FALSE(editor->ExecuteActionsFile(Path(QStringLiteral("bad.dbact"))));
     Dialogs->Files = {Path(QStringLiteral("bad.dbact"))};
     form->LoadFromFileClick();
     EXPECT_TRUE(editor->WaitForActions());
     EXPECT_EQ(editor->CurrentImage(), turned);
+    const QString said =
+        QStringLiteral("Unable to load actions from file: ") + Path(QStringLiteral("bad.dbact"));
+    EXPECT_EQ(AskedTexts(*Boxes), (QStringList{said, said}));
 }
 
 TEST_F(ActionsWindow, AnInteractiveEditSavedAndReplayedOnTheSameFileIsByteIdentical) {
