@@ -663,11 +663,10 @@ void TFormSizeResizer::ChangeDirectory() {
 }
 
 void TFormSizeResizer::BtOkClick() {
-    TFileAssociations& associations = TFileAssociations::Instance();
     bool allWritable = true;
     for (int i = 0; i < FItems->Count(); ++i) {
         const QString suffix = QFileInfo(FItems->Items(i).FileName).suffix();
-        if (!associations.IsConvertableExt(u'.' + suffix))
+        if (!WritesOwnFormat(u'.' + suffix))
             allWritable = false;
     }
     const auto warn = [this](const QString& text) {
@@ -716,6 +715,7 @@ void TFormSizeResizer::BtOkClick() {
     FTotal = FItems->Count();
     FWritten = 0;
     FSkipped.clear();
+    FNotes.clear();
     FProgress->SetMaxValue(FTotal);
     FProgress->SetPosition(0);
     const TProcessingParams params = CurrentParams();
@@ -746,7 +746,8 @@ void TFormSizeResizer::StartNextWorker() {
     FWorkerFactory(this, params, FItems->Extract(0), FContext, GetStateID());
 }
 
-void TFormSizeResizer::ThreadEnd(const TMediaItem& item, bool aborted, const QString& skipped) {
+void TFormSizeResizer::ThreadEnd(const TMediaItem& item, bool aborted, const QString& skipped,
+                                 const QString& note) {
     --FRunning;
     const int done = FTotal - FItems->Count();
     FProgress->SetPosition(done);
@@ -756,6 +757,8 @@ void TFormSizeResizer::ThreadEnd(const TMediaItem& item, bool aborted, const QSt
         ++FWritten;
     else
         FSkipped << QFileInfo(item.FileName).fileName() + QStringLiteral(": ") + skipped;
+    if (!note.isEmpty())
+        FNotes << QFileInfo(item.FileName).fileName() + QStringLiteral(": ") + note;
     if (FItems->Count() > 0 && !aborted) {
         StartNextWorker();
         return;
@@ -794,13 +797,15 @@ bool TFormSizeResizer::MayReplaceExistingFiles() {
 
 void TFormSizeResizer::ShowSummary(bool aborted) {
     // A turn run at once from a menu speaks only when something was left out.
-    if (FRunAtOnce && FSkipped.isEmpty())
+    if (FRunAtOnce && FSkipped.isEmpty() && FNotes.isEmpty())
         return;
     QString text = L(QStringLiteral("%1 of %2 pictures were processed.")).arg(FWritten).arg(FTotal);
     if (aborted)
         text += u' ' + L(QStringLiteral("The processing was stopped."));
     if (!FSkipped.isEmpty())
         text += QStringLiteral("\n\n") + L(QStringLiteral("Skipped:")) + u'\n' + FSkipped.join(u'\n');
+    if (!FNotes.isEmpty())
+        text += QStringLiteral("\n\n") + L(QStringLiteral("Please note:")) + u'\n' + FNotes.join(u'\n');
     TMessageBoxRequest request;
     request.Owner = isVisible() ? this : nullptr;
     request.Content = text;

@@ -115,7 +115,8 @@ public:
 
     // IImageConvertOwner.
     IThreadStateOwner* StateOwner() override { return this; }
-    void ThreadEnd(const TMediaItem& item, bool aborted, const QString& skipped) override;
+    void ThreadEnd(const TMediaItem& item, bool aborted, const QString& skipped,
+                   const QString& note) override;
     void UpdatePreview(const QImage& bitmap, const QString& fileName, int width, int height) override;
 
     void SetWorkerFactory(TConvertWorkerFactory factory) { FWorkerFactory = std::move(factory); }
@@ -174,6 +175,7 @@ private:
     bool FRunAtOnce = false;
     int FWritten = 0;
     QStringList FSkipped; // "name: why", in the order the workers ended
+    QStringList FNotes;   // "name: what", of pictures written
     TConvertWorkerFactory FWorkerFactory;
     QTimer FPreviewTimer;
 

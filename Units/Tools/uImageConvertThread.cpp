@@ -54,6 +54,9 @@ const QString NotReadText = QStringLiteral("it could not be read (missing or dam
 const QString NotWritableText = QStringLiteral("the chosen format cannot be written");
 const QString NotEncryptedText = QStringLiteral("the result could not be encrypted");
 const QString NotWrittenText = QStringLiteral("it could not be written: %s");
+const QString ReencodedText =
+    QStringLiteral("re-encoded: its width or height is not a whole number of JPEG blocks, so it could not "
+                   "be turned without re-encoding");
 
 constexpr int SilentWriteRetries = 4;
 constexpr unsigned long RetryPauseMs = 100;
@@ -227,11 +230,22 @@ void TImageConvertThread::Execute() {
     if (!FParams.GeneratePreview) {
         const bool aborted = FAborted.load();
         const QString skipped = FSkipped;
-        SynchronizeEx([this, aborted, skipped] { FOwner->ThreadEnd(*FItem, aborted, skipped); });
+        const QString note = skipped.isEmpty() ? FNote : QString();
+        SynchronizeEx(
+            [this, aborted, skipped, note] { FOwner->ThreadEnd(*FItem, aborted, skipped, note); });
     } else if (!FPreviewDelivered) {
         SynchronizeEx([this, fileName] { FOwner->UpdatePreview(QImage(), fileName, 0, 0); });
     }
     FItem.reset();
+}
+
+bool WritesOwnFormat(const QString& extension) {
+    TFileAssociations& associations = TFileAssociations::Instance();
+    if (associations.IsConvertableExt(extension))
+        return true;
+    // A .tif is written as TIFF like a .tiff: the class of the extension decides, not its table row.
+    const TGraphicClass graphicClass = associations.GetGraphicClass(extension);
+    return graphicClass && associations.IsConvertableExt(associations.GetGraphicClassExt(graphicClass));
 }
 
 std::optional<TConvertTarget> ConvertTarget(const TProcessingParams& params, const QString& fileName) {
@@ -242,7 +256,7 @@ std::optional<TConvertTarget> ConvertTarget(const TProcessingParams& params, con
     target.SourceClass = associations.GetGraphicClass(target.SourceExtension);
     if (!target.SourceClass)
         return std::nullopt;
-    const bool sourceWritable = associations.IsConvertableExt(target.SourceExtension);
+    const bool sourceWritable = WritesOwnFormat(target.SourceExtension);
     target.TargetClass =
         params.Convert ? params.GraphicClass : (sourceWritable ? target.SourceClass : params.GraphicClass);
     const QString extension = target.TargetClass == target.SourceClass
@@ -342,9 +356,13 @@ bool TImageConvertThread::ProcessLossless(const QString& output, const QString& 
         source = file.readAll();
     }
     QByteArray turned;
-    if (RotateGDIPlusJPEGBytes(source, turned, RotationToEncoderValue(rotation)) !=
-        TJPEGTransformResult::Done)
+    const TJPEGTransformResult result = RotateGDIPlusJPEGBytes(source, turned, RotationToEncoderValue(rotation));
+    if (result != TJPEGTransformResult::Done) {
+        // Turned by re-encoding instead: the user asked for a turn that loses nothing, so say so.
+        if (result == TJPEGTransformResult::Imperfect)
+            FNote = TranslateText(ReencodedText, ConvertScope);
         return false;
+    }
     source.clear();
 
     // The EXIF describes the turned picture: its size from its own header.

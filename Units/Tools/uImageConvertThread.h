@@ -87,6 +87,9 @@ struct TConvertTarget {
     QString SourceExtension;
     QString Output;
 };
+// True when a picture of the extension is written again in its own format (any extension of a class
+// the program writes).
+bool WritesOwnFormat(const QString& extension);
 std::optional<TConvertTarget> ConvertTarget(const TProcessingParams& params, const QString& fileName);
 
 enum class TConvertRoute {
@@ -117,8 +120,10 @@ public:
     // The window whose state the worker is bound to.
     virtual IThreadStateOwner* StateOwner() = 0;
     // After every run that is not a preview run; `skipped` says why nothing was written (empty when
-    // the picture was written or only its stored rotation changed).
-    virtual void ThreadEnd(const TMediaItem& item, bool aborted, const QString& skipped) = 0;
+    // the picture was written or only its stored rotation changed); `note` what the user should know
+    // about a picture that was written (empty when nothing).
+    virtual void ThreadEnd(const TMediaItem& item, bool aborted, const QString& skipped,
+                           const QString& note) = 0;
     // The picture made (null: none could be made), the size it was made at.
     virtual void UpdatePreview(const QImage& bitmap, const QString& fileName, int width, int height) = 0;
 };
@@ -162,4 +167,5 @@ private:
     bool FPreviewDelivered = false;
     QString FLastError;
     QString FSkipped; // why the item was not written, translated
+    QString FNote;    // what the user should know of the written picture, translated
 };

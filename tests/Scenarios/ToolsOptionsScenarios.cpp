@@ -144,6 +144,109 @@ TEST_F(ToolsOptionsScenario, ABatchResizeIntoTheSourceFolderAsksBeforeReplacingT
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
 }
 
+// A baseline TIFF as a scanner writes it: uncompressed RGB, one strip, little-endian.
+void MakeTiff(const QString& fileName, int width, int height) {
+    QByteArray data("II*\0", 4);
+    const auto put16 = [&](quint16 v) { data.append(char(v & 0xff)).append(char(v >> 8)); };
+    const auto put32 = [&](quint32 v) {
+        put16(quint16(v & 0xffff));
+        put16(quint16(v >> 16));
+    };
+    const quint32 pixels = quint32(width) * quint32(height) * 3;
+    constexpr quint16 Entries = 10;
+    const quint32 ifd = 8;
+    const quint32 bits = ifd + 2 + Entries * 12 + 4;
+    const quint32 strip = bits + 6;
+    put32(ifd);
+    put16(Entries);
+    const auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        put32(value);
+    };
+    entry(256, 4, 1, quint32(width));
+    entry(257, 4, 1, quint32(height));
+    entry(258, 3, 3, bits);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 2);
+    entry(273, 4, 1, strip);
+    entry(277, 3, 1, 3);
+    entry(278, 4, 1, quint32(height));
+    entry(279, 4, 1, pixels);
+    entry(284, 3, 1, 1);
+    put32(0);
+    for (int i = 0; i < 3; ++i)
+        put16(8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            data.append(char(x * 255 / width)).append(char(y * 255 / height)).append(char(96));
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+TEST_F(ToolsOptionsScenario, ABatchResizeWithoutConvertKeepsATiffATiff) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Scans"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    MakeTiff(folder + QStringLiteral("/pic.tif"), 640, 480);
+    Answer(QStringLiteral("1 of 1"), ID_OK);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("pic.tif")); }));
+        const QPointer<QWidget> window = OpenResizeFor(explorer);
+        ASSERT_NE(window, nullptr);
+        ASSERT_FALSE(qobject_cast<QCheckBox*>(Child(window, QStringLiteral("CbConvert")))->isChecked());
+        Click(Child(window, QStringLiteral("BtOk")));
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 60000)) << "no summary at the end";
+    });
+    EXPECT_EQ(code, 0);
+
+    const QStringList written = QDir(folder).entryList({QStringLiteral("pic_processed_*")}, QDir::Files);
+    ASSERT_EQ(written.size(), 1) << written.join(u',').toStdString();
+    EXPECT_TRUE(written.front().endsWith(QStringLiteral(".tif"))) << written.front().toStdString();
+    const QByteArray head = FileBytes(folder + u'/' + written.front()).left(4);
+    EXPECT_TRUE(head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4)) << head.toHex().toStdString();
+}
+
+// The item menu's turn is meant to lose nothing: a photo whose size is not made of whole JPEG blocks
+// cannot be turned so, and the user is told it was re-encoded instead; a photo that can says nothing.
+TEST_F(ToolsOptionsScenario, TurningAPhotoThatCannotBeTurnedLosslesslySaysItWasReencoded) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Turns"));
+    const QString odd = MakePhoto(folder + QStringLiteral("/odd.jpg"), 1, 1003, 667);
+    const QString even = MakePhoto(folder + QStringLiteral("/even.jpg"), 1, 640, 480);
+    Answer(QStringLiteral("odd.jpg: re-encoded"), ID_OK);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("odd.jpg")); }));
+        for (const QString& name : {QStringLiteral("even.jpg"), QStringLiteral("odd.jpg")}) {
+            explorer.Select(name);
+            const auto choice = explorer.ChooseFromItemMenu(name, QStringLiteral("Rotate/Rotate right"));
+            ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u',').toStdString();
+            const QString path = folder + u'/' + name;
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    const QSize size = QImageReader(path).size();
+                    return size.height() > size.width();
+                },
+                30000))
+                << name.toStdString() << " was not turned";
+            Pause(1500);
+        }
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 10000)) << "the re-encoding was not told";
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_FALSE(Asked().front().Request.Content.contains(QStringLiteral("even.jpg")))
+        << Asked().front().Request.Content.toStdString();
+    EXPECT_EQ(QImageReader(odd).size(), QSize(667, 1003));
+    EXPECT_EQ(QImageReader(even).size(), QSize(480, 640));
+}
+
 } // namespace
 
 namespace {

@@ -516,11 +516,12 @@ TEST_F(BatchWindowTest, OkStartsOneWorkerPerProcessorAndChainsTheRest) {
     EXPECT_TRUE(Started[0].Params.Resize);
     for (size_t done = 0; done < 4; ++done)
         form->ThreadEnd(*Started[done].Item, false,
-                        done == 1 ? QStringLiteral("it could not be read (missing or damaged)") : QString());
+                        done == 1 ? QStringLiteral("it could not be read (missing or damaged)") : QString(),
+                        QString());
     EXPECT_EQ(Started.size(), 5u);
     EXPECT_EQ(Started[4].Item->FileName, files[4]);
     Boxes->Asked.clear();
-    form->ThreadEnd(*Started[4].Item, false, QString());
+    form->ThreadEnd(*Started[4].Item, false, QString(), QString());
     ProcessEventsUntil([&] { return Window.isNull(); }, 1000);
     EXPECT_TRUE(Window.isNull()); // closed (and freed) after the last
     // The summary says how many were written and names the one skipped, with why.
@@ -542,7 +543,7 @@ TEST_F(BatchWindowTest, AnAbortedWorkerClosesTheWindowAndStartsNoMore) {
     Started.clear();
     form->BtOkClick();
     ASSERT_EQ(Started.size(), 1u);
-    form->ThreadEnd(*Started[0].Item, true, QString());
+    form->ThreadEnd(*Started[0].Item, true, QString(), QString());
     EXPECT_EQ(Started.size(), 1u);
     ProcessEventsUntil([&] { return Window.isNull(); }, 1000);
     EXPECT_TRUE(Window.isNull());
@@ -561,7 +562,7 @@ TEST_F(BatchWindowTest, RotateImagesAtOnceNeverShowsAndRewritesInPlace) {
     EXPECT_TRUE(Started[0].Params.Suffix.isEmpty());
     EXPECT_EQ(Started[0].Params.WorkDirectory, FFolder.path());
     // Workers report from the event loop, as the thread bridge delivers their calls.
-    QTimer::singleShot(0, form, [&] { form->ThreadEnd(*Started[0].Item, false, QString()); });
+    QTimer::singleShot(0, form, [&] { form->ThreadEnd(*Started[0].Item, false, QString(), QString()); });
     ProcessEventsUntil([&] { return Window.isNull(); }, 1000);
     EXPECT_TRUE(Window.isNull());
     EXPECT_TRUE(Boxes->Asked.empty()); // the user turned the picture: nothing to ask or tell

@@ -32,10 +32,12 @@ public:
     TGUID GetStateID() override { return FState; }
     void RegisterThread(TThreadEx*) override {}
 
-    void ThreadEnd(const TMediaItem& item, bool aborted, const QString& skipped) override {
+    void ThreadEnd(const TMediaItem& item, bool aborted, const QString& skipped,
+                   const QString& note) override {
         Ended.push_back(item.FileName);
         Aborted.push_back(aborted);
         Skipped.push_back(skipped);
+        Notes.push_back(note);
     }
     void UpdatePreview(const QImage& bitmap, const QString& fileName, int width, int height) override {
         Previews.push_back(bitmap);
@@ -45,6 +47,7 @@ public:
     QStringList Ended;
     QList<bool> Aborted;
     QStringList Skipped;
+    QStringList Notes;
     QList<QImage> Previews;
     QList<QSize> PreviewSizes;
 
