@@ -12,6 +12,7 @@
 #include "uDatabaseSearchParameters.h"
 #include "uDateTimeValue.h"
 #include "uExplorerGroupPictures.h"
+#include "uExplorerInfoTabs.h"
 #include "uExplorerListView.h"
 #include "uExplorerPanelTabs.h"
 #include "uExplorerToolBars.h"
@@ -48,6 +49,8 @@ constexpr int SwatchSize = 16;
 constexpr int PanelLeft = 5;
 constexpr int ValueIconWidth = 80;
 const char* const TagProperty = "Tag";
+// Set on a swatch by the colour filter.
+const char* const SwatchFrameProperty = "FrameColor";
 const QString GroupsPrefix = QStringLiteral("Groups\\");
 const QString PersonsPrefix = QStringLiteral("Persons\\");
 const QString ColorsScope = QStringLiteral("Colors");
@@ -188,6 +191,11 @@ bool TExplorerSearch::eventFilter(QObject* watched, QEvent* event) {
     }
     if (quickBox && event->type() == QEvent::FocusIn && !FSearchDown)
         ShowSearchTab();
+    if (FPanel && event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == SwatchFrameProperty)
+        for (int i = 0; i < SearchSwatchCount; ++i)
+            if (watched == FPanel->Swatches[size_t(i)])
+                StyleSwatch(i);
     return QObject::eventFilter(watched, event);
 }
 
@@ -416,6 +424,14 @@ void TExplorerSearch::BuildPanel() {
         p.Swatches[size_t(i)] = swatch;
     }
     p.BvColors = bevel("BvColors");
+    // The info tabs' colour filter chooses the swatches and sets the two buttons; each swatch is
+    // restyled here when the filter gives it another frame.
+    QList<QWidget*> swatches;
+    for (QFrame* swatch : p.Swatches) {
+        swatch->installEventFilter(this);
+        swatches << swatch;
+    }
+    FForm.InfoTabs().AttachColorShapes(swatches, p.BtnBlackWhite, p.BtnAnyColor);
 
     p.WlExtendedSearchDateFrom = link("WlExtendedSearchDateFrom");
     p.WlExtendedSearchDateTo = link("WlExtendedSearchDateTo");
@@ -685,19 +701,26 @@ void TExplorerSearch::ExtendedSearchEnableControls() {
              p.WlExtendedSearchSortDescending, p.WllExtendedSearchPersons, p.WllExtendedSearchGroups,
              p.WlExtendedSearchOptions, p.BtnAnyColor, p.BtnBlackWhite})
         control->setEnabled(collection);
-    const TColor panel = Theme().GetPanelColor();
-    const TColor highlight = Theme().GetHighlightColor();
     for (int i = 0; i < SearchSwatchCount; ++i) {
-        QFrame* swatch = p.Swatches[size_t(i)];
-        swatch->setEnabled(collection);
-        const TColor fill = collection ? SwatchColor(i + 1) : SwatchGrey(SwatchColor(i + 1));
-        TColor border = swatch->property(TagProperty).toInt() == 1 ? highlight : panel;
-        if (!collection)
-            border = SwatchGrey(border);
-        swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %2;")
-                                  .arg(Zarvik::ToQColor(fill).name(), Zarvik::ToQColor(border).name()));
-        swatch->setProperty("FillColor", QVariant::fromValue(uint(fill)));
+        p.Swatches[size_t(i)]->setEnabled(collection);
+        StyleSwatch(i);
     }
+}
+
+void TExplorerSearch::StyleSwatch(int index) {
+    QFrame* swatch = FPanel->Swatches[size_t(index)];
+    const bool enabled = swatch->isEnabled();
+    const TColor fill = enabled ? SwatchColor(index + 1) : SwatchGrey(SwatchColor(index + 1));
+    // The frame the colour filter gave it (hovered or chosen), else by its Tag.
+    const QColor frame = swatch->property(SwatchFrameProperty).value<QColor>();
+    TColor border = frame.isValid() ? Zarvik::ToTColor(frame)
+                    : swatch->property(TagProperty).toInt() == 1 ? Theme().GetHighlightColor()
+                                                                 : Theme().GetPanelColor();
+    if (!enabled)
+        border = SwatchGrey(border);
+    swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %2;")
+                              .arg(Zarvik::ToQColor(fill).name(), Zarvik::ToQColor(border).name()));
+    swatch->setProperty("FillColor", QVariant::fromValue(uint(fill)));
 }
 
 void TExplorerSearch::UpdateDateLink(bool from) {

@@ -103,6 +103,7 @@ private:
     void StartGroupPictures();
     void UpdateDateLink(bool from);
     void UpdateRatingLink(bool from);
+    void StyleSwatch(int index);
     // Search results and folders open in this window.
     void Navigate(const QString& path);
     void FilterList(const QString& text);

@@ -8,9 +8,12 @@
 #include "uExplorerFrame.h"
 #include "uExplorerItemList.h"
 #include "uExplorerItemModel.h"
+#include "uColorUtils.h"
+#include "uExplorerSearchRules.h"
 #include "uExplorerSelectionInfo.h"
 #include "uExplorerTypes.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeDatabase>
@@ -144,6 +147,41 @@ TEST_F(ExplorerSearchScenario, TheRightClickThatOpenedTheListsMenuOpensNoSecondO
         EXPECT_TRUE(WaitFor([&] { return infoMenu->Opened; }, 5000)) << "the Info picture has no menu";
         EXPECT_TRUE(infoMenu->Captions.contains(QStringLiteral("Properties")))
             << infoMenu->Captions.join(u',').toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The colour swatches of the Search tab: a click chooses one, Ctrl+click adds another, and the search
+// asks for the chosen colours.
+TEST_F(ExplorerSearchScenario, TheSearchTabsSwatchesChooseTheColoursSearchedFor) {
+    MakePhotos(HomePath(TripFolder), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
+        ShowLeftTab(explorer, QStringLiteral("Search"));
+        QWidget* page = explorer.Form().Frame().TsDetailedSearch;
+        QWidget* anyColor = Child(page, QStringLiteral("BtnAnyColor"));
+        ASSERT_TRUE(WaitFor([&] { return anyColor->isVisible(); }, 5000)) << "the Search tab does not show";
+        QWidget* first = Child(page, QStringLiteral("ShpColor1"));
+        QWidget* fifth = Child(page, QStringLiteral("ShpColor5"));
+        const QString firstColour = first->toolTip();
+        Click(first);
+        Click(fifth, QPoint(-1, -1), Qt::LeftButton, Qt::ControlModifier);
+        EXPECT_FALSE(static_cast<QAbstractButton*>(anyColor)->isChecked()) << "\"Any color\" stayed down";
+        Click(Child(page, QStringLiteral("BtnSearch")));
+        const QString wanted = QStringLiteral("Colors=%1,%2").arg(ColorToDBString(SwatchColor(1)),
+                                                                  ColorToDBString(SwatchColor(5)));
+        EXPECT_TRUE(WaitFor([&] { return explorer.CurrentPath().contains(wanted); }, 10000))
+            << "the search for " << firstColour.toStdString() << " went to "
+            << explorer.CurrentPath().toStdString();
+        // "Any color" takes the colours back.
+        Click(anyColor);
+        EXPECT_TRUE(static_cast<QAbstractButton*>(anyColor)->isChecked());
+        Click(Child(page, QStringLiteral("BtnSearch")));
+        EXPECT_TRUE(WaitFor([&] { return !explorer.CurrentPath().contains(QStringLiteral("Colors=")); },
+                            10000))
+            << explorer.CurrentPath().toStdString();
     });
     EXPECT_EQ(code, 0);
 }
