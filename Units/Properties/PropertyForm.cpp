@@ -526,6 +526,12 @@ QString TPropertiesForm::GetCurrentImageFileName() {
     return ItemFileName();
 }
 
+void TPropertiesForm::SetPageControlsEnabled(const QStringList& names, bool enabled) {
+    for (const QString& name : names)
+        if (auto* control = findChild<QWidget*>(name))
+            control->setEnabled(enabled);
+}
+
 void TPropertiesForm::SetEditEnabled(bool value) {
     if (IsReadOnlyPortableCollection())
         value = false;
@@ -534,6 +540,11 @@ void TPropertiesForm::SetEditEnabled(bool value) {
          std::initializer_list<QWidget*>{c.CommentMemo, c.RatingEdit, c.DateEdit, c.DateCheck, c.TimeEdit,
                                          c.TimeCheck, c.KeyWordsMemo, c.CbInclude})
         control->setEnabled(value);
+    // "Add link" sits under the links' box, not in it: left enabled, it would still offer Save.
+    SetPageControlsEnabled({PropertiesGroupsNames::BtnAddGroup, PropertiesGroupsNames::BtnRemoveGroup,
+                            PropertiesGroupsNames::BtnNewGroup, PropertiesGroupsNames::LstAvaliableGroups,
+                            PropertiesLinksNames::LinksScrollBox, PropertiesLinksNames::WlAddLink},
+                           value);
 }
 
 void TPropertiesForm::ResetBold() {
@@ -1025,6 +1036,10 @@ void TPropertiesForm::SetControlsEnabledForSave(bool enabled) {
          std::initializer_list<QWidget*>{c.CommentMemo, c.RatingEdit, c.KeyWordsMemo, c.DateEdit, c.DateCheck,
                                          c.TimeEdit, c.TimeCheck, c.CbInclude})
         control->setEnabled(enabled);
+    // Saving lets events run: the groups must not change under it.
+    SetPageControlsEnabled({PropertiesGroupsNames::LstAvaliableGroups, PropertiesGroupsNames::lstCurrentGroups,
+                            PropertiesGroupsNames::BtnAddGroup, PropertiesGroupsNames::BtnRemoveGroup},
+                           enabled);
 }
 
 void TPropertiesForm::BtSaveClick() {

@@ -196,6 +196,8 @@ private:
     TPropertyLoadedValues LoadedValues() const;
     TPropertyEditedValues EditedValues() const;
     void SetControlsEnabledForSave(bool enabled);
+    // The named controls of the Groups and Additional pages.
+    void SetPageControlsEnabled(const QStringList& names, bool enabled);
     void FillExifPage();
     void ShowExifMenu(const QPoint& position);
 

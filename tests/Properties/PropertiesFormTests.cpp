@@ -4,6 +4,8 @@
 #include "uDateTime.h"
 #include "uEXIFDisplayControl.h"
 #include "uMediaInfo.h"
+#include "uPropertiesGroupsPage.h"
+#include "uPropertiesLinksPage.h"
 #include "uTranslate.h"
 #include "uUpdaterStorage.h"
 
@@ -36,8 +38,20 @@ bool IsBold(TPropertiesForm* window, const QString& name) {
     return widget && widget->font().bold();
 }
 
-const QStringList EditingControls = {N::CommentMemo, N::RatingEdit, N::DateEdit,     N::DateCheck,
-                                     N::TimeEdit,    N::TimeCheck,  N::KeyWordsMemo, N::CbInclude};
+const QStringList EditingControls = {N::CommentMemo,
+                                     N::RatingEdit,
+                                     N::DateEdit,
+                                     N::DateCheck,
+                                     N::TimeEdit,
+                                     N::TimeCheck,
+                                     N::KeyWordsMemo,
+                                     N::CbInclude,
+                                     PropertiesGroupsNames::BtnAddGroup,
+                                     PropertiesGroupsNames::BtnRemoveGroup,
+                                     PropertiesGroupsNames::BtnNewGroup,
+                                     PropertiesGroupsNames::LstAvaliableGroups,
+                                     PropertiesLinksNames::LinksScrollBox,
+                                     PropertiesLinksNames::WlAddLink};
 
 } // namespace
 

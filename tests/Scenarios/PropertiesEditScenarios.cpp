@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include "UnitEditLinkForm.h"
 #include "uGroupFormLayout.h"
@@ -394,6 +395,67 @@ TEST_F(PropertiesEditScenario, ARatingForAnUnreadablePictureIsNotDroppedSilently
         Click(save);
         EXPECT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000)) << "Save said nothing";
         EXPECT_TRUE(save->isEnabled()) << "the edit was dropped";
+        Click(Child(window, QStringLiteral("BtDone")));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(PropertiesEditScenario, TheGroupsCannotBeChangedWhileSeveralPicturesAreSaved) {
+    const QStringList photos = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        explorer.Select(QStringLiteral("IMG_0002.jpg"), Qt::ControlModifier);
+        Pause(1000);
+        const auto choice = explorer.ChooseFromItemMenu(QStringLiteral("IMG_0002.jpg"), QStringLiteral("Properties"));
+        ASSERT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
+        QWidget* window = WaitForWindow(QStringLiteral("PropertiesForm"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
+        auto* keywords = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("KeyWordsMemo")));
+        ASSERT_TRUE(save && keywords);
+        ASSERT_TRUE(WaitFor([&] { return keywords->isEnabled(); }));
+        OpenPropertiesPage(window, QStringLiteral("Groups"));
+        const QStringList groupControls = {QStringLiteral("LstAvaliableGroups"), QStringLiteral("lstCurrentGroups"),
+                                           QStringLiteral("BtnAddGroup"), QStringLiteral("BtnRemoveGroup")};
+        for (const QString& name : groupControls)
+            ASSERT_TRUE(Child(window, name)->isEnabled()) << name.toStdString();
+        OpenPropertiesPage(window, QStringLiteral("General"));
+        Click(keywords);
+        Type(keywords, QStringLiteral(" harbour"));
+        ASSERT_TRUE(save->isEnabled()) << "new keywords do not offer Save";
+
+        // What the user could reach while the save runs, the other fields locked, and lets the window's
+        // events through.
+        bool saving = true;
+        bool sawTheSave = false;
+        QStringList reachable;
+        QTimer look;
+        look.setInterval(0);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (!saving || save->isEnabled() || keywords->isEnabled())
+                return;
+            sawTheSave = true;
+            for (const QString& name : groupControls)
+                if (Child(window, name)->isEnabled() && !reachable.contains(name))
+                    reachable << name;
+        });
+        look.start();
+        Click(save);
+        saving = false;
+        look.stop();
+        ASSERT_TRUE(sawTheSave) << "the save let no event through";
+        EXPECT_TRUE(reachable.isEmpty()) << "enabled while saving: " << reachable.join(u',').toStdString();
+        EXPECT_TRUE(WaitFor([&] {
+            return CurrentCollection()
+                .Value(QStringLiteral("SELECT KeyWords FROM ImageTable WHERE FFileName = ?"), {photos[1]})
+                .toString()
+                .contains(QStringLiteral("harbour"));
+        })) << "the keywords were not saved";
+        for (const QString& name : groupControls)
+            EXPECT_TRUE(Child(window, name)->isEnabled()) << "not enabled again: " << name.toStdString();
         Click(Child(window, QStringLiteral("BtDone")));
     });
     EXPECT_EQ(code, 0);
