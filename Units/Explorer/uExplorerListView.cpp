@@ -55,6 +55,8 @@
 namespace {
 
 const QString ErrorCaption = QStringLiteral("Error");
+const QString WarningCaption = QStringLiteral("Warning");
+const QString NotOpenedText = QStringLiteral("The file \"{0}\" was not opened: no program is set up to open it.");
 const QString DevicesPrefix = QStringLiteral("Devices\\");
 
 // The mode's list look: flow, wrapping and the cell the delegate paints into.
@@ -575,7 +577,9 @@ void TExplorerListView::OpenInViewer(int row) {
 
 void TExplorerListView::OpenWithShell(const QString& fileName) {
     // The default application of the type; programs found in browsed folders are never started.
-    OpenWithDefaultApplication({fileName});
+    if (!OpenWithDefaultApplication({fileName}))
+        MessageBoxDB(&FForm, FForm.LF(NotOpenedText, {fileName}), FForm.L(WarningCaption), TD_ICON_WARNING,
+                     TD_BUTTON_OK);
 }
 
 void TExplorerListView::EasyListview1DblClick(bool byMouse, const QPoint& point,

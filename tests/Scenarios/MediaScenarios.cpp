@@ -50,4 +50,33 @@ TEST_F(MediaScenario, OpeningAVideoStartsThePlayerSetUpForItsType) {
     EXPECT_EQ(FileBytes(marker), video.toUtf8());
 }
 
+TEST_F(MediaScenario, OpeningAFileNoProgramOpensSaysSo) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Clips"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // A type nothing is set up for, neither in the program's players nor on the desktop.
+    const QString clip = folder + QStringLiteral("/clip.lumoriaclip");
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, '\0'));
+    file.close();
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    Answer(QStringLiteral("was not opened"), ID_OK);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_TRUE(explorer.Shows(QStringLiteral("clip.lumoriaclip"))) << explorer.Names().join(u' ').toStdString();
+        explorer.Select(QStringLiteral("clip.lumoriaclip"));
+        explorer.Key(Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([&] {
+            for (const TQuestion& question : Asked())
+                if (question.Request.Content.contains(QStringLiteral("clip.lumoriaclip")))
+                    return true;
+            return false;
+        })) << "nothing told the user that the file did not open";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FileBytes(clip), QByteArray(4096, '\0'));
+}
+
 } // namespace
