@@ -15,6 +15,7 @@
 #include "uExplorerCollections.h"
 #include "uExplorerFileTransfer.h"
 #include "uExplorerFormFrameHost.h"
+#include "uExplorerFrameRules.h"
 #include "uExplorerHelpBar.h"
 #include "uExplorerInfoEditor.h"
 #include "uExplorerInfoTabs.h"
@@ -53,6 +54,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -736,6 +739,19 @@ void TExplorerForm::ReloadSearchPersons() {
 }
 
 void TExplorerForm::TerminateWatcher(TWachDirectoryClass*, const TGUID& watchID, const QString&) {
-    if (FToolBars)
-        FToolBars->DirectoryWatchEnded(watchID);
+    // The shown folder was deleted: closing would end the program when this is its last window, so
+    // the window goes up to what is left of the path instead.
+    if (!WatchEndClosesWindow(watchID, GetStateID(), SubStateID()) || FCurrentPath.PType != EXPLORER_ITEM_FOLDER)
+        return;
+    const QString gone = QDir::cleanPath(FCurrentPath.Path);
+    const QString parent = NearestExistingFolder(gone, [](const QString& path) { return QFileInfo(path).isDir(); });
+    if (parent.isEmpty()) {
+        SetStringPath(QString(), false);
+        return;
+    }
+    SetNewPathW(ExplorerPath(parent, EXPLORER_ITEM_FOLDER), false);
+    // The tree loses the topmost folder that went, once its selection left it.
+    const QString below = gone.mid(parent.size()).section(u'/', 0, 0, QString::SectionSkipEmpty);
+    if (FFolderTree && !below.isEmpty())
+        FFolderTree->DeletePath(QDir(parent).filePath(below));
 }

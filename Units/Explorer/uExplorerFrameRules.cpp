@@ -2,6 +2,7 @@
 
 #include "uExplorerTypes.h"
 
+#include <QDir>
 #include <QUrl>
 
 std::vector<bool> GiveWay(int available, const std::vector<int>& widths) {
@@ -107,4 +108,17 @@ bool WatchEndClosesWindow(const TGUID& watchState, const TGUID& state, const TGU
     if (watchState.isNull())
         return false;
     return watchState == state || watchState == subState;
+}
+
+QString NearestExistingFolder(const QString& folder, const std::function<bool(const QString&)>& exists) {
+    QString path = QDir::cleanPath(folder);
+    while (!path.isEmpty()) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash < 0 || path == QStringLiteral("/"))
+            return {};
+        path = slash == 0 ? QStringLiteral("/") : path.left(slash);
+        if (exists(path))
+            return path;
+    }
+    return {};
 }

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -73,3 +74,6 @@ TMountAction MountAction(bool added, int placeType, bool treeExists);
 
 // A watch that ended: the window closes only when the watch belonged to what it shows now.
 bool WatchEndClosesWindow(const TGUID& watchState, const TGUID& state, const TGUID& subState);
+// The folder a window goes to when the folder it shows is gone: the nearest one above it that still
+// exists; empty when none does.
+QString NearestExistingFolder(const QString& folder, const std::function<bool(const QString&)>& exists);

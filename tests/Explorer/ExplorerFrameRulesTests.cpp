@@ -1,6 +1,8 @@
 #include "uExplorerFrameRules.h"
 #include "uExplorerTypes.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -207,6 +209,20 @@ TEST(WatchEnd, ClosesOnlyForTheCurrentStateOrSubState) {
     EXPECT_TRUE(WatchEndClosesWindow(sub, state, sub));
     EXPECT_FALSE(WatchEndClosesWindow(QUuid::createUuid(), state, sub));
     EXPECT_FALSE(WatchEndClosesWindow(TGUID(), TGUID(), TGUID()));
+}
+
+TEST(WatchEnd, TheNearestExistingFolderAboveAGoneOne) {
+    const auto existing = [](const QStringList& folders) {
+        return [folders](const QString& path) { return folders.contains(path); };
+    };
+    EXPECT_EQ(NearestExistingFolder(QStringLiteral("/home/u/Pictures/Trip/Beach"),
+                                    existing({QStringLiteral("/"), QStringLiteral("/home/u/Pictures")})),
+              QStringLiteral("/home/u/Pictures"));
+    EXPECT_EQ(NearestExistingFolder(QStringLiteral("/home/u/Trip/"), existing({QStringLiteral("/")})),
+              QStringLiteral("/"));
+    EXPECT_EQ(NearestExistingFolder(QStringLiteral("/home/u/Trip"), existing({})), QString());
+    EXPECT_EQ(NearestExistingFolder(QStringLiteral("/"), existing({QStringLiteral("/")})), QString());
+    EXPECT_EQ(NearestExistingFolder(QString(), existing({QStringLiteral("/")})), QString());
 }
 
 } // namespace

@@ -551,7 +551,7 @@ TEST_F(ExplorerToolBars, AWatchEndOfAnOldStateKeepsTheWindowOfTheCurrentOneClose
     EXPECT_FALSE(FWindow->isVisible());
 }
 
-TEST_F(ExplorerToolBars, TheExplorerClosesWhenTheWatchOfItsPlaceEnds) {
+TEST_F(ExplorerToolBars, TheExplorerStaysOpenWhenTheWatchOfItsPlaceEnds) {
     TExplorerForm* window = MakeForm<TExplorerForm>().release();
     QPointer<TExplorerForm> alive(window);
     window->show();
@@ -559,9 +559,9 @@ TEST_F(ExplorerToolBars, TheExplorerClosesWhenTheWatchOfItsPlaceEnds) {
     EXPECT_TRUE(window->isVisible());
     window->TerminateWatcher(nullptr, window->GetStateID(), QStringLiteral("/gone"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(alive.isNull());
-    if (alive)
-        delete window;
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(window->isVisible());
+    delete window;
 }
 
 class TShelfRecorder : public QObject {

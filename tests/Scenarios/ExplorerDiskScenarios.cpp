@@ -96,4 +96,26 @@ TEST_F(ExplorerDiskScenario, AFolderListsByNameWhateverOrderItsFilesWereWritten)
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(ExplorerDiskScenario, DeletingTheShownFolderFromOutsideShowsTheNearestFolderLeftAbove) {
+    const QString trip = HomePath(QStringLiteral("Pictures/Trip"));
+    MakePhotos(trip + QStringLiteral("/Beach/Dunes"), 1);
+    MakePhotos(trip, 1, 5);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(trip + QStringLiteral("/Beach/Dunes"));
+        ASSERT_TRUE(QDir(trip + QStringLiteral("/Beach")).removeRecursively());
+        const auto shown = [&] {
+            const auto windows = ExplorerWindows();
+            return windows.size() == 1 && windows.front() == &explorer.Form() &&
+                   QDir::cleanPath(explorer.CurrentPath()) == trip;
+        };
+        ASSERT_TRUE(WaitFor(shown, 15000)) << "the window did not go to the folder above the deleted ones";
+        ASSERT_TRUE(explorer.WaitUntilListed(trip));
+        EXPECT_EQ(explorer.Names(), QStringList{"IMG_0005.jpg"});
+        Pause(1000);
+        EXPECT_EQ(ExplorerWindows().size(), 1u) << "the window closed";
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
