@@ -29,6 +29,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 
@@ -64,6 +65,7 @@ const QChar Slash(u'/');
 
 const QString LoadingThumbnailsText = QStringLiteral("Loading thumbnails");
 constexpr int FolderPreviewPauseMs = 2000;
+constexpr int FolderPreviewPauseStepMs = 50;
 
 bool IsBuiltMode(int mode) {
     return mode == ExplorerModeFolder || (mode >= ExplorerModeHome && mode <= ExplorerModeCollectionPlaces);
@@ -643,4 +645,16 @@ void TExplorerThread::OneFileUpdate() {
             list.SetNewItemGUID(item.ItemGUID);
         list.AddItem(item.ItemGUID, false, -1);
     });
+
+    // 4. Its information and picture; a new folder's preview once whatever fills it had time to.
+    if (item.FileType == EXPLORER_ITEM_IMAGE && FViewInfo.ShowThumbnailsForImages) {
+        ImageInfoAndThumbnail(item.FileName, item.ItemGUID, item.FileSize);
+    } else if (item.FileType == EXPLORER_ITEM_FOLDER) {
+        QElapsedTimer paused;
+        paused.start();
+        while (!IsTerminated() && paused.elapsed() < FolderPreviewPauseMs)
+            QThread::msleep(FolderPreviewPauseStepMs);
+        if (!IsTerminated() && FViewInfo.View == ExplorerViewThumbnails && FViewInfo.ShowThumbnailsForFolders)
+            FolderPreview(item.FileName, item.ItemGUID);
+    }
 }

@@ -317,7 +317,14 @@ TEST_F(ExplorerThread, TheOneFileUpdateAddsTheItemWithoutAListUpdate) {
             if (newFileItem)
                 expected << "SetNewItemGUID before";
             expected << "AddItem single -1";
-            EXPECT_EQ(FWindow->Calls, expected);
+            ASSERT_GE(FWindow->Calls.size(), expected.size()) << FWindow->Calls.join(u", ").toStdString();
+            EXPECT_EQ(FWindow->Calls.mid(0, expected.size()), expected);
+            // Then the picture gets its information, the folder its preview.
+            const QStringList after = FWindow->Calls.mid(expected.size());
+            if (c.Kind == 1)
+                EXPECT_TRUE(after.contains(QStringLiteral("SetInfoToItem"))) << after.join(u", ").toStdString();
+            else if (c.Kind == 2)
+                EXPECT_TRUE(after.isEmpty()) << after.join(u", ").toStdString();
             ASSERT_EQ(FWindow->ByName.size(), 1u);
             EXPECT_EQ(FWindow->ByName.begin()->second->FileType, c.Kind);
         }

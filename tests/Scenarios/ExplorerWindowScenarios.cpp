@@ -186,4 +186,28 @@ TEST_F(ExplorerWindowScenario, PastingIntoTheSameFolderMakesANumberedCopyListedB
     EXPECT_EQ(FileBytes(copy), FileBytes(photos[0]));
 }
 
+TEST_F(ExplorerWindowScenario, APictureAndAFolderMadeFromOutsideGetTheirPictures) {
+    // Outside the collection's folders, so no record of the collection brings a picture either.
+    const QString folder = HomePath(QStringLiteral("Elsewhere/Trip"));
+    MakePhotos(folder, 1);
+    // A collection with no picture asks for its folders after a while.
+    MakePhotos(HomePath(QStringLiteral("Pictures")), 1, 9);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_EQ(explorer.Form().ListViewType(), ExplorerViewThumbnails);
+        MakePhoto(folder + QStringLiteral("/IMG_0002.jpg"));
+        // A folder comes with its pictures in it, as a copy from elsewhere brings it.
+        const QString staging = HomePath(QStringLiteral("Elsewhere/Beach"));
+        MakePhotos(staging, 2);
+        ASSERT_TRUE(QDir().rename(staging, folder + QStringLiteral("/Beach")));
+        for (const QString& name : {QStringLiteral("IMG_0002.jpg"), QStringLiteral("Beach")}) {
+            ASSERT_TRUE(WaitFor([&] { return explorer.Shows(name); }, 10000)) << name.toStdString() << " never showed";
+            EXPECT_TRUE(WaitFor([&] { return ShowsAPicture(explorer, name); }, 15000))
+                << name.toStdString() << " shows only its icon";
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "ScenarioSupport.h"
 
 #include "ExplorerUnit.h"
+#include "UnitBitmapImageList.h"
 #include "Zarvik.Controls.PathEditor.h"
 #include "uExplorerFrame.h"
 #include "uImageViewerControl.h"
@@ -60,6 +61,15 @@ inline void TypeIntoAddressBar(TExplorer& explorer, const QString& text) {
     Key(edit, Qt::Key_Backspace);
     Type(edit, text);
     Key(edit, Qt::Key_Return);
+}
+
+// Whether the item of that file name shows a picture (a thumbnail or a folder preview), not an icon.
+inline bool ShowsAPicture(TExplorer& explorer, const QString& name) {
+    TExplorerItemModel& model = explorer.Form().ItemList().Model();
+    const int row = explorer.RowOf(name);
+    const TExplorerFileInfo* info = row < 0 ? nullptr : model.InfoAt(row);
+    TBitmapImageListImage* picture = info ? model.Images().GetBitmapByIndex(info->ImageIndex) : nullptr;
+    return picture && picture->IsBitmap && !picture->GetBitmap().isNull();
 }
 
 inline QString WithoutSlash(QString path) {
