@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStandardPaths>
 
@@ -254,6 +255,62 @@ TEST_F(ExplorerCommandScenario, CtrlROpensTheResizeWindowForTheSelectedPictures)
             << "Ctrl+R opened no resize window";
     });
     EXPECT_EQ(code, 0);
+}
+
+// The number of pictures the window's collection panel shows; -1 while it shows none.
+int ShownCollectionCount(TExplorerForm& window) {
+    const auto* label = window.findChild<QLabel*>(QStringLiteral("LbCount"));
+    bool ok = false;
+    const int count = label && label->isVisible() ? label->text().toInt(&ok) : -1;
+    return ok ? count : -1;
+}
+
+int LiveRecords(const TCollectionFile& collection) {
+    return collection.Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE Attr <> ?"), {AttrDeleted})
+        .toInt();
+}
+
+TEST_F(ExplorerCommandScenario, DeletedPicturesLeaveTheCollectionAndEveryWindowCountsWhatIsLeft) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 6);
+    Answer(QStringLiteral("Move 1 item(s) to the trash?"), ID_YES);
+    Answer(QStringLiteral("Delete 1 item(s) for good?"), ID_YES);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle()) << "the first synchronisation did not end";
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        ASSERT_TRUE(WaitFor([&] { return ShownCollectionCount(explorer.Form()) == 6; }, 10000))
+            << "the panel counts " << ShownCollectionCount(explorer.Form());
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        explorer.Key(Qt::Key_Delete);
+        ASSERT_TRUE(WaitFor([&] { return !QFile::exists(trip[0]); })) << "Del deleted nothing";
+        explorer.Select(QStringLiteral("IMG_0002.jpg"));
+        explorer.Key(Qt::Key_Delete, Qt::ShiftModifier);
+        ASSERT_TRUE(WaitFor([&] { return !QFile::exists(trip[1]); })) << "Shift+Del deleted nothing";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        Pause(1500);
+        EXPECT_EQ(LiveRecords(CurrentCollection()), 4);
+        EXPECT_EQ(ShownCollectionCount(explorer.Form()), 4);
+        explorer.Key(Qt::Key_F5);
+        ASSERT_TRUE(explorer.WaitUntilListed());
+        Pause(1000);
+        EXPECT_EQ(ShownCollectionCount(explorer.Form()), 4) << "after F5";
+        explorer.Open(HomePath(QStringLiteral("Pictures")));
+        explorer.ChooseFromItemMenu(QStringLiteral("Trip"), QStringLiteral("New Window"));
+        ASSERT_TRUE(WaitFor([&] { return ExplorerWindows().size() == 2; }, 10000)) << "no second window";
+        TExplorerForm* second = nullptr;
+        for (TExplorerForm* window : ExplorerWindows())
+            if (window != &explorer.Form())
+                second = window;
+        ASSERT_NE(second, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return ShownCollectionCount(*second) == 4; }, 10000))
+            << "the second window counts " << ShownCollectionCount(*second);
+        EXPECT_EQ(ShownCollectionCount(explorer.Form()), 4);
+    });
+    EXPECT_EQ(code, 0);
+    const TCollectionFile collection = CurrentCollection();
+    EXPECT_EQ(LiveRecordsOf(collection, trip[0]), 0);
+    EXPECT_EQ(LiveRecordsOf(collection, trip[1]), 0);
+    EXPECT_EQ(LiveRecords(collection), 4);
 }
 
 } // namespace
