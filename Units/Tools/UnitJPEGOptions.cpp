@@ -153,6 +153,8 @@ void TFormJpegOptions::LoadSection(const QString& section) {
 
 void TFormJpegOptions::Execute(const QString& section) {
     LoadSection(section);
+    // Centred on the screen of the window it was asked from, not where the window system drops it.
+    FixFormPosition();
     ShowModal();
 }
 

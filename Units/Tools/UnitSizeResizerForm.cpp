@@ -405,7 +405,9 @@ void TFormSizeResizer::FormCreate() {
     FSaveWindowPos->setParent(this);
     FSaveWindowPos->SetKey(WindowPositionKey);
     try {
-        FSaveWindowPos->SetPosition();
+        // Nothing stored yet: centred on the screen of the window it was asked from when shown.
+        if (!FSaveWindowPos->SetPosition())
+            SetPosition(TPosition::poScreenCenter);
     } catch (const std::exception& e) {
         EventLogException(e);
     }
@@ -556,6 +558,7 @@ void TFormSizeResizer::ExportImages(TDBForm* owner, const TMediaItemCollection& 
         FDdRotate->setCurrentIndex(0);
     });
     RenderPreview();
+    FixFormPosition();
     Show();
 }
 
@@ -567,6 +570,7 @@ void TFormSizeResizer::ResizeImages(TDBForm* owner, const TMediaItemCollection& 
         FDdRotate->setCurrentIndex(0);
     });
     RenderPreview();
+    FixFormPosition();
     Show();
 }
 
@@ -574,6 +578,7 @@ void TFormSizeResizer::ConvertImages(TDBForm* owner, const TMediaItemCollection&
     SetInfo(owner, items);
     ApplyPreset([this] { FCbConvert->setChecked(true); });
     RenderPreview();
+    FixFormPosition();
     Show();
 }
 
@@ -592,6 +597,7 @@ void TFormSizeResizer::RotateImages(TDBForm* owner, const TMediaItemCollection& 
         return;
     }
     RenderPreview();
+    FixFormPosition();
     Show();
 }
 

@@ -611,7 +611,9 @@ void TPrintForm::FormCreate() {
     FSaveWindowPos->setParent(this);
     FSaveWindowPos->SetKey(WindowPositionKey);
     try {
-        FSaveWindowPos->SetPosition();
+        // Nothing stored yet: centred on the screen of the window it was asked from when shown.
+        if (!FSaveWindowPos->SetPosition())
+            SetPosition(TPosition::poScreenCenter);
     } catch (const std::exception& e) {
         EventLogException(e);
     }
@@ -917,6 +919,7 @@ QPointer<TPrintForm> GetPrintForm(const QStringList& fileNames) {
             files.push_back(DiscMapping::ProcessPath(name, false));
         if (!form->SetFiles(files))
             return nullptr;
+        form->FixFormPosition();
         form->ShowModal();
     } catch (const std::exception& e) {
         QWidget* owner = QApplication::activeWindow();
@@ -935,6 +938,7 @@ QPointer<TPrintForm> GetPrintFormForBitmap(QImage& picture) {
     QImage taken = std::move(picture);
     picture = QImage();
     form->SetBitmap(std::move(taken));
+    form->FixFormPosition();
     form->ShowModal();
     return form;
 }

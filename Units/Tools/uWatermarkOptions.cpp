@@ -533,5 +533,7 @@ void TFrmWatermarkOptions::keyPressEvent(QKeyEvent* event) {
 
 void ShowWatermarkOptions() {
     std::unique_ptr<TFrmWatermarkOptions> form(CreateForm<TFrmWatermarkOptions>());
+    // Centred on the screen of the window it was asked from, not where the window system drops it.
+    form->FixFormPosition();
     form->ShowModal();
 }

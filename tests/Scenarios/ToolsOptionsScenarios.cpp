@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextStream>
@@ -245,6 +246,44 @@ TEST_F(ToolsOptionsScenario, TurningAPhotoThatCannotBeTurnedLosslesslySaysItWasR
         << Asked().front().Request.Content.toStdString();
     EXPECT_EQ(QImageReader(odd).size(), QSize(667, 1003));
     EXPECT_EQ(QImageReader(even).size(), QSize(480, 640));
+}
+
+// The window's frame is centred on its screen (a window taller or wider than it starts at its edge).
+void ExpectCentredOnItsScreen(const QWidget& window) {
+    ASSERT_NE(window.screen(), nullptr);
+    const QRect screen = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    const auto expected = [](int start, int length, int size) {
+        return size >= length ? start : start + (length - size) / 2;
+    };
+    EXPECT_NEAR(frame.left(), expected(screen.left(), screen.width(), frame.width()), 2)
+        << window.metaObject()->className() << " at " << frame.x() << ',' << frame.y();
+    EXPECT_NEAR(frame.top(), expected(screen.top(), screen.height(), frame.height()), 2)
+        << window.metaObject()->className() << " at " << frame.x() << ',' << frame.y();
+}
+
+TEST_F(ToolsOptionsScenario, TheBatchWindowAndItsWatermarkOptionsOpenCentredOnTheScreen) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Nature"));
+    MakePhotos(folder, 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("IMG_0001.jpg")); }));
+        const QPointer<QWidget> window = OpenResizeFor(explorer);
+        ASSERT_NE(window, nullptr);
+        ExpectCentredOnItsScreen(*window);
+        auto* watermark = qobject_cast<QCheckBox*>(Child(window, QStringLiteral("CbWatermark")));
+        Click(watermark);
+        ASSERT_TRUE(watermark->isChecked());
+        const auto options = WhenWindowOpens(QStringLiteral("TFrmWatermarkOptions"), [](QWidget* opened) {
+            ExpectCentredOnItsScreen(*opened);
+            opened->close();
+        });
+        Click(Child(window, QStringLiteral("BtWatermarkOptions")));
+        EXPECT_TRUE(WaitFor([&] { return *options; }, 10000)) << "the watermark options did not open";
+        window->close();
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
