@@ -13,6 +13,10 @@ namespace {
 
 class MediaScenario : public TScenario {};
 
+QByteArray ClipBytes() {
+    return QByteArray(4096, '\0');
+}
+
 // A player of the user's: it notes the file it was given.
 QString WritePlayer(const QString& marker) {
     const QString player = HomePath(QStringLiteral("bin/player"));
@@ -25,14 +29,19 @@ QString WritePlayer(const QString& marker) {
     return player;
 }
 
+// A media file of 4 KiB of zeros in the folder; its path.
+QString WriteClip(const QString& folder, const QString& name) {
+    EXPECT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + u'/' + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ClipBytes());
+    return path;
+}
+
 TEST_F(MediaScenario, OpeningAVideoStartsThePlayerSetUpForItsType) {
     const QString folder = HomePath(QStringLiteral("Pictures/Clips"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString video = folder + QStringLiteral("/clip.mp4");
-    QFile clip(video);
-    ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
-    clip.write(QByteArray(4096, '\0'));
-    clip.close();
+    const QString video = WriteClip(folder, QStringLiteral("clip.mp4"));
     const QString marker = HomePath(QStringLiteral("played.txt"));
     // What the options' players page keeps for the extension, from an earlier session.
     AppSettings().WriteString(MediaAssociationsSection + QStringLiteral("\\.mp4"), QString(), WritePlayer(marker));
@@ -52,13 +61,8 @@ TEST_F(MediaScenario, OpeningAVideoStartsThePlayerSetUpForItsType) {
 
 TEST_F(MediaScenario, OpeningAFileNoProgramOpensSaysSo) {
     const QString folder = HomePath(QStringLiteral("Pictures/Clips"));
-    ASSERT_TRUE(QDir().mkpath(folder));
     // A type nothing is set up for, neither in the program's players nor on the desktop.
-    const QString clip = folder + QStringLiteral("/clip.lumoriaclip");
-    QFile file(clip);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(4096, '\0'));
-    file.close();
+    const QString clip = WriteClip(folder, QStringLiteral("clip.lumoriaclip"));
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
     Answer(QStringLiteral("was not opened"), ID_OK);
 
@@ -76,7 +80,7 @@ TEST_F(MediaScenario, OpeningAFileNoProgramOpensSaysSo) {
         })) << "nothing told the user that the file did not open";
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(FileBytes(clip), QByteArray(4096, '\0'));
+    EXPECT_EQ(FileBytes(clip), ClipBytes());
 }
 
 } // namespace
