@@ -52,6 +52,8 @@ TEffectsToolPanelClass::TEffectsToolPanelClass(QWidget* owner)
     FModel = new QStandardItemModel(FList);
     FList->setModel(FModel);
     FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The cells take the list's width, one column: sideways there is nothing to scroll to.
+    FList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (IsCustomStyleActive())
         FList->setFrameShape(QFrame::NoFrame);
     if (AppSettings().ReadBool(QStringLiteral("Options"), QStringLiteral("SmoothScrolling"), true))

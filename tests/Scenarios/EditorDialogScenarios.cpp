@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStatusBar>
 
@@ -292,6 +293,9 @@ TEST_F(EditorDialogScenario, TheEditorAndItsEffectDialogOpenWholeAndCentredOnThe
         ASSERT_EQ(found.size(), 1);
         TDBListView* list = effects->EffectsList();
         list->scrollTo(found.front()->index());
+        // The cells fill the list's width: nothing to scroll sideways.
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible())
+            << "scrolls sideways by " << list->horizontalScrollBar()->maximum() << " pixels";
         auto seen = std::make_shared<bool>(false);
         const auto dialog = WhenWindowOpens(QStringLiteral("TExEffectForm"), [seen](QWidget* window) {
             ExpectWholeAndCentred(*window);
