@@ -958,8 +958,12 @@ void TExplorerSearch::WlExtendedSearchDateClick(bool from) {
     const std::optional<TDateTimeParts> parts = DecodeDateTimeValue(value);
     FForm.Frame().McDateSelectPopup->setSelectedDate(value == SearchNoDate || !parts ? QDate::currentDate()
                                                                                      : parts->Date);
+    // A floating child keeps the size it was made with: it takes the calendar's and buttons' size,
+    // and the keys go to the calendar.
+    popup.adjustSize();
     popup.show();
     popup.raise();
+    FForm.Frame().McDateSelectPopup->setFocus(Qt::PopupFocusReason);
 }
 
 void TExplorerSearch::BtnSelectDatePopupClick(bool ok) {

@@ -14,6 +14,7 @@
 #include "uExplorerTypes.h"
 
 #include <QAbstractButton>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeDatabase>
@@ -182,6 +183,41 @@ TEST_F(ExplorerSearchScenario, TheSearchTabsSwatchesChooseTheColoursSearchedFor)
         EXPECT_TRUE(WaitFor([&] { return !explorer.CurrentPath().contains(QStringLiteral("Colors=")); },
                             10000))
             << explorer.CurrentPath().toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The Search tab's "Date from": the calendar opens with its days, the keys move its day, Enter takes
+// it, and the search asks for that date.
+TEST_F(ExplorerSearchScenario, TheSearchTabsDatePopupTakesTheDayChosenWithTheKeys) {
+    MakePhotos(HomePath(TripFolder), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
+        ShowLeftTab(explorer, QStringLiteral("Search"));
+        QWidget* page = explorer.Form().Frame().TsDetailedSearch;
+        QWidget* dateFrom = Child(page, QStringLiteral("WlExtendedSearchDateFrom"));
+        ASSERT_TRUE(WaitFor([&] { return dateFrom->isVisible(); }, 5000)) << "the Search tab does not show";
+        Click(dateFrom);
+        QWidget* popup = explorer.Form().Frame().PnSelectDatePopup;
+        ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }, 5000)) << "the date popup did not open";
+        QWidget* days = Child(popup, QStringLiteral("qt_calendar_calendarview"));
+        EXPECT_TRUE(days->isVisible() && days->height() >= 6 * days->fontMetrics().height() &&
+                    popup->rect().contains(QRect(days->mapTo(popup, QPoint()), days->size())))
+            << "the days do not show: the popup is " << popup->width() << " x " << popup->height();
+        // The window's focus, where its keys go.
+        QWidget* focus = explorer.Form().focusWidget();
+        ASSERT_TRUE(focus && popup->isAncestorOf(focus)) << "the keys do not go to the calendar";
+        Key(focus, Qt::Key_Left);
+        Key(explorer.Form().focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([&] { return !popup->isVisible(); }, 5000)) << "Enter did not take the day";
+        EXPECT_FALSE(WaitForWindow(QStringLiteral("TViewer"), 1000)) << "Enter reached the list";
+        Click(Child(page, QStringLiteral("BtnSearch")));
+        const QString wanted =
+            QStringLiteral("DateFrom=") + QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy.MM.dd"));
+        EXPECT_TRUE(WaitFor([&] { return explorer.CurrentPath().contains(wanted); }, 10000))
+            << "the search went to " << explorer.CurrentPath().toStdString();
     });
     EXPECT_EQ(code, 0);
 }
