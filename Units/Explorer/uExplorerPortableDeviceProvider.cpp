@@ -9,12 +9,19 @@
 #include "uIconUtils.h"
 #include "uLogger.h"
 #include "uMediaAssociations.h"
+#include "uMediaItem.h"
 #include "uMessageBoxDB.h"
+#include "uPropertyWindows.h"
 #include "uTranslate.h"
 #include "uVideoThumbnails.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QWidget>
+
+#include <atomic>
 
 using namespace Zarvik;
 
@@ -57,7 +64,50 @@ void AddObjects(TPDContext& context, TPDItemList& packet, bool& cancel) {
         context.CallBack(context.Sender, context.Item, *context.List, cancel);
 }
 
+// GUI thread and workers alike may download; each download has a sub-folder of its own.
+QTemporaryDir& SessionDownloads() {
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/lumoria-devices-XXXXXX"));
+    return folder;
+}
+std::atomic<int> DownloadNumber{0};
+
+// The device file's copy in a new sub-folder; empty, with the reason logged, when it does not come.
+QString DownloadDeviceFile(const QString& devicePath) {
+    const std::unique_ptr<TPathItem> item = PathProviderManager().CreatePathItem(devicePath);
+    auto* file = dynamic_cast<TPortableFSItem*>(item.get());
+    const auto object = file && !dynamic_cast<TPortableDirectoryItem*>(file) ? file->GetItem() : nullptr;
+    if (!object) {
+        EventLog(QStringLiteral("No device file to copy: ") + devicePath);
+        return QString();
+    }
+    QTemporaryDir& session = SessionDownloads();
+    const QString folder = session.path() + u'/' + QString::number(++DownloadNumber);
+    if (!session.isValid() || !QDir().mkpath(folder)) {
+        EventLog(QStringLiteral("No folder for copies of device files: ") + session.errorString());
+        return QString();
+    }
+    const QString local = folder + u'/' + object->GetName();
+    QFile target(local);
+    if (!target.open(QIODevice::WriteOnly) || !object->SaveToStream(target)) {
+        EventLog(QStringLiteral("Could not copy %1 from the device: %2")
+                     .arg(devicePath, DeviceErrorText(object->GetErrorCode())));
+        target.remove();
+        return QString();
+    }
+    target.close();
+    target.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    return local;
+}
+
 } // namespace
+
+QStringList DownloadDeviceFiles(const QStringList& devicePaths) {
+    QStringList files;
+    for (const QString& path : devicePaths)
+        if (const QString local = DownloadDeviceFile(path); !local.isEmpty())
+            files << local;
+    return files;
+}
 
 TPortableDeviceItem::TPortableDeviceItem(const QString& path, int options, int imageSize)
     : TPathItem(path, options, imageSize) {
@@ -285,13 +335,35 @@ std::unique_ptr<TPathItem> TPortableDeviceProvider::CreateFromPath(const QString
 }
 
 bool TPortableDeviceProvider::SupportsFeature(const QString& feature) {
-    return feature == PATH_FEATURE_DELETE;
+    return feature == PATH_FEATURE_DELETE || feature == PATH_FEATURE_PROPERTIES;
 }
 
 bool TPortableDeviceProvider::ExecuteFeature(QObject* sender, TPathItemCollection& items,
                                              const QString& feature, TPathFeatureOptions* options) {
     TExplorerPathProvider::ExecuteFeature(sender, items, feature, options);
-    return feature == PATH_FEATURE_DELETE && DeleteObjects(sender, items, options);
+    if (feature == PATH_FEATURE_DELETE)
+        return DeleteObjects(sender, items, options);
+    return feature == PATH_FEATURE_PROPERTIES && ShowProperties(sender, items);
+}
+
+bool TPortableDeviceProvider::ShowProperties(QObject* sender, TPathItemCollection& items) {
+    const std::shared_ptr<IPropertyWindows> windows = PropertyWindows();
+    if (!windows)
+        return false;
+    QStringList paths;
+    for (int i = 0; i < items.Count(); ++i)
+        paths << items[i]->GetPath();
+    const QStringList files = DownloadDeviceFiles(paths);
+    auto* owner = qobject_cast<QWidget*>(sender);
+    if (files.size() == 1) {
+        windows->ShowForFile(owner, files.front());
+    } else if (files.size() > 1) {
+        TMediaItemCollection chosen;
+        for (const QString& file : files)
+            chosen.AddFile(file).Selected = true;
+        windows->ShowForItems(owner, chosen, QImage());
+    }
+    return !files.isEmpty();
 }
 
 bool TPortableDeviceProvider::DeleteObjects(QObject* sender, TPathItemCollection& items,

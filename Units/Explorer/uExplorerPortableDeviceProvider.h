@@ -134,7 +134,7 @@ public:
     bool SupportsItem(Zarvik::TPathItem* item) override;
     // An object's path gives its item while the object is there; a device's path a device item.
     std::unique_ptr<Zarvik::TPathItem> CreateFromPath(const QString& path) override;
-    // "delete" (there is no property sheet of device objects here).
+    // "delete" and "properties"; properties show our own window over copies of the files (below).
     bool SupportsFeature(const QString& feature) override;
     bool ExecuteFeature(QObject* sender, Zarvik::TPathItemCollection& items, const QString& feature,
                         Zarvik::TPathFeatureOptions* options) override;
@@ -151,4 +151,12 @@ private:
     // False unless every object was deleted.
     bool DeleteObjects(QObject* sender, Zarvik::TPathItemCollection& items,
                        Zarvik::TPathFeatureOptions* options);
+    // False when no file could be read from the device.
+    bool ShowProperties(QObject* sender, Zarvik::TPathItemCollection& items);
 };
+
+// Copies of the device files at the paths ("Devices\…"), each under its own name in a folder of its own
+// inside this session's folder, which goes when the program ends; the copies are read-only, so nothing
+// edits a copy believing it edits the camera. The local paths in the order given; a path that names no
+// device file, or whose file does not come, is left out with a log line. Blocks while the devices send.
+QStringList DownloadDeviceFiles(const QStringList& devicePaths);

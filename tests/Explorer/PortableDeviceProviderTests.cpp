@@ -285,7 +285,7 @@ TEST_F(PortableDeviceProvider, ItemsOfPathsAndTheirParents) {
     EXPECT_EQ(TPortableDeviceItem(QStringLiteral("Devices"), PATH_LOAD_NO_IMAGE, 0).GetDisplayName(),
               QStringLiteral("Camera"));
     EXPECT_TRUE(FProvider.SupportsFeature(PATH_FEATURE_DELETE));
-    EXPECT_FALSE(FProvider.SupportsFeature(PATH_FEATURE_PROPERTIES));
+    EXPECT_TRUE(FProvider.SupportsFeature(PATH_FEATURE_PROPERTIES));
 }
 
 TEST_F(PortableDeviceProvider, ImagesComeFromPreviewsOrTypeIcons) {

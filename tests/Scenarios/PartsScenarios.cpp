@@ -1,10 +1,17 @@
 // A second start and cameras as a user meets them: the running window comes to the front, a camera's
 // pictures are copied, looked at, added to and uploaded to.
+#include "CollectionSupport.h"
 #include "ScenarioSupport.h"
+
+#include "PropertyForm.h"
+#include "uGPhoto.h"
+#include "uPortableDevices.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -51,6 +58,63 @@ TEST_F(PartsScenario, ASecondStartBringsTheRunningWindowToTheFrontWithItsToken) 
             << "the running copy's window was not activated with the second start's token";
     });
     EXPECT_EQ(code, 0);
+}
+
+// A camera with a card holding DCIM/IMG_0001.jpg: libgphoto2's own directory driver over a folder of the
+// home, handed to the device layer as the one camera on the bus.
+class CameraScenario : public TScenario {
+protected:
+    void SetUp() override {
+        TScenario::SetUp();
+        FCameraFolder = HomePath(QStringLiteral("camera"));
+        FPhoto = MakePhoto(FCameraFolder + QStringLiteral("/DCIM/IMG_0001.jpg"));
+        const TGPhotoPort port{QStringLiteral("Directory Browse"), QStringLiteral("disk:") + FCameraFolder,
+                               QString()};
+        SetCameraPortsSource([port] { return std::vector<TGPhotoPort>{port}; });
+    }
+    void TearDown() override { SetCameraPortsSource({}); }
+
+    // The list names a camera's items by their whole path.
+    static QString CameraPath(const QString& inside = QString()) {
+        return QStringLiteral("Devices\\Directory Browse\\Directory Driver") + inside;
+    }
+    // Opens the camera's DCIM folder as the user does: the camera, its card, then the folder.
+    static void OpenCameraFolder(TExplorer& explorer) {
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(QStringLiteral("Devices\\Directory Browse"));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(CameraPath()); }))
+            << explorer.Names().join(u' ').toStdString();
+        explorer.DoubleClickItem(CameraPath());
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(CameraPath(QStringLiteral("\\DCIM"))); }))
+            << explorer.Names().join(u' ').toStdString();
+        explorer.DoubleClickItem(CameraPath(QStringLiteral("\\DCIM")));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(CameraPath(PictureInside)); }))
+            << explorer.Names().join(u' ').toStdString();
+        ASSERT_TRUE(explorer.WaitUntilListed());
+    }
+    static inline const QString PictureInside = QStringLiteral("\\DCIM\\IMG_0001.jpg");
+
+    QString FCameraFolder;
+    QString FPhoto;
+};
+
+TEST_F(CameraScenario, PropertiesOfACameraPictureShowItInThePropertiesWindow) {
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        OpenCameraFolder(explorer);
+        if (HasFatalFailure())
+            return;
+        const auto choice =
+            explorer.ChooseFromItemMenu(CameraPath(PictureInside), QStringLiteral("Properties"));
+        ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u' ').toStdString();
+        QPointer<QWidget> window = WaitForWindow(QStringLiteral("PropertiesForm"));
+        ASSERT_TRUE(window) << "no properties window for the camera's picture";
+        const QString shown = static_cast<TPropertiesForm*>(window.data())->ItemFileName();
+        EXPECT_EQ(QFileInfo(shown).fileName(), QStringLiteral("IMG_0001.jpg"));
+        EXPECT_EQ(FileBytes(shown), FileBytes(FPhoto)) << "the window does not show the camera's picture";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(QFile::exists(FPhoto)) << "the camera lost its picture";
 }
 
 } // namespace
