@@ -16,10 +16,12 @@
 
 #include "Zarvik.Controls.WebLink.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStandardItemModel>
 
 #include <atomic>
@@ -60,6 +62,9 @@ TEffectsToolPanelClass::TEffectsToolPanelClass(QWidget* owner)
         FList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     FList->setGeometry(5, 5, 180, std::max(10, height() - 75));
     SetListViewThumbnailSize(*FList, ThumbnailSize);
+    // A wheel notch moves the list on by one effect: its lines would skip a cell each.
+    FList->verticalScrollBar()->setSingleStep(
+        std::max(1, FList->gridSize().height() / std::max(1, QApplication::wheelScrollLines())));
     SetListViewSelectionOptions(*FList, false, Qt::LeftButton);
     FList->setSelectionMode(QAbstractItemView::SingleSelection);
     FList->SetItemPaint([this](QPainter& painter, const QStyleOptionViewItem& option,

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -296,6 +297,15 @@ TEST_F(EditorDialogScenario, TheEditorAndItsEffectDialogOpenWholeAndCentredOnThe
         // The cells fill the list's width: nothing to scroll sideways.
         EXPECT_FALSE(list->horizontalScrollBar()->isVisible())
             << "scrolls sideways by " << list->horizontalScrollBar()->maximum() << " pixels";
+        // A notch of the wheel moves the list on by one effect, not by several.
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(0);
+        const QPoint middle = list->viewport()->rect().center();
+        QWheelEvent notch(middle, list->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &notch);
+        EXPECT_GT(bar->value(), 0) << "the wheel did not scroll the list";
+        EXPECT_LE(bar->value(), list->gridSize().height()) << "one notch skipped effects";
         auto seen = std::make_shared<bool>(false);
         const auto dialog = WhenWindowOpens(QStringLiteral("TExEffectForm"), [seen](QWidget* window) {
             ExpectWholeAndCentred(*window);
