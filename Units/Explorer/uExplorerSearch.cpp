@@ -919,6 +919,8 @@ void TExplorerSearch::WlSearchRatingClick(bool from) {
     Zarvik::TWebLink* value = from ? FPanel->WlSearchRatingFromValue : FPanel->WlSearchRatingToValue;
     Zarvik::TRating& rating = *FForm.Frame().RtPopupRating;
     rating.move(value->mapTo(&FForm, QPoint(0, 0)));
+    // Its stars are drawn only once it may draw them; until then it shows an empty buffer.
+    rating.SetImageCanRegenerate(true);
     rating.SetRating(from ? FParameters->RatingFrom : FParameters->RatingTo);
     rating.show();
     rating.raise();

@@ -3,6 +3,7 @@
 #include "ExplorerSearchSupport.h"
 
 #include "ExplorerUnit.h"
+#include "Zarvik.Controls.Rating.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "uDBListView.h"
 #include "uExplorerFrame.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeDatabase>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -217,6 +219,43 @@ TEST_F(ExplorerSearchScenario, TheSearchTabsDatePopupTakesTheDayChosenWithTheKey
         const QString wanted =
             QStringLiteral("DateFrom=") + QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy.MM.dd"));
         EXPECT_TRUE(WaitFor([&] { return explorer.CurrentPath().contains(wanted); }, 10000))
+            << "the search went to " << explorer.CurrentPath().toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The distinct colours of what a widget shows.
+int ColoursShownBy(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+// The Search tab's "Rating from": the picker shows its stars, and the star clicked is searched for.
+TEST_F(ExplorerSearchScenario, TheSearchTabsRatingPickerShowsItsStarsAndTakesTheOneClicked) {
+    MakePhotos(HomePath(TripFolder), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
+        ShowLeftTab(explorer, QStringLiteral("Search"));
+        QWidget* page = explorer.Form().Frame().TsDetailedSearch;
+        QWidget* ratingFrom = Child(page, QStringLiteral("WlSearchRatingFrom"));
+        ASSERT_TRUE(WaitFor([&] { return ratingFrom->isVisible(); }, 5000)) << "the Search tab does not show";
+        Click(ratingFrom);
+        QWidget* picker = explorer.Form().Frame().RtPopupRating;
+        ASSERT_TRUE(WaitFor([&] { return picker->isVisible(); }, 5000)) << "the rating picker did not open";
+        Pause(300);
+        EXPECT_GT(ColoursShownBy(picker), 8) << "the picker shows no stars";
+        // The third of its six cells (no rating, then one to five stars).
+        Click(picker, QPoint(picker->width() * 5 / 12, picker->height() / 2));
+        EXPECT_TRUE(WaitFor([&] { return !picker->isVisible(); }, 5000));
+        Click(Child(page, QStringLiteral("BtnSearch")));
+        EXPECT_TRUE(WaitFor([&] { return explorer.CurrentPath().contains(QStringLiteral("RatingFrom=2")); },
+                            10000))
             << "the search went to " << explorer.CurrentPath().toStdString();
     });
     EXPECT_EQ(code, 0);
