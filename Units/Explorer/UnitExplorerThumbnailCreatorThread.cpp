@@ -236,6 +236,7 @@ bool TExplorerThumbnailCreator::DrawFromFile(QImage& preview, TExifInfoLines& li
     info->UpdateImageInfo(item, false, false);
     item.Width = graphic->Width();
     item.Height = graphic->Height();
+    PreferEmbeddedPreview(graphic, info->GetExifData(), size);
     JPEGScale(*graphic, size, size);
     QImage bitmap;
     AssignGraphicWithBackground(*graphic, bitmap, Theme().GetPanelColor());

@@ -221,6 +221,7 @@ void TExplorerThread::ImagePicture(TMediaItem& item, bool encrypted, const TGUID
         if (hasGraphic) {
             item.Width = graphic->Width();
             item.Height = graphic->Height();
+            PreferEmbeddedPreview(graphic, info->GetExifData(), size);
             JPEGScale(*graphic, size, size);
             QImage drawn = GraphicTo24(*graphic, Theme().GetWindowColor());
             graphic.reset();
@@ -365,6 +366,7 @@ void TExplorerThread::ImagePreview(const QString& fileName, qint32 id, const TGU
     if (!graphic || graphic->Empty())
         return;
     // 3. A graphic of one pixel's side gives no preview.
+    PreferEmbeddedPreview(graphic, info->GetExifData(), size);
     JPEGScale(*graphic, size, size);
     if (graphic->Width() <= 1 || graphic->Height() <= 1)
         return;

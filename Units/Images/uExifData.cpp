@@ -1008,6 +1008,18 @@ QByteArray TExifData::ICCProfile() const {
     return FData->ICCProfile;
 }
 
+QByteArray TExifData::JPEGThumbnail() const {
+    return ReadOr<QByteArray>({}, "Thumbnail", [&] {
+        const Exiv2::ExifThumbC thumbnail(FData->Exif);
+        if (std::string(thumbnail.mimeType()) != "image/jpeg")
+            return QByteArray();
+        const Exiv2::DataBuf bytes = thumbnail.copy();
+        if (bytes.pData_ == nullptr || bytes.size_ <= 0)
+            return QByteArray();
+        return QByteArray(reinterpret_cast<const char*>(bytes.pData_), static_cast<qsizetype>(bytes.size_));
+    });
+}
+
 // ---- editing and writing ----------------------------------------------------------------------
 
 void TExifData::SetOrientation(qint32 orientation) {

@@ -119,6 +119,8 @@ public:
     qint32 ColorSpace() const;
     // The bytes of the embedded ICC profile; empty when none.
     QByteArray ICCProfile() const;
+    // The JPEG preview of IFD1, as cameras embed it; empty when there is none or it is no JPEG.
+    QByteArray JPEGThumbnail() const;
     // For showing any tag by its exiv2 key ("Exif.Image.Make"): the EXIF part holds tags; the XMP
     // packet was in the file or holds properties.
     bool HasExifTags() const;

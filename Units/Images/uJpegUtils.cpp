@@ -3,10 +3,12 @@
 #include "uBitmap.h"
 #include "uBitmapUtils.h"
 #include "uExceptions.h"
+#include "uExifData.h"
 #include "uPixelFormat.h"
 #include "uSettings.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -106,6 +108,38 @@ void JPEGScale(TGraphic& graphic, int width, int height) {
     else if (ratio >= 2)
         scale = TJPEGScale::jsHalf;
     jpeg->SetScale(scale);
+}
+
+bool PreferEmbeddedPreview(std::unique_ptr<TGraphic>& picture, const TExifData* exif, int size) {
+    const auto* jpeg = dynamic_cast<const TJPEGImage*>(picture.get());
+    if (!jpeg || !exif || size <= 0)
+        return false;
+    const qint64 width = jpeg->Width();
+    const qint64 height = jpeg->Height();
+    if (width <= 0 || height <= 0)
+        return false;
+    const QByteArray bytes = exif->JPEGThumbnail();
+    if (bytes.isEmpty())
+        return false;
+    auto preview = std::make_unique<TJPEGImage>();
+    if (!preview->LoadFromBytes(bytes))
+        return false;
+    const qint64 previewWidth = preview->Width();
+    const qint64 previewHeight = preview->Height();
+    // Within a pixel of the preview's sides either way; black bars or a crop are far more.
+    if (previewWidth <= 0 || previewHeight <= 0 ||
+        std::abs(previewWidth * height - previewHeight * width) > std::min(width, height))
+        return false;
+    int thumbnailWidth = int(width);
+    int thumbnailHeight = int(height);
+    ProportionalSize(size, size, thumbnailWidth, thumbnailHeight);
+    if (previewWidth < thumbnailWidth || previewHeight < thumbnailHeight)
+        return false;
+    JPEGScale(*preview, size, size);
+    if (preview->Decode() != TJPEGDecodeResult::Whole)
+        return false;
+    picture = std::move(preview);
+    return true;
 }
 
 void AssignJpeg(QImage& bitmap, TJPEGImage& jpeg) {

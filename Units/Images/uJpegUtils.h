@@ -33,6 +33,15 @@ bool CompressJPEGToSize(const TJPEGImage& jpeg, qint64& targetSize, bool progres
 // or less sets no limit). Any other picture is left alone.
 void JPEGScale(TGraphic& graphic, int width, int height);
 
+class TExifData;
+
+// For a thumbnail of the picture fitting size x size: replaces the picture by the JPEG preview its EXIF
+// embeds, set up and decoded as JPEGScale sets it, when the picture is a JPEG and the preview is whole,
+// at least as large as that thumbnail on both sides and of the picture's proportions to a pixel (a cropped
+// or letterboxed preview is never used); true then. Else the picture stays, to be decoded itself. The
+// preview is stored as the picture is, so the picture's rotation applies to it.
+bool PreferEmbeddedPreview(std::unique_ptr<TGraphic>& picture, const TExifData* exif, int size);
+
 // Decodes for best speed and copies what was decoded into the bitmap (AssignBitmap); a damaged JPEG
 // gives the part that could be read, one without pixels leaves the bitmap as it was. The JPEG keeps its
 // decoded bitmap until FreeJpegBitmap.

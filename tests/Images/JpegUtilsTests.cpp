@@ -1,6 +1,9 @@
 #include "uJpegUtils.h"
 
+#include "ExifTestSupport.h"
 #include "uBitmap.h"
+#include "uBitmapUtils.h"
+#include "uExifData.h"
 #include "uExceptions.h"
 #include "uPersonPreviewMaker.h"
 #include "uPersons.h"
@@ -9,6 +12,7 @@
 #include "uSettings.h"
 
 #include <QColor>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,6 +92,73 @@ TEST(JpegUtils, JPEGScaleTakesTheSmallestScaleThatCoversTheTarget) {
     TBitmap bitmap(Solid(8, 8, Qt::red));
     JPEGScale(bitmap, 1, 1);
     EXPECT_EQ(bitmap.Width(), 8);
+}
+
+TEST(JpegUtils, AnEmbeddedPreviewStandsInOnlyWhenItFillsTheThumbnailWithTheWholePicture) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray damaged = HeaderOnly(320, 240).Bytes();
+    struct TCase {
+        const char* Name;
+        int Width;
+        int Height;
+        QSize Preview; // empty: no preview
+        int Size;
+        bool Used;
+        const QByteArray* Bytes = nullptr; // instead of a preview of that size
+    };
+    const TCase cases[] = {
+        {"just the thumbnail's size", 800, 600, {200, 150}, 200, true},
+        {"larger, decoded at a smaller scale", 800, 600, {640, 480}, 80, true},
+        {"a pixel short", 800, 600, {199, 149}, 200, false},
+        {"proportions rounded to a pixel", 1000, 667, {300, 200}, 200, true},
+        {"letterboxed into a square", 800, 600, {320, 320}, 200, false},
+        {"cropped to 3:2", 800, 600, {300, 200}, 200, false},
+        {"no preview", 800, 600, {}, 200, false},
+        {"damaged preview", 800, 600, {320, 240}, 200, false, &damaged},
+    };
+    for (const TCase& c : cases) {
+        QByteArray preview;
+        if (c.Bytes)
+            preview = *c.Bytes;
+        else if (!c.Preview.isEmpty())
+            preview = Jpeg(Solid(c.Preview.width(), c.Preview.height(), Qt::blue)).Bytes();
+        const QString path = WriteFixture(
+            folder.path(), QStringLiteral("%1.jpg").arg(&c - cases),
+            [&](TMetadata& metadata) {
+                metadata.Exif["Exif.Image.Orientation"] = uint16_t(1);
+                if (!preview.isEmpty())
+                    Exiv2::ExifThumb(metadata.Exif)
+                        .setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(preview.constData()),
+                                          static_cast<long>(preview.size()));
+            },
+            Jpeg(Solid(c.Width, c.Height, Qt::red)).Bytes());
+        TExifData exif;
+        exif.LoadFromFile(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        std::unique_ptr<TGraphic> picture = std::make_unique<TJPEGImage>(file.readAll());
+        EXPECT_EQ(PreferEmbeddedPreview(picture, &exif, c.Size), c.Used) << c.Name;
+        JPEGScale(*picture, c.Size, c.Size);
+        QImage bitmap;
+        AssignJpeg(bitmap, static_cast<TJPEGImage&>(*picture));
+        ASSERT_FALSE(bitmap.isNull()) << c.Name;
+        // Blue is the preview's, red the picture's; the decode covers the thumbnail either way.
+        EXPECT_EQ(QColor(bitmap.pixel(bitmap.width() / 2, bitmap.height() / 2)).blue() > 128, c.Used) << c.Name;
+        int width = c.Width, height = c.Height;
+        ProportionalSize(c.Size, c.Size, width, height);
+        EXPECT_GE(bitmap.width(), width) << c.Name;
+        EXPECT_GE(bitmap.height(), height) << c.Name;
+        if (c.Used) {
+            EXPECT_EQ(picture->Width(), c.Preview.width()) << c.Name;
+        }
+    }
+    // Only a JPEG picture with metadata takes a preview.
+    std::unique_ptr<TGraphic> bitmap = std::make_unique<TBitmap>(Solid(800, 600, Qt::red));
+    TExifData none;
+    EXPECT_FALSE(PreferEmbeddedPreview(bitmap, &none, 200));
+    std::unique_ptr<TGraphic> jpeg = std::make_unique<TJPEGImage>(Jpeg(Solid(800, 600, Qt::red)));
+    EXPECT_FALSE(PreferEmbeddedPreview(jpeg, nullptr, 200));
 }
 
 TEST(JpegUtils, TheQualitySearchHalvesItsStep) {
