@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -397,6 +398,39 @@ int TGPhotoCamera::BatteryLevel(int& percent) {
     if (level < 0)
         return GP_ERROR_NOT_SUPPORTED;
     percent = level;
+    return GP_OK;
+}
+
+int TGPhotoCamera::TakeEvents(int timeoutMs, std::vector<TGPhotoEvent>& events) {
+    if (!FData->Opened)
+        return GP_ERROR_BAD_PARAMETERS;
+    // A camera that keeps talking cannot hold its caller for ever: the rest waits for the next call.
+    constexpr int MostEventsPerCall = 100;
+    for (int taken = 0; taken < MostEventsPerCall; ++taken) {
+        CameraEventType type = GP_EVENT_UNKNOWN;
+        void* data = nullptr;
+        const int rc = gp_camera_wait_for_event(FData->Handle, taken == 0 ? std::max(0, timeoutMs) : 0, &type,
+                                                &data, FData->Context);
+        if (rc < GP_OK) {
+            std::free(data);
+            return rc;
+        }
+        const bool withPath =
+            type == GP_EVENT_FILE_ADDED || type == GP_EVENT_FOLDER_ADDED || type == GP_EVENT_FILE_CHANGED;
+        if (withPath && data) {
+            const auto* path = static_cast<const CameraFilePath*>(data);
+            TGPhotoEvent event;
+            event.Kind = type == GP_EVENT_FILE_ADDED     ? TGPhotoEvent::TKind::FileAdded
+                         : type == GP_EVENT_FOLDER_ADDED ? TGPhotoEvent::TKind::FolderAdded
+                                                         : TGPhotoEvent::TKind::FileChanged;
+            event.Folder = QString::fromUtf8(path->folder, int(qstrnlen(path->folder, sizeof(path->folder))));
+            event.Name = QString::fromUtf8(path->name, int(qstrnlen(path->name, sizeof(path->name))));
+            events.push_back(event);
+        }
+        std::free(data);
+        if (type == GP_EVENT_TIMEOUT)
+            break;
+    }
     return GP_OK;
 }
 

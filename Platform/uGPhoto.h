@@ -40,6 +40,14 @@ struct TGPhotoFileInfo {
     int Height = 0;
 };
 
+// What the camera told of itself: a picture taken, a folder made, a file changed.
+struct TGPhotoEvent {
+    enum class TKind { FileAdded, FolderAdded, FileChanged };
+    TKind Kind = TKind::FileAdded;
+    QString Folder;
+    QString Name;
+};
+
 struct TGPhotoCameraData;
 
 // libgphoto2's codes for a stopped transfer and for a failed or short one.
@@ -85,6 +93,10 @@ public:
     // The battery's charge in percent as the driver's "batterylevel" setting tells it; GP_ERROR_NOT_SUPPORTED
     // when the device has none or it is not a level.
     int BatteryLevel(int& percent);
+    // The events the camera has for us, waiting at most timeoutMs for the first (0: only those already
+    // there); libgphoto2 adds the files they name to its listings. GP_ERROR_NOT_SUPPORTED for a driver that
+    // reports none: its listings are read anew from the device.
+    int TakeEvents(int timeoutMs, std::vector<TGPhotoEvent>& events);
     int DeleteFile(const QString& folder, const QString& name);
     int RemoveFolder(const QString& folder, const QString& name);
 

@@ -7,6 +7,15 @@
 
 #include <gtest/gtest.h>
 
+// libgphoto2's own camera drivers leak what they allocate while the abilities are loaded, from modules
+// it unloads again; only allocations made inside libgphoto2 are left out of the leak check.
+extern "C" const char* __lsan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libgphoto2.so\nleak:libgphoto2_port.so\n";
+}
+
 namespace {
 
 constexpr int GPhotoNotSupported = -6;
@@ -46,11 +55,27 @@ TEST_F(GPhotoCamera, ADeviceWithoutABatterySettingHasNoLevel) {
     EXPECT_EQ(percent, 42);
 }
 
+TEST_F(GPhotoCamera, TheDirectoryDriverReportsNoEventsAndItsListingShowsNewFiles) {
+    std::vector<TGPhotoEvent> events;
+    const int rc = FCamera.TakeEvents(0, events);
+    EXPECT_TRUE(rc == 0 || rc == GPhotoNotSupported) << rc;
+    EXPECT_TRUE(events.empty());
+    QFile added(FRoot.filePath(QStringLiteral("DCIM/IMG_0200.JPG")));
+    ASSERT_TRUE(added.open(QIODevice::WriteOnly));
+    added.write("picture");
+    added.close();
+    QStringList names;
+    ASSERT_EQ(FCamera.ListFiles(QStringLiteral("/DCIM"), names), 0);
+    EXPECT_EQ(names, QStringList{QStringLiteral("IMG_0200.JPG")});
+}
+
 TEST(GPhotoCameraClosed, RefusesUploadsAndBatteryQuestions) {
     TGPhotoCamera camera;
     int percent = 0;
     EXPECT_LT(camera.PutFile(QStringLiteral("/"), QStringLiteral("a.jpg"), QByteArray("x")), 0);
     EXPECT_LT(camera.BatteryLevel(percent), 0);
+    std::vector<TGPhotoEvent> events;
+    EXPECT_LT(camera.TakeEvents(0, events), 0);
 }
 
 struct TBatteryCase {
