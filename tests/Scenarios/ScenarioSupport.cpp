@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -612,6 +613,95 @@ void TScenario::SetUp() {
     static int started = 0;
     ASSERT_EQ(started++, 0) << "One process runs one scenario: the program's units keep their state. CTest "
                                "runs each in its own; by hand, choose one with --gtest_filter.";
+}
+
+struct TDesktopScenario::TDesktop {
+    QProcess Display;
+    QProcess WindowManager;
+    QByteArray OldPlatform;
+    QByteArray OldDisplay;
+    QString Failure;
+
+    TDesktop() : OldPlatform(qgetenv("QT_QPA_PLATFORM")), OldDisplay(qgetenv("DISPLAY")) {}
+    ~TDesktop() {
+        for (QProcess* process : {&WindowManager, &Display}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                if (!process->waitForFinished(5000))
+                    process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+        qputenv("QT_QPA_PLATFORM", OldPlatform);
+        qputenv("DISPLAY", OldDisplay);
+    }
+
+    bool Start() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (xvfb.isEmpty() || openbox.isEmpty()) {
+            Failure = QStringLiteral("this scenario needs Xvfb and openbox (scripts/setup installs them)");
+            return false;
+        }
+        // The server picks a free display itself and prints its number.
+        Display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp")});
+        QByteArray number;
+        QDeadlineTimer deadline(20000);
+        while (!number.endsWith('\n') && !deadline.hasExpired() && Display.state() != QProcess::NotRunning) {
+            Display.waitForReadyRead(200);
+            number += Display.readAllStandardOutput();
+        }
+        if (!number.endsWith('\n')) {
+            Failure = QStringLiteral("the X display did not start: %1")
+                          .arg(QString::fromLocal8Bit(Display.readAllStandardError()).trimmed());
+            return false;
+        }
+        const QByteArray display = ':' + number.trimmed();
+        qputenv("DISPLAY", display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        // The window manager reads its own configuration from the machine's folders, which the sandbox
+        // hides from the program.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), QStringLiteral("/etc/xdg"));
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/local/share:/usr/share"));
+        WindowManager.setProcessEnvironment(environment);
+        WindowManager.start(openbox, {QStringLiteral("--sm-disable")});
+        // The window manager is there once it has named its check window on the root window.
+        const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+        while (!deadline.hasExpired()) {
+            // A wait that also sees the window manager end at once.
+            if (WindowManager.waitForFinished(xprop.isEmpty() ? 1000 : 100))
+                break;
+            if (xprop.isEmpty())
+                return true;
+            QProcess check;
+            check.start(xprop, {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            check.waitForFinished(5000);
+            if (check.readAllStandardOutput().contains("window id"))
+                return true;
+        }
+        Failure = QStringLiteral("the window manager did not start on display %1: %2")
+                      .arg(QString::fromLatin1(display),
+                           QString::fromLocal8Bit(WindowManager.readAllStandardError()).trimmed());
+        return false;
+    }
+};
+
+void TDesktopScenario::SetUp() {
+    TScenario::SetUp();
+    FDesktop = std::make_shared<TDesktop>();
+    if (!FDesktop->Start()) {
+        const QString failure = FDesktop->Failure;
+        FDesktop.reset();
+        GTEST_SKIP() << failure.toStdString();
+    }
+}
+
+void TDesktopScenario::TearDown() {
+    FDesktop.reset();
+    TScenario::TearDown();
 }
 
 void TScenario::Answer(const QString& text, int answer) {

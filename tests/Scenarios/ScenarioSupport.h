@@ -174,4 +174,18 @@ private:
     qint64 FQuitMs = -1;
 };
 
+// A scenario on a real X display, for what the offscreen platform cannot show (drag and drop, window
+// activation and stacking, full screen): Xvfb with a small window manager, started for the scenario's
+// process before the program starts on it. Where the display cannot start (Xvfb or the window manager
+// missing) the scenario is skipped, and says why.
+class TDesktopScenario : public TScenario {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    struct TDesktop;
+    std::shared_ptr<TDesktop> FDesktop;
+};
+
 } // namespace Scenario
