@@ -286,6 +286,7 @@ void TExplorerForm::FormCreate() {
     connect(list.selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ListView1SelectItem(FFrame.ElvMain->selectionModel()->currentIndex().row()); });
     connect(FItemList, &TExplorerItemList::SelectionInfoRequested, this, &TExplorerForm::ListView1SelectItem);
+    connect(FItemList, &TExplorerItemList::SelectedFileChanged, this, [this] { PreviewTab().ForgetShownPictures(); });
 
     FFrame.ImPreview->clear();
     FInfoPictureSize = FFrame.ImPreview->width() - 4;

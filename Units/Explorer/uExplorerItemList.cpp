@@ -443,8 +443,10 @@ void TExplorerItemList::ReloadItemByID(qint32 id) {
     if (!info)
         return;
     const int row = FModel->RowOf(info);
-    if (!SelectedFile.isEmpty() && info->FileName == SelectedFile)
+    if (!SelectedFile.isEmpty() && info->FileName == SelectedFile) {
+        emit SelectedFileChanged();
         emit SelectionInfoRequested(row);
+    }
     UpdateItem(row, false);
 }
 
@@ -453,8 +455,10 @@ void TExplorerItemList::ReloadItemByName(const QString& fileName, bool updateDB)
     if (!info)
         return;
     const int row = FModel->RowOf(info);
-    if (!SelectedFile.isEmpty() && fileName == SelectedFile)
+    if (!SelectedFile.isEmpty() && fileName == SelectedFile) {
+        emit SelectedFileChanged();
         emit SelectionInfoRequested(row);
+    }
     UpdateItem(row, updateDB);
 }
 

@@ -118,6 +118,8 @@ signals:
     // The selection info is to be read again (the list's selection changed, or the selected item's
     // picture or record did).
     void SelectionInfoRequested(int row);
+    // The file of the selected item changed: its pictures are to be read again.
+    void SelectedFileChanged();
     void ListCleared();
     void ItemRemoved(const TGUID& itemGUID);
 

@@ -235,6 +235,12 @@ QString TExplorerPreviewTab::ShownText() const {
     return FTextLabel ? FTextLabel->text() : QString();
 }
 
+void TExplorerPreviewTab::ForgetShownPictures() {
+    // The viewer takes the same file names for the same pictures and only refreshes their fields.
+    if (FPreview)
+        FPreview->LoadFiles(std::make_unique<TMediaItemCollection>());
+}
+
 void TExplorerPreviewTab::ShowPreviewTab() {
     CreatePreview();
     TDBListView& list = *FForm.Frame().ElvMain;

@@ -61,6 +61,8 @@ public:
     QString ShownText() const;
     // Shows a text instead of a picture: on the viewer, else on the stand-in label once made.
     void SetText(const QString& text);
+    // The previewed file changed on disk: the next load reads it again, even for the same pictures.
+    void ForgetShownPictures();
 
     void TbPreviewPreviousClick();
     void TbPreviewNextClick();

@@ -215,6 +215,8 @@ void TExplorerSelectionInfo::DoSelectItem() {
         ReallignInfo();
         DrawPicture(FCount == 1 ? rows.front() : -1);
     }
+    // The list tells by this name when the selected file itself changes.
+    FForm.ItemList().SelectedFile = FCount == 1 ? FFileName : QString();
     if (FillInfoTab)
         FillInfoTab();
     UpdateExifTab();

@@ -1,6 +1,6 @@
 // The explorer's preview pane as a user meets it: the picture, its rating button, the persons on it.
-#include "ScenarioSupport.h"
 #include "CollectionSupport.h"
+#include "ExplorerWindowSupport.h"
 
 #include "ExplorerUnit.h"
 #include "Zarvik.Controls.WebLink.h"
@@ -254,6 +254,34 @@ TEST_F(ExplorerPreviewScenario, APersonMadeFromTheDetectedFaceIsNamedUnderThePre
     EXPECT_EQ(collection.Count(QStringLiteral("SELECT COUNT(*) FROM Objects WHERE ObjectName = ?"),
                                {QStringLiteral("Eileen Collins")}),
               1);
+}
+
+TEST_F(ExplorerPreviewScenario, APictureChangedFromOutsideShowsItsNewContentInThePreview) {
+    const QStringList photos = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(OpenAndPreview(explorer, photos[0])) << "the preview never showed the picture";
+        const QImage before = PreviewPicture(explorer.Form())->FaceSourceBitmap();
+        ASSERT_GT(before.width(), before.height());
+        Pause(1500);
+        // Another program writes the picture anew, upright now.
+        MakePhoto(photos[0], 1, 300, 700);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const QImage shown = PreviewPicture(explorer.Form())->FaceSourceBitmap();
+                return PreviewShows(explorer.Form(), photos[0]) && shown.height() > shown.width();
+            },
+            15000))
+            << "the preview keeps the old picture";
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const QImage thumbnail = ListPicture(explorer, QStringLiteral("IMG_0001.jpg"));
+                return !thumbnail.isNull() && thumbnail.height() > thumbnail.width();
+            },
+            15000))
+            << "the list keeps the old thumbnail";
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

@@ -63,13 +63,18 @@ inline void TypeIntoAddressBar(TExplorer& explorer, const QString& text) {
     Key(edit, Qt::Key_Return);
 }
 
-// Whether the item of that file name shows a picture (a thumbnail or a folder preview), not an icon.
-inline bool ShowsAPicture(TExplorer& explorer, const QString& name) {
+// The picture (a thumbnail or a folder preview, not an icon) the item of that file name shows; null
+// while it shows none.
+inline QImage ListPicture(TExplorer& explorer, const QString& name) {
     TExplorerItemModel& model = explorer.Form().ItemList().Model();
     const int row = explorer.RowOf(name);
     const TExplorerFileInfo* info = row < 0 ? nullptr : model.InfoAt(row);
     TBitmapImageListImage* picture = info ? model.Images().GetBitmapByIndex(info->ImageIndex) : nullptr;
-    return picture && picture->IsBitmap && !picture->GetBitmap().isNull();
+    return picture && picture->IsBitmap ? picture->GetBitmap() : QImage();
+}
+
+inline bool ShowsAPicture(TExplorer& explorer, const QString& name) {
+    return !ListPicture(explorer, name).isNull();
 }
 
 inline QString WithoutSlash(QString path) {
