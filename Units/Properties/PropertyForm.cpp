@@ -230,11 +230,15 @@ void TPropertiesForm::FormCreate() {
     F->SaveWindowPos = new Zarvik::TSaveWindowPos(this);
     F->SaveWindowPos->setParent(this);
     F->SaveWindowPos->SetKey(GetSettingsRegKey() + PositionKeySuffix);
+    bool restored = false;
     try {
-        F->SaveWindowPos->SetPosition();
+        restored = F->SaveWindowPos->SetPosition();
     } catch (const std::exception& e) {
         EventLogException(e);
     }
+    // Never placed before: the middle of the screen rather than its corner, under the other windows' bars.
+    if (!restored)
+        SetPosition(TPosition::poScreenCenter);
     FixFormPosition();
     LoadLanguage();
     TProgramStatInfo::PropertiesUsed();

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTimer>
 
 #include "UnitEditLinkForm.h"
@@ -456,6 +457,29 @@ TEST_F(PropertiesEditScenario, TheGroupsCannotBeChangedWhileSeveralPicturesAreSa
         })) << "the keywords were not saved";
         for (const QString& name : groupControls)
             EXPECT_TRUE(Child(window, name)->isEnabled()) << "not enabled again: " << name.toStdString();
+        Click(Child(window, QStringLiteral("BtDone")));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(PropertiesEditScenario, ThePropertiesWindowOpensInTheMiddleOfTheScreenTheFirstTime) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        ASSERT_NE(window->screen(), nullptr);
+        const QRect screen = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        // Centred as it was made; its pages' contents may make it taller once shown.
+        EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 4)
+            << "the window is at " << frame.x() << "," << frame.y() << " on a screen " << screen.width() << " wide";
+        EXPECT_TRUE(screen.contains(frame)) << "the window is at " << frame.x() << "," << frame.y() << " "
+                                            << frame.width() << "x" << frame.height();
+        EXPECT_GE(frame.top() - screen.top(), (screen.height() - frame.height()) / 4)
+            << "the window is at the top, " << frame.y();
         Click(Child(window, QStringLiteral("BtDone")));
     });
     EXPECT_EQ(code, 0);
