@@ -175,8 +175,10 @@ QWidget* TExplorerSearch::Panel() const {
 }
 
 bool TExplorerSearch::eventFilter(QObject* watched, QEvent* event) {
-    // TsDetailedSearchResize: the lists keep at most their height, then the panel is laid out again.
-    if (FPanel && watched == FForm.Frame().TsDetailedSearch && event->type() == QEvent::Resize) {
+    // TsDetailedSearchResize: the lists keep at most their height, then the panel is laid out again;
+    // so too when the tab's layout first gives the panel its width.
+    if (FPanel && (watched == FForm.Frame().TsDetailedSearch || watched == FPanel->Container) &&
+        event->type() == QEvent::Resize) {
         FPanel->WllExtendedSearchGroups->AutoHeight(MaxLinkListHeight);
         ExtendedSearchLayout();
     }
@@ -359,6 +361,7 @@ void TExplorerSearch::BuildPanel() {
     tab->installEventFilter(this);
     p.Container = new QWidget(tab);
     p.Container->setObjectName(QStringLiteral("PnESContainer"));
+    p.Container->installEventFilter(this);
     if (QLayout* layout = tab->layout())
         layout->addWidget(p.Container);
     const auto named = [](auto* widget, const char* name) {
@@ -763,11 +766,15 @@ void TExplorerSearch::ExtendedSearchLayout() {
     place(p.WlSearchRatingToValue, p.WlSearchRatingTo->geometry().right() + 1 + 5,
           below(p.WlSearchRatingFrom, 7));
     p.BvRating->setGeometry(PanelLeft, below(p.WlSearchRatingToValue, 2), width, 2);
-    p.WllExtendedSearchPersons->setGeometry(PanelLeft, below(p.BvRating, 5), width,
-                                            p.WllExtendedSearchPersons->height());
+    // A list's links flow to its width, and its height follows them.
+    const auto placeList = [&](Zarvik::TWebLinkList* list, int top) {
+        list->setGeometry(PanelLeft, top, width, list->height());
+        list->ReallignList();
+        list->AutoHeight(MaxLinkListHeight);
+    };
+    placeList(p.WllExtendedSearchPersons, below(p.BvRating, 5));
     p.BvPersons->setGeometry(PanelLeft, below(p.WllExtendedSearchPersons, 5), width, 2);
-    p.WllExtendedSearchGroups->setGeometry(PanelLeft, below(p.BvPersons, 5), width,
-                                           p.WllExtendedSearchGroups->height());
+    placeList(p.WllExtendedSearchGroups, below(p.BvPersons, 5));
     p.BvGroups->setGeometry(PanelLeft, below(p.WllExtendedSearchGroups, 5), width, 2);
     p.BtnAnyColor->adjustSize();
     p.BtnBlackWhite->adjustSize();

@@ -15,6 +15,8 @@
 #include "uExplorerTypes.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,16 +156,26 @@ TEST_F(ExplorerSearchScenario, TheRightClickThatOpenedTheListsMenuOpensNoSecondO
     EXPECT_EQ(code, 0);
 }
 
+// The Search tab of a collection search, once the first synchronisation ended; nullptr (failed) when
+// the tab does not open.
+QWidget* OpenSearchTab(TExplorer& explorer) {
+    if (!WaitForCollectionToSettle()) {
+        ADD_FAILURE() << "the first synchronisation did not end";
+        return nullptr;
+    }
+    ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
+    ShowLeftTab(explorer, QStringLiteral("Search"));
+    return testing::Test::HasFailure() ? nullptr : explorer.Form().Frame().TsDetailedSearch;
+}
+
 // The colour swatches of the Search tab: a click chooses one, Ctrl+click adds another, and the search
 // asks for the chosen colours.
 TEST_F(ExplorerSearchScenario, TheSearchTabsSwatchesChooseTheColoursSearchedFor) {
     MakePhotos(HomePath(TripFolder), 1);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
-        ShowLeftTab(explorer, QStringLiteral("Search"));
-        QWidget* page = explorer.Form().Frame().TsDetailedSearch;
+        QWidget* page = OpenSearchTab(explorer);
+        ASSERT_TRUE(page);
         QWidget* anyColor = Child(page, QStringLiteral("BtnAnyColor"));
         ASSERT_TRUE(WaitFor([&] { return anyColor->isVisible(); }, 5000)) << "the Search tab does not show";
         QWidget* first = Child(page, QStringLiteral("ShpColor1"));
@@ -195,10 +207,8 @@ TEST_F(ExplorerSearchScenario, TheSearchTabsDatePopupTakesTheDayChosenWithTheKey
     MakePhotos(HomePath(TripFolder), 1);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
-        ShowLeftTab(explorer, QStringLiteral("Search"));
-        QWidget* page = explorer.Form().Frame().TsDetailedSearch;
+        QWidget* page = OpenSearchTab(explorer);
+        ASSERT_TRUE(page);
         QWidget* dateFrom = Child(page, QStringLiteral("WlExtendedSearchDateFrom"));
         ASSERT_TRUE(WaitFor([&] { return dateFrom->isVisible(); }, 5000)) << "the Search tab does not show";
         Click(dateFrom);
@@ -224,6 +234,32 @@ TEST_F(ExplorerSearchScenario, TheSearchTabsDatePopupTakesTheDayChosenWithTheKey
     EXPECT_EQ(code, 0);
 }
 
+// The Search tab as it first opens: its controls fill the tab's width, and the persons' and groups'
+// lists show their links rather than a bare scroll bar.
+TEST_F(ExplorerSearchScenario, TheSearchTabFirstOpensLaidOutToItsWidth) {
+    MakePhotos(HomePath(TripFolder), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        QWidget* page = OpenSearchTab(explorer);
+        ASSERT_TRUE(page);
+        QWidget* container = Child(page, QStringLiteral("PnESContainer"));
+        QWidget* search = Child(page, QStringLiteral("BtnSearch"));
+        ASSERT_TRUE(WaitFor([&] { return search->isVisible(); }, 5000)) << "the Search tab does not show";
+        Pause(500);
+        const int right = search->mapTo(container, QPoint(search->width(), 0)).x();
+        EXPECT_GE(right, container->width() - 10)
+            << "the search button ends at " << right << " of " << container->width();
+        for (const QString name : {QStringLiteral("WllExtendedSearchPersons"),
+                                   QStringLiteral("WllExtendedSearchGroups")}) {
+            auto* list = static_cast<QAbstractScrollArea*>(Child(page, name));
+            EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << name.toStdString();
+            EXPECT_GE(list->width(), container->width() - 20) << name.toStdString();
+            EXPECT_GE(list->viewport()->height(), list->fontMetrics().height()) << name.toStdString();
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
 // The distinct colours of what a widget shows.
 int ColoursShownBy(QWidget* widget) {
     const QImage image = widget->grab().toImage();
@@ -239,10 +275,8 @@ TEST_F(ExplorerSearchScenario, TheSearchTabsRatingPickerShowsItsStarsAndTakesThe
     MakePhotos(HomePath(TripFolder), 1);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
-        ShowLeftTab(explorer, QStringLiteral("Search"));
-        QWidget* page = explorer.Form().Frame().TsDetailedSearch;
+        QWidget* page = OpenSearchTab(explorer);
+        ASSERT_TRUE(page);
         QWidget* ratingFrom = Child(page, QStringLiteral("WlSearchRatingFrom"));
         ASSERT_TRUE(WaitFor([&] { return ratingFrom->isVisible(); }, 5000)) << "the Search tab does not show";
         Click(ratingFrom);
