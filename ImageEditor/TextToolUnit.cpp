@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 #include <algorithm>
@@ -40,6 +42,24 @@ const QString OutlineSizeKey = QStringLiteral("TextToolOutLineSize");
 const QString OutlineColorKey = QStringLiteral("TextToolOutLineColor");
 const QString DefaultFontName = QStringLiteral("Times New Roman");
 constexpr int DefaultFontSize = 12;
+constexpr int SizeBoxMinWidth = 45;
+// The line edit's own margins beside its text.
+constexpr int EditTextMargins = 4;
+
+// The size box's width: at least its usual one, and room for the widest size beside the arrow in
+// whatever the style draws around it.
+int SizeBoxWidth(const QComboBox& box) {
+    int text = 0;
+    for (int size : TextToolClass::FontSizes)
+        text = std::max(text, box.fontMetrics().horizontalAdvance(QString::number(size)));
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.editable = true;
+    option.rect = QRect(0, 0, SizeBoxMinWidth, box.sizeHint().height());
+    const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                    QStyle::SC_ComboBoxEditField, &box);
+    return SizeBoxMinWidth + std::max(0, text + EditTextMargins - field.width());
+}
 constexpr int DefaultOutlineSize = 5;
 
 QLabel* Caption(QWidget* parent, const QString& text, int left, int top) {
@@ -103,7 +123,7 @@ TextToolClass::TextToolClass(QWidget* owner) : TCustomSelectToolClass(owner) {
     FSizeList->setEditable(true);
     for (int size : FontSizes)
         FSizeList->addItem(QString::number(size));
-    FSizeList->setGeometry(8, Below(label, 2), 45, FSizeList->sizeHint().height());
+    FSizeList->setGeometry(8, Below(label, 2), SizeBoxWidth(*FSizeList), FSizeList->sizeHint().height());
     FFontColor = new TToolColorSwatch(this, 16, 0);
     FFontColor->setObjectName(QStringLiteral("FontColorSwatch"));
     FFontColor->move(RightOf(FSizeList, 10), FSizeList->y() + (FSizeList->height() - 16) / 2);

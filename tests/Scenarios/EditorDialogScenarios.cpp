@@ -320,6 +320,29 @@ TEST_F(EditorDialogScenario, TheEditorAndItsEffectDialogOpenWholeAndCentredOnThe
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(EditorDialogScenario, TheFontSizeBoxShowsThreeDigits) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    MakePhotos(folder, 1);
+    const int code = RunProgram([&] {
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
+        ASSERT_NE(editor, nullptr);
+        Click(Child(editor, EditorNames::ToolLink(ekText)));
+        auto* size = editor->findChild<QComboBox*>(QStringLiteral("FontSizeList"));
+        ASSERT_NE(size, nullptr) << "no text tool opened";
+        size->setCurrentText(QStringLiteral("200"));
+        QLineEdit* edit = size->lineEdit();
+        ASSERT_NE(edit, nullptr);
+        // What the box shows of its text: the edit less its own margins.
+        const QMargins margins = edit->textMargins();
+        const int room = edit->width() - margins.left() - margins.right() - 4;
+        EXPECT_GE(room, edit->fontMetrics().horizontalAdvance(QStringLiteral("200")))
+            << "room " << room << " of " << edit->width();
+        Click(Child(editor, TToolsPanelClass::CloseLinkName));
+        EXPECT_TRUE(WaitFor([&] { return editor->OpenTool() == nullptr; }));
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(EditorDialogScenario, ABatchReplaySkipsAndReportsAPictureThatCannotBeOpened) {
     const QString folder = HomePath(QStringLiteral("Pictures/Batch"));
     const QString out = HomePath(QStringLiteral("Pictures/Out"));
