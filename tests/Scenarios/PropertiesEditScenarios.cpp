@@ -191,6 +191,16 @@ QWidget* OpenProperties(TExplorer& explorer, const QString& name) {
     return WaitForWindow(QStringLiteral("PropertiesForm"));
 }
 
+// The first picture's properties window, from the trip folder once the collection settled.
+QWidget* OpenTripProperties(TExplorer& explorer) {
+    if (!WaitForCollectionToSettle()) {
+        ADD_FAILURE() << "the collection never settled";
+        return nullptr;
+    }
+    explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+    return OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
+}
+
 // The link controls of the Additional page, in the order shown.
 QList<Zarvik::TWebLink*> ShownLinks(QWidget* window) {
     QList<Zarvik::TWebLink*> links;
@@ -232,9 +242,7 @@ TEST_F(PropertiesEditScenario, ALinkMovedUpCanBeSavedAndANamelessOneIsRefused) {
     Answer(QStringLiteral("Enter link name"), ID_OK);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
-        QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
+        QWidget* window = OpenTripProperties(explorer);
         ASSERT_NE(window, nullptr) << "no properties window opened";
         auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
         ASSERT_NE(save, nullptr);
@@ -313,9 +321,7 @@ TEST_F(PropertiesEditScenario, AGroupRenamedInTheGroupsListIsRenamedInThePhotosT
     Answer(QStringLiteral("change name of this group"), ID_OK);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
-        QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
+        QWidget* window = OpenTripProperties(explorer);
         ASSERT_NE(window, nullptr) << "no properties window opened";
         AddToGroupOnThePage(window, QStringLiteral("Family"));
         Click(Child(window, QStringLiteral("BtSave")));
@@ -466,9 +472,7 @@ TEST_F(PropertiesEditScenario, ThePropertiesWindowOpensInTheMiddleOfTheScreenThe
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
-        QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
+        QWidget* window = OpenTripProperties(explorer);
         ASSERT_NE(window, nullptr) << "no properties window opened";
         ASSERT_NE(window->screen(), nullptr);
         const QRect screen = window->screen()->availableGeometry();
