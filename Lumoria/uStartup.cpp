@@ -53,6 +53,7 @@
 #include "uTranslate.h"
 #include "uViewerUnits.h"
 #include "uVistaFuncs.h"
+#include "uWindowActivation.h"
 #if defined(LUMORIA_WEBJS)
 #include "uWebJSLoader.h"
 #endif
@@ -268,6 +269,8 @@ int RunProgramMain(const QStringList& params, const std::function<void(TMainSequ
     // loaded with the first page.
     PrepareWebJSProcess();
 #endif
+    // Before the application object: Qt's X11 layer takes the startup id out of the environment.
+    ActivationTokenOfThisStart();
     InitializeUnits();
 #if defined(LUMORIA_WEBJS)
     InstallWebJSLoader(WebJSModuleFile());

@@ -88,9 +88,14 @@ void UseStartupId(xcb_connection_t* connection, xcb_window_t window, const QStri
 
 } // namespace
 
-QString ActivationTokenOfThisStart() {
+QString ActivationTokenFromEnvironment() {
     const QString token = qEnvironmentVariable(ActivationTokenVariable);
     return token.isEmpty() ? qEnvironmentVariable(StartupIdVariable) : token;
+}
+
+QString ActivationTokenOfThisStart() {
+    static const QString token = ActivationTokenFromEnvironment();
+    return token;
 }
 
 quint32 StartupIdTimestamp(const QString& startupId) {

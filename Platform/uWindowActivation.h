@@ -7,8 +7,10 @@
 
 class QWindow;
 
-// The token this process was started with, empty when none: XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID.
-// Any thread.
+// The token in the environment now, empty when none: XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID.
+QString ActivationTokenFromEnvironment();
+// The token as the first call found it: call it once before the application object is made, as Qt's X11
+// layer takes DESKTOP_STARTUP_ID out of the environment when it starts. Any thread.
 QString ActivationTokenOfThisStart();
 
 // The X11 user time carried by a startup id ("…_TIME<number>"); 0 when it holds none.

@@ -31,12 +31,12 @@ TEST(UseActivationToken, IgnoresAMissingWindowAndAnEmptyToken) {
     EXPECT_TRUE(qEnvironmentVariable("XDG_ACTIVATION_TOKEN").isEmpty());
 }
 
-TEST(ActivationTokenOfThisStart, PrefersTheWaylandTokenToTheStartupId) {
+TEST(ActivationTokenFromEnvironment, PrefersTheWaylandTokenToTheStartupId) {
     qputenv("DESKTOP_STARTUP_ID", "x11-id");
     qunsetenv("XDG_ACTIVATION_TOKEN");
-    EXPECT_EQ(ActivationTokenOfThisStart(), QStringLiteral("x11-id"));
+    EXPECT_EQ(ActivationTokenFromEnvironment(), QStringLiteral("x11-id"));
     qputenv("XDG_ACTIVATION_TOKEN", "wayland-token");
-    EXPECT_EQ(ActivationTokenOfThisStart(), QStringLiteral("wayland-token"));
+    EXPECT_EQ(ActivationTokenFromEnvironment(), QStringLiteral("wayland-token"));
     qunsetenv("XDG_ACTIVATION_TOKEN");
     qunsetenv("DESKTOP_STARTUP_ID");
 }
