@@ -33,7 +33,26 @@ using namespace Scenario;
 
 namespace {
 
-class EditorDialogScenario : public TScenario {};
+class EditorDialogScenario : public TScenario {
+protected:
+    // Runs the program with a photo of its own (800 x 600) open in the editor, and then `steps` on
+    // that editor; the program's exit code.
+    int RunWithAPhotoInEditor(const std::function<void(TImageEditor*)>& steps) {
+        const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+        MakePhotos(folder, 1);
+        return RunProgram([&] {
+            TImageEditor* editor = OpenFirstPhotoInEditor(folder);
+            ASSERT_NE(editor, nullptr);
+            steps(editor);
+        });
+    }
+};
+
+// "Close tool" clicked, and the panel gone.
+void CloseTool(TImageEditor& editor) {
+    Click(Child(&editor, TToolsPanelClass::CloseLinkName));
+    EXPECT_TRUE(WaitFor([&] { return editor.OpenTool() == nullptr; })) << "the tool did not close";
+}
 
 bool AskedAbout(const std::vector<TQuestion>& asked, const QString& text) {
     return std::any_of(asked.begin(), asked.end(), [&](const TQuestion& question) {
@@ -87,12 +106,8 @@ TEST_F(EditorDialogScenario, CancelInTheJpegWindowWritesNoFile) {
 }
 
 TEST_F(EditorDialogScenario, AScaleIsKeptAsTypedAndOneOverThePixelBudgetIsRefusedWithAReason) {
-    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
-    MakePhotos(folder, 1);
     // Closed unapplied: nothing to save.
-    const int code = RunProgram([&] {
-        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
-        ASSERT_NE(editor, nullptr);
+    const int code = RunWithAPhotoInEditor([&](TImageEditor* editor) {
         Click(Child(editor, EditorNames::ToolLink(ekResize)));
         auto* scale = editor->findChild<QComboBox*>(TResizeToolPanelClass::ScaleBoxName);
         ASSERT_NE(scale, nullptr) << "no resize panel opened";
@@ -145,11 +160,7 @@ QString StatusText(TImageEditor& editor) {
 }
 
 TEST_F(EditorDialogScenario, ASelectionTypedOverThePixelBudgetIsRefusedWithAReason) {
-    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
-    MakePhotos(folder, 1);
-    const int code = RunProgram([&] {
-        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
-        ASSERT_NE(editor, nullptr);
+    const int code = RunWithAPhotoInEditor([&](TImageEditor* editor) {
         Click(Child(editor, EditorNames::ToolLink(ekText)));
         auto* rect = dynamic_cast<IEditorRectTool*>(editor->OpenTool());
         ASSERT_NE(rect, nullptr) << "no text tool opened";
@@ -172,8 +183,7 @@ TEST_F(EditorDialogScenario, ASelectionTypedOverThePixelBudgetIsRefusedWithAReas
         EXPECT_TRUE(StatusText(*editor).contains(QStringLiteral("too large")))
             << StatusText(*editor).toStdString();
         EXPECT_LE(qint64(side(true)) * side(false), qint64(150'000'000));
-        Click(Child(editor, TToolsPanelClass::CloseLinkName));
-        EXPECT_TRUE(WaitFor([&] { return editor->OpenTool() == nullptr; }));
+        CloseTool(*editor);
         EXPECT_EQ(editor->CurrentImage().size(), QSize(800, 600));
     });
     EXPECT_EQ(code, 0);
@@ -237,8 +247,6 @@ TEST_F(EditorDialogScenario, TheActionsWindowStaysWithItsEditorAndLeavesItsQuest
 }
 
 TEST_F(EditorDialogScenario, AnActionFileThatCannotBeReadSaysSoAndChangesNothing) {
-    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
-    MakePhotos(folder, 1);
     const QString actionFile = HomePath(QStringLiteral("Broken.dbact"));
     {
         QFile file(actionFile);
@@ -250,9 +258,7 @@ TEST_F(EditorDialogScenario, AnActionFileThatCannotBeReadSaysSoAndChangesNothing
     }
     Answer(QStringLiteral("Unable to load actions from file"), ID_OK);
 
-    const int code = RunProgram([&] {
-        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
-        ASSERT_NE(editor, nullptr);
+    const int code = RunWithAPhotoInEditor([&](TImageEditor* editor) {
         const QImage before = editor->CurrentImage().copy();
         const auto actions = ChooseFromEditorMenu(*editor, QStringLiteral("Actions"));
         ASSERT_TRUE(actions->Found);
@@ -280,11 +286,7 @@ void ExpectWholeAndCentred(const QWidget& window) {
 }
 
 TEST_F(EditorDialogScenario, TheEditorAndItsEffectDialogOpenWholeAndCentredOnTheScreen) {
-    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
-    MakePhotos(folder, 1);
-    const int code = RunProgram([&] {
-        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
-        ASSERT_NE(editor, nullptr);
+    const int code = RunWithAPhotoInEditor([&](TImageEditor* editor) {
         ExpectWholeAndCentred(*editor);
 
         Click(Child(editor, EditorNames::ToolLink(ekEffects)));
@@ -314,18 +316,13 @@ TEST_F(EditorDialogScenario, TheEditorAndItsEffectDialogOpenWholeAndCentredOnThe
         });
         DoubleClick(list->viewport(), list->visualRect(found.front()->index()).center());
         EXPECT_TRUE(WaitFor([&] { return *dialog && *seen; })) << "the effect's dialog never came";
-        Click(Child(editor, TToolsPanelClass::CloseLinkName));
-        EXPECT_TRUE(WaitFor([&] { return editor->OpenTool() == nullptr; }));
+        CloseTool(*editor);
     });
     EXPECT_EQ(code, 0);
 }
 
 TEST_F(EditorDialogScenario, TheFontSizeBoxShowsThreeDigits) {
-    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
-    MakePhotos(folder, 1);
-    const int code = RunProgram([&] {
-        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
-        ASSERT_NE(editor, nullptr);
+    const int code = RunWithAPhotoInEditor([&](TImageEditor* editor) {
         Click(Child(editor, EditorNames::ToolLink(ekText)));
         auto* size = editor->findChild<QComboBox*>(QStringLiteral("FontSizeList"));
         ASSERT_NE(size, nullptr) << "no text tool opened";
@@ -337,8 +334,7 @@ TEST_F(EditorDialogScenario, TheFontSizeBoxShowsThreeDigits) {
         const int room = edit->width() - margins.left() - margins.right() - 4;
         EXPECT_GE(room, edit->fontMetrics().horizontalAdvance(QStringLiteral("200")))
             << "room " << room << " of " << edit->width();
-        Click(Child(editor, TToolsPanelClass::CloseLinkName));
-        EXPECT_TRUE(WaitFor([&] { return editor->OpenTool() == nullptr; }));
+        CloseTool(*editor);
     });
     EXPECT_EQ(code, 0);
 }
