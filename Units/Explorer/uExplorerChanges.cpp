@@ -22,6 +22,8 @@
 #include <QScopedValueRollback>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace {
 
 const QString GroupsPrefix = QStringLiteral("Groups\\");
@@ -411,6 +413,13 @@ void TExplorerChanges::DirectoryChanged(const TGUID& state,
     TLockFiles& locks = TLockFiles::Instance();
     const TExplorerPath& shown = FForm.CurrentPath();
     const bool folderPlace = IsFolderPlace(shown.PType);
+    if (TPathProvideTreeView* tree = FForm.FolderTree();
+        folderPlace && tree && FForm.Frame().PcTasks->currentIndex() == 0 &&
+        std::any_of(changes.begin(), changes.end(), [&](const TInfoCallback& change) {
+            return (change.Action == 1 || change.Action == 5) && IsChildOf(change.NewName, shown.Path) &&
+                   IsFolder(change.NewName);
+        }))
+        tree->FolderChildrenChanged(shown.Path);
     for (const TInfoCallback& change : changes) {
         int action = change.Action;
         QString name = change.NewName;

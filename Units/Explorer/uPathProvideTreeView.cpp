@@ -612,6 +612,27 @@ void TPathProvideTreeView::RefreshPathItem(const TPathItem* item) {
     expand(index);
 }
 
+void TPathProvideTreeView::FolderChildrenChanged(const QString& folder) {
+    const QModelIndex index = FindNodeByPath(folder);
+    if (!index.isValid())
+        return;
+    TPathTreeNode* node = FModel->NodeOf(index);
+    if (!node->ChildrenRequested) {
+        node->HasChildren = true;
+        FModel->Changed(node);
+        return;
+    }
+    if (!node->ChildrenLoaded)
+        return; // the listing under way sees the folder
+    const bool expanded = isExpanded(index);
+    FModel->RemoveChildren(node);
+    node->ChildrenLoaded = false;
+    node->HasChildren = true;
+    StartChildLoad(node->Id);
+    if (expanded)
+        expand(index);
+}
+
 void TPathProvideTreeView::DeletePath(const QString& path) {
     const QModelIndex index = FindNodeByPath(path);
     if (index.isValid())

@@ -47,6 +47,9 @@ public:
     void SetFilter(const QString& mask, bool matchCase);
     // Lists the children of the item's node again.
     void RefreshPathItem(const Zarvik::TPathItem* item);
+    // Folders appeared in or were renamed inside the folder: a listed node lists its children again
+    // (staying as expanded as it was), one not listed yet only offers them.
+    void FolderChildrenChanged(const QString& folder);
     // Removes the node of the path with its subtree.
     void DeletePath(const QString& path);
     // A photo of the date joined the collection: raises the counts of its year, month and day nodes

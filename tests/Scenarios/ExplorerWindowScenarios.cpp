@@ -210,4 +210,31 @@ TEST_F(ExplorerWindowScenario, APictureAndAFolderMadeFromOutsideGetTheirPictures
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(ExplorerWindowScenario, TheFolderTreeFollowsFoldersMadeAndRenamedInTheShownFolder) {
+    const QString trip = HomePath(QStringLiteral("Pictures/Trip"));
+    MakePhotos(trip + QStringLiteral("/Alps"), 1);
+    MakePhotos(trip, 1, 5);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(trip);
+        ASSERT_TRUE(WaitFor([&] { return TreeShows(explorer, trip + QStringLiteral("/Alps")); }, 10000))
+            << "the tree never listed the shown folder's children";
+        ASSERT_TRUE(QDir().mkdir(trip + QStringLiteral("/Peaks")));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Peaks")); }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return TreeShows(explorer, trip + QStringLiteral("/Peaks")); }, 10000))
+            << "the tree misses the new folder";
+        ASSERT_TRUE(QDir().rename(trip + QStringLiteral("/Peaks"), trip + QStringLiteral("/Summit")));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Summit")); }, 10000));
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return TreeShows(explorer, trip + QStringLiteral("/Summit")) &&
+                       !TreeShows(explorer, trip + QStringLiteral("/Peaks"));
+            },
+            10000))
+            << "the tree keeps the old name";
+        EXPECT_TRUE(TreeShows(explorer, trip + QStringLiteral("/Alps")));
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "uImageViewerControl.h"
 #include "uExplorerItemList.h"
 #include "uExplorerItemModel.h"
+#include "uPathProvideTreeView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -75,6 +76,12 @@ inline QImage ListPicture(TExplorer& explorer, const QString& name) {
 
 inline bool ShowsAPicture(TExplorer& explorer, const QString& name) {
     return !ListPicture(explorer, name).isNull();
+}
+
+// Whether the folder tree has a node for the folder.
+inline bool TreeShows(TExplorer& explorer, const QString& folder) {
+    const TPathProvideTreeView* tree = explorer.Form().FolderTree();
+    return tree && tree->FindNodeByPath(folder).isValid();
 }
 
 inline QString WithoutSlash(QString path) {
