@@ -69,20 +69,33 @@ TEST_F(CollectionScenario, TheFirstStartCollectsPicturesAndFollowsFilesAddedAndD
 
 namespace {
 
-// Editors save by writing a temporary file beside the picture and renaming it over the picture.
-TEST_F(CollectionScenario, APictureSavedOverByRenameKeepsItsOneRecord) {
+// Editors save by writing a temporary file beside the picture and renaming it over the picture; the
+// temporary file's name differs from program to program.
+struct TSaveThroughRename {
+    const char* Name;
+    QString Temporary;
+};
+
+void PrintTo(const TSaveThroughRename& save, std::ostream* out) {
+    *out << save.Name;
+}
+
+class PictureSavedThroughRename : public TScenario, public testing::WithParamInterface<TSaveThroughRename> {};
+
+TEST_P(PictureSavedThroughRename, KeepsItsOneRecordAndItsOneItemInTheList) {
     const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
     const QString edited = MakePhoto(HomePath(QStringLiteral("Downloads/Edited.jpg")), 1, 640, 480);
     const QString target = trip[0];
     const int code = RunProgram([&] {
-        WaitForExplorer();
+        TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
         const TCollectionFile collection = CurrentCollection();
         ASSERT_EQ(collection.RecordsOf(target), 1);
         const QVariant id =
             collection.Value(QStringLiteral("SELECT ID FROM ImageTable WHERE FFileName = ?"), {target});
 
-        const QString temporary = HomePath(QStringLiteral("Pictures/Trip/.IMG_0001.jpg.tmp"));
+        const QString temporary = HomePath(QStringLiteral("Pictures/Trip/") + GetParam().Temporary);
         ASSERT_TRUE(QFile::copy(edited, temporary));
         ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()),
                   0);
@@ -92,14 +105,25 @@ TEST_F(CollectionScenario, APictureSavedOverByRenameKeepsItsOneRecord) {
         })) << "the record does not show the picture saved over it";
         ASSERT_TRUE(WaitForCollectionToSettle());
         EXPECT_EQ(collection.RecordsOf(target), 1);
+        Pause(1000);
+        EXPECT_EQ(explorer.Names(), (QStringList{QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg")}));
     });
     EXPECT_EQ(code, 0);
     const TCollectionFile collection = CurrentCollection();
     EXPECT_EQ(collection.RecordsOf(target), 1);
+    EXPECT_EQ(collection.Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable")).toInt(), 2);
     EXPECT_EQ(
         collection.Value(QStringLiteral("SELECT FileSize FROM ImageTable WHERE FFileName = ?"), {target})
             .toLongLong(),
         QFileInfo(target).size());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenario, PictureSavedThroughRename,
+    testing::Values(TSaveThroughRename{"HiddenTemporary", QStringLiteral(".IMG_0001.jpg.tmp")},
+                    TSaveThroughRename{"PartialDownload", QStringLiteral("x.jpg.part")},
+                    TSaveThroughRename{"MetadataTool", QStringLiteral("IMG_0001.jpg_exiftool_tmp")},
+                    TSaveThroughRename{"PictureName", QStringLiteral("IMG_0001-new.jpg")}),
+    [](const testing::TestParamInfo<TSaveThroughRename>& info) { return std::string(info.param.Name); });
 
 } // namespace
