@@ -273,6 +273,8 @@ void TPropertiesForm::CreateControls() {
     c.CommentMemo = new QPlainTextEdit(this);
     c.CommentMemo->setObjectName(N::CommentMemo);
     c.CommentMemo->setContextMenuPolicy(Qt::NoContextMenu);
+    // As tall as the picture beside it: the window's height is the pages'.
+    c.CommentMemo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     commentBox->addWidget(c.LabelComment);
     commentBox->addWidget(c.CommentMemo);
     top->addLayout(commentBox, 1);
@@ -627,6 +629,8 @@ void TPropertiesForm::ExecuteID(qint32 id) {
         c.DBItem1->setVisible(true);
         c.CommentMemo->viewport()->setCursor(Qt::IBeamCursor);
         c.CommentMemo->setContextMenuPolicy(Qt::NoContextMenu);
+    // As tall as the picture beside it: the window's height is the pages'.
+    c.CommentMemo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
         c.CommentMemo->setReadOnly(false);
 
         if (!FContext)
@@ -857,6 +861,8 @@ void TPropertiesForm::ExecuteFile(const QString& fileName) {
     c.CommentMemo->setReadOnly(false);
     c.CommentMemo->viewport()->setCursor(Qt::IBeamCursor);
     c.CommentMemo->setContextMenuPolicy(Qt::NoContextMenu);
+    // As tall as the picture beside it: the window's height is the pages'.
+    c.CommentMemo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     c.RatingEdit->SetIslayered(false);
     c.RatingEdit->SetRating(0);
     ResetBold();

@@ -489,4 +489,26 @@ TEST_F(PropertiesEditScenario, ThePropertiesWindowOpensInTheMiddleOfTheScreenThe
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(PropertiesEditScenario, AHigherPropertiesWindowGivesTheHeightToItsPages) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        QWidget* window = OpenTripProperties(explorer);
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        QWidget* picture = Child(window, QStringLiteral("ImMain"));
+        QWidget* comment = Child(window, QStringLiteral("CommentMemo"));
+        QWidget* pages = Child(window, QStringLiteral("PcMain"));
+        const auto bottom = [window](QWidget* widget) { return widget->mapTo(window, QPoint(0, widget->height())).y(); };
+        EXPECT_LE(bottom(comment), bottom(picture) + 2) << "the comment reaches below the picture";
+        const int commentHeight = comment->height();
+        const int pagesHeight = pages->height();
+        window->resize(window->width(), window->height() + 150);
+        ASSERT_TRUE(WaitFor([&] { return pages->height() != pagesHeight || comment->height() != commentHeight; }, 5000));
+        EXPECT_EQ(comment->height(), commentHeight);
+        EXPECT_GE(pages->height(), pagesHeight + 140);
+        Click(Child(window, QStringLiteral("BtDone")));
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
