@@ -2,7 +2,9 @@
 
 #include "UnitBitmapImageList.h"
 #include "Zarvik.Controls.StyleServices.h"
+#include "Zarvik.PathProviders.FileSystem.h"
 #include "Zarvik.PathProviders.MyComputer.h"
+#include "uExplorerListSort.h"
 #include "uExplorerDateStackProviders.h"
 #include "uLogger.h"
 #include "uPathUtils.h"
@@ -12,6 +14,7 @@
 #include "uThreadTask.h"
 
 #include <QAbstractItemModel>
+#include <QCollator>
 #include <QContextMenuEvent>
 #include <QIcon>
 #include <QMenu>
@@ -19,6 +22,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <unordered_map>
 
 // Drop rules: every load carries the tree's state identifier at its start; Reload makes a new one, so
@@ -170,6 +174,26 @@ public:
     void Changed(TPathTreeNode* node) {
         const QModelIndex index = IndexOf(node);
         emit dataChanged(index, index);
+    }
+    // The children in name order, as the list shows a folder; their selection and expansion follow.
+    void SortChildrenByName(TPathTreeNode* node) {
+        if (node->Children.size() < 2)
+            return;
+        const QPersistentModelIndex parent(IndexOf(node));
+        emit layoutAboutToBeChanged({parent});
+        QModelIndexList from;
+        for (size_t i = 0; i < node->Children.size(); ++i)
+            from << createIndex(int(i), 0, node->Children[i].get());
+        const QCollator collator = ExplorerSortCollator();
+        std::stable_sort(node->Children.begin(), node->Children.end(),
+                         [&collator](const auto& a, const auto& b) {
+                             return collator.compare(a->Item->GetDisplayName(), b->Item->GetDisplayName()) < 0;
+                         });
+        QModelIndexList to;
+        for (const QModelIndex& index : from)
+            to << createIndex(static_cast<TPathTreeNode*>(index.internalPointer())->Row(), 0, index.internalPointer());
+        changePersistentIndexList(from, to);
+        emit layoutChanged({parent});
     }
 
     QModelIndex index(int row, int column, const QModelIndex& parent) const override {
@@ -442,8 +466,11 @@ void TPathProvideTreeView::StartChildLoad(quint64 nodeId) {
                 if (!tree)
                     return;
                 if (TPathTreeNode* node = tree->FModel->Find(info->NodeId);
-                    node && info->State == tree->FStateID)
+                    node && info->State == tree->FStateID) {
                     node->ChildrenLoaded = true;
+                    if (dynamic_cast<const TFSItem*>(node->Item.get()) || dynamic_cast<const TDriveItem*>(node->Item.get()))
+                        tree->FModel->SortChildrenByName(node);
+                }
                 tree->ChildLoadDone();
             });
         },

@@ -237,4 +237,19 @@ TEST_F(ExplorerWindowScenario, TheFolderTreeFollowsFoldersMadeAndRenamedInTheSho
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(ExplorerWindowScenario, TheFolderTreeListsFoldersByName) {
+    const QString trip = HomePath(QStringLiteral("Pictures/Trip"));
+    for (const char* folder : {"Zoo", "alps", "Mill", "Beach"})
+        ASSERT_TRUE(QDir().mkpath(trip + u'/' + QLatin1String(folder)));
+    MakePhotos(trip, 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(trip);
+        const QStringList sorted{"alps", "Beach", "Mill", "Zoo"};
+        EXPECT_TRUE(WaitFor([&] { return TreeChildren(explorer, trip) == sorted; }, 10000))
+            << TreeChildren(explorer, trip).join(u", ").toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace

@@ -84,6 +84,18 @@ inline bool TreeShows(TExplorer& explorer, const QString& folder) {
     return tree && tree->FindNodeByPath(folder).isValid();
 }
 
+// The names the folder tree shows under the folder's node, in its order.
+inline QStringList TreeChildren(TExplorer& explorer, const QString& folder) {
+    const TPathProvideTreeView* tree = explorer.Form().FolderTree();
+    const QModelIndex node = tree ? tree->FindNodeByPath(folder) : QModelIndex();
+    QStringList names;
+    if (!node.isValid())
+        return names;
+    for (int row = 0; row < tree->model()->rowCount(node); ++row)
+        names << tree->model()->index(row, 0, node).data(Qt::DisplayRole).toString();
+    return names;
+}
+
 inline QString WithoutSlash(QString path) {
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
