@@ -117,4 +117,32 @@ TEST_F(CameraScenario, PropertiesOfACameraPictureShowItInThePropertiesWindow) {
     EXPECT_TRUE(QFile::exists(FPhoto)) << "the camera lost its picture";
 }
 
+TEST_F(CameraScenario, PropertiesOfTwoCameraPicturesShowBothInOneWindow) {
+    const QString second = MakePhoto(FCameraFolder + QStringLiteral("/DCIM/IMG_0002.jpg"), 1, 640, 480);
+    const QString secondInside = QStringLiteral("\\DCIM\\IMG_0002.jpg");
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        OpenCameraFolder(explorer);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(CameraPath(secondInside)); }));
+        explorer.Select(CameraPath(PictureInside));
+        explorer.Select(CameraPath(secondInside), Qt::ControlModifier);
+        const auto choice =
+            explorer.ChooseFromItemMenu(CameraPath(secondInside), QStringLiteral("Properties"));
+        ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u' ').toStdString();
+        QPointer<QWidget> window = WaitForWindow(QStringLiteral("PropertiesForm"));
+        ASSERT_TRUE(window) << "no properties window for the camera's pictures";
+        const TMediaItemCollection& items = static_cast<TPropertiesForm*>(window.data())->Items();
+        ASSERT_EQ(items.Count(), 2);
+        QStringList shown;
+        for (int i = 0; i < items.Count(); ++i)
+            shown << QFileInfo(items.Items(i).FileName).fileName();
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg")}));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(QFile::exists(second)) << "the camera lost its picture";
+}
+
 } // namespace
