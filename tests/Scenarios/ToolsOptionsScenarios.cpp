@@ -67,6 +67,16 @@ QWidget* OpenResizeFor(TExplorer& explorer) {
     return window;
 }
 
+// Opens the folder, waits until it shows the file, and opens the batch window as above.
+QWidget* OpenResizeIn(TExplorer& explorer, const QString& folder, const QString& shown) {
+    explorer.Open(folder);
+    if (!WaitFor([&] { return explorer.Shows(shown); })) {
+        ADD_FAILURE() << shown.toStdString() << " is not listed";
+        return nullptr;
+    }
+    return OpenResizeFor(explorer);
+}
+
 TEST_F(ToolsOptionsScenario, ABatchResizeKeepsTheMetadataAndReportsTheFilesItSkipped) {
     const QString folder = HomePath(QStringLiteral("Pictures/Nature"));
     const QStringList photos = MakePhotos(folder, 3);
@@ -195,9 +205,7 @@ TEST_F(ToolsOptionsScenario, ABatchResizeWithoutConvertKeepsATiffATiff) {
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        explorer.Open(folder);
-        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("pic.tif")); }));
-        const QPointer<QWidget> window = OpenResizeFor(explorer);
+        const QPointer<QWidget> window = OpenResizeIn(explorer, folder, QStringLiteral("pic.tif"));
         ASSERT_NE(window, nullptr);
         ASSERT_FALSE(qobject_cast<QCheckBox*>(Child(window, QStringLiteral("CbConvert")))->isChecked());
         Click(Child(window, QStringLiteral("BtOk")));
@@ -267,9 +275,7 @@ TEST_F(ToolsOptionsScenario, TheBatchWindowAndItsWatermarkOptionsOpenCentredOnTh
     MakePhotos(folder, 1);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        explorer.Open(folder);
-        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("IMG_0001.jpg")); }));
-        const QPointer<QWidget> window = OpenResizeFor(explorer);
+        const QPointer<QWidget> window = OpenResizeIn(explorer, folder, QStringLiteral("IMG_0001.jpg"));
         ASSERT_NE(window, nullptr);
         ExpectCentredOnItsScreen(*window);
         auto* watermark = qobject_cast<QCheckBox*>(Child(window, QStringLiteral("CbWatermark")));
@@ -325,6 +331,23 @@ TEST_F(ToolsOptionsScenario, TheOptionsMenuOpensTheDiscExportAndTheDiscMapping) 
     EXPECT_EQ(code, 0);
 }
 
+// Opens Options from the tool bar and turns to its page by caption.
+QWidget* OpenOptionsAt(TExplorer& explorer, const QString& caption) {
+    QWidget* options = explorer.Button(QStringLiteral("TbOptions"));
+    if (!options)
+        return nullptr;
+    Click(options, QPoint(options->width() / 3, options->height() / 2));
+    QWidget* window = WaitForWindow(QStringLiteral("TOptionsForm"), 10000);
+    if (!window)
+        return nullptr;
+    auto* pages = qobject_cast<QTabWidget*>(Child(window, QStringLiteral("PcMain")));
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i).remove(u'&') == caption)
+            Click(pages->tabBar(), pages->tabBar()->tabRect(i).center());
+    EXPECT_EQ(pages->tabText(pages->currentIndex()).remove(u'&'), caption);
+    return window;
+}
+
 } // namespace
 
 namespace {
@@ -348,19 +371,8 @@ TEST_F(ToolsOptionsScenario, SettingTheAssociationsClaimsOnlyPictureTypes) {
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        QWidget* options = explorer.Button(QStringLiteral("TbOptions"));
-        ASSERT_NE(options, nullptr);
-        Click(options, QPoint(options->width() / 3, options->height() / 2));
-        QWidget* window = WaitForWindow(QStringLiteral("TOptionsForm"), 10000);
+        QWidget* window = OpenOptionsAt(explorer, QStringLiteral("Associations"));
         ASSERT_NE(window, nullptr) << "Options did not open";
-        auto* pages = qobject_cast<QTabWidget*>(Child(window, QStringLiteral("PcMain")));
-        int associations = -1;
-        for (int i = 0; i < pages->count(); ++i)
-            if (pages->tabText(i).remove(u'&') == QStringLiteral("Associations"))
-                associations = i;
-        ASSERT_GE(associations, 0);
-        Click(pages->tabBar(), pages->tabBar()->tabRect(associations).center());
-        ASSERT_EQ(pages->currentIndex(), associations);
         auto* set = qobject_cast<QPushButton*>(Child(window, QStringLiteral("BtnInstallExtensions")));
         ASSERT_TRUE(WaitFor([&] { return set->isEnabled(); }));
         Click(set);
