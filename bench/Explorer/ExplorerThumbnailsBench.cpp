@@ -13,7 +13,8 @@
 // 320 x 240 one. LUMORIA_BENCH_SCALE_DOWN divides the pictures' sides (CI's quick runs).
 // Counters: ours_per_s and vips_per_s (pictures a second), ratio (ours / vips; goal at least 1). Run in
 // Release, through LumoriaSandboxRun. LUMORIA_BENCH_ROUNDS runs each comparison that many times,
-// alternating which side goes first; the counters are the medians, every round is printed.
+// alternating which side goes first; the counters are the medians (the ratio the median of the rounds'
+// ratios), every round is printed.
 #include "../BenchPhotoFiles.h"
 #include "../BenchTiming.h"
 #include "BenchExplorerStatus.h"
@@ -198,7 +199,7 @@ double ListOurs(TBenchPlace& place, int expected, bool folderPreviews, int& deli
 }
 
 void Report(benchmark::State& state, int pictures, double ours, int delivered, int expected, double vips,
-            bool vipsOk) {
+            double ratio, bool vipsOk) {
     if (delivered != expected)
         state.SkipWithError("not every picture arrived");
     if (!vipsOk)
@@ -208,7 +209,7 @@ void Report(benchmark::State& state, int pictures, double ours, int delivered, i
     state.SetIterationTime(ours);
     state.counters["ours_per_s"] = ourRate;
     state.counters["vips_per_s"] = vipsRate;
-    state.counters["ratio"] = vipsRate > 0 ? ourRate / vipsRate : 0;
+    state.counters["ratio"] = ratio;
     state.counters["pictures"] = pictures;
 }
 
@@ -236,12 +237,17 @@ void AgainstVips(benchmark::State& state, bool folderPreviews, TPhotos photos = 
             vipsOk = vipsOk && ok;
         };
         BenchTiming::Alternate(BenchTiming::Rounds(), runOurs, runVips);
-        for (size_t i = 0; i < ours.size(); ++i)
+        // The ratio is the median of the rounds' own: the two sides of a round ran a moment apart, under
+        // the same load, which on a shared machine moves from one round to the next.
+        std::vector<double> ratios;
+        for (size_t i = 0; i < ours.size(); ++i) {
             std::printf("%s round %zu: ours %.1f/s, vips %.1f/s\n",
                         folderPreviews ? "(b)" : (photos == TPhotos::Alike ? "(a)" : "(c)"), i + 1,
                         pictures / ours[i], pictures / vips[i]);
+            ratios.push_back(ours[i] > 0 ? vips[i] / ours[i] : 0);
+        }
         Report(state, pictures, BenchTiming::Median(ours), delivered, expected, BenchTiming::Median(vips),
-               vipsOk);
+               BenchTiming::Median(ratios), vipsOk);
     }
 }
 
