@@ -78,6 +78,8 @@ bool TFormStringPromt::Execute(const QString& caption, const QString& info, QStr
     FLbInfo->setText(info);
     FEdString->setText(value);
     FOk = false;
+    // Centred on the screen of the window it was asked from, not where the window system drops it.
+    FixFormPosition();
     ShowModal();
     value = FEdString->text();
     return FOk;

@@ -348,6 +348,26 @@ QWidget* OpenOptionsAt(TExplorer& explorer, const QString& caption) {
     return window;
 }
 
+// The one-line prompt asked from Options: "Enter extension" for a new player.
+TEST_F(ToolsOptionsScenario, TheExtensionPromptOfOptionsOpensCentredOnTheScreen) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        QWidget* window = OpenOptionsAt(explorer, QStringLiteral("Programs"));
+        ASSERT_NE(window, nullptr) << "Options did not open";
+        const auto prompt = WhenWindowOpens(QStringLiteral("Enter extension"), [](QWidget* opened) {
+            ExpectCentredOnItsScreen(*opened);
+            Click(Child(opened, QStringLiteral("BtnCancel")));
+        });
+        const auto menu = ChooseFromNextMenu(QStringLiteral("Select extension"));
+        Click(Child(window, QStringLiteral("WlAddPlayerExtension")));
+        EXPECT_TRUE(WaitFor([&] { return *prompt; }, 10000))
+            << "no extension was asked for; the menu showed " << menu->Captions.join(u',').toStdString();
+        window->close();
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
 
 namespace {
