@@ -119,6 +119,19 @@ void FixJPEGExif(TExifData& exif, QIODevice& stream, int width, int height) {
     ReplaceContent(stream, fixed, old);
 }
 
+void FixEncodedPictureExif(TExifData& exif, QByteArray& picture, int width, int height, bool upright) {
+    if (width < 0 || height < 0)
+        throw EExifError(
+            QStringLiteral("Can't fix the EXIF of a picture of %1 x %2 pixels").arg(width).arg(height));
+    if (upright)
+        exif.SetOrientation(1);
+    if (exif.HasExifTags()) {
+        exif.SetPixelDimensions(static_cast<quint32>(width), static_cast<quint32>(height));
+        exif.RemoveThumbnail();
+    }
+    exif.SaveToBytes(picture);
+}
+
 bool CanSaveEXIF(const QString& fileName) {
     const QString extension = GetExt(fileName);
     if (extension.isEmpty())

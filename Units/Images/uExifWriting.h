@@ -45,6 +45,11 @@ void DegreesToExifFractions(double value, TExifRational& degrees, TExifRational&
 // be open for reading and writing and be a QBuffer or a file. Raises EExifError when it is neither, holds
 // no JPEG, the size is negative or the metadata cannot be written; the stream's content is then as it was.
 void FixJPEGExif(TExifData& exif, QIODevice& stream, int width, int height);
+// Writes Exif into a TIFF or PNG just encoded from the photo Exif was read from, so that it describes the
+// new pixels: orientation 1 when they were turned upright and, where Exif holds EXIF tags, PixelXDimension
+// and PixelYDimension set to Width and Height and no embedded thumbnail. Raises EExifError when the size is
+// negative or the metadata cannot be written; the bytes are then as they were.
+void FixEncodedPictureExif(TExifData& exif, QByteArray& picture, int width, int height, bool upright);
 // FixJPEGExif with the metadata the JPEG in the stream holds itself. Never raises: a failure is logged
 // and leaves the stream's content and position as they were.
 void FixJPEGStreamExif(QIODevice& stream, int width, int height);

@@ -533,14 +533,7 @@ void TImageConvertThread::ProcessReencode(const QString& output, const QString& 
             // a turn, at their size, without the old picture's thumbnail.
             if (TExifData* exif = info->GetExifData(); exif && !exif->Empty()) {
                 try {
-                    if (FParams.Rotate)
-                        exif->SetOrientation(1);
-                    if (exif->HasExifTags()) {
-                        exif->SetPixelDimensions(static_cast<quint32>(std::max(result->Width(), 0)),
-                                                 static_cast<quint32>(std::max(result->Height(), 0)));
-                        exif->RemoveThumbnail();
-                    }
-                    exif->SaveToBytes(bytes);
+                    FixEncodedPictureExif(*exif, bytes, result->Width(), result->Height(), FParams.Rotate);
                 } catch (const std::exception& e) {
                     EventLogException(e);
                 }
