@@ -531,8 +531,13 @@ void TExplorerChanges::Renamed(const QString& oldName, const QString& newName) {
     TExplorerItemModel& model = list.Model();
     TLockFiles& locks = TLockFiles::Instance();
     TExplorerFileInfo* info = model.FindByName(oldName);
-    if (!info)
+    if (!info) {
+        // The old name never reached the list (a copy's temporary file renamed before its item was
+        // made): the file is new to the list under its new name.
+        if (!model.FindByName(newName))
+            Added(newName);
         return;
+    }
     const int row = model.RowOf(info);
     if (row < 0)
         return;

@@ -609,6 +609,9 @@ void TExplorerThread::OneFileUpdate() {
     // 1. A portable copy never shows its collection's side files.
     if (FolderView() && IsCollectionSideFile(fileName))
         return;
+    // Hidden files stay out of the list as the folder listing leaves them out.
+    if (QFileInfo(fileName).fileName().startsWith(u'.') && !FViewInfo.ShowHiddenFiles)
+        return;
 
     // 2. The one item, if the file is there.
     FFiles = std::make_unique<TExplorerFileInfos>();
