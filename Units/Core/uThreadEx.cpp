@@ -20,8 +20,10 @@ constexpr std::chrono::milliseconds GuiSubThreadWait{10};
 
 QThread::Priority ToQtPriority(TThreadPriority priority) {
     switch (priority) {
+    // Qt's idle priority is Linux's SCHED_IDLE, which an unprivileged thread can never leave again: a
+    // worker of a window once inactive would stay there after the window is active again. The lowest
+    // priority is one it can come back from.
     case TThreadPriority::tpIdle:
-        return QThread::IdlePriority;
     case TThreadPriority::tpLowest:
         return QThread::LowestPriority;
     case TThreadPriority::tpLower:

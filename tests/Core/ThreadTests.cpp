@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <sched.h>
+
 namespace {
 
 // ---- the thread registry ----
@@ -228,6 +230,31 @@ TEST(ThreadEx, DeliversWhileTheWindowShowsItsStateAndFollowsTheWindowsActivity) 
         EXPECT_TRUE(delivered.load()) << c.Active;
         EXPECT_EQ(thread->ThreadPriority(), c.Priority) << c.Active;
     }
+}
+
+// Linux keeps an unprivileged thread in SCHED_IDLE for good: the worker of a window that was inactive a
+// while must run as before once the window is active again.
+TEST(ThreadEx, AWorkerOfAWindowActiveAgainIsNotLeftAtIdlePriority) {
+    TFakeOwner owner;
+    owner.SetActive(false);
+    std::atomic<bool> activeAgain{false};
+    std::atomic<int> inactivePolicy{-1};
+    std::atomic<int> activePolicy{-1};
+    auto thread = CreateThread<TScriptThreadEx>(&owner, [&](TScriptThreadEx& self) {
+        self.Check();
+        inactivePolicy = sched_getscheduler(0);
+        while (!activeAgain.load())
+            QThread::msleep(5);
+        self.Check();
+        activePolicy = sched_getscheduler(0);
+    });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return inactivePolicy.load() != -1; }));
+    owner.SetActive(true);
+    activeAgain = true;
+    ASSERT_TRUE(ProcessEventsUntil([&] { return thread->isFinished(); }));
+    EXPECT_EQ(thread->ThreadPriority(), TThreadPriority::tpLowest);
+    EXPECT_NE(inactivePolicy.load(), SCHED_IDLE);
+    EXPECT_EQ(activePolicy.load(), SCHED_OTHER);
 }
 
 TEST(ThreadEx, AStaleOrGoneWindowStopsTheThread) {
