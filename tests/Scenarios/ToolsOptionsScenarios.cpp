@@ -1,5 +1,6 @@
 // The batch tools, the renamer, the disc and association entries of the Options menu, used from the
 // explorer as a user does, checked on disk and in the collection.
+#include "EditorScenarioSupport.h"
 #include "ToolsScenarioSupport.h"
 
 #include <QCheckBox>
@@ -16,6 +17,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QToolButton>
+
+#include <algorithm>
 
 using namespace Scenario;
 
@@ -364,6 +368,43 @@ TEST_F(ToolsOptionsScenario, TheExtensionPromptOfOptionsOpensCentredOnTheScreen)
         EXPECT_TRUE(WaitFor([&] { return *prompt; }, 10000))
             << "no extension was asked for; the menu showed " << menu->Captions.join(u',').toStdString();
         window->close();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The import window's settings open over the import window.
+TEST_F(ToolsOptionsScenario, TheImportSettingsOpenCentredOverTheImportWindow) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        // Import, "Select a folder" (the last button), the folder.
+        const auto folder = WhenFileDialogOpens(HomePath(QStringLiteral("Pictures/Trip")));
+        const auto source = WhenWindowOpens(QStringLiteral("TFormImportSource"), [](QWidget* opened) {
+            QList<QToolButton*> buttons;
+            WaitFor([&] {
+                buttons = opened->findChildren<QToolButton*>(QStringLiteral("SourceButton"));
+                return !buttons.isEmpty();
+            });
+            ASSERT_FALSE(buttons.isEmpty());
+            std::sort(buttons.begin(), buttons.end(), [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
+            Click(buttons.back());
+        });
+        Click(explorer.Button(QStringLiteral("TbImport")));
+        ASSERT_TRUE(WaitFor([&] { return *source && *folder; }, 10000)) << "no folder was asked for";
+        QWidget* import = WaitForWindow(QStringLiteral("TFormImportImages"), 10000);
+        ASSERT_NE(import, nullptr) << "the import window did not open";
+        Pause(500);
+        const QPoint centre = import->frameGeometry().center();
+        const auto settings = WhenWindowOpens(QStringLiteral("Import settings"), [&](QWidget* opened) {
+            const QPoint at = opened->frameGeometry().center();
+            EXPECT_LE((at - centre).manhattanLength(), 4)
+                << "at " << at.x() << ',' << at.y() << ", the import window's centre " << centre.x() << ','
+                << centre.y();
+            Click(Child(opened, QStringLiteral("BtnCancel")));
+        });
+        Click(Child(import, QStringLiteral("BtnSettings")));
+        EXPECT_TRUE(WaitFor([&] { return *settings; }, 10000)) << "the settings did not open";
+        import->close();
     });
     EXPECT_EQ(code, 0);
 }
