@@ -19,6 +19,7 @@
 #include "uThemesUtils.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -117,7 +118,10 @@ void TExplorerRightPanel::UpdatePreview() {
     const TPreviewKind kind = PreviewKindOf(int(rows.size()), selection.SelectionKind());
     if (kind != TPreviewKind::Images) {
         BeginScreenUpdate(frame.TsMediaPreview);
-        const QString name = QFileInfo(selection.SelectionName()).fileName();
+        // A drive's path ("/") has no last part: the message names the path itself.
+        const QString path = selection.SelectionName();
+        const QString last = QFileInfo(QDir::cleanPath(path)).fileName();
+        const QString name = last.isEmpty() ? path : last;
         preview.SetText(kind == TPreviewKind::UnavailableText ? FormatEx(FForm.L(UnavailableText), {name})
                                                               : FForm.L(SelectText));
         SetRatingShown(false);

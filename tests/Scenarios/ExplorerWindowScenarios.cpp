@@ -252,4 +252,24 @@ TEST_F(ExplorerWindowScenario, TheFolderTreeListsFoldersByName) {
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(ExplorerWindowScenario, ThePreviewOfTheRootDriveNamesIt) {
+    MakePhotos(HomePath(QStringLiteral("Pictures")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(QStringLiteral("/"));
+        QWidget* up = explorer.Button(QStringLiteral("TbUp"));
+        ASSERT_NE(up, nullptr);
+        Click(up);
+        ASSERT_TRUE(WaitFor([&] { return explorer.Form().CurrentPath().PType == EXPLORER_ITEM_MYCOMPUTER; }, 10000))
+            << "Go up from / showed " << explorer.CurrentPath().toStdString();
+        ASSERT_TRUE(explorer.WaitUntilListed());
+        // The root's path "/" has no last part, so the list knows it by an empty name.
+        ASSERT_TRUE(explorer.Shows(QString())) << explorer.Names().join(u", ").toStdString();
+        explorer.Select(QString());
+        EXPECT_TRUE(WaitFor([&] { return PreviewText(explorer.Form()).contains(QStringLiteral("\"/\"")); }, 10000))
+            << PreviewText(explorer.Form()).toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
