@@ -119,7 +119,10 @@ public:
 
     // The window registry the viewer is found in (tests give their own).
     TFormInterfaces* Registry;
-    // Hooks of other parts of the window (unset: nothing happens).
+    // Hooks of other parts of the window. Required, set where the window is assembled and named by the
+    // wiring guard when unset: PreviewPicture, SetPreviewRating (the preview tab), QueueFileForAdding
+    // and the hint calls (this constructor), RenameItem (the explorer unit). Optional seams: FilterTree
+    // (unset: the folder tree filters itself) and PopupRatingMenu (unset: the rating menu pops up).
     std::function<bool(int row, QString& newValue)> RenameItem; // the rename routine
     std::function<void(const QString& text, const QString& mask, bool matchCase)> FilterTree;
     std::function<bool(const QString& fileName, QImage& picture)> PreviewPicture;

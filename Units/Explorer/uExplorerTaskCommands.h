@@ -99,7 +99,8 @@ public:
 
     // The window registry the other windows come from (tests give their own).
     TFormInterfaces* Registry;
-    // Operations of parts of the window not in yet; unset: nothing happens, empty answers.
+    // Required operations of other parts, set where the window is assembled (uExplorerWiring); the
+    // wiring guard names one left unset. Unset (a unit test's window): nothing happens, empty answers.
     std::function<int()> SelectionKind;
     std::function<bool()> ShowPrivate;
     std::function<void(const QString& text, const QString& helpKey)> ShowHelpBar;

@@ -92,6 +92,10 @@ TEST_F(WiringGuard, TheExplorerLeavesNoCommandWithoutItsHandler) {
         need(bool(form.ListView().PreviewPicture), "TExplorerListView::PreviewPicture");
         need(bool(form.ListView().SetPreviewRating), "TExplorerListView::SetPreviewRating");
         need(bool(form.ListView().QueueFileForAdding), "TExplorerListView::QueueFileForAdding");
+        need(bool(form.ListView().RenameItem), "TExplorerListView::RenameItem");
+        need(bool(form.ListView().CloseHints), "TExplorerListView::CloseHints");
+        need(bool(form.ListView().CursorOnHintWindow), "TExplorerListView::CursorOnHintWindow");
+        need(bool(form.TaskCommands().ShowHelpBar), "TExplorerTaskCommands::ShowHelpBar");
         need(bool(form.TaskCommands().SelectionKind), "TExplorerTaskCommands::SelectionKind");
         need(bool(form.TaskCommands().ShowPrivate), "TExplorerTaskCommands::ShowPrivate");
         need(bool(form.PreviewTab().PersonIDsOf), "TExplorerPreviewTab::PersonIDsOf");
