@@ -316,8 +316,16 @@ void TrashCollectionFiles() {
         }
         if (const auto manager = CollectionManager())
             manager->FreeIdleConnections(fileName);
-        if (DeleteFileShell(nullptr, fileName, true, true) != TFileOperationResult::Done)
+        if (DeleteFileShell(nullptr, fileName, true, true) != TFileOperationResult::Done) {
             EventLog(QStringLiteral("Uninstall: collection could not be moved to the trash: ") + fileName);
+            continue;
+        }
+        // A copy that was ended rather than closed leaves its write-ahead log beside the file, with
+        // changes the file does not hold yet: they go to the trash with it.
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+            if (IsRegularFile(fileName + suffix) &&
+                DeleteFileShell(nullptr, fileName + suffix, true, true) != TFileOperationResult::Done)
+                EventLog(QStringLiteral("Uninstall: could not be moved to the trash: ") + fileName + suffix);
     }
 }
 
