@@ -1,6 +1,7 @@
 #include "uEditorSaving.h"
 
 #include "uCryptFiles.h"
+#include "uExifWriting.h"
 #include "uGIFImage.h"
 #include "uGraphicClass.h"
 #include "uImageLoading.h"
@@ -55,15 +56,20 @@ QByteArray EncodeEditorPicture(const QImage& picture, const TEditorEncodeOptions
         bytes = graphic->SaveToBytes();
         if (bytes.isEmpty())
             return {};
-        if (options.Format == TEditorSaveFormat::Jpeg && options.LoadInfo) {
-            QBuffer stream(&bytes);
-            stream.open(QIODevice::ReadWrite);
-            try {
+        // The photo's metadata goes along where the format can hold it, describing the upright pixels.
+        try {
+            if (options.Format == TEditorSaveFormat::Jpeg && options.LoadInfo) {
+                QBuffer stream(&bytes);
+                stream.open(QIODevice::ReadWrite);
                 options.LoadInfo->AppendExifToStream(stream, *graphic);
-            } catch (const std::exception& e) {
-                // The picture itself is still worth writing.
-                EventLogException(e);
+            } else if ((options.Format == TEditorSaveFormat::Tiff || options.Format == TEditorSaveFormat::Png) &&
+                       options.LoadInfo) {
+                if (TExifData* exif = options.LoadInfo->GetExifData(); exif && !exif->Empty())
+                    FixEncodedPictureExif(*exif, bytes, graphic->Width(), graphic->Height(), true);
             }
+        } catch (const std::exception& e) {
+            // The picture itself is still worth writing.
+            EventLogException(e);
         }
     } catch (const std::exception& e) {
         EventLogException(e);

@@ -1,6 +1,7 @@
 // Photos as photo tools leave them (an XMP packet the toolkit refuses) changed through the program and
 // read back from the file, as another program reads it, and from the collection.
 #include "CollectionSupport.h"
+#include "EditorScenarioSupport.h"
 #include "ViewerSupport.h"
 
 #include "../Images/RealPhotoSupport.h"
@@ -8,6 +9,7 @@
 #include "SlideShow.h"
 #include "uLogger.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QMap>
 #include <QMutex>
@@ -28,6 +30,8 @@ TEST_F(MetadataScenario, TurningAPhotoWhosePacketIsRefusedFixesItsEXIFAndKeepsTh
     });
     const RealPhoto::TReadBack before = RealPhoto::ReadBack(photo);
     ASSERT_EQ(before.Packet, RealPhoto::RepeatedPropertyPacket());
+    // 600 rows are no whole number of JPEG blocks: the turn re-encodes, and says so at the end.
+    Answer(QStringLiteral("pictures were processed"), ID_OK);
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
@@ -170,6 +174,54 @@ TEST_F(MetadataScenario, BrowsingAFolderOfPhotosWhosePacketsAreRefusedTellsEachF
     EXPECT_FALSE(told.isEmpty());
     for (auto it = told.cbegin(); it != told.cend(); ++it)
         EXPECT_LE(it.value(), 1) << it.key().toStdString() << " was told " << it.value() << " times";
+}
+
+// A photo saved from the editor as another format that holds EXIF keeps the camera's data, describing
+// the saved pixels.
+TEST_F(MetadataScenario, APhotoSavedFromTheEditorAsTiffOrPngKeepsItsExif) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    MakePhotos(folder, 1);
+    struct TCase {
+        QString Extension, Filter;
+    };
+    const std::vector<TCase> cases{{QStringLiteral("tif"), QStringLiteral("*.tif")},
+                                   {QStringLiteral("png"), QStringLiteral("*.png")}};
+
+    const int code = RunProgram([&] {
+        for (const TCase& format : cases) {
+            SCOPED_TRACE(format.Extension.toStdString());
+            TImageEditor* editor = OpenFirstPhotoInEditor(folder);
+            ASSERT_NE(editor, nullptr);
+            const QString target = QDir(folder).filePath(QStringLiteral("IMG_0001.") + format.Extension);
+            // The format chosen in the dialog's list of types with the keys, then the name typed.
+            const auto dialog = WhenWindowOpens(QStringLiteral("QFileDialog"), [&](QWidget* window) {
+                auto* types = qobject_cast<QComboBox*>(Child(window, QStringLiteral("fileTypeCombo")));
+                ASSERT_NE(types, nullptr);
+                for (int i = 0; i < types->count(); ++i)
+                    Key(types, Qt::Key_Up);
+                for (int i = 0; i < types->count() && !types->currentText().contains(format.Filter); ++i)
+                    Key(types, Qt::Key_Down);
+                ASSERT_TRUE(types->currentText().contains(format.Filter)) << types->currentText().toStdString() << " of " << types->count();
+                auto* name = qobject_cast<QLineEdit*>(Child(window, QStringLiteral("fileNameEdit")));
+                Retype(name, QFileInfo(target).fileName());
+                Key(name, Qt::Key_Return);
+            });
+            Click(Child(editor, EditorNames::Save));
+            ASSERT_TRUE(WaitFor([&] { return editor->IsSaved(); })) << "the picture was not saved";
+            EXPECT_TRUE(*dialog);
+            editor->close();
+            ASSERT_TRUE(QFileInfo::exists(target));
+            const RealPhoto::TReadBack after = RealPhoto::ReadBack(target);
+            EXPECT_EQ(after.Tag("Exif.Image.Make"), QStringLiteral("Olympus"));
+            EXPECT_EQ(after.Tag("Exif.Image.Model"), QStringLiteral("E-M1"));
+            EXPECT_FALSE(after.Tag("Exif.Photo.DateTimeOriginal").isEmpty());
+            EXPECT_EQ(after.Tag("Exif.Image.Orientation"), QStringLiteral("1"));
+            EXPECT_EQ(after.Tag("Exif.Photo.PixelXDimension"), QStringLiteral("800"));
+            EXPECT_EQ(after.Tag("Exif.Photo.PixelYDimension"), QStringLiteral("600"));
+            EXPECT_TRUE(after.Complaints.isEmpty()) << after.Complaints.join(u'\n').toStdString();
+        }
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
