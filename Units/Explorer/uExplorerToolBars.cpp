@@ -16,6 +16,7 @@
 #include "uExplorerTypes.h"
 #include "uIconUtils.h"
 #include "uLogger.h"
+#include "uMessageBoxDB.h"
 #include "uPhotoShelf.h"
 #include "uRuntime.h"
 #include "uSettings.h"
@@ -906,12 +907,25 @@ void TExplorerToolBars::PlaceMenuAboveButton(QMenu* menu) {
     menu->setGeometry(MenuAboveButton(menu->geometry(), bottom));
 }
 
+void TExplorerToolBars::OpenSitePage(const QString& address) {
+    // The site's address is a placeholder in builds without one, and the desktop may have no browser:
+    // the user is told rather than left with a click that does nothing.
+    QString text;
+    if (IsSitePlaceholder())
+        text = FWindow.LF(QStringLiteral("This copy of Lumoria has no web site, so {0} cannot be opened."),
+                          {address});
+    else if (!OpenSiteAddress(address))
+        text = FWindow.LF(QStringLiteral("The desktop could not open {0}."), {address});
+    if (!text.isEmpty())
+        MessageBoxDB(&FWindow, text, FWindow.L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
+}
+
 void TExplorerToolBars::MiHelpClick() {
-    OpenHelpPage();
+    OpenSitePage(GetHelpPageAddress());
 }
 
 void TExplorerToolBars::MiHomePageClick() {
-    OpenHomePage();
+    OpenSitePage(GetHomePageAddress());
 }
 
 void TExplorerToolBars::MiAuthorEmailClick() {

@@ -128,6 +128,8 @@ public:
     // Places an upward drop-down of the bottom bar; raises Exception for a menu of no bottom button.
     void PlaceMenuAboveButton(QMenu* menu);
     void MiHelpClick();
+    // Opens a page of the program's site, or says why it cannot.
+    void OpenSitePage(const QString& address);
     void MiHomePageClick();
     void MiAuthorEmailClick();
     void MiCheckUpdatesClick();

@@ -273,3 +273,25 @@ TEST_F(ExplorerWindowScenario, ThePreviewOfTheRootDriveNamesIt) {
 }
 
 } // namespace
+
+namespace {
+
+class ExplorerHelpScenario : public TScenario {};
+
+TEST_F(ExplorerHelpScenario, HelpWithoutAWebSiteSaysSoInsteadOfDoingNothing) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    Answer(QStringLiteral("has no web site"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        QWidget* help = explorer.Button(QStringLiteral("TbHelp"));
+        ASSERT_TRUE(help);
+        auto choice = ChooseFromNextMenu(QStringLiteral("Help"));
+        Click(help, QPoint(help->width() - 4, help->height() / 2));
+        ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the Help menu did not open";
+        ASSERT_TRUE(choice->Found) << choice->Captions.join(u',').toStdString();
+        EXPECT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "Help said nothing";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
