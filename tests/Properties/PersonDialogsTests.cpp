@@ -179,6 +179,15 @@ protected:
     }
     int PersonRows() { return ReadValue(FFile, QStringLiteral("SELECT COUNT(*) FROM Objects")).toInt(); }
 
+    // Shows the dialog and waits until its name box has the focus: entering the box disables OK and
+    // restarts the check, so a focus that arrived after a check's answer would take OK back.
+    static void ShowForTyping(TFormCreatePerson& dialog) {
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return dialog.WedName()->hasFocus(); }))
+            << "the name box never got the focus";
+    }
+
     // Types the name and waits for the check's answer.
     static void CheckTyped(TFormCreatePerson& dialog, const QString& name) {
         dialog.WedName()->setText(name);
@@ -225,7 +234,7 @@ TEST_F(PersonDialogs, TheNameCheckShowsItsStatusAndSuggestions) {
     NewPerson(QStringLiteral("Hanna"));
     QPointer<TFormCreatePerson> dialog = CreateForm<TFormCreatePerson>();
     dialog->ExecuteCreate(nullptr, nullptr, nullptr, Noise(200, 240, 5));
-    dialog->show();
+    ShowForTyping(*dialog);
     EXPECT_FALSE(dialog->BtnOk()->isEnabled());
     EXPECT_FALSE(dialog->WlPersonNameStatus()->isVisible());
 
@@ -279,7 +288,7 @@ TEST_F(PersonDialogs, ASuggestedPersonIsMappedWithoutANewRow) {
 
     QPointer<TFormCreatePerson> dialog = CreateForm<TFormCreatePerson>();
     dialog->ExecuteCreate(item.get(), &face, &face, Noise(320, 240, 5));
-    dialog->show();
+    ShowForTyping(*dialog);
     CheckTyped(*dialog, QStringLiteral("ann"));
     ASSERT_TRUE(dialog->Suggestions() && dialog->Suggestions()->isVisible());
     ASSERT_EQ(dialog->Suggestions()->Links().size(), 1u);
@@ -310,7 +319,7 @@ TEST_F(PersonDialogs, APictureOutsideTheCollectionIsMappedOnceItIsAdded) {
 
     QPointer<TFormCreatePerson> dialog = CreateForm<TFormCreatePerson>();
     dialog->ExecuteCreate(item.get(), &face, &face, Noise(320, 240, 5));
-    dialog->show();
+    ShowForTyping(*dialog);
     CheckTyped(*dialog, QStringLiteral("Zed"));
     ASSERT_TRUE(dialog->BtnOk()->isEnabled());
     dialog->BtnOk()->click();
@@ -521,7 +530,7 @@ TEST_F(PersonDialogs, AnAddThatGivesNoRecordEnablesTheInputsAgain) {
     face.ImageHeight = 240;
     QPointer<TFormCreatePerson> dialog = CreateForm<TFormCreatePerson>();
     dialog->ExecuteCreate(item.get(), &face, &face, Noise(320, 240, 5));
-    dialog->show();
+    ShowForTyping(*dialog);
     CheckTyped(*dialog, QStringLiteral("Zed"));
     dialog->BtnOk()->click();
     EXPECT_FALSE(dialog->BtnCancel()->isEnabled());
