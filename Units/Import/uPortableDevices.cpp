@@ -275,7 +275,20 @@ public:
         }
     }
 
+    // The battery's charge when the driver tells it; PortableBatteryUnknown otherwise.
+    std::uint8_t GetBatteryStatus() override {
+        std::lock_guard guard(FCamera->Lock);
+        TGPhotoCamera* camera = FCamera->Get();
+        int percent = 0;
+        if (!camera || camera->BatteryLevel(percent) < 0)
+            return PortableBatteryUnknown;
+        return std::uint8_t(percent);
+    }
+
+    // An empty key stands for the device's root.
     std::shared_ptr<IPDItem> GetItemByKey(const QString& itemKey) override {
+        if (itemKey.isEmpty())
+            return Root();
         const qsizetype slash = itemKey.lastIndexOf(u'/');
         if (slash < 0)
             return nullptr;
@@ -291,7 +304,7 @@ public:
     std::shared_ptr<IPDItem> GetItemByPath(const QString& path) override {
         const QStringList parts = path.split(u'\\', Qt::SkipEmptyParts);
         if (parts.isEmpty())
-            return nullptr;
+            return Root();
         QString key;
         QString walked;
         std::shared_ptr<IPDItem> found;
@@ -334,6 +347,14 @@ private:
         if (rc < 0)
             FErrorCode = rc;
         return rc >= 0;
+    }
+
+    // The device itself as the item above its storages: the empty key, the device's name.
+    std::shared_ptr<IPDItem> Root() {
+        TObjectData data;
+        data.Name = GetName();
+        data.Type = TPortableItemType::Storage;
+        return std::make_shared<TGPItem>(FCamera, data);
     }
 
     // The storages below the root (the root folder's contents when the driver has none), or the

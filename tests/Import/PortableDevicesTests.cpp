@@ -159,6 +159,27 @@ TEST_F(PortableDevices, FindsItemsByPathBeforeAndAfterAListing) {
     EXPECT_EQ(device->GetItemByPath(storage + QStringLiteral("\\nope.jpg")), nullptr);
 }
 
+TEST_F(PortableDevices, TheEmptyPathIsTheDeviceItself) {
+    const auto device = Device();
+    ASSERT_NE(device, nullptr);
+    for (const QString& path : {QString(), QStringLiteral("\\")}) {
+        const auto root = device->GetItemByPath(path);
+        ASSERT_NE(root, nullptr) << path.toStdString();
+        EXPECT_EQ(root->GetName(), DriverModel);
+        EXPECT_EQ(root->GetDeviceID(), DeviceID());
+        // Below it come the storages, as below the device.
+        TPDItemList below;
+        device->FillItems(root->GetItemKey(), below);
+        ASSERT_EQ(below.size(), 1u);
+        EXPECT_EQ(below[0]->GetItemType(), TPortableItemType::Storage);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_FALSE(root->SaveToStream(buffer)) << "the device has no content of its own";
+    }
+    // The directory driver has no battery.
+    EXPECT_EQ(device->GetBatteryStatus(), PortableBatteryUnknown);
+}
+
 TEST_F(PortableDevices, ReadsLoadsAndDeletes) {
     const auto device = Device();
     ASSERT_NE(device, nullptr);
