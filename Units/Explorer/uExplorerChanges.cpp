@@ -6,6 +6,8 @@
 #include "uBitmapUtils.h"
 #include "uDBClasses.h"
 #include "uDBListView.h"
+#include "uExplorerListView.h"
+#include "uExplorerPlaces.h"
 #include "uExplorerUpdateManager.h"
 #include "uFormatEx.h"
 #include "uGroups.h"
@@ -120,6 +122,8 @@ TCollectionChangePlan PlanCollectionChange(const TChangedFields& params, int id,
     }
     if (params.Contains(cfGroupList) && pathType == EXPLORER_ITEM_GROUP_LIST) {
         plan.First = ReopenGroups;
+        // The tree's group nodes must follow a rename or delete made here too.
+        plan.ReloadTree = params.Contains(cfGroupsView);
         return plan;
     }
     if (params.Contains(cfShelfRemoved) && pathType == EXPLORER_ITEM_SHELF) {
@@ -185,6 +189,8 @@ void TExplorerChanges::CollectionChanged(QObject*, int id, const TChangedFields&
     case ReopenGroups:
         FForm.SetFileToSelect(GroupPath(value, true));
         ReopenCurrentPath();
+        if (plan.ReloadTree && FForm.FolderTree() && FForm.Frame().PcTasks->currentIndex() == 0)
+            FForm.Places().ReloadTree();
         return;
     case RemoveShelfItem:
         for (int row = 0; row < model.Count(); ++row)
@@ -399,7 +405,8 @@ void TExplorerChanges::ClearSelectionAndRefresh() {
 
 void TExplorerChanges::ReopenCurrentPath() {
     FForm.SetNewPathW(FForm.CurrentPath(), true);
-    FForm.ApplyThumbnailSize();
+    // The thumbnail size only where the place shows thumbnails; other modes keep their own cells.
+    FForm.ListView().ApplyListViewStyle();
 }
 
 void TExplorerChanges::StateChanged(const TGUID& previousState) {

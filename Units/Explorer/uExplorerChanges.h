@@ -39,7 +39,7 @@ struct TCollectionChangePlan {
     bool Collection = false;     // 25
     bool CollectionList = false; // 39
     bool Renamed = false;        // 0
-    bool ReloadTree = false;     // 25, 26
+    bool ReloadTree = false;     // 25, 26; also 26 with a reopened groups place
 };
 
 // Which steps the event runs in a place of type pathType.

@@ -1,5 +1,6 @@
 // A picture's collection information edited from the file list's menu, the properties window and the
 // groups place, and read back where the user sees it.
+#include "ExplorerWindowSupport.h"
 #include "PropertiesScenarioSupport.h"
 
 #include "../Images/RealPhotoSupport.h"
@@ -21,7 +22,20 @@ using namespace Scenario;
 
 namespace {
 
-class PropertiesEditScenario : public TScenario {};
+class PropertiesEditScenario : public TScenario {
+protected:
+    // The program on one photo, at its Groups place, with the rename's question answered once.
+    int RunAtTheGroupsPlace(const std::function<void(TExplorer&)>& steps) {
+        MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+        Answer(QStringLiteral("change name of this group"), ID_OK);
+        return RunProgram([&] {
+            TExplorer explorer = WaitForExplorer();
+            ASSERT_TRUE(WaitForCollectionToSettle());
+            explorer.Open(QStringLiteral("Groups"));
+            steps(explorer);
+        });
+    }
+};
 
 TEST_F(PropertiesEditScenario, CollectionItemMenuOfTheListRatesThePicture) {
     const QString photo = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1).front();
@@ -123,6 +137,43 @@ TEST_F(PropertiesEditScenario, ThreeGroupsRenamedInARowWithF2InTheGroupsList) {
         expected.sort();
         EXPECT_EQ(StoredGroups(), expected);
         EXPECT_EQ(ListedGroups(explorer), expected);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The names the folder tree shows under its node of all groups.
+QStringList GroupsInTree(TExplorer& explorer) {
+    QStringList names = TreeChildren(explorer, QStringLiteral("Groups"));
+    names.sort();
+    return names;
+}
+
+TEST_F(PropertiesEditScenario, AGroupRenamedWithF2InTheGroupsListIsRenamedInTheFolderTree) {
+    const int code = RunAtTheGroupsPlace([&](TExplorer& explorer) {
+        ASSERT_TRUE(WaitFor([&] { return GroupsInTree(explorer).contains(QStringLiteral("Family")); }))
+            << "the tree shows " << GroupsInTree(explorer).join(u',').toStdString();
+        RenameGroupInList(explorer, QStringLiteral("Family"), QStringLiteral("Relatives"));
+        ASSERT_TRUE(WaitFor([&] { return StoredGroups().contains(QStringLiteral("Relatives")); }, 10000));
+        EXPECT_TRUE(WaitFor([&] {
+            const QStringList shown = GroupsInTree(explorer);
+            return shown.contains(QStringLiteral("Relatives")) && !shown.contains(QStringLiteral("Family"));
+        }, 5000)) << "the tree shows " << GroupsInTree(explorer).join(u',').toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(PropertiesEditScenario, AGroupRenamedWithF2KeepsTheCellsOfTheGroupsList) {
+    const int code = RunAtTheGroupsPlace([&](TExplorer& explorer) {
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Groups\\Friends")); }));
+        Pause(500);
+        const QSize cell = explorer.ItemRect(QStringLiteral("Groups\\Friends")).size();
+        const QSize icon = explorer.List().iconSize();
+        RenameGroupInList(explorer, QStringLiteral("Family"), QStringLiteral("Relatives"));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Groups\\Relatives")); }, 10000))
+            << explorer.Names().join(u',').toStdString();
+        Pause(500);
+        EXPECT_EQ(explorer.ItemRect(QStringLiteral("Groups\\Friends")).size(), cell);
+        EXPECT_EQ(explorer.List().iconSize(), icon);
     });
     EXPECT_EQ(code, 0);
 }
