@@ -493,9 +493,11 @@ void TDBPopupMenu::BuildSubMenu(QMenu& menu, TDBMenuCommand command, const TDBMe
             const QString name = groups.Items(i).GroupName;
             std::unique_ptr<TGroup> group =
                 repository ? repository->GetByCode(groups.Items(i).GroupCode, true) : nullptr;
-            QAction* action =
-                menu.addAction(group ? GroupIcon(*group, background) : Icons().GetQIcon(DB_IC_GROUPS),
-                               group ? group->GroupName : name);
+            // A "&" in a group's name is shown, not taken for the entry's key.
+            const QString caption =
+                QString(group ? group->GroupName : name).replace(u'&', QStringLiteral("&&"));
+            QAction* action = menu.addAction(
+                group ? GroupIcon(*group, background) : Icons().GetQIcon(DB_IC_GROUPS), caption);
             action->setEnabled(infoAvailable);
             connect(action, &QAction::triggered, this,
                     [this, name = group ? group->GroupName : name] { OpenGroup(name); });

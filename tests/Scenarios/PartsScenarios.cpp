@@ -1,10 +1,12 @@
 // A second start and cameras as a user meets them: the running window comes to the front, a camera's
 // pictures are copied, looked at, added to and uploaded to.
 #include "CollectionSupport.h"
+#include "PropertiesScenarioSupport.h"
 #include "ScenarioSupport.h"
 
 #include "PropertyForm.h"
 #include "uGPhoto.h"
+#include "uGroupFormLayout.h"
 #include "uPortableDevices.h"
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -98,6 +101,25 @@ protected:
     QString FPhoto;
 };
 
+TEST_F(CameraScenario, PicturesThatComeAndGoOnTheCameraComeAndGoInTheOpenListWithoutARefresh) {
+    const QString takenInside = QStringLiteral("\\DCIM\\IMG_0002.jpg");
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        OpenCameraFolder(explorer);
+        if (HasFatalFailure())
+            return;
+        // A picture taken, then the first one deleted on the camera itself.
+        MakePhoto(FCameraFolder + QStringLiteral("/DCIM/IMG_0002.jpg"), 1, 640, 480);
+        EXPECT_TRUE(WaitFor([&] { return explorer.Shows(CameraPath(takenInside)); }))
+            << explorer.Names().join(u' ').toStdString();
+        ASSERT_TRUE(QFile::remove(FPhoto));
+        EXPECT_TRUE(WaitFor([&] { return !explorer.Shows(CameraPath(PictureInside)); }))
+            << explorer.Names().join(u' ').toStdString();
+        EXPECT_TRUE(explorer.Shows(CameraPath(takenInside)));
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(CameraScenario, PropertiesOfACameraPictureShowItInThePropertiesWindow) {
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
@@ -143,6 +165,46 @@ TEST_F(CameraScenario, PropertiesOfTwoCameraPicturesShowBothInOneWindow) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(QFile::exists(second)) << "the camera lost its picture";
+}
+
+// A group whose name holds "&" shows under that name in the item menu's Groups.
+TEST_F(PartsScenario, TheItemMenuShowsAGroupNamedWithAnAmpersandAsItIsNamed) {
+    const QString photo = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1).front();
+    const QString group = QStringLiteral("Rock&Roll");
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        const auto properties = ChooseForPicture(explorer, QStringLiteral("IMG_0001.jpg"), QStringLiteral("Properties"));
+        ASSERT_TRUE(properties->Enabled) << properties->Captions.join(u',').toStdString();
+        QWidget* window = WaitForWindow(QStringLiteral("PropertiesForm"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        OpenPropertiesPage(window, QStringLiteral("Groups"));
+        const auto created = WhenWindowOpens(QStringLiteral("Create new group"), [&](QWidget* form) {
+            auto* name = qobject_cast<QLineEdit*>(Child(form, GroupFormNames::EdName));
+            ASSERT_NE(name, nullptr);
+            Click(name);
+            Type(name, group);
+            Click(Child(form, GroupFormNames::BtnOk));
+        });
+        QWidget* create = Child(window, QStringLiteral("BtnNewGroup"));
+        ASSERT_TRUE(WaitFor([&] { return create->isEnabled(); }));
+        Click(create);
+        ASSERT_TRUE(WaitFor([&] { return *created; })) << "no creation dialog opened";
+        AddToGroupOnThePage(window, group);
+        Click(Child(window, QStringLiteral("BtSave")));
+        const QString joined =
+            QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ? AND instr(Groups, ?) > 0");
+        ASSERT_TRUE(WaitFor([&] { return CurrentCollection().Count(joined, {photo, QStringLiteral("[#%1#]").arg(group)}) == 1; }))
+            << "the picture did not join the group";
+        Click(Child(window, QStringLiteral("BtDone")));
+
+        // Through the Groups submenu to an entry no picture has, which leaves the submenu's captions.
+        const auto menu = ChooseForPictureThrough(explorer, QStringLiteral("IMG_0001.jpg"),
+                                                  QStringLiteral("Collection Item/Groups/-"));
+        EXPECT_TRUE(menu->Captions.contains(group)) << menu->Captions.join(u',').toStdString();
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
