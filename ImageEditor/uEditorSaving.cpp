@@ -62,7 +62,8 @@ QByteArray EncodeEditorPicture(const QImage& picture, const TEditorEncodeOptions
                 QBuffer stream(&bytes);
                 stream.open(QIODevice::ReadWrite);
                 options.LoadInfo->AppendExifToStream(stream, *graphic);
-            } else if ((options.Format == TEditorSaveFormat::Tiff || options.Format == TEditorSaveFormat::Png) &&
+            } else if ((options.Format == TEditorSaveFormat::Tiff ||
+                        options.Format == TEditorSaveFormat::Png) &&
                        options.LoadInfo) {
                 if (TExifData* exif = options.LoadInfo->GetExifData(); exif && !exif->Empty())
                     FixEncodedPictureExif(*exif, bytes, graphic->Width(), graphic->Height(), true);

@@ -105,8 +105,9 @@ TEST_F(MetadataScenario, ARatingGivenInTheViewerIsWrittenIntoAPhotoWhosePacketIs
         })) << viewer->windowTitle().toStdString();
         Key(viewer, Qt::Key_3, Qt::ControlModifier);
         EXPECT_TRUE(WaitFor([&] {
-            return CurrentCollection().Value(QStringLiteral("SELECT Rating FROM ImageTable WHERE FFileName = ?"),
-                                             {photo}).toInt() == 3;
+            return CurrentCollection()
+                       .Value(QStringLiteral("SELECT Rating FROM ImageTable WHERE FFileName = ?"), {photo})
+                       .toInt() == 3;
         })) << "the collection did not take the rating";
         EXPECT_TRUE(WaitFor([&] { return RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating") == u"3"; }))
             << "the file did not get the rating";
@@ -127,7 +128,8 @@ TEST_F(MetadataScenario, BrowsingAFolderOfPhotosWhosePacketsAreRefusedTellsEachF
     MakePhotos(other.path(), 1);
     QStringList photos;
     for (int i = 1; i <= 30; ++i)
-        photos << PhotoWithRefusedPacket(folder.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QChar(u'0'))));
+        photos << PhotoWithRefusedPacket(
+            folder.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QChar(u'0'))));
     // Every line the program logs, from whichever thread.
     auto lines = std::make_shared<QStringList>();
     auto guard = std::make_shared<QMutex>();
@@ -201,7 +203,8 @@ TEST_F(MetadataScenario, APhotoSavedFromTheEditorAsTiffOrPngKeepsItsExif) {
                     Key(types, Qt::Key_Up);
                 for (int i = 0; i < types->count() && !types->currentText().contains(format.Filter); ++i)
                     Key(types, Qt::Key_Down);
-                ASSERT_TRUE(types->currentText().contains(format.Filter)) << types->currentText().toStdString() << " of " << types->count();
+                ASSERT_TRUE(types->currentText().contains(format.Filter))
+                    << types->currentText().toStdString() << " of " << types->count();
                 auto* name = qobject_cast<QLineEdit*>(Child(window, QStringLiteral("fileNameEdit")));
                 Retype(name, QFileInfo(target).fileName());
                 Key(name, Qt::Key_Return);

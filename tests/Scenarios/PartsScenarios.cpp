@@ -175,7 +175,8 @@ TEST_F(PartsScenario, TheItemMenuShowsAGroupNamedWithAnAmpersandAsItIsNamed) {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
         explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
-        const auto properties = ChooseForPicture(explorer, QStringLiteral("IMG_0001.jpg"), QStringLiteral("Properties"));
+        const auto properties =
+            ChooseForPicture(explorer, QStringLiteral("IMG_0001.jpg"), QStringLiteral("Properties"));
         ASSERT_TRUE(properties->Enabled) << properties->Captions.join(u',').toStdString();
         QWidget* window = WaitForWindow(QStringLiteral("PropertiesForm"));
         ASSERT_NE(window, nullptr) << "no properties window opened";
@@ -195,8 +196,9 @@ TEST_F(PartsScenario, TheItemMenuShowsAGroupNamedWithAnAmpersandAsItIsNamed) {
         Click(Child(window, QStringLiteral("BtSave")));
         const QString joined =
             QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ? AND instr(Groups, ?) > 0");
-        ASSERT_TRUE(WaitFor([&] { return CurrentCollection().Count(joined, {photo, QStringLiteral("[#%1#]").arg(group)}) == 1; }))
-            << "the picture did not join the group";
+        ASSERT_TRUE(WaitFor([&] {
+            return CurrentCollection().Count(joined, {photo, QStringLiteral("[#%1#]").arg(group)}) == 1;
+        })) << "the picture did not join the group";
         Click(Child(window, QStringLiteral("BtDone")));
 
         // Through the Groups submenu to an entry no picture has, which leaves the submenu's captions.
