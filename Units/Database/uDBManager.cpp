@@ -194,6 +194,10 @@ bool TDBManager::LoadDefaultCollection() {
 bool TDBManager::SelectDB(QObject* sender, const QString& fileName) {
     if (!FileExistsSafe(fileName))
         throw Exception(FormatEx(TranslateText(FileNotFoundText, ErrorsScope), {fileName}));
+    // A damaged file gets the offer the start makes; one that could not be set aside was told about,
+    // and the current collection stays.
+    if (!RecoverDamagedCollection(fileName))
+        return false;
     // Only version 2 can be upgraded; an unknown file or one of a newer program is left alone.
     if (TDBScheme::NeedsUpdate(fileName) && AskToUpgradeCollection(fileName))
         TDBScheme::UpdateCollection(fileName, 2, true);

@@ -26,8 +26,10 @@ public:
     // when that file is missing). False when the collection failed its version check.
     bool LoadDefaultCollection();
     // Makes the file current and announces cfCollection; a version-2 file is upgraded first when the
-    // user agrees. Raises Exception for a missing file and for one that is not of the current
-    // version; nothing changes then.
+    // user agrees, a damaged one set aside for its backup copy or a new collection as the user
+    // chooses (false, the current collection kept, when nothing usable took its place). Raises
+    // Exception for a missing file and for one that is not of the current version; nothing changes
+    // then.
     bool SelectDB(QObject* sender, const QString& fileName);
     // An existing file becomes "DBDefaultName" and the current collection, also returned in context;
     // a missing one changes nothing.

@@ -142,6 +142,7 @@ void TExplorerCollectionSwitcher::FillCollectionsMenu() {
         edit->setEnabled(FRegistry.IsRegistered<ILinkItemSelectForm>());
         connect(edit, &QAction::triggered, this, &TExplorerCollectionSwitcher::EditDatabasesClick);
         FPmDBList->addAction(edit);
+        LoadPanel();
         return;
     }
     if (!context)
@@ -155,6 +156,21 @@ void TExplorerCollectionSwitcher::FillCollectionsMenu() {
         std::make_unique<TDatabaseInfo>(title, current, GetProgramFilePath() + QStringLiteral(",0"),
                                         settings ? settings->Description : QString(), 0));
     TDBManager::WriteCollectionList(FCollectionList);
+    LoadPanel();
+}
+
+void TExplorerCollectionSwitcher::LoadPanel() {
+    // Before the panel is made its timer loads it.
+    if (!FPanel)
+        return;
+    // A collection registered by the last fill has no mark yet; the panel shows its entry all the same.
+    const TDatabaseInfo* info = FCollectionInfo.get();
+    const std::shared_ptr<IDBContext> context = FContext ? FContext() : nullptr;
+    for (size_t i = 0; !info && context && i < FCollectionList.size(); ++i)
+        if (FCollectionList[i]->Path == context->FileName())
+            info = FCollectionList[i].get();
+    if (info)
+        FPanel->LoadControl(*info);
 }
 
 void TExplorerCollectionSwitcher::TmrStartDatabasesTimer() {
@@ -169,14 +185,7 @@ void TExplorerCollectionSwitcher::TmrStartDatabasesTimer() {
     FPanel->resize(FPanel->width(), topMenu->height());
     topMenu->installEventFilter(this);
     FPanel->installEventFilter(this);
-    // A collection registered by the last fill has no mark yet; the panel shows its entry all the same.
-    const TDatabaseInfo* info = FCollectionInfo.get();
-    const std::shared_ptr<IDBContext> context = FContext ? FContext() : nullptr;
-    for (size_t i = 0; !info && context && i < FCollectionList.size(); ++i)
-        if (FCollectionList[i]->Path == context->FileName())
-            info = FCollectionList[i].get();
-    if (info)
-        FPanel->LoadControl(*info);
+    LoadPanel();
     connect(FPanel, &TDatabaseInfoControl::OnClick, this, [this](QObject*) { TbDatabaseClick(); });
     PlacePanel();
     FPanel->show();

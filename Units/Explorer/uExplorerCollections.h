@@ -50,7 +50,8 @@ public:
     // entries show disabled without one.
     void SetSwitchHandler(std::function<void(int index)> handler);
 
-    // Rebuilds CollectionList, CollectionInfo and the menu; blocking while it reads the icons.
+    // Rebuilds CollectionList, CollectionInfo and the menu, and shows the current entry in the panel;
+    // blocking while it reads the icons.
     void FillCollectionsMenu();
     void TmrStartDatabasesTimer();
     void TbDatabaseClick();
@@ -66,6 +67,8 @@ protected:
 
 private:
     QImage EntryIcon(const QString& icon) const;
+    // Shows the current collection's entry in the panel, once it exists.
+    void LoadPanel();
     void PlacePanel();
 
     TThreadForm& FWindow;

@@ -4,10 +4,16 @@
 #include "ExplorerSearchSupport.h"
 
 #include "ExplorerUnit.h"
+#include "Zarvik.Controls.WebLink.h"
+#include "uDBManager.h"
+#include "uDatabaseInfoControl.h"
+#include "uExplorerCollections.h"
+#include "uProgramInfo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMap>
 #include <QStandardPaths>
 
@@ -152,6 +158,15 @@ protected:
             EXPECT_EQ(QFileInfo(CurrentCollection().FileName()).absoluteFilePath(), collectionFile);
         });
         EXPECT_EQ(code, 0);
+        ExpectDamagedFileKept(collectionFile, damagedStart);
+        const TCollectionFile collection(collectionFile);
+        for (const QString& file : pictures)
+            EXPECT_EQ(collection.RecordsOf(file), 1) << file.toStdString();
+    }
+
+    // The one question named the file; the damaged file is kept beside it, beginning as it did, and
+    // the collection in its place is sound.
+    void ExpectDamagedFileKept(const QString& collectionFile, const QByteArray& damagedStart) {
         ASSERT_EQ(Asked().size(), 1u);
         EXPECT_TRUE(Asked()[0].Request.Content.contains(collectionFile))
             << Asked()[0].Request.Content.toStdString();
@@ -160,10 +175,7 @@ protected:
         EXPECT_EQ(FileBytes(QFileInfo(collectionFile).dir().filePath(kept[0])).left(damagedStart.size()),
                   damagedStart)
             << "the damaged file was not kept as it was";
-        const TCollectionFile collection(collectionFile);
-        EXPECT_EQ(IntegrityOf(collection), QStringLiteral("ok"));
-        for (const QString& file : pictures)
-            EXPECT_EQ(collection.RecordsOf(file), 1) << file.toStdString();
+        EXPECT_EQ(IntegrityOf(TCollectionFile(collectionFile)), QStringLiteral("ok"));
     }
 };
 
@@ -317,5 +329,139 @@ TEST_F(CollectionRecordsScenario, ASecondStartWithBackUpBacksUpTheOpenCollection
     });
     EXPECT_EQ(code, 0);
 }
+
+} // namespace
+
+namespace {
+
+const QString TripsTitle = QStringLiteral("Trips 2024");
+
+QString TripsCollection() {
+    return QFileInfo(DocumentsCollection()).dir().filePath(TripsTitle + QStringLiteral(".lumoria"));
+}
+
+// A second collection the user made and added to the list of collections, as the list editor keeps it.
+void RegisterTripsCollection() {
+    ASSERT_TRUE(TDBManager::CreateDBbyName(TripsCollection()));
+    TDatabaseInfoList list;
+    TDBManager::ReadUserCollections(list);
+    list.push_back(std::make_unique<TDatabaseInfo>(TripsTitle, TripsCollection(),
+                                                   GetProgramFilePath() + QStringLiteral(",0"), QString(),
+                                                   qint32(list.size())));
+    TDBManager::WriteCollectionList(list);
+    // What the program wrote into it is in the file itself, not only in the log beside it.
+    ASSERT_TRUE(CheckpointOutside(TripsCollection()));
+}
+
+TDatabaseInfoControl* CollectionPanelOf(TExplorer& explorer) {
+    return explorer.Form().CollectionSwitcher().CollectionPanel();
+}
+
+// What the collection panel reads: its title link and its count, "" for a count not shown.
+QString PanelText(TExplorer& explorer) {
+    TDatabaseInfoControl* panel = CollectionPanelOf(explorer);
+    if (!panel)
+        return QString();
+    const auto* title = panel->findChild<Zarvik::TWebLink*>(TDatabaseInfoControl::TitleName);
+    const auto* count = panel->findChild<QLabel*>(TDatabaseInfoControl::LabelName);
+    return (title ? title->Text() : QString()) + QStringLiteral(" | ") +
+           (count && count->isVisible() ? count->text() : QString());
+}
+
+// The collection arrow of the panel, then the collection's entry in its list.
+void SwitchToCollection(TExplorer& explorer, const QString& title) {
+    ASSERT_TRUE(WaitFor([&] { return CollectionPanelOf(explorer) != nullptr; }, 10000)) << "no panel";
+    const auto choice = ChooseFromNextMenu(title);
+    Click(Child(CollectionPanelOf(explorer), TDatabaseInfoControl::ArrowName));
+    ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 10000)) << "the collection list did not open";
+    EXPECT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u',').toStdString();
+}
+
+// The window once the first synchronisation ended and the user added the second collection.
+TExplorer ExplorerWithTripsRegistered() {
+    TExplorer explorer = WaitForExplorer();
+    EXPECT_TRUE(WaitForCollectionToSettle());
+    RegisterTripsCollection();
+    return explorer;
+}
+
+bool IsCurrent(const QString& collectionFile) {
+    return QFileInfo(CurrentCollection().FileName()).absoluteFilePath() == collectionFile;
+}
+
+TEST_F(CollectionRecordsScenario, AfterASwitchTheCollectionPanelShowsTheNewCollection) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const QString first = QStringLiteral("Photos - %1").arg(LoginName());
+    const int code = RunProgram([&] {
+        TExplorer explorer = ExplorerWithTripsRegistered();
+        if (HasFailure())
+            return;
+        ASSERT_TRUE(WaitFor([&] { return PanelText(explorer) == first + QStringLiteral(" | 2"); }, 10000))
+            << PanelText(explorer).toStdString();
+        SwitchToCollection(explorer, TripsTitle);
+        ASSERT_TRUE(WaitFor([&] { return IsCurrent(TripsCollection()); }, 10000)) << "no switch";
+        EXPECT_TRUE(
+            WaitFor([&] { return PanelText(explorer) == TripsTitle + QStringLiteral(" | 0"); }, 10000))
+            << PanelText(explorer).toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+struct TDamagedSwitch {
+    const char* Name;
+    // Damages the registered collection; returns how the damaged file begins.
+    QByteArray (*Damage)(const QString& fileName);
+};
+
+void PrintTo(const TDamagedSwitch& damage, std::ostream* out) {
+    *out << damage.Name;
+}
+
+QByteArray WriteText(const QString& fileName) {
+    const QByteArray text("These are my holiday notes, not a collection.\n");
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size()
+               ? text
+               : QByteArray();
+}
+
+QByteArray DamageAPage(const QString& fileName) {
+    constexpr qint64 PageSize = 4096;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite) || file.size() < 3 * PageSize || !file.seek(2 * PageSize))
+        return QByteArray();
+    file.write(QByteArray(PageSize, '\x5a'));
+    return QByteArray("SQLite format 3\0", 16);
+}
+
+class DamagedSwitchScenario : public DamagedCollectionScenario,
+                              public testing::WithParamInterface<TDamagedSwitch> {};
+
+// The user switches to a registered collection whose file was damaged since: the same offer as at the
+// start, the damaged file kept, and the program goes on in a sound collection of that name.
+TEST_P(DamagedSwitchScenario, SwitchingToADamagedCollectionKeepsItAsideAndGoesOn) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    Answer(QStringLiteral("is damaged"), ID_OK);
+    QByteArray damagedStart;
+    const int code = RunProgram([&] {
+        TExplorer explorer = ExplorerWithTripsRegistered();
+        if (HasFailure())
+            return;
+        damagedStart = GetParam().Damage(TripsCollection());
+        ASSERT_FALSE(damagedStart.isEmpty());
+        SwitchToCollection(explorer, TripsTitle);
+        EXPECT_TRUE(WaitFor([&] { return IsCurrent(TripsCollection()) && !Asked().empty(); }, 20000))
+            << "the program did not go on in the collection";
+        EXPECT_EQ(ExplorerWindows().size(), 1u);
+    });
+    EXPECT_EQ(code, 0);
+    if (!HasFatalFailure())
+        ExpectDamagedFileKept(TripsCollection(), damagedStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedSwitchScenario,
+                         testing::Values(TDamagedSwitch{"NotADatabase", WriteText},
+                                         TDamagedSwitch{"DamagedPage", DamageAPage}),
+                         [](const testing::TestParamInfo<TDamagedSwitch>& info) { return info.param.Name; });
 
 } // namespace
