@@ -138,7 +138,15 @@ TExplorerFileTransfer::TExplorerFileTransfer(TExplorerForm& form) : QObject(&for
         const QFileInfo info(file);
         return info.isFile() && info.isExecutable();
     };
+    // Each view mode switches the drops of the list and of its viewport off again, so the list's
+    // panel takes them for it.
+    DropHost()->installEventFilter(this);
     FForm.Frame().ElvMain->viewport()->installEventFilter(this);
+}
+
+QWidget* TExplorerFileTransfer::DropHost() const {
+    TDBListView* list = FForm.Frame().ElvMain;
+    return list->parentWidget() ? list->parentWidget() : list;
 }
 
 TExplorerFileTransfer::~TExplorerFileTransfer() {
@@ -334,7 +342,7 @@ void TExplorerFileTransfer::NewTextFile() {
 void TExplorerFileTransfer::AttachDropTarget(int placeType) {
     FAttached = placeType == EXPLORER_ITEM_FOLDER || placeType == EXPLORER_ITEM_DRIVE ||
                 placeType == EXPLORER_ITEM_SHARE;
-    FForm.Frame().ElvMain->viewport()->setAcceptDrops(FAttached);
+    DropHost()->setAcceptDrops(FAttached);
 }
 
 void TExplorerFileTransfer::ClearDragFlags() {
@@ -463,12 +471,21 @@ void TExplorerFileTransfer::DragFinished() {
 }
 
 bool TExplorerFileTransfer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != FForm.Frame().ElvMain->viewport() || !FAttached)
+    QWidget* viewport = FForm.Frame().ElvMain->viewport();
+    QWidget* host = DropHost();
+    if ((watched != host && watched != viewport) || !FAttached)
         return QObject::eventFilter(watched, event);
+    // The drop handling works in viewport coordinates; the panel's other parts take no drop.
+    const auto inViewport = [&](const QPointF& position) {
+        return watched == host ? viewport->mapFrom(host, position.toPoint()) : position.toPoint();
+    };
+    const auto overList = [&](const QPointF& position) {
+        return viewport->rect().contains(inViewport(position));
+    };
     switch (event->type()) {
     case QEvent::DragEnter: {
         auto* drag = static_cast<QDragEnterEvent*>(event);
-        if (!drag->mimeData()->hasUrls())
+        if (!drag->mimeData()->hasUrls() || !overList(drag->position()))
             return false;
         DragEnter(FForm.Mouse().DraggingFromSelf, drag->buttons());
         drag->acceptProposedAction();
@@ -476,7 +493,11 @@ bool TExplorerFileTransfer::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        DragOver(drag->position().toPoint());
+        if (!overList(drag->position())) {
+            drag->ignore();
+            return true;
+        }
+        DragOver(inViewport(drag->position()));
         drag->acceptProposedAction();
         return true;
     }
@@ -485,10 +506,14 @@ bool TExplorerFileTransfer::eventFilter(QObject* watched, QEvent* event) {
         return true;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
+        if (!overList(drop->position())) {
+            drop->ignore();
+            return true;
+        }
         const QStringList files = DroppedFiles(*drop->mimeData());
         const int effect = EffectOf(drop->dropAction());
         drop->acceptProposedAction();
-        Drop(files, effect, drop->position().toPoint());
+        Drop(files, effect, inViewport(drop->position()));
         return true;
     }
     default:

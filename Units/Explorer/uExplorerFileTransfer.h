@@ -19,6 +19,7 @@ class IFileOperationUI;
 class QAction;
 class QMenu;
 class QMimeData;
+class QWidget;
 class TExplorerForm;
 
 // What an item under the cursor or selected is to a drop.
@@ -127,6 +128,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The widget that takes the list's drops.
+    QWidget* DropHost() const;
     QList<int> SelectedRows() const;
     TDropTargetKind KindOfRow(int row) const;
     void TransferTo(const QStringList& files, const QString& destination, bool move);

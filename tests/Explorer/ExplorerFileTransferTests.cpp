@@ -433,15 +433,42 @@ TEST_F(ExplorerFileTransfer, ATextFileThatCannotBeMadeIsReported) {
 }
 
 TEST_F(ExplorerFileTransfer, TheListTakesDropsOnlyInDiskPlaces) {
-    QWidget* viewport = List().viewport();
     const std::pair<int, bool> places[] = {
         {EXPLORER_ITEM_FOLDER, true},  {EXPLORER_ITEM_DRIVE, true},
         {EXPLORER_ITEM_SHARE, true},   {EXPLORER_ITEM_PERSON, false},
         {EXPLORER_ITEM_SEARCH, false}, {EXPLORER_ITEM_DEVICE_DIRECTORY, false}};
     for (const auto& [type, accepted] : places) {
         Transfer().AttachDropTarget(type);
-        EXPECT_EQ(viewport->acceptDrops(), accepted) << type;
+        EXPECT_EQ(List().parentWidget()->acceptDrops(), accepted) << type;
     }
+}
+
+TEST_F(ExplorerFileTransfer, AnotherViewModeStillTakesADropOntoAFolderTile) {
+    ShowFolder(QStringLiteral("dst"));
+    Transfer().AttachDropTarget(EXPLORER_ITEM_FOLDER);
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("dst/in"))));
+    Write(QStringLiteral("src/a.txt"));
+    AddListItem(Path(QStringLiteral("dst/in")), EXPLORER_ITEM_FOLDER);
+    // What switching the view mode does to the list; it turns the viewport's drops off.
+    List().setViewMode(QListView::ListMode);
+    List().setMovement(QListView::Static);
+    // The window hands the drag to the first widget up from the point that takes drops.
+    QWidget* target = List().viewport();
+    while (target && !target->acceptDrops())
+        target = target->parentWidget();
+    ASSERT_TRUE(target) << "nothing under the list takes the drop";
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Path(QStringLiteral("src/a.txt")))});
+    const QPoint point = List().viewport()->mapTo(target, CentreOf(0));
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(Arrives(QStringLiteral("dst/in/a.txt")));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("src/a.txt"))));
 }
 
 } // namespace
