@@ -20,7 +20,8 @@ struct TGPhotoCameraData {
     bool Opened = false;
 };
 
-static_assert(GPhotoErrorCancel == GP_ERROR_CANCEL && GPhotoErrorIO == GP_ERROR_IO);
+static_assert(GPhotoErrorCancel == GP_ERROR_CANCEL && GPhotoErrorIO == GP_ERROR_IO &&
+              GPhotoErrorNotSupported == GP_ERROR_NOT_SUPPORTED);
 
 namespace {
 
@@ -432,6 +433,13 @@ int TGPhotoCamera::TakeEvents(int timeoutMs, std::vector<TGPhotoEvent>& events) 
             break;
     }
     return GP_OK;
+}
+
+int TGPhotoCamera::ForgetListings() {
+    if (!FData->Opened)
+        return GP_ERROR_BAD_PARAMETERS;
+    const int rc = gp_filesystem_reset(FData->Handle->fs);
+    return rc < GP_OK ? rc : GP_OK;
 }
 
 int TGPhotoCamera::DeleteFile(const QString& folder, const QString& name) {

@@ -53,6 +53,8 @@ struct TGPhotoCameraData;
 // libgphoto2's codes for a stopped transfer and for a failed or short one.
 inline constexpr int GPhotoErrorCancel = -112;
 inline constexpr int GPhotoErrorIO = -7;
+// A driver's answer for what it cannot do.
+inline constexpr int GPhotoErrorNotSupported = -6;
 
 // A battery setting's text ("85%", "100") as percent; -1 for anything else (a word, a value over 100).
 int ParseGPhotoBatteryLevel(const QString& text);
@@ -97,6 +99,8 @@ public:
     // there); libgphoto2 adds the files they name to its listings. GP_ERROR_NOT_SUPPORTED for a driver that
     // reports none: its listings are read anew from the device.
     int TakeEvents(int timeoutMs, std::vector<TGPhotoEvent>& events);
+    // Drops what libgphoto2 keeps of the listings, so the next ones are read from the device.
+    int ForgetListings();
     int DeleteFile(const QString& folder, const QString& name);
     int RemoveFolder(const QString& folder, const QString& name);
 

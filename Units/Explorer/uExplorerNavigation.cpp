@@ -10,6 +10,7 @@
 #include "uDatabaseDirectories.h"
 #include "uDesktopApplications.h"
 #include "uDeviceManager.h"
+#include "uDevicePaths.h"
 #include "uDriveUtils.h"
 #include "uExplorerCollectionProvider.h"
 #include "uExplorerDateStackProviders.h"
@@ -883,7 +884,18 @@ void TExplorerNavigator::DeviceEvent(int kind, const QString& itemPath) {
             }
         break;
     }
-    case TPortableEventType::ItemAdded:
+    case TPortableEventType::ItemAdded: {
+        // An object that appears in the device folder shown: the folder is listed again, which brings
+        // it with its thumbnail.
+        const QString name = DevicesPrefix + itemPath;
+        const qsizetype slash = name.lastIndexOf(u'\\');
+        QString shown = FForm.CurrentPath().Path;
+        while (shown.endsWith(u'\\'))
+            shown.chop(1);
+        if (IsDeviceItemPath(name) && slash > 0 && SameText(name.left(slash), shown) &&
+            !FForm.ItemList().Model().FindByName(name))
+            FForm.Navigation().Refresh2Click();
         break;
+    }
     }
 }

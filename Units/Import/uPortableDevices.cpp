@@ -14,7 +14,9 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <map>
 #include <mutex>
@@ -28,6 +30,11 @@ struct TOpenCamera {
     TGPhotoPort Port;
     std::unique_ptr<TGPhotoCamera> Camera;
     bool Tried = false;
+    // The names (folders and files) of each folder as last listed, by folder key: what a camera without
+    // events of its own is compared against.
+    std::map<QString, QStringList> Listed;
+    // Once the camera told of an object of its own, its events are trusted instead of comparing.
+    bool ToldOfObjects = false;
 
     // Under Lock: the opened camera, or null (logged once) when it cannot be opened.
     TGPhotoCamera* Get() {
@@ -388,6 +395,9 @@ private:
         std::vector<TObjectData> result;
         QStringList folders;
         Check(camera.ListFolders(folder, folders));
+        QStringList files;
+        Check(camera.ListFiles(folder, files));
+        FCamera->Listed[folder] = folders + files;
         for (const QString& name : folders) {
             TObjectData data;
             data.Key = JoinKey(folder, name);
@@ -395,8 +405,6 @@ private:
             data.Type = TPortableItemType::Folder;
             Keep(result, data);
         }
-        QStringList files;
-        Check(camera.ListFiles(folder, files));
         for (const QString& name : files) {
             TObjectData data;
             data.Key = JoinKey(folder, name);
@@ -499,11 +507,132 @@ void HandleUdevChange(TUdevChange change, const QString& deviceID, const QString
 
 namespace {
 
+// An object that came or went on an open camera.
+struct TCameraChange {
+    TPortableEventType Event = TPortableEventType::ItemAdded;
+    QString DeviceID;
+    QString DeviceName;
+    QString Folder;
+    QString Name;
+};
+
+// The camera's own events, or for a driver without them (some answer only with time-outs) its listed
+// folders read anew and compared. Under the camera's lock.
+void TakeCameraChanges(TOpenCamera& open, std::vector<TCameraChange>& changes) {
+    TGPhotoCamera* camera = open.Camera.get();
+    if (!camera)
+        return;
+    const auto change = [&](TPortableEventType event, const QString& folder, const QString& name) {
+        changes.push_back({event, open.Port.ID(), open.Port.Model, folder, name});
+    };
+    std::vector<TGPhotoEvent> events;
+    const int rc = camera->TakeEvents(0, events);
+    if (rc >= 0) {
+        for (const TGPhotoEvent& event : events)
+            if (event.Kind != TGPhotoEvent::TKind::FileChanged) {
+                open.ToldOfObjects = true;
+                change(TPortableEventType::ItemAdded, event.Folder, event.Name);
+                const auto listed = open.Listed.find(event.Folder);
+                if (listed != open.Listed.end() && !listed->second.contains(event.Name))
+                    listed->second.append(event.Name);
+            }
+        if (open.ToldOfObjects)
+            return;
+    } else if (rc != GPhotoErrorNotSupported) {
+        return;
+    }
+    if (open.Listed.empty() || camera->ForgetListings() < 0)
+        return;
+    for (auto& [folder, names] : open.Listed) {
+        QStringList folders;
+        QStringList files;
+        // A folder that cannot be read now (gone with its parent, say) is left as it was.
+        if (camera->ListFolders(folder, folders) < 0 || camera->ListFiles(folder, files) < 0)
+            continue;
+        const QStringList now = folders + files;
+        for (const QString& name : now)
+            if (!names.contains(name))
+                change(TPortableEventType::ItemAdded, folder, name);
+        for (const QString& name : names)
+            if (!now.contains(name))
+                change(TPortableEventType::ItemRemoved, folder, name);
+        names = now;
+    }
+}
+
+// GUI thread: each change as the device layer's event, the added object recorded under its parent's
+// display path so the receivers know where it is.
+void NotifyCameraChanges(const std::vector<TCameraChange>& changes) {
+    TPortableItemNameCache& cache = PortableItemNameCache();
+    for (const TCameraChange& change : changes) {
+        const QString key = JoinKey(change.Folder, change.Name);
+        QString path = cache.GetPathByItemKey(change.DeviceID, key);
+        if (change.Event == TPortableEventType::ItemAdded && IsUsablePortableName(change.Name)) {
+            const QString parentPath = cache.GetPathByItemKey(change.DeviceID, change.Folder);
+            if (!parentPath.isEmpty()) {
+                path = parentPath + u'\\' + change.Name;
+                cache.AddName(change.DeviceID, key, change.Folder, path);
+            }
+        }
+        GetDeviceEventManager()->Notify(change.Event, change.DeviceID, key, change.DeviceName + path);
+    }
+}
+
+// Asks the open cameras for what changed, every CameraPollMs, on a thread of its own; one round at a time.
+constexpr int CameraPollMs = 2000;
+
+class TCameraPoller : public QObject {
+public:
+    explicit TCameraPoller(QObject* parent) : QObject(parent) {
+        FTimer.setInterval(CameraPollMs);
+        connect(&FTimer, &QTimer::timeout, this, [this] { Poll(); });
+        FTimer.start();
+    }
+    ~TCameraPoller() override {
+        if (FWorker)
+            FWorker->wait();
+    }
+
+private:
+    void Poll() {
+        if (FWorker && !FWorker->isFinished())
+            return;
+        FWorker.reset(QThread::create([this] {
+            std::vector<std::shared_ptr<TOpenCamera>> cameras;
+            {
+                auto& registry = Registry();
+                std::lock_guard guard(registry.Lock);
+                for (const auto& entry : registry.Cameras)
+                    cameras.push_back(entry.second);
+            }
+            std::vector<TCameraChange> changes;
+            for (const auto& camera : cameras) {
+                std::lock_guard guard(camera->Lock);
+                TakeCameraChanges(*camera, changes);
+            }
+            if (!changes.empty())
+                QMetaObject::invokeMethod(
+                    this, [changes] { NotifyCameraChanges(changes); }, Qt::QueuedConnection);
+        }));
+        FWorker->start();
+    }
+
+    QTimer FTimer;
+    std::unique_ptr<QThread> FWorker;
+};
+
+void StartCameraPolling(QCoreApplication& app) {
+    static QPointer<TCameraPoller> poller;
+    if (!poller)
+        poller = new TCameraPoller(&app);
+}
+
 // GUI thread, with the application object: the monitor lives as long as it does.
 void StartUdevMonitor() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
+    StartCameraPolling(*app);
     auto* monitor = new TUdevMonitor(HandleUdevChange, app);
     if (!monitor->Start()) {
         EventLog(QStringLiteral("Device events are not available: udev cannot be reached"));

@@ -180,6 +180,40 @@ TEST_F(PortableDevices, TheEmptyPathIsTheDeviceItself) {
     EXPECT_EQ(device->GetBatteryStatus(), PortableBatteryUnknown);
 }
 
+// The directory driver reports no events: the folders listed are read anew and compared.
+TEST_F(PortableDevices, ObjectsThatComeAndGoOnAnOpenCameraAreReported) {
+    const auto events = std::make_shared<TPortableEventManager>();
+    SetDeviceEventManager(events);
+    QStringList calls;
+    const int window = 0;
+    events->RegisterNotification(&window, AllPortableEvents,
+                                 [&](TPortableEventType type, const QString& id, const QString& key,
+                                     const QString& path) {
+                                     EXPECT_EQ(id, DeviceID());
+                                     calls << QStringLiteral("%1 %2 %3").arg(int(type)).arg(key, path);
+                                 });
+    const auto device = Device();
+    ASSERT_NE(device, nullptr);
+    TPDItemList storages;
+    device->FillItems(QString(), storages);
+    ASSERT_EQ(storages.size(), 1u);
+    const QString storage = DriverModel + u'\\' + storages[0]->GetName();
+    TPDItemList items;
+    device->FillItems(storages[0]->GetItemKey(), items);
+    device->FillItems(QStringLiteral("/DCIM"), items);
+    WriteFile(FRoot + QStringLiteral("/DCIM/new.jpg"), JpegBytes());
+    ASSERT_TRUE(QFile::remove(FRoot + QStringLiteral("/DCIM/clip.avi")));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return calls.size() >= 2; }));
+    EXPECT_EQ(calls, (QStringList{"2 /DCIM/new.jpg " + storage + QStringLiteral("\\DCIM\\new.jpg"),
+                                  "3 /DCIM/clip.avi " + storage + QStringLiteral("\\DCIM\\clip.avi")}))
+        << calls.join(u',').toStdString();
+    // The new object is known by its path from then on.
+    EXPECT_EQ(PortableItemNameCache().GetItemKeyByPath(DeviceID(), u'\\' + storages[0]->GetName() +
+                                                                        QStringLiteral("\\DCIM\\new.jpg")),
+              QStringLiteral("/DCIM/new.jpg"));
+    SetDeviceEventManager(nullptr);
+}
+
 TEST_F(PortableDevices, ReadsLoadsAndDeletes) {
     const auto device = Device();
     ASSERT_NE(device, nullptr);

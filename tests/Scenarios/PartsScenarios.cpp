@@ -103,6 +103,8 @@ protected:
 
 TEST_F(CameraScenario, PicturesThatComeAndGoOnTheCameraComeAndGoInTheOpenListWithoutARefresh) {
     const QString takenInside = QStringLiteral("\\DCIM\\IMG_0002.jpg");
+    // A collection with a picture, which asks for no folders to synchronise while the camera is watched.
+    MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         OpenCameraFolder(explorer);
