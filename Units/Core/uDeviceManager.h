@@ -110,6 +110,9 @@ public:
     virtual std::shared_ptr<IPDItem> GetItemByPath(const QString&) { return nullptr; }
     // True when the device deleted the item.
     virtual bool Delete(const QString&) { return false; }
+    // Writes the bytes as a new file of that name into the storage or folder of the key (the device's
+    // root for an empty key); true when the device took it.
+    virtual bool Upload(const QString&, const QString&, const QByteArray&) { return false; }
     qint32 GetErrorCode() override { return 0; }
 };
 

@@ -1,20 +1,46 @@
 #include "uExplorerPastePIDLsThread.h"
 
 #include "uClipboardFiles.h"
+#include "uDeviceManager.h"
 #include "uDevicePaths.h"
 #include "uExceptions.h"
 #include "uFileOperationWindow.h"
 #include "uFileOperations.h"
 #include "uLogger.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 
 namespace {
 
 const QString ThreadID = QStringLiteral("TExplorerPastePIDLsThread");
-const QString DeviceTargetText =
-    QStringLiteral(":TExplorerPastePIDLsThread() pasting into a camera or phone is not supported: %1");
 const QString FailedText = QStringLiteral("Pasting into %1 failed");
+const QString NoFolderText = QStringLiteral(":TExplorerPastePIDLsThread() no device folder %1");
+
+// Each file as a new file of the device folder; folders are not taken. False when one could not go.
+bool UploadToDevice(const QString& target, const QStringList& files) {
+    const auto manager = CreateDeviceManagerInstance();
+    const auto device = manager ? manager->GetDeviceByName(ExtractDeviceName(target)) : nullptr;
+    const auto folder = device ? device->GetItemByPath(ExtractDeviceItemPath(target)) : nullptr;
+    if (!folder || (folder->GetItemType() != TPortableItemType::Storage &&
+                    folder->GetItemType() != TPortableItemType::Folder)) {
+        EventLog(NoFolderText.arg(target));
+        return true;
+    }
+    bool all = true;
+    for (const QString& fileName : files) {
+        QFile file(fileName);
+        if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly) ||
+            !device->Upload(folder->GetItemKey(), QFileInfo(fileName).fileName(), file.readAll())) {
+            EventLog(QStringLiteral(":TExplorerPastePIDLsThread() %1 did not go to %2 (%3)")
+                         .arg(fileName, target)
+                         .arg(device->GetErrorCode()));
+            all = false;
+        }
+    }
+    return all;
+}
 
 } // namespace
 
@@ -38,12 +64,14 @@ QString TExplorerPastePIDLsThread::GetThreadID() const {
 }
 
 void TExplorerPastePIDLsThread::Execute() {
-    if (IsDevicePath(FTargetPath)) {
-        EventLog(DeviceTargetText.arg(FTargetPath));
-        return;
-    }
     if (FFiles.isEmpty())
         return;
+    // A camera's folder gets copies; what was cut stays where it is.
+    if (IsDevicePath(FTargetPath)) {
+        if (!UploadToDevice(FTargetPath, FFiles))
+            throw Exception(FailedText.arg(FTargetPath));
+        return;
+    }
     const bool move = FDropEffect == ClipboardDropEffectMove;
     if (CopyFilesShell(FUI, FFiles, FTargetPath, false, move) == TFileOperationResult::Failed)
         throw Exception(FailedText.arg(FTargetPath));

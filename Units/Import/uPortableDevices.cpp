@@ -349,6 +349,16 @@ public:
         return Check(rc);
     }
 
+    bool Upload(const QString& folderKey, const QString& name, const QByteArray& data) override {
+        if (!IsUsablePortableName(name))
+            return false;
+        std::lock_guard guard(FCamera->Lock);
+        TGPhotoCamera* camera = FCamera->Get();
+        if (!camera)
+            return false;
+        return Check(camera->PutFile(folderKey.isEmpty() ? QStringLiteral("/") : folderKey, name, data));
+    }
+
 private:
     bool Check(int rc) {
         if (rc < 0)

@@ -115,7 +115,8 @@ TEST_F(ExplorerPastePIDLsThread, ATakenNameIsAskedAboutAndSkippingKeepsIt) {
     EXPECT_EQ(QFileInfo(Target(QStringLiteral("big.bin"))).size(), 8 << 20);
 }
 
-TEST_F(ExplorerPastePIDLsThread, ADeviceTargetCopiesNothing) {
+// Without the camera (no device layer here) the paste ends quietly, saying so in the log.
+TEST_F(ExplorerPastePIDLsThread, AMissingDeviceFolderCopiesNothing) {
     const QString file = Source(QStringLiteral("a.jpg"));
     ASSERT_TRUE(WriteFile(file, "a"));
     ASSERT_TRUE(CopyFilesToClipboard(false, {file}));

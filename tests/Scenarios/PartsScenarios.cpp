@@ -122,6 +122,28 @@ TEST_F(CameraScenario, PicturesThatComeAndGoOnTheCameraComeAndGoInTheOpenListWit
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(CameraScenario, PastingAPictureIntoACameraFolderUploadsIt) {
+    const QString source = MakePhoto(HomePath(QStringLiteral("Pictures/Trip/Beach.jpg")), 1, 640, 480);
+    const QString uploaded = FCameraFolder + QStringLiteral("/DCIM/Beach.jpg");
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        explorer.Select(QStringLiteral("Beach.jpg"));
+        explorer.Key(Qt::Key_C, Qt::ControlModifier);
+        OpenCameraFolder(explorer);
+        if (HasFatalFailure())
+            return;
+        explorer.Key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return QFile::exists(uploaded); })) << "the paste put nothing on the camera";
+        EXPECT_TRUE(WaitFor([&] { return explorer.Shows(CameraPath(QStringLiteral("\\DCIM\\Beach.jpg"))); }))
+            << explorer.Names().join(u' ').toStdString();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FileBytes(uploaded), FileBytes(source));
+    EXPECT_TRUE(QFile::exists(source)) << "the copied picture left its folder";
+}
+
 TEST_F(CameraScenario, PropertiesOfACameraPictureShowItInThePropertiesWindow) {
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
