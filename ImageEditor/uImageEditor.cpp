@@ -170,19 +170,6 @@ qint32 RecordIDOf(const QString& fileName) {
     return 0;
 }
 
-// Shows the JPEG options window; false when the user cancelled it. True without asking when the
-// program has no such window.
-bool JpegOptionsAccepted(const QString& section) {
-    if (!FormInterfaces().IsRegistered<IJpegOptionsForm>())
-        return true;
-    const std::shared_ptr<IJpegOptionsForm> options = JpegOptionsForm();
-    if (!options)
-        return true;
-    options->Execute(section);
-    // The interface tells nothing; the window keeps how it was closed.
-    const auto* window = dynamic_cast<const TDBForm*>(options.get());
-    return !window || window->ModalResult() == TDBForm::mrOk;
-}
 
 } // namespace
 

@@ -77,18 +77,6 @@ int Ask(QWidget* owner, const QString& text, const QString& caption, int icon, i
     return MessageBoxDB(owner, text, L(caption), icon, buttons);
 }
 
-// Shows the JPEG options window; false when the user cancelled it (the window keeps how it was closed,
-// the interface tells nothing). True without asking when the program has no such window.
-bool JpegOptionsAccepted(const QString& section) {
-    if (!FormInterfaces().IsRegistered<IJpegOptionsForm>())
-        return true;
-    const std::shared_ptr<IJpegOptionsForm> options = JpegOptionsForm();
-    if (!options)
-        return true;
-    options->Execute(section);
-    const auto* window = dynamic_cast<const TDBForm*>(options.get());
-    return !window || window->ModalResult() == TDBForm::mrOk;
-}
 
 std::shared_ptr<IDBContext> Context() {
     return DBManagerInstance().DBContext();

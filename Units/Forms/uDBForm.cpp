@@ -1,4 +1,5 @@
 #include "uDBForm.h"
+#include "uWindowInterfaces.h"
 
 #include "Zarvik.Controls.StyleServices.h"
 
@@ -321,4 +322,16 @@ void TDBForm::closeEvent(QCloseEvent* event) {
     if (FModalResult == mrNone)
         FModalResult = mrCancel;
     FModalLoop->exit(FModalResult);
+}
+
+bool JpegOptionsAccepted(const QString& section, TFormInterfaces& registry) {
+    if (!registry.IsRegistered<IJpegOptionsForm>())
+        return true;
+    const std::shared_ptr<IJpegOptionsForm> options = JpegOptionsForm(registry);
+    if (!options)
+        return true;
+    options->Execute(section);
+    // The interface tells nothing; the window keeps how it was closed.
+    const auto* window = dynamic_cast<const TDBForm*>(options.get());
+    return !window || window->ModalResult() == TDBForm::mrOk;
 }

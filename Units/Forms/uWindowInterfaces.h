@@ -431,6 +431,9 @@ inline std::shared_ptr<IOptionsForm> OptionsForm(TFormInterfaces& registry = For
 inline std::shared_ptr<IJpegOptionsForm> JpegOptionsForm(TFormInterfaces& registry = FormInterfaces()) {
     return registry.GetSingleForm<IJpegOptionsForm>(true);
 }
+// Shows the JPEG options window for the settings section; false when the user cancelled it. True
+// without asking when the program has no such window.
+bool JpegOptionsAccepted(const QString& section, TFormInterfaces& registry = FormInterfaces());
 inline std::shared_ptr<ICDExportForm> CDExportForm(TFormInterfaces& registry = FormInterfaces()) {
     return registry.GetSingleForm<ICDExportForm>(true);
 }

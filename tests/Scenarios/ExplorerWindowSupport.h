@@ -50,18 +50,7 @@ inline void RenameInPlace(TExplorer& explorer, const QString& name, const QStrin
 
 // Types the text into the address bar and presses Enter, without waiting for a listing.
 inline void TypeIntoAddressBar(TExplorer& explorer, const QString& text) {
-    auto* bar = explorer.Form().Frame().PePath;
-    ASSERT_NE(bar, nullptr);
-    QWidget* panel = Child(bar, QStringLiteral("PathEditorPanel"));
-    ASSERT_NE(panel, nullptr);
-    Click(panel, QPoint(panel->width() - 3, panel->height() / 2));
-    auto* edit = bar->findChild<QLineEdit*>(QStringLiteral("PathEditorEdit"));
-    ASSERT_NE(edit, nullptr);
-    ASSERT_TRUE(edit->isVisible()) << "the address bar did not turn into a text field";
-    edit->selectAll();
-    Key(edit, Qt::Key_Backspace);
-    Type(edit, text);
-    Key(edit, Qt::Key_Return);
+    explorer.TypeAddress(text);
 }
 
 // The picture (a thumbnail or a folder preview, not an icon) the item of that file name shows; null

@@ -453,6 +453,14 @@ bool TExplorer::WaitUntilListed(const QString& folder) {
 }
 
 void TExplorer::Open(const QString& folder) {
+    TypeAddress(folder);
+    if (testing::Test::HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitUntilListed(folder)) << "the explorer did not list " << folder.toStdString() << "; it shows "
+                                          << FForm->GetCurrentPath().toStdString();
+}
+
+void TExplorer::TypeAddress(const QString& text) {
     auto* bar = FForm->Frame().PePath;
     ASSERT_NE(bar, nullptr);
     QWidget* panel = Child(bar, QStringLiteral("PathEditorPanel"));
@@ -464,10 +472,8 @@ void TExplorer::Open(const QString& folder) {
     ASSERT_TRUE(edit->isVisible()) << "the address bar did not turn into a text field";
     edit->selectAll();
     Scenario::Key(edit, Qt::Key_Backspace);
-    Type(edit, folder);
+    Type(edit, text);
     Scenario::Key(edit, Qt::Key_Return);
-    ASSERT_TRUE(WaitUntilListed(folder)) << "the explorer did not list " << folder.toStdString() << "; it shows "
-                                          << FForm->GetCurrentPath().toStdString();
 }
 
 QStringList TExplorer::Names() const {

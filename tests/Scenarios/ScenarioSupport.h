@@ -109,6 +109,8 @@ public:
     QAbstractItemView& List() const;
     // Types the folder into the address bar and waits until it is listed.
     void Open(const QString& folder);
+    // Types the text into the address bar and presses Enter, without waiting for a listing.
+    void TypeAddress(const QString& text);
     // Waits until the list shows the place and its listing ended.
     bool WaitUntilListed(const QString& folder = QString());
     QString CurrentPath() const;
