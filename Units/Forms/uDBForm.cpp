@@ -126,6 +126,36 @@ void TDBForm::RestoreFromMinimized() {
     show();
 }
 
+QScreen* TDBForm::DefaultMonitorScreen() const {
+    const TDBForm* const mainForm = TFormCollection::Instance().MainForm();
+    switch (FDefaultMonitor) {
+    case TDefaultMonitor::dmMainForm:
+        return mainForm ? mainForm->screen() : nullptr;
+    case TDefaultMonitor::dmActiveForm:
+        if (const QWidget* active = QApplication::activeWindow())
+            return active->screen();
+        return nullptr;
+    case TDefaultMonitor::dmPrimary:
+        return QGuiApplication::primaryScreen();
+    case TDefaultMonitor::dmDesktop:
+        break;
+    }
+    return nullptr;
+}
+
+void TDBForm::CentreOnFirstShow() {
+    // A window its own code placed (a restored position, FixFormPosition) stays where it was put.
+    if (FPosition != TPosition::poScreenCenter || testAttribute(Qt::WA_Moved) || isMaximized())
+        return;
+    QScreen* monitor = DefaultMonitorScreen();
+    if (!monitor)
+        monitor = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!monitor)
+        return;
+    move(CentredIn(FrameBounds(*this), monitor->availableGeometry()).topLeft());
+    FPosition = TPosition::poDesigned;
+}
+
 void TDBForm::FixFormPosition() {
     if (isMaximized())
         return;
@@ -133,22 +163,8 @@ void TDBForm::FixFormPosition() {
     QScreen* const current = screen();
     const TDBForm* const mainForm = TFormCollection::Instance().MainForm();
     if (FDefaultMonitor != TDefaultMonitor::dmDesktop && mainForm && current) {
-        QScreen* monitor = nullptr;
-        switch (FDefaultMonitor) {
-        case TDefaultMonitor::dmMainForm:
-            monitor = mainForm->screen();
-            break;
-        case TDefaultMonitor::dmActiveForm:
-            // No active window: no monitor, and the window stays.
-            if (const QWidget* active = QApplication::activeWindow())
-                monitor = active->screen();
-            break;
-        case TDefaultMonitor::dmPrimary:
-            monitor = QGuiApplication::primaryScreen();
-            break;
-        case TDefaultMonitor::dmDesktop:
-            break;
-        }
+        // No active window for dmActiveForm: no monitor, and the window stays.
+        QScreen* const monitor = DefaultMonitorScreen();
         if (monitor && monitor != current) {
             if (FPosition == TPosition::poScreenCenter) {
                 target = CentredIn(target, monitor->availableGeometry());
@@ -303,6 +319,9 @@ void TDBForm::ReleaseInterfaceRef() {
 }
 
 bool TDBForm::event(QEvent* event) {
+    // Sent before the window is mapped, with its layout applied: the move lands before it appears.
+    if (event->type() == QEvent::Show && isWindow())
+        CentreOnFirstShow();
     if (event->type() != QEvent::Resize && event->type() != QEvent::WindowStateChange)
         return QWidget::event(event);
     const Qt::WindowStates state = windowState();

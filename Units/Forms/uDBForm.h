@@ -15,6 +15,7 @@
 
 class QEventLoop;
 class QLabel;
+class QScreen;
 
 class TDBForm : public QWidget, public IDBForm, public virtual IFormInterface {
     Q_OBJECT
@@ -75,6 +76,8 @@ public:
     TDefaultMonitor DefaultMonitor() const { return FDefaultMonitor; }
     void SetDefaultMonitor(TDefaultMonitor monitor) { FDefaultMonitor = monitor; }
     TPosition Position() const { return FPosition; }
+    // poScreenCenter: the first show centres the window in the work area of its default monitor's
+    // screen (its own screen when that monitor has none), unless its code has moved it already.
     void SetPosition(TPosition position) { FPosition = position; }
     // True while the window handles its resize to a normal state and its minimising.
     bool IsRestoring() const { return FRestoring; }
@@ -118,6 +121,9 @@ private:
     template <class TForm, class... TArgs> friend TForm* CreateForm(TArgs&&... args);
     void DoCreate();
     int RunModalLoop();
+    // The screen of the default monitor setting; nullptr for the desktop or when it names none.
+    QScreen* DefaultMonitorScreen() const;
+    void CentreOnFirstShow();
 
     QString FWindowID;
     std::atomic<int> FInterfaceRefCount{0};

@@ -22,8 +22,22 @@ using namespace Scenario;
 
 namespace {
 
+QWidget* OpenTripProperties(TExplorer& explorer);
+
 class PropertiesEditScenario : public TScenario {
 protected:
+    // The program on one photo with its properties window open; closed after the steps.
+    int RunWithTripProperties(const std::function<void(QWidget* window)>& steps) {
+        MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+        return RunProgram([&] {
+            TExplorer explorer = WaitForExplorer();
+            QWidget* window = OpenTripProperties(explorer);
+            ASSERT_NE(window, nullptr) << "no properties window opened";
+            steps(window);
+            Click(Child(window, QStringLiteral("BtDone")));
+        });
+    }
+
     // The program on one photo, at its Groups place, with the rename's question answered once.
     int RunAtTheGroupsPlace(const std::function<void(TExplorer&)>& steps) {
         MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
@@ -520,11 +534,7 @@ TEST_F(PropertiesEditScenario, TheGroupsCannotBeChangedWhileSeveralPicturesAreSa
 }
 
 TEST_F(PropertiesEditScenario, ThePropertiesWindowOpensInTheMiddleOfTheScreenTheFirstTime) {
-    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
-    const int code = RunProgram([&] {
-        TExplorer explorer = WaitForExplorer();
-        QWidget* window = OpenTripProperties(explorer);
-        ASSERT_NE(window, nullptr) << "no properties window opened";
+    const int code = RunWithTripProperties([](QWidget* window) {
         ASSERT_NE(window->screen(), nullptr);
         const QRect screen = window->screen()->availableGeometry();
         const QRect frame = window->frameGeometry();
@@ -535,17 +545,32 @@ TEST_F(PropertiesEditScenario, ThePropertiesWindowOpensInTheMiddleOfTheScreenThe
                                             << frame.width() << "x" << frame.height();
         EXPECT_GE(frame.top() - screen.top(), (screen.height() - frame.height()) / 4)
             << "the window is at the top, " << frame.y();
-        Click(Child(window, QStringLiteral("BtDone")));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(PropertiesEditScenario, TheAddLinkWindowOpensInTheMiddleOfTheScreen) {
+    const int code = RunWithTripProperties([](QWidget* window) {
+        OpenPropertiesPage(window, QStringLiteral("Additional"));
+        ASSERT_TRUE(WaitFor([&] { return Child(window, QStringLiteral("WlAddLink"))->isEnabled(); }));
+        Click(Child(window, QStringLiteral("WlAddLink")));
+        QWidget* editor = WaitForWindow(QStringLiteral("TFormEditLink"), 5000);
+        ASSERT_NE(editor, nullptr) << "Add link opened no editor";
+        ASSERT_NE(editor->screen(), nullptr);
+        const QRect screen = editor->screen()->availableGeometry();
+        const QRect frame = editor->frameGeometry();
+        EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 4)
+            << "the editor is at " << frame.x() << "," << frame.y() << " on a screen " << screen.width() << " wide";
+        EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 4)
+            << "the editor is at " << frame.x() << "," << frame.y() << " on a screen " << screen.height() << " high";
+        Click(Child(editor, EditLinkFormNames::BtnCancel));
+        EXPECT_TRUE(WaitFor([&] { return !WaitForWindow(QStringLiteral("TFormEditLink"), 0); }, 5000));
     });
     EXPECT_EQ(code, 0);
 }
 
 TEST_F(PropertiesEditScenario, AHigherPropertiesWindowGivesTheHeightToItsPages) {
-    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
-    const int code = RunProgram([&] {
-        TExplorer explorer = WaitForExplorer();
-        QWidget* window = OpenTripProperties(explorer);
-        ASSERT_NE(window, nullptr) << "no properties window opened";
+    const int code = RunWithTripProperties([](QWidget* window) {
         QWidget* picture = Child(window, QStringLiteral("ImMain"));
         QWidget* comment = Child(window, QStringLiteral("CommentMemo"));
         QWidget* pages = Child(window, QStringLiteral("PcMain"));
@@ -557,7 +582,6 @@ TEST_F(PropertiesEditScenario, AHigherPropertiesWindowGivesTheHeightToItsPages) 
         ASSERT_TRUE(WaitFor([&] { return pages->height() != pagesHeight || comment->height() != commentHeight; }, 5000));
         EXPECT_EQ(comment->height(), commentHeight);
         EXPECT_GE(pages->height(), pagesHeight + 140);
-        Click(Child(window, QStringLiteral("BtDone")));
     });
     EXPECT_EQ(code, 0);
 }
