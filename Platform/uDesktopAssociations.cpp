@@ -172,6 +172,47 @@ QByteArray DesktopEntry(const QString& name, const QString& exec, bool noDisplay
     return text.toUtf8();
 }
 
+// The key of a "key=value" line, "" for any other line.
+QByteArray EntryKey(const QByteArray& line) {
+    static const QRegularExpression key(QStringLiteral("^([A-Za-z0-9-]+)[ \t]*="));
+    const QRegularExpressionMatch match = key.match(QString::fromUtf8(line));
+    return match.hasMatch() ? match.captured(1).toUtf8() : QByteArray();
+}
+
+// The open entry, in the layout `cmake --install` writes under the same id (without its install
+// marker: this entry names whatever program set the associations). The lines of an entry already
+// there (the user's menu editor, an install) stay, but the keys written here.
+QByteArray OpenEntry(const QString& exec, const QByteArray& existing) {
+    static const QList<QByteArray> owned = {"Type",     "Name",       "Comment",        "Exec",
+                                            "Icon",     "Terminal",   "Categories",     InstalledEntryKey};
+    QByteArray preamble;
+    QByteArray kept;
+    QByteArray groups;
+    QByteArray group;
+    for (const QByteArray& line : existing.split('\n')) {
+        const QByteArray stripped = line.trimmed();
+        if (stripped.startsWith('[')) {
+            group = stripped;
+            if (group != "[Desktop Entry]")
+                groups += '\n' + line + '\n';
+        } else if (group.isEmpty()) {
+            if (!stripped.isEmpty())
+                preamble += line + '\n';
+        } else if (stripped.isEmpty()) {
+            continue; // one blank line goes before each group
+        } else if (group != "[Desktop Entry]") {
+            groups += line + '\n';
+        } else if (!owned.contains(EntryKey(stripped))) {
+            kept += line + '\n';
+        }
+    }
+    const QByteArray ours = "[Desktop Entry]\nType=Application\nName=Lumoria\nComment=" +
+                            EscapeDesktopString(LumoriaEntryComment).toUtf8() + "\nExec=" + exec.toUtf8() +
+                            "\nIcon=" + LumoriaEntryIcon.toUtf8() + "\nTerminal=false\nCategories=" +
+                            LumoriaEntryCategories.toUtf8() + '\n';
+    return preamble + ours + kept + groups;
+}
+
 void WriteFile(const QString& path, const QByteArray& bytes) {
     const QString folderError = MakePrivateFolders(QFileInfo(path).absolutePath());
     if (!folderError.isEmpty())
@@ -497,10 +538,12 @@ public:
                     QStringLiteral("The program file cannot be named in a desktop entry: ") + programFile);
         const QString exec = DesktopEntryExecValue(programFile);
         const QString folder = Folders.ApplicationsFolder();
-        // An installed entry naming this program stays as installed: it carries the menu's icon.
-        if (!IsInstalledEntryFor(FindEntry(LumoriaOpenEntryId), exec))
-            WriteIfChanged(folder + u'/' + LumoriaOpenEntryId,
-                           DesktopEntry(QStringLiteral("Lumoria"), exec, false));
+        // An installed entry naming this program stays as installed.
+        if (!IsInstalledEntryFor(FindEntry(LumoriaOpenEntryId), exec)) {
+            const QString open = folder + u'/' + LumoriaOpenEntryId;
+            const TWholeFile existing = ReadWholeFile(open, MaxDesktopEntrySize);
+            WriteIfChanged(open, OpenEntry(exec, existing.Error.isEmpty() ? existing.Bytes : QByteArray()));
+        }
         WriteIfChanged(folder + u'/' + LumoriaViewEntryId, DesktopEntry(viewName, exec, true));
     }
 

@@ -27,6 +27,10 @@ inline const QString LumoriaViewEntryId = QStringLiteral("lumoria-view.desktop")
 // The key that marks the open entry `cmake --install` put in the menu: an installed entry naming the
 // program is used as it is, never rewritten or deleted here.
 inline const QByteArray InstalledEntryKey = QByteArrayLiteral("X-Lumoria-Installed");
+// The open entry's texts, the same in the installed entry (cmake/InstallSteps.cmake).
+inline const QString LumoriaEntryComment = QStringLiteral("Find, protect and organise your photos");
+inline const QString LumoriaEntryIcon = QStringLiteral("lumoria");
+inline const QString LumoriaEntryCategories = QStringLiteral("Graphics;Photography;");
 // Values kept per MIME type under TDesktopFolders::SettingsKey.
 inline const QString LumoriaOwnerValue = QStringLiteral("Lumoria_Owner");
 inline const QString LumoriaPreviousAssociationValue = QStringLiteral("Lumoria_PreviousAssociation");

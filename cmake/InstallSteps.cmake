@@ -43,8 +43,49 @@ elseif(LUMORIA_INSTALL_STEP STREQUAL "DesktopEntry")
     string(REPLACE "\r" "\\r" exec "${exec}")
     # Written in place, not staged in the build tree: installs into several prefixes may run at once.
     set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/lumoria.desktop")
+    # The same id the program's associations use: an entry already there (theirs, an earlier install's,
+    # or changed by the user's menu editor) keeps every line but the keys written here.
+    set(owned Type Name Comment Exec Icon Terminal Categories X-Lumoria-Installed)
+    set(preamble "")
+    set(kept "")
+    set(groups "")
+    if(EXISTS "${entry}")
+        file(READ "${entry}" rest LIMIT 65536)
+        set(group "")
+        while(NOT rest STREQUAL "")
+            string(FIND "${rest}" "\n" at)
+            if(at EQUAL -1)
+                set(line "${rest}")
+                set(rest "")
+            else()
+                string(SUBSTRING "${rest}" 0 ${at} line)
+                math(EXPR at "${at} + 1")
+                string(SUBSTRING "${rest}" ${at} -1 rest)
+            endif()
+            string(STRIP "${line}" stripped)
+            if(stripped MATCHES "^\\[")
+                set(group "${stripped}")
+                if(NOT group STREQUAL "[Desktop Entry]")
+                    string(APPEND groups "\n${line}\n")
+                endif()
+            elseif(group STREQUAL "")
+                string(APPEND preamble "${line}\n")
+            elseif(NOT group STREQUAL "[Desktop Entry]")
+                # Blank lines go; one is put before each group.
+                if(NOT stripped STREQUAL "")
+                    string(APPEND groups "${line}\n")
+                endif()
+            elseif(NOT stripped STREQUAL "")
+                string(REGEX MATCH "^[A-Za-z0-9-]+[ \t]*=" key "${stripped}")
+                string(REGEX REPLACE "[ \t]*=$" "" key "${key}")
+                if(key STREQUAL "" OR NOT key IN_LIST owned)
+                    string(APPEND kept "${line}\n")
+                endif()
+            endif()
+        endwhile()
+    endif()
     message(STATUS "Installing: ${entry}")
-    file(WRITE "${entry}" "[Desktop Entry]
+    file(WRITE "${entry}" "${preamble}[Desktop Entry]
 Type=Application
 Name=Lumoria
 Comment=Find, protect and organise your photos
@@ -53,7 +94,7 @@ Icon=lumoria
 Terminal=false
 Categories=Graphics;Photography;
 X-Lumoria-Installed=true
-")
+${kept}${groups}")
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${entry}")
 
 elseif(LUMORIA_INSTALL_STEP STREQUAL "Manifest")

@@ -210,13 +210,25 @@ TEST_F(DesktopAssociationsTest, AnInstalledEntryNamingTheProgramIsNeitherRewritt
 }
 
 TEST_F(DesktopAssociationsTest, AnInstalledEntryOfAnotherProgramIsReplacedByOurOwn) {
+    // What the user's menu editor added stays; the install's marker goes with the program it named.
     const QByteArray installed =
         "[Desktop Entry]\nType=Application\nName=Lumoria\nExec=/elsewhere/bin/Lumoria "
-        "%f\nX-Lumoria-Installed=true\n";
+        "%f\nIcon=lumoria\nX-Lumoria-Installed=true\nNoDisplay=true\nName[de]=Lumoria Fotos\n\n"
+        "[Desktop Action Slides]\nName=Slides\nExec=/elsewhere/bin/Lumoria /slides\n";
     Write("data/applications/lumoria.desktop", installed);
     Apply({{".jpg", "JPEG", 3}});
-    EXPECT_NE(Read("data/applications/lumoria.desktop"), installed);
-    EXPECT_TRUE(Read("data/applications/lumoria.desktop").contains(DesktopEntryExecValue(Program).toUtf8()));
+    const QByteArray entry = Read("data/applications/lumoria.desktop");
+    const QByteArray main = entry.left(entry.indexOf("[Desktop Action"));
+    EXPECT_TRUE(main.contains("\nExec=" + DesktopEntryExecValue(Program).toUtf8() + '\n')) << entry.constData();
+    EXPECT_EQ(main.count("Exec="), 1) << entry.constData();
+    EXPECT_EQ(main.count("\nIcon=lumoria\n"), 1) << entry.constData();
+    EXPECT_FALSE(entry.contains(InstalledEntryKey)) << entry.constData();
+    for (const QByteArray& line :
+         {QByteArray("\nNoDisplay=true\n"), QByteArray("\nName[de]=Lumoria Fotos\n"),
+          QByteArray("\n[Desktop Action Slides]\nName=Slides\nExec=/elsewhere/bin/Lumoria /slides\n")})
+        EXPECT_TRUE(entry.contains(line)) << line.constData() << " is missing from\n" << entry.constData();
+    Apply({{".jpg", "JPEG", 4}});
+    EXPECT_FALSE(QFileInfo::exists(Path("data/applications/lumoria.desktop"))) << "no longer installed: ours";
 }
 
 TEST_F(DesktopAssociationsTest, AUserChoiceInTheConfigFolderWinsOverOurs) {
