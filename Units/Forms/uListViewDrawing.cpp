@@ -605,7 +605,7 @@ void DrawListViewItemThumbnail(TDBListView& listView, QPainter& canvas, const QM
                                const QRect& rect, TBitmapImageList& imageList, int& imageTop,
                                bool showAttributes, TMediaItem* mediaItem, bool showRatingStar,
                                const QString& caption, int options) {
-    const TColor fontColor = Theme().GetListViewFontColor();
+    TColor fontColor = Theme().GetListViewFontColor();
     canvas.setPen(ToQColor(fontColor));
     TBitmapImageListImage* entry = imageList.GetBitmapByIndex(item.data(LVImageIndexRole).toInt());
     if (!entry)
@@ -633,6 +633,8 @@ void DrawListViewItemThumbnail(TDBListView& listView, QPainter& canvas, const QM
         if (!mediaItem->Include) {
             info.GradientColorTop = info.GradientColorBottom = LV_EXCLUDED_SELECTION;
             gradientChanged = true;
+            // A dark style's light list text would vanish on the light yellow box.
+            fontColor = LV_EXCLUDED_CAPTION_TEXT;
         }
     }
     const bool selected = listView.selectionModel() && listView.selectionModel()->isSelected(item);

@@ -36,6 +36,7 @@ constexpr int ATTR_ICON_SIZE = 16;
 constexpr int ATTR_ROW_WIDTH = 100; // the row stands this far left of a right edge
 
 constexpr TColor LV_EXCLUDED_SELECTION = 0x00A0FFFF; // light yellow: an item left out of the collection
+constexpr TColor LV_EXCLUDED_CAPTION_TEXT = 0x00000000; // black: the name written on that yellow
 constexpr TColor LV_DATA_OBJECT_COLOR = 0x0000FFFF;  // yellow
 
 // One attribute icon: the program icon's index, its x from the row's left edge, drawn grey or not.

@@ -249,13 +249,6 @@ TEST_F(PropertiesEditScenario, ADateSavedInPropertiesReachesTheFileAndRefreshInf
         << "only the year was changed";
 }
 
-// The properties window of the picture, opened from its item menu.
-QWidget* OpenProperties(TExplorer& explorer, const QString& name) {
-    const auto choice = ChooseForPicture(explorer, name, QStringLiteral("Properties"));
-    EXPECT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
-    return WaitForWindow(QStringLiteral("PropertiesForm"));
-}
-
 // The first picture's properties window, from the trip folder once the collection settled.
 QWidget* OpenTripProperties(TExplorer& explorer) {
     if (!WaitForCollectionToSettle()) {

@@ -81,6 +81,13 @@ inline std::shared_ptr<TMenuChoice> ChooseForPictureThrough(TExplorer& explorer,
     return choice;
 }
 
+// The properties window of the picture, opened from its item menu.
+inline QWidget* OpenProperties(TExplorer& explorer, const QString& name) {
+    const auto choice = ChooseForPicture(explorer, name, QStringLiteral("Properties"));
+    EXPECT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
+    return WaitForWindow(QStringLiteral("PropertiesForm"));
+}
+
 // The page's tab in the properties window's tab bar, clicked.
 inline void OpenPropertiesPage(QWidget* window, const QString& caption) {
     auto* pages = qobject_cast<QTabWidget*>(Child(window, QStringLiteral("PcMain")));

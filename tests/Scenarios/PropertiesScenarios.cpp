@@ -1,7 +1,9 @@
-// A picture's rating and groups, set in its properties window as the user sets them.
+// A picture's rating, groups and include flag, set in its properties window as the user sets them, and
+// what the file list then shows.
 #include "PropertiesScenarioSupport.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QListWidget>
 
 using namespace Scenario;
@@ -60,6 +62,73 @@ TEST_F(PropertiesScenario, RatingAndGroupSetInThePropertiesWindowReachTheCollect
             .toString();
     ASSERT_FALSE(familyCode.isEmpty());
     EXPECT_EQ(rows[0][1].toString(), QStringLiteral("${%1}[#Family#]").arg(familyCode));
+}
+
+// The caption box of a thumbnail drawn in light yellow, by its colour, shrunk clear of its rounded
+// corners; empty when the cell shows none.
+QRect LightYellowCaptionBox(const QImage& cell) {
+    const auto yellowish = [](QRgb pixel) {
+        return qRed(pixel) > 210 && qGreen(pixel) > 210 && qBlue(pixel) > 110 && qBlue(pixel) < 200;
+    };
+    QRect box;
+    for (int y = 0; y < cell.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < cell.width(); ++x)
+            run += yellowish(cell.pixel(x, y)) ? 1 : 0;
+        if (run >= 20) {
+            for (int x = 0; x < cell.width(); ++x)
+                if (yellowish(cell.pixel(x, y)))
+                    box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box.isEmpty() ? box : box.adjusted(6, 3, -6, -3);
+}
+
+int DarkPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 110)
+                ++count;
+    return count;
+}
+
+TEST_F(PropertiesScenario, APictureLeftOutOfTheBaseSearchShowsAReadableName) {
+    const QString photo = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1).front();
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        OpenPropertiesPage(window, QStringLiteral("Additional"));
+        auto* include = qobject_cast<QCheckBox*>(Child(window, QStringLiteral("CbInclude")));
+        auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
+        ASSERT_TRUE(include && save);
+        ASSERT_TRUE(WaitFor([&] { return include->isEnabled() && include->isChecked(); }));
+        Click(include, QPoint(8, include->height() / 2));
+        ASSERT_FALSE(include->isChecked());
+        ASSERT_TRUE(save->isEnabled());
+        Click(save);
+        ASSERT_TRUE(WaitFor([&] {
+            return CurrentCollection()
+                       .Value(QStringLiteral("SELECT Include FROM ImageTable WHERE FFileName = ?"), {photo})
+                       .toInt() == 0;
+        })) << "the picture was not left out";
+        Click(Child(window, QStringLiteral("BtDone")));
+
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        explorer.SelectNothing();
+        QRect box;
+        QImage cell;
+        ASSERT_TRUE(WaitFor([&] {
+            cell = explorer.List().viewport()->grab(explorer.ItemRect(QStringLiteral("IMG_0001.jpg"))).toImage();
+            box = LightYellowCaptionBox(cell);
+            return box.width() > 20 && box.height() > 4;
+        }, 10000)) << "the name is not in a light box";
+        EXPECT_GE(DarkPixels(cell, box), 20) << "the name is drawn light on the light box";
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
