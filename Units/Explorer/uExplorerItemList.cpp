@@ -381,7 +381,7 @@ void TExplorerItemList::DeleteListItem(int row) {
     PaintSuppressed = true;
     QItemSelectionModel* selection = FView.selectionModel();
     const bool onlySelected = selection->isSelected(FModel->index(row)) && SelectedCount() == 1;
-    const bool expected = ExpectedRemovals.remove(FModel->InfoAt(row)->FileName.toLower());
+    const bool expected = ExpectedRemovals.remove(FModel->InfoAt(row)->FileName);
     const TGUID guid = FModel->InfoAt(row)->ItemGUID;
     FModel->RemoveRow(row);
     emit ItemRemoved(guid);
@@ -395,7 +395,11 @@ void TExplorerItemList::DeleteListItem(int row) {
 
 void TExplorerItemList::ExpectRemoval(const QStringList& fileNames) {
     for (const QString& fileName : fileNames)
-        ExpectedRemovals.insert(fileName.toLower());
+        ExpectedRemovals.insert(fileName);
+}
+
+bool TExplorerItemList::RemovalExpected(const QString& fileName) const {
+    return ExpectedRemovals.contains(fileName);
 }
 
 void TExplorerItemList::StartThread(const TExplorerFileInfo& info, int mode, bool updateDB) {

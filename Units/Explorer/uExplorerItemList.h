@@ -77,8 +77,10 @@ public:
     // the user's own command removed it (ExpectRemoval); one that vanished otherwise leaves nothing
     // selected, so that the next command cannot reach an item the user never chose.
     void DeleteListItem(int row);
-    // The files the user's delete command is removing: their entries may pass the selection on.
+    // The files the user's delete command is removing: their entries may pass the selection on, and
+    // their removal is taken even while a write of the program's own holds the name.
     void ExpectRemoval(const QStringList& fileNames);
+    bool RemovalExpected(const QString& fileName) const;
     // Reloads of single items: an image's through the update queue, a file's by a new thread.
     void UpdateItem(int row, bool updateDB);
     void ReloadItemByID(qint32 id);
@@ -99,7 +101,7 @@ public:
     int SelectedKind = -1;
     // The items marked by the last Cut.
     QSet<const TExplorerListItem*> CutItems;
-    // The files of ExpectRemoval whose entries are still listed, by lower-case path.
+    // The files of ExpectRemoval whose entries are still listed.
     QSet<QString> ExpectedRemovals;
     // While set, items are not custom-painted (removal brackets itself with it).
     bool PaintSuppressed = false;
