@@ -70,6 +70,8 @@ const QString NoPrevVersionSwitch = QStringLiteral("/NoPrevVersion");
 const QString FaceCacheFolder = QStringLiteral("/CVCache/Face/");
 const QString EveryExtension = QStringLiteral("||");
 const QString NoIccProfileText = QStringLiteral("Don't use ICC profile");
+// "*.*" is every file where the filter comes from; here a name without a dot (a program) is one too.
+const QString AllFilesFilter = QStringLiteral("All Files (*.*)|*");
 constexpr int PlainFileIcon = 80;
 constexpr int PlayerItemHeight = 18;
 constexpr int PreviewWidth = 300;
@@ -746,7 +748,7 @@ void TOptionsForm::CreateProgramsPage() {
     F->AddMenu = new QMenu(this);
     connect(F->AddMenu->addAction(L(QStringLiteral("Select file"))), &QAction::triggered, this, [this] {
         DBOpenDialog dialog(this);
-        dialog.SetFilter(QStringLiteral("All Files (*.*)|*.*"));
+        dialog.SetFilter(AllFilesFilter);
         if (!dialog.Execute())
             return;
         AddExtensionOfFile(dialog.FileName());
@@ -777,8 +779,7 @@ void TOptionsForm::CreateProgramsPage() {
     connect(F->SavePlayer, &Zarvik::TWebLink::OnClick, this, [this] { SavePlayerChanges(); });
     connect(F->SelectPlayer, &QPushButton::clicked, this, [this] {
         DBOpenDialog dialog(this);
-        // Programs here have no extension of their own.
-        dialog.SetFilter(QStringLiteral("All Files (*.*)|*.*"));
+        dialog.SetFilter(AllFilesFilter);
         if (QFileInfo(F->PlayerPath->text()).isFile())
             dialog.SetFileName(F->PlayerPath->text());
         if (dialog.Execute())
@@ -946,8 +947,9 @@ void TOptionsForm::FillStylesList() {
     const QString stored = AppSettings().ReadString(StyleSectionName, StyleKeyName, DefaultStyleName);
     const QString data = GetProgramDataDirectory();
     QDir().mkpath(UserStylesFolder());
-    FStyles = ListStyles(L(StandardStyleText), {data.isEmpty() ? QString() : data + StylesFolderName,
-                                                BuiltInStylesFolder, UserStylesFolder()});
+    FStyles = ListStyles(L(StandardStyleText),
+                         {data.isEmpty() ? QString() : data + StylesFolderName, BuiltInStylesFolder},
+                         UserStylesFolder());
     const QSignalBlocker block(F->Styles);
     F->Styles->clear();
     for (const TStyleEntry& style : FStyles)

@@ -218,15 +218,24 @@ int IccProfileIndex(const QStringList& profiles, const QString& stored) {
     return found > 0 ? found : 0;
 }
 
-std::vector<TStyleEntry> ListStyles(const QString& standardName, const QStringList& folders) {
+std::vector<TStyleEntry> ListStyles(const QString& standardName, const QStringList& programFolders,
+                                    const QString& userFolder) {
     std::vector<TStyleEntry> styles{{standardName, StandardStylePath}};
-    for (const QString& folder : folders) {
+    const auto add = [&](const QString& folder, bool once) {
         if (folder.isEmpty())
-            continue;
+            return;
+        const size_t listed = styles.size();
         const QDir dir(folder);
-        for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.qss")}, QDir::Files, QDir::Name))
-            styles.push_back({file.fileName(), file.filePath()});
-    }
+        for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.qss")}, QDir::Files, QDir::Name)) {
+            const bool known = std::any_of(styles.begin() + 1, styles.begin() + long(listed),
+                                           [&](const TStyleEntry& s) { return s.Name == file.fileName(); });
+            if (!once || !known)
+                styles.push_back({file.fileName(), file.filePath()});
+        }
+    };
+    for (const QString& folder : programFolders)
+        add(folder, true);
+    add(userFolder, false);
     return styles;
 }
 

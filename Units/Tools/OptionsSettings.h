@@ -66,13 +66,16 @@ QStringList FaceDetectionSizeItems(const std::function<QString(const QString&)>&
 // The list index of the ICC profile: 0 (none) for "-" or a profile not in the list.
 int IccProfileIndex(const QStringList& profiles, const QString& stored);
 
-// Styles: entry 0 the system look (path " "), then the style sheets of each folder in turn.
+// Styles: entry 0 the system look (path " "), then the style sheets of the program's folders in turn,
+// then those of the user's folder. A program style is listed once, from the first program folder that
+// has its name, as a stored name is found at start-up.
 struct TStyleEntry {
     QString Name;
     QString Path;
 };
 inline const QString StandardStylePath = QStringLiteral(" ");
-std::vector<TStyleEntry> ListStyles(const QString& standardName, const QStringList& folders);
+std::vector<TStyleEntry> ListStyles(const QString& standardName, const QStringList& programFolders,
+                                    const QString& userFolder);
 // The first entry whose file name or path equals the stored value ignoring case, else 0.
 int SelectedStyleIndex(const std::vector<TStyleEntry>& styles, const QString& stored);
 

@@ -172,18 +172,26 @@ TEST(OptionsSettingsTable, FaceSizesAndExtensions) {
 
 TEST(OptionsSettingsTable, StylesAreListedAndTheStoredOneSelected) {
     QTemporaryDir program;
+    QTemporaryDir builtIn; // the styles compiled in, shadowed by the program folder's files of their name
     QTemporaryDir user;
     for (const QString& path : {program.filePath("B.qss"), program.filePath("A.qss"),
-                                program.filePath("note.txt"), user.filePath("Mine.qss")}) {
+                                program.filePath("note.txt"), builtIn.filePath("A.qss"),
+                                builtIn.filePath("C.qss"), user.filePath("Mine.qss")}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    const auto styles = ListStyles(QStringLiteral("Standard"), {program.path(), QString(), user.path()});
-    ASSERT_EQ(styles.size(), 4u);
-    EXPECT_EQ(styles[0].Path, QStringLiteral(" "));
+    const auto styles =
+        ListStyles(QStringLiteral("Standard"), {program.path(), QString(), builtIn.path()}, user.path());
+    QStringList paths;
+    for (const TStyleEntry& style : styles)
+        paths << style.Path;
+    EXPECT_EQ(paths.join(u'|'), QStringList({" ", program.filePath("A.qss"), program.filePath("B.qss"),
+                                             builtIn.filePath("C.qss"), user.filePath("Mine.qss")})
+                                    .join(u'|'));
+    ASSERT_EQ(styles.size(), 5u);
     EXPECT_EQ(styles[1].Name, QStringLiteral("A.qss"));
-    EXPECT_EQ(styles[3].Path, user.filePath("Mine.qss"));
-    EXPECT_EQ(SelectedStyleIndex(styles, QStringLiteral("mine.QSS")), 3);
+    EXPECT_EQ(SelectedStyleIndex(styles, QStringLiteral("mine.QSS")), 4);
+    EXPECT_EQ(SelectedStyleIndex(styles, QStringLiteral("a.qss")), 1);
     EXPECT_EQ(SelectedStyleIndex(styles, program.filePath("B.qss")), 2);
     EXPECT_EQ(SelectedStyleIndex(styles, QStringLiteral(" ")), 0);
     EXPECT_EQ(SelectedStyleIndex(styles, QStringLiteral("Gone.qss")), 0);
