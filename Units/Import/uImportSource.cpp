@@ -15,6 +15,7 @@
 #include "uVistaFuncs.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -41,6 +42,25 @@ constexpr int ClientWidth = 526;
 constexpr int ClientHeight = 165;
 constexpr int DeviceChangeDelayMs = 1000;
 constexpr int DeviceListPacket = 10;
+
+// The caption in at most two lines of the width, broken between words; what the second line cannot
+// hold ends in an ellipsis.
+QStringList CaptionLines(const QString& caption, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(caption) <= width)
+        return {caption};
+    const QStringList words = caption.split(u' ', Qt::SkipEmptyParts);
+    QString first;
+    qsizetype used = 0;
+    for (; used < words.size(); ++used) {
+        const QString longer = first.isEmpty() ? words[used] : first + u' ' + words[used];
+        if (metrics.horizontalAdvance(longer) > width)
+            break;
+        first = longer;
+    }
+    if (first.isEmpty() || used == words.size())
+        return {metrics.elidedText(caption, Qt::ElideRight, width)};
+    return {first, metrics.elidedText(words.mid(used).join(u' '), Qt::ElideRight, width)};
+}
 
 const char* PictureOf(TImportSourceType type) {
     switch (type) {
@@ -316,9 +336,13 @@ QImage TFormImportSource::ButtonPicture(const QString& caption, TImportSourceTyp
     font.setPointSize(12);
     painter.setFont(font);
     painter.setPen(Zarvik::ToQColor(Theme().GetWindowTextColor()));
-    const QRect textRect(0, pictureHeight, width, captionHeight);
-    painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(caption, Qt::ElideRight, width));
+    // Centred in the caption area; a name too long for one line takes a second.
+    const QStringList lines = CaptionLines(caption, painter.fontMetrics(), width);
+    const int lineHeight = painter.fontMetrics().height();
+    const int top = pictureHeight + std::max(0, (captionHeight - lineHeight * int(lines.size())) / 2);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(QRect(0, top + int(i) * lineHeight, width, lineHeight),
+                         Qt::AlignHCenter | Qt::AlignVCenter, lines[i]);
     painter.end();
     if (IsCustomStyleActive())
         return result;

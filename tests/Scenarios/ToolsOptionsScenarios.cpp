@@ -3,16 +3,23 @@
 #include "EditorScenarioSupport.h"
 #include "ToolsScenarioSupport.h"
 
+#include "uMediaAssociations.h"
+#include "uSettings.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -372,6 +379,136 @@ TEST_F(ToolsOptionsScenario, TheExtensionPromptOfOptionsOpensCentredOnTheScreen)
     EXPECT_EQ(code, 0);
 }
 
+// A program of the user's, as Linux names programs: no extension.
+QString WriteProgram(const QString& path) {
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nexit 0\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// What the file dialog's shown view lists in its folder.
+std::vector<std::pair<QAbstractItemView*, QModelIndex>> Listed(QWidget* dialog) {
+    std::vector<std::pair<QAbstractItemView*, QModelIndex>> items;
+    for (auto* view : dialog->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || !view->model())
+            continue;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            items.emplace_back(view, view->model()->index(row, 0, root));
+    }
+    return items;
+}
+
+QStringList ListedNames(QWidget* dialog) {
+    QStringList names;
+    for (const auto& [view, index] : Listed(dialog))
+        names << index.data().toString();
+    return names;
+}
+
+// Programs → "Other programm" → "...": the player is chosen among the folder's programs, which have no
+// extension, by a double click in the dialog's list.
+TEST_F(ToolsOptionsScenario, TheProgramsPageChoosesAPlayerThatHasNoExtension) {
+    const QString before = WriteProgram(HomePath(QStringLiteral("Players/oldplayer")));
+    const QString after = WriteProgram(HomePath(QStringLiteral("Players/newplayer")));
+    const QString key = MediaAssociationsSection + QStringLiteral("\\.AVI");
+    AppSettings().WriteString(key, QString(), before);
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        QWidget* window = OpenOptionsAt(explorer, QStringLiteral("Programs"));
+        ASSERT_NE(window, nullptr) << "Options did not open";
+        auto* path = qobject_cast<QLineEdit*>(Child(window, QStringLiteral("EdPlayerExecutable")));
+        ASSERT_TRUE(WaitFor([&] { return path->text() == before; })) << path->text().toStdString();
+        auto* other = qobject_cast<QRadioButton*>(Child(window, QStringLiteral("RbOtherProgram")));
+        if (!other->isChecked())
+            Click(other);
+        auto listed = std::make_shared<QStringList>();
+        const auto dialog = WhenWindowOpens(QStringLiteral("QFileDialog"), [&, listed](QWidget* opened) {
+            WaitFor([&] { return ListedNames(opened).contains(QStringLiteral("newplayer")); }, 10000);
+            *listed = ListedNames(opened);
+            for (const auto& [view, index] : Listed(opened))
+                if (index.data().toString() == QStringLiteral("newplayer")) {
+                    DoubleClick(view->viewport(), view->visualRect(index).center());
+                    return;
+                }
+            opened->close();
+        });
+        Click(Child(window, QStringLiteral("BtnSelectPlayerExecutable")));
+        ASSERT_TRUE(WaitFor([&] { return *dialog; }, 10000)) << "no file dialog opened";
+        EXPECT_TRUE(listed->contains(QStringLiteral("oldplayer")) && listed->contains(QStringLiteral("newplayer")))
+            << "the dialog listed " << listed->join(u',').toStdString();
+        EXPECT_TRUE(WaitFor([&] { return path->text() == after; }, 5000)) << path->text().toStdString();
+        QWidget* save = Child(window, QStringLiteral("WlSavePlayerChanges"));
+        if (WaitFor([&] { return save->isVisible(); }, 5000))
+            Click(save);
+        Click(Child(window, QStringLiteral("BtnOk")));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(AppSettings().ReadString(key, QString()), after);
+}
+
+// Acts on the import source window once it shows its buttons, given its last: "Select a folder".
+std::shared_ptr<bool> WhenImportSourceOpens(std::function<void(QWidget*, QToolButton*)> act) {
+    return WhenWindowOpens(QStringLiteral("TFormImportSource"), [act](QWidget* opened) {
+        QList<QToolButton*> buttons;
+        WaitFor([&] {
+            buttons = opened->findChildren<QToolButton*>(QStringLiteral("SourceButton"));
+            return !buttons.isEmpty();
+        });
+        ASSERT_FALSE(buttons.isEmpty());
+        std::sort(buttons.begin(), buttons.end(), [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
+        act(opened, buttons.back());
+    });
+}
+
+// The rows of the picture's lower part (its caption) that hold ink, counted in runs of rows.
+int InkBands(const QImage& picture, int captionHeight) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const int top = image.height() - captionHeight;
+    const QRgb background = image.pixel(0, top);
+    int bands = 0;
+    bool inBand = false;
+    for (int y = top; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = image.pixel(x, y) != background;
+        if (ink && !inBand)
+            ++bands;
+        inBand = ink;
+    }
+    return bands;
+}
+
+// Import: the folder button's caption is drawn whole under its picture, on two lines where one
+// cannot hold it, instead of cut off with an ellipsis.
+TEST_F(ToolsOptionsScenario, TheImportSourceButtonShowsItsWholeCaption) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        const auto source = WhenImportSourceOpens([](QWidget* opened, QToolButton* folder) {
+            EXPECT_EQ(folder->toolTip(), QStringLiteral("Select a folder"));
+            const QImage picture = folder->icon().pixmap(folder->iconSize()).toImage();
+            QFont font = opened->font();
+            font.setBold(true);
+            font.setPointSize(12);
+            const bool oneLine = QFontMetrics(font).horizontalAdvance(folder->toolTip()) <= picture.width();
+            EXPECT_EQ(InkBands(picture, 40), oneLine ? 1 : 2)
+                << "the caption \"" << folder->toolTip().toStdString() << "\" is "
+                << QFontMetrics(font).horizontalAdvance(folder->toolTip()) << " wide, the picture "
+                << picture.width();
+            opened->close();
+        });
+        Click(explorer.Button(QStringLiteral("TbImport")));
+        EXPECT_TRUE(WaitFor([&] { return *source; }, 10000)) << "the import source window did not open";
+    });
+    EXPECT_EQ(code, 0);
+}
+
 // The import window's settings open over the import window.
 TEST_F(ToolsOptionsScenario, TheImportSettingsOpenCentredOverTheImportWindow) {
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
@@ -379,16 +516,7 @@ TEST_F(ToolsOptionsScenario, TheImportSettingsOpenCentredOverTheImportWindow) {
         TExplorer explorer = WaitForExplorer();
         // Import, "Select a folder" (the last button), the folder.
         const auto folder = WhenFileDialogOpens(HomePath(QStringLiteral("Pictures/Trip")));
-        const auto source = WhenWindowOpens(QStringLiteral("TFormImportSource"), [](QWidget* opened) {
-            QList<QToolButton*> buttons;
-            WaitFor([&] {
-                buttons = opened->findChildren<QToolButton*>(QStringLiteral("SourceButton"));
-                return !buttons.isEmpty();
-            });
-            ASSERT_FALSE(buttons.isEmpty());
-            std::sort(buttons.begin(), buttons.end(), [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
-            Click(buttons.back());
-        });
+        const auto source = WhenImportSourceOpens([](QWidget*, QToolButton* folder) { Click(folder); });
         Click(explorer.Button(QStringLiteral("TbImport")));
         ASSERT_TRUE(WaitFor([&] { return *source && *folder; }, 10000)) << "no folder was asked for";
         QWidget* import = WaitForWindow(QStringLiteral("TFormImportImages"), 10000);
