@@ -15,6 +15,7 @@
 #include "uDBInfoEditorUtils.h"
 #include "uDBManager.h"
 #include "uDBPopupMenu.h"
+#include "uDateTimeSections.h"
 #include "uDesktopApplications.h"
 #include "uDiscMapping.h"
 #include "uDragImages.h"
@@ -472,8 +473,10 @@ void TPropertiesForm::CreateControls() {
     });
     for (QCheckBox* box : {c.DateCheck, c.TimeCheck, c.CbInclude})
         connect(box, &QCheckBox::stateChanged, this, [this] { CommentMemoChange(); });
-    for (QWidget* picker : {static_cast<QWidget*>(c.DateEdit), static_cast<QWidget*>(c.TimeEdit)})
+    for (QDateTimeEdit* picker : std::initializer_list<QDateTimeEdit*>{c.DateEdit, c.TimeEdit}) {
         picker->installEventFilter(this);
+        SelectSectionOnClick(*picker);
+    }
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);

@@ -20,6 +20,7 @@
 #include "uDBManager.h"
 #include "uDBQueryParams.h"
 #include "uDateTime.h"
+#include "uDateTimeSections.h"
 #include "uExplorerPersonsProvider.h"
 #include "uFaceDetection.h"
 #include "uFaceDetectionThread.h"
@@ -304,6 +305,7 @@ void TFormCreatePerson::FormCreate() {
     FDtpBirthDay = new QDateEdit(this);
     FDtpBirthDay->setObjectName(QStringLiteral("DtpBirthDay"));
     FDtpBirthDay->setCalendarPopup(true);
+    SelectSectionOnClick(*FDtpBirthDay);
     FDtpBirthDay->setDate(QDate::currentDate());
     FLbGroups = new QLabel(L(QStringLiteral("Related groups")) + u':', this);
     FLbGroups->setObjectName(QStringLiteral("LbGroups"));

@@ -3,14 +3,35 @@
 #include "PropertiesScenarioSupport.h"
 
 #include <QAbstractButton>
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTableView>
 
 using namespace Scenario;
 
 namespace {
 
-class PropertiesScenario : public TScenario {};
+QDateEdit* OpenTheDate(TExplorer& explorer, QWidget*& window);
+
+class PropertiesScenario : public TScenario {
+protected:
+    // The program on one photo, its properties window open with the date ready to be edited.
+    int RunAtTheDate(const std::function<void(QWidget* window, QDateEdit* date)>& steps) {
+        MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+        return RunProgram([&] {
+            TExplorer explorer = WaitForExplorer();
+            QWidget* window = nullptr;
+            QDateEdit* date = OpenTheDate(explorer, window);
+            ASSERT_NE(date, nullptr);
+            steps(window, date);
+            Click(Child(window, QStringLiteral("BtDone")));
+        });
+    }
+};
 
 TEST_F(PropertiesScenario, RatingAndGroupSetInThePropertiesWindowReachTheCollection) {
     const QString photo = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1).front();
@@ -127,6 +148,63 @@ TEST_F(PropertiesScenario, APictureLeftOutOfTheBaseSearchShowsAReadableName) {
             return box.width() > 20 && box.height() > 4;
         }, 10000)) << "the name is not in a light box";
         EXPECT_GE(DarkPixels(cell, box), 20) << "the name is drawn light on the light box";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The trip picture's properties window with its date ready to be edited.
+QDateEdit* OpenTheDate(TExplorer& explorer, QWidget*& window) {
+    if (!WaitForCollectionToSettle()) {
+        ADD_FAILURE() << "the collection never settled";
+        return nullptr;
+    }
+    explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+    window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
+    if (!window) {
+        ADD_FAILURE() << "no properties window opened";
+        return nullptr;
+    }
+    auto* date = qobject_cast<QDateEdit*>(Child(window, QStringLiteral("DateEdit")));
+    if (!date || !WaitFor([&] { return date->isEnabled() && date->date().year() == 2021; })) {
+        ADD_FAILURE() << "the date cannot be edited";
+        return nullptr;
+    }
+    return date;
+}
+
+TEST_F(PropertiesScenario, AYearTypedIntoTheClickedDateReplacesIt) {
+    const int code = RunAtTheDate([](QWidget* window, QDateEdit* date) {
+        auto* line = date->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        // Into the year's digits, at the end of the shown date.
+        const QString shown = line->text();
+        const int x = line->contentsRect().left() + line->textMargins().left() +
+                      QFontMetrics(line->font()).horizontalAdvance(shown.left(shown.size() - 2)) + 2;
+        Click(line, QPoint(x, line->height() / 2));
+        Type(date, QStringLiteral("2019"));
+        EXPECT_EQ(date->date().year(), 2019) << "the date reads " << line->text().toStdString();
+        EXPECT_TRUE(Child(window, QStringLiteral("BtSave"))->isEnabled()) << "a typed year does not offer Save";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(PropertiesScenario, TheDatesCalendarShowsEveryDayAndItsWholeHeading) {
+    const int code = RunAtTheDate([](QWidget*, QDateEdit* date) {
+        Click(date, QPoint(date->width() - 6, date->height() / 2));
+        QCalendarWidget* calendar = date->calendarWidget();
+        ASSERT_NE(calendar, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return calendar->isVisible(); }, 5000)) << "no calendar opened";
+        Pause(300);
+        auto* days = calendar->findChild<QTableView*>();
+        ASSERT_NE(days, nullptr);
+        const QWidget* area = days->viewport();
+        EXPECT_LE(days->verticalHeader()->length(), area->height()) << "the last week is cut off";
+        EXPECT_LE(days->horizontalHeader()->length(), area->width()) << "the last day of the week is cut off";
+        for (int column = 0; column < days->model()->columnCount(); ++column)
+            EXPECT_GE(days->columnWidth(column), static_cast<const QAbstractItemView*>(days)->sizeHintForColumn(column))
+                << "the heading " << days->model()->index(0, column).data().toString().toStdString()
+                << " does not fit";
+        Key(calendar, Qt::Key_Escape);
     });
     EXPECT_EQ(code, 0);
 }
