@@ -158,10 +158,11 @@ bool TNetworkProvider::InternalFillChildList(QObject* sender, TPathItem* item, T
     } else if (dynamic_cast<TNetworkItem*>(item)) {
         const int size = packetSize == 0 ? WorkgroupPacketSize : packetSize;
         QStringList workgroups;
-        FindAllWorkgroups(QString(), workgroups);
+        const int found = FindAllWorkgroups(QString(), workgroups);
         {
             const std::lock_guard<std::mutex> lock(FWorkgroupsLock);
             FWorkgroups = workgroups;
+            FWorkgroupsResult = found;
         }
         for (const QString& workgroup : std::as_const(workgroups))
             if (!add(std::make_unique<TWorkGroupItem>(workgroup, options, imageSize), size))
@@ -227,6 +228,11 @@ std::unique_ptr<TPathItem> TNetworkProvider::CreateFromPath(const QString& path)
 QStringList TNetworkProvider::Workgroups() const {
     const std::lock_guard<std::mutex> lock(FWorkgroupsLock);
     return FWorkgroups;
+}
+
+int TNetworkProvider::WorkgroupsResult() const {
+    const std::lock_guard<std::mutex> lock(FWorkgroupsLock);
+    return FWorkgroupsResult;
 }
 
 } // namespace Zarvik

@@ -1,8 +1,8 @@
 #pragma once
 // The network: "Network", workgroups, computers ("\\server") and their shares ("\\server\share"), with
-// caches of what the last enumeration found. There is no neighbourhood to browse here, so workgroups,
-// computers and shares stay empty; "Network" lists the mounted network file systems as drives named by
-// their remote share. Any thread: the caches have locks of their own, enumerations run outside them.
+// caches of what the last enumeration found (uNetworkBrowsing.h says where they come from); "Network"
+// lists the workgroups, then the mounted network file systems as drives named by their remote share.
+// Any thread: the caches have locks of their own, enumerations run outside them.
 
 #include "Zarvik.PathProviders.h"
 
@@ -106,10 +106,14 @@ public:
 
     TWorkgroupComputerList& Computers() { return FComputers; }
     QStringList Workgroups() const;
+    // The result of the last enumeration of the workgroups (0 before the first), so the place can tell
+    // why it lists none.
+    int WorkgroupsResult() const;
 
 private:
     mutable std::mutex FWorkgroupsLock;
     QStringList FWorkgroups;
+    int FWorkgroupsResult = 0;
     TWorkgroupComputerList FComputers;
 };
 

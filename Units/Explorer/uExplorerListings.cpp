@@ -20,6 +20,7 @@
 #include "uFormatEx.h"
 #include "uGroups.h"
 #include "uLogger.h"
+#include "uNetworkBrowsing.h"
 #include "uPathUtils.h"
 #include "uPhotoShelf.h"
 #include "uPlatformFiles.h"
@@ -45,6 +46,8 @@ const QString CalendarText = QStringLiteral("Loading calendar");
 const QString LoadingText = QStringLiteral("Loading");
 const QString NetworkErrorText = QStringLiteral("Error opening network \"%s\"!");
 const QString ComputerErrorText = QStringLiteral("Error opening computer \"%s\"!");
+const QString NoNetworkDiscoveryText = QStringLiteral(
+    "Computers on the network cannot be found: the Avahi daemon does not run on this computer.");
 const QString PersonsHintText = QStringLiteral("Learn more about creating and using persons");
 const QString PersonsHelpKeyword = QStringLiteral("persons");
 const QString NetworkName = QStringLiteral("Network");
@@ -138,10 +141,15 @@ bool TExplorerThread::RunPlaceListing() {
         case ExplorerModeHome:
             ProviderListing(std::make_unique<THomeItem>(), Translate(HomeText) + Ellipsis, 1, false, false);
             break;
-        case ExplorerModeNetwork:
+        case ExplorerModeNetwork: {
             ProviderListing(std::make_unique<TNetworkItem>(NetworkName, 0, 0),
                             Translate(NetworkText) + Ellipsis, 5, false, false);
+            // Without the daemon the place would be empty with no reason given.
+            const auto* network = PathProviderManager().FindByClass<TNetworkProvider>();
+            if (network && network->WorkgroupsResult() == NetworkBrowsingNoNetwork)
+                ShowError(Translate(NoNetworkDiscoveryText));
             break;
+        }
         case ExplorerModeWorkgroup:
         case ExplorerModeComputer: {
             const bool workgroup = FMode == ExplorerModeWorkgroup;

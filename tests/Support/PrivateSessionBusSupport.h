@@ -1,7 +1,7 @@
 #pragma once
 // A session bus of the test's own: dbus-daemon listening at the sandbox's DBUS_SESSION_BUS_ADDRESS
-// (where nothing listens otherwise), ended with the object. Start says why it could not run, "" when it
-// listens.
+// (where nothing listens otherwise), or at the address given, ended with the object. Start says why it
+// could not run, "" when it listens.
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -20,8 +20,8 @@ public:
             FDaemon.waitForFinished();
         }
     }
-    QString Start() {
-        Address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    QString Start(const QString& address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")) {
+        Address = address;
         const QString socket = Address.startsWith(QStringLiteral("unix:path=")) ? Address.mid(10) : QString();
         if (socket.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             return QStringLiteral("no private session bus can be started here (dbus-daemon missing)");

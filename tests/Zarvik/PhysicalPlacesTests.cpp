@@ -9,6 +9,7 @@
 #include "uFileUtils.h"
 #include "uPlatformFiles.h"
 
+#include "FakeAvahiSupport.h"
 #include "LogTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -328,6 +329,8 @@ TEST_F(TPhysicalPlaces, HomeListingGivesHomeFolderDrivesThenNetwork) {
 }
 
 TEST_F(TPhysicalPlaces, NetworkPlaces) {
+    // No Avahi daemon listens on this system bus.
+    UsePrivateSystemBus();
     TPathProviderManager& manager = PathProviderManager();
     const auto server = manager.CreatePathItem(QStringLiteral("\\\\nas\\"));
     ASSERT_NE(dynamic_cast<TComputerItem*>(server.get()), nullptr);
@@ -343,7 +346,8 @@ TEST_F(TPhysicalPlaces, NetworkPlaces) {
     EXPECT_EQ(manager.CreatePathItem(QStringLiteral("\\\\nas\\photos\\2012")), nullptr);
     EXPECT_NE(dynamic_cast<TNetworkItem*>(manager.CreatePathItem(QStringLiteral("Network")).get()), nullptr);
 
-    // "Network" lists the mounted network file systems, named by their share; no workgroup is found.
+    // "Network" lists the mounted network file systems, named by their share; without the daemon no
+    // workgroup is found, and the provider keeps why.
     UseVolumes({Volume(VolumeA), Volume(QStringLiteral("/mnt/nas"), QStringLiteral(" //nas/photos "), true)});
     auto* network = manager.FindByClass<TNetworkProvider>();
     TNetworkItem networkItem(QStringLiteral("Network"), PATH_LOAD_NO_IMAGE, 0);
@@ -357,12 +361,14 @@ TEST_F(TPhysicalPlaces, NetworkPlaces) {
     EXPECT_EQ(list[0]->GetProvider(), &FileSystem());
     EXPECT_EQ(calls.Calls, QStringList({"/mnt/nas", "/mnt/nas"}));
     EXPECT_TRUE(network->Workgroups().isEmpty());
+    EXPECT_EQ(network->WorkgroupsResult(), 1222);
     EXPECT_EQ(manager.CreatePathItem(QStringLiteral("WORKGROUP")), nullptr);
 
-    // Workgroups and computers have nothing to enumerate: their listings fail with one final call.
+    // A workgroup without the daemon and a computer that is no host name have nothing to enumerate:
+    // their listings fail with one final call.
     const std::unique_ptr<TPathItem> places[] = {
         std::make_unique<TWorkGroupItem>(QStringLiteral("WORKGROUP"), PATH_LOAD_NO_IMAGE, 0),
-        std::make_unique<TComputerItem>(QStringLiteral("\\\\nas"), PATH_LOAD_NO_IMAGE, 0)};
+        std::make_unique<TComputerItem>(QStringLiteral("\\\\no such host"), PATH_LOAD_NO_IMAGE, 0)};
     for (const auto& place : places) {
         SCOPED_TRACE(place->GetPath().toStdString());
         EXPECT_EQ(place->GetProvider(), network);
