@@ -4,6 +4,7 @@
 #include "uDesktopApplications.h"
 #include "uMediaAssociations.h"
 #include "uMessageBoxDB.h"
+#include "uRuntime.h"
 #include "uSessionPasswords.h"
 #include "uSettings.h"
 #include "uSysUtils.h"
@@ -133,6 +134,9 @@ bool PlayMediaFile(const QString& fileName, TFormInterfaces& registry) {
                          TD_BUTTON_OK);
         return false;
     }
+    // A portable copy leaves every file to the desktop.
+    if (FolderView())
+        return false;
     const QString player = GetAssociatedPlayerForFile(fileName);
     if (player.isEmpty()) {
         const std::optional<TDesktopEntry> entry = DefaultEntryForFile(fileName);

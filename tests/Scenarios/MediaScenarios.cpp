@@ -2,16 +2,27 @@
 #include "ScenarioSupport.h"
 
 #include "uMediaAssociations.h"
+#include "uRuntime.h"
 #include "uSettings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 using namespace Scenario;
 
 namespace {
 
-class MediaScenario : public TScenario {};
+class MediaScenario : public TScenario {
+protected:
+    // Whether a message named the text.
+    bool WasToldAbout(const QString& text) const {
+        for (const TQuestion& question : Asked())
+            if (question.Request.Content.contains(text))
+                return true;
+        return false;
+    }
+};
 
 QByteArray ClipBytes() {
     return QByteArray(4096, '\0');
@@ -44,7 +55,8 @@ TEST_F(MediaScenario, OpeningAVideoStartsThePlayerSetUpForItsType) {
     const QString video = WriteClip(folder, QStringLiteral("clip.mp4"));
     const QString marker = HomePath(QStringLiteral("played.txt"));
     // What the options' players page keeps for the extension, from an earlier session.
-    AppSettings().WriteString(MediaAssociationsSection + QStringLiteral("\\.mp4"), QString(), WritePlayer(marker));
+    AppSettings().WriteString(MediaAssociationsSection + QStringLiteral("\\.mp4"), QString(),
+                              WritePlayer(marker));
     // A collection with pictures: an empty one has the program ask for folders to synchronise.
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
 
@@ -69,17 +81,43 @@ TEST_F(MediaScenario, OpeningAFileNoProgramOpensSaysSo) {
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         explorer.Open(folder);
-        ASSERT_TRUE(explorer.Shows(QStringLiteral("clip.lumoriaclip"))) << explorer.Names().join(u' ').toStdString();
+        ASSERT_TRUE(explorer.Shows(QStringLiteral("clip.lumoriaclip")))
+            << explorer.Names().join(u' ').toStdString();
         explorer.Select(QStringLiteral("clip.lumoriaclip"));
         explorer.Key(Qt::Key_Return);
-        EXPECT_TRUE(WaitFor([&] {
-            for (const TQuestion& question : Asked())
-                if (question.Request.Content.contains(QStringLiteral("clip.lumoriaclip")))
-                    return true;
-            return false;
-        })) << "nothing told the user that the file did not open";
+        EXPECT_TRUE(WaitFor([&] { return WasToldAbout(QStringLiteral("clip.lumoriaclip")); }))
+            << "nothing told the user that the file did not open";
     });
     EXPECT_EQ(code, 0);
+    EXPECT_EQ(FileBytes(clip), ClipBytes());
+}
+
+TEST_F(MediaScenario, APortableCopyLeavesAVideoToTheDesktopNotToTheSetUpPlayer) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Clips"));
+    // A type the program's players know but the desktop does not.
+    const QString clip = WriteClip(folder, QStringLiteral("clip.lumoriaclip"));
+    const QString marker = HomePath(QStringLiteral("played.txt"));
+    AppSettings().WriteString(MediaAssociationsSection + QStringLiteral("\\.lumoriaclip"), QString(),
+                              WritePlayer(marker));
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    Answer(QStringLiteral("was not opened"), ID_OK);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        // What a collection file beside the program makes of the run; set here, as that file would
+        // reach every test that runs the shared program.
+        SetFolderView(true);
+        const auto installed = qScopeGuard([] { SetFolderView(false); });
+        explorer.Open(folder);
+        explorer.Select(QStringLiteral("clip.lumoriaclip"));
+        explorer.Key(Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([&] { return WasToldAbout(QStringLiteral("clip.lumoriaclip")); }))
+            << "the file was not handed to the desktop";
+        Pause(1000);
+        EXPECT_FALSE(QFile::exists(marker)) << "the player set up in the program was started";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(QFile::exists(marker));
     EXPECT_EQ(FileBytes(clip), ClipBytes());
 }
 
