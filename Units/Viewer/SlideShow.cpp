@@ -79,6 +79,8 @@ TViewer::TViewer()
     FPicture = std::make_unique<TViewerPicture>(*this);
     FCommands = std::make_unique<TViewerCommands>(*this);
     CreatePanes();
+    // The menus draw program icons: the start-up loader must have them by now.
+    TLoad::Instance().RequaredDBKernelIcons();
     FMenus = new TViewerMenus(*this);
     FMenus->LoadLanguage();
     TFaceLayerOptions options;
@@ -360,15 +362,7 @@ void TViewer::RebuildFaceOverlay() {
 }
 
 void TViewer::RotateFaces(int code) {
-    TFaceDetectionResult& faces = FFaceLayer->Faces();
-    if (code == 1) {
-        faces.RotateRight();
-    } else if (code == 3) {
-        faces.RotateLeft();
-    } else if (code == 2) {
-        faces.RotateRight();
-        faces.RotateRight();
-    }
+    FFaceLayer->RotateFaces(code);
 }
 
 void TViewer::ClearFaceState(bool detectionOver, bool report) {

@@ -296,6 +296,20 @@ void TFaceLayer::ClearFaces(bool detectionOver, bool report) {
     UpdateStatus();
 }
 
+void TFaceLayer::RotateFaces(int turn) {
+    const auto step = [this](bool right) {
+        right ? FFaces->RotateRight() : FFaces->RotateLeft();
+        if (FSelectedFace)
+            right ? FSelectedFace->RotateRight() : FSelectedFace->RotateLeft();
+    };
+    if (turn == 3) {
+        step(false);
+        return;
+    }
+    for (int i = 0; i < turn && i < 2; ++i)
+        step(true);
+}
+
 void TFaceLayer::UpdateFaces(const QString& fileName, const TFaceDetectionResult* faces) {
     const TMediaItem* item = FHost.FaceItem();
     if (!faces || faces == FFaces.get() || !item || fileName != item->FileName)

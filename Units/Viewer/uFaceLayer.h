@@ -173,6 +173,9 @@ public:
     // it is the layer's own result; a selected face stays selected as the new face covering more
     // than 80 % of it.
     void UpdateFaces(const QString& fileName, const TFaceDetectionResult* faces);
+    // The faces and the selected one follow the picture turned by a rotation code (1 right, 2 half,
+    // 3 left).
+    void RotateFaces(int turn);
     void FinishDetectingFaces();
     // The link's text, icon and place, then UpdateControls.
     void UpdateStatus();

@@ -409,6 +409,7 @@ void TImageViewerControl::Rotate(int code) {
         Rotate90(FSource);
     else
         Rotate270(FSource);
+    FFaceLayer->RotateFaces(code);
     AlignScrollBars();
     Redraw();
 }

@@ -4,17 +4,25 @@
 #include "CollectionSupport.h"
 #include "ViewerSupport.h"
 
+#include "ExplorerUnit.h"
 #include "FloatPanelFullScreen.h"
 #include "SlideShow.h"
 #include "SlideShowFullScreen.h"
+#include "uCryptFileFormat.h"
+#include "uDBIcons.h"
+#include "uImageListUtils.h"
+#include "uImageViewerControl.h"
 #include "uViewerPicture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -24,6 +32,14 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Scenario;
 
@@ -57,7 +73,8 @@ protected:
     void TurnExpectingQuestion(TViewer* viewer, const QString& question) {
         ASSERT_TRUE(WaitFor([&] { return viewer->Panes().TbRotateCW->isEnabled(); }));
         Key(viewer, Qt::Key_R, Qt::ControlModifier);
-        EXPECT_TRUE(WaitFor([&] { return WasAsked(question); }, 5000)) << "no question with " << question.toStdString();
+        EXPECT_TRUE(WaitFor([&] { return WasAsked(question); }, 5000))
+            << "no question with " << question.toStdString();
         Pause(3000);
     }
 
@@ -176,7 +193,8 @@ TEST_F(ViewerWindowScenario, TurningADamagedPhotoAsksFirst) {
 void SendMouse(QWidget* window, QEvent::Type type, QPoint client) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(client), QPointF(window->mapToGlobal(client)), button, held, Qt::NoModifier);
+    QMouseEvent event(type, QPointF(client), QPointF(window->mapToGlobal(client)), button, held,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(window, &event);
 }
 
@@ -194,7 +212,8 @@ TEST_F(ViewerWindowScenario, DraggingAZoomedPicturePansIt) {
         Key(viewer, Qt::Key_A, Qt::ControlModifier);
         QScrollBar* bar = viewer->Panes().SbHorisontal;
         ASSERT_TRUE(WaitFor([&] {
-            return viewer->Picture().ZoomMode && !viewer->Loading() && bar->isVisible() && bar->maximum() > 500;
+            return viewer->Picture().ZoomMode && !viewer->Loading() && bar->isVisible() &&
+                   bar->maximum() > 500;
         })) << "the original size shows no scroll bar";
         const int before = bar->value();
         const QPoint start = viewer->rect().center();
@@ -243,8 +262,8 @@ TEST_F(ViewerWindowScenario, TheFullScreenPanelComesAboveTheShowAndPlays) {
         EXPECT_TRUE(panel->windowFlags() & Qt::X11BypassWindowManagerHint)
             << "on X11 the window manager keeps the panel under the full-screen window";
         auto* floating = static_cast<TFloatPanel*>(panel.data());
-        for (QAction* button : {floating->TbPlay(), floating->TbPause(), floating->TbPrev(), floating->TbNext(),
-                                floating->TbClose()}) {
+        for (QAction* button : {floating->TbPlay(), floating->TbPause(), floating->TbPrev(),
+                                floating->TbNext(), floating->TbClose()}) {
             QWidget* shown = panel->findChild<QToolBar*>()->widgetForAction(button);
             EXPECT_TRUE(shown && shown->isVisible()) << button->objectName().toStdString() << " is not shown";
         }
@@ -357,7 +376,8 @@ TEST_F(ViewerWindowScenario, AFileThatDoesNotDecodeGetsAOneLineTitleAndNoPicture
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
         explorer.Open(folder.path());
-        ASSERT_TRUE(explorer.Shows(QStringLiteral("garbage.jpg"))) << explorer.Names().join(u' ').toStdString();
+        ASSERT_TRUE(explorer.Shows(QStringLiteral("garbage.jpg")))
+            << explorer.Names().join(u' ').toStdString();
         explorer.Select(QStringLiteral("garbage.jpg"));
         explorer.Key(Qt::Key_Return);
         QPointer<QWidget> window = WaitForWindow(QStringLiteral("TViewer"));
@@ -373,7 +393,8 @@ TEST_F(ViewerWindowScenario, AFileThatDoesNotDecodeGetsAOneLineTitleAndNoPicture
         const TViewerPanes& panes = viewer->Panes();
         for (QAction* needsPicture : {panes.TbZoomIn, panes.TbZoomOut, panes.TbFitToWindow, panes.TbRealSize,
                                       panes.TbRotateCW, panes.TbRotateCCW, panes.TbPrint, panes.TbEditImage})
-            EXPECT_FALSE(needsPicture->isEnabled()) << needsPicture->objectName().toStdString() << " is enabled";
+            EXPECT_FALSE(needsPicture->isEnabled())
+                << needsPicture->objectName().toStdString() << " is enabled";
         // The next picture still shows.
         Key(viewer, Qt::Key_Right);
         EXPECT_TRUE(WaitFor([&] { return viewer->ImageExists() && viewer->Panes().TbZoomIn->isEnabled(); }))
@@ -398,10 +419,186 @@ TEST_F(ViewerWindowScenario, OpeningTheEditorKeepsTheViewersList) {
         ASSERT_TRUE(editor) << "no editor window opened";
         Pause(3000);
         EXPECT_EQ(viewer->Items().Count(), 3);
-        EXPECT_TRUE(viewer->windowTitle().contains(QStringLiteral("[1/3]"))) << viewer->windowTitle().toStdString();
+        EXPECT_TRUE(viewer->windowTitle().contains(QStringLiteral("[1/3]")))
+            << viewer->windowTitle().toStdString();
         if (editor)
             editor->close();
     });
+    EXPECT_EQ(code, 0);
+}
+
+// Encrypts the photo in place with the password, as the program writes an encrypted file.
+void EncryptPhoto(const QString& path, const QString& password) {
+    QFile plain(path);
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    QBuffer encrypted;
+    encrypted.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(EncryptStreamV3(plain, encrypted, password));
+    plain.close();
+    WriteFile(path, encrypted.data());
+}
+
+// Types the password into the window that asks for a picture's password and confirms it.
+void AnswerPassword(QWidget* window, const QString& password) {
+    auto* edit = window->findChild<QLineEdit*>(QStringLiteral("EdPassword"));
+    auto* ok = window->findChild<QAbstractButton*>(QStringLiteral("BtOk"));
+    ASSERT_TRUE(edit && ok) << "the password window lacks its field";
+    Type(edit, password);
+    Click(ok);
+}
+
+TEST_F(ViewerWindowScenario, ShowOnTwoEncryptedPicturesStepsOverThoseTwo) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Locked")));
+    const QStringList photos = MakePhotos(folder.path(), 6);
+    const QString password = QStringLiteral("Harbour 12");
+    EncryptPhoto(photos[1], password);
+    EncryptPhoto(photos[4], password);
+    const QString second = QFileInfo(photos[1]).fileName();
+    const QString fifth = QFileInfo(photos[4]).fileName();
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder.path());
+        ASSERT_EQ(explorer.Names().size(), 6);
+        explorer.Select(second);
+        explorer.Select(fifth, Qt::ControlModifier);
+        Pause(500);
+        QWidget* show = explorer.Button(QStringLiteral("TbbPlay"));
+        ASSERT_TRUE(show);
+        ASSERT_TRUE(WaitFor([&] { return show->isEnabled(); }, 5000)) << "Show stays disabled";
+        const auto answer = [&](QWidget* window) { AnswerPassword(window, password); };
+        WhenWindowOpens(QStringLiteral("TPassWordForm"), answer);
+        Click(show);
+        QPointer<QWidget> window = WaitForWindow(QStringLiteral("TViewer"), 10000);
+        ASSERT_TRUE(window) << "Show opened no viewer";
+        auto* viewer = static_cast<TViewer*>(window.data());
+        const auto shows = [&](const QString& name, const QString& counter) {
+            return WaitFor([&] {
+                return window && !viewer->Loading() &&
+                       viewer->CurrentlyLoadedFile() == folder.filePath(name) &&
+                       viewer->windowTitle().contains(counter);
+            });
+        };
+        EXPECT_TRUE(shows(second, QStringLiteral("[1/2]"))) << viewer->windowTitle().toStdString();
+        EXPECT_EQ(viewer->Items().Count(), 2);
+        WhenWindowOpens(QStringLiteral("TPassWordForm"), answer);
+        Key(viewer, Qt::Key_Right);
+        EXPECT_TRUE(shows(fifth, QStringLiteral("[2/2]"))) << viewer->windowTitle().toStdString();
+        Pause(2000);
+        EXPECT_EQ(viewer->Items().Count(), 2);
+        EXPECT_TRUE(viewer->windowTitle().contains(QStringLiteral("[2/2]")))
+            << viewer->windowTitle().toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, TurningThePreviewTurnsItsFaceFrames) {
+    // A photo of one face.
+    const QString photo = HomePath(QStringLiteral("Pictures/Family/astronaut.jpg"));
+    const QString folder = QFileInfo(photo).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QDir data = QFileInfo(QStringLiteral(__FILE__)).dir();
+    ASSERT_TRUE(QFile::copy(data.absoluteFilePath(QStringLiteral("../data/faces/astronaut.jpg")), photo));
+    const QSize stored = DecodedSize(photo);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        explorer.Select(QStringLiteral("astronaut.jpg"));
+        TImageViewerControl* picture = nullptr;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                picture = explorer.Form().findChild<TImageViewerControl*>();
+                return picture && picture->isVisible() && !picture->Loading() &&
+                       picture->Item().FileName == photo && picture->FacesDetected() &&
+                       picture->Faces().GetCount() == 1;
+            },
+            60000))
+            << "the preview found no face on the picture";
+        const std::unique_ptr<TFaceDetectionResultItem> kept = picture->Faces().GetItem(0).Copy();
+        const TFaceDetectionResultItem& before = *kept;
+        QWidget* turn = explorer.Button(QStringLiteral("TbPreviewRotateCW"));
+        ASSERT_TRUE(turn && turn->isEnabled()) << "the preview offers no turn";
+        Click(turn);
+        ASSERT_TRUE(WaitFor([&] { return DecodedSize(photo) == stored.transposed(); }))
+            << "the file was not turned";
+        ASSERT_EQ(picture->Faces().GetCount(), 1);
+        // Turned right: the frame's left edge is as far from the picture's left as its bottom edge was
+        // from the bottom, its top is where its left was.
+        const TFaceDetectionResultItem& after = picture->Faces().GetItem(0);
+        EXPECT_EQ(after.ImageWidth, before.ImageHeight);
+        EXPECT_EQ(after.ImageHeight, before.ImageWidth);
+        EXPECT_EQ(after.X, before.ImageHeight - before.Y - before.Height);
+        EXPECT_EQ(after.Y, before.X);
+        EXPECT_EQ(after.Width, before.Height);
+        EXPECT_EQ(after.Height, before.Width);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// An icon cache on a slow disk: a pipe in the cache's place that gives nothing until released (or for
+// at most eight seconds, within the program's ten-second wait for its icons), then an empty file.
+class TSlowIconCache {
+public:
+    explicit TSlowIconCache(const QString& path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        FMade = mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        if (FMade)
+            FWriter = std::thread([this, name = QFile::encodeName(path)] { Hold(name); });
+    }
+    ~TSlowIconCache() {
+        Release();
+        if (FWriter.joinable())
+            FWriter.join();
+    }
+    bool Made() const { return FMade; }
+    // The program began to read the cache.
+    bool Read() const { return FRead; }
+    void Release() { FReleased = true; }
+
+private:
+    void Hold(const QByteArray& name) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        int fd = -1;
+        while (fd < 0 && !FReleased && std::chrono::steady_clock::now() < deadline) {
+            // Opening a pipe's writing end without blocking fails until its reader came.
+            fd = open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        FRead = fd >= 0;
+        while (!FReleased && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (fd >= 0)
+            close(fd);
+    }
+
+    bool FMade = false;
+    std::atomic<bool> FRead{false};
+    std::atomic<bool> FReleased{false};
+    std::thread FWriter;
+};
+
+TEST_F(ViewerWindowScenario, AViewerOpenedFirstHasItsMenuIcons) {
+    const QStringList photos = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    TSlowIconCache cache(TSIImageList::CachePath(TDBIcons::ImagesCacheName));
+    ASSERT_TRUE(cache.Made());
+
+    const int code = RunProgram(
+        [&] {
+            QPointer<QWidget> window = WaitForWindow(QStringLiteral("TViewer"), 15000);
+            ASSERT_TRUE(window) << "the picture given to the program opened no viewer";
+            EXPECT_TRUE(cache.Read()) << "the icons were not read from their cache";
+            for (const char* name :
+                 {"Next1", "Previous1", "FullScreen1", "SlideShow1", "Properties1", "Exit1"}) {
+                const auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+                ASSERT_TRUE(action) << name;
+                EXPECT_FALSE(action->icon().isNull()) << name << " has no icon";
+            }
+            cache.Release();
+        },
+        {photos[0]});
     EXPECT_EQ(code, 0);
 }
 
@@ -419,7 +616,8 @@ TEST_F(ViewerWindowScenario, AZoomStepKeepsTheMiddleOfThePicture) {
         QScrollBar* across = viewer->Panes().SbHorisontal;
         QScrollBar* down = viewer->Panes().SbVertical;
         ASSERT_TRUE(WaitFor([&] {
-            return viewer->Picture().ZoomMode && !viewer->Loading() && across->isVisible() && down->isVisible();
+            return viewer->Picture().ZoomMode && !viewer->Loading() && across->isVisible() &&
+                   down->isVisible();
         })) << "the zoom step shows no scroll bars";
         Pause(500);
         const auto middle = [](QScrollBar* bar) {
