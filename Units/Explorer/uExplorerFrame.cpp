@@ -9,6 +9,7 @@
 #include "uDBListView.h"
 #include "uEXIFDisplayControl.h"
 #include "uMonthCalendar.h"
+#include "uResources.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -70,6 +71,7 @@ TExplorerFrame BuildExplorerFrame(QWidget& window, const std::function<QString(c
     navigation->addWidget(f.SlSearch, 1);
     f.PePath = Named(new Zarvik::TPathEditor(f.SlSearch), QStringLiteral("PePath"));
     f.PePath->SetLoadingText(L(QStringLiteral("Loading...")));
+    f.PePath->SetSeparatorImage(GetPathSeparatorImage());
     f.PnSearch = Panel(f.SlSearch, QStringLiteral("PnSearch"));
     QHBoxLayout* search = Row(f.PnSearch);
     f.SbSearchMode = Named(new QToolButton(f.PnSearch), QStringLiteral("SbSearchMode"));

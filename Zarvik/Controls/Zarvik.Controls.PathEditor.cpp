@@ -41,6 +41,20 @@ const char* const TagProperty = "Tag";
 constexpr int IconLoadOptions = 0;
 constexpr int ListingOptions = PATH_LOAD_DIRECTORIES_ONLY | PATH_LOAD_FOR_IMAGE_LIST;
 
+// A glyph without alpha is drawn as a speed button draws it: the colour of its bottom-left pixel is its
+// background and lets the bar show through.
+QIcon GlyphIcon(const QImage& glyph) {
+    if (glyph.hasAlphaChannel())
+        return QIcon(QPixmap::fromImage(glyph));
+    QImage drawn = glyph.convertToFormat(QImage::Format_ARGB32);
+    const QRgb background = drawn.pixel(0, drawn.height() - 1);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixel(x, y) == background)
+                drawn.setPixel(x, y, qRgba(0, 0, 0, 0));
+    return QIcon(QPixmap::fromImage(drawn));
+}
+
 QString WithoutTrailingDelimiter(QString path) {
     if (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
         path.chop(1);
@@ -309,7 +323,7 @@ void TPathEditor::BuildParts(QObject* sender, const TPathItem* item) {
             dropDown->setFocusPolicy(Qt::NoFocus);
             dropDown->setGeometry(place.DropDownLeft, 0, DropDownWidth, buttonHeight);
             if (!FSeparatorImage.isNull())
-                dropDown->setIcon(QIcon(QPixmap::fromImage(FSeparatorImage)));
+                dropDown->setIcon(GlyphIcon(FSeparatorImage));
             connect(dropDown, &QToolButton::clicked, this,
                     [this, dropDown, part] { SeparatorClick(dropDown, part); });
             dropDown->show();

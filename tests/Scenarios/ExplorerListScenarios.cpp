@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -133,14 +134,16 @@ TEST_F(ExplorerListScenario, APrivatePictureIsListedOnceShowPrivatePhotosIsTicke
         ASSERT_TRUE(hide->Enabled) << hide->Captions.join(u", ").toStdString();
         ASSERT_TRUE(WaitFor([&] {
             return CurrentCollection()
-                       .Value(QStringLiteral("SELECT Access FROM ImageTable WHERE FFileName = ?"), {photos[0]})
+                       .Value(QStringLiteral("SELECT Access FROM ImageTable WHERE FFileName = ?"),
+                              {photos[0]})
                        .toInt() == 1;
         })) << "the picture did not become private";
         explorer.Key(Qt::Key_F5);
         ASSERT_TRUE(explorer.WaitUntilListed(folder));
         EXPECT_EQ(explorer.Names(), QStringList{"IMG_0002.jpg"});
 
-        const auto show = explorer.ChooseFromItemMenu(QString(), QStringLiteral("View settings/Show private photos"));
+        const auto show =
+            explorer.ChooseFromItemMenu(QString(), QStringLiteral("View settings/Show private photos"));
         ASSERT_TRUE(show->Enabled) << show->Captions.join(u", ").toStdString();
         ASSERT_TRUE(explorer.WaitUntilListed(folder));
         QStringList names = explorer.Names();
@@ -156,7 +159,8 @@ TEST_F(ExplorerListScenario, ShowOnTheShelfWithNothingSelectedShowsTheShelvedPic
         TExplorer explorer = WaitForExplorer();
         explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
         explorer.Select(QStringLiteral("IMG_0002.jpg"));
-        const auto shelve = explorer.ChooseFromItemMenu(QStringLiteral("IMG_0002.jpg"), QStringLiteral("Shelve"));
+        const auto shelve =
+            explorer.ChooseFromItemMenu(QStringLiteral("IMG_0002.jpg"), QStringLiteral("Shelve"));
         ASSERT_TRUE(shelve->Enabled) << shelve->Captions.join(u", ").toStdString();
         // The shelf's place, typed into the address bar.
         explorer.Open(QStringLiteral("Shelf"));
@@ -187,7 +191,8 @@ TEST_F(ExplorerListScenario, ARightClickInsideTheSelectionKeepsItForTheMenusComm
         explorer.Select(QFileInfo(photos[1]).fileName(), Qt::ControlModifier);
         explorer.Select(QFileInfo(photos[2]).fileName(), Qt::ControlModifier);
         QApplication::clipboard()->clear();
-        ASSERT_TRUE(explorer.ChooseFromItemMenu(QFileInfo(photos[1]).fileName(), QStringLiteral("Copy"))->Opened);
+        ASSERT_TRUE(
+            explorer.ChooseFromItemMenu(QFileInfo(photos[1]).fileName(), QStringLiteral("Copy"))->Opened);
         QStringList copied;
         WaitFor([&] {
             copied.clear();
@@ -198,6 +203,73 @@ TEST_F(ExplorerListScenario, ARightClickInsideTheSelectionKeepsItForTheMenusComm
         });
         copied.sort();
         EXPECT_EQ(copied, photos.mid(0, 3)) << "the menu's command did not get the whole selection";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
+
+namespace {
+
+// How many colours the widget shows, as the screen draws it.
+int ColoursDrawn(QWidget& widget) {
+    const QImage shot = widget.grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            colours.insert(shot.pixel(x, y));
+    return colours.size();
+}
+
+TEST_F(ExplorerListScenario, EachPartOfTheAddressBarHasAVisibleArrowThatListsItsFolders) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip/Beach"));
+    MakePhotos(folder, 1);
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip/Hills")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        QWidget* bar = Child(&explorer.Form(), QStringLiteral("PePath"));
+        ASSERT_TRUE(bar);
+        QList<QWidget*> arrows;
+        ASSERT_TRUE(WaitFor([&] {
+            arrows.clear();
+            for (QWidget* arrow : bar->findChildren<QWidget*>(QStringLiteral("PathEditorDropDown")))
+                if (arrow->isVisible())
+                    arrows << arrow;
+            return arrows.size() >= 3;
+        })) << "the address bar shows no part after each other";
+        std::sort(arrows.begin(), arrows.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+        for (QWidget* arrow : arrows) {
+            EXPECT_GT(ColoursDrawn(*arrow), 2) << "an arrow at " << arrow->x() << " draws nothing";
+            // Around the arrow the bar shows through, not the white the arrow's picture is drawn on.
+            const QImage shot = arrow->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRgb white = qRgb(255, 255, 255);
+            const QRgb bar = shot.pixel(0, 0);
+            int whites = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    whites += shot.pixel(x, y) == white && bar != white;
+            EXPECT_EQ(whites, 0) << "the arrow at " << arrow->x() << " sits on a white box";
+        }
+        // The arrow after "Trip" lists Trip's folders, once they are read.
+        QStringList listed;
+        auto* look = new QTimer(&explorer.Form());
+        look->setInterval(20);
+        QObject::connect(look, &QTimer::timeout, look, [&listed, look] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            // It shows its loading line until the folders are read.
+            WaitFor([menu] { return !MenuCaptions(*menu).contains(QStringLiteral("Loading...")); }, 10000);
+            listed = MenuCaptions(*menu);
+            look->stop();
+            look->deleteLater();
+            menu->close();
+        });
+        look->start();
+        Click(arrows[arrows.size() - 2]);
+        listed.sort();
+        EXPECT_EQ(listed, (QStringList{"Beach", "Hills"}));
     });
     EXPECT_EQ(code, 0);
 }
