@@ -60,8 +60,9 @@ int FindAllComputers(const QString& workgroup, QStringList& list) {
     if (result != 0)
         return result;
     for (const TAvahiService& service : browse.Services) {
+        // Names come from other computers: one that would read as a share or a folder is left out.
         const QString path = ComputerPath(service);
-        if (!list.contains(path, Qt::CaseInsensitive))
+        if (IsNetworkServer(path) && !path.contains(u'/') && !list.contains(path, Qt::CaseInsensitive))
             list.append(path);
     }
     return 0;

@@ -56,10 +56,12 @@ TEST_F(NetworkBrowsing, AWorkgroupListsItsComputersByHostEachOnce) {
     StartDaemon({SharingComputers[0],
                  SharingComputers[1],
                  SharingComputers[2],
-                 {QStringLiteral("Old box"), QStringLiteral("local"), QString()}});
+                 {QStringLiteral("Old box"), QStringLiteral("local"), QString()},
+                 {QStringLiteral("evil\\share"), QStringLiteral("local"), QString()},
+                 {QStringLiteral("up/../etc"), QStringLiteral("local"), QString()}});
     QStringList list = {QStringLiteral("\\\\gone")};
     EXPECT_EQ(Browse([&] { return FindAllComputers(QStringLiteral("LOCAL"), list); }), 0);
-    // One not resolved to a host keeps its announced name.
+    // One not resolved to a host keeps its announced name, unless that would read as a share or folder.
     EXPECT_EQ(list, QStringList({"\\\\nas.local", "\\\\studio.local", "\\\\Old box"}));
     EXPECT_EQ(Daemon->Browsed, QStringList({"_smb._tcp@local"}));
     EXPECT_EQ(Browse([&] { return FindAllComputers(QStringLiteral("EXAMPLE.ORG"), list); }), 0);

@@ -29,7 +29,9 @@ TEST_F(NetworkScenario, TheNetworkPlaceListsTheWorkgroupAndTheComputersSharingFo
         GTEST_SKIP() << busError.toStdString();
     TFakeAvahi daemon(
         {{QStringLiteral("PHOTOSERVER"), QStringLiteral("local"), QStringLiteral("photoserver.local")},
-         {QStringLiteral("Studio"), QStringLiteral("local"), QStringLiteral("studio.local")}});
+         {QStringLiteral("Studio"), QStringLiteral("local"), QStringLiteral("studio.local")},
+         // An unresolved name that would read as a share is not offered as a computer.
+         {QStringLiteral("evil\\share"), QStringLiteral("local"), QString()}});
     ASSERT_EQ(daemon.Serve(Address), QString());
 
     const int code = RunProgram([&] {
