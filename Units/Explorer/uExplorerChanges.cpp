@@ -462,7 +462,9 @@ void TExplorerChanges::DirectoryChanged(const TGUID& state,
                 action = 2;
                 name = change.OldName;
             }
-        } else if (locks.IsFileLocked(name)) {
+        } else if (locks.IsFileLocked(name) && !(action == 2 && FForm.ItemList().RemovalExpected(name))) {
+            // A write-back just after the collection took the file locks its name: the user's own
+            // delete still removes it.
             continue;
         }
         switch (action) {
