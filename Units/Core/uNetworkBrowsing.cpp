@@ -79,7 +79,7 @@ int ListComputerShares(const QString& computerPath, QStringList& list, const TSm
         return result;
     for (const TSmbEntry& entry : entries)
         if (entry.Kind == TSmbEntryKind::FileShare && !entry.Name.isEmpty() && !entry.Name.endsWith(u'$') &&
-            !entry.Name.contains(BackSlash))
+            !entry.Name.contains(BackSlash) && !entry.Name.contains(u'/'))
             list.append(ServerPrefix + host + BackSlash + entry.Name);
     return 0;
 }

@@ -95,7 +95,10 @@ TEST(NetworkShares, AComputerListsItsFileSharesWithoutTheHiddenOnes) {
                    {QStringLiteral("C$"), TSmbEntryKind::FileShare},
                    {QStringLiteral("laser"), TSmbEntryKind::PrinterShare},
                    {QStringLiteral("IPC$"), TSmbEntryKind::Other},
-                   {QStringLiteral("Family Pictures"), TSmbEntryKind::FileShare}};
+                   {QStringLiteral("Family Pictures"), TSmbEntryKind::FileShare},
+                   // Names a server sends that would read as deeper paths.
+                   {QStringLiteral("a\\b"), TSmbEntryKind::FileShare},
+                   {QStringLiteral("../etc"), TSmbEntryKind::FileShare}};
         return 0;
     };
     QStringList list = {QStringLiteral("\\\\old\\share")};
