@@ -56,10 +56,14 @@ bool ExtInMask(const QString& mask, const QString& ext) {
     return UpperCasePerUnit(MaskMark + mask + MaskMark).contains(UpperCasePerUnit(MaskMark + ext + MaskMark));
 }
 
-QString GetFileNameWithoutExt(const QString& path) {
+QString GetFileName(const QString& path) {
     const QChar separator = SeparatorOf(path);
     const QString trimmed = WithoutOneTrailing(path, separator);
-    QString name = trimmed.mid(trimmed.lastIndexOf(separator) + 1);
+    return trimmed.mid(trimmed.lastIndexOf(separator) + 1);
+}
+
+QString GetFileNameWithoutExt(const QString& path) {
+    QString name = GetFileName(path);
     const qsizetype dot = name.lastIndexOf(ExtensionDot);
     if (dot >= 0)
         name.truncate(dot);

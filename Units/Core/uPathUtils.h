@@ -14,6 +14,8 @@ QString GetExt(const QString& path);
 // is in no mask but "||".
 bool ExtInMask(const QString& mask, const QString& ext);
 
+// The last part of the path, one trailing separator ignored.
+QString GetFileName(const QString& path);
 // The last part of the path (one trailing separator ignored) without its last extension.
 QString GetFileNameWithoutExt(const QString& path);
 // Long names of short 8.3 aliases: names here have no aliases, so the path comes back as it is.

@@ -14,13 +14,12 @@
 #include "uExplorerTypes.h"
 #include "uFormatEx.h"
 #include "uLogger.h"
+#include "uPathUtils.h"
 #include "uPictureConversion.h"
 #include "uScreenUpdate.h"
 #include "uThemesUtils.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QTabBar>
@@ -118,9 +117,10 @@ void TExplorerRightPanel::UpdatePreview() {
     const TPreviewKind kind = PreviewKindOf(int(rows.size()), selection.SelectionKind());
     if (kind != TPreviewKind::Images) {
         BeginScreenUpdate(frame.TsMediaPreview);
-        // A drive's path ("/") has no last part: the message names the path itself.
+        // A drive's path ("/") has no last part: the message names the path itself. A place's path
+        // ("Groups\Family") is named by its last part as a folder is.
         const QString path = selection.SelectionName();
-        const QString last = QFileInfo(QDir::cleanPath(path)).fileName();
+        const QString last = GetFileName(path);
         const QString name = last.isEmpty() ? path : last;
         preview.SetText(kind == TPreviewKind::UnavailableText ? FormatEx(FForm.L(UnavailableText), {name})
                                                               : FForm.L(SelectText));

@@ -310,8 +310,9 @@ void TExplorerSelectionInfo::SummariseNone() {
 }
 
 void TExplorerSelectionInfo::ApplyKindTexts() {
+    // The date parts are those of the item's own path, or of the place's when nothing is selected.
     const TSelectionTexts texts = SelectionKindTexts(
-        FKind, FName, FTypeText, FForm.CurrentPath().Path, [this](const QString& text, const QString& scope) {
+        FKind, FName, FTypeText, FName, [this](const QString& text, const QString& scope) {
             return scope.isEmpty() ? FForm.L(text) : TranslateText(text, scope);
         });
     FName = texts.Name;

@@ -75,6 +75,25 @@ TEST(PathUtils, GetFileNameWithoutExtDropsFolderAndLastExtension) {
     }
 }
 
+TEST(PathUtils, GetFileNameKeepsTheLastPartWhole) {
+    const struct {
+        const char* Name;
+        QString Path;
+        QString Expected;
+    } cases[] = {
+        {"Plain", "/photos/IMG_1.jpg", "IMG_1.jpg"},
+        {"TrailingSeparator", "/photos/album.2024/", "album.2024"},
+        {"BackslashInARealName", "/photos/a\\b.jpg", "a\\b.jpg"},
+        {"Place", "Groups\\Family.2", "Family.2"},
+        {"Root", "/", ""},
+        {"BareName", "name", "name"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        EXPECT_EQ(GetFileName(test.Path), test.Expected);
+    }
+}
+
 TEST(PathUtils, LongFileNamesAreThePathsThemselves) {
     EXPECT_EQ(LongFileName("/photos/PROGRA~1/a.jpg"), "/photos/PROGRA~1/a.jpg");
     EXPECT_EQ(LongFileNameFull("/photos/a.jpg"), "/photos/a.jpg");

@@ -1,0 +1,92 @@
+// The places the collection makes (the calendar, the groups) as the user browses them.
+#include "CollectionSupport.h"
+#include "ExplorerWindowSupport.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+using namespace Scenario;
+
+namespace {
+
+struct TPlacePreview {
+    const char* Name;
+    QString Place;
+    QString ItemPrefix;
+    // The name the preview gives the item, from the part of its path after the place's.
+    std::function<QString(const QString& last)> Named;
+};
+
+class PlacePreview : public TScenario, public testing::WithParamInterface<TPlacePreview> {};
+
+TEST_P(PlacePreview, NamesTheChosenItemAsTheUserKnowsIt) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const TPlacePreview& place = GetParam();
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(place.Place);
+        QString item;
+        ASSERT_TRUE(WaitFor([&] {
+            for (const QString& name : explorer.Names())
+                if (name.startsWith(place.ItemPrefix))
+                    item = name;
+            return !item.isEmpty();
+        }))
+            << explorer.Names().join(u',').toStdString();
+        explorer.Select(item);
+        const QString expected = QStringLiteral("Preview for object \"%1\" is unavailable")
+                                     .arg(place.Named(item.mid(place.ItemPrefix.size())));
+        EXPECT_TRUE(WaitFor([&] { return PreviewText(explorer.Form()) == expected; }, 10000))
+            << "the preview says " << PreviewText(explorer.Form()).toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CollectionPlaces, PlacePreview,
+    testing::Values(
+        TPlacePreview{"AYearOfTheCalendar", QStringLiteral("Date"), QStringLiteral("Date\\"),
+                      [](const QString& year) { return QStringLiteral("Photos per ") + year; }},
+        TPlacePreview{"AGroup", QStringLiteral("Groups"), QStringLiteral("Groups\\"),
+                      [](const QString& group) { return group; }}),
+    [](const testing::TestParamInfo<TPlacePreview>& info) { return std::string(info.param.Name); });
+
+// Ctrl+A in the list of a folder and of the shelf holding that folder's pictures.
+class SelectAllKey : public TScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(SelectAllKey, SelectsEveryItemOfThePlace) {
+    const bool onShelf = GetParam();
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    const QStringList photos = MakePhotos(folder, 3);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        if (onShelf) {
+            for (const QString& photo : photos) {
+                explorer.Select(QFileInfo(photo).fileName());
+                explorer.Key(Qt::Key_Q, Qt::ControlModifier);
+            }
+            explorer.Open(QStringLiteral("Shelf"));
+            ASSERT_TRUE(WaitFor([&] { return explorer.Names().size() == photos.size(); }))
+                << explorer.Names().join(u',').toStdString();
+        }
+        explorer.Select(QFileInfo(photos[1]).fileName());
+        Pause(300);
+        // The key goes where the user's focus is after the click.
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        Key(focus, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_TRUE(WaitFor([&] { return explorer.Form().ItemList().SelectedRows().size() == photos.size(); }, 5000))
+            << explorer.Form().ItemList().SelectedRows().size() << " of " << photos.size()
+            << " selected; the focus was on " << focus->metaObject()->className();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CollectionPlaces, SelectAllKey, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "OnTheShelf" : "InAFolder");
+                         });
+
+} // namespace
