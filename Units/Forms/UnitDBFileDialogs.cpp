@@ -184,8 +184,10 @@ QStringList FilterToNameFilters(const QString& filter) {
         QString name = parts[i];
         name.remove(TrailingList);
         QStringList masks = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        // "*.*" is every file where these filters come from; here a name without a dot is a file too.
         for (QString& mask : masks)
-            mask = mask.trimmed();
+            if (mask = mask.trimmed(); mask == QStringLiteral("*.*"))
+                mask = QStringLiteral("*");
         result.append(name + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QLatin1Char(')'));
     }
     return result;

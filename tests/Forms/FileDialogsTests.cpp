@@ -58,6 +58,7 @@ TEST(FileDialogFilters, PairsBecomeNameFiltersAndAnUnpairedTailIsDropped) {
          {QStringLiteral("JPEG (*.jpg)"), QStringLiteral("PNG images (*.png)")}},
         {"Only a name", {}},
         {"All (*.jpg, *.png)|*.jpg; *.png", {QStringLiteral("All (*.jpg *.png)")}},
+        {"Pictures|*.jpg|All files (*.*)|*.*", {QStringLiteral("Pictures (*.jpg)"), QStringLiteral("All files (*)")}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FilterToNameFilters(QString::fromLatin1(c.Filter)), c.Expected) << c.Filter;
