@@ -8,7 +8,10 @@
 #include "uDBManager.h"
 #include "uDatabaseInfoControl.h"
 #include "uExplorerCollections.h"
+#include "uFormLinkItemSelector.h"
+#include "uLinkListEditorDatabases.h"
 #include "uProgramInfo.h"
+#include "uTextFormats.h"
 
 #include <QDir>
 #include <QFile>
@@ -463,5 +466,85 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedSwitchScenario,
                          testing::Values(TDamagedSwitch{"NotADatabase", WriteText},
                                          TDamagedSwitch{"DamagedPage", DamageAPage}),
                          [](const testing::TestParamInfo<TDamagedSwitch>& info) { return info.param.Name; });
+
+} // namespace
+
+namespace {
+
+// Free pages in the file, as a collection has after many records went: compacting gives them back.
+void LeaveFreePages(const QString& fileName) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    const int result = sqlite3_exec(db,
+                                    "CREATE TABLE Pad(Data); INSERT INTO Pad VALUES(zeroblob(1000000)); "
+                                    "DROP TABLE Pad; PRAGMA wal_checkpoint(TRUNCATE)",
+                                    nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(result, SQLITE_OK);
+}
+
+QString CompactLinkText(const QString& fileName) {
+    return QStringLiteral("Compact (%1) and repair").arg(SizeInText(QFileInfo(fileName).size()));
+}
+
+// The collection compacted: another one of the list, or the one the program has open.
+class CompactFromTheList : public TScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(CompactFromTheList, ItsLinkShowsTheSizeTheFileHasOnceCompacted) {
+    const bool current = GetParam();
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    Answer(QStringLiteral("Do you really want to compact collection file"), ID_YES);
+    Answer(QStringLiteral("Operation completed successfully!"), ID_OK);
+    qint64 before = 0;
+    qint64 after = 0;
+    QString shownBefore;
+    QString shownAfter;
+    QString expectedAfter;
+    const int code = RunProgram([&] {
+        TExplorer explorer = ExplorerWithTripsRegistered();
+        if (HasFailure())
+            return;
+        const QString file = current ? DocumentsCollection() : TripsCollection();
+        const QString title = current ? QStringLiteral("Photos - %1").arg(LoginName()) : TripsTitle;
+        if (!current)
+            LeaveFreePages(file);
+        before = QFileInfo(file).size();
+        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
+            Zarvik::TWebLink* row = nullptr;
+            for (auto* link : dialog->findChildren<Zarvik::TWebLink*>(QStringLiteral("RowLink")))
+                if (link->Text() == title)
+                    row = link;
+            ASSERT_NE(row, nullptr) << "the list has no row for the collection";
+            Click(row);
+            Zarvik::TWebLink* compact = nullptr;
+            ASSERT_TRUE(WaitFor([&] {
+                compact = dialog->findChild<Zarvik::TWebLink*>(TLinkListEditorDatabases::CompactLinkName);
+                return compact && compact->isVisible();
+            }, 10000))
+                << "the row did not open";
+            shownBefore = compact->Text();
+            Click(compact);
+            ASSERT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 30000)) << "the compact did not end";
+            after = QFileInfo(file).size();
+            expectedAfter = CompactLinkText(file);
+            shownAfter = compact->Text();
+            Click(Child(dialog, TFormLinkItemSelector::CloseName));
+        });
+        const auto edit = ChooseFromNextMenu(QStringLiteral("Edit"));
+        Click(Child(CollectionPanelOf(explorer), TDatabaseInfoControl::ArrowName));
+        ASSERT_TRUE(WaitFor([&] { return *listed; }, 20000)) << "the list of collections did not open";
+    });
+    EXPECT_EQ(code, 0);
+    if (!current)
+        EXPECT_LT(after, before) << "the compact left the file as large as it was";
+    EXPECT_EQ(shownBefore, QStringLiteral("Compact (%1) and repair").arg(SizeInText(before)));
+    EXPECT_EQ(shownAfter, expectedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(CollectionList, CompactFromTheList, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "TheOpenCollection" : "AnotherCollection");
+                         });
 
 } // namespace
