@@ -316,6 +316,9 @@ void TExplorerChanges::GroupsEvent(const TCollectionChangePlan& plan, const TEve
 void TExplorerChanges::FileAdded(const TEventValues& value) {
     TExplorerItemList& list = FForm.ItemList();
     TExplorerItemModel& model = list.Model();
+    // The calendar counts every picture that joins the collection, not only those this list shows.
+    if (TPathProvideTreeView* tree = FForm.FolderTree())
+        tree->AddCalendarDate(value.Date);
     TExplorerFileInfo* info = model.FindByName(value.FileName);
     if (!info)
         return;
@@ -352,8 +355,6 @@ void TExplorerChanges::FileAdded(const TEventValues& value) {
     if (row >= 0 && info->FileName == list.SelectedFile &&
         FForm.Frame().ElvMain->selectionModel()->selectedIndexes().size() == 1)
         FForm.ListView1SelectItem(row);
-    if (TPathProvideTreeView* tree = FForm.FolderTree())
-        tree->AddCalendarDate(value.Date);
 }
 
 void TExplorerChanges::TakeValues(int id, const TChangedFields& params, const TEventValues& value,

@@ -3,6 +3,8 @@
 #include "ExplorerWindowSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Scenario;
@@ -51,6 +53,32 @@ INSTANTIATE_TEST_SUITE_P(
         TPlacePreview{"AGroup", QStringLiteral("Groups"), QStringLiteral("Groups\\"),
                       [](const QString& group) { return group; }}),
     [](const testing::TestParamInfo<TPlacePreview>& info) { return std::string(info.param.Name); });
+
+class CollectionCalendarScenario : public TScenario {};
+
+// The calendar's years in the folder tree follow a picture another program copies into the Pictures
+// folder, while the list shows another place.
+TEST_F(CollectionCalendarScenario, AYearsCountInTheTreeFollowsAPictureCopiedIntoThePictures) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const QString download = MakePhoto(HomePath(QStringLiteral("Downloads/Beach.jpg")));
+    ASSERT_TRUE(QDir().mkpath(HomePath(QStringLiteral("Pictures/New"))));
+    const QString copied = HomePath(QStringLiteral("Pictures/New/Beach.jpg"));
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(QStringLiteral("Date"));
+        ASSERT_TRUE(WaitFor([&] { return TreeChildren(explorer, QStringLiteral("Date")) == QStringList{"2021 (2)"}; }))
+            << TreeChildren(explorer, QStringLiteral("Date")).join(u',').toStdString();
+        ASSERT_TRUE(QFile::copy(download, copied));
+        ASSERT_TRUE(WaitFor([&] { return CurrentCollection().RecordsOf(copied) == 1; }))
+            << "the copied picture was never recorded";
+        EXPECT_TRUE(WaitFor([&] { return TreeChildren(explorer, QStringLiteral("Date")) == QStringList{"2021 (3)"}; },
+                            10000))
+            << TreeChildren(explorer, QStringLiteral("Date")).join(u',').toStdString();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+}
 
 // Ctrl+A in the list of a folder and of the shelf holding that folder's pictures.
 class SelectAllKey : public TScenario, public testing::WithParamInterface<bool> {};
