@@ -44,9 +44,14 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -60,6 +65,13 @@ constexpr int DefaultHeight = 600;
 const QString AnimatedJpegClass = QStringLiteral("TAnimatedJPEG");
 
 QPointer<TViewer> ShownViewer;
+
+// glibc keeps what a large picture's decoding freed for later use; the next picture may never come.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 bool IsAnimatedClass(const QString& fileName) {
     const QString name =
@@ -96,6 +108,9 @@ TViewer::~TViewer() {
     FormDestroy();
     if (ShownViewer == this)
         ShownViewer = nullptr;
+    // Once the members are freed too.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QTimer::singleShot(0, application, ReturnFreedMemory);
 }
 
 void TViewer::CreatePanes() {

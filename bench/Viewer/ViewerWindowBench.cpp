@@ -3,7 +3,9 @@
 // bare work (read the file, decode it at the viewer's scale, half for a 1920 x 1080 screen, and draw
 // it smoothly fitted into a 1920 x 1080 picture); stepping forward is printed beside it. (b) Opening
 // one file of a folder of 10,000 small JPEGs with records until the folder's list is in the window,
-// against a QDir listing and one bare select of the folder's records by FolderCRC with every column read. Run
+// against a QDir listing and one bare select of the folder's records by FolderCRC with every column read.
+// (c) The process's resident memory before a window opens, while it shows an 8000 x 6000 photo at 100 %
+// and after it closed. Run
 // the Release bench offscreen with a 1920 x 1080 screen: QT_QPA_PLATFORM=offscreen:configfile=<json with
 // {"screens": [{"x": 0, "y": 0, "width": 1920, "height": 1080}]}>, face detection is off.
 
@@ -205,7 +207,61 @@ void ViewerFolderListAgainstBareListing(benchmark::State& state) {
     CloseWindow(viewer);
 }
 
+// Resident memory of the process in MiB; 0 where the system does not tell.
+double ResidentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// (c) Memory: the resident size before a window opens, while it shows an 8000 x 6000 photo at its
+// original size, and once it closed; what the window took should go back when it closes.
+void ViewerMemoryAfterClose(benchmark::State& state) {
+    static TViewerBenchSetup setup;
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("large.jpg"));
+    if (!PhotoLike(8000 / ScaleDown(), 6000 / ScaleDown()).save(file, "JPEG", 90))
+        qFatal("the bench picture could not be written");
+    TMediaItemCollection items;
+    items.AddFile(file);
+    items.SetCurrentIndex(0);
+    // Taken once: three windows one after the other leave no more than one.
+    const double before = ResidentMiB();
+    double shown = 0, after = 0;
+    for (auto _ : state) {
+        QPointer<TViewer> viewer = OpenWindow();
+        viewer->ShowImages(nullptr, items);
+        if (!WaitFor([&] { return Shown(*viewer, file); })) {
+            state.SkipWithError("the picture did not show");
+            break;
+        }
+        viewer->Panes().TbRealSize->trigger();
+        const QSize full(8000 / ScaleDown(), 6000 / ScaleDown());
+        if (!WaitFor([&] { return Shown(*viewer, file) && viewer->Picture().SourceBitmap.size() == full; })) {
+            state.SkipWithError("the picture did not show at its original size");
+            break;
+        }
+        viewer->repaint();
+        shown = ResidentMiB();
+        CloseWindow(viewer);
+        after = ResidentMiB();
+    }
+    std::printf(
+        "viewer memory: %.0f MiB before the window, %.0f MiB showing %d x %d at 100 %%, %.0f MiB after "
+        "it closed (%.0f MiB left)\n",
+        before, shown, 8000 / ScaleDown(), 6000 / ScaleDown(), after, after - before);
+    state.counters["before_mib"] = before;
+    state.counters["shown_mib"] = shown;
+    state.counters["after_mib"] = after;
+    state.counters["left_mib"] = after - before;
+}
+
 } // namespace
 
 BENCHMARK(ViewerStepAgainstBareShow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ViewerFolderListAgainstBareListing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ViewerMemoryAfterClose)->Unit(benchmark::kMillisecond)->Iterations(3);
