@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScreen>
 #include <QMap>
 #include <QStandardPaths>
 
@@ -471,6 +472,32 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedSwitchScenario,
 
 namespace {
 
+// The collection arrow's "Edit": the list of collections, which `listed` acts on.
+void OpenTheListOfCollections(TExplorer& explorer, const std::shared_ptr<bool>& listed) {
+    const auto edit = ChooseFromNextMenu(QStringLiteral("Edit"));
+    Click(Child(CollectionPanelOf(explorer), TDatabaseInfoControl::ArrowName));
+    ASSERT_TRUE(WaitFor([&] { return *listed; }, 20000)) << "the list of collections did not open";
+}
+
+// Clicks the collection's row of the list; the link of its editor by name once it shows, else nullptr.
+Zarvik::TWebLink* OpenTheRow(QWidget* dialog, const QString& title, const QString& linkName) {
+    Zarvik::TWebLink* row = nullptr;
+    for (auto* link : dialog->findChildren<Zarvik::TWebLink*>(QStringLiteral("RowLink")))
+        if (link->Text() == title)
+            row = link;
+    EXPECT_NE(row, nullptr) << "the list has no row for " << title.toStdString();
+    if (!row)
+        return nullptr;
+    Click(row);
+    Zarvik::TWebLink* wanted = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+        wanted = dialog->findChild<Zarvik::TWebLink*>(linkName);
+        return wanted && wanted->isVisible();
+    }, 10000))
+        << "the row did not open";
+    return wanted && wanted->isVisible() ? wanted : nullptr;
+}
+
 // Free pages in the file, as a collection has after many records went: compacting gives them back.
 void LeaveFreePages(const QString& fileName) {
     sqlite3* db = nullptr;
@@ -511,18 +538,8 @@ TEST_P(CompactFromTheList, ItsLinkShowsTheSizeTheFileHasOnceCompacted) {
             LeaveFreePages(file);
         before = QFileInfo(file).size();
         const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
-            Zarvik::TWebLink* row = nullptr;
-            for (auto* link : dialog->findChildren<Zarvik::TWebLink*>(QStringLiteral("RowLink")))
-                if (link->Text() == title)
-                    row = link;
-            ASSERT_NE(row, nullptr) << "the list has no row for the collection";
-            Click(row);
-            Zarvik::TWebLink* compact = nullptr;
-            ASSERT_TRUE(WaitFor([&] {
-                compact = dialog->findChild<Zarvik::TWebLink*>(TLinkListEditorDatabases::CompactLinkName);
-                return compact && compact->isVisible();
-            }, 10000))
-                << "the row did not open";
+            Zarvik::TWebLink* compact = OpenTheRow(dialog, title, TLinkListEditorDatabases::CompactLinkName);
+            ASSERT_NE(compact, nullptr);
             shownBefore = compact->Text();
             Click(compact);
             ASSERT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 30000)) << "the compact did not end";
@@ -531,9 +548,7 @@ TEST_P(CompactFromTheList, ItsLinkShowsTheSizeTheFileHasOnceCompacted) {
             shownAfter = compact->Text();
             Click(Child(dialog, TFormLinkItemSelector::CloseName));
         });
-        const auto edit = ChooseFromNextMenu(QStringLiteral("Edit"));
-        Click(Child(CollectionPanelOf(explorer), TDatabaseInfoControl::ArrowName));
-        ASSERT_TRUE(WaitFor([&] { return *listed; }, 20000)) << "the list of collections did not open";
+        OpenTheListOfCollections(explorer, listed);
     });
     EXPECT_EQ(code, 0);
     if (!current)
@@ -546,5 +561,45 @@ INSTANTIATE_TEST_SUITE_P(CollectionList, CompactFromTheList, testing::Values(fal
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "TheOpenCollection" : "AnotherCollection");
                          });
+
+// Where a window opens is the window manager's doing unless the program places it.
+class CollectionListDesktopScenario : public TDesktopScenario {};
+
+// The folder picker the synchronised folders ask with, from the list of collections: wholly on the screen.
+TEST_F(CollectionListDesktopScenario, TheFolderPickerOfTheSynchronisedFoldersOpensOnTheScreen) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const QString title = QStringLiteral("Photos - %1").arg(LoginName());
+    std::shared_ptr<bool> picked;
+    QRect frame;
+    QRect screen;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
+            Zarvik::TWebLink* sync = OpenTheRow(dialog, title, TLinkListEditorDatabases::SyncLinkName);
+            ASSERT_NE(sync, nullptr);
+            const auto folders =
+                WhenWindowOpens(QStringLiteral("Directories synchronization with collection"), [&](QWidget* list) {
+                    picked = WhenWindowOpens(QStringLiteral("Select a directory"), [&](QWidget* picker) {
+                        frame = picker->frameGeometry();
+                        screen = picker->screen() ? picker->screen()->availableGeometry() : QRect();
+                        Click(Child(picker, QStringLiteral("BtnCancel")));
+                    });
+                    Click(Child(list, QStringLiteral("ActionAdd")));
+                    EXPECT_TRUE(WaitFor([&] { return *picked; }, 10000)) << "no folder was asked for";
+                    Click(Child(list, TFormLinkItemSelector::CloseName));
+                });
+            Click(sync);
+            EXPECT_TRUE(WaitFor([&] { return *folders; }, 10000)) << "the synchronised folders did not open";
+            Click(Child(dialog, TFormLinkItemSelector::CloseName));
+        });
+        OpenTheListOfCollections(explorer, listed);
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(picked && *picked);
+    EXPECT_TRUE(screen.contains(frame)) << "the picker's frame " << frame.x() << ',' << frame.y() << ' '
+                                        << frame.width() << 'x' << frame.height() << " on a screen of "
+                                        << screen.width() << 'x' << screen.height();
+}
 
 } // namespace
