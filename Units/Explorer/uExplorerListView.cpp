@@ -56,7 +56,8 @@ namespace {
 
 const QString ErrorCaption = QStringLiteral("Error");
 const QString WarningCaption = QStringLiteral("Warning");
-const QString NotOpenedText = QStringLiteral("The file \"{0}\" was not opened: no program is set up to open it.");
+const QString NotOpenedText =
+    QStringLiteral("The file \"{0}\" was not opened: no program is set up to open it.");
 const QString DevicesPrefix = QStringLiteral("Devices\\");
 
 // The mode's list look: flow, wrapping and the cell the delegate paints into.
@@ -168,16 +169,21 @@ void TExplorerListView::InstallHandlers() {
         bars.SetHandler(QString::fromLatin1(sorts[tag + 1]), [this, tag] { FileName1Click(tag); });
     bars.SetHandler(QStringLiteral("TbZoomIn"), [this] { ZoomIn(); });
     bars.SetHandler(QStringLiteral("TbZoomOut"), [this] { ZoomOut(); });
-    // The zoom button's drop-down opens the thumbnail-size window instead of a menu.
+    // The zoom button's drop-down opens the thumbnail-size window instead of a menu. The empty menu goes
+    // once it is up: closed before it showed, it would stay open and take the user's next click.
     if (QMenu* zoom = bars.Menu(QStringLiteral("PopupMenuZoomDropDown")))
         connect(zoom, &QMenu::aboutToShow, this, [this, zoom] {
-            QTimer::singleShot(0, zoom, &QMenu::close);
             QPointer<TExplorerListView> self(this);
-            CreateForm<TBigImagesSizeForm>()->Execute(&FForm, FForm.ItemSize(),
-                                                      [self](QObject*, int width, int) {
-                                                          if (self)
-                                                              self->ThumbnailSizeChosen(width);
-                                                      });
+            QTimer::singleShot(0, zoom, [self, zoom] {
+                zoom->close();
+                if (!self)
+                    return;
+                CreateForm<TBigImagesSizeForm>()->Execute(&self->FForm, self->FForm.ItemSize(),
+                                                          [self](QObject*, int width, int) {
+                                                              if (self)
+                                                                  self->ThumbnailSizeChosen(width);
+                                                          });
+            });
         });
     bars.SetHandler(QStringLiteral("SetFilter1"), [this] { ShowFilter(true); });
     for (int rating = 0; rating <= 5; ++rating)
