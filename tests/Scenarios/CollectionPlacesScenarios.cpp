@@ -19,6 +19,11 @@ struct TPlacePreview {
     std::function<QString(const QString& last)> Named;
 };
 
+// Names the case in the test's listing, where the bytes of the value would otherwise stand.
+void PrintTo(const TPlacePreview& place, std::ostream* out) {
+    *out << place.Name;
+}
+
 class PlacePreview : public TScenario, public testing::WithParamInterface<TPlacePreview> {};
 
 TEST_P(PlacePreview, NamesTheChosenItemAsTheUserKnowsIt) {
