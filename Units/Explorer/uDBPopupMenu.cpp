@@ -17,6 +17,7 @@
 #include "uDevicePaths.h"
 #include "uDiscMapping.h"
 #include "uExplorerManager.h"
+#include "uExplorerPortableDeviceProvider.h"
 #include "uFileOperations.h"
 #include "uFileUtils.h"
 #include "uGroups.h"
@@ -1057,12 +1058,24 @@ void TDBPopupMenu::DeleteItems(bool deleteFiles) {
     RaiseEach(ids, TChangedFields{cfDeleted}, TEventValues());
 }
 
+QStringList TDBPopupMenu::SelectedDeviceFiles() const {
+    QStringList files;
+    for (int i = 0; i < FItems->Count(); ++i)
+        if (FItems->Items(i).Selected && IsDevicePath(FItems->Items(i).FileName))
+            files << FItems->Items(i).FileName;
+    return files;
+}
+
 void TDBPopupMenu::Copy() {
+    // Camera items chosen with others are copied alone, as the device's own copy would.
+    if (const QStringList deviceFiles = SelectedDeviceFiles(); !deviceFiles.isEmpty()) {
+        CopyDeviceFilesToClipboard(false, deviceFiles);
+        return;
+    }
     QStringList files;
     for (int i = 0; i < FItems->Count(); ++i) {
         const TMediaItem& item = FItems->Items(i);
-        // Camera items have no file the desktop could paste.
-        if (item.Selected && !IsDevicePath(item.FileName) && FileExistsSafe(item.FileName))
+        if (item.Selected && FileExistsSafe(item.FileName))
             files << item.FileName;
     }
     if (!files.isEmpty())
@@ -1102,8 +1115,11 @@ void TDBPopupMenu::Shelve() {
 
 void TDBPopupMenu::Properties() {
     const TMediaItem& current = FItems->Items(std::max(0, FItems->CurrentIndex()));
-    if (IsDevicePath(current.FileName))
-        return; // device items have no properties sheet here
+    if (IsDevicePath(current.FileName)) {
+        const QStringList deviceFiles = SelectedDeviceFiles();
+        ShowDeviceProperties(FOwner, deviceFiles.isEmpty() ? QStringList{current.FileName} : deviceFiles);
+        return;
+    }
     TDBMenuFacts facts;
     ComputeDBMenuTerms(*FItems, FileExistsSafe, facts);
     if (PropertiesUseDesktop(facts)) {

@@ -65,6 +65,7 @@ private:
     bool CheckWritable();
     QList<qint32> SelectedIDs() const;
     QStringList SelectedFiles() const;
+    QStringList SelectedDeviceFiles() const; // "Devices\…" paths of the selected camera items
     void RaiseEach(const QList<qint32>& ids, const TChangedFields& fields, TEventValues values);
     void FindFileManually();
     void SlideShow(QObject* sender);

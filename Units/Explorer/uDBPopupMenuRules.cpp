@@ -124,8 +124,8 @@ std::vector<TDBMenuRow> DBMenuRows(const TDBMenuFacts& f) {
         if (f.AnyExists && f.CurrentExists)
             add(C::DeleteFile);
     }
-    // Camera items have no file the desktop could paste.
-    if (f.AnyExists && f.CurrentExists && !f.CurrentIsDevice)
+    // Camera items are copied through the device.
+    if (f.AnyExists && f.CurrentExists)
         add(C::Copy);
     if (!f.CurrentIsDevice && f.Renamable && f.CurrentExists)
         add(C::Rename);
@@ -134,8 +134,8 @@ std::vector<TDBMenuRow> DBMenuRows(const TDBMenuFacts& f) {
         add(C::OpenInExplorer, f.ExplorerAvailable);
     if (!f.CurrentIsDevice && f.CurrentExists)
         add(f.OnShelf ? C::Unshelve : C::Shelve);
-    // Device items have no properties sheet here; several files outside the collection get the
-    // desktop's, which is always there.
-    add(C::Properties, !f.CurrentIsDevice && (PropertiesUseDesktop(f) || f.PropertiesAvailable));
+    // Several files outside the collection get the desktop's, which is always there; camera items our
+    // window over copies of their files.
+    add(C::Properties, PropertiesUseDesktop(f) || f.PropertiesAvailable);
     return rows;
 }

@@ -12,6 +12,7 @@
 #include "uExplorerMouse.h"
 #include "uExplorerNavigation.h"
 #include "uExplorerPastePIDLsThread.h"
+#include "uExplorerPortableDeviceProvider.h"
 #include "uExplorerToolBars.h"
 #include "uExplorerTypes.h"
 #include "uFileOperationWindow.h"
@@ -206,22 +207,19 @@ void TExplorerFileTransfer::CopyToClipboard(bool cut) {
     const QList<int> rows = SelectedRows();
     if (!rows.isEmpty())
         list.CutItems.clear();
-    if (IsDevicePath(FForm.CurrentPath().Path)) {
-        // Camera and phone items have no files to hand to another program.
-        EventLog(QStringLiteral("Cut/Copy of device items is not supported: nothing put on the clipboard"));
-        list.RepaintItem(-1);
-        return;
-    }
+    const bool onDevice = IsDevicePath(FForm.CurrentPath().Path);
     QStringList files;
     for (int row : rows) {
         const TExplorerFileInfo* info = list.Model().InfoAt(row);
         if (!info)
             continue;
-        files << ProcessPath(info->FileName);
+        files << (onDevice ? info->FileName : ProcessPath(info->FileName));
         if (cut)
             list.CutItems.insert(&list.Model().Item(row));
     }
-    if (!files.isEmpty())
+    if (onDevice)
+        CopyDeviceFilesToClipboard(cut, files);
+    else if (!files.isEmpty())
         CopyFilesToClipboard(cut, files);
     list.RepaintItem(-1);
 }

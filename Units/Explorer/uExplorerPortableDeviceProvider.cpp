@@ -4,6 +4,7 @@
 #include "Zarvik.Utils.SystemImageLists.h"
 #include "uAssociatedIcons.h"
 #include "uBitmapUtils.h"
+#include "uClipboardFiles.h"
 #include "uDevicePaths.h"
 #include "uFormatEx.h"
 #include "uIconUtils.h"
@@ -72,7 +73,7 @@ QTemporaryDir& SessionDownloads() {
 std::atomic<int> DownloadNumber{0};
 
 // The device file's copy in a new sub-folder; empty, with the reason logged, when it does not come.
-QString DownloadDeviceFile(const QString& devicePath) {
+QString DownloadDeviceFile(const QString& devicePath, TDeviceCopyAccess access) {
     const std::unique_ptr<TPathItem> item = PathProviderManager().CreatePathItem(devicePath);
     auto* file = dynamic_cast<TPortableFSItem*>(item.get());
     const auto object = file && !dynamic_cast<TPortableDirectoryItem*>(file) ? file->GetItem() : nullptr;
@@ -95,18 +96,25 @@ QString DownloadDeviceFile(const QString& devicePath) {
         return QString();
     }
     target.close();
-    target.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    if (access == TDeviceCopyAccess::ReadOnly)
+        target.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadUser);
     return local;
 }
 
 } // namespace
 
-QStringList DownloadDeviceFiles(const QStringList& devicePaths) {
+QStringList DownloadDeviceFiles(const QStringList& devicePaths, TDeviceCopyAccess access) {
     QStringList files;
     for (const QString& path : devicePaths)
-        if (const QString local = DownloadDeviceFile(path); !local.isEmpty())
+        if (const QString local = DownloadDeviceFile(path, access); !local.isEmpty())
             files << local;
     return files;
+}
+
+bool CopyDeviceFilesToClipboard(bool cut, const QStringList& devicePaths) {
+    // The pasted files are the user's own, so they come writable.
+    const QStringList files = DownloadDeviceFiles(devicePaths, TDeviceCopyAccess::Writable);
+    return !files.isEmpty() && CopyFilesToClipboard(cut, files);
 }
 
 TPortableDeviceItem::TPortableDeviceItem(const QString& path, int options, int imageSize)
@@ -364,6 +372,17 @@ bool TPortableDeviceProvider::ShowProperties(QObject* sender, TPathItemCollectio
         windows->ShowForItems(owner, chosen, QImage());
     }
     return !files.isEmpty();
+}
+
+bool ShowDeviceProperties(QObject* sender, const QStringList& devicePaths) {
+    TPathItemCollection items;
+    for (const QString& path : devicePaths)
+        if (auto item = PathProviderManager().CreatePathItem(path))
+            items.Add(std::move(item));
+    if (items.Count() == 0)
+        return false;
+    TPathProvider* provider = items[0]->GetProvider();
+    return provider && provider->ExecuteFeature(sender, items, PATH_FEATURE_PROPERTIES, nullptr);
 }
 
 bool TPortableDeviceProvider::DeleteObjects(QObject* sender, TPathItemCollection& items,

@@ -155,8 +155,22 @@ private:
     bool ShowProperties(QObject* sender, Zarvik::TPathItemCollection& items);
 };
 
+// Copies for our own windows are read-only, so nothing edits a copy believing it edits the camera; those
+// handed to the desktop are the user's own files.
+enum class TDeviceCopyAccess { ReadOnly, Writable };
+
 // Copies of the device files at the paths ("Devices\…"), each under its own name in a folder of its own
-// inside this session's folder, which goes when the program ends; the copies are read-only, so nothing
-// edits a copy believing it edits the camera. The local paths in the order given; a path that names no
-// device file, or whose file does not come, is left out with a log line. Blocks while the devices send.
-QStringList DownloadDeviceFiles(const QStringList& devicePaths);
+// inside this session's folder, which goes when the program ends. The local paths in the order given; a
+// path that names no device file, or whose file does not come, is left out with a log line. Blocks while
+// the devices send.
+QStringList DownloadDeviceFiles(const QStringList& devicePaths,
+                                TDeviceCopyAccess access = TDeviceCopyAccess::ReadOnly);
+
+// Copy and Cut of device files: their copies go on the clipboard as a file list, marked as cut when
+// `cut`, so a paste anywhere gets real files; the device keeps its own. False, with the clipboard
+// untouched, when no file came. GUI thread; blocks while the devices send.
+bool CopyDeviceFilesToClipboard(bool cut, const QStringList& devicePaths);
+
+// The device files' "properties" feature, for a window that holds their paths rather than their items.
+// False when no path gives an item or no file could be read.
+bool ShowDeviceProperties(QObject* sender, const QStringList& devicePaths);

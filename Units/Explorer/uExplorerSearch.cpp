@@ -14,6 +14,7 @@
 #include "uExplorerGroupPictures.h"
 #include "uExplorerInfoTabs.h"
 #include "uExplorerListView.h"
+#include "uExplorerNavigation.h"
 #include "uExplorerPanelTabs.h"
 #include "uExplorerToolBars.h"
 #include "uFormInterfaces.h"
@@ -258,8 +259,9 @@ void TExplorerSearch::InitSearchButtons() {
 
 // Searching.
 
-void TExplorerSearch::Navigate(const QString& path) {
-    FForm.SetNewPathW(ExplorerPath(path, IsSearchPath(path) ? EXPLORER_ITEM_SEARCH : EXPLORER_ITEM_FOLDER), false);
+void TExplorerSearch::Navigate(const QString& path, bool quiet) {
+    // The providers tell what the path is: a search, a group or person, a device, the home, a folder.
+    FForm.Navigator().SetNewPath(path, quiet);
 }
 
 // The filter bar shows, unfocused, with the text, and filters the list once.
@@ -278,7 +280,7 @@ void TExplorerSearch::SbDoSearchClick(QObject* sender) {
                                       sender == FPanel->SbExtendedSearchStart || sender == FPanel->BtnSearch);
     if (fromPanel && FSearchMode == SearchModeCollection) {
         ApplyExtendedSearchPanel(*FParameters, PanelState());
-        Navigate(ExtendedSearchPath(*FParameters));
+        Navigate(ExtendedSearchPath(*FParameters), false);
         TProgramStatInfo::SearchCollectionUsed();
     } else {
         const QString text =
@@ -288,7 +290,7 @@ void TExplorerSearch::SbDoSearchClick(QObject* sender) {
         if (action.Kind == TSearchAction::TKind::Filter) {
             FilterList(action.Path);
         } else {
-            Navigate(action.Path);
+            Navigate(action.Path, action.Quiet);
             switch (action.Usage) {
             case TSearchAction::TUsage::Files:
                 TProgramStatInfo::SearchFilesUsed();

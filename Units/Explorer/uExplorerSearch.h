@@ -105,7 +105,7 @@ private:
     void UpdateRatingLink(bool from);
     void StyleSwatch(int index);
     // Search results and folders open in this window.
-    void Navigate(const QString& path);
+    void Navigate(const QString& path, bool quiet);
     void FilterList(const QString& text);
 
     TExplorerForm& FForm;

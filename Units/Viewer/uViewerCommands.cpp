@@ -11,6 +11,7 @@
 #include "uDevicePaths.h"
 #include "uDiscMapping.h"
 #include "uExplorerManager.h"
+#include "uExplorerPortableDeviceProvider.h"
 #include "uFileOperations.h"
 #include "uFormInterfaces.h"
 #include "uImageEditorManager.h"
@@ -315,8 +316,9 @@ void TViewerCommands::Copy() {
     if (!HasItem())
         return;
     const QString fileName = FViewer.Item().FileName;
-    // A device item has no desktop verb to copy it with.
-    if (!IsDevicePath(fileName))
+    if (IsDevicePath(fileName))
+        CopyDeviceFilesToClipboard(false, {fileName});
+    else
         CopyFilesToClipboard(false, {fileName});
 }
 

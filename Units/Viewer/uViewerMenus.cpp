@@ -74,7 +74,7 @@ TViewerMenuVisibility ViewerMenuVisibility(const TViewerMenuFacts& f) {
     v.FullScreen1 = v.SlideShow1 = normal;
     // A device item has no properties here.
     v.Properties1 = normal && !f.DevicePath;
-    v.Copy1 = !f.DevicePath;
+    v.Copy1 = true;
     const bool addAfterItem = f.ID == 0 && !f.Portable;
     v.AddToDB1 = addAfterItem && normal && !f.Encrypted && !f.Portable && !f.DevicePath;
     v.DBItem1 = normal && f.ID != 0 && !f.DevicePath;

@@ -108,8 +108,8 @@ TEST(DBPopupMenuRules, RowsFollowTheTerms) {
              f.CurrentExists = true;
          },
          C::Shelve, false},
-        {"a camera item: no Copy",
-         [](TDBMenuFacts& f) { f.CurrentIsDevice = f.CurrentExists = f.AnyExists = true; }, C::Copy, false},
+        {"a camera item: Copy",
+         [](TDBMenuFacts& f) { f.CurrentIsDevice = f.CurrentExists = f.AnyExists = true; }, C::Copy, true},
         {"on the shelf: Unshelve", [](TDBMenuFacts& f) { f.CurrentExists = f.OnShelf = true; }, C::Unshelve,
          true},
         {"extract from JPEG in capitals", [](TDBMenuFacts& f) { f.FileName = QStringLiteral("/p/A.JPEG"); },
@@ -185,6 +185,10 @@ TEST(DBPopupMenuRules, LaterWindowsShowDisabledUntilThere) {
     EXPECT_TRUE(DBMenuRows(files).back().Enabled);
     files.CurrentIsDevice = true;
     EXPECT_FALSE(DBMenuRows(files).back().Enabled);
+    // Camera items have our own window.
+    files.PropertiesAvailable = true;
+    EXPECT_TRUE(DBMenuRows(files).back().Enabled);
+    files.PropertiesAvailable = false;
     files.SelectedCount = 1;
     files.CurrentIsDevice = false;
     EXPECT_FALSE(DBMenuRows(files).back().Enabled);

@@ -194,14 +194,13 @@ TEST_F(DBMenu, ShellAsksForMoreThanTenFiles) {
     EXPECT_FALSE(TopLevel().contains(QStringLiteral("Shell")));
 }
 
-TEST_F(DBMenu, ACameraItemCanBeNeitherEncryptedNorShelved) {
+TEST_F(DBMenu, ACameraItemCanBeCopiedButNeitherEncryptedNorShelved) {
     Add(QStringLiteral("Devices\\Camera\\DCIM\\IMG_0001.JPG")).Exists = 1;
     Fill();
     const QStringList names = TopLevel();
     EXPECT_FALSE(names.contains(QStringLiteral("Encrypting")));
     EXPECT_FALSE(names.contains(QStringLiteral("Shelve")));
-    EXPECT_FALSE(names.contains(QStringLiteral("Copy")));
-    EXPECT_FALSE(Find(FMenu, QStringLiteral("Properties"))->isEnabled());
+    EXPECT_TRUE(names.contains(QStringLiteral("Copy")));
 }
 
 TEST_F(DBMenu, ExtractInfoForJpegNamesInAnyCase) {

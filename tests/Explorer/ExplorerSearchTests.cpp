@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -65,11 +66,13 @@ TEST_F(ExplorerSearch, TheQuickBoxSearchesByModeAndCountsItsUse) {
 TEST_F(ExplorerSearch, EnterInTheQuickBoxSearchesAndAnEmptySearchReturnsToTheFolder) {
     Open();
     Search().ChooseSearchMode(SearchModeFiles);
+    const QTemporaryDir folder;
     FExplorer->SetCurrentExplorerPath(
-        ExplorerPath(QStringLiteral("/tmp/P::files://beach"), EXPLORER_ITEM_SEARCH));
+        ExplorerPath(folder.path() + QStringLiteral("::files://beach"), EXPLORER_ITEM_SEARCH));
     Type(QString());
     QTest::keyClick(FExplorer->Frame().WedSearch, Qt::Key_Return);
-    EXPECT_EQ(FExplorer->Calls, QStringList{QStringLiteral("SetNewPathW /tmp/P 0 0")});
+    // Back to the folder quietly.
+    EXPECT_EQ(FExplorer->Calls, QStringList{QStringLiteral("SetNewPathW %1 0 1").arg(folder.path())});
 }
 
 TEST_F(ExplorerSearch, AFileSearchOnTheGroupListFiltersInstead) {

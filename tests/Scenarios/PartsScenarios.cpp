@@ -1,10 +1,13 @@
 // A second start and cameras as a user meets them: the running window comes to the front, a camera's
 // pictures are copied, looked at, added to and uploaded to.
 #include "CollectionSupport.h"
+#include "ExplorerSearchSupport.h"
 #include "PropertiesScenarioSupport.h"
 #include "ScenarioSupport.h"
 
+#include "ExplorerUnit.h"
 #include "PropertyForm.h"
+#include "uExplorerTypes.h"
 #include "uGPhoto.h"
 #include "uGroupFormLayout.h"
 #include "uPortableDevices.h"
@@ -97,6 +100,37 @@ protected:
     }
     static inline const QString PictureInside = QStringLiteral("\\DCIM\\IMG_0001.jpg");
 
+    // The properties chosen the given way show the camera's picture in our properties window.
+    void ExpectPropertiesShowTheCameraPicture(
+        const std::function<std::shared_ptr<TMenuChoice>(TExplorer&)>& choose);
+
+    // The camera's picture copied or cut the given way, then pasted with Ctrl+V into a folder of the
+    // home: the folder gets the camera's file, as a file of the user's own, and the camera keeps it.
+    void ExpectPasteGetsTheCameraPicture(const std::function<void(TExplorer&)>& copy) {
+        // A collection with a picture, which asks for no folders to synchronise meanwhile.
+        const QString folder =
+            QFileInfo(MakePhoto(HomePath(QStringLiteral("Pictures/Trip/Beach.jpg")))).path();
+        const QString pasted = folder + QStringLiteral("/IMG_0001.jpg");
+        const int code = RunProgram([&] {
+            TExplorer explorer = WaitForExplorer();
+            OpenCameraFolder(explorer);
+            if (HasFatalFailure())
+                return;
+            copy(explorer);
+            if (HasFatalFailure())
+                return;
+            explorer.Open(folder);
+            explorer.Key(Qt::Key_V, Qt::ControlModifier);
+            ASSERT_TRUE(WaitFor([&] { return FileBytes(pasted) == FileBytes(FPhoto); }))
+                << "the paste did not bring the camera's picture";
+            EXPECT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("IMG_0001.jpg")); }))
+                << explorer.Names().join(u' ').toStdString();
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(QFileInfo(pasted).isWritable()) << "the pasted picture is not the user's to change";
+        EXPECT_TRUE(QFile::exists(FPhoto)) << "the camera lost its picture";
+    }
+
     QString FCameraFolder;
     QString FPhoto;
 };
@@ -135,7 +169,8 @@ TEST_F(CameraScenario, PastingAPictureIntoACameraFolderUploadsIt) {
         if (HasFatalFailure())
             return;
         explorer.Key(Qt::Key_V, Qt::ControlModifier);
-        ASSERT_TRUE(WaitFor([&] { return QFile::exists(uploaded); })) << "the paste put nothing on the camera";
+        ASSERT_TRUE(WaitFor([&] { return QFile::exists(uploaded); }))
+            << "the paste put nothing on the camera";
         EXPECT_TRUE(WaitFor([&] { return explorer.Shows(CameraPath(QStringLiteral("\\DCIM\\Beach.jpg"))); }))
             << explorer.Names().join(u' ').toStdString();
     });
@@ -145,13 +180,28 @@ TEST_F(CameraScenario, PastingAPictureIntoACameraFolderUploadsIt) {
 }
 
 TEST_F(CameraScenario, PropertiesOfACameraPictureShowItInThePropertiesWindow) {
+    ExpectPropertiesShowTheCameraPicture([](TExplorer& explorer) {
+        return explorer.ChooseFromItemMenu(CameraPath(PictureInside), QStringLiteral("Properties"));
+    });
+}
+
+TEST_F(CameraScenario, PropertiesFromACameraPicturesCollectionItemMenuShowItInThePropertiesWindow) {
+    ExpectPropertiesShowTheCameraPicture([](TExplorer& explorer) {
+        return ChooseForPictureThrough(explorer, CameraPath(PictureInside),
+                                       QStringLiteral("Collection Item/Properties"));
+    });
+}
+
+void CameraScenario::ExpectPropertiesShowTheCameraPicture(
+    const std::function<std::shared_ptr<TMenuChoice>(TExplorer&)>& choose) {
+    // A collection with a picture, which asks for no folders to synchronise meanwhile.
+    MakePhoto(HomePath(QStringLiteral("Pictures/Trip/Beach.jpg")));
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         OpenCameraFolder(explorer);
         if (HasFatalFailure())
             return;
-        const auto choice =
-            explorer.ChooseFromItemMenu(CameraPath(PictureInside), QStringLiteral("Properties"));
+        const auto choice = choose(explorer);
         ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u' ').toStdString();
         QPointer<QWidget> window = WaitForWindow(QStringLiteral("PropertiesForm"));
         ASSERT_TRUE(window) << "no properties window for the camera's picture";
@@ -189,6 +239,94 @@ TEST_F(CameraScenario, PropertiesOfTwoCameraPicturesShowBothInOneWindow) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(QFile::exists(second)) << "the camera lost its picture";
+}
+
+TEST_F(CameraScenario, ACameraPictureCopiedWithCtrlCPastesIntoAFolder) {
+    ExpectPasteGetsTheCameraPicture([](TExplorer& explorer) {
+        explorer.Select(CameraPath(PictureInside));
+        explorer.Key(Qt::Key_C, Qt::ControlModifier);
+    });
+}
+
+TEST_F(CameraScenario, ACameraPictureCutWithCtrlXPastesIntoAFolder) {
+    ExpectPasteGetsTheCameraPicture([](TExplorer& explorer) {
+        explorer.Select(CameraPath(PictureInside));
+        explorer.Key(Qt::Key_X, Qt::ControlModifier);
+    });
+}
+
+TEST_F(CameraScenario, ACameraPictureCopiedFromItsMenuPastesIntoAFolder) {
+    ExpectPasteGetsTheCameraPicture([](TExplorer& explorer) {
+        const auto choice = explorer.ChooseFromItemMenu(CameraPath(PictureInside), QStringLiteral("Copy"));
+        ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u' ').toStdString();
+    });
+}
+
+TEST_F(CameraScenario, ACameraPictureCopiedFromItsCollectionItemMenuPastesIntoAFolder) {
+    ExpectPasteGetsTheCameraPicture([](TExplorer& explorer) {
+        const auto choice = ChooseForPictureThrough(explorer, CameraPath(PictureInside),
+                                                    QStringLiteral("Collection Item/Copy"));
+        ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u' ').toStdString();
+        // Offscreen, the closed sub-menu takes the window's activation a moment later.
+        Pause(1000);
+    });
+}
+
+TEST_F(CameraScenario, ACameraPictureCopiedInTheViewerPastesIntoAFolder) {
+    ExpectPasteGetsTheCameraPicture([](TExplorer& explorer) {
+        explorer.Select(CameraPath(PictureInside));
+        explorer.Key(Qt::Key_Return);
+        QPointer<QWidget> viewer = WaitForWindow(QStringLiteral("TViewer"));
+        ASSERT_TRUE(viewer) << "no viewer for the camera's picture";
+        ASSERT_TRUE(WaitFor([&] { return viewer && viewer->windowTitle().contains(u"IMG_0001.jpg"); }));
+        Key(viewer, Qt::Key_C, Qt::ControlModifier);
+        Key(viewer, Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); })) << "the viewer stays open";
+    });
+}
+
+// An empty search in the collection's places goes back to the place itself: a group stays that group,
+// and a search of the collection returns to the home.
+TEST_F(PartsScenario, AnEmptySearchInAGroupOrACollectionSearchGoesBackToItsPlace) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    struct TCase {
+        const char* Name;
+        QString From;
+        QString Query; // searched first, in the collection
+        QString BackTo;
+        int BackToType;
+    };
+    // The first start made the example group "Family".
+    const std::vector<TCase> cases{
+        {"group", QStringLiteral("Groups\\Family"), QString(), QStringLiteral("Groups\\Family"),
+         EXPLORER_ITEM_GROUP},
+        {"collection search", QString(), QStringLiteral("trip"), QString(), EXPLORER_ITEM_MYCOMPUTER},
+    };
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
+        for (const TCase& row : cases) {
+            SCOPED_TRACE(row.Name);
+            if (!row.From.isEmpty())
+                explorer.Open(row.From);
+            if (!row.Query.isEmpty()) {
+                SearchFor(explorer, row.Query);
+                ASSERT_TRUE(WaitFor([&] {
+                    return explorer.CurrentPath() == QStringLiteral("::db://") + row.Query;
+                })) << explorer.CurrentPath().toStdString();
+            }
+            ASSERT_TRUE(explorer.WaitUntilListed());
+            SearchFor(explorer, QString());
+            EXPECT_TRUE(WaitFor([&] {
+                return explorer.CurrentPath() == row.BackTo &&
+                       explorer.Form().CurrentPath().PType == row.BackToType;
+            })) << explorer.CurrentPath().toStdString()
+                << " " << explorer.Form().CurrentPath().PType;
+            EXPECT_TRUE(explorer.WaitUntilListed());
+        }
+    });
+    EXPECT_EQ(code, 0);
 }
 
 // A group whose name holds "&" shows under that name in the item menu's Groups.

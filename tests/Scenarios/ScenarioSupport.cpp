@@ -463,6 +463,7 @@ void TExplorer::Open(const QString& folder) {
 void TExplorer::TypeAddress(const QString& text) {
     auto* bar = FForm->Frame().PePath;
     ASSERT_NE(bar, nullptr);
+    Activate();
     QWidget* panel = Child(bar, QStringLiteral("PathEditorPanel"));
     ASSERT_NE(panel, nullptr);
     // A click on the bar's free end turns it into a text field.
