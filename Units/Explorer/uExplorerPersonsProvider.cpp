@@ -13,6 +13,9 @@
 #include "uSqlParameters.h"
 #include "uTranslate.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 using namespace Zarvik;
@@ -62,6 +65,14 @@ QList<qint32> PhotosOfPerson(IDBContext& context, qint32 personID) {
 void AnnouncePeopleOfPhotos(const QList<qint32>& photos) {
     for (qint32 id : photos)
         CollectionEvents().DoIDEvent(nullptr, id, {cfPersons}, TEventValues());
+}
+
+void AnnouncePersonsOfTheTree(QObject* sender) {
+    // The explorer reads its tree again when the groups' view changes; the persons sit in that tree
+    // beside the groups, and its own list has had the person's event by then.
+    QTimer::singleShot(0, QCoreApplication::instance(), [sender = QPointer<QObject>(sender)] {
+        CollectionEvents().DoIDEvent(sender.data(), 0, {cfGroupsView}, TEventValues());
+    });
 }
 
 TPersonsItem::TPersonsItem(const QString& path, int options, int imageSize)
@@ -211,8 +222,10 @@ bool TPersonProvider::DeletePlace(QObject* sender, TPathItemCollection& items) {
         return false;
     TEventValues values;
     values.ID = person->ID;
-    CollectionEvents().DoIDEvent(sender, item->PersonID(), {cfPersonDeleted}, values);
+    // An item made from its path alone knows only the name: the ID is the stored person's.
+    CollectionEvents().DoIDEvent(sender, person->ID, {cfPersonDeleted}, values);
     AnnouncePeopleOfPhotos(photos);
+    AnnouncePersonsOfTheTree(sender);
     return true;
 }
 
@@ -222,14 +235,19 @@ bool TPersonProvider::RenamePlace(QObject* sender, TPathItemCollection& items, c
     const auto* item = dynamic_cast<TPersonItem*>(items[0]);
     const std::shared_ptr<IDBContext> context = Context();
     const auto repository = PeopleOf(context);
-    if (!item || !repository || !repository->RenamePerson(item->PersonName(), newName))
+    if (!item || !repository)
+        return false;
+    // The list renames an item made from its path, which knows only the name.
+    const std::unique_ptr<TPerson> person = ReadPerson(*repository, item->PersonName());
+    if (!person || !repository->RenamePerson(item->PersonName(), newName))
         return false;
     TEventValues values;
-    values.ID = item->PersonID();
+    values.ID = person->ID;
     values.FileName = newName;
     values.NewName = newName;
-    AnnounceRename(sender, item->PersonID(), {cfPersonChanged}, values);
-    AnnouncePeopleOfPhotos(PhotosOfPerson(*context, item->PersonID()));
+    AnnounceRename(sender, person->ID, {cfPersonChanged}, values);
+    AnnouncePeopleOfPhotos(PhotosOfPerson(*context, person->ID));
+    AnnouncePersonsOfTheTree(sender);
     return true;
 }
 

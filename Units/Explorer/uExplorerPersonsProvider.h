@@ -73,3 +73,7 @@ QList<qint32> PhotosOfPerson(IDBContext& context, qint32 personID);
 // Tells that the people on these photos changed (a person renamed or deleted), so that each photo's own
 // list of people follows through the write-back.
 void AnnouncePeopleOfPhotos(const QList<qint32>& photos);
+// Tells every explorer that the persons its folder tree lists changed (a person renamed or deleted):
+// the tree is read again, as for a change of the groups. Raised once the caller's own handling is
+// done, so a list renaming in its own editor is left first.
+void AnnouncePersonsOfTheTree(QObject* sender);

@@ -566,8 +566,10 @@ void TFormCreatePerson::Ok() {
         values.NewName = FPerson->Name;
         CollectionEvents().DoIDEvent(this, FPerson->ID, TChangedFields{cfPersonChanged}, values);
         // The photos carry the name in their own list of people.
-        if (const auto context = CurrentCollectionContext(); context && oldName != FPerson->Name)
+        if (const auto context = CurrentCollectionContext(); context && oldName != FPerson->Name) {
             AnnouncePeopleOfPhotos(PhotosOfPerson(*context, FPerson->ID));
+            AnnouncePersonsOfTheTree(this);
+        }
         FSaved = true;
         SetModalResult(mrOk);
         close();

@@ -145,7 +145,6 @@ TEST_F(PersonsProvider, DeleteAsksWithThePhotoCount) {
     AddFace(ann);
     AddFace(ann);
     const auto item = Item(QStringLiteral("Ann"));
-    item->LoadImage(0, 0);
     const auto bob = Item(QStringLiteral("Bob"));
     EXPECT_FALSE(Run(PATH_FEATURE_DELETE, {item.get(), bob.get()}));
     EXPECT_EQ(FBoxes->Texts(), QStringList{"Please delete only one person at time!"});
@@ -161,10 +160,13 @@ TEST_F(PersonsProvider, DeleteAsksWithThePhotoCount) {
     EXPECT_TRUE(events.Events.empty());
 
     EXPECT_TRUE(Run(PATH_FEATURE_DELETE, {item.get()}));
+    QCoreApplication::processEvents(); // the folder trees are told once the caller is done
     EXPECT_FALSE(PersonExists(QStringLiteral("Ann")));
     EXPECT_TRUE(PersonExists(QStringLiteral("Bob")));
-    // Then each of the two photos is told that its people changed, for the photo's own list of people.
-    ASSERT_EQ(events.Events.size(), 3u);
+    // Then each of the two photos is told that its people changed, for the photo's own list of people,
+    // and every folder tree to read its persons again.
+    ASSERT_EQ(events.Events.size(), 4u);
+    EXPECT_EQ(Elements(events.Events[3].Fields), QList<int>{cfGroupsView});
     EXPECT_EQ(Elements(events.Events[0].Fields), QList<int>{cfPersonDeleted});
     EXPECT_EQ(events.Events[0].ID, ann);
     EXPECT_EQ(events.Events[0].Values.ID, ann);
@@ -178,8 +180,8 @@ TEST_F(PersonsProvider, DeleteAsksWithThePhotoCount) {
 TEST_F(PersonsProvider, RenameAsksNothingAndRaisesOnlyWhatTheRepositoryDid) {
     const qint32 ann = AddPerson(QStringLiteral("Ann"));
     AddPerson(QStringLiteral("Bob"));
+    // Made from its path alone, as the list makes it: the item knows only the name.
     const auto item = Item(QStringLiteral("Ann"));
-    item->LoadImage(0, 0);
     TEventRecorder events;
     EXPECT_FALSE(Rename(item.get(), QStringLiteral("Bob")));
     EXPECT_FALSE(Run(PATH_FEATURE_RENAME, {item.get()}));
@@ -187,11 +189,15 @@ TEST_F(PersonsProvider, RenameAsksNothingAndRaisesOnlyWhatTheRepositoryDid) {
     EXPECT_TRUE(Rename(item.get(), QStringLiteral("Anna")));
     EXPECT_TRUE(PersonExists(QStringLiteral("Anna")));
     EXPECT_EQ(item->PersonName(), QStringLiteral("Ann")); // the item itself is left as it was
-    ASSERT_EQ(events.Events.size(), 1u);
+    // Then every folder tree is told to read its persons again.
+    ASSERT_EQ(events.Events.size(), 2u);
     EXPECT_EQ(Elements(events.Events[0].Fields), QList<int>{cfPersonChanged});
     EXPECT_EQ(events.Events[0].ID, ann);
+    EXPECT_EQ(events.Events[0].Values.ID, ann);
     EXPECT_EQ(events.Events[0].Values.NewName, QStringLiteral("Anna"));
     EXPECT_EQ(events.Events[0].Values.FileName, QStringLiteral("Anna"));
+    EXPECT_EQ(Elements(events.Events[1].Fields), QList<int>{cfGroupsView});
+    EXPECT_EQ(events.Events[1].ID, 0);
     EXPECT_TRUE(FBoxes->Requests.isEmpty());
 }
 

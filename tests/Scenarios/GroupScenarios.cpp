@@ -1,5 +1,8 @@
-// The group dialogs as the user meets them from the explorer.
+// The group dialogs and the persons as the user meets them from the explorer.
 #include "CollectionSupport.h"
+#include "ExplorerWindowSupport.h"
+#include "PersonScenarioSupport.h"
+#include "PropertiesScenarioSupport.h"
 
 #include "ExplorerUnit.h"
 #include "uGroupFormLayout.h"
@@ -90,6 +93,44 @@ TEST_F(GroupScenario, UseCurrentImageMakesThePictureTheViewerShowsTheNewGroupsIm
     const QImage picture = QImage::fromData(stored, "JPEG");
     ASSERT_FALSE(picture.isNull()) << "the group has no picture";
     EXPECT_EQ(picture.size(), QSize(48, 36));
+}
+
+// The persons the folder tree shows under its node of all persons.
+QStringList PersonsInTree(TExplorer& explorer) {
+    QStringList names = TreeChildren(explorer, QStringLiteral("Persons"));
+    names.sort();
+    return names;
+}
+
+TEST_F(GroupScenario, APersonRenamedAndDeletedInThePersonsPlaceLeavesTheFolderTreeToo) {
+    const QString photo = CopyFacePhoto(HomePath(QStringLiteral("Pictures/Family")));
+    Answer(QStringLiteral("Do you really want to delete person"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        MakePersonFromTheFace(explorer, photo, QStringLiteral("Eileen Collins"));
+        explorer.Open(QStringLiteral("Persons"));
+        ASSERT_TRUE(WaitFor([&] { return PersonsInTree(explorer).contains(QStringLiteral("Eileen Collins")); }))
+            << "the tree shows " << PersonsInTree(explorer).join(u',').toStdString();
+
+        RenameInList(explorer, QStringLiteral("Persons\\Eileen Collins"), QStringLiteral("Eileen M. Collins"));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Persons\\Eileen M. Collins")); }, 10000))
+            << "the list shows " << explorer.Names().join(u',').toStdString();
+        EXPECT_TRUE(WaitFor([&] { return PersonsInTree(explorer) == QStringList{QStringLiteral("Eileen M. Collins")}; },
+                            5000))
+            << "after the rename the tree shows " << PersonsInTree(explorer).join(u',').toStdString();
+
+        explorer.Select(QStringLiteral("Persons\\Eileen M. Collins"));
+        explorer.Key(Qt::Key_Delete);
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000)) << "the delete asked nothing";
+        EXPECT_TRUE(WaitFor([&] { return !explorer.Shows(QStringLiteral("Persons\\Eileen M. Collins")); }, 5000))
+            << "the list shows " << explorer.Names().join(u',').toStdString();
+        EXPECT_TRUE(WaitFor([&] { return PersonsInTree(explorer).isEmpty(); }, 5000))
+            << "after the delete the tree shows " << PersonsInTree(explorer).join(u',').toStdString();
+        EXPECT_EQ(CurrentCollection().Count(QStringLiteral("SELECT ObjectID FROM Objects")), 0) << "a person is left";
+        EXPECT_EQ(CurrentCollection().Count(QStringLiteral("SELECT ObjectMappingID FROM ObjectMapping")), 0)
+            << "a face still names the person";
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

@@ -93,19 +93,7 @@ QStringList StoredGroups() {
 
 // F2 on the group, the new name typed into the list's editor and Enter; the rename asks once.
 void RenameGroupInList(TExplorer& explorer, const QString& from, const QString& to) {
-    ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Groups\\") + from); }))
-        << explorer.Names().join(u',').toStdString();
-    explorer.Select(QStringLiteral("Groups\\") + from);
-    explorer.Key(Qt::Key_F2);
-    QWidget* editor = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        editor = QApplication::focusWidget();
-        return editor && editor != explorer.List().viewport() && editor != &explorer.List() &&
-               explorer.List().isAncestorOf(editor);
-    }, 5000)) << "F2 opened no editor for " << from.toStdString();
-    Key(editor, Qt::Key_A, Qt::ControlModifier);
-    Type(editor, to);
-    Key(editor, Qt::Key_Return);
+    RenameInList(explorer, QStringLiteral("Groups\\") + from, to);
 }
 
 TEST_F(PropertiesEditScenario, ThreeGroupsRenamedInARowWithF2InTheGroupsList) {

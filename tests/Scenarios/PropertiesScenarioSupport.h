@@ -81,6 +81,23 @@ inline std::shared_ptr<TMenuChoice> ChooseForPictureThrough(TExplorer& explorer,
     return choice;
 }
 
+// F2 on the list's item (a group or person place by its path), the new name typed into the list's
+// editor and Enter.
+inline void RenameInList(TExplorer& explorer, const QString& item, const QString& to) {
+    ASSERT_TRUE(WaitFor([&] { return explorer.Shows(item); })) << explorer.Names().join(u',').toStdString();
+    explorer.Select(item);
+    explorer.Key(Qt::Key_F2);
+    QWidget* editor = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        editor = QApplication::focusWidget();
+        return editor && editor != explorer.List().viewport() && editor != &explorer.List() &&
+               explorer.List().isAncestorOf(editor);
+    }, 5000)) << "F2 opened no editor for " << item.toStdString();
+    Key(editor, Qt::Key_A, Qt::ControlModifier);
+    Type(editor, to);
+    Key(editor, Qt::Key_Return);
+}
+
 // The properties window of the picture, opened from its item menu.
 inline QWidget* OpenProperties(TExplorer& explorer, const QString& name) {
     const auto choice = ChooseForPicture(explorer, name, QStringLiteral("Properties"));
