@@ -27,6 +27,8 @@ namespace {
 
 constexpr QSize ClientSize{158, 176};
 constexpr int SliderWidth = 45;
+constexpr int GroupTop = 3;
+constexpr int GroupHeight = 146;
 constexpr int ActivateDelayMs = 200;
 constexpr int CloseIconIndex = 4;
 const QString ItemSizeText = QStringLiteral("%dx%d pixels");
@@ -98,7 +100,7 @@ void TBigImagesSizeForm::FormCreate() {
 
     W->RgPictureSize = new QGroupBox(this);
     W->RgPictureSize->setObjectName(GroupName);
-    W->RgPictureSize->setGeometry(SliderWidth, 3, ClientSize.width() - SliderWidth - 2, 146);
+    W->RgPictureSize->setGeometry(SliderWidth, GroupTop, ClientSize.width() - SliderWidth - 2, GroupHeight);
     auto* layout = new QVBoxLayout(W->RgPictureSize);
     layout->setContentsMargins(2, 2, 0, 2);
     layout->setSpacing(0);
@@ -126,6 +128,7 @@ void TBigImagesSizeForm::FormCreate() {
     W->TimerActivate->start();
 
     LoadLanguage();
+    FitGroupToTexts();
     W->LnkClose->RefreshBuffer(true);
     const int linkWidth = W->LnkClose->width();
     W->LnkClose->move(ClientSize.width() - SliderWidth - linkWidth - 5,
@@ -143,6 +146,18 @@ void TBigImagesSizeForm::LoadLanguage() {
 
 void TBigImagesSizeForm::SetItem0Text(int size) {
     W->Items[0]->setText(FormatIntegers(L(ItemSizeText), {size, size}));
+}
+
+void TBigImagesSizeForm::FitGroupToTexts() {
+    // The window's width was made for a narrower font than most desktops have: the sizes then take
+    // room from the slider's right half, where the slider draws nothing, rather than lose their ends.
+    SetItem0Text(ThumbnailSizeOfPosition(ThumbnailSliderMin));
+    const int designed = ClientSize.width() - SliderWidth - 2;
+    const int widest = ClientSize.width() - SliderWidth / 2 - 2;
+    const int width = std::clamp(W->RgPictureSize->sizeHint().width(), designed, widest);
+    W->RgPictureSize->setGeometry(ClientSize.width() - 2 - width, GroupTop, width, GroupHeight);
+    W->RgPictureSize->raise();
+    SetItem0Text(FSize);
 }
 
 void TBigImagesSizeForm::SelectItem(int item) {

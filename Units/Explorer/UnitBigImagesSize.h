@@ -82,6 +82,7 @@ private:
     void FormDeactivate();
     void Release();
     void SetItem0Text(int size);
+    void FitGroupToTexts();
     void SelectItem(int item);
 
     std::unique_ptr<TWidgets> W;

@@ -151,7 +151,7 @@ TEST_F(ExplorerDesktopScenario, TheFirstClickOnASizeOfTheThumbnailSizeWindowTake
         // The label of "150x150", not its circle.
         QWidget* preset = Child(sizes, QStringLiteral("RgPictureSizeItem4"));
         ASSERT_TRUE(preset);
-        ClickOnTheDisplay(preset->mapToGlobal(QPoint(preset->width() * 2 / 3, preset->height() / 2)));
+        ClickOnTheDisplay(preset->mapToGlobal(QPoint(preset->sizeHint().width() - 12, preset->height() / 2)));
         EXPECT_TRUE(WaitFor([&] { return explorer.Form().ItemSize() == 150; }, 5000))
             << "the first click on \"150x150\" left the thumbnails at " << explorer.Form().ItemSize();
     });

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -270,6 +271,31 @@ TEST_F(ExplorerListScenario, EachPartOfTheAddressBarHasAVisibleArrowThatListsIts
         Click(arrows[arrows.size() - 2]);
         listed.sort();
         EXPECT_EQ(listed, (QStringList{"Beach", "Hills"}));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExplorerListScenario, TheThumbnailSizeWindowShowsEachSizeWhole) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    MakePhotos(folder, 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        // A press of the middle button on the list opens the window.
+        Click(explorer.List().viewport(), QPoint(5, 5), Qt::MiddleButton);
+        QWidget* sizes = WaitForWindow(QStringLiteral("TBigImagesSizeForm"), 10000);
+        ASSERT_TRUE(sizes) << "the middle button opened no thumbnail-size window";
+        const QList<QRadioButton*> presets = sizes->findChildren<QRadioButton*>();
+        ASSERT_EQ(presets.size(), 7);
+        for (const QRadioButton* preset : presets) {
+            const QRect shown = preset->geometry().intersected(preset->parentWidget()->contentsRect());
+            EXPECT_GE(shown.width(), preset->sizeHint().width())
+                << "\"" << preset->text().toStdString() << "\" is cut off";
+        }
     });
     EXPECT_EQ(code, 0);
 }
