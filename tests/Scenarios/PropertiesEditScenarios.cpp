@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 
 #include "UnitEditLinkForm.h"
 #include "uGroupFormLayout.h"
@@ -546,6 +547,28 @@ TEST_F(PropertiesEditScenario, TheAddLinkWindowOpensInTheMiddleOfTheScreen) {
             << "the editor is at " << frame.x() << "," << frame.y() << " on a screen " << screen.height() << " high";
         Click(Child(editor, EditLinkFormNames::BtnCancel));
         EXPECT_TRUE(WaitFor([&] { return !WaitForWindow(QStringLiteral("TFormEditLink"), 0); }, 5000));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(PropertiesEditScenario, EveryPageCaptionShowsWholeAtTheSmallestWidth) {
+    const int code = RunWithTripProperties([](QWidget* window) {
+        window->resize(window->minimumWidth(), window->height());
+        auto* pages = qobject_cast<QTabWidget*>(Child(window, QStringLiteral("PcMain")));
+        ASSERT_NE(pages, nullptr);
+        QTabBar* bar = pages->tabBar();
+        ASSERT_TRUE(WaitFor([&] { return window->width() == window->minimumWidth(); }, 5000));
+        Pause(300);
+        ASSERT_EQ(bar->count(), 5);
+        for (int i = 0; i < bar->count(); ++i) {
+            const QRect tab = bar->tabRect(i);
+            EXPECT_TRUE(bar->rect().contains(tab)) << "the page " << bar->tabText(i).toStdString()
+                                                   << " is cut off at a width of " << window->width();
+            EXPECT_GE(tab.width(), QFontMetrics(bar->font()).horizontalAdvance(bar->tabText(i).remove(u'&')))
+                << "the caption " << bar->tabText(i).toStdString() << " is shortened";
+        }
+        for (const QWidget* arrow : bar->findChildren<QToolButton*>())
+            EXPECT_FALSE(arrow->isVisible()) << "the pages need scroll arrows";
     });
     EXPECT_EQ(code, 0);
 }
