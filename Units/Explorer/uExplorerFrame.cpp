@@ -4,6 +4,7 @@
 #include "Zarvik.Controls.PathEditor.h"
 #include "Zarvik.Controls.Rating.h"
 #include "Zarvik.Controls.SaveWindowPos.h"
+#include "Zarvik.Controls.StyleServices.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uDBListView.h"
@@ -241,6 +242,10 @@ TExplorerFrame BuildExplorerFrame(QWidget& window, const std::function<QString(c
     QVBoxLayout* datePopup = Column(f.PnSelectDatePopup);
     f.McDateSelectPopup =
         Named(new TMonthCalendarEx(f.PnSelectDatePopup), QStringLiteral("McDateSelectPopup"));
+    f.McDateSelectPopup->ApplyColors();
+    // The style loads beside the first window; the calendar follows it.
+    QObject::connect(&Zarvik::StyleServices(), &Zarvik::TStyleServices::StyleChanged, f.McDateSelectPopup,
+                     &TMonthCalendarEx::ApplyColors);
     datePopup->addWidget(f.McDateSelectPopup);
     auto* dateButtons = new QWidget(f.PnSelectDatePopup);
     QHBoxLayout* dateRow = Row(dateButtons);

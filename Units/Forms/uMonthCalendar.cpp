@@ -29,8 +29,14 @@ void TMonthCalendarEx::ApplyColors() {
         palette.setColor(group, QPalette::WindowText, foreground);
     }
     // Days of the other months are drawn in the disabled text colour.
-    palette.setColor(QPalette::Disabled, QPalette::Text, ToQColor(TrailingTextColor(window, text)));
+    const QColor trailing = ToQColor(TrailingTextColor(window, text));
+    palette.setColor(QPalette::Disabled, QPalette::Text, trailing);
     setPalette(palette);
+    // A style sheet of the program's style would dress the days over the palette; the calendar's own
+    // rules come first.
+    setStyleSheet(QStringLiteral("TMonthCalendarEx QAbstractItemView { background-color: %1; color: %2; }"
+                                 " TMonthCalendarEx QAbstractItemView:disabled { color: %3; }")
+                      .arg(background.name(), foreground.name(), trailing.name()));
     if (QWidget* const title = findChild<QWidget*>(NavigationBarName)) {
         const QString titleText = foreground.name();
         title->setStyleSheet(

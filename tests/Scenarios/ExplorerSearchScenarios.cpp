@@ -5,22 +5,22 @@
 #include "ExplorerUnit.h"
 #include "Zarvik.Controls.Rating.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
+#include "uColorUtils.h"
 #include "uDBListView.h"
 #include "uExplorerFrame.h"
 #include "uExplorerItemList.h"
 #include "uExplorerItemModel.h"
-#include "uColorUtils.h"
 #include "uExplorerSearchRules.h"
 #include "uExplorerSelectionInfo.h"
 #include "uExplorerTypes.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
-#include <QScrollBar>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeDatabase>
+#include <QScrollBar>
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
@@ -117,19 +117,6 @@ TEST_F(ExplorerSearchScenario, APhotoWithAPositionOffersDisplayOnMapAndOneWithou
     EXPECT_EQ(code, 0);
 }
 
-// The left panel's tab, clicked by its caption once it shows.
-void ShowLeftTab(TExplorer& explorer, const QString& caption) {
-    QTabBar* bar = explorer.Form().Frame().PcTasks->tabBar();
-    for (int i = 0; i < bar->count(); ++i)
-        if (bar->tabText(i).remove(u'&') == caption) {
-            ASSERT_TRUE(WaitFor([&] { return bar->isTabVisible(i) && !bar->tabRect(i).isEmpty(); }, 5000))
-                << "the tab " << caption.toStdString() << " does not show";
-            Click(bar, bar->tabRect(i).center());
-            return;
-        }
-    FAIL() << "no tab " << caption.toStdString();
-}
-
 TEST_F(ExplorerSearchScenario, TheRightClickThatOpenedTheListsMenuOpensNoSecondOneOnTheInfoPicture) {
     MakePhotos(HomePath(TripFolder), 1);
     const int code = RunProgram([&] {
@@ -156,18 +143,6 @@ TEST_F(ExplorerSearchScenario, TheRightClickThatOpenedTheListsMenuOpensNoSecondO
     EXPECT_EQ(code, 0);
 }
 
-// The Search tab of a collection search, once the first synchronisation ended; nullptr (failed) when
-// the tab does not open.
-QWidget* OpenSearchTab(TExplorer& explorer) {
-    if (!WaitForCollectionToSettle()) {
-        ADD_FAILURE() << "the first synchronisation did not end";
-        return nullptr;
-    }
-    ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
-    ShowLeftTab(explorer, QStringLiteral("Search"));
-    return testing::Test::HasFailure() ? nullptr : explorer.Form().Frame().TsDetailedSearch;
-}
-
 // The colour swatches of the Search tab: a click chooses one, Ctrl+click adds another, and the search
 // asks for the chosen colours.
 TEST_F(ExplorerSearchScenario, TheSearchTabsSwatchesChooseTheColoursSearchedFor) {
@@ -184,18 +159,18 @@ TEST_F(ExplorerSearchScenario, TheSearchTabsSwatchesChooseTheColoursSearchedFor)
         Click(first);
         Click(fifth, QPoint(-1, -1), Qt::LeftButton, Qt::ControlModifier);
         EXPECT_FALSE(static_cast<QAbstractButton*>(anyColor)->isChecked()) << "\"Any color\" stayed down";
-        Click(Child(page, QStringLiteral("BtnSearch")));
-        const QString wanted = QStringLiteral("Colors=%1,%2").arg(ColorToDBString(SwatchColor(1)),
-                                                                  ColorToDBString(SwatchColor(5)));
+        Click(Child(explorer.Form().Frame().TsDetailedSearch, QStringLiteral("BtnSearch")));
+        const QString wanted = QStringLiteral("Colors=%1,%2")
+                                   .arg(ColorToDBString(SwatchColor(1)), ColorToDBString(SwatchColor(5)));
         EXPECT_TRUE(WaitFor([&] { return explorer.CurrentPath().contains(wanted); }, 10000))
             << "the search for " << firstColour.toStdString() << " went to "
             << explorer.CurrentPath().toStdString();
         // "Any color" takes the colours back.
         Click(anyColor);
         EXPECT_TRUE(static_cast<QAbstractButton*>(anyColor)->isChecked());
-        Click(Child(page, QStringLiteral("BtnSearch")));
-        EXPECT_TRUE(WaitFor([&] { return !explorer.CurrentPath().contains(QStringLiteral("Colors=")); },
-                            10000))
+        Click(Child(explorer.Form().Frame().TsDetailedSearch, QStringLiteral("BtnSearch")));
+        EXPECT_TRUE(
+            WaitFor([&] { return !explorer.CurrentPath().contains(QStringLiteral("Colors=")); }, 10000))
             << explorer.CurrentPath().toStdString();
     });
     EXPECT_EQ(code, 0);
@@ -207,13 +182,8 @@ TEST_F(ExplorerSearchScenario, TheSearchTabsDatePopupTakesTheDayChosenWithTheKey
     MakePhotos(HomePath(TripFolder), 1);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        QWidget* page = OpenSearchTab(explorer);
-        ASSERT_TRUE(page);
-        QWidget* dateFrom = Child(page, QStringLiteral("WlExtendedSearchDateFrom"));
-        ASSERT_TRUE(WaitFor([&] { return dateFrom->isVisible(); }, 5000)) << "the Search tab does not show";
-        Click(dateFrom);
-        QWidget* popup = explorer.Form().Frame().PnSelectDatePopup;
-        ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }, 5000)) << "the date popup did not open";
+        QWidget* popup = OpenDateFromPopup(explorer);
+        ASSERT_TRUE(popup);
         QWidget* days = Child(popup, QStringLiteral("qt_calendar_calendarview"));
         EXPECT_TRUE(days->isVisible() && days->height() >= 6 * days->fontMetrics().height() &&
                     popup->rect().contains(QRect(days->mapTo(popup, QPoint()), days->size())))
@@ -225,9 +195,9 @@ TEST_F(ExplorerSearchScenario, TheSearchTabsDatePopupTakesTheDayChosenWithTheKey
         Key(explorer.Form().focusWidget(), Qt::Key_Return);
         EXPECT_TRUE(WaitFor([&] { return !popup->isVisible(); }, 5000)) << "Enter did not take the day";
         EXPECT_FALSE(WaitForWindow(QStringLiteral("TViewer"), 1000)) << "Enter reached the list";
-        Click(Child(page, QStringLiteral("BtnSearch")));
-        const QString wanted =
-            QStringLiteral("DateFrom=") + QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy.MM.dd"));
+        Click(Child(explorer.Form().Frame().TsDetailedSearch, QStringLiteral("BtnSearch")));
+        const QString wanted = QStringLiteral("DateFrom=") +
+                               QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy.MM.dd"));
         EXPECT_TRUE(WaitFor([&] { return explorer.CurrentPath().contains(wanted); }, 10000))
             << "the search went to " << explorer.CurrentPath().toStdString();
     });
@@ -249,8 +219,8 @@ TEST_F(ExplorerSearchScenario, TheSearchTabFirstOpensLaidOutToItsWidth) {
         const int right = search->mapTo(container, QPoint(search->width(), 0)).x();
         EXPECT_GE(right, container->width() - 10)
             << "the search button ends at " << right << " of " << container->width();
-        for (const QString name : {QStringLiteral("WllExtendedSearchPersons"),
-                                   QStringLiteral("WllExtendedSearchGroups")}) {
+        for (const QString name :
+             {QStringLiteral("WllExtendedSearchPersons"), QStringLiteral("WllExtendedSearchGroups")}) {
             auto* list = static_cast<QAbstractScrollArea*>(Child(page, name));
             EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << name.toStdString();
             EXPECT_GE(list->width(), container->width() - 20) << name.toStdString();
@@ -287,9 +257,9 @@ TEST_F(ExplorerSearchScenario, TheSearchTabsRatingPickerShowsItsStarsAndTakesThe
         // The third of its six cells (no rating, then one to five stars).
         Click(picker, QPoint(picker->width() * 5 / 12, picker->height() / 2));
         EXPECT_TRUE(WaitFor([&] { return !picker->isVisible(); }, 5000));
-        Click(Child(page, QStringLiteral("BtnSearch")));
-        EXPECT_TRUE(WaitFor([&] { return explorer.CurrentPath().contains(QStringLiteral("RatingFrom=2")); },
-                            10000))
+        Click(Child(explorer.Form().Frame().TsDetailedSearch, QStringLiteral("BtnSearch")));
+        EXPECT_TRUE(
+            WaitFor([&] { return explorer.CurrentPath().contains(QStringLiteral("RatingFrom=2")); }, 10000))
             << "the search went to " << explorer.CurrentPath().toStdString();
     });
     EXPECT_EQ(code, 0);

@@ -1,11 +1,14 @@
 #include "ExplorerSearchSupport.h"
 
+#include "CollectionSupport.h"
 #include "ExplorerUnit.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "uExplorerFrame.h"
 
 #include <QFile>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include <cmath>
@@ -61,6 +64,44 @@ void SearchFor(TExplorer& explorer, const QString& text) {
     Key(box, Qt::Key_Backspace);
     Type(box, text);
     Key(box, Qt::Key_Return);
+}
+
+void ShowLeftTab(TExplorer& explorer, const QString& caption) {
+    QTabBar* bar = explorer.Form().Frame().PcTasks->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i).remove(u'&') == caption) {
+            ASSERT_TRUE(WaitFor([&] { return bar->isTabVisible(i) && !bar->tabRect(i).isEmpty(); }, 5000))
+                << "the tab " << caption.toStdString() << " does not show";
+            Click(bar, bar->tabRect(i).center());
+            return;
+        }
+    FAIL() << "no tab " << caption.toStdString();
+}
+
+QWidget* OpenSearchTab(TExplorer& explorer) {
+    if (!WaitForCollectionToSettle()) {
+        ADD_FAILURE() << "the first synchronisation did not end";
+        return nullptr;
+    }
+    ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
+    ShowLeftTab(explorer, QStringLiteral("Search"));
+    return testing::Test::HasFailure() ? nullptr : explorer.Form().Frame().TsDetailedSearch;
+}
+
+QWidget* OpenDateFromPopup(TExplorer& explorer) {
+    QWidget* page = OpenSearchTab(explorer);
+    QWidget* dateFrom = page ? Child(page, QStringLiteral("WlExtendedSearchDateFrom")) : nullptr;
+    if (!dateFrom || !WaitFor([&] { return dateFrom->isVisible(); }, 5000)) {
+        ADD_FAILURE() << "the Search tab does not show";
+        return nullptr;
+    }
+    Click(dateFrom);
+    QWidget* popup = explorer.Form().Frame().PnSelectDatePopup;
+    if (!WaitFor([&] { return popup->isVisible(); }, 5000)) {
+        ADD_FAILURE() << "the date popup did not open";
+        return nullptr;
+    }
+    return popup;
 }
 
 } // namespace Scenario

@@ -7,9 +7,12 @@
 
 #include "ExplorerUnit.h"
 #include "PropertyForm.h"
+#include "Zarvik.Controls.StyleServices.h"
+#include "uExplorerFrame.h"
 #include "uExplorerTypes.h"
 #include "uGPhoto.h"
 #include "uGroupFormLayout.h"
+#include "uMonthCalendar.h"
 #include "uPortableDevices.h"
 
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -325,6 +329,27 @@ TEST_F(PartsScenario, AnEmptySearchInAGroupOrACollectionSearchGoesBackToItsPlace
                 << " " << explorer.Form().CurrentPath().PType;
             EXPECT_TRUE(explorer.WaitUntilListed());
         }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The Search tab's date popup shows its days in the style's colours: its window and text colours, the
+// days of other months half way between them.
+TEST_F(PartsScenario, TheSearchTabsDatePopupTakesTheStylesColours) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        QWidget* popup = OpenDateFromPopup(explorer);
+        ASSERT_TRUE(popup);
+        const Zarvik::TStyleServices& style = Zarvik::StyleServices();
+        const TColor window = style.GetSystemColor(clWindow);
+        const TColor text = style.GetSystemColor(clWindowText);
+        // The days as their view draws them.
+        const QPalette& shown = Child(popup, QStringLiteral("qt_calendar_calendarview"))->palette();
+        EXPECT_EQ(shown.color(QPalette::Active, QPalette::Base).name(), Zarvik::ToQColor(window).name());
+        EXPECT_EQ(shown.color(QPalette::Active, QPalette::Text).name(), Zarvik::ToQColor(text).name());
+        EXPECT_EQ(shown.color(QPalette::Disabled, QPalette::Text).name(),
+                  Zarvik::ToQColor(TrailingTextColor(window, text)).name());
     });
     EXPECT_EQ(code, 0);
 }
