@@ -251,7 +251,7 @@ TEST_F(ExplorerPreviewScenario, APersonMadeFromTheDetectedFaceIsNamedUnderThePre
     });
     EXPECT_EQ(code, 0);
     TCollectionFile collection = CurrentCollection();
-    EXPECT_EQ(collection.Count(QStringLiteral("SELECT COUNT(*) FROM Objects WHERE ObjectName = ?"),
+    EXPECT_EQ(collection.Count(QStringLiteral("SELECT ObjectID FROM Objects WHERE ObjectName = ?"),
                                {QStringLiteral("Eileen Collins")}),
               1);
 }

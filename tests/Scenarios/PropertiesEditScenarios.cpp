@@ -398,7 +398,7 @@ TEST_F(PropertiesEditScenario, AGroupWithoutANameIsRefusedWhereItIsCreated) {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
         explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
-        groupsBefore = CurrentCollection().Count(QStringLiteral("SELECT COUNT(*) FROM Groups"));
+        groupsBefore = CurrentCollection().Value(QStringLiteral("SELECT COUNT(*) FROM Groups")).toInt();
         QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
         ASSERT_NE(window, nullptr) << "no properties window opened";
         OpenPropertiesPage(window, QStringLiteral("Groups"));
@@ -417,7 +417,7 @@ TEST_F(PropertiesEditScenario, AGroupWithoutANameIsRefusedWhereItIsCreated) {
         Click(Child(window, QStringLiteral("BtDone")));
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(CurrentCollection().Count(QStringLiteral("SELECT COUNT(*) FROM Groups")), groupsBefore);
+    EXPECT_EQ(CurrentCollection().Value(QStringLiteral("SELECT COUNT(*) FROM Groups")).toInt(), groupsBefore);
     for (const QString& name : StoredGroups())
         EXPECT_FALSE(name.trimmed().isEmpty()) << "a group without a name was stored";
 }
