@@ -3,6 +3,8 @@
 #include "uIconUtils.h"
 #include "uThreadBridge.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMimeDatabase>
@@ -14,6 +16,17 @@ constexpr int MaxSystemIconSize = 256;
 const QString FolderMimeType = QStringLiteral("inode/directory");
 const QString FolderIconName = QStringLiteral("DIRECTORY");
 const QString FileIconName = QStringLiteral("SIMPLEFILE");
+const QString DesktopEntrySuffix = QStringLiteral(".desktop");
+
+// GUI thread.
+QImage PaintIcon(const QIcon& icon, int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    icon.paint(&painter, image.rect());
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
 
 // GUI thread: the theme's icon of the type or of its generic kind, else ours.
 QImage DrawTypeIcon(const QMimeType& type, const QString& fallback, int size) {
@@ -24,14 +37,35 @@ QImage DrawTypeIcon(const QMimeType& type, const QString& fallback, int size) {
         if (!icon.isNull())
             break;
     }
-    if (icon.isNull())
-        return LoadIconFromResourceEx(fallback, size);
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    icon.paint(&painter, image.rect());
-    painter.end();
-    return image.convertToFormat(QImage::Format_ARGB32);
+    return icon.isNull() ? LoadIconFromResourceEx(fallback, size) : PaintIcon(icon, size);
+}
+
+// A desktop entry's own icon, as its "Icon" key names it: a picture file by its absolute path, or an
+// icon of the theme by name; empty when the entry names none.
+QString DesktopEntryIconName(const QString& path) {
+    constexpr qint64 MaxEntrySize = 64 * 1024;
+    QFile file(path);
+    // Only a regular file is read: a pipe named like an entry would block.
+    if (!path.endsWith(DesktopEntrySuffix, Qt::CaseInsensitive) || !QFileInfo(path).isFile() ||
+        QFileInfo(path).size() > MaxEntrySize || !file.open(QIODevice::ReadOnly))
+        return QString();
+    bool inMainGroup = false;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(u'['))
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+        else if (inMainGroup && line.startsWith(QLatin1String("Icon")) &&
+                 line.mid(4).trimmed().startsWith(u'='))
+            return line.mid(line.indexOf(u'=') + 1).trimmed();
+    }
+    return QString();
+}
+
+// GUI thread: the entry's named icon drawn at the size; null when there is none.
+QImage DrawNamedIcon(const QString& name, int size) {
+    const QIcon icon = QDir::isAbsolutePath(name) ? (QFileInfo(name).isFile() ? QIcon(name) : QIcon())
+                                                  : QIcon::fromTheme(name);
+    return icon.isNull() ? QImage() : PaintIcon(icon, size);
 }
 
 QImage TypeIcon(const QMimeType& type, const QString& fallback, int size) {
@@ -56,5 +90,11 @@ QImage GetFileIcon(const QString& path, int size) {
     const QMimeDatabase types;
     if (QFileInfo(path).isDir())
         return TypeIcon(types.mimeTypeForName(FolderMimeType), FolderIconName, size);
+    if (const QString name = DesktopEntryIconName(path);
+        !name.isEmpty() && size > 0 && size <= MaxSystemIconSize) {
+        QImage icon;
+        if (RunInMainThread([&] { icon = DrawNamedIcon(name, size); }) && !icon.isNull())
+            return icon;
+    }
     return TypeIcon(types.mimeTypeForFile(path), FileIconName, size);
 }

@@ -12,5 +12,6 @@
 // For files of the extension ("jpg" or ".jpg"); no file is read.
 QImage GetFileTypeIcon(const QString& extension, int size);
 // For an existing file (its type found from its name and, where that is not enough, its contents) or
-// folder; a path that does not exist is typed by its name.
+// folder; a path that does not exist is typed by its name. A desktop entry (".desktop") shows the icon
+// its "Icon" key names, where that can be drawn.
 QImage GetFileIcon(const QString& path, int size);

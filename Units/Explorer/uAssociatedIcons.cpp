@@ -195,7 +195,9 @@ bool IsVideoFile(const QString& fileName) {
 }
 
 bool IsSelfIconExtension(const QString& ext) {
-    static const QStringList selfIconExtensions = {QString(), QStringLiteral(".exe"), QStringLiteral(".scr")};
+    // A desktop entry names its own icon, as a type registered with the icon "%1" does.
+    static const QStringList selfIconExtensions = {QString(), QStringLiteral(".exe"), QStringLiteral(".scr"),
+                                                   QStringLiteral(".desktop")};
     for (const QString& selfIconExtension : selfIconExtensions)
         if (ext.compare(selfIconExtension, Qt::CaseInsensitive) == 0)
             return true;

@@ -76,5 +76,6 @@ std::shared_ptr<TAIcons> AssociatedIcons();
 
 // True when the lower-cased extension of the name, with its dot, is one of the video extensions.
 bool IsVideoFile(const QString& fileName);
-// Kinds whose files each carry their own icon: "", ".exe" and ".scr" (letter case ignored).
+// Kinds whose files each carry their own icon: "", ".exe", ".scr" and desktop entries' ".desktop"
+// (letter case ignored).
 bool IsSelfIconExtension(const QString& ext);

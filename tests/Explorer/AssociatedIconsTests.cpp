@@ -187,8 +187,8 @@ TEST(AssociatedIconsTests, SelfIconExtensions) {
         const char* Ext;
         bool SelfIcon;
     } cases[] = {
-        {"", true},      {".exe", true},  {".scr", true}, {".EXE", true},
-        {".ico", false}, {".txt", false}, {"exe", false}, {".exe.txt", false},
+        {"", true},      {".exe", true},  {".scr", true}, {".EXE", true},      {".desktop", true},
+        {".ico", false}, {".txt", false}, {"exe", false}, {".exe.txt", false}, {".desktop.txt", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsSelfIconExtension(c.Ext), c.SelfIcon) << c.Ext;

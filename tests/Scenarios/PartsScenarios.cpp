@@ -9,6 +9,7 @@
 #include "PropertyForm.h"
 #include "Zarvik.Controls.StyleServices.h"
 #include "uExplorerFrame.h"
+#include "uExplorerItemList.h"
 #include "uExplorerTypes.h"
 #include "uGPhoto.h"
 #include "uGroupFormLayout.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPointer>
@@ -350,6 +352,42 @@ TEST_F(PartsScenario, TheSearchTabsDatePopupTakesTheStylesColours) {
         EXPECT_EQ(shown.color(QPalette::Active, QPalette::Text).name(), Zarvik::ToQColor(text).name());
         EXPECT_EQ(shown.color(QPalette::Disabled, QPalette::Text).name(),
                   Zarvik::ToQColor(TrailingTextColor(window, text)).name());
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Desktop entries in a folder each show the icon they name, not the first one's.
+TEST_F(PartsScenario, DesktopEntriesInAFolderEachShowTheirOwnIcon) {
+    const QString folder = QFileInfo(MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1).front()).path();
+    const std::vector<std::pair<QString, QColor>> entries{{QStringLiteral("Red.desktop"), Qt::red},
+                                                          {QStringLiteral("Blue.desktop"), Qt::blue}};
+    for (const auto& [name, colour] : entries) {
+        QImage picture(48, 48, QImage::Format_ARGB32);
+        picture.fill(colour);
+        const QString icon =
+            HomePath(QStringLiteral("icons/") + QFileInfo(name).baseName() + QStringLiteral(".png"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(icon).path()) && picture.save(icon));
+        QFile entry(folder + u'/' + name);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true\nIcon=%2\n")
+                        .arg(QFileInfo(name).baseName(), icon)
+                        .toUtf8());
+    }
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        for (const auto& [name, colour] : entries) {
+            SCOPED_TRACE(name.toStdString());
+            explorer.Select(name);
+            QColor shown;
+            EXPECT_TRUE(WaitFor([&] {
+                const QImage thumbnail = explorer.Form().ItemList().GetSelectedThumbnail();
+                shown = thumbnail.isNull() ? QColor() : thumbnail.pixelColor(thumbnail.rect().center());
+                return shown.rgb() == QColor(colour).rgb();
+            })) << "the entry shows "
+                << shown.name().toStdString();
+        }
     });
     EXPECT_EQ(code, 0);
 }
