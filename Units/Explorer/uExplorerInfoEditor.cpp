@@ -214,7 +214,7 @@ void TExplorerInfoEditor::BuildControls() {
     connect(FDate, &QDateEdit::dateChanged, this, &TExplorerInfoEditor::EnableSave);
     connect(FTime, &QTimeEdit::timeChanged, this, &TExplorerInfoEditor::EnableSave);
     connect(FDateCheck, &QCheckBox::toggled, this, [this](bool on) {
-        FDate->setEnabled(on);
+        EnableDateBox(on);
         EnableSave();
     });
     connect(FTimeCheck, &QCheckBox::toggled, this, [this](bool on) {
@@ -309,11 +309,17 @@ void TExplorerInfoEditor::FillInfoTab(bool rebuild) {
 
     FDateCheckedAtFill = items.MostFrequentIsDate() && !items.DatesDiffer();
     FTimeCheckedAtFill = items.MostFrequentIsTime() && !items.TimesDiffer();
-    FDate->setDate(DateOf(items.MostFrequentDate()));
+    // The zero date is no date: the box holds it at its lowest value, which shows as blank while unticked.
+    const QDate date = DateOf(items.MostFrequentDate());
+    if (date == DayZero)
+        FDate->setMinimumDate(DayZero);
+    else
+        FDate->clearMinimumDate();
+    FDate->setDate(date);
     FTime->setTime(TimeOf(items.MostFrequentTime()));
     FDateCheck->setChecked(FDateCheckedAtFill);
     FTimeCheck->setChecked(FTimeCheckedAtFill);
-    FDate->setEnabled(FDateCheckedAtFill);
+    EnableDateBox(FDateCheckedAtFill);
     FTime->setEnabled(FTimeCheckedAtFill);
 
     FKeyWords->setPlainText(items.SharedKeyWords());
@@ -323,6 +329,11 @@ void TExplorerInfoEditor::FillInfoTab(bool rebuild) {
     FSave->setEnabled(false);
     if (visible)
         EndScreenUpdate(FContainer, false);
+}
+
+void TExplorerInfoEditor::EnableDateBox(bool on) {
+    FDate->setEnabled(on);
+    FDate->setSpecialValueText(on ? QString() : QStringLiteral(" "));
 }
 
 void TExplorerInfoEditor::InitEditGroups() {

@@ -118,6 +118,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Ticked or unticked; an unticked zero date shows blank.
+    void EnableDateBox(bool on);
     void BuildControls();
     void EnableSave();
     void SetMemoHeights(int keyWords, int comments);
