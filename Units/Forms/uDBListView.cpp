@@ -1,6 +1,7 @@
 #include "uDBListView.h"
 
 #include "Zarvik.Controls.StyleServices.h"
+#include "uListViewDrawing.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -141,4 +142,18 @@ void TDBListViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 QSize TDBListViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QSize cell = FListView->gridSize();
     return cell.isValid() ? cell : QStyledItemDelegate::sizeHint(option, index);
+}
+
+void TDBListViewDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                               const QModelIndex& index) const {
+    if (FListView->viewMode() != QListView::IconMode || !FListView->ItemPaint()) {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        return;
+    }
+    TItemRects rects;
+    ComputeItemRects(*FListView, index, QFontMetrics(FListView->ListFont).height(), rects, false);
+    QRect box = rects.Label;
+    const int height = qMin(editor->sizeHint().height(), box.height());
+    box.setTop(box.bottom() + 1 - height);
+    editor->setGeometry(box);
 }

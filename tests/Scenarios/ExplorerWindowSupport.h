@@ -29,11 +29,12 @@ inline QString CaptionOf(const TExplorer& explorer, const QString& name) {
 }
 
 // Selects the item, presses F2, replaces the text of the edit box by `text` and presses Enter.
-inline void RenameInPlace(TExplorer& explorer, const QString& name, const QString& text) {
+// Selects the item and presses F2; the edit box that opens, or nullptr (failed).
+inline void StartRenaming(TExplorer& explorer, const QString& name, QLineEdit*& editor) {
     explorer.Select(name);
     Pause(300);
     explorer.Key(Qt::Key_F2);
-    QLineEdit* editor = nullptr;
+    editor = nullptr;
     ASSERT_TRUE(WaitFor(
         [&] {
             editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -41,6 +42,13 @@ inline void RenameInPlace(TExplorer& explorer, const QString& name, const QStrin
         },
         5000))
         << "F2 opened no edit box";
+}
+
+inline void RenameInPlace(TExplorer& explorer, const QString& name, const QString& text) {
+    QLineEdit* editor = nullptr;
+    StartRenaming(explorer, name, editor);
+    if (!editor)
+        return;
     Key(editor, Qt::Key_A, Qt::ControlModifier);
     Key(editor, Qt::Key_Delete);
     if (!text.isEmpty())
