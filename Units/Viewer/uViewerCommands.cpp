@@ -264,9 +264,13 @@ void TViewerCommands::ExtractData() {
 
 void TViewerCommands::Properties() {
     const TMediaItem* item = FViewer.GetItem();
-    // A device item has no properties here.
-    if (!item || IsDevicePath(item->FileName))
+    if (!item)
         return;
+    // A camera's picture: its provider's properties, over a copy read from the camera.
+    if (IsDevicePath(item->FileName)) {
+        ShowDeviceProperties(&FViewer, {item->FileName});
+        return;
+    }
     const auto windows = PropertyWindows();
     if (!windows)
         return;

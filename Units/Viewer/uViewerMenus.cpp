@@ -72,8 +72,7 @@ TViewerMenuVisibility ViewerMenuVisibility(const TViewerMenuFacts& f) {
     TViewerMenuVisibility v;
     const bool normal = !f.FullScreen && !f.SlideShow;
     v.FullScreen1 = v.SlideShow1 = normal;
-    // A device item has no properties here.
-    v.Properties1 = normal && !f.DevicePath;
+    v.Properties1 = normal;
     v.Copy1 = true;
     const bool addAfterItem = f.ID == 0 && !f.Portable;
     v.AddToDB1 = addAfterItem && normal && !f.Encrypted && !f.Portable && !f.DevicePath;

@@ -198,6 +198,20 @@ TEST_F(CameraScenario, PropertiesFromACameraPicturesCollectionItemMenuShowItInTh
     });
 }
 
+TEST_F(CameraScenario, PropertiesOfACameraPictureInTheViewerShowItInThePropertiesWindow) {
+    ExpectPropertiesShowTheCameraPicture([](TExplorer& explorer) {
+        explorer.Select(CameraPath(PictureInside));
+        explorer.Key(Qt::Key_Return);
+        auto choice = std::make_shared<TMenuChoice>();
+        QPointer<QWidget> viewer = WaitForWindow(QStringLiteral("TViewer"));
+        if (!viewer || !WaitFor([&] { return viewer && viewer->windowTitle().contains(u"IMG_0001.jpg"); }))
+            return choice;
+        choice->Opened = choice->Found = choice->Enabled = true;
+        Key(viewer, Qt::Key_Z, Qt::ControlModifier);
+        return choice;
+    });
+}
+
 void CameraScenario::ExpectPropertiesShowTheCameraPicture(
     const std::function<std::shared_ptr<TMenuChoice>(TExplorer&)>& choose) {
     // A collection with a picture, which asks for no folders to synchronise meanwhile.

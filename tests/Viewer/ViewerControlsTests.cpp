@@ -151,9 +151,9 @@ TEST(ViewerMenuRules, VisibilityFollowsTheModeAndTheItem) {
         f.ID = 3;
     });
     EXPECT_FALSE(device.AddToDB1 || device.DBItem1 || device.SetasDesktopWallpaper1 || device.Rotate1 ||
-                 device.MiShelf || device.Properties1);
-    // A camera's picture is copied through the device.
-    EXPECT_TRUE(device.Print1 && device.Copy1);
+                 device.MiShelf);
+    // A camera's picture is copied and shown in the properties window through the device.
+    EXPECT_TRUE(device.Print1 && device.Copy1 && device.Properties1);
 
     EXPECT_FALSE(with([](TViewerMenuFacts& f) { f.WallpaperFile = false; }).SetasDesktopWallpaper1);
     EXPECT_FALSE(with([](TViewerMenuFacts& f) { f.WallpaperSupported = false; }).SetasDesktopWallpaper1);
