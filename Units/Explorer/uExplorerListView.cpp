@@ -148,6 +148,8 @@ bool TExplorerListView::eventFilter(QObject* watched, QEvent* event) {
         return WedFilterKeyPress(*static_cast<QKeyEvent*>(event));
     if (watched == frame.ElvMain && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, &TExplorerListView::ListView1Resize);
+    if (watched == frame.ElvMain && event->type() == QEvent::Leave)
+        FormMouseLeave();
     return QObject::eventFilter(watched, event);
 }
 

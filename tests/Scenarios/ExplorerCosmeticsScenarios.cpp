@@ -5,11 +5,16 @@
 #include "ExplorerUnit.h"
 #include "uDBListView.h"
 #include "uExplorerFrame.h"
+#include "UnitImHint.h"
 #include "uListViewDrawing.h"
+#include "uSettings.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace Scenario;
 
@@ -57,6 +62,44 @@ TEST_F(ExplorerCosmeticsScenario, TheRenameBoxOfAThumbnailSitsOnItsCaptionBelowT
         EXPECT_LE(box.bottom(), rects.Bounds.bottom() + list.ItemBorder);
         EXPECT_LE(box.width(), rects.Bounds.width() + 2 * list.ItemBorder);
         Key(editor, Qt::Key_Escape);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+bool AHoverPreviewShows() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<TImHint*>(window) && window->isVisible())
+            return true;
+    return false;
+}
+
+// The pointer put there as a person moves it: the cursor's place and the move the widget receives.
+void MovePointerTo(QWidget* widget, const QPoint& point) {
+    QCursor::setPos(widget->mapToGlobal(point));
+    QTest::mouseMove(widget, point);
+}
+
+TEST_F(ExplorerCosmeticsScenario, ThePicturesHoverPreviewClosesWhenThePointerLeavesTheList) {
+    // Without the preview pane the list shows its hover previews.
+    AppSettings().WriteBool(QStringLiteral("Explorer"), QStringLiteral("RightPanelVisible"), false);
+    const QString folder = HomePath(QStringLiteral("Pictures/Hover"));
+    MakePhotos(folder, 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        TDBListView& list = *explorer.Form().Frame().ElvMain;
+        ASSERT_TRUE(WaitFor([&] { return explorer.RowOf(QStringLiteral("IMG_0001.jpg")) >= 0; }));
+        explorer.Form().activateWindow();
+        list.setFocus();
+        const QModelIndex index = list.model()->index(explorer.RowOf(QStringLiteral("IMG_0001.jpg")), 0);
+        const QPoint centre = list.visualRect(index).center();
+        MovePointerTo(list.viewport(), centre - QPoint(2, 2));
+        MovePointerTo(list.viewport(), centre);
+        ASSERT_TRUE(WaitFor(AHoverPreviewShows, 10000)) << "no hover preview came over the picture";
+        QWidget* elsewhere = explorer.Form().Frame().PnNavigation;
+        MovePointerTo(elsewhere, QPoint(elsewhere->width() / 2, elsewhere->height() / 2));
+        EXPECT_TRUE(WaitFor([] { return !AHoverPreviewShows(); }, 3000))
+            << "the hover preview stayed after the pointer left the list";
     });
     EXPECT_EQ(code, 0);
 }
