@@ -169,6 +169,10 @@ QDateEdit* OpenTheDate(TExplorer& explorer, QWidget*& window) {
         ADD_FAILURE() << "the date cannot be edited";
         return nullptr;
     }
+    // The user's click lands in an active window: a focus that arrives after the click would move the
+    // field to its first section.
+    window->activateWindow();
+    WaitFor([window] { return window->isActiveWindow(); }, 5000);
     return date;
 }
 
