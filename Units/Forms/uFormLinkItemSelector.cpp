@@ -669,6 +669,7 @@ void TFormLinkItemSelector::AnimationStep() {
     W->TmrAnimation->stop();
     setUpdatesEnabled(false);
     const qint64 now = LinkListAnimationNow();
+    std::vector<QPointer<QWidget>> arrived;
     for (size_t i = FAnimations.size(); i-- > 0;) {
         TAnimationInfo info = FAnimations[i];
         if (!info.Control) {
@@ -680,10 +681,13 @@ void TFormLinkItemSelector::AnimationStep() {
         if (now >= info.EndTime) {
             if (info.FreeControl)
                 info.Control->deleteLater();
+            else
+                arrived.push_back(info.Control);
             FAnimations.erase(FAnimations.begin() + qsizetype(i));
         }
     }
     setUpdatesEnabled(true);
+    RedrawArrivedLinks(arrived);
     update();
     if (!FAnimations.empty())
         W->TmrAnimation->start(NextTimerInterval);
@@ -693,13 +697,26 @@ void TFormLinkItemSelector::FinishAnimations() {
     W->TmrAnimation->stop();
     const std::vector<TAnimationInfo> animations = std::move(FAnimations);
     FAnimations.clear();
+    std::vector<QPointer<QWidget>> arrived;
     for (const TAnimationInfo& info : animations) {
         if (!info.Control)
             continue;
         SetValue(info.Control, info.Kind, info.TargetValue);
         if (info.FreeControl)
             info.Control->deleteLater();
+        else
+            arrived.push_back(info.Control);
     }
+    RedrawArrivedLinks(arrived);
+}
+
+void TFormLinkItemSelector::RedrawArrivedLinks(const std::vector<QPointer<QWidget>>& controls) {
+    // A link keeps the background it took where it was drawn last; once in its place it takes the one there.
+    for (const QPointer<QWidget>& control : controls)
+        if (auto* link = qobject_cast<TWebLink*>(control.data());
+            link && std::none_of(FAnimations.begin(), FAnimations.end(),
+                                 [link](const TAnimationInfo& info) { return info.Control == link; }))
+            link->ForceRedraw();
 }
 
 void TFormLinkItemSelector::InterfaceDestroyed() {

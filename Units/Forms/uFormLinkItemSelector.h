@@ -100,6 +100,7 @@ public:
     void AnimationStep();
     // Completes every running animation now.
     void FinishAnimations();
+    void RedrawArrivedLinks(const std::vector<QPointer<QWidget>>& controls);
 
     void InterfaceDestroyed() override;
 

@@ -1,6 +1,7 @@
 // The collection's records stay one per file whatever happens to the files and to the collection file
 // itself: copies, folders renamed outside, a damaged file, a program ended in the middle of its work.
 #include "CollectionRecordsSupport.h"
+#include "EditorScenarioSupport.h"
 #include "ExplorerSearchSupport.h"
 
 #include "ExplorerUnit.h"
@@ -13,13 +14,17 @@
 #include "uProgramInfo.h"
 #include "uTextFormats.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QMap>
 #include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
 
 #include <cstring>
 
@@ -600,6 +605,62 @@ TEST_F(CollectionListDesktopScenario, TheFolderPickerOfTheSynchronisedFoldersOpe
     EXPECT_TRUE(screen.contains(frame)) << "the picker's frame " << frame.x() << ',' << frame.y() << ' '
                                         << frame.width() << 'x' << frame.height() << " on a screen of "
                                         << screen.width() << 'x' << screen.height();
+}
+
+// The screen's pixels where the widget is, as the user sees them.
+QImage OnScreen(QWidget* widget) {
+    QScreen* screen = widget->screen();
+    if (!screen)
+        return {};
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
+    return screen->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage();
+}
+
+// A row added to the list, once in its place, looks as it does after the pointer passed over it.
+TEST_F(CollectionListDesktopScenario, ANewRowIsDrawnInItsPlaceAsItIs) {
+    const QString file = HomePath(QStringLiteral("Documents/Holidays.lumoria"));
+    QImage shown;
+    QImage redrawn;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
+            const auto asked = WhenFileDialogOpens(file);
+            const auto folders =
+                WhenWindowOpens(QStringLiteral("Directories synchronization with collection"), [](QWidget* list) {
+                    Click(Child(list, TFormLinkItemSelector::CloseName));
+                });
+            Click(Child(dialog, QStringLiteral("ActionCreate")));
+            Zarvik::TWebLink* row = nullptr;
+            auto* animation = dialog->findChild<QTimer*>(QStringLiteral("TmrAnimation"));
+            ASSERT_NE(animation, nullptr);
+            EXPECT_TRUE(WaitFor([&] {
+                for (auto* link : dialog->findChildren<Zarvik::TWebLink*>(QStringLiteral("RowLink")))
+                    if (link->Text() == QStringLiteral("Holidays"))
+                        row = link;
+                return row && *folders && !animation->isActive();
+            }, 10000))
+                << "the new row did not come to its place";
+            EXPECT_TRUE(*asked);
+            if (row) {
+                QCoreApplication::processEvents();
+                shown = OnScreen(row);
+                const QPoint away = dialog->mapFromGlobal(row->mapToGlobal(QPoint(row->width() + 40, -4)));
+                QCursor::setPos(row->mapToGlobal(QPoint(row->width() / 2, row->height() / 2)));
+                QTest::mouseMove(row, QPoint(row->width() / 2, row->height() / 2));
+                QCursor::setPos(dialog->mapToGlobal(away));
+                QTest::mouseMove(dialog, away);
+                EXPECT_TRUE(WaitFor([&] { return !row->underMouse(); }, 5000));
+                QCoreApplication::processEvents();
+                redrawn = OnScreen(row);
+            }
+            Click(Child(dialog, TFormLinkItemSelector::CloseName));
+        });
+        OpenTheListOfCollections(explorer, listed);
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, redrawn) << "the new row was drawn over what lay under it where it was made";
 }
 
 } // namespace
