@@ -577,14 +577,10 @@ void TExplorerTaskCommands::TbbClearClick() {
 void TExplorerTaskCommands::MiImportImagesClick() {
     if (!Registry->IsRegistered<IImportForm>())
         return;
-    // One import window for each selected folder, drive or device folder.
+    // One import window for each selected item, a camera itself included.
     for (int row : SelectedRows()) {
-        const TExplorerFileInfo* info = InfoOfRow(row);
-        if (!info || (info->FileType != EXPLORER_ITEM_FOLDER && info->FileType != EXPLORER_ITEM_DRIVE &&
-                      info->FileType != EXPLORER_ITEM_DEVICE_STORAGE &&
-                      info->FileType != EXPLORER_ITEM_DEVICE_DIRECTORY))
-            continue;
-        ImportForm(*Registry)->FromFolder(info->FileName);
+        if (const TExplorerFileInfo* info = InfoOfRow(row))
+            ImportForm(*Registry)->FromFolder(info->FileName);
     }
 }
 

@@ -448,4 +448,29 @@ TEST_F(PartsScenario, TheItemMenuShowsAGroupNamedWithAnAmpersandAsItIsNamed) {
     EXPECT_EQ(code, 0);
 }
 
+// The home's camera itself, chosen for import from its menu, opens the import window on it.
+TEST_F(CameraScenario, ImportPicturesOnTheCameraItselfOpensTheImportWindow) {
+    MakePhoto(HomePath(QStringLiteral("Pictures/Trip/Beach.jpg")));
+    const QString camera = QStringLiteral("Devices\\Directory Browse");
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        // Up from the start folder to the home, which lists the camera.
+        for (int up = 0; up < 30 && !explorer.Shows(camera); ++up) {
+            QWidget* button = explorer.Button(QStringLiteral("TbUp"));
+            if (!button->isEnabled())
+                break;
+            Click(button);
+            ASSERT_TRUE(explorer.WaitUntilListed());
+        }
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(camera); })) << explorer.Names().join(u' ').toStdString();
+        const auto choice = explorer.ChooseFromItemMenu(camera, QStringLiteral("Import pictures"));
+        ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u' ').toStdString();
+        QPointer<QWidget> import = WaitForWindow(QStringLiteral("TFormImportImages"), 10000);
+        ASSERT_TRUE(import) << "no import window opened for the camera";
+        import->close();
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
