@@ -455,14 +455,13 @@ TEST_F(CameraScenario, ImportPicturesOnTheCameraItselfOpensTheImportWindow) {
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
-        // Up from the start folder to the home, which lists the camera.
-        for (int up = 0; up < 30 && !explorer.Shows(camera); ++up) {
-            QWidget* button = explorer.Button(QStringLiteral("TbUp"));
-            if (!button->isEnabled())
-                break;
-            Click(button);
-            ASSERT_TRUE(explorer.WaitUntilListed());
-        }
+        // Up from the root to the home, which lists the camera (the folders between the sandbox and
+        // the root are the machine's, and may be slow to list).
+        explorer.Open(QStringLiteral("/"));
+        Click(explorer.Button(QStringLiteral("TbUp")));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Form().CurrentPath().PType == EXPLORER_ITEM_MYCOMPUTER; }, 10000))
+            << "Go up from / showed " << explorer.CurrentPath().toStdString();
+        ASSERT_TRUE(explorer.WaitUntilListed());
         ASSERT_TRUE(WaitFor([&] { return explorer.Shows(camera); })) << explorer.Names().join(u' ').toStdString();
         const auto choice = explorer.ChooseFromItemMenu(camera, QStringLiteral("Import pictures"));
         ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u' ').toStdString();
