@@ -79,9 +79,10 @@ TEST_F(HostilePictureScenario, SteppingPastABigCanvasGifShowsTheNextPictureAtOnc
             Key(viewer, Qt::Key_Left);
             ASSERT_TRUE(on(expected[at], QString(), 8000)) << viewer->windowTitle().toStdString();
         }
-        EXPECT_TRUE(WaitFor([&] { return !form->Loading(); }, 8000)) << "the canvas is still loading";
+        // The title names the canvas before its load has started: its end is the viewer's message.
+        EXPECT_TRUE(WaitFor([&] { return !form->Loading() && form->ErrorText().contains(expected[5]); }, 8000))
+            << "the canvas is still loading, or its message is missing: " << form->ErrorText().toStdString();
         EXPECT_FALSE(form->ImageExists());
-        EXPECT_TRUE(form->ErrorText().contains(expected[5])) << form->ErrorText().toStdString();
 
         Key(viewer, Qt::Key_Escape);
         EXPECT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); })) << "Escape left the viewer open";
