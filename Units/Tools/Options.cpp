@@ -70,8 +70,8 @@ const QString NoPrevVersionSwitch = QStringLiteral("/NoPrevVersion");
 const QString FaceCacheFolder = QStringLiteral("/CVCache/Face/");
 const QString EveryExtension = QStringLiteral("||");
 const QString NoIccProfileText = QStringLiteral("Don't use ICC profile");
-// "*.*" is every file where the filter comes from; here a name without a dot (a program) is one too.
-const QString AllFilesFilter = QStringLiteral("All Files (*.*)|*");
+// The file dialogs read "*.*" as every file, programs without an extension included.
+const QString AllFilesFilter = QStringLiteral("All Files (*.*)|*.*");
 constexpr int PlainFileIcon = 80;
 constexpr int PlayerItemHeight = 18;
 constexpr int PreviewWidth = 300;
