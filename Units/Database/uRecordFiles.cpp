@@ -258,7 +258,7 @@ std::unique_ptr<TMediaItem> ListedFile(const QString& path) {
 // The folder's files with their records, in one pass over the rows; sizes are read only for files
 // without a record. A file's item is made when its row is read, so it is written while at hand.
 void ListFolder(const std::shared_ptr<IDBContext>& context, const QString& folder, const QString& fileName,
-                const QString& extMask, int& index, TMediaItemCollection& items) {
+                const QString& extMask, bool showPrivate, int& index, TMediaItemCollection& items) {
     const QStringList names = GetEntryNames(folder, false);
     QStringList paths;
     paths.reserve(names.size());
@@ -284,7 +284,7 @@ void ListFolder(const std::shared_ptr<IDBContext>& context, const QString& folde
         TField& access = query->FieldByName(AccessColumn);
         for (; !query->Eof(); query->Next()) {
             const QString stored = storedName.AsString();
-            if (access.AsInteger() == AccessPrivate)
+            if (!showPrivate && access.AsInteger() == AccessPrivate)
                 privateNames.insert(stored);
             const auto found = byName.constFind(FromStoredFileName(stored));
             if (found == byName.cend())
@@ -395,7 +395,7 @@ void MoveFolderRecords(const std::shared_ptr<IDBContext>& context, const QString
 }
 
 void GetFolderFileList(const std::shared_ptr<IDBContext>& context, const QString& fileOrFolder,
-                       const QString& extMask, int& index, TMediaItemCollection& items) {
+                       const QString& extMask, int& index, TMediaItemCollection& items, bool showPrivate) {
     index = 0;
     items.Clear();
     const bool isFolder = DirectoryExistsSafe(fileOrFolder);
@@ -407,7 +407,7 @@ void GetFolderFileList(const std::shared_ptr<IDBContext>& context, const QString
     if (isFolder && folder.isEmpty())
         folder = Separator;
     if (!folder.isEmpty())
-        ListFolder(context, folder, fileOrFolder, extMask, index, items);
+        ListFolder(context, folder, fileOrFolder, extMask, showPrivate, index, items);
     if (items.Count() == 0 && !isFolder)
         items.AddFile(fileOrFolder);
 }

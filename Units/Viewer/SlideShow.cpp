@@ -454,7 +454,7 @@ bool TViewer::ShowImages(QObject* sender, const TMediaItemCollection& items) {
     return true;
 }
 
-bool TViewer::ShowImageInDirectory(const QString& fileName, bool /*showPrivate*/) {
+bool TViewer::ShowImageInDirectory(const QString& fileName, bool showPrivate) {
     if (fileName.isEmpty() || !QFileInfo::exists(fileName))
         return false;
     const QString name = LongFileName(fileName);
@@ -462,7 +462,7 @@ bool TViewer::ShowImageInDirectory(const QString& fileName, bool /*showPrivate*/
     TMediaItemCollection list;
     int index = 0;
     GetFolderFileList(FContext, name, associations ? associations->GetExtensionList() : AllFilesMask, index,
-                      list);
+                      list, showPrivate);
     if (list.Count() == 0)
         return false;
     return ShowImages(this, list);

@@ -262,7 +262,6 @@ TEST_F(FolderFileList, PrivatePicturesAreLeftOutAndTheIndexCountsListedFiles) {
     QDir().mkpath(Path(QStringLiteral("f/sub.jpg")));
     const qint32 privateId = InsertImage(FFile, ToStoredFileName(a), FolderPathCRC(a, true),
                                          {{QStringLiteral("Access"), 1}});
-    Q_UNUSED(privateId);
     const qint32 cId = InsertImage(FFile, ToStoredFileName(c), FolderPathCRC(c, true),
                                    {{QStringLiteral("Rating"), 5}, {QStringLiteral("Comment"), QStringLiteral("sea")}});
     TMediaItemCollection items;
@@ -284,6 +283,13 @@ TEST_F(FolderFileList, PrivatePicturesAreLeftOutAndTheIndexCountsListedFiles) {
     GetFolderFileList(FContext, Path(QStringLiteral("f")), AllFilesMask, index, items);
     EXPECT_EQ(items.Count(), 4) << "the text file too";
     EXPECT_EQ(index, 0);
+
+    // Asked to show private pictures, the list keeps a.jpg, with its record.
+    GetFolderFileList(FContext, c, QStringLiteral("|.jpg|.png|"), index, items, true);
+    ASSERT_EQ(items.Count(), 4);
+    EXPECT_EQ(items.Items(1).FileName, a);
+    EXPECT_EQ(items.Items(1).ID, privateId);
+    EXPECT_EQ(index, 3);
 }
 
 // The folder's names as a directory listing by name gives them: links as their targets, dangling

@@ -3,6 +3,7 @@
 #include "ScenarioSupport.h"
 
 #include "ExplorerUnit.h"
+#include "SlideShow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -117,39 +118,66 @@ TEST_F(ExplorerListScenario, RefreshFromTheItemMenuIsThereForPicturesAndFolders)
     EXPECT_EQ(code, 0);
 }
 
+// Makes the first of the folder's pictures private from its menu (it leaves the list), then ticks
+// "Show private photos" (it comes back); the folder is shown and its pictures collected.
+void MakeTheFirstPrivateThenShowPrivatePhotos(TExplorer& explorer, const QString& folder,
+                                              const QStringList& photos) {
+    explorer.Open(folder);
+    // The picture folder is the collection's: the program takes its pictures in by itself.
+    ASSERT_TRUE(WaitFor([&] { return CurrentCollection().RecordsOf(photos[0]) == 1; }))
+        << "the picture never reached the collection";
+    // Listed again, the item carries its record.
+    explorer.Key(Qt::Key_F5);
+    ASSERT_TRUE(explorer.WaitUntilListed(folder));
+    explorer.Select(QStringLiteral("IMG_0001.jpg"));
+    const auto hide = ChooseFromItemSubmenu(explorer, QStringLiteral("IMG_0001.jpg"),
+                                            QStringLiteral("Collection Item"), QStringLiteral("Private"));
+    ASSERT_TRUE(hide->Enabled) << hide->Captions.join(u", ").toStdString();
+    ASSERT_TRUE(WaitFor([&] {
+        return CurrentCollection()
+                   .Value(QStringLiteral("SELECT Access FROM ImageTable WHERE FFileName = ?"), {photos[0]})
+                   .toInt() == 1;
+    })) << "the picture did not become private";
+    explorer.Key(Qt::Key_F5);
+    ASSERT_TRUE(explorer.WaitUntilListed(folder));
+    EXPECT_EQ(explorer.Names(), QStringList{"IMG_0002.jpg"});
+
+    const auto show =
+        explorer.ChooseFromItemMenu(QString(), QStringLiteral("View settings/Show private photos"));
+    ASSERT_TRUE(show->Enabled) << show->Captions.join(u", ").toStdString();
+    ASSERT_TRUE(explorer.WaitUntilListed(folder));
+}
+
 TEST_F(ExplorerListScenario, APrivatePictureIsListedOnceShowPrivatePhotosIsTicked) {
     const QStringList photos = MakePhotos(HomePath(QStringLiteral("Pictures/Secret")), 2);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        const QString folder = HomePath(QStringLiteral("Pictures/Secret"));
-        explorer.Open(folder);
-        // The picture folder is the collection's: the program takes its pictures in by itself.
-        ASSERT_TRUE(WaitFor([&] { return CurrentCollection().RecordsOf(photos[0]) == 1; }))
-            << "the picture never reached the collection";
-        // Listed again, the item carries its record.
-        explorer.Key(Qt::Key_F5);
-        ASSERT_TRUE(explorer.WaitUntilListed(folder));
-        explorer.Select(QStringLiteral("IMG_0001.jpg"));
-        const auto hide = ChooseFromItemSubmenu(explorer, QStringLiteral("IMG_0001.jpg"),
-                                                QStringLiteral("Collection Item"), QStringLiteral("Private"));
-        ASSERT_TRUE(hide->Enabled) << hide->Captions.join(u", ").toStdString();
-        ASSERT_TRUE(WaitFor([&] {
-            return CurrentCollection()
-                       .Value(QStringLiteral("SELECT Access FROM ImageTable WHERE FFileName = ?"),
-                              {photos[0]})
-                       .toInt() == 1;
-        })) << "the picture did not become private";
-        explorer.Key(Qt::Key_F5);
-        ASSERT_TRUE(explorer.WaitUntilListed(folder));
-        EXPECT_EQ(explorer.Names(), QStringList{"IMG_0002.jpg"});
-
-        const auto show =
-            explorer.ChooseFromItemMenu(QString(), QStringLiteral("View settings/Show private photos"));
-        ASSERT_TRUE(show->Enabled) << show->Captions.join(u", ").toStdString();
-        ASSERT_TRUE(explorer.WaitUntilListed(folder));
+        MakeTheFirstPrivateThenShowPrivatePhotos(explorer, HomePath(QStringLiteral("Pictures/Secret")),
+                                                 photos);
+        if (HasFatalFailure())
+            return;
         QStringList names = explorer.Names();
         names.sort();
         EXPECT_EQ(names, (QStringList{"IMG_0001.jpg", "IMG_0002.jpg"}));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ExplorerListScenario, ShowWithNothingSelectedShowsThePrivatePicturesListedWithShowPrivatePhotos) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Secret"));
+    const QStringList photos = MakePhotos(folder, 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        MakeTheFirstPrivateThenShowPrivatePhotos(explorer, folder, photos);
+        if (HasFatalFailure())
+            return;
+        explorer.SelectNothing();
+        // The selection's summary follows the place after its short delay.
+        Pause(300);
+        Click(explorer.Button(QStringLiteral("TbbPlay")));
+        auto* viewer = qobject_cast<TViewer*>(WaitForWindow(QStringLiteral("Viewer"), 15000));
+        ASSERT_NE(viewer, nullptr) << "no viewer opened";
+        EXPECT_EQ(viewer->Items().Count(), 2) << "the show left out the private picture the list shows";
     });
     EXPECT_EQ(code, 0);
 }
