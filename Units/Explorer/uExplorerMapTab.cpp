@@ -245,6 +245,10 @@ void TExplorerMapTab::EnableDeleteLocation(bool enabled) {
     FWlDeleteLocation->setEnabled(enabled);
 }
 
+void TExplorerMapTab::DisableSaveLocation() {
+    FWlSaveLocation->setEnabled(false);
+}
+
 void TExplorerMapTab::WlPanoramioClick() {
     FPanoramio = !FPanoramio;
     if (Started())

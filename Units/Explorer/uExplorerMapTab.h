@@ -83,6 +83,8 @@ public:
     void WlDeleteLocationClick();
     void SbDoSearchLocationClick();
     void EnableDeleteLocation(bool enabled);
+    // A spot chosen on the map belongs to the place it was chosen in.
+    void DisableSaveLocation();
 
     // IMapPage: the map start and the frame's view of the map.
     int Tag() const override { return FTag; }

@@ -18,6 +18,7 @@
 #include "uExplorerHistory.h"
 #include "uExplorerKeys.h"
 #include "uExplorerListView.h"
+#include "uExplorerMapTab.h"
 #include "uExplorerNavigationCommands.h"
 #include "uExplorerPersonsProvider.h"
 #include "uExplorerPlaces.h"
@@ -514,6 +515,9 @@ void TExplorerNavigator::SetNewPathW(const TExplorerPath& target, bool quiet) {
         list.ShowFilter(false);
     else
         list.HideFilter(false);
+
+    if (TExplorerMapTab* map = FForm.MapTabPart())
+        map->DisableSaveLocation();
 }
 
 void TExplorerNavigator::SetAddressAndCaption(QString& path, int type) {
