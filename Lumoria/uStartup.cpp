@@ -2,6 +2,7 @@
 
 #include "UnitInternetUpdate.h"
 #include "UnitLoadDBKernelIconsThread.h"
+#include "Zarvik.Imaging.JngImage.h"
 #include "Zarvik.PathProviders.Init.h"
 #include "acWorkRes.h"
 #include "uAlbumServiceProvider.h"
@@ -186,6 +187,8 @@ void InitializeUnits() {
     InitializeThreadUnits();
     // Boxes asked for from any layer reach the user through the program's own message box.
     InstallMessageBoxService();
+    // The splash and the about window show pictures of the program's own format.
+    Zarvik::InstallJngResourceReader();
     // Each window unit registers its interface.
     RegisterFormInterfaces();
     RegisterExplorerFormInterfaces();

@@ -2,6 +2,7 @@
 
 #include "Zarvik.Graphics.Types.h"
 #include "uLogger.h"
+#include "uResources.h"
 
 #include <QBuffer>
 
@@ -279,6 +280,13 @@ QByteArray TJNGImage::SaveToBytes() const {
 
 std::unique_ptr<TGraphic> TJNGImage::Clone() const {
     return std::make_unique<TJNGImage>(*this);
+}
+
+void InstallJngResourceReader() {
+    SetJngReader([](QIODevice& stream) {
+        TJNGImage picture;
+        return picture.LoadFromStream(stream) ? picture.TakeImage() : QImage();
+    });
 }
 
 } // namespace Zarvik

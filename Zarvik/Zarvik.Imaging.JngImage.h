@@ -32,4 +32,8 @@ private:
     uint8_t FQuality = 85;
 };
 
+// Makes the program's resource loader read its JNG pictures (the splash's and the logo's) through
+// this class. Once at start-up, before the first such picture is asked for.
+void InstallJngResourceReader();
+
 } // namespace Zarvik

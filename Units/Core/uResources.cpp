@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <mutex>
+
 namespace {
 
 const QString BuiltInPrefix = QStringLiteral(":/rcdata/");
@@ -60,12 +62,22 @@ QImage Normalised(const QImage& image) {
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_BGR888);
 }
 
+std::mutex& JngReaderLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+TJngReader& InstalledJngReader() {
+    static TJngReader reader;
+    return reader;
+}
+
 QImage LoadPicture(const QString& name) {
     const auto stream = GetRCDATAResourceStream(name);
     if (!stream)
         return QImage();
     QImage image;
-    // No format given: the content decides, which is what lets a PNG stand in for a JNG.
+    // No format given: the content decides.
     image.loadFromData(stream->data());
     return Normalised(image);
 }
@@ -93,8 +105,25 @@ QImage TResourceUtils::LoadPng(const QString& name) {
     return LoadPicture(name);
 }
 
+TJngReader SetJngReader(TJngReader reader) {
+    const std::lock_guard<std::mutex> guard(JngReaderLock());
+    std::swap(InstalledJngReader(), reader);
+    return reader;
+}
+
 QImage TResourceUtils::LoadJng(const QString& name) {
-    return LoadPicture(name);
+    TJngReader reader;
+    {
+        const std::lock_guard<std::mutex> guard(JngReaderLock());
+        reader = InstalledJngReader();
+    }
+    // Without the reader nothing: a PNG reader alone would take the alpha half for the picture.
+    if (!reader)
+        return QImage();
+    const auto stream = GetRCDATAResourceStream(name);
+    if (!stream)
+        return QImage();
+    return Normalised(reader(*stream));
 }
 
 QImage TResourceUtils::LoadJpeg(const QString& name) {

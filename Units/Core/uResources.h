@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,8 +25,15 @@ std::optional<QByteArray> ReadStoreResource(const QString& type, const QString& 
 std::optional<QByteArray> ReadStoreResourceFromFile(const QString& programFile, const QString& type,
                                                     const QString& name, qint64 maxSize);
 
-// Pictures decoded from a resource by their content, so each loader reads any supported format
-// (LoadJng reads the PNG with alpha that stands in for JNG). Null when the resource is missing or is
+// Reads the program's own picture format with transparency (a greyscale PNG of the alpha followed by a
+// JPEG of the colour) from a stream; null for a stream that is not one. The picture library, which
+// this layer cannot reach, installs it at start-up.
+using TJngReader = std::function<QImage(QIODevice& stream)>;
+// Any thread. Returns the reader installed before; an empty one makes LoadJng give nothing.
+TJngReader SetJngReader(TJngReader reader);
+
+// Pictures decoded from a resource: LoadJng through the installed JNG reader (null without one), the
+// others by the content, so they read any supported format. Null when the resource is missing or is
 // no picture. Pixels: Format_ARGB32 (straight alpha) when the picture has alpha, else Format_BGR888.
 class TResourceUtils {
 public:

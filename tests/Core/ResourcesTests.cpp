@@ -36,8 +36,6 @@ TEST(Resources, EveryNamedPictureComesFromItsResource) {
     } cases[] = {
         {"DIRECTORY_LARGE", GetDirectoryLargeImage, TResourceUtils::LoadPng, QImage::Format_ARGB32},
         {"EXPLORERBACKGROUND", GetExplorerBackgroundImage, TResourceUtils::LoadPng, QImage::Format_ARGB32},
-        {"LOADING", GetLoadingImage, TResourceUtils::LoadJng, QImage::Format_ARGB32},
-        {"LOGO", GetLogoImage, TResourceUtils::LoadJng, QImage::Format_ARGB32},
         {"PRINTERPATTERN", GetPrinterPatternImage, TResourceUtils::LoadJpeg, QImage::Format_BGR888},
         {"BIGPATTERN", GetBigPatternImage, TResourceUtils::LoadJpeg, QImage::Format_BGR888},
         {"FILM_STRIP", GetFilmStripImage, TResourceUtils::LoadPng, QImage::Format_ARGB32},
@@ -60,6 +58,30 @@ TEST(Resources, EveryNamedPictureComesFromItsResource) {
     }
 }
 
+// The JNG pictures themselves are read by the picture library's reader (its own tests); here only that
+// LoadJng hands that reader the resource's bytes, and has nothing to give without it.
+TEST(Resources, JngPicturesComeThroughTheInstalledReader) {
+    const TJngReader before = SetJngReader(nullptr);
+    EXPECT_TRUE(GetLoadingImage().isNull());
+    EXPECT_TRUE(GetLogoImage().isNull());
+
+    QStringList read;
+    SetJngReader([&](QIODevice& stream) {
+        read.append(QString::fromLatin1(stream.readAll().toHex()));
+        QImage picture(2, 3, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        return picture;
+    });
+    const QImage loading = GetLoadingImage();
+    EXPECT_EQ(loading.size(), QSize(2, 3));
+    EXPECT_EQ(loading.format(), QImage::Format_ARGB32);
+    EXPECT_FALSE(GetLogoImage().isNull());
+    EXPECT_TRUE(TResourceUtils::LoadJng(QStringLiteral("NO_SUCH_RESOURCE")).isNull());
+    EXPECT_EQ(read, (QStringList{QString::fromLatin1(StreamBytes(QStringLiteral("LOADING")).toHex()),
+                                 QString::fromLatin1(StreamBytes(QStringLiteral("LOGO")).toHex())}));
+    SetJngReader(before);
+}
+
 TEST(Resources, MissingOrPathLikeNamesGiveNothing) {
     for (const char* name : {"NO_SUCH_RESOURCE", "", "../rcdata/LOGO", "rcdata/LOGO", "/LOGO"}) {
         EXPECT_EQ(GetRCDATAResourceStream(QString::fromLatin1(name)), nullptr) << name;
@@ -69,10 +91,10 @@ TEST(Resources, MissingOrPathLikeNamesGiveNothing) {
 }
 
 TEST(Resources, EachCallGivesItsOwnObject) {
-    QImage first = GetLogoImage();
+    QImage first = GetExplorerBackgroundImage();
     const QImage untouched = first.copy();
     first.fill(Qt::red);
-    EXPECT_EQ(GetLogoImage(), untouched);
+    EXPECT_EQ(GetExplorerBackgroundImage(), untouched);
 
     auto stream = GetRCDATAResourceStream(QStringLiteral("LOGO"));
     ASSERT_NE(stream, nullptr);

@@ -1,6 +1,7 @@
 #include "Zarvik.Imaging.JngImage.h"
 
 #include "Zarvik.Graphics.Types.h"
+#include "uResources.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -215,4 +216,46 @@ TEST(JngImage, CloneAndAssignKeepPixelsAndQuality) {
     TJNGImage assigned;
     ASSERT_TRUE(assigned.Assign(TBitmap(Opaque(2, 2))));
     EXPECT_EQ(assigned.Width(), 2);
+}
+
+// The built-in pictures are this format, made from the drawings under scripts/art: the alpha as drawn,
+// the colour within the JPEG's loss (compared as shown, so a colour under no alpha does not count).
+TEST(JngImage, TheSplashAndLogoPicturesAreReadThroughThisClass) {
+    const TJngReader before = SetJngReader(nullptr);
+    InstallJngResourceReader();
+    const struct {
+        const char* Resource;
+        QImage (*Accessor)();
+        bool Transparent; // as drawn: the splash's sign lets the desktop through, the logo is opaque
+    } cases[] = {{"LOADING", GetLoadingImage, true}, {"LOGO", GetLogoImage, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Resource);
+        const auto stream = GetRCDATAResourceStream(QString::fromLatin1(c.Resource));
+        ASSERT_NE(stream, nullptr);
+        // Read as a plain picture, the stream shows only its grey alpha half.
+        EXPECT_EQ(QImage::fromData(stream->data()).format(), QImage::Format_Grayscale8);
+
+        const QImage drawn = QImage(QStringLiteral(LUMORIA_ART_DIR "/%1.png").arg(QLatin1String(c.Resource)))
+                                 .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(drawn.isNull());
+        const QImage loaded = c.Accessor();
+        ASSERT_EQ(loaded.format(), QImage::Format_ARGB32);
+        ASSERT_EQ(loaded.size(), drawn.size());
+        const QImage shown = loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage drawnShown = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        qint64 difference = 0;
+        bool someTransparent = false;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                ASSERT_EQ(qAlpha(loaded.pixel(x, y)), qAlpha(drawn.pixel(x, y))) << x << "," << y;
+                someTransparent = someTransparent || qAlpha(drawn.pixel(x, y)) < 255;
+                const QRgb got = shown.pixel(x, y);
+                const QRgb want = drawnShown.pixel(x, y);
+                difference += std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
+                              std::abs(qBlue(got) - qBlue(want));
+            }
+        EXPECT_LE(difference / (3 * qint64{drawn.width()} * drawn.height()), 3);
+        EXPECT_EQ(someTransparent, c.Transparent);
+    }
+    SetJngReader(before);
 }
