@@ -59,6 +59,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -107,6 +109,28 @@ QString OpenAction(const QString& fileName) {
 
 QImage To24(const QImage& image) {
     return image.format() == QImage::Format_BGR888 ? image : image.convertToFormat(QImage::Format_BGR888);
+}
+
+constexpr int LoadProgressRows = 50;
+
+// The picture made 24-bit in bands of rows, `rowsDone` told before each band and at the end, so that
+// the status bar's progress moves while a big picture loads.
+QImage To24InBands(const QImage& image, const std::function<void(int rowsDone)>& rowsDone) {
+    QImage target(image.size(), QImage::Format_BGR888);
+    if (target.isNull())
+        return target;
+    const auto rowBytes = static_cast<std::size_t>(image.width()) * 3;
+    for (int top = 0; top < image.height(); top += LoadProgressRows) {
+        rowsDone(top);
+        const int rows = std::min(LoadProgressRows, image.height() - top);
+        const QImage band = To24(image.copy(0, top, image.width(), rows));
+        if (band.isNull())
+            return {};
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(target.scanLine(top + y), band.constScanLine(y), rowBytes);
+    }
+    rowsDone(image.height());
+    return target;
 }
 
 // The effects' preview source: the picture shrunk to fit the preview square, a small one kept as it is.
@@ -169,7 +193,6 @@ qint32 RecordIDOf(const QString& fileName) {
     }
     return 0;
 }
-
 
 } // namespace
 
@@ -947,9 +970,25 @@ bool TImageEditor::LoadGraphic(ILoadImageInfo& info) {
         F->Progress->setMaximum(std::max(1, graphic->Height() + graphic->Height() / 2));
         F->Progress->setValue(graphic->Height() / 2);
     }
+    // A 24-bit bitmap and a GIF's picture are taken over row by row, the bar following from where it
+    // stands (half a height in for a bitmap, a whole one for a GIF, whose maximum is twice its height).
+    const auto* source = dynamic_cast<const TBitmap*>(graphic.get());
+    const bool gif = dynamic_cast<const TGIFImage*>(graphic.get()) != nullptr;
+    const bool rows24 = source && source->PixelFormat() == TPixelFormat::pf24bit;
+    const int rowsBefore = gif ? graphic->Height() : graphic->Height() / 2;
+    const auto progress = [this, rowsBefore](int rows) {
+        F->Progress->setValue(rowsBefore + rows);
+        F->Progress->repaint();
+    };
     QImage bitmap;
     try {
-        AssignGraphic(bitmap, *graphic);
+        if (rows24) {
+            bitmap = To24InBands(source->Image(), progress);
+        } else {
+            AssignGraphic(bitmap, *graphic);
+            if (gif && !bitmap.isNull())
+                bitmap = To24InBands(bitmap, progress);
+        }
     } catch (const std::exception& e) {
         EventLogException(e);
         bitmap = QImage();

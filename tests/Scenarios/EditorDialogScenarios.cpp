@@ -1,6 +1,7 @@
 // The image editor's dialogs and refusals as a user meets them: cancelling the JPEG window, typing
 // sizes into the resize tool, opening a picture that cannot be read, the actions window beside the
 // editor's questions, and a recorded action list replayed on several pictures from the item menu.
+#include "../Images/GifTestSupport.h"
 #include "CollectionSupport.h"
 #include "EditorScenarioSupport.h"
 #include "ViewerSupport.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -388,6 +390,73 @@ TEST_F(EditorDialogScenario, ABatchReplaySkipsAndReportsAPictureThatCannotBeOpen
     EXPECT_EQ(DecodedSize(QDir(out).filePath(QStringLiteral("IMG_0003.jpg"))), QSize(600, 800));
     EXPECT_FALSE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("IMG_0002.jpg"))))
         << "a picture was written under the name of the one that could not be opened";
+}
+
+// A big bitmap or GIF opened in the editor moves the status bar's progress along its rows, from half
+// its height in for a bitmap and a whole one for a GIF, and the bar goes back to empty at the end.
+TEST_F(EditorDialogScenario, ABigBitmapOrGifOpenedMovesTheProgressAlongItsRows) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    MakePhotos(folder, 1);
+    constexpr int Width = 320;
+    constexpr int Height = 1000;
+    const QString bmp = folder + QStringLiteral("/tall.bmp");
+    {
+        QImage image(Width, Height, QImage::Format_RGB888);
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x)
+                image.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+        ASSERT_TRUE(image.save(bmp, "BMP"));
+    }
+    const QString gif = folder + QStringLiteral("/tall.gif");
+    {
+        GifTestSupport::TTestFrame frame{0, 0, Width, Height, {}, {}};
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x)
+                frame.Pixels.push_back(static_cast<uint8_t>((x / 8 + y / 8) % 2));
+        QFile file(gif);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GifTestSupport::WriteGif(Width, Height, {{0, 0, 0}, {255, 255, 255}}, 0, {frame}));
+    }
+    struct TCase {
+        QString File;
+        int From;
+        int Maximum;
+    };
+    const TCase cases[] = {{bmp, Height / 2, Height + Height / 2}, {gif, Height, 2 * Height}};
+
+    const int code = RunProgram([&] {
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
+        ASSERT_NE(editor, nullptr);
+        auto* bar = editor->findChild<QProgressBar*>();
+        ASSERT_NE(bar, nullptr);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.File.toStdString());
+            QList<int> values;
+            int maximum = 0;
+            const QMetaObject::Connection seen =
+                QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int v) {
+                    values.append(v);
+                    maximum = std::max(maximum, bar->maximum());
+                });
+            const auto dialog = WhenFileDialogOpens(c.File);
+            const auto open = ChooseFromEditorMenu(*editor, QStringLiteral("Open file"));
+            ASSERT_TRUE(open->Found) << open->Captions.join(u',').toStdString();
+            ASSERT_TRUE(WaitFor([&] { return *dialog; })) << "no open dialog came";
+            ASSERT_TRUE(WaitFor([&] { return editor->GetFileName() == c.File; }, 20000))
+                << "the picture did not open";
+            QObject::disconnect(seen);
+            EXPECT_EQ(editor->CurrentImage().convertToFormat(QImage::Format_RGB32),
+                      QImage(c.File).convertToFormat(QImage::Format_RGB32))
+                << "the picture is not the file's";
+            EXPECT_EQ(maximum, c.Maximum);
+            const auto inside = std::count_if(values.cbegin(), values.cend(),
+                                              [&](int v) { return v > c.From && v < c.Maximum; });
+            EXPECT_GE(inside, Height / 50 - 1) << "the bar did not move along the rows";
+            ASSERT_FALSE(values.isEmpty());
+            EXPECT_EQ(values.back(), 0) << "the bar was left where the load ended";
+        }
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
