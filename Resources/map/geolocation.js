@@ -142,7 +142,8 @@ function UpdateThumbnails(generation) {
 
 function PopupContent() {
     var box = el("div", "popupBox");
-    box.style.height = (state.canSave ? 350 : 250) + "px";
+    // At least this high; a longer content (a wrapped name, a larger font) makes it grow, never cut.
+    box.style.minHeight = (state.canSave ? 350 : 250) + "px";
     var image = el("img", "image");
     image.alt = "";
     if (state.thumbnailGeneration > 0)

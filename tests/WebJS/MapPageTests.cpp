@@ -1,11 +1,11 @@
 // The real map page in its browser, offscreen: tiles and address searches come from a stub server on
 // 127.0.0.1 (nothing reaches the internet), and the page's calls come back through the channel.
-#include "uSanitizer.h"
 #include "ScreenshotSupport.h"
 #include "WaitSupport.h"
 #include "uBrowserEmbedDraw.h"
 #include "uExplorerMapRules.h"
 #include "uGeoLocation.h"
+#include "uSanitizer.h"
 #include "uWebJSExternalContainer.h"
 
 #include <QBuffer>
@@ -208,8 +208,7 @@ TEST_F(MapPage, AClickPutsAMarkerOnlyWhenTheWindowAgrees) {
     FExternal.Answer = true;
     Run(QStringLiteral("map.fire('click', {latlng: L.latLng(11, 21)}); 0"));
     ASSERT_TRUE(WaitFor(QStringLiteral("markers.length === 1")));
-    EXPECT_EQ(Run(QStringLiteral("document.querySelector('.popupBox').style.height")).toString(),
-              QStringLiteral("350px"));
+    EXPECT_EQ(Run(QStringLiteral("document.querySelector('.popupBox').offsetHeight")).toInt(), 350);
     ASSERT_TRUE(WaitFor(
         QStringLiteral("getComputedStyle(document.querySelector('div.divSave')).display === 'block'")));
     // "No" resets: the window is told and the marker goes.
@@ -225,8 +224,7 @@ TEST_F(MapPage, ThePopupShowsTheNameAsTextAndNoDateLineWithoutADate) {
     EXPECT_EQ(Run(QStringLiteral("document.querySelector('.popupBox b.name').textContent")).toString(),
               QStringLiteral("<b>\"'x"));
     EXPECT_EQ(Run(QStringLiteral("document.querySelectorAll('.popupBox b').length")).toInt(), 1);
-    EXPECT_EQ(Run(QStringLiteral("document.querySelector('.popupBox').style.height")).toString(),
-              QStringLiteral("250px"));
+    EXPECT_EQ(Run(QStringLiteral("document.querySelector('.popupBox').offsetHeight")).toInt(), 250);
     EXPECT_EQ(Run(QStringLiteral("document.querySelector('.popupBox .dateLine').style.display")).toString(),
               QStringLiteral("none"));
     EXPECT_TRUE(WaitFor(QStringLiteral("map.getBounds().contains([45.5, 7.25])")));
