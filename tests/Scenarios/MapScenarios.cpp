@@ -105,6 +105,51 @@ TEST_F(MapScenario, APositionThatCannotBeWrittenIsReportedWithTheFileAndTheOther
     EXPECT_EQ(FileBytes(bad), badBefore) << "the unreadable file was changed";
 }
 
+TEST_F(MapScenario, GoingToAnotherFolderTakesBackTheOfferToSaveTheSpotChosenOnTheMap) {
+    AppSettings().WriteString(MapSettings::OptionsSection, MapSettings::KeyTileAddress,
+                              QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"));
+    AppSettings().WriteString(MapSettings::OptionsSection, MapSettings::KeyGeocoderAddress,
+                              QStringLiteral("http://127.0.0.1:9/search"));
+    const QString first = MakePhotos(HomePath(QStringLiteral("Pictures/First")), 1).front();
+    const QString second = MakePhotos(HomePath(QStringLiteral("Pictures/Second")), 1).front();
+    bool noMap = false;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        if (!MapPaneAvailable()) {
+            noMap = true;
+            return;
+        }
+        explorer.Open(QFileInfo(first).path());
+        const QString name = QFileInfo(first).fileName();
+        explorer.Select(name);
+        QWidget* save = Child(&explorer.Form(), QStringLiteral("WlSaveLocation"));
+        ASSERT_NE(save, nullptr);
+        explorer.ChooseFromItemMenu(name, QStringLiteral("Set map location"));
+        QWebEngineView* view = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (view = MapView(explorer.Form())) != nullptr; }))
+            << "the map pane did not show";
+        ASSERT_TRUE(WaitFor([&] {
+            if (save->isEnabled())
+                return true;
+            ClickMap(*view, 48.25, 16.5);
+            Pause(300);
+            return save->isEnabled();
+        })) << "a click on the map never offered to save the position";
+
+        explorer.Open(QFileInfo(second).path());
+        ASSERT_TRUE(explorer.Shows(QFileInfo(second).fileName()));
+        EXPECT_FALSE(save->isEnabled()) << "the spot chosen for the folder left can still be saved";
+        explorer.Select(QFileInfo(second).fileName());
+        Click(save);
+        Pause(1000);
+    });
+    EXPECT_EQ(code, 0);
+    if (noMap)
+        GTEST_SKIP() << "this build has no map pane";
+    EXPECT_TRUE(ExifTag(second, "Exif.GPSInfo.GPSLatitudeRef").isEmpty())
+        << "the other folder's photo got the spot chosen before";
+}
+
 } // namespace
 #endif
 
