@@ -1,5 +1,6 @@
 #include "uExplorerFrame.h"
 
+#include "KVX.uVCLRewriters.h"
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.PathEditor.h"
 #include "Zarvik.Controls.Rating.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -99,7 +99,7 @@ TExplorerFrame BuildExplorerFrame(QWidget& window, const std::function<QString(c
     // The left panel: the task tabs over the shelf bar.
     f.MainPanel = Panel(f.SplLeftPanel, QStringLiteral("MainPanel"));
     QVBoxLayout* left = Column(f.MainPanel);
-    f.PcTasks = Named(new QTabWidget(f.MainPanel), QStringLiteral("PcTasks"));
+    f.PcTasks = Named(new TPageControlNoBorder(f.MainPanel), QStringLiteral("PcTasks"));
     f.TsExplorer = Panel(nullptr, QStringLiteral("TsExplorer"));
     QVBoxLayout* explorerTab = Column(f.TsExplorer);
     explorerTab->addStretch(1);
@@ -192,7 +192,7 @@ TExplorerFrame BuildExplorerFrame(QWidget& window, const std::function<QString(c
     f.PnRight = Panel(f.SplRightPanel, QStringLiteral("PnRight"));
     f.PnRight->setMinimumWidth(100);
     QVBoxLayout* right = Column(f.PnRight);
-    f.PcRightPreview = Named(new QTabWidget(f.PnRight), QStringLiteral("PcRightPreview"));
+    f.PcRightPreview = Named(new TPageControlNoBorder(f.PnRight), QStringLiteral("PcRightPreview"));
     f.SbCloseRightPanel = Named(new QToolButton(f.PcRightPreview), QStringLiteral("SbCloseRightPanel"));
     f.SbCloseRightPanel->setText(QStringLiteral("×"));
     f.PcRightPreview->setCornerWidget(f.SbCloseRightPanel);

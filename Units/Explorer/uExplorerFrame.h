@@ -4,6 +4,8 @@
 // are added into their panes by the parts that own them. Object names are the controls' names, so
 // tests and parts find them by name. GUI thread only.
 
+#include "KVX.uVCLRewriters.h"
+
 #include <QString>
 
 #include <functional>
@@ -14,7 +16,6 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
-class QTabWidget;
 class QTableWidget;
 class QToolButton;
 class QWidget;
@@ -44,7 +45,7 @@ struct TExplorerFrame {
 
     QSplitter* SplLeftPanel = nullptr; // the left panel | the content
     QWidget* MainPanel = nullptr;
-    QTabWidget* PcTasks = nullptr;
+    TPageControlNoBorder* PcTasks = nullptr;
     QWidget* TsExplorer = nullptr;
     QWidget* PnResetFilter = nullptr;
     Zarvik::TWebLink* WlResetFilter = nullptr;
@@ -76,7 +77,7 @@ struct TExplorerFrame {
     QProgressBar* ProgressBar = nullptr; // over status panel 0
     QWidget* PnRight = nullptr;
     QToolButton* SbCloseRightPanel = nullptr;
-    QTabWidget* PcRightPreview = nullptr;
+    TPageControlNoBorder* PcRightPreview = nullptr;
     QWidget* TsMediaPreview = nullptr;
     QWidget* TsGeoLocation = nullptr;
 

@@ -1,12 +1,12 @@
 #include "uExplorerPanelTabs.h"
 
 #include "ExplorerUnit.h"
+#include "KVX.uVCLRewriters.h"
 #include "uEXIFDisplayControl.h"
 #include "uExplorerSelectionRules.h"
 #include "uSettings.h"
 
 #include <QSignalBlocker>
-#include <QTabWidget>
 #include <QTableWidget>
 
 namespace {
@@ -45,12 +45,19 @@ void TExplorerPanelTabs::SelectSavedLeftTab(int tab) {
         SelectLeftTab(saved);
 }
 
-void TExplorerPanelTabs::Apply(QTabWidget& tabs, const QList<bool>& visible, int current) {
+void TExplorerPanelTabs::Apply(TPageControlNoBorder& tabs, const QList<bool>& visible, int current) {
     // Our own switches are no choice of the user's: the window's change handler must not save them.
     const QSignalBlocker blocker(tabs);
     tabs.setUpdatesEnabled(false);
-    for (int tab = 0; tab < tabs.count() && tab < visible.size(); ++tab)
-        tabs.setTabVisible(tab, visible[tab] || tab == current);
+    // A hidden tab must not turn the control to another page on the way: the current one comes last.
+    tabs.DisableActivePageUpdate();
+    for (int tab = 0; tab < tabs.count() && tab < visible.size(); ++tab) {
+        if (visible[tab] || tab == current)
+            tabs.ShowTab(tab);
+        else
+            tabs.HideTab(tab);
+    }
+    tabs.EnableActivePageUpdate();
     tabs.setCurrentIndex(current);
     tabs.setUpdatesEnabled(true);
 }

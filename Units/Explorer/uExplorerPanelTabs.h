@@ -7,7 +7,7 @@
 #include <QList>
 #include <QObject>
 
-class QTabWidget;
+class TPageControlNoBorder;
 class TExplorerForm;
 
 class TExplorerPanelTabs : public QObject {
@@ -51,7 +51,7 @@ signals:
 private:
     int SavedLeft(int fallback) const;
     int SavedRight(int fallback) const;
-    void Apply(QTabWidget& tabs, const QList<bool>& visible, int current);
+    void Apply(TPageControlNoBorder& tabs, const QList<bool>& visible, int current);
 
     TExplorerForm& FForm;
     QList<bool> FLeftVisible{true, false, false, false};
