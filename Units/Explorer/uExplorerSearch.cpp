@@ -1,6 +1,7 @@
 #include "uExplorerSearch.h"
 
 #include "ExplorerUnit.h"
+#include "KVX.uVCLRewriters.h"
 #include "Zarvik.Controls.Rating.h"
 #include "Zarvik.Controls.StyleServices.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
@@ -46,7 +47,8 @@
 
 namespace {
 
-constexpr int SwatchSize = 16;
+constexpr int SwatchSize = 20;
+constexpr int SwatchFrameWidth = 2;
 constexpr int PanelLeft = 5;
 constexpr int ValueIconWidth = 80;
 const char* const TagProperty = "Tag";
@@ -103,7 +105,7 @@ struct TExplorerSearch::TPanel {
     QFrame* BvGroups = nullptr;
     QToolButton* BtnAnyColor = nullptr;
     QToolButton* BtnBlackWhite = nullptr;
-    std::array<QFrame*, SearchSwatchCount> Swatches{};
+    std::array<TShapeWithTransparentBorder*, SearchSwatchCount> Swatches{};
     QFrame* BvColors = nullptr;
     Zarvik::TWebLink* WlExtendedSearchDateFrom = nullptr;
     Zarvik::TWebLink* WlExtendedSearchDateTo = nullptr;
@@ -420,19 +422,19 @@ void TExplorerSearch::BuildPanel() {
     }
     p.BtnAnyColor->setChecked(true);
     for (int i = 0; i < SearchSwatchCount; ++i) {
-        auto* swatch = new QFrame(p.Container);
+        auto* swatch = new TShapeWithTransparentBorder(p.Container);
         swatch->setObjectName(QStringLiteral("ShpColor%1").arg(i + 1));
         swatch->setFixedSize(SwatchSize, SwatchSize);
+        swatch->SetPenWidth(SwatchFrameWidth);
         swatch->setProperty(TagProperty, 0);
         swatch->setToolTip(TranslateText(SwatchHint(i + 1), ColorsScope));
-        swatch->setAutoFillBackground(true);
         p.Swatches[size_t(i)] = swatch;
     }
     p.BvColors = bevel("BvColors");
     // The info tabs' colour filter chooses the swatches and sets the two buttons; each swatch is
     // restyled here when the filter gives it another frame.
     QList<QWidget*> swatches;
-    for (QFrame* swatch : p.Swatches) {
+    for (TShapeWithTransparentBorder* swatch : p.Swatches) {
         swatch->installEventFilter(this);
         swatches << swatch;
     }
@@ -713,7 +715,7 @@ void TExplorerSearch::ExtendedSearchEnableControls() {
 }
 
 void TExplorerSearch::StyleSwatch(int index) {
-    QFrame* swatch = FPanel->Swatches[size_t(index)];
+    TShapeWithTransparentBorder* swatch = FPanel->Swatches[size_t(index)];
     const bool enabled = swatch->isEnabled();
     const TColor fill = enabled ? SwatchColor(index + 1) : SwatchGrey(SwatchColor(index + 1));
     // The frame the colour filter gave it (hovered or chosen), else by its Tag.
@@ -723,9 +725,8 @@ void TExplorerSearch::StyleSwatch(int index) {
                                                                  : Theme().GetPanelColor();
     if (!enabled)
         border = SwatchGrey(border);
-    swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %2;")
-                              .arg(Zarvik::ToQColor(fill).name(), Zarvik::ToQColor(border).name()));
-    swatch->setProperty("FillColor", QVariant::fromValue(uint(fill)));
+    swatch->SetBrushColor(fill);
+    swatch->SetPenColor(border);
 }
 
 void TExplorerSearch::UpdateDateLink(bool from) {
@@ -786,7 +787,8 @@ void TExplorerSearch::ExtendedSearchLayout() {
     for (int i = 0; i < SearchSwatchCount; ++i) {
         const int column = i % 6;
         const int top = i < 6 ? firstRow : firstRow + SwatchSize + 9;
-        place(p.Swatches[size_t(i)], PanelLeft + column * (SwatchSize + 4), top);
+        // Six in a row fit the panel at its narrowest (140).
+        place(p.Swatches[size_t(i)], PanelLeft + column * (SwatchSize + 2), top);
     }
     p.BvColors->setGeometry(PanelLeft, below(p.Swatches[SearchSwatchCount - 1], 5), width, 2);
     place(p.WlExtendedSearchDateFrom, PanelLeft, below(p.BvColors, 5));

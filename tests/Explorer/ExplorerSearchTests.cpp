@@ -1,4 +1,5 @@
 #include "ExplorerReactionsSupport.h"
+#include "KVX.uVCLRewriters.h"
 #include "ScreenshotSupport.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "uExplorerListView.h"
@@ -114,8 +115,8 @@ TEST_F(ExplorerSearch, OutsideCollectionModeThePanelIsGreyAndSearchesPlainly) {
     for (const char* name : {"WlSearchRatingFrom", "WlExtendedSearchDateFrom", "WlExtendedSearchSortBy",
                              "BtnAnyColor", "ShpColor1", "WllExtendedSearchGroups"})
         EXPECT_FALSE(Control<QWidget>(name)->isEnabled()) << name;
-    QFrame* red = Control<QFrame>("ShpColor1");
-    EXPECT_EQ(red->property("FillColor").toUInt(), uint(SwatchGrey(0x0000FF)));
+    auto* red = Control<TShapeWithTransparentBorder>("ShpColor1");
+    EXPECT_EQ(red->BrushColor(), SwatchGrey(0x0000FF));
     FExplorer->SetCurrentExplorerPath(ExplorerPath(QStringLiteral("/tmp/P"), EXPLORER_ITEM_FOLDER));
     Control<Zarvik::TWatermarkedEdit>("EdExtendedSearchText")->SetText(QStringLiteral("Sea"));
     Control<QPushButton>("BtnSearch")->click();
@@ -123,7 +124,7 @@ TEST_F(ExplorerSearch, OutsideCollectionModeThePanelIsGreyAndSearchesPlainly) {
 
     Search().ChooseSearchMode(SearchModeCollection);
     EXPECT_TRUE(Control<QWidget>("ShpColor1")->isEnabled());
-    EXPECT_EQ(red->property("FillColor").toUInt(), 0x0000FFu);
+    EXPECT_EQ(red->BrushColor(), TColor{0x0000FF});
     FExplorer->Calls.clear();
     red->setProperty("Tag", 1);
     Search().WlSearchRatingClick(false);

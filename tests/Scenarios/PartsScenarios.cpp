@@ -10,11 +10,13 @@
 #include "Zarvik.Controls.StyleServices.h"
 #include "uExplorerFrame.h"
 #include "uExplorerItemList.h"
+#include "uExplorerSearchRules.h"
 #include "uExplorerTypes.h"
 #include "uGPhoto.h"
 #include "uGroupFormLayout.h"
 #include "uMonthCalendar.h"
 #include "uPortableDevices.h"
+#include "uThemesUtils.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -468,6 +470,54 @@ TEST_F(CameraScenario, ImportPicturesOnTheCameraItselfOpensTheImportWindow) {
         QPointer<QWidget> import = WaitForWindow(QStringLiteral("TFormImportImages"), 10000);
         ASSERT_TRUE(import) << "no import window opened for the camera";
         import->close();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The Search tab's colour swatches as the user sees them: 20 x 20, a frame 2 pixels wide in the panel
+// colour (the highlight once chosen), then a ring of one pixel where the panel shows through, then the
+// colour itself.
+TEST_F(PartsScenario, TheSearchTabsColourSwatchesShowAFrameARingAndTheirColour) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        QWidget* page = OpenSearchTab(explorer);
+        ASSERT_TRUE(page);
+        QWidget* red = Child(page, QStringLiteral("ShpColor1"));
+        ASSERT_TRUE(WaitFor([&] { return red->isVisible() && red->isEnabled(); }, 5000))
+            << "the swatches do not show";
+        ASSERT_EQ(red->size(), QSize(20, 20));
+        QWidget& window = explorer.Form();
+        // The swatch and the gap to its right, as the window shows them.
+        const auto shown = [&] {
+            return window.grab(QRect(red->mapTo(&window, QPoint()), QSize(22, 20))).toImage();
+        };
+        const auto colourAt = [](const QImage& image, int x, int y) { return image.pixelColor(x, y).name(); };
+        const QString colour = Zarvik::ToQColor(SwatchColor(1)).name();
+        const struct {
+            const char* Name;
+            TColor Frame;
+        } states[] = {{"not chosen", Theme().GetPanelColor()}, {"chosen", Theme().GetHighlightColor()}};
+        for (const auto& state : states) {
+            SCOPED_TRACE(state.Name);
+            if (state.Frame == Theme().GetHighlightColor()) {
+                Click(red);
+                ASSERT_EQ(red->property("Tag").toInt(), 1) << "the click did not choose the swatch";
+            }
+            QImage image;
+            const QString frame = Zarvik::ToQColor(state.Frame).name();
+            EXPECT_TRUE(WaitFor([&] { return image = shown(), colourAt(image, 0, 10) == frame; }, 5000))
+                << "the frame shows " << colourAt(image, 0, 10).toStdString() << ", not " << frame.toStdString();
+            const QString panel = colourAt(image, 21, 10);
+            ASSERT_NE(panel, colour);
+            for (const QPoint at : {QPoint(0, 10), QPoint(1, 10), QPoint(10, 0), QPoint(10, 1), QPoint(18, 10),
+                                    QPoint(19, 10), QPoint(10, 18), QPoint(10, 19)})
+                EXPECT_EQ(colourAt(image, at.x(), at.y()), frame) << "frame at " << at.x() << "," << at.y();
+            for (const QPoint at : {QPoint(2, 10), QPoint(10, 2), QPoint(17, 10), QPoint(10, 17), QPoint(2, 2)})
+                EXPECT_EQ(colourAt(image, at.x(), at.y()), panel) << "ring at " << at.x() << "," << at.y();
+            for (const QPoint at : {QPoint(3, 3), QPoint(10, 10), QPoint(16, 16)})
+                EXPECT_EQ(colourAt(image, at.x(), at.y()), colour) << "inside at " << at.x() << "," << at.y();
+        }
     });
     EXPECT_EQ(code, 0);
 }
