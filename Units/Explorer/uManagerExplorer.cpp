@@ -32,6 +32,10 @@ void TManagerExplorer::RemoveExplorer(TCustomExplorerForm* form) {
                   [form](const QPointer<TCustomExplorerForm>& p) { return p.isNull() || p.data() == form; });
 }
 
+const QMetaObject* TManagerExplorer::ExplorerFormClass() const {
+    return &TCustomExplorerForm::staticMetaObject;
+}
+
 bool TManagerExplorer::IsExplorer(const QObject* form) {
     if (!form)
         return false;

@@ -32,6 +32,7 @@ public:
     // Removes the window; an unknown one changes nothing.
     void RemoveExplorer(TCustomExplorerForm* form);
     bool IsExplorer(const QObject* form) override;
+    const QMetaObject* ExplorerFormClass() const override;
     int ExplorerCount() const;
     // Not saved between runs; false at start.
     bool ShowPrivate() const override { return FShowPrivate.load(); }

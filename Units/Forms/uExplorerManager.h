@@ -53,6 +53,9 @@ public:
         Q_UNUSED(form);
         return false;
     }
+    // The class of the manager's explorer windows, by which a window finds the explorer at its place
+    // among the program's windows; nullptr for a manager whose explorers have no class of their own.
+    virtual const QMetaObject* ExplorerFormClass() const { return nullptr; }
     // Whether private photos are shown, one switch for every explorer window of the process.
     virtual bool ShowPrivate() const { return false; }
     virtual void SetShowPrivate(bool value) { Q_UNUSED(value); }

@@ -13,6 +13,7 @@
 #include "uExplorerManager.h"
 #include "uExplorerPortableDeviceProvider.h"
 #include "uFileOperations.h"
+#include "uFormCollection.h"
 #include "uFormInterfaces.h"
 #include "uImageEditorManager.h"
 #include "uMediaItem.h"
@@ -31,7 +32,6 @@
 #include "uWindowInterfaces.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QMenu>
@@ -345,11 +345,11 @@ void TViewerCommands::ExploreHere() {
     if (!HasItem() || !manager)
         return;
     const QRect bounds = FViewer.geometry();
-    QWidget* found = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget != &FViewer && widget->isVisible() && widget->geometry() == bounds &&
-            manager->IsExplorer(widget))
-            found = widget;
+    // The explorer that opened the viewer stands where the viewer stands.
+    const QMetaObject* explorerClass = manager->ExplorerFormClass();
+    TDBForm* found = explorerClass
+                         ? TFormCollection::Instance().GetFormByBounds(*explorerClass, FViewer.frameGeometry())
+                         : nullptr;
     if (found) {
         found->show();
         found->raise();

@@ -187,6 +187,7 @@ TEST(ViewerMenuRules, RatingIconsAndTheirButton) {
 
 // An explorer window of the fake manager.
 class TFakeExplorer : public TDBForm, public IExplorerForm {
+    Q_OBJECT
 public:
     QString GetFormID() const override { return QStringLiteral("FakeExplorer"); }
     void Show() override { show(); }
@@ -212,6 +213,7 @@ public:
                 return true;
         return false;
     }
+    const QMetaObject* ExplorerFormClass() const override { return &TFakeExplorer::staticMetaObject; }
     QList<QPointer<TFakeExplorer>> Made;
 };
 
@@ -640,3 +642,5 @@ TEST_F(ViewerControls, APictureShownForASecondCountsOneViewOfItsRecord) {
 }
 
 } // namespace
+
+#include "ViewerControlsTests.moc"
