@@ -7,6 +7,7 @@
 
 #include "ExplorerUnit.h"
 #include "PropertyForm.h"
+#include "Zarvik.Imaging.JngImage.h"
 #include "Zarvik.Controls.StyleServices.h"
 #include "uExplorerFrame.h"
 #include "uExplorerItemList.h"
@@ -16,6 +17,7 @@
 #include "uGroupFormLayout.h"
 #include "uMonthCalendar.h"
 #include "uPortableDevices.h"
+#include "uResources.h"
 #include "uThemesUtils.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPointer>
@@ -518,6 +521,30 @@ TEST_F(PartsScenario, TheSearchTabsColourSwatchesShowAFrameARingAndTheirColour) 
             for (const QPoint at : {QPoint(3, 3), QPoint(10, 10), QPoint(16, 16)})
                 EXPECT_EQ(colourAt(image, at.x(), at.y()), colour) << "inside at " << at.x() << "," << at.y();
         }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Help, About: the window shows the logo the program carries in its own picture format.
+TEST_F(PartsScenario, TheAboutWindowShowsTheBuiltInLogo) {
+    Zarvik::TJNGImage carried;
+    const auto stream = GetRCDATAResourceStream(QStringLiteral("LOGO"));
+    ASSERT_TRUE(stream && carried.LoadFromStream(*stream)) << "the built-in logo is no JNG picture";
+    const QImage expected = carried.Image().convertToFormat(QImage::Format_RGB32);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        QImage shown;
+        const auto about = WhenWindowOpens(QStringLiteral("About project"), [&](QWidget* window) {
+            if (auto* logo = qobject_cast<QLabel*>(Child(window, QStringLiteral("ImageLogo"))))
+                shown = logo->pixmap().toImage();
+            window->close();
+        });
+        const auto choice = ChooseFromNextMenu(QStringLiteral("About"));
+        Click(explorer.Button(QStringLiteral("TbHelp")));
+        ASSERT_TRUE(WaitFor([&] { return *about; }, 10000))
+            << "no about window; the help menu showed " << choice->Captions.join(u',').toStdString();
+        ASSERT_EQ(shown.size(), expected.size());
+        EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32) == expected) << "the logo shows another picture";
     });
     EXPECT_EQ(code, 0);
 }
