@@ -15,6 +15,7 @@
 #include "uActionFiles.h"
 #include "uActionsForm.h"
 #include "uDBListView.h"
+#include "uTiffImage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,6 +31,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace Scenario;
 
@@ -457,6 +459,56 @@ TEST_F(EditorDialogScenario, ABigBitmapOrGifOpenedMovesTheProgressAlongItsRows) 
         }
     });
     EXPECT_EQ(code, 0);
+}
+
+// The picture saved as a GIF, a bitmap and a TIFF from the save dialog's file types: each file gets its
+// type's extension and holds the picture (the GIF within its palette).
+TEST_F(EditorDialogScenario, SavingAsGifBitmapOrTiffWritesThePictureInThatFormat) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    MakePhotos(folder, 1);
+    struct TCase {
+        QString Type;
+        QString File;
+    };
+    const TCase cases[] = {{QStringLiteral("*.gif"), folder + QStringLiteral("/saved.gif")},
+                           {QStringLiteral("*.bmp"), folder + QStringLiteral("/saved.bmp")},
+                           {QStringLiteral("*.tif"), folder + QStringLiteral("/saved.tif")}};
+    QImage shown;
+    const int code = RunProgram([&] {
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
+        ASSERT_NE(editor, nullptr);
+        shown = editor->CurrentImage().convertToFormat(QImage::Format_RGB32);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Type.toStdString());
+            // The name without an extension: the chosen type gives it.
+            const auto dialog =
+                WhenFileDialogOpens(folder + QStringLiteral("/saved"), QStringLiteral("QFileDialog"), c.Type);
+            Click(Child(editor, EditorNames::Save));
+            ASSERT_TRUE(WaitFor([&] { return *dialog; })) << "no save dialog came";
+            EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(c.File); }, 20000)) << "nothing was written";
+            EXPECT_TRUE(WaitFor([&] { return editor->IsSaved(); }));
+        }
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(shown.size(), QSize(800, 600));
+    // Bitmap and GIF as another reader decodes them; the TIFF through the program's own reader.
+    const QImage bmp = QImage(cases[1].File).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(bmp, shown) << "the bitmap is not the picture";
+    const QImage gif = QImage(cases[0].File).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(gif.size(), shown.size());
+    double difference = 0;
+    for (int y = 0; y < gif.height(); y += 3)
+        for (int x = 0; x < gif.width(); x += 3) {
+            const QRgb a = gif.pixel(x, y);
+            const QRgb b = shown.pixel(x, y);
+            difference +=
+                std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    EXPECT_LT(difference / (3.0 * (gif.width() / 3) * (gif.height() / 3)), 24)
+        << "the GIF is not the picture";
+    TTiffImage tiff;
+    ASSERT_TRUE(tiff.LoadFromBytes(FileBytes(cases[2].File)));
+    EXPECT_EQ(tiff.Image().convertToFormat(QImage::Format_RGB32), shown) << "the TIFF is not the picture";
 }
 
 } // namespace

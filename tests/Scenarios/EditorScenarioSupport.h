@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -56,10 +57,21 @@ inline TImageEditor* OpenFirstPhotoInEditor(const QString& folder) {
 }
 
 // Answers the next file dialog by typing the name (a full path) and clicking its accept button; tells
-// later whether it came. `caption`: a part of the dialog's caption, when several are armed at once.
+// later whether it came. `caption`: a part of the dialog's caption, when several are armed at once;
+// `fileType`: a part of the file type to choose first (with the arrow keys in the dialog's type list).
 inline std::shared_ptr<bool> WhenFileDialogOpens(const QString& fileName,
-                                                 const QString& caption = QStringLiteral("QFileDialog")) {
-    return WhenWindowOpens(caption, [fileName](QWidget* window) {
+                                                 const QString& caption = QStringLiteral("QFileDialog"),
+                                                 const QString& fileType = QString()) {
+    return WhenWindowOpens(caption, [fileName, fileType](QWidget* window) {
+        if (!fileType.isEmpty()) {
+            auto* types = qobject_cast<QComboBox*>(Child(window, QStringLiteral("fileTypeCombo")));
+            ASSERT_NE(types, nullptr);
+            Key(types, Qt::Key_Home);
+            for (int i = 0; i < types->count() && !types->currentText().contains(fileType); ++i)
+                Key(types, Qt::Key_Down);
+            ASSERT_TRUE(types->currentText().contains(fileType))
+                << "no file type " << fileType.toStdString() << " in the dialog";
+        }
         auto* edit = qobject_cast<QLineEdit*>(Child(window, QStringLiteral("fileNameEdit")));
         // In the folder the dialog shows, the name alone, as a user types it: the dialog selects what a
         // typed path passes through, a folder included, and would open that folder instead.
