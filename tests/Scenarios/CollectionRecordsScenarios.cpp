@@ -616,6 +616,20 @@ QImage OnScreen(QWidget* widget) {
     return screen->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage();
 }
 
+// The widget's pixels once the screen has caught up with it: a window repaints on its next frame,
+// which a loaded machine gives late, so two looks a while apart must agree.
+QImage SettledOnScreen(QWidget* widget) {
+    QImage seen = OnScreen(widget);
+    for (int look = 0; look < 30; ++look) {
+        Pause(100);
+        QImage now = OnScreen(widget);
+        if (now == seen)
+            break;
+        seen = std::move(now);
+    }
+    return seen;
+}
+
 // A row added to the list, once in its place, looks as it does after the pointer passed over it.
 TEST_F(CollectionListDesktopScenario, ANewRowIsDrawnInItsPlaceAsItIs) {
     const QString file = HomePath(QStringLiteral("Documents/Holidays.lumoria"));
@@ -643,16 +657,14 @@ TEST_F(CollectionListDesktopScenario, ANewRowIsDrawnInItsPlaceAsItIs) {
                 << "the new row did not come to its place";
             EXPECT_TRUE(*asked);
             if (row) {
-                QCoreApplication::processEvents();
-                shown = OnScreen(row);
+                shown = SettledOnScreen(row);
                 const QPoint away = dialog->mapFromGlobal(row->mapToGlobal(QPoint(row->width() + 40, -4)));
                 QCursor::setPos(row->mapToGlobal(QPoint(row->width() / 2, row->height() / 2)));
                 QTest::mouseMove(row, QPoint(row->width() / 2, row->height() / 2));
                 QCursor::setPos(dialog->mapToGlobal(away));
                 QTest::mouseMove(dialog, away);
                 EXPECT_TRUE(WaitFor([&] { return !row->underMouse(); }, 5000));
-                QCoreApplication::processEvents();
-                redrawn = OnScreen(row);
+                redrawn = SettledOnScreen(row);
             }
             Click(Child(dialog, TFormLinkItemSelector::CloseName));
         });
