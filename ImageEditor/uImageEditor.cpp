@@ -120,14 +120,17 @@ QImage To24InBands(const QImage& image, const std::function<void(int rowsDone)>&
     if (target.isNull())
         return target;
     const auto rowBytes = static_cast<std::size_t>(image.width()) * 3;
+    const bool is24 = image.format() == QImage::Format_BGR888;
     for (int top = 0; top < image.height(); top += LoadProgressRows) {
         rowsDone(top);
         const int rows = std::min(LoadProgressRows, image.height() - top);
-        const QImage band = To24(image.copy(0, top, image.width(), rows));
+        // A 24-bit picture's rows are copied as they are; any other's band is converted first.
+        const QImage band = is24 ? image : To24(image.copy(0, top, image.width(), rows));
+        const int first = is24 ? top : 0;
         if (band.isNull())
             return {};
         for (int y = 0; y < rows; ++y)
-            std::memcpy(target.scanLine(top + y), band.constScanLine(y), rowBytes);
+            std::memcpy(target.scanLine(top + y), band.constScanLine(first + y), rowBytes);
     }
     rowsDone(image.height());
     return target;

@@ -82,67 +82,70 @@ QString ResolveHost(QDBusConnection& bus, const QString& name, const QString& ty
     return reply.arguments()[5].toString();
 }
 
+void FreeBrowser(QDBusConnection& bus, const QString& path, int timeoutMs) {
+    bus.call(QDBusMessage::createMethodCall(AvahiService, path, BrowserInterface, QStringLiteral("Free")),
+             QDBus::Block, timeoutMs);
+}
+
+TAvahiBrowseResult BrowseOnBus(QDBusConnection& bus, const QString& type, const QString& domain,
+                               TAvahiHosts hosts, int timeoutMs) {
+    TAvahiBrowseResult result;
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(AvahiService))
+        return result;
+    TBrowseListener listener;
+    for (const char* member : {"ItemNew", "AllForNow", "Failure"})
+        bus.connect(AvahiService, QString(), BrowserInterface, QString::fromLatin1(member), &listener,
+                    (QByteArray("1") + member + "(QDBusMessage)").constData());
+    QDBusMessage call = QDBusMessage::createMethodCall(AvahiService, QStringLiteral("/"), ServerInterface,
+                                                       QStringLiteral("ServiceBrowserNew"));
+    call << AnyInterface << AnyProtocol << type << domain << 0u;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        result.Status = reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")
+                            ? TAvahiBrowseStatus::NoDaemon
+                            : TAvahiBrowseStatus::Failed;
+        result.Error = reply.errorMessage();
+        return result;
+    }
+    listener.BrowserPath = reply.arguments()[0].value<QDBusObjectPath>().path();
+    if (!listener.Done()) {
+        QTimer::singleShot(timeoutMs, &listener.Loop, &QEventLoop::quit);
+        listener.Loop.exec();
+    }
+    // What it found is in hand: the browser can go before the hosts are asked for.
+    FreeBrowser(bus, listener.BrowserPath, timeoutMs);
+    for (const auto& [path, message] : listener.Failures)
+        if (path == listener.BrowserPath) {
+            result.Status = TAvahiBrowseStatus::Failed;
+            result.Error = message;
+            return result;
+        }
+    result.Status = TAvahiBrowseStatus::Browsed;
+    // An instance is told once per network interface and protocol.
+    for (const TBrowseListener::TItem& item : listener.Items) {
+        const bool seen =
+            std::any_of(result.Services.begin(), result.Services.end(), [&](const TAvahiService& service) {
+                return service.Name == item.Name && service.Domain == item.Domain;
+            });
+        if (item.Path != listener.BrowserPath || seen)
+            continue;
+        result.Services.push_back({item.Name, item.Domain,
+                                   hosts == TAvahiHosts::Resolve
+                                       ? ResolveHost(bus, item.Name, type, item.Domain, timeoutMs)
+                                       : QString()});
+    }
+    return result;
+}
+
 } // namespace
 
-TAvahiBrowseResult BrowseAvahiServices(const QString& type, const QString& domain, int timeoutMs) {
+TAvahiBrowseResult BrowseAvahiServices(const QString& type, const QString& domain, TAvahiHosts hosts,
+                                       int timeoutMs) {
     TAvahiBrowseResult result;
     const QString connectionName = UniqueConnectionName();
     {
         QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, connectionName);
-        if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(AvahiService)) {
-            result.Status = TAvahiBrowseStatus::NoDaemon;
-        } else {
-            TBrowseListener listener;
-            for (const char* member : {"ItemNew", "AllForNow", "Failure"}) {
-                const QString signal = QString::fromLatin1(member);
-                bus.connect(AvahiService, QString(), BrowserInterface, signal, &listener,
-                            (QByteArray("1") + member + "(QDBusMessage)").constData());
-            }
-            QDBusMessage call = QDBusMessage::createMethodCall(
-                AvahiService, QStringLiteral("/"), ServerInterface, QStringLiteral("ServiceBrowserNew"));
-            call << AnyInterface << AnyProtocol << type << domain << 0u;
-            const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
-            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-                result.Status =
-                    reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")
-                        ? TAvahiBrowseStatus::NoDaemon
-                        : TAvahiBrowseStatus::Failed;
-                result.Error = reply.errorMessage();
-            } else {
-                listener.BrowserPath = reply.arguments()[0].value<QDBusObjectPath>().path();
-                if (!listener.Done()) {
-                    QTimer::singleShot(timeoutMs, &listener.Loop, &QEventLoop::quit);
-                    listener.Loop.exec();
-                }
-                bool failed = false;
-                for (const auto& failure : listener.Failures)
-                    if (failure.first == listener.BrowserPath) {
-                        failed = true;
-                        result.Status = TAvahiBrowseStatus::Failed;
-                        result.Error = failure.second;
-                    }
-                if (!failed) {
-                    result.Status = TAvahiBrowseStatus::Browsed;
-                    // An instance is told once per network interface and protocol.
-                    for (const TBrowseListener::TItem& item : listener.Items) {
-                        if (item.Path != listener.BrowserPath)
-                            continue;
-                        const bool seen =
-                            std::any_of(result.Services.begin(), result.Services.end(),
-                                        [&](const TAvahiService& service) {
-                                            return service.Name == item.Name && service.Domain == item.Domain;
-                                        });
-                        if (!seen)
-                            result.Services.push_back(
-                                {item.Name, item.Domain,
-                                 ResolveHost(bus, item.Name, type, item.Domain, timeoutMs)});
-                    }
-                }
-                QDBusMessage free = QDBusMessage::createMethodCall(AvahiService, listener.BrowserPath,
-                                                                   BrowserInterface, QStringLiteral("Free"));
-                bus.call(free, QDBus::Block, timeoutMs);
-            }
-        }
+        result = BrowseOnBus(bus, type, domain, hosts, timeoutMs);
     }
     QDBusConnection::disconnectFromBus(connectionName);
     return result;

@@ -12,7 +12,7 @@
 struct TAvahiService {
     QString Name;   // the instance name, as announced
     QString Domain; // the DNS-SD domain, "local" for the link
-    QString Host;   // the resolved host name ("nas.local"); "" when it could not be resolved
+    QString Host;   // the resolved host name ("nas.local"); "" when not asked for or not resolved
 };
 
 enum class TAvahiBrowseStatus {
@@ -30,6 +30,10 @@ struct TAvahiBrowseResult {
 // The service type computers share their folders with.
 inline constexpr const char* AvahiSmbServiceType = "_smb._tcp";
 
-// Browses `type` in `domain` ("" for every browsing domain) and resolves each instance's host. Ends at
-// the daemon's "all for now", its failure, or after `timeoutMs`.
-TAvahiBrowseResult BrowseAvahiServices(const QString& type, const QString& domain, int timeoutMs = 5000);
+// Whether each instance's host is asked for (one more request to the daemon per instance).
+enum class TAvahiHosts { Resolve, Leave };
+
+// Browses `type` in `domain` ("" for every browsing domain), with each instance's host when asked. Ends
+// at the daemon's "all for now", its failure, or after `timeoutMs`.
+TAvahiBrowseResult BrowseAvahiServices(const QString& type, const QString& domain,
+                                       TAvahiHosts hosts = TAvahiHosts::Resolve, int timeoutMs = 5000);

@@ -1,14 +1,16 @@
 #include "Zarvik.Utils.SystemImageLists.h"
 
+#include "uDesktopApplications.h"
 #include "uIconUtils.h"
 #include "uThreadBridge.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QPainter>
+
+#include <optional>
 
 namespace {
 
@@ -41,24 +43,12 @@ QImage DrawTypeIcon(const QMimeType& type, const QString& fallback, int size) {
 }
 
 // A desktop entry's own icon, as its "Icon" key names it: a picture file by its absolute path, or an
-// icon of the theme by name; empty when the entry names none.
+// icon of the theme by name; empty when the entry names none or cannot be read.
 QString DesktopEntryIconName(const QString& path) {
-    constexpr qint64 MaxEntrySize = 64 * 1024;
-    QFile file(path);
-    // Only a regular file is read: a pipe named like an entry would block.
-    if (!path.endsWith(DesktopEntrySuffix, Qt::CaseInsensitive) || !QFileInfo(path).isFile() ||
-        QFileInfo(path).size() > MaxEntrySize || !file.open(QIODevice::ReadOnly))
+    if (!path.endsWith(DesktopEntrySuffix, Qt::CaseInsensitive))
         return QString();
-    bool inMainGroup = false;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(u'['))
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-        else if (inMainGroup && line.startsWith(QLatin1String("Icon")) &&
-                 line.mid(4).trimmed().startsWith(u'='))
-            return line.mid(line.indexOf(u'=') + 1).trimmed();
-    }
-    return QString();
+    const std::optional<TDesktopEntry> entry = ReadDesktopEntry(path);
+    return entry ? entry->Icon : QString();
 }
 
 // GUI thread: the entry's named icon drawn at the size; null when there is none.

@@ -38,8 +38,9 @@ QString HostOf(const QString& computerPath) {
 int FindAllWorkgroups(const QString& parent, QStringList& list) {
     if (!parent.isEmpty())
         return 0;
+    // The domains alone are wanted: no host is asked for.
     const TAvahiBrowseResult browse =
-        BrowseAvahiServices(QString::fromLatin1(AvahiSmbServiceType), QString());
+        BrowseAvahiServices(QString::fromLatin1(AvahiSmbServiceType), QString(), TAvahiHosts::Leave);
     const int result = BrowsingResult(browse);
     if (result != 0)
         return result;

@@ -27,9 +27,9 @@
 #include "uMediaItem.h"
 #include "uMediaRepository.h"
 #include "uMenuDialogs.h"
-#include "uPrintWindows.h"
 #include "uMessageBoxDB.h"
 #include "uPhotoShelf.h"
+#include "uPrintWindows.h"
 #include "uPrivateHelper.h"
 #include "uPropertyWindows.h"
 #include "uRefreshDBRecordsThread.h"
@@ -77,7 +77,6 @@ QString L(const QString& text) {
 int Ask(QWidget* owner, const QString& text, const QString& caption, int icon, int buttons) {
     return MessageBoxDB(owner, text, L(caption), icon, buttons);
 }
-
 
 std::shared_ptr<IDBContext> Context() {
     return DBManagerInstance().DBContext();
@@ -1059,10 +1058,8 @@ void TDBPopupMenu::DeleteItems(bool deleteFiles) {
 }
 
 QStringList TDBPopupMenu::SelectedDeviceFiles() const {
-    QStringList files;
-    for (int i = 0; i < FItems->Count(); ++i)
-        if (FItems->Items(i).Selected && IsDevicePath(FItems->Items(i).FileName))
-            files << FItems->Items(i).FileName;
+    QStringList files = SelectedFiles();
+    files.removeIf([](const QString& file) { return !IsDevicePath(file); });
     return files;
 }
 
@@ -1072,12 +1069,8 @@ void TDBPopupMenu::Copy() {
         CopyDeviceFilesToClipboard(false, deviceFiles);
         return;
     }
-    QStringList files;
-    for (int i = 0; i < FItems->Count(); ++i) {
-        const TMediaItem& item = FItems->Items(i);
-        if (item.Selected && FileExistsSafe(item.FileName))
-            files << item.FileName;
-    }
+    QStringList files = SelectedFiles();
+    files.removeIf([](const QString& file) { return !FileExistsSafe(file); });
     if (!files.isEmpty())
         CopyFilesToClipboard(false, files);
 }

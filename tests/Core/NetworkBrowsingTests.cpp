@@ -46,6 +46,7 @@ TEST_F(NetworkBrowsing, WorkgroupsAreTheDomainsWhereComputersShareFolders) {
     // Each domain once, whatever its case in the list already.
     EXPECT_EQ(list, QStringList({"LOCAL", "example.org"}));
     EXPECT_EQ(Daemon->Browsed, QStringList({"_smb._tcp@"}));
+    EXPECT_TRUE(Daemon->Resolved.isEmpty()) << "hosts were asked for where only domains are listed";
     // A workgroup has no workgroups below it.
     QStringList below;
     EXPECT_EQ(FindAllWorkgroups(QStringLiteral("LOCAL"), below), 0);
@@ -64,6 +65,8 @@ TEST_F(NetworkBrowsing, AWorkgroupListsItsComputersByHostEachOnce) {
     // One not resolved to a host keeps its announced name, unless that would read as a share or folder.
     EXPECT_EQ(list, QStringList({"\\\\nas.local", "\\\\studio.local", "\\\\Old box"}));
     EXPECT_EQ(Daemon->Browsed, QStringList({"_smb._tcp@local"}));
+    // Each computer's host asked for once, though each is told twice.
+    EXPECT_EQ(Daemon->Resolved.size(), 5);
     EXPECT_EQ(Browse([&] { return FindAllComputers(QStringLiteral("EXAMPLE.ORG"), list); }), 0);
     EXPECT_EQ(list, QStringList({"\\\\office.example.org"}));
 }

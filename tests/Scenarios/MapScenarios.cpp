@@ -198,6 +198,30 @@ TEST_F(MapScenario, ThePopupShowsAllItsContentWithAndWithoutTheQuestionToSave) {
         GTEST_SKIP() << "this build has no map pane";
 }
 
+// "Set map location" from the photo's menu, then a click on the map once the page has drawn it, again
+// until the pane offers to save the spot; the pane's "Save location" link then, nullptr (failed) if not.
+QWidget* ChooseASpotOnTheMap(TExplorer& explorer, const QString& name) {
+    QWidget* save = Child(&explorer.Form(), QStringLiteral("WlSaveLocation"));
+    EXPECT_NE(save, nullptr);
+    if (!save)
+        return nullptr;
+    explorer.ChooseFromItemMenu(name, QStringLiteral("Set map location"));
+    QWebEngineView* view = nullptr;
+    if (!WaitFor([&] { return (view = MapView(explorer.Form())) != nullptr; })) {
+        ADD_FAILURE() << "the map pane did not show";
+        return nullptr;
+    }
+    const bool offered = WaitFor([&] {
+        if (save->isEnabled())
+            return true;
+        ClickMap(*view, 48.25, 16.5);
+        Pause(300);
+        return save->isEnabled();
+    });
+    EXPECT_TRUE(offered) << "a click on the map never offered to save the position";
+    return offered ? save : nullptr;
+}
+
 TEST_F(MapScenario, APositionThatCannotBeWrittenIsReportedWithTheFileAndTheOthersAreWritten) {
     KeepTheMapOffline();
     const QString folder = HomePath(QStringLiteral("Pictures/Places"));
@@ -219,20 +243,8 @@ TEST_F(MapScenario, APositionThatCannotBeWrittenIsReportedWithTheFileAndTheOther
         ASSERT_TRUE(explorer.Shows(QStringLiteral("broken.jpg")));
         explorer.Select(QStringLiteral("broken.jpg"));
         explorer.Select(QFileInfo(good).fileName(), Qt::ControlModifier);
-        QWidget* save = Child(&explorer.Form(), QStringLiteral("WlSaveLocation"));
+        QWidget* save = ChooseASpotOnTheMap(explorer, QFileInfo(good).fileName());
         ASSERT_NE(save, nullptr);
-        explorer.ChooseFromItemMenu(QFileInfo(good).fileName(), QStringLiteral("Set map location"));
-        QWebEngineView* view = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (view = MapView(explorer.Form())) != nullptr; }))
-            << "the map pane did not show";
-        // The user clicks a spot on the map once the page has drawn it.
-        ASSERT_TRUE(WaitFor([&] {
-            if (save->isEnabled())
-                return true;
-            ClickMap(*view, 48.25, 16.5);
-            Pause(300);
-            return save->isEnabled();
-        })) << "a click on the map never offered to save the position";
         Click(save);
         EXPECT_TRUE(WaitFor([&] { return !Asked().empty(); })) << "the failed write was not reported";
         EXPECT_TRUE(WaitFor([&] { return ExifTag(good, "Exif.GPSInfo.GPSLatitudeRef") == u"N"; }))
@@ -255,19 +267,8 @@ TEST_F(MapScenario, GoingToAnotherFolderTakesBackTheOfferToSaveTheSpotChosenOnTh
         explorer.Open(QFileInfo(first).path());
         const QString name = QFileInfo(first).fileName();
         explorer.Select(name);
-        QWidget* save = Child(&explorer.Form(), QStringLiteral("WlSaveLocation"));
+        QWidget* save = ChooseASpotOnTheMap(explorer, name);
         ASSERT_NE(save, nullptr);
-        explorer.ChooseFromItemMenu(name, QStringLiteral("Set map location"));
-        QWebEngineView* view = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (view = MapView(explorer.Form())) != nullptr; }))
-            << "the map pane did not show";
-        ASSERT_TRUE(WaitFor([&] {
-            if (save->isEnabled())
-                return true;
-            ClickMap(*view, 48.25, 16.5);
-            Pause(300);
-            return save->isEnabled();
-        })) << "a click on the map never offered to save the position";
 
         explorer.Open(QFileInfo(second).path());
         ASSERT_TRUE(explorer.Shows(QFileInfo(second).fileName()));

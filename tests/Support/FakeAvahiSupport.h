@@ -31,8 +31,9 @@ public:
         QString Host;
     };
     std::vector<TComputer> Computers;
-    // The types and domains browsed, in order.
+    // The types and domains browsed, and the instances whose host was asked for, in order.
     QStringList Browsed;
+    QStringList Resolved;
 
     explicit TFakeAvahi(std::vector<TComputer> computers) : Computers(std::move(computers)) {
         qDBusRegisterMetaType<QList<QByteArray>>();
@@ -81,6 +82,7 @@ public:
             return true;
         }
         if (member == QStringLiteral("ResolveService") && args.size() == 7) {
+            Resolved << args[2].toString();
             for (const TComputer& computer : Computers)
                 if (computer.Name == args[2].toString() && computer.Domain == args[4].toString()) {
                     connection.send(
