@@ -13,6 +13,7 @@
 #include "uThreadBridge.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace {
 
@@ -22,6 +23,7 @@ const QString NullTaskMessage = QStringLiteral("Can't create task for null task!
 constexpr qint64 QuietWriteMs = 2000;
 
 constexpr qint32 AttrMissing = 1;
+constexpr qint32 AttrDuplicate = 2;
 constexpr qint32 AttrDeleted = 4;
 
 bool IsMissingOrDeleted(qint32 attr) {
@@ -54,10 +56,33 @@ qint32 OwnSamePictureRecord(const TMediaItem& item, const TMediaInfo& info) {
     return 0;
 }
 
+// The first same-picture record whose file is gone, which a picture renamed or moved while nobody
+// watched takes over with its ID; 0 when there is none. A record taken earlier in the batch is not.
+qint32 VanishedSamePictureRecord(const TMediaInfo& info, const QSet<qint32>& taken) {
+    for (int i = 0; i < info.SameIDs.size(); ++i) {
+        const qint32 id = info.SameIDs[i];
+        if (!taken.contains(id) &&
+            (IsMissingOrDeleted(info.SameAttr.value(i)) || RecordFileVanished(info.SameFileNames.value(i))))
+            return id;
+    }
+    return 0;
+}
+
+// Whether a record other than `id` of the same picture stands for a file that is there.
+bool OtherSamePictureLives(const TMediaInfo& info, qint32 id, const QSet<qint32>& taken) {
+    for (int i = 0; i < info.SameIDs.size(); ++i)
+        if (info.SameIDs[i] != id &&
+            (taken.contains(info.SameIDs[i]) || (!IsMissingOrDeleted(info.SameAttr.value(i)) &&
+                                                 !RecordFileVanished(info.SameFileNames.value(i)))))
+            return true;
+    return false;
+}
+
 // One item of a batch with its information and thumbnail; false when it goes to the error list.
 // A file keeps one record: a second add of it (queued again by a scan or a watch that met it before
 // its first add landed) refreshes the record it has instead of inserting another.
-bool AddBatchItem(const std::shared_ptr<IDBContext>& context, TMediaItem& item, TMediaInfo& info) {
+bool AddBatchItem(const std::shared_ptr<IDBContext>& context, TMediaItem& item, TMediaInfo& info,
+                  QSet<qint32>& taken) {
     const qint32 own = OwnSamePictureRecord(item, info);
     if (own != 0 && info.SameCount > 1) {
         context->MediaRepository()->MoveRecordToPath(own, item.FileName);
@@ -73,16 +98,20 @@ bool AddBatchItem(const std::shared_ptr<IDBContext>& context, TMediaItem& item, 
     }
     if (info.SameCount == 0)
         return DatabaseUpdateManager::AddFile(context, item, info);
+    // The record of a picture whose file is gone takes the new file over, also where another file
+    // holds the same picture: its ID, and what hangs on it, stay. The merge reports false by its
+    // contract.
+    if (const qint32 id = VanishedSamePictureRecord(info, taken); id != 0) {
+        DatabaseUpdateManager::MergeWithExistedInfo(context, id, true, item);
+        taken.insert(id);
+        item.ID = id;
+        if (OtherSamePictureLives(info, id, taken))
+            context->MediaRepository()->UpdateAttr(id, AttrDuplicate);
+        return true;
+    }
     if (info.SameCount == 1) {
         const qint32 id = info.SameIDs.value(0);
         const QString storedName = info.SameFileNames.value(0);
-        const qint32 attr = info.SameAttr.value(0);
-        if (RecordFileVanished(storedName) || IsMissingOrDeleted(attr)) {
-            // The record takes the new file over; the merge reports false by its contract.
-            DatabaseUpdateManager::MergeWithExistedInfo(context, id, true, item);
-            item.ID = id;
-            return true;
-        }
         if (storedName == ToStoredFileName(item.FileName)) {
             context->MediaRepository()->MoveRecordToPath(id, item.FileName);
             item.ID = id;
@@ -142,6 +171,7 @@ void TAddTask::ExecuteBatch(const std::vector<TAddTask*>& tasks, IUpdaterErrorLi
             items.Add(task->Item().Copy());
         TMediaInfoArray infos;
         GetMediaInfoForFiles(*context, items, infos);
+        QSet<qint32> taken;
         for (int i = 0; i < items.Count() && i < static_cast<int>(infos.size()); ++i) {
             TMediaItem& item = items.Items(i);
             TMediaInfo& info = infos[static_cast<size_t>(i)];
@@ -151,7 +181,7 @@ void TAddTask::ExecuteBatch(const std::vector<TAddTask*>& tasks, IUpdaterErrorLi
             }
             info.Thumbnail->Decode();
             errors.RemoveErrorFile(item.FileName);
-            if (AddBatchItem(context, item, info))
+            if (AddBatchItem(context, item, info, taken))
                 AnnounceItem(item, info);
             else
                 errors.AddErrorFile(item.FileName);
@@ -182,8 +212,17 @@ void TRemoveTask::Execute(IUpdaterErrorList&) {
     try {
         const auto repository = Context()->MediaRepository();
         const qint32 id = repository->FindIDByFileName(FileName());
-        if (id > 0)
-            repository->MarkDeleted(FileName(), id);
+        if (id <= 0)
+            return;
+        // A file under that name again: saved by renaming the original away and writing a new one,
+        // as metadata tools do. The record stays and takes the new content.
+        // One still being written is left to the task its last write queues.
+        if (FileExistsSafe(FileName())) {
+            if (TDatabaseTask::IsReady())
+                UpdateImageRecord(Context(), nullptr, FileName(), id);
+            return;
+        }
+        repository->MarkDeleted(FileName(), id);
     } catch (const std::exception& e) {
         EventLogException(e);
     }

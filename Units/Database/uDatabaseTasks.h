@@ -84,7 +84,8 @@ private:
     qint32 FID;
 };
 
-// Marks the file's record deleted; the file is gone already, so it is always ready.
+// Marks the file's record deleted; the file is gone already, so it is always ready. A file found
+// under the name again when it runs keeps its record, refreshed.
 class TRemoveTask : public TDatabaseTask {
 public:
     TRemoveTask(std::shared_ptr<IDBContext> context, const QString& fileName);

@@ -136,6 +136,23 @@ void TUserDirectoriesWatcher::MoveRenamedFolderRecords(const QString& oldFolder,
     MoveFolderRecords(FContext, oldFolder, newFolder, progress, onEvent, nullptr);
 }
 
+bool TUserDirectoriesWatcher::MoveRenamedFileRecord(const QString& oldName, const QString& newName) {
+    if (!FContext)
+        return false;
+    const qint32 id = FContext->MediaRepository()->FindIDByFileName(oldName);
+    if (id <= 0)
+        return false;
+    const TRecordEventCallback onEvent = [oldName, newName](QObject* owner, qint32 recordID,
+                                                            const TChangedFields& fields,
+                                                            const TEventValues& values) {
+        TEventValues named = values;
+        named.FileName = oldName;
+        named.NewName = newName;
+        CollectionEvents().DoIDEvent(owner, recordID, fields, named);
+    };
+    return RenameFileAndRecord(FContext, oldName, newName, true, id, onEvent, nullptr);
+}
+
 void TUserDirectoriesWatcher::ScanFolder(const QString& folder) {
     const QString key = FolderKey(folder);
     if (FScans->Running.contains(key)) {
@@ -203,6 +220,10 @@ void TUserDirectoriesWatcher::DirectoryChanged(TWachDirectoryClass*, const TGUID
                                     UpdaterPriorityFirst);
                 break;
             }
+            // A recorded picture renamed: its record follows under the same ID, whatever other file
+            // holds the same picture.
+            if (passes(change.OldName) && MoveRenamedFileRecord(change.OldName, change.NewName))
+                break;
             // Otherwise the add rules move the record of a renamed picture.
             [[fallthrough]];
         case 1:

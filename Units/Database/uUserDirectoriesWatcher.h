@@ -60,6 +60,8 @@ private:
     // One single-folder run at a time per folder: changes were lost there, or it was renamed.
     void ScanFolder(const QString& folder);
     void MoveRenamedFolderRecords(const QString& oldFolder, const QString& newFolder);
+    // The record of a picture renamed inside the tree takes the new name; false when it had none.
+    bool MoveRenamedFileRecord(const QString& oldName, const QString& newName);
 
     std::vector<std::unique_ptr<TWachDirectoryClass>> FWatchers;
     TGUID FWatchID;
