@@ -28,6 +28,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 
@@ -49,7 +50,8 @@ const QString CheckForDeletedItemsName = QStringLiteral("CheckForDeletedItems");
 const QString DeletedCheckPositionName = QStringLiteral("DeletedCheckPosition");
 
 const QString FolderRecordsSQL =
-    QStringLiteral("SELECT ID, FileSize, FFileName FROM $DB$ WHERE FolderCRC = :FolderCRC");
+    QStringLiteral("SELECT ID, FileSize, FFileName, Attr FROM $DB$ WHERE FolderCRC = :FolderCRC");
+const QString LiveRecordNamesSQL = QStringLiteral("SELECT FFileName FROM $DB$ WHERE Attr <> 1 AND Attr <> 4");
 const QString FolderCrcParameter = QStringLiteral("FolderCRC");
 
 constexpr int OutdatedBatchSize = 50;
@@ -126,6 +128,16 @@ QString WithSlash(const QString& folder) {
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+bool IsMarkedGone(qint32 attr) {
+    return attr == AttrMissing || attr == AttrDeleted;
+}
+
+// Whether the stored name names a file right in the stored folder (which ends with "/").
+bool IsDirectlyIn(const QString& storedName, const QString& storedFolder) {
+    return storedName.size() > storedFolder.size() && storedName.startsWith(storedFolder) &&
+           storedName.indexOf(u'/', storedFolder.size()) < 0;
+}
+
 } // namespace
 
 struct TDatabaseDirectoriesUpdater::TState {
@@ -139,6 +151,8 @@ struct TDatabaseDirectoriesUpdater::TState {
     bool Counted = false;
     TCollectionQuery Query;
     TSyncRunSummary Summary;
+    // The synchronised folders of a full run, each with its closing "/".
+    QStringList Roots;
     // Whether a name with that lower-case extension is a candidate picture: one answer per run.
     QHash<QString, bool> Candidates;
 };
@@ -250,8 +264,10 @@ void TDatabaseDirectoriesUpdater::Scan() {
         LoadFolderCache(cacheFile, cache);
         TDatabaseDirectoryList folders;
         ReadDatabaseSyncDirectories(folders, FState->Context->FileName());
-        for (const auto& folder : folders)
+        for (const auto& folder : folders) {
             queue.push_back(folder->Path);
+            FState->Roots.append(WithSlash(folder->Path));
+        }
     } else {
         queue.push_back(FState->Folder);
     }
@@ -270,6 +286,7 @@ void TDatabaseDirectoriesUpdater::Scan() {
         return known.value();
     };
 
+    QSet<QString> visited;
     bool stopped = false;
     while (!queue.empty()) {
         if (ApplicationClosing() || !IsActive()) {
@@ -289,6 +306,7 @@ void TDatabaseDirectoriesUpdater::Scan() {
         Report(ScanningStatus, folder);
         folder = WithSlash(folder);
         ++FState->Summary.Folders;
+        visited.insert(folder);
 
         QStringList files;
         QList<qint64> sizes;
@@ -335,14 +353,55 @@ void TDatabaseDirectoriesUpdater::Scan() {
         }
     }
     FState->Summary.Completed = !stopped;
+    if (full && !stopped)
+        ForgetVanishedFolders(cache, visited);
     if (full && (IsActive() || ApplicationClosing()))
         SaveFolderCache(cacheFile, cache);
 }
 
+// A folder that holds live records and is gone now was deleted or moved away while nobody watched:
+// its records go as a watched folder's do. One moved inside the tree was met under its new name and
+// its pictures took their records over there.
+void TDatabaseDirectoriesUpdater::ForgetVanishedFolders(TFolderSizeCache& cache,
+                                                        const QSet<QString>& visited) {
+    // Only below a synchronised folder that is there: a drive not mounted takes nothing with it.
+    const auto vanished = [&](const QString& folder) {
+        return !visited.contains(folder) &&
+               std::any_of(
+                   FState->Roots.cbegin(), FState->Roots.cend(),
+                   [&](const QString& root) { return folder.startsWith(root) && visited.contains(root); }) &&
+               !DirectoryExistsSafe(folder);
+    };
+    QSet<QString> folders;
+    TSQLiteQuery& query = *FState->Query;
+    try {
+        SetSQL(query, LiveRecordNamesSQL);
+        SetForwardOnly(query);
+        OpenDataSet(query);
+        TField& nameField = query.FieldByName(FileNameColumn);
+        for (; !query.Eof(); query.Next()) {
+            const QString name = FromStoredFileName(nameField.AsString());
+            folders.insert(name.left(name.lastIndexOf(u'/') + 1));
+        }
+        query.Close();
+    } catch (const std::exception& e) {
+        // The next start looks again.
+        EventLogException(e);
+        return;
+    }
+    TDatabaseTaskList removals;
+    for (const QString& folder : std::as_const(folders))
+        if (!folder.isEmpty() && vanished(folder))
+            removals.push_back(std::make_unique<TRemoveDirectoryTask>(FState->Context, folder));
+    for (auto it = cache.begin(); it != cache.end();)
+        it = vanished(it.key()) ? cache.erase(it) : std::next(it);
+    FState->Summary.Queued += static_cast<int>(removals.size());
+    FState->Store->AddTasks(std::move(removals), UpdaterPriorityFirst);
+}
+
 bool TDatabaseDirectoriesUpdater::CompareWithCollection(const QString& folder, QList<qint64>& sizes,
                                                         TDatabaseTaskList& updateTasks, QStringList& files) {
-    if (files.isEmpty())
-        return false;
+    // A folder left without pictures is compared too: its records may stand for files deleted since.
     ++FState->Summary.Compared;
     TSQLiteQuery& query = *FState->Query;
     try {
@@ -365,17 +424,34 @@ bool TDatabaseDirectoriesUpdater::CompareWithCollection(const QString& folder, Q
     TField& idField = query.FieldByName(IdColumn);
     TField& sizeField = query.FieldByName(FileSizeColumn);
     TField& nameField = query.FieldByName(FileNameColumn);
+    TField& attrField = query.FieldByName(AttrColumn);
+    const QString storedFolder = ToStoredFileName(folder);
+    QStringList gone;
     for (; !query.Eof(); query.Next()) {
-        const auto found = byStoredName.constFind(nameField.AsString());
-        if (found == byStoredName.cend() || recorded[static_cast<size_t>(found.value())])
+        const QString storedName = nameField.AsString();
+        const bool markedGone = IsMarkedGone(attrField.AsInteger());
+        const auto found = byStoredName.constFind(storedName);
+        if (found == byStoredName.cend()) {
+            // A file of this very folder (the checksum also selects other letter cases of its name)
+            // that went while nobody watched. Files the scan passes over (hidden ones, those on the
+            // error list) are still there and stay.
+            if (!markedGone && IsDirectlyIn(storedName, storedFolder) &&
+                !FileExistsSafe(FromStoredFileName(storedName)))
+                gone.append(FromStoredFileName(storedName));
+            continue;
+        }
+        if (recorded[static_cast<size_t>(found.value())])
             continue;
         const qsizetype index = found.value();
         recorded[static_cast<size_t>(index)] = true;
-        if (sizeField.AsInt64() != sizes[index])
+        // A record taken for gone while its file is there, or one whose file changed.
+        if (markedGone || sizeField.AsInt64() != sizes[index])
             updateTasks.push_back(
                 std::make_unique<TUpdateTask>(FState->Context, files[index], idField.AsInteger()));
     }
     query.Close();
+    for (const QString& file : std::as_const(gone))
+        updateTasks.push_back(std::make_unique<TRemoveTask>(FState->Context, file));
 
     QStringList left;
     QList<qint64> leftSizes;

@@ -14,8 +14,10 @@
 
 #include "uDBThread.h"
 #include "uDatabaseTasks.h"
+#include "uSyncFiles.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +62,9 @@ private:
     bool UpdateOutdatedItems();
     bool PurgeDeletedItems();
     bool CheckMissedItems();
+    // After a whole run: queues the removal of the live records of folders that are gone, and drops
+    // those folders from the cache.
+    void ForgetVanishedFolders(TFolderSizeCache& cache, const QSet<QString>& visited);
     // Removes from the lists the files that have a record in the folder and collects an update
     // task for each of them whose size differs; true when something is left to queue.
     bool CompareWithCollection(const QString& folder, QList<qint64>& sizes, TDatabaseTaskList& updateTasks,

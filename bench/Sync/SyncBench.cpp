@@ -236,17 +236,19 @@ bool BenchFullRun(const QString& home) {
         [&] { return bench.Walk(nullptr); });
     ok = summary.Compared == 0 && bench.QueuedTasks() == 0 && ok;
 
+    // Every folder and the root, which holds no pictures but may hold records of deleted ones.
+    const int compared = folders + 1;
     Compare(
         "  with an empty cache, against the walk and one select per folder",
         [&] {
             bench.DropCache();
             const double ms = bench.Run(summary);
-            if (summary.Compared != folders)
+            if (summary.Compared != compared)
                 std::printf("  FAILED: %d folders compared\n", summary.Compared);
             return ms;
         },
         [&] { return bench.WalkAndSelect(); });
-    ok = summary.Compared == folders && bench.QueuedTasks() == 0 && ok;
+    ok = summary.Compared == compared && bench.QueuedTasks() == 0 && ok;
     return ok;
 }
 
