@@ -81,14 +81,27 @@ void FillDateFromFile(TMediaItem& item) {
     SplitDateTime(FileAgeOrNow(item.FileName), item);
 }
 
-bool IsTooSmall(const TMediaInfo& info) {
+// True when the Options keep the picture out; the log says why, so a file left out is never a mystery.
+bool IsTooSmall(const TMediaInfo& info, const QString& fileName) {
     if (!AppSettings().ReadBool(OptionsSection, DontAddSmallImagesKey, true))
         return false;
     const qint32 minWidth =
         AppSettings().ReadInteger(OptionsSection, DontAddSmallImagesWidthKey, DefaultSmallImageSide);
     const qint32 minHeight =
         AppSettings().ReadInteger(OptionsSection, DontAddSmallImagesHeightKey, DefaultSmallImageSide);
-    return info.Width < minWidth || info.Height < minHeight;
+    if (info.Width >= minWidth && info.Height >= minHeight)
+        return false;
+    if (info.Width <= 0 || info.Height <= 0)
+        EventLog(FormatEx(
+            QStringLiteral("\"{0}\" is not added to the collection: it could not be read as a picture"),
+            {fileName}));
+    else
+        EventLog(
+            FormatEx(QStringLiteral("\"{0}\" is not added to the collection: {1}x{2} is smaller than the "
+                                    "{3}x{4} the Options ask for"),
+                     {fileName, QString::number(info.Width), QString::number(info.Height),
+                      QString::number(minWidth), QString::number(minHeight)}));
+    return true;
 }
 
 // The keywords of `target` with the words of `add` it lacks.
@@ -189,7 +202,7 @@ void DecideSamePictures(const std::shared_ptr<IDBContext>& context, TMediaItem& 
 // Every value of the row; false when the picture is below the size limit. Reads the file (its
 // date, its size) and fills the item's date, time and rotation. Raises.
 bool DecideRow(TMediaItem& item, const TMediaInfo& info, TRecordPlan& plan) {
-    if (IsTooSmall(info))
+    if (IsTooSmall(info, item.FileName))
         return false;
     if (!(item.IsDate && item.IsTime))
         FillDateFromFile(item);

@@ -88,6 +88,37 @@ TGraphicClass GraphicClassOfFile(const QString& fileName) {
     return TFileAssociations::Instance().GetGraphicClass(u'.' + extension);
 }
 
+// The format the first bytes of a picture show, for the common ones whose signature no other format
+// shares; "" for any other. TIFF is left out: many camera formats begin like one.
+QString ExtensionOfContent(QIODevice& data) {
+    if (!data.seek(0))
+        return {};
+    const QByteArray head = data.peek(12);
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral(".png");
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return QStringLiteral(".gif");
+    if (head.startsWith("\xff\xd8\xff"))
+        return QStringLiteral(".jpg");
+    if (head.startsWith("BM"))
+        return QStringLiteral(".bmp");
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return QStringLiteral(".webp");
+    return {};
+}
+
+// The class that decodes the bytes: the extension's, unless the content is plainly another format
+// (a PNG saved under a .jpg name).
+TGraphicClass GraphicClassOfData(const TGraphicClass& byExtension, QIODevice& data) {
+    const QString extension = ExtensionOfContent(data);
+    if (extension.isEmpty())
+        return byExtension;
+    const TGraphicClass byContent = TFileAssociations::Instance().GetGraphicClass(extension);
+    if (!byContent || !byContent.CanCreate() || byContent == byExtension)
+        return byExtension;
+    return byContent;
+}
+
 void LogFailure(const QString& fileName, const QString& text) {
     EventLog(QStringLiteral("LoadImageFromPath \"%1\": %2").arg(fileName, text));
 }
@@ -211,7 +242,7 @@ bool DoLoadImage(TMediaItem& item, int pageIndex, const QString& password, TImag
         return true;
     }
 
-    std::unique_ptr<TGraphic> graphic = graphicClass.Create();
+    std::unique_ptr<TGraphic> graphic = GraphicClassOfData(graphicClass, *data).Create();
     ApplyStereoMode(*graphic);
     if (auto* raw = dynamic_cast<TRAWImage*>(graphic.get())) {
         raw->SetIsPreview(!(flags & ilfFullRAW));
