@@ -224,4 +224,43 @@ TEST_F(CollectionOutsideScenario, APictureWhoseNameGivesTheWrongFormatIsRecorded
     EXPECT_EQ(RecordCount(CurrentCollection()), 2);
 }
 
+// Two copies of a picture whose file was deleted arrive together: one takes the old record over,
+// the other gets a record of its own at once; neither waits for a later start.
+TEST_F(CollectionOutsideScenario, TwoCopiesOfADeletedPictureArrivingTogetherBothGetARecord) {
+    const QString hills = MakePhoto(HomePath(QStringLiteral("Pictures/Old/Hills.jpg")));
+    const QStringList others = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    RecordedByAnEarlierStart(QStringList{hills} + others);
+    if (HasFatalFailure())
+        return;
+    const qlonglong hillsId = IdOf(TCollectionFile(DocumentsCollectionFile()), hills);
+    ASSERT_GT(hillsId, 0);
+    const QStringList copies{HomePath(QStringLiteral("Pictures/Bulk/w71.jpg")),
+                             HomePath(QStringLiteral("Pictures/Bulk/w72.jpg"))};
+    ASSERT_TRUE(QDir().mkpath(HomePath(QStringLiteral("Pictures/Bulk"))));
+    for (const QString& copy : copies)
+        ASSERT_TRUE(QFile::copy(hills, copy));
+    ASSERT_TRUE(QFile::remove(hills));
+
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const TCollectionFile collection = CurrentCollection();
+        for (const QString& copy : copies)
+            EXPECT_TRUE(WaitFor([&] { return AttrsOf(collection, copy).size() == 1; }, 10000))
+                << copy.toStdString() << " has no record";
+    });
+    EXPECT_EQ(code, 0);
+    const TCollectionFile collection = CurrentCollection();
+    QList<qlonglong> ids;
+    for (const QString& copy : copies) {
+        const QList<qlonglong> attrs = AttrsOf(collection, copy);
+        ASSERT_EQ(attrs.size(), 1) << copy.toStdString();
+        EXPECT_NE(attrs[0], AttrDeleted) << copy.toStdString();
+        ids.append(IdOf(collection, copy));
+    }
+    EXPECT_TRUE(ids.contains(hillsId)) << "neither copy kept the deleted picture's record";
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_EQ(RecordCount(collection), 3);
+}
+
 } // namespace
