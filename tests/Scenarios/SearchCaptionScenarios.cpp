@@ -30,7 +30,8 @@ const QString NothingFound = QStringLiteral("Sorry, but phrase not found!");
 QString AddressCaption(TExplorer& explorer) {
     QString caption;
     int right = -1;
-    for (auto* part : explorer.Form().Frame().PePath->findChildren<QToolButton*>(QStringLiteral("PathEditorPart")))
+    for (auto* part :
+         explorer.Form().Frame().PePath->findChildren<QToolButton*>(QStringLiteral("PathEditorPart")))
         if (part->isVisible() && part->x() > right) {
             right = part->x();
             caption = part->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
@@ -97,18 +98,39 @@ TEST_P(FolderSearch, FindsTheFolderAsTypedAndSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenario, FolderSearch,
-    testing::Values(
-        TFolderSearch{"FromTheHome", QStringLiteral("~/Pictures/Trip"),
-                      {QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg")}},
-        TFolderSearch{"FromTheHomeInOtherLetters", QStringLiteral("~/Pictures/trip"),
-                      {QStringLiteral("IMG_0003.jpg")}},
-        TFolderSearch{"WholePath", QStringLiteral("<home>/Pictures/Trip"),
-                      {QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg")}},
-        TFolderSearch{"WholePathWithASlash", QStringLiteral("<home>/Pictures/trip/"),
-                      {QStringLiteral("IMG_0003.jpg")}}),
+    testing::Values(TFolderSearch{"FromTheHome",
+                                  QStringLiteral("~/Pictures/Trip"),
+                                  {QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg")}},
+                    TFolderSearch{"FromTheHomeInOtherLetters",
+                                  QStringLiteral("~/Pictures/trip"),
+                                  {QStringLiteral("IMG_0003.jpg")}},
+                    TFolderSearch{"WholePath",
+                                  QStringLiteral("<home>/Pictures/Trip"),
+                                  {QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg")}},
+                    TFolderSearch{"WholePathWithASlash",
+                                  QStringLiteral("<home>/Pictures/trip/"),
+                                  {QStringLiteral("IMG_0003.jpg")}}),
     [](const testing::TestParamInfo<TFolderSearch>& info) { return std::string(info.param.Name); });
 
 class SearchCaptionScenario : public TScenario {};
+
+// The collection's own folder view lists a folder by its letters, as the folder search does.
+TEST_F(SearchCaptionScenario, TheCollectionsFolderViewListsTheFolderOfThoseLettersOnly) {
+    MakePhotos(HomePath(TripFolder), 2);
+    MakePhotos(HomePath(QStringLiteral("Pictures/trip")), 1, 3);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.TypeAddress(QStringLiteral("Collection\\Browse\\") + HomePath(TripFolder));
+        ASSERT_TRUE(WaitFor(
+            [&] { return explorer.CurrentPath().startsWith(QStringLiteral("Collection\\Browse\\")); }, 10000))
+            << explorer.CurrentPath().toStdString();
+        ASSERT_TRUE(explorer.WaitUntilListed());
+        EXPECT_EQ(Sorted(explorer.Names()),
+                  (QStringList{QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg")}));
+    });
+    EXPECT_EQ(code, 0);
+}
 
 // ":Duplicates:" from the Search tab with a date set: the duplicates take no date, so the date is
 // cleared where the user sees it, and the address names the command.
@@ -124,7 +146,8 @@ TEST_F(SearchCaptionScenario, TheDuplicatesSearchNamesItselfAndClearsTheDateItDo
         Key(explorer.Form().focusWidget(), Qt::Key_Return);
         ASSERT_TRUE(WaitFor([&] { return !popup->isVisible(); }, 5000));
         QWidget* page = explorer.Form().Frame().TsDetailedSearch;
-        auto* dateFrom = static_cast<Zarvik::TWebLink*>(Child(page, QStringLiteral("WlExtendedSearchDateFrom")));
+        auto* dateFrom =
+            static_cast<Zarvik::TWebLink*>(Child(page, QStringLiteral("WlExtendedSearchDateFrom")));
         ASSERT_FALSE(dateFrom->Text().endsWith(QStringLiteral("Any"))) << dateFrom->Text().toStdString();
 
         QWidget* box = Child(page, QStringLiteral("EdExtendedSearchText"));
@@ -132,12 +155,13 @@ TEST_F(SearchCaptionScenario, TheDuplicatesSearchNamesItselfAndClearsTheDateItDo
         Type(box, QStringLiteral(":Duplicates:"));
         Click(Child(page, QStringLiteral("BtnSearch")));
         ASSERT_TRUE(WaitForSearchListed(explorer)) << explorer.CurrentPath().toStdString();
-        EXPECT_EQ(Sorted(explorer.Names()), (QStringList{QStringLiteral("Copy.jpg"), QStringLiteral("IMG_0001.jpg")}));
+        EXPECT_EQ(Sorted(explorer.Names()),
+                  (QStringList{QStringLiteral("Copy.jpg"), QStringLiteral("IMG_0001.jpg")}));
         const QString caption = AddressCaption(explorer);
         EXPECT_TRUE(caption.contains(QStringLiteral("\":Duplicates:\""))) << caption.toStdString();
         EXPECT_FALSE(caption.contains(QStringLiteral("date"))) << caption.toStdString();
-        EXPECT_FALSE(explorer.CurrentPath().contains(QStringLiteral("DateFrom=") +
-                                                      QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"))))
+        EXPECT_FALSE(explorer.CurrentPath().contains(
+            QStringLiteral("DateFrom=") + QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"))))
             << explorer.CurrentPath().toStdString();
         EXPECT_TRUE(dateFrom->Text().endsWith(QStringLiteral("Any"))) << dateFrom->Text().toStdString();
     });
@@ -168,7 +192,8 @@ TEST_P(BoundsCaption, SaysWhatTheSearchFinds) {
         TExplorer explorer = WaitForExplorer();
         QWidget* page = OpenSearchTab(explorer);
         ASSERT_TRUE(page);
-        QWidget* rating = Child(page, bounds.From ? QStringLiteral("WlSearchRatingFrom") : QStringLiteral("WlSearchRatingTo"));
+        QWidget* rating = Child(page, bounds.From ? QStringLiteral("WlSearchRatingFrom")
+                                                  : QStringLiteral("WlSearchRatingTo"));
         ASSERT_TRUE(WaitFor([&] { return rating->isVisible(); }, 5000)) << "the Search tab does not show";
         Click(rating);
         QWidget* picker = explorer.Form().Frame().RtPopupRating;
@@ -177,7 +202,8 @@ TEST_P(BoundsCaption, SaysWhatTheSearchFinds) {
         Click(picker, QPoint(picker->width() * (2 * bounds.Cell + 1) / 12, picker->height() / 2));
         ASSERT_TRUE(WaitFor([&] { return !picker->isVisible(); }, 5000));
 
-        Click(Child(page, bounds.From ? QStringLiteral("WlExtendedSearchDateFrom") : QStringLiteral("WlExtendedSearchDateTo")));
+        Click(Child(page, bounds.From ? QStringLiteral("WlExtendedSearchDateFrom")
+                                      : QStringLiteral("WlExtendedSearchDateTo")));
         QWidget* popup = explorer.Form().Frame().PnSelectDatePopup;
         ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }, 5000)) << "the date popup did not open";
         Key(explorer.Form().focusWidget(), Qt::Key_Left);
@@ -189,18 +215,20 @@ TEST_P(BoundsCaption, SaysWhatTheSearchFinds) {
         const QString caption = AddressCaption(explorer);
         const QString date =
             bounds.DateTemplate.arg(ShortDate(QDate::currentDate().addDays(-1 + bounds.DateWordsDays)));
-        EXPECT_TRUE(caption.contains(bounds.RatingWords + QStringLiteral(", ") + date)) << caption.toStdString();
+        EXPECT_TRUE(caption.contains(bounds.RatingWords + QStringLiteral(", ") + date))
+            << caption.toStdString();
     });
     EXPECT_EQ(code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenario, BoundsCaption,
-    testing::Values(TBoundsSearch{"From", true, 2, QStringLiteral("rating more than 1"), -1,
-                                  QStringLiteral("date more than %1")},
-                    TBoundsSearch{"To", false, 4, QStringLiteral("rating less than 5"), 1,
-                                  QStringLiteral("date less than %1")}),
-    [](const testing::TestParamInfo<TBoundsSearch>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Scenario, BoundsCaption,
+                         testing::Values(TBoundsSearch{"From", true, 2, QStringLiteral("rating more than 1"),
+                                                       -1, QStringLiteral("date more than %1")},
+                                         TBoundsSearch{"To", false, 4, QStringLiteral("rating less than 5"),
+                                                       1, QStringLiteral("date less than %1")}),
+                         [](const testing::TestParamInfo<TBoundsSearch>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 // A search that finds nothing says so in the list, and the next one that finds something does not.
 struct TEmptySearch {
@@ -223,14 +251,18 @@ TEST_P(EmptySearch, SaysNothingWasFound) {
         explorer.Open(HomePath(TripFolder));
         ChooseSearchMode(explorer, search.Mode);
         SearchFor(explorer, QStringLiteral("nosuchword"));
-        ASSERT_TRUE(WaitFor([&] { return explorer.CurrentPath().contains(QStringLiteral("nosuchword")); }, 10000))
+        ASSERT_TRUE(
+            WaitFor([&] { return explorer.CurrentPath().contains(QStringLiteral("nosuchword")); }, 10000))
             << explorer.CurrentPath().toStdString();
         ASSERT_TRUE(explorer.WaitUntilListed());
         EXPECT_TRUE(explorer.Names().isEmpty()) << explorer.Names().join(u',').toStdString();
-        EXPECT_TRUE(WaitFor([&] { return ShowsText(explorer, NothingFound); }, 5000)) << "the empty list says nothing";
+        EXPECT_TRUE(WaitFor([&] { return ShowsText(explorer, NothingFound); }, 5000))
+            << "the empty list says nothing";
 
         SearchFor(explorer, QStringLiteral("IMG"));
-        ASSERT_TRUE(WaitFor([&] { return explorer.CurrentPath().endsWith(QStringLiteral("IMG"), Qt::CaseInsensitive); }, 10000))
+        ASSERT_TRUE(WaitFor(
+            [&] { return explorer.CurrentPath().endsWith(QStringLiteral("IMG"), Qt::CaseInsensitive); },
+            10000))
             << explorer.CurrentPath().toStdString();
         ASSERT_TRUE(explorer.WaitUntilListed());
         EXPECT_EQ(explorer.Names().size(), 2) << explorer.Names().join(u',').toStdString();
@@ -258,16 +290,22 @@ TEST_F(SearchCaptionScenario, EnterInTheDatePopupsYearBoxTakesTheTypedYear) {
         QWidget* yearBox = Child(popup, QStringLiteral("qt_calendar_yearedit"));
         ASSERT_TRUE(WaitFor([&] { return yearBox->isVisible(); }, 5000)) << "the year box did not open";
         QWidget* focus = explorer.Form().focusWidget();
-        ASSERT_TRUE(focus && (focus == yearBox || yearBox->isAncestorOf(focus))) << "the keys do not go to the year box";
+        ASSERT_TRUE(focus && (focus == yearBox || yearBox->isAncestorOf(focus)))
+            << "the keys do not go to the year box";
         Type(focus, QStringLiteral("2019"));
         Key(focus, Qt::Key_Return);
         EXPECT_TRUE(WaitFor([&] { return !popup->isVisible(); }, 5000)) << "Enter did not take the date";
         const QDate today = QDate::currentDate();
-        const QDate wanted(2019, today.month(), std::min(today.day(), QDate(2019, today.month(), 1).daysInMonth()));
+        const QDate wanted(2019, today.month(),
+                           std::min(today.day(), QDate(2019, today.month(), 1).daysInMonth()));
         Click(Child(explorer.Form().Frame().TsDetailedSearch, QStringLiteral("BtnSearch")));
-        EXPECT_TRUE(WaitFor([&] {
-            return explorer.CurrentPath().contains(QStringLiteral("DateFrom=") + wanted.toString(QStringLiteral("yyyy.MM.dd")));
-        }, 10000)) << "the search went to " << explorer.CurrentPath().toStdString();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return explorer.CurrentPath().contains(QStringLiteral("DateFrom=") +
+                                                       wanted.toString(QStringLiteral("yyyy.MM.dd")));
+            },
+            10000))
+            << "the search went to " << explorer.CurrentPath().toStdString();
     });
     EXPECT_EQ(code, 0);
 }
