@@ -1,9 +1,14 @@
 #include "uSearchQuery.h"
 
 #include "uDBFiles.h"
+#include "uDiscMapping.h"
 #include "uFormatEx.h"
+#include "uPathUtils.h"
 #include "uPersons.h"
+#include "uStoredFileNames.h"
 #include "uTranslate.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +103,43 @@ QString PatternArgument(const QString& command, const QString& word) {
     return argument;
 }
 
+// The text a command is read from: an empty text is "*", and "%:…:" loses its "%".
+QString CommandText(QString text) {
+    if (text.isEmpty())
+        text = QStringLiteral("*");
+    if (text.size() > 3 && text.startsWith(QStringLiteral("%:")) && text.endsWith(u':'))
+        text.remove(0, 1);
+    return text;
+}
+
+// C of ":C:"; "" for a text of another form.
+QString CommandBody(const QString& text) {
+    return text.size() > 2 && text.startsWith(u':') && text.endsWith(u':') ? text.mid(1, text.size() - 2)
+                                                                           : QString();
+}
+
+TSearchCommand CommandOfBody(const QString& command) {
+    if (command.isEmpty())
+        return TSearchCommand::None;
+    if (IsCommand(command, CommandDeletedFiles, true))
+        return TSearchCommand::DeletedFiles;
+    if (IsCommand(command, CommandDuplicates, true))
+        return TSearchCommand::Duplicates;
+    if (IsCommand(command, CommandLinks, false))
+        return TSearchCommand::Links;
+    if (IsCommand(command, CommandKeyWord, false))
+        return TSearchCommand::KeyWord;
+    if (IsCommand(command, CommandGroup, false))
+        return TSearchCommand::Group;
+    if (IsCommand(command, CommandPerson, false))
+        return TSearchCommand::Person;
+    if (IsCommand(command, CommandFolder, false))
+        return TSearchCommand::Folder;
+    if (IsCommand(command, CommandSimilar, false))
+        return TSearchCommand::Similar;
+    return TSearchCommand::None;
+}
+
 QStringList NonEmpty(const QStringList& items) {
     QStringList result;
     for (const QString& item : items) {
@@ -116,7 +158,7 @@ public:
 
 private:
     // Step by step as the search language reads a text.
-    bool BuildCommand(const QString& command, bool& found);
+    bool BuildCommand(TSearchCommand kind, const QString& command);
     bool BuildTextSearch(QString text);
     bool AddIdentifierList();
     void AddWordSearch(QString text);
@@ -146,18 +188,10 @@ private:
 };
 
 bool TSearchSQLBuilder::Build() {
-    QString text = FQuery.Text;
-    if (text.isEmpty())
-        text = QStringLiteral("*");
-    if (text.size() > 3 && text.startsWith(QStringLiteral("%:")) && text.endsWith(u':'))
-        text.remove(0, 1);
-    bool found = false;
-    bool ok = true;
-    if (text.size() > 2 && text.startsWith(u':') && text.endsWith(u':'))
-        ok = BuildCommand(text.mid(1, text.size() - 2), found);
-    if (!found)
-        ok = BuildTextSearch(text);
-    if (!ok)
+    const QString text = CommandText(FQuery.Text);
+    const QString body = CommandBody(text);
+    const TSearchCommand command = CommandOfBody(body);
+    if (!(command == TSearchCommand::None ? BuildTextSearch(text) : BuildCommand(command, body)))
         return false;
     if (FOrdered && FQuery.UseOrderBy)
         AddOrderBy();
@@ -167,53 +201,75 @@ bool TSearchSQLBuilder::Build() {
     return true;
 }
 
-bool TSearchSQLBuilder::BuildCommand(const QString& command, bool& found) {
-    found = true;
-    if (IsCommand(command, CommandDeletedFiles, true)) {
+bool TSearchSQLBuilder::BuildCommand(TSearchCommand kind, const QString& command) {
+    switch (kind) {
+    case TSearchCommand::None:
+        return false;
+    case TSearchCommand::DeletedFiles:
         FSQL = SelectAllWhere;
         AddCommonFilters(1);
-    } else if (IsCommand(command, CommandDuplicates, true)) {
+        break;
+    case TSearchCommand::Duplicates:
         FSQL = DuplicatesSQL.arg(AttrDeleted);
         FOrdered = false;
-    } else if (IsCommand(command, CommandLinks, false)) {
+        break;
+    case TSearchCommand::Links:
         FSQL = SelectAll + LinksCondition;
         AddCommonFilters(0);
-    } else if (IsCommand(command, CommandKeyWord, false)) {
+        break;
+    case TSearchCommand::KeyWord: {
         const QString pattern = u'%' + EscapeLikePattern(PatternArgument(command, CommandKeyWord)) + u'%';
         FSQL = SelectAll + QStringLiteral(" where (KeyWords like %1%2) ")
                                .arg(Bind(QStringLiteral("KeyWord"), pattern), EscapeClause);
         AddCommonFilters(0);
-    } else if (IsCommand(command, CommandGroup, false)) {
+        break;
+    }
+    case TSearchCommand::Group: {
         const QString pattern = QStringLiteral("%#") +
                                 EscapeLikePattern(PatternArgument(command, CommandGroup)) +
                                 QStringLiteral("#%");
         FSQL = SelectAll + QStringLiteral(" WHERE (Groups like %1%2)")
                                .arg(Bind(QStringLiteral("GroupName"), pattern), EscapeClause);
         AddCommonFilters(0);
-    } else if (IsCommand(command, CommandPerson, false)) {
+        break;
+    }
+    case TSearchCommand::Person: {
         const QString pattern = EscapeLikePattern(PatternArgument(command, CommandPerson));
         FSQL = QStringLiteral("SELECT * FROM ($DB$ IM") + PersonJoin +
                QStringLiteral(" WHERE (trim(P.ObjectName) like %1%2)")
                    .arg(Bind(QStringLiteral("PersonName"), pattern), EscapeClause);
         AddCommonFilters(0);
-    } else if (IsCommand(command, CommandFolder, false)) {
+        break;
+    }
+    case TSearchCommand::Folder: {
         const QString argument = CommandArgument(command, CommandFolder);
         bool isNumber = false;
         const qint32 id = argument.toInt(&isNumber);
         qint32 crc = 0;
+        QString storedFolder;
         if (isNumber) {
             // A number names a record: the search shows the folder of its file.
             const QString fileName = FLookups.FindFileNameByID(id);
             if (fileName.isEmpty())
                 return false;
             crc = FolderPathCRC(fileName, true);
+            storedFolder = fileName.left(fileName.lastIndexOf(u'/') + 1);
         } else {
-            crc = FolderPathCRC(argument + u'/', false);
+            const QString folder = WithTrailingSlash(SearchFolderArgument(argument));
+            crc = FolderPathCRC(folder, false);
+            storedFolder = ToStoredFileName(folder);
         }
         FSQL = QStringLiteral("Select * From $DB$ WHERE FolderCRC = :CRC AND Attr <> %1").arg(AttrDeleted);
         FParams.AddIntegerParam(QStringLiteral("CRC"), crc);
+        // The checksum is of the lower-cased folder; its stored files tell its own letters. A disc's
+        // names keep the disc's form, whose letters the checksum already compares.
+        if (DiscMapping::IsStaticPath(storedFolder))
+            FSQL += QStringLiteral(" AND (rtrim(FFileName, replace(FFileName, '/', '')) = %1)")
+                        .arg(Bind(QStringLiteral("Folder"), storedFolder));
         AddPrivateFilter();
-    } else if (IsCommand(command, CommandSimilar, false)) {
+        break;
+    }
+    case TSearchCommand::Similar: {
         bool isNumber = false;
         qint32 id = CommandArgument(command, CommandSimilar).toInt(&isNumber);
         if (!isNumber)
@@ -225,8 +281,8 @@ bool TSearchSQLBuilder::BuildCommand(const QString& command, bool& found) {
         FSQL = QStringLiteral("SELECT * FROM $DB$ WHERE StrTh = :str AND Attr <> %1").arg(AttrDeleted);
         FParams.AddImageHashParam(QStringLiteral("str"), hash);
         AddPrivateFilter();
-    } else {
-        found = false;
+        break;
+    }
     }
     return true;
 }
@@ -500,6 +556,42 @@ void TSearchSQLBuilder::AddPrivateFilter() {
 }
 
 } // namespace
+
+TSearchCommand SearchCommandOf(const QString& text) {
+    return CommandOfBody(CommandBody(CommandText(text)));
+}
+
+TSearchTextScope SearchTextScope(const QString& text) {
+    TSearchTextScope scope;
+    const TSearchCommand command = SearchCommandOf(text);
+    if (command == TSearchCommand::None)
+        return scope;
+    // As BuildCommand reads them: no command takes the lists or the hidden flag.
+    scope.Command = true;
+    scope.Lists = false;
+    scope.Hidden = false;
+    switch (command) {
+    case TSearchCommand::Duplicates:
+        scope.Rating = scope.Dates = scope.Sort = scope.Private = false;
+        break;
+    case TSearchCommand::DeletedFiles:
+        scope.Dates = false;
+        break;
+    case TSearchCommand::Folder:
+    case TSearchCommand::Similar:
+        scope.Rating = scope.Dates = false;
+        break;
+    default:
+        break;
+    }
+    return scope;
+}
+
+QString SearchFolderArgument(const QString& argument) {
+    if (argument == u"~" || argument.startsWith(QStringLiteral("~/")))
+        return QDir::homePath() + argument.mid(1);
+    return argument;
+}
 
 bool BuildSearchSQL(const TSearchQuery& query, ISearchLookups& lookups, TDBQueryParams& params) {
     TSearchSQLBuilder builder(query, lookups, params);

@@ -69,6 +69,28 @@ public:
     using Exception::Exception;
 };
 
+// The command a search text is (":Duplicates:", ":Folder(x):" …), by the rules the statement is built
+// with; None for a text of words.
+enum class TSearchCommand { None, DeletedFiles, Duplicates, Links, KeyWord, Group, Person, Folder, Similar };
+TSearchCommand SearchCommandOf(const QString& text);
+
+// What of a search besides its text the search takes: everything for words, less for a command (the
+// duplicates view takes nothing, a folder search only the private records' flag).
+struct TSearchTextScope {
+    bool Command = false;
+    bool Rating = true;
+    bool Dates = true;
+    bool Lists = true; // groups, persons and colours
+    bool Sort = true;
+    bool Private = true; // the flag that includes private records
+    bool Hidden = true;  // the flag that includes hidden records; a command includes them always
+};
+TSearchTextScope SearchTextScope(const QString& text);
+
+// The folder a ":Folder(x):" search names: a leading "~" or "~/" is the home folder; the rest is as
+// typed, for folders are told apart by their exact letters.
+QString SearchFolderArgument(const QString& argument);
+
 // Fills `params` with the statement of the query and its parameters. False when the query can find
 // nothing and needs no statement (a record list without numbers, a similar-picture search for a
 // record without hash, a folder of no record); raises ESearchQueryError for a malformed text.

@@ -781,6 +781,7 @@ void TExplorerNavigator::HideProgress() {
 }
 
 void TExplorerNavigator::ShowLoadingSign() {
+    FForm.Search().ListingStarted();
     FForm.Frame().LsMain->show();
     FForm.Frame().LsMain->raise();
     FForm.Frame().LsMain->SetActive(true);
@@ -795,6 +796,7 @@ void TExplorerNavigator::FinishLoading() {
     FForm.Frame().PePath->SetCanBreakLoading(false);
     HideProgress();
     FForm.Frame().StatusPanel1->clear();
+    FForm.Search().ListingEnded();
 }
 
 void TExplorerNavigator::TbStopClick() {

@@ -14,6 +14,9 @@
 #include "uDateTimeValue.h"
 #include "uExplorerGroupPictures.h"
 #include "uExplorerInfoTabs.h"
+#include "uExplorerItemList.h"
+#include "uExplorerItemModel.h"
+#include "uExplorerListFilter.h"
 #include "uExplorerListView.h"
 #include "uExplorerNavigation.h"
 #include "uExplorerPanelTabs.h"
@@ -33,6 +36,7 @@
 #include "uTranslate.h"
 #include "uWindowInterfaces.h"
 
+#include <QAbstractItemView>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -282,6 +286,7 @@ void TExplorerSearch::SbDoSearchClick(QObject* sender) {
                                       sender == FPanel->SbExtendedSearchStart || sender == FPanel->BtnSearch);
     if (fromPanel && FSearchMode == SearchModeCollection) {
         ApplyExtendedSearchPanel(*FParameters, PanelState());
+        ShowConditionsTaken(DropConditionsNotTaken(*FParameters));
         Navigate(ExtendedSearchPath(*FParameters), false);
         TProgramStatInfo::SearchCollectionUsed();
     } else {
@@ -309,6 +314,58 @@ void TExplorerSearch::SbDoSearchClick(QObject* sender) {
         }
     }
     FForm.Frame().ElvMain->setFocus();
+}
+
+// The panel lets go, where the user sees it, of what the search does not take.
+void TExplorerSearch::ShowConditionsTaken(const TSearchTextScope& scope) {
+    if (!FPanel)
+        return;
+    if (!scope.Rating) {
+        UpdateRatingLink(true);
+        UpdateRatingLink(false);
+    }
+    if (!scope.Lists) {
+        if (!FGroups.isEmpty())
+            SetExtendedSearchGroups(QString());
+        if (FPersons.Count() > 0) {
+            FPersons.Clear();
+            ExtendedSearchInitPersons();
+        }
+        if (!FPanel->BtnAnyColor->isChecked())
+            FPanel->BtnAnyColor->click();
+    }
+    if (!scope.Sort)
+        FPanel->WlExtendedSearchSortDescending->LoadFromResource(FParameters->SortDescending
+                                                                     ? QStringLiteral("SORT_DESCENDING")
+                                                                     : QStringLiteral("SORT_ASCENDING"));
+    ExtendedSearchLayout();
+}
+
+void TExplorerSearch::ListingStarted() {
+    if (FNothingFound)
+        FNothingFound->hide();
+}
+
+// A search that ended with an empty list says so in the list, in the words of the filter bar's.
+void TExplorerSearch::ListingEnded() {
+    QAbstractItemView* list = FForm.Frame().ElvMain;
+    if (!IsSearchPath(FForm.CurrentPath().Path) || FForm.ItemList().Model().Count() > 0) {
+        ListingStarted();
+        return;
+    }
+    if (!FNothingFound) {
+        FNothingFound = new QLabel(FForm.L(ExplorerFilterNotFoundText), list->viewport());
+        FNothingFound->setObjectName(QStringLiteral("LbNothingFound"));
+        FNothingFound->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        FNothingFound->setAttribute(Qt::WA_TransparentForMouseEvents);
+        FNothingFound->setMargin(20);
+        // An item that joins the list (a live change) or another place takes the text away.
+        connect(list->model(), &QAbstractItemModel::rowsInserted, FNothingFound, &QWidget::hide);
+        connect(list->model(), &QAbstractItemModel::modelReset, FNothingFound, &QWidget::hide);
+    }
+    FNothingFound->setGeometry(list->viewport()->rect());
+    FNothingFound->show();
+    FNothingFound->raise();
 }
 
 bool TExplorerSearch::SlSearchCanResize(int newWidth, int navigationWidth, int addressLabelWidth) const {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QToolButton;
 class TExplorerForm;
 class TExplorerPanelTabs;
@@ -49,6 +50,9 @@ public:
 
     // Running a search; `sender` tells whether it comes from the panel.
     void SbDoSearchClick(QObject* sender);
+    // A listing of the window begins or ends: a search that found nothing says so in the list.
+    void ListingStarted();
+    void ListingEnded();
     // Whether the navigation bar may give the search box that width.
     bool SlSearchCanResize(int newWidth, int navigationWidth, int addressLabelWidth) const;
 
@@ -103,6 +107,7 @@ private:
     void StartGroupPictures();
     void UpdateDateLink(bool from);
     void UpdateRatingLink(bool from);
+    void ShowConditionsTaken(const TSearchTextScope& scope);
     void StyleSwatch(int index);
     // Search results and folders open in this window.
     void Navigate(const QString& path, bool quiet);
@@ -119,6 +124,7 @@ private:
     std::unique_ptr<TDatabaseSearchParameters> FParameters;
     QString FGroups;
     TPersonCollection FPersons;
+    QPointer<QLabel> FNothingFound; // "Sorry, but phrase not found!" over the empty list
     std::unique_ptr<TPanel> FPanel;
     TSIImageList FGroupImages{16, 16};
     TSIImageList FPersonImages{16, 16};

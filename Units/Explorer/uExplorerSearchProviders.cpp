@@ -9,6 +9,7 @@
 #include "uDriveUtils.h"
 #include "uExplorerPathProvider.h"
 #include "uFormatEx.h"
+#include "uSearchQuery.h"
 #include "uTranslate.h"
 
 #include <array>
@@ -80,61 +81,72 @@ void TSearchItem::NameBy(const QString& nameTemplate) {
 QString TSearchItem::GetSearchDescription() const {
     TDatabaseSearchParameters parameters;
     parameters.FromString(FSearchTerm);
+    // A command takes only some conditions: the caption names the command and those it takes.
+    const TSearchTextScope scope = SearchTextScope(parameters.Text);
     QString result;
     if (!parameters.Text.trimmed().isEmpty())
         result = u'"' + parameters.Text + u'"';
 
+    // The bounds are part of the range: "more than" and "less than" name the value beyond them.
     QStringList conditions;
-    if (parameters.RatingFrom > 0 && parameters.RatingTo <= 4)
-        conditions.append(FormatEx(L(QStringLiteral("rating between {0} and {1}")),
-                                   {int(parameters.RatingFrom), int(parameters.RatingTo)}));
-    else if (parameters.RatingFrom > 0)
-        conditions.append(FormatEx(L(QStringLiteral("rating more than {0}")), {int(parameters.RatingFrom)}));
-    else if (parameters.RatingTo < 5)
-        conditions.append(FormatEx(L(QStringLiteral("rating less than {0}")), {int(parameters.RatingTo)}));
+    const int ratingFrom = scope.Rating ? parameters.RatingFrom : 0;
+    const int ratingTo = scope.Rating ? parameters.RatingTo : 5;
+    if (ratingFrom > 0 && ratingTo <= 4)
+        conditions.append(FormatEx(L(QStringLiteral("rating between {0} and {1}")), {ratingFrom, ratingTo}));
+    else if (ratingFrom > 0)
+        conditions.append(FormatEx(L(QStringLiteral("rating more than {0}")), {ratingFrom - 1}));
+    else if (ratingTo < 5)
+        conditions.append(FormatEx(L(QStringLiteral("rating less than {0}")), {ratingTo + 1}));
 
-    const bool fromSet = parameters.DateFrom > SearchMinDate;
-    const bool toSet = parameters.DateTo < SearchMaxDate;
-    const QString from = DateToShortDateString(parameters.DateFrom);
-    const QString to = DateToShortDateString(parameters.DateTo);
+    const bool fromSet = scope.Dates && parameters.DateFrom > SearchMinDate;
+    const bool toSet = scope.Dates && parameters.DateTo < SearchMaxDate;
     if (fromSet && toSet)
-        conditions.append(FormatEx(L(QStringLiteral("date between {0} and {1}")), {from, to}));
-    else if (toSet)
-        conditions.append(FormatEx(L(QStringLiteral("date less than {0}")), {to}));
-    else if (fromSet)
-        conditions.append(FormatEx(L(QStringLiteral("date more than {0}")), {from}));
-
-    const QString persons =
-        JoinWith(parameters.Persons, parameters.PersonsAnd ? QStringLiteral("and") : QStringLiteral("or"));
-    if (!parameters.Persons.join(QString()).isEmpty())
-        conditions.append(FormatEx(L(QStringLiteral("{0} on photo")), {persons}));
-    const QString groups =
-        JoinWith(parameters.Groups, parameters.GroupsAnd ? QStringLiteral("and") : QStringLiteral("or"));
-    if (!parameters.Groups.join(QString()).isEmpty())
-        conditions.append(FormatEx(L(QStringLiteral("with groups: {0}")), {groups}));
-    if (!parameters.Colors.join(QString()).isEmpty()) {
-        QStringList names;
-        for (const QString& color : parameters.Colors)
-            names.append(ColorName(color));
         conditions.append(
-            FormatEx(L(QStringLiteral("with colors: {0}")), {JoinWith(names, QStringLiteral("and"))}));
+            FormatEx(L(QStringLiteral("date between {0} and {1}")),
+                     {DateToShortDateString(parameters.DateFrom), DateToShortDateString(parameters.DateTo)}));
+    else if (toSet)
+        conditions.append(FormatEx(L(QStringLiteral("date less than {0}")),
+                                   {DateToShortDateString(parameters.DateTo + 1)}));
+    else if (fromSet)
+        conditions.append(FormatEx(L(QStringLiteral("date more than {0}")),
+                                   {DateToShortDateString(parameters.DateFrom - 1)}));
+
+    if (scope.Lists) {
+        const QString persons = JoinWith(parameters.Persons, parameters.PersonsAnd ? QStringLiteral("and")
+                                                                                   : QStringLiteral("or"));
+        if (!parameters.Persons.join(QString()).isEmpty())
+            conditions.append(FormatEx(L(QStringLiteral("{0} on photo")), {persons}));
+        const QString groups =
+            JoinWith(parameters.Groups, parameters.GroupsAnd ? QStringLiteral("and") : QStringLiteral("or"));
+        if (!parameters.Groups.join(QString()).isEmpty())
+            conditions.append(FormatEx(L(QStringLiteral("with groups: {0}")), {groups}));
+        if (!parameters.Colors.join(QString()).isEmpty()) {
+            QStringList names;
+            for (const QString& color : parameters.Colors)
+                names.append(ColorName(color));
+            conditions.append(
+                FormatEx(L(QStringLiteral("with colors: {0}")), {JoinWith(names, QStringLiteral("and"))}));
+        }
     }
 
     if (!conditions.isEmpty())
-        result = conditions.join(QStringLiteral(", "));
+        result = scope.Command ? result + QStringLiteral(", ") + conditions.join(QStringLiteral(", "))
+                               : conditions.join(QStringLiteral(", "));
     if (result.isEmpty())
         result = L(QStringLiteral("any photo"));
 
-    if (parameters.ShowHidden || parameters.ShowPrivate) {
+    const bool hidden = scope.Hidden && parameters.ShowHidden;
+    const bool privateToo = scope.Private && parameters.ShowPrivate;
+    if (hidden || privateToo) {
         QStringList included;
-        if (parameters.ShowHidden)
+        if (hidden)
             included.append(L(QStringLiteral("hidden")));
-        if (parameters.ShowPrivate)
+        if (privateToo)
             included.append(L(QStringLiteral("private")));
         result += FormatEx(L(QStringLiteral(", including {0}")), {JoinWith(included, QStringLiteral("and"))});
     }
 
-    if (parameters.SortMode != dsmRating || !parameters.SortDescending) {
+    if (scope.Sort && (parameters.SortMode != dsmRating || !parameters.SortDescending)) {
         const QString name =
             parameters.SortMode < SortNames.size() ? L(SortNames[parameters.SortMode]) : QString();
         result += FormatEx(L(parameters.SortDescending ? QStringLiteral(", sort by {0}, descending")

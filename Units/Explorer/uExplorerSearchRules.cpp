@@ -53,8 +53,10 @@ TSearchAction MakeSearchPath(int mode, const TExplorerPath& current, const QStri
         return action;
     }
     const QString folder = SearchFolderOf(current.Path);
+    // A file search compares letters in either case; a collection search keeps them as typed, for
+    // its commands name folders and persons by their own letters.
     const QString lowered = query.toLower();
-    if (lowered.isEmpty()) {
+    if (query.isEmpty()) {
         action.Path = folder;
         action.Quiet = true;
         return action;
@@ -70,7 +72,7 @@ TSearchAction MakeSearchPath(int mode, const TExplorerPath& current, const QStri
         action.Usage = TSearchAction::TUsage::Images;
         break;
     default:
-        action.Path = CollectionSearchPrefix + lowered;
+        action.Path = CollectionSearchPrefix + query;
         action.Usage = TSearchAction::TUsage::Collection;
         break;
     }
@@ -129,6 +131,33 @@ void InitExtendedSearchParameters(TDatabaseSearchParameters& parameters) {
     parameters.RatingTo = 5;
     parameters.ShowPrivate = false;
     parameters.ShowHidden = false;
+}
+
+TSearchTextScope DropConditionsNotTaken(TDatabaseSearchParameters& parameters) {
+    const TSearchTextScope scope = SearchTextScope(parameters.Text);
+    const TDatabaseSearchParameters fresh;
+    if (!scope.Rating) {
+        parameters.RatingFrom = 0;
+        parameters.RatingTo = 5;
+    }
+    if (!scope.Dates) {
+        parameters.DateFrom = SearchNoDate;
+        parameters.DateTo = SearchNoDate;
+    }
+    if (!scope.Lists) {
+        parameters.Groups.clear();
+        parameters.Persons.clear();
+        parameters.Colors.clear();
+    }
+    if (!scope.Sort) {
+        parameters.SortMode = fresh.SortMode;
+        parameters.SortDescending = fresh.SortDescending;
+    }
+    if (!scope.Private)
+        parameters.ShowPrivate = false;
+    if (!scope.Hidden)
+        parameters.ShowHidden = false;
+    return scope;
 }
 
 QString ExtendedSearchPath(const TDatabaseSearchParameters& parameters) {

@@ -6,6 +6,7 @@
 #include "uColor.h"
 #include "uDateTimeValue.h"
 #include "uExplorerTypes.h"
+#include "uSearchQuery.h"
 
 #include <QString>
 
@@ -78,5 +79,8 @@ constexpr TDateTime SearchNoDate = -657434.0;
 // The panel's parameters when it is built: any date, ratings 0 to 5, neither private nor hidden; the
 // sort (by rating, descending) and both modes ("or") as the parameters have them.
 void InitExtendedSearchParameters(TDatabaseSearchParameters& parameters);
+// The conditions the search's text does not take (a command's, SearchTextScope) go back to those of
+// a fresh panel, so that the panel shows the search that runs; the scope says which went.
+TSearchTextScope DropConditionsNotTaken(TDatabaseSearchParameters& parameters);
 // The place an extended search opens: "::db://" and the parameters' text form.
 QString ExtendedSearchPath(const TDatabaseSearchParameters& parameters);

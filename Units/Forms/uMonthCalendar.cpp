@@ -2,7 +2,10 @@
 
 #include "Zarvik.Controls.StyleServices.h"
 
+#include <QSpinBox>
 #include <QWidget>
+
+#include <algorithm>
 
 using namespace Zarvik;
 
@@ -13,7 +16,19 @@ TColor TrailingTextColor(TColor window, TColor windowText) {
            (mix(GetBValue(w), GetBValue(t)) << 16);
 }
 
-TMonthCalendarEx::TMonthCalendarEx(QWidget* parent) : QCalendarWidget(parent) {}
+TMonthCalendarEx::TMonthCalendarEx(QWidget* parent) : QCalendarWidget(parent) {
+    // The calendar's own year box only turns the page; the year typed is the date's year, as the day
+    // picked is its day, whether the box closes with Enter or by a click elsewhere.
+    if (auto* year = findChild<QSpinBox*>(YearEditName))
+        connect(year, &QAbstractSpinBox::editingFinished, this, [this] {
+            const QDate shown(yearShown(), monthShown(), 1);
+            const QDate selected = selectedDate();
+            if (!shown.isValid() || selected.year() == shown.year())
+                return;
+            const int day = selected.isValid() ? selected.day() : 1;
+            setSelectedDate(QDate(shown.year(), shown.month(), std::min(day, shown.daysInMonth())));
+        });
+}
 
 void TMonthCalendarEx::ApplyColors() {
     const TStyleServices& services = StyleServices();

@@ -1,7 +1,7 @@
 #pragma once
 // The month calendar of the explorer's date pop-ups, coloured from the style. A double click on a
 // day is the calendar's `activated`, the signal Enter gives too; a double click on the title area
-// emits nothing. GUI thread only.
+// emits nothing. A year typed into the title's year box selects that year. GUI thread only.
 
 #include "uColor.h"
 
@@ -14,6 +14,7 @@ class TMonthCalendarEx : public QCalendarWidget {
     Q_OBJECT
 public:
     static inline const QString NavigationBarName = QStringLiteral("qt_calendar_navigationbar");
+    static inline const QString YearEditName = QStringLiteral("qt_calendar_yearedit");
 
     explicit TMonthCalendarEx(QWidget* parent = nullptr);
 

@@ -9,6 +9,7 @@
 #include "uThumbnailDecrypter.h"
 #include "uTypeIcons.h"
 
+#include <QDir>
 #include <QThread>
 
 #include <algorithm>
@@ -206,6 +207,9 @@ protected:
             {QStringLiteral("inject"), City, {{QStringLiteral("Comment"), QStringLiteral("x') OR 1=1")}}},
             {QStringLiteral("injectgroup"), City,
              Groups(QStringLiteral("${i}[#") + Injection + QStringLiteral("#]"))},
+            // Another folder than Beach, whose checksum of lower-cased letters is the same.
+            {QStringLiteral("bigbeach"), QStringLiteral("/photos/Beach"), {}},
+            {QStringLiteral("homepic"), QDir::homePath() + QStringLiteral("/pics"), {}},
         };
         for (const TRecord& record : records)
             AddRecord(record);
@@ -324,10 +328,10 @@ TEST_F(Search, FindsTheRecordsOfEachSearch) {
             q.SortDescending = descending;
         };
     };
-    const QString visible =
-        QStringLiteral("sea1 sea2 boat kitten catfile bracket fam famhol hol pct pctdecoy anna bob annabob "
-                       "annaemail redblue red "
-                       "dogC dogA dogB dup1 dup2 notelink tripgroup obrien kot inject injectgroup");
+    const QString visible = QStringLiteral(
+        "sea1 sea2 boat kitten catfile bracket fam famhol hol pct pctdecoy anna bob annabob "
+        "annaemail redblue red "
+        "dogC dogA dogB dup1 dup2 notelink tripgroup obrien kot inject injectgroup bigbeach homepic");
     const std::vector<TSearchCase> cases = {
         {"empty text: every visible record", text(""), visible.split(u' ')},
         {"sea -boat", text("sea -boat"), Stems("sea1")},
@@ -374,8 +378,18 @@ TEST_F(Search, FindsTheRecordsOfEachSearch) {
              q.DateFrom = 46500.0;
          },
          Stems("sea1 sea2 hidden missing nodate dup2 private")},
+        {":Folder(x/): a trailing slash", text(":Folder(/photos/beach/):"),
+         Stems("sea1 sea2 hidden missing nodate dup2")},
+        {":Folder(x): the folder's own letters", text(":Folder(/photos/Beach):"), Stems("bigbeach")},
+        {":Folder(~/x): in the home folder", text(":Folder(~/pics):"), Stems("homepic")},
+        {":Folder(~x): no home folder", text(":Folder(~pics):"), {}},
         {":Folder(n): the folder of record n", text(":Folder(1):"),
          Stems("sea1 sea2 hidden missing nodate dup2")},
+        {":Folder(n): the folder of record n in its own letters",
+         [this](TSearchQuery& q) {
+             q.Text = QStringLiteral(":Folder(%1):").arg(FIDs.at(QStringLiteral("bigbeach")));
+         },
+         Stems("bigbeach")},
         {":Folder(n) of no record", text(":Folder(999):"), {}},
         {":Similar(n):",
          [this](TSearchQuery& q) {
@@ -578,7 +592,7 @@ TEST_F(Search, BuildsTheStatementInTheLanguagesOrder) {
     TCollectionQuery counted = FContext->NewQuery(cmRead);
     unused.ApplyToDS(*counted);
     OpenDataSet(*counted);
-    EXPECT_EQ(counted->Fields(0).AsInteger(), 4);
+    EXPECT_EQ(counted->Fields(0).AsInteger(), 6);
 }
 
 TEST_F(Search, DeliversInPacketsOfTen) {

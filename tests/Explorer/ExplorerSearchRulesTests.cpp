@@ -27,7 +27,7 @@ TEST(ExplorerSearchRules, MakeSearchPathByModeAndPlace) {
          U::Files},
         {"images", 1, "/tmp/P", EXPLORER_ITEM_FOLDER, "Beach", K::Navigate, "/tmp/P::images://beach", false,
          U::Images},
-        {"collection", 2, "/tmp/P", EXPLORER_ITEM_FOLDER, "Beach", K::Navigate, "::db://beach", false,
+        {"collection", 2, "/tmp/P", EXPLORER_ITEM_FOLDER, "Beach", K::Navigate, "::db://Beach", false,
          U::Collection},
         {"empty returns quietly", 0, "/tmp/P::files://beach", EXPLORER_ITEM_SEARCH, "", K::Navigate, "/tmp/P",
          true, U::None},
@@ -39,7 +39,7 @@ TEST(ExplorerSearchRules, MakeSearchPathByModeAndPlace) {
          U::None},
         {"shelf filters", 1, "Shelf", EXPLORER_ITEM_SHELF, "a", K::Filter, "a", false, U::None},
         {"collection mode on the group list searches", 2, "Groups\\", EXPLORER_ITEM_GROUP_LIST, "Trip",
-         K::Navigate, "::db://trip", false, U::Collection},
+         K::Navigate, "::db://Trip", false, U::Collection},
         {"empty on a collection search goes home", 2, "::db://x", EXPLORER_ITEM_SEARCH, "", K::Navigate, "",
          true, U::None},
     };
@@ -105,6 +105,52 @@ TEST(ExplorerSearchRules, ThePanelsStateBecomesTheSearchPath) {
         TExtendedSearchPanel panel;
         c.Change(parameters, panel);
         ApplyExtendedSearchPanel(parameters, panel);
+        EXPECT_EQ(ExtendedSearchPath(parameters), c.Expected) << c.Name;
+    }
+}
+
+// The panel with every condition set: what a command does not take goes back to a fresh panel's.
+TEST(ExplorerSearchRules, ACommandDropsThePanelsConditionsItDoesNotTake) {
+    const auto everything = [](const QString& text) {
+        TDatabaseSearchParameters p = Fresh();
+        p.Text = text;
+        p.RatingFrom = 2;
+        p.RatingTo = 4;
+        p.DateFrom = 40000;
+        p.DateTo = 41000;
+        p.Groups = QStringList{"G"};
+        p.Persons = QStringList{"P"};
+        p.Colors = QStringList{"BW"};
+        p.SortMode = dsmName;
+        p.SortDescending = false;
+        p.ShowPrivate = true;
+        p.ShowHidden = true;
+        return p;
+    };
+    const QString all =
+        ";RatingFrom=2;RatingTo=4;DateFrom=2009.07.06;DateTo=2012.04.01;SortBy=Name;SortAsc=1;"
+        "Groups=G;GroupsMode=or;Persons=P;PersonsMode=or;Private=1;Hidden=1;Colors=BW";
+    const struct {
+        const char* Name;
+        QString Text;
+        QString Expected;
+    } cases[] = {
+        {"words take everything", "cat", "::db://cat" + all},
+        {"a colon alone is a word", ":", "::db://:" + all},
+        {"the duplicates take nothing", ":Duplicates:", "::db://:Duplicates:"},
+        {"the deleted files take the rating, sort and private flag",
+         ":deletedfiles:", "::db://:deletedfiles:;RatingFrom=2;RatingTo=4;SortBy=Name;SortAsc=1;Private=1"},
+        {"a keyword takes the rating, dates, sort and private flag", ":KeyWord(cat):",
+         "::db://:KeyWord(cat):;RatingFrom=2;RatingTo=4;DateFrom=2009.07.06;DateTo=2012.04.01;SortBy=Name;"
+         "SortAsc=1;Private=1"},
+        {"a folder takes the sort and private flag",
+         ":Folder(~/A):", "::db://:Folder(~/A):;SortBy=Name;SortAsc=1;Private=1"},
+        {"\"%:\" is the same command",
+         "%:Similar(3):", "::db://%:Similar(3):;SortBy=Name;SortAsc=1;Private=1"},
+    };
+    for (const auto& c : cases) {
+        TDatabaseSearchParameters parameters = everything(c.Text);
+        DropConditionsNotTaken(parameters);
         EXPECT_EQ(ExtendedSearchPath(parameters), c.Expected) << c.Name;
     }
 }

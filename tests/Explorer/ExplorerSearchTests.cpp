@@ -47,7 +47,7 @@ TEST_F(ExplorerSearch, TheQuickBoxSearchesByModeAndCountsItsUse) {
         QString Counter;
     } cases[] = {{0, "SetNewPathW /tmp/P::files://beach 11 0", "SF"},
                  {1, "SetNewPathW /tmp/P::images://beach 11 0", "SI"},
-                 {2, "SetNewPathW ::db://beach 11 0", "SD"}};
+                 {2, "SetNewPathW ::db://Beach 11 0", "SD"}};
     const auto count = [](const QString& code) {
         return AppSettings().ReadInteger(QStringLiteral("Stat"), code, 0);
     };

@@ -135,6 +135,9 @@ TEST(DatabaseSearchParameters, ResetRestoresTheDefaults) {
 TEST(SearchItem, DescribesTheTerm) {
     const QString from = DateToShortDateString(Day(2010, 1, 2));
     const QString to = DateToShortDateString(Day(2011, 3, 4));
+    // The bounds belong to the range: "more than" and "less than" name the day beyond.
+    const QString dayBefore = DateToShortDateString(Day(2010, 1, 1));
+    const QString dayAfter = DateToShortDateString(Day(2011, 3, 5));
     const struct {
         const char* Name;
         QString Term;
@@ -143,13 +146,13 @@ TEST(SearchItem, DescribesTheTerm) {
         {"text alone", "cat", "\"cat\""},
         {"blank text", "  ", "any photo"},
         {"nothing", "", "any photo"},
-        {"a condition hides the text", "cat;RatingFrom=3", "rating more than 3"},
+        {"a condition hides the text", "cat;RatingFrom=3", "rating more than 2"},
         {"both ratings", ";RatingFrom=2;RatingTo=4", "rating between 2 and 4"},
-        {"upper rating alone", ";RatingTo=3", "rating less than 3"},
-        {"upper rating of 5 says nothing", ";RatingFrom=1;RatingTo=5", "rating more than 1"},
+        {"upper rating alone", ";RatingTo=3", "rating less than 4"},
+        {"upper rating of 5 says nothing", ";RatingFrom=1;RatingTo=5", "rating more than 0"},
         {"both dates", ";DateFrom=2010.01.02;DateTo=2011.03.04", "date between " + from + " and " + to},
-        {"lower date", ";DateFrom=2010.01.02", "date more than " + from},
-        {"upper date", ";DateTo=2011.03.04", "date less than " + to},
+        {"lower date", ";DateFrom=2010.01.02", "date more than " + dayBefore},
+        {"upper date", ";DateTo=2011.03.04", "date less than " + dayAfter},
         {"persons, all", ";Persons=Ann,Bob;PersonsMode=and", "Ann and Bob on photo"},
         {"persons, any", ";Persons=Ann,Bob", "Ann or Bob on photo"},
         {"groups", ";Groups=Sea,Sun;GroupsMode=or", "with groups: Sea or Sun"},
@@ -157,7 +160,14 @@ TEST(SearchItem, DescribesTheTerm) {
          "with colors: Red and Black and white and 123456 and Yellow and Gray"},
         {"empty lists say nothing", ";Persons=;Groups=;Colors=", "any photo"},
         {"conditions in order", "x;Groups=G;RatingFrom=1;Persons=P",
-         "rating more than 1, P on photo, with groups: G"},
+         "rating more than 0, P on photo, with groups: G"},
+        {"a command keeps its text, with the conditions it takes",
+         ":KeyWord(cat):;RatingFrom=3;DateFrom=2010.01.02;Groups=G;Hidden=1",
+         "\":KeyWord(cat):\", rating more than 2, date more than " + dayBefore},
+        {"the duplicates take nothing", ":Duplicates:;RatingFrom=3;DateFrom=2010.01.02;Private=1;SortBy=Name",
+         "\":Duplicates:\""},
+        {"a folder takes the private flag and the sort", ":Folder(~/A):;RatingTo=2;Private=1;SortBy=ID",
+         "\":Folder(~/A):\", including private, sort by ID, descending"},
         {"hidden and private", "cat;Private=1;Hidden=1", "\"cat\", including hidden and private"},
         {"private", ";Private=true", "any photo, including private"},
         {"sort ascending", ";SortBy=Name;SortAsc=1", "any photo, sort by name, ascending"},
@@ -172,7 +182,7 @@ TEST(SearchItem, IsNamedByItsTemplate) {
     EXPECT_EQ(SearchItem(QStringLiteral("::db://cat"))->GetDisplayName(),
               QStringLiteral("Search in collection for: \"cat\"..."));
     EXPECT_EQ(SearchItem(QStringLiteral("::db://cat;RatingFrom=3"))->GetDisplayName(),
-              QStringLiteral("Search in collection for: rating more than 3..."));
+              QStringLiteral("Search in collection for: rating more than 2..."));
     EXPECT_EQ(SearchItem(QStringLiteral("/tmp::files://*.png"))->GetDisplayName(),
               QStringLiteral("Search files for: \"*.png\"..."));
     EXPECT_EQ(SearchItem(QStringLiteral("/tmp::images://*.png"))->GetDisplayName(),
