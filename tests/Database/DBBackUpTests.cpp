@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <thread>
@@ -180,22 +181,61 @@ TEST_F(BackUp, TheJobCopiesWhileAWriterThreadCommits) {
     EXPECT_GT(StoredBackUpDate(), 0);
 }
 
-TEST_F(BackUp, ASecondBackupReplacesTheFirstCopy) {
+TEST_F(BackUp, ASecondBackupTakesTheNameAndTheFirstCopyStaysUnderItsDate) {
     RunBackUp(FFile);
     EXPECT_EQ(ReadValue(BackUpFileFor(FFile), QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 0);
+    const QDateTime firstMade = QFileInfo(BackUpFileFor(FFile)).lastModified();
     {
         TSQLiteConnection writer(FFile);
         AddRows(writer, 3);
     }
     RunBackUp(FFile);
     EXPECT_EQ(ReadValue(BackUpFileFor(FFile), QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 3);
-    EXPECT_EQ(QDir(BackUpDirectory()).entryList(QDir::Files).size(), 1) << "no temporary file left";
+    const QString first = BackUpDirectory() + QStringLiteral("/Photos (") +
+                          firstMade.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) + QStringLiteral(").lumoria");
+    EXPECT_EQ(ReadValue(first, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 0);
+    EXPECT_EQ(QDir(BackUpDirectory()).entryList(QDir::Files).size(), 2) << "no temporary file left";
+    const std::vector<TBackUpCopy> copies = BackUpCopiesOf(FFile);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0].FileName, BackUpFileFor(FFile)) << "the newest comes first";
+    EXPECT_EQ(copies[1].FileName, first);
+    EXPECT_EQ(copies[0].Size, QFileInfo(BackUpFileFor(FFile)).size());
     // The copy holds the whole collection: nobody but the user reads it.
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_FALSE(QFile::permissions(BackUpDirectory()) & others);
     EXPECT_FALSE(QFile::permissions(BackUpFileFor(FFile)) & others);
+    EXPECT_FALSE(QFile::permissions(first) & others);
+}
+
+// Copies of the collection beyond the number kept go, the oldest first; another collection's copies
+// and the side files of a copy are no copies of it.
+TEST_F(BackUp, OnlyTheNewestCopiesAreKept) {
+    QDir().mkpath(BackUpDirectory());
+    const QStringList older = {QStringLiteral("Photos (2020-01-01 10-00-00).lumoria"),
+                               QStringLiteral("Photos (2021-01-01 10-00-00).lumoria"),
+                               QStringLiteral("Photos (2022-01-01 10-00-00).lumoria"),
+                               QStringLiteral("Photos (2022-01-01 10-00-00 2).lumoria"),
+                               QStringLiteral("Photos (2023-01-01 10-00-00).lumoria"),
+                               QStringLiteral("Photos (2024-01-01 10-00-00).lumoria")};
+    const QStringList others = {QStringLiteral("Photos (2019-01-01 10-00-00).lumoria-wal"),
+                                QStringLiteral("Photos2 (2019-01-01 10-00-00).lumoria"),
+                                QStringLiteral("Photos.lumoria.txt")};
+    for (const QString& name : older + others)
+        WriteContents(BackUpDirectory() + u'/' + name, "a copy");
+    EXPECT_EQ(BackUpCollectionNow(FFile), QString());
+    const std::vector<TBackUpCopy> copies = BackUpCopiesOf(FFile);
+    QStringList kept;
+    for (const TBackUpCopy& copy : copies)
+        kept << QFileInfo(copy.FileName).fileName();
+    ASSERT_EQ(kept.size(), BackUpsKept);
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("Photos.lumoria"), older[5], older[4], older[3], older[2]}));
+    for (const QString& name : others)
+        EXPECT_TRUE(QFile::exists(BackUpDirectory() + u'/' + name)) << name.toStdString();
+    EXPECT_GT(StoredBackUpDate(), 0);
+    for (const QString& name : older + others)
+        QFile::remove(BackUpDirectory() + u'/' + name);
 }
 
 TEST_F(BackUp, AFailingOneKeepsTheDateAndTheOldCopy) {
