@@ -57,7 +57,8 @@ protected:
         TCollectionTest::SetUp();
         FThreads = DBThreadManager().ThreadCount();
         AppSettings().WriteDateTime(BackUpSettingsSection, BackUpDateTimeName, 0);
-        PlatformDeleteFileIfAny(BackUpFileFor(FFile));
+        for (const TBackUpCopy& copy : BackUpCopiesOf(FFile))
+            PlatformDeleteFileIfAny(copy.FileName);
         Execute(FFile, {QStringLiteral("CREATE TABLE Filler (ID INTEGER PRIMARY KEY, Payload BLOB)")});
     }
     void TearDown() override {
@@ -293,7 +294,13 @@ TEST_F(BackUp, PackingReportsItsStepsAndAFailureAsAnError) {
                   qMakePair(QStringLiteral("Error: The collection file could not be packed"), CmdLineError));
     }
     EXPECT_TRUE(WaitForThreads(FThreads));
+    {
+        TSQLiteConnection writer(FFile);
+        AddRows(writer, 2);
+    }
     const TJobLines lines = RunPacking(FFile);
     ASSERT_EQ(lines.Lines.size(), 2);
     EXPECT_EQ(lines.Lines[1], qMakePair(QStringLiteral("Packing completed..."), CmdLineDone));
+    // The file as it was before packing is kept in the backup folder.
+    EXPECT_EQ(ReadValue(BackUpFileFor(FFile), QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 2);
 }

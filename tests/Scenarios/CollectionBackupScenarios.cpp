@@ -128,7 +128,7 @@ void Rate(TExplorer& explorer, const QString& photo, int stars) {
         << "the collection does not hold the rating";
 }
 
-// What the window shows by caption: its button, its link.
+// What the window shows by caption: its button, its link (by the caption's start).
 QPushButton* ButtonCaptioned(QWidget* window, const QString& caption) {
     for (auto* button : window->findChildren<QPushButton*>())
         if (button->isVisible() && button->text().remove(u'&') == caption)
@@ -139,7 +139,7 @@ QPushButton* ButtonCaptioned(QWidget* window, const QString& caption) {
 
 Zarvik::TWebLink* LinkCaptioned(QWidget* window, const QString& caption) {
     for (auto* link : window->findChildren<Zarvik::TWebLink*>())
-        if (link->isVisible() && link->Text() == caption)
+        if (link->isVisible() && link->Text().startsWith(caption))
             return link;
     return nullptr;
 }
@@ -160,9 +160,10 @@ QStringList Rows(QWidget* window) {
     return rows;
 }
 
-// The collection arrow's "Edit", the row of the collection, its "Backups" link: `act` works in the
-// window of the backup copies, which is closed afterwards, and then the list of collections.
-void InTheBackupsWindow(TExplorer& explorer, const std::function<void(QWidget* window)>& act) {
+// The collection arrow's "Edit", the row of the collection, its link of that caption: `act` clicks it
+// and works with what it opens; then the list of collections is closed.
+void ThroughTheCollectionsLink(TExplorer& explorer, const QString& caption,
+                               const std::function<void(Zarvik::TWebLink* link)>& act) {
     const QString title = QStringLiteral("Photos - %1").arg(LoginName());
     bool acted = false;
     const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
@@ -171,22 +172,14 @@ void InTheBackupsWindow(TExplorer& explorer, const std::function<void(QWidget* w
             if (link->Text() == title)
                 row = link;
         EXPECT_NE(row, nullptr) << "the list has no row for the collection";
-        Zarvik::TWebLink* backUps = nullptr;
+        Zarvik::TWebLink* wanted = nullptr;
         if (row) {
             Click(row);
-            EXPECT_TRUE(WaitFor([&] { return (backUps = LinkCaptioned(dialog, QStringLiteral("Backups"))); }, 10000))
-                << "the collection's editor shows no Backups link";
+            EXPECT_TRUE(WaitFor([&] { return (wanted = LinkCaptioned(dialog, caption)); }, 10000))
+                << "the collection's editor shows no link " << caption.toStdString();
         }
-        if (backUps) {
-            const auto shown = WhenWindowOpens(QStringLiteral("Backups of the collection"), [&](QWidget* window) {
-                act(window);
-                acted = true;
-                if (QPushButton* close = ButtonCaptioned(window, QStringLiteral("Close")))
-                    Click(close);
-            });
-            Click(backUps);
-            EXPECT_TRUE(WaitFor([&] { return *shown && acted; }, 60000)) << "the backups window did not open";
-        }
+        if (wanted)
+            act(wanted);
         acted = true;
         Click(Child(dialog, TFormLinkItemSelector::CloseName));
     });
@@ -196,6 +189,22 @@ void InTheBackupsWindow(TExplorer& explorer, const std::function<void(QWidget* w
     ASSERT_TRUE(WaitFor([&] { return *listed && acted; }, 60000)) << "the list of collections did not open";
     ASSERT_FALSE(testing::Test::HasFailure());
     Pause(500);
+}
+
+// The collection's "Backups" link: `act` works in the window of the backup copies, which is closed
+// afterwards.
+void InTheBackupsWindow(TExplorer& explorer, const std::function<void(QWidget* window)>& act) {
+    ThroughTheCollectionsLink(explorer, QStringLiteral("Backups"), [&](Zarvik::TWebLink* link) {
+        bool acted = false;
+        const auto shown = WhenWindowOpens(QStringLiteral("Backups of the collection"), [&](QWidget* window) {
+            act(window);
+            acted = true;
+            if (QPushButton* close = ButtonCaptioned(window, QStringLiteral("Close")))
+                Click(close);
+        });
+        Click(link);
+        EXPECT_TRUE(WaitFor([&] { return *shown && acted; }, 60000)) << "the backups window did not open";
+    });
 }
 
 void BackUpNow(QWidget* window, int copiesAfter) {
@@ -280,6 +289,36 @@ TEST_F(CollectionBackupScenario, TheListShowsTheCopiesAndRestoringTheOlderBrings
         earlierRatings << Rating(TCollectionFile(copy), trip[0]);
     std::sort(earlierRatings.begin(), earlierRatings.end());
     EXPECT_EQ(earlierRatings, (QList<int>{0, 3}));
+}
+
+} // namespace
+
+namespace {
+
+// Compacting (and repairing) the collection from its editor first keeps a copy of it as it was.
+TEST_F(CollectionBackupScenario, CompactingTheCollectionFirstMakesABackupCopy) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    StoreBackUpTime(Now());
+    Answer(QStringLiteral("Do you really want to compact collection file"), ID_YES);
+    Answer(QStringLiteral("Operation completed successfully!"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        ASSERT_FALSE(QFileInfo::exists(NewestCopy()));
+        ThroughTheCollectionsLink(explorer, QStringLiteral("Compact ("), [&](Zarvik::TWebLink* compact) {
+                                      Click(compact);
+                                      EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 60000))
+                                          << "the compact did not end";
+                                  });
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(Asked().size(), 2u);
+    EXPECT_TRUE(Asked()[1].Request.Content.contains(QStringLiteral("Operation completed successfully!")));
+    ASSERT_TRUE(QFileInfo::exists(NewestCopy())) << "no copy was made before the compact";
+    const TCollectionFile copy(NewestCopy());
+    EXPECT_EQ(IntegrityOf(copy), QStringLiteral("ok"));
+    for (const QString& photo : trip)
+        EXPECT_EQ(copy.RecordsOf(photo), 1) << photo.toStdString();
 }
 
 } // namespace
