@@ -5,6 +5,7 @@
 #include "WaitSupport.h"
 #include "uDBBackUp.h"
 #include "uDBDataSets.h"
+#include "uDBScheme.h"
 #include "uDBThreadManager.h"
 #include "uSettings.h"
 #include "uSpecialFolders.h"
@@ -237,6 +238,41 @@ TEST_F(BackUp, OnlyTheNewestCopiesAreKept) {
     EXPECT_GT(StoredBackUpDate(), 0);
     for (const QString& name : older + others)
         QFile::remove(BackUpDirectory() + u'/' + name);
+}
+
+// The chosen copy goes in the collection's place, the collection as it was is kept as the newest copy
+// and the file keeps its permissions; a copy that is missing or no collection changes nothing.
+TEST_F(BackUp, RestoringACopyKeepsTheCollectionAsItWasFirst) {
+    TDBScheme::SetCollectionVersion(FFile, 3);
+    RemoveConnectionsForFile(FFile, true);
+    RunBackUp(FFile);
+    {
+        TSQLiteConnection writer(FFile);
+        AddRows(writer, 3);
+    }
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(FFile, shared));
+    const QString notes = Path(QStringLiteral("Notes.lumoria"));
+    WriteContents(notes, "These are my holiday notes, not a collection.");
+    for (const QString& bad : {Path(QStringLiteral("Missing.lumoria")), notes}) {
+        EXPECT_NE(RestoreCollectionBackUp(FFile, bad).toStdString(), "") << bad.toStdString();
+        EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 3) << bad.toStdString();
+        EXPECT_EQ(BackUpCopiesOf(FFile).size(), 1u) << bad.toStdString();
+    }
+    EXPECT_EQ(QDir(FFolder.path()).entryList(QDir::Files), (QStringList{QStringLiteral("Notes.lumoria"),
+                                                                         QStringLiteral("Photos.lumoria")}))
+        << "no staged copy left";
+
+    EXPECT_EQ(RestoreCollectionBackUp(FFile, BackUpFileFor(FFile)).toStdString(), "");
+    EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 0);
+    EXPECT_EQ(ReadValue(FFile, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(QFile::permissions(FFile) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              shared);
+    const std::vector<TBackUpCopy> copies = BackUpCopiesOf(FFile);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(ReadValue(copies[0].FileName, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 3);
+    EXPECT_EQ(ReadValue(copies[1].FileName, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 0);
 }
 
 TEST_F(BackUp, AFailingOneKeepsTheDateAndTheOldCopy) {
