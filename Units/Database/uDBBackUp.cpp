@@ -204,7 +204,9 @@ bool CheckForBackUp(const QString& collectionFile, TDateTime now) {
         return false;
     const TDateTime last = AppSettings().ReadDateTime(BackUpSettingsSection, BackUpDateTimeName, 0);
     const int days = AppSettings().ReadInteger(BackUpSettingsSection, BackUpDaysName, DefaultBackUpDays);
-    if (!IsBackUpDue(now, last, days))
+    // The stored time is the last backup of any collection: one of them with no copy at all (opened
+    // by a switch since) is due at once.
+    if (!IsBackUpDue(now, last, days) && !BackUpCopiesOf(collectionFile).empty())
         return false;
     TBackUpTableThreadOptions options;
     options.FileName = collectionFile;

@@ -61,7 +61,8 @@ QString BackUpDirectory();
 QString BackUpFileFor(const QString& collectionFile);
 // Due when more than `days` (fractions count) have passed since `last`.
 bool IsBackUpDue(TDateTime now, TDateTime last, int days);
-// GUI thread: starts the silent backup of the file when it is due at `now`; true when started.
+// GUI thread: starts the silent backup of the file when it is due at `now`, or when the file has no
+// copy yet; true when started.
 bool CheckForBackUp(const QString& collectionFile, TDateTime now);
 // GUI thread: CheckForBackUp on the current collection now, and again every hour while the program
 // runs, so a program left open for days still backs up on time.

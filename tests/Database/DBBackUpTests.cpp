@@ -114,8 +114,17 @@ TEST_F(BackUp, TheCheckStartsTheSilentBackupOnlyWhenDue) {
     AppSettings().WriteInteger(BackUpSettingsSection, BackUpDaysName, 7);
     const TDateTime now = Now();
     AppSettings().WriteDateTime(BackUpSettingsSection, BackUpDateTimeName, now - 7);
+    QDir().mkpath(BackUpDirectory());
+    WriteContents(BackUpFileFor(FFile), "the last copy");
     EXPECT_FALSE(CheckForBackUp(FFile, now));
-    EXPECT_FALSE(QFile::exists(BackUpFileFor(FFile)));
+    EXPECT_EQ(Contents(BackUpFileFor(FFile)), QByteArray("the last copy"));
+    // A collection without any copy (another one was backed up last) is due at once.
+    QFile::remove(BackUpFileFor(FFile));
+    EXPECT_TRUE(CheckForBackUp(FFile, now));
+    EXPECT_TRUE(ProcessEventsUntil([this] { return QFile::exists(BackUpFileFor(FFile)); }));
+    EXPECT_TRUE(WaitForThreads(FThreads));
+    for (const TBackUpCopy& copy : BackUpCopiesOf(FFile))
+        QFile::remove(copy.FileName);
 
     AppSettings().WriteDateTime(BackUpSettingsSection, BackUpDateTimeName, 0);
     EXPECT_TRUE(CheckForBackUp(FFile, now));
