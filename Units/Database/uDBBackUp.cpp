@@ -72,15 +72,13 @@ private:
     QString FPath;
 };
 
-
 // "<base> (<date time>[ n]).<ext>" of the collection file's name: a copy kept from before.
 QRegularExpression EarlierCopyPattern(const QString& collectionFile) {
     const QFileInfo info(collectionFile);
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    return QRegularExpression(
-        u'^' + QRegularExpression::escape(info.completeBaseName()) +
-        QStringLiteral(R"( \((\d{4}-\d\d-\d\d \d\d-\d\d-\d\d)(?: \d+)?\))") +
-        QRegularExpression::escape(suffix) + u'$');
+    return QRegularExpression(u'^' + QRegularExpression::escape(info.completeBaseName()) +
+                              QStringLiteral(R"( \((\d{4}-\d\d-\d\d \d\d-\d\d-\d\d)(?: \d+)?\))") +
+                              QRegularExpression::escape(suffix) + u'$');
 }
 
 QString EarlierCopyName(const QString& collectionFile, const QDateTime& made) {
@@ -311,8 +309,8 @@ QString RestoreCollectionBackUp(const QString& collectionFile, const QString& ba
             const QString error = BackUpCollectionNow(collectionFile);
             if (!error.isEmpty()) {
                 if (CollectionDamage(collectionFile, true).isEmpty())
-                    throw Exception(QStringLiteral("No backup copy of the collection as it is could be made: ") +
-                                    error);
+                    throw Exception(
+                        QStringLiteral("No backup copy of the collection as it is could be made: ") + error);
                 setAside = true;
             }
         }
@@ -333,8 +331,8 @@ QString RestoreCollectionBackUp(const QString& collectionFile, const QString& ba
             // Our connections are closed: a log left now is another program's, and would be played
             // into the restored file.
             if (QFileInfo(collectionFile + CompanionSuffixes[0]).size() > 0)
-                throw Exception(
-                    QStringLiteral("\"%1\" is open in another program").arg(collectionFile + CompanionSuffixes[0]));
+                throw Exception(QStringLiteral("\"%1\" is open in another program")
+                                    .arg(collectionFile + CompanionSuffixes[0]));
             for (const QString& suffix : CompanionSuffixes)
                 QFile::remove(collectionFile + suffix);
             const TPlatformFileResult renamed = PlatformRename(staged.Path(), collectionFile, true);
@@ -343,7 +341,8 @@ QString RestoreCollectionBackUp(const QString& collectionFile, const QString& ba
                                     .arg(staged.Path(), collectionFile, renamed.Text));
             staged.Keep();
         }
-        EventLog(QStringLiteral(":RestoreCollectionBackUp() \"%1\" restored from \"%2\"").arg(collectionFile, backUpFile));
+        EventLog(QStringLiteral(":RestoreCollectionBackUp() \"%1\" restored from \"%2\"")
+                     .arg(collectionFile, backUpFile));
         // Every window reads the restored collection anew; its folders are looked at again.
         if (current)
             DBManagerInstance().SelectDB(nullptr, collectionFile);

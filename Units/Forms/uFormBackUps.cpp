@@ -21,8 +21,8 @@ const QString NoCopiesText = QStringLiteral("There are no backup copies of this 
 const QString BackUpNowText = QStringLiteral("Back up now");
 const QString RestoreText = QStringLiteral("Restore");
 const QString CloseText = QStringLiteral("Close");
-const QString RestoreQuestion =
-    QStringLiteral("Restore the backup copy of {0}? The collection as it is now is kept as a backup copy first.");
+const QString RestoreQuestion = QStringLiteral(
+    "Restore the backup copy of {0}? The collection as it is now is kept as a backup copy first.");
 const QString RestoredText = QStringLiteral("The collection was restored from the backup copy of {0}.");
 const QString RestoreFailedText = QStringLiteral("The backup copy could not be restored: {0}");
 const QString BackUpFailedText = QStringLiteral("The collection could not be backed up: {0}");
@@ -135,7 +135,8 @@ void TFormBackUps::Restore() {
     unsetCursor();
     FillList();
     if (error.isEmpty())
-        MessageBoxDB(this, LF(RestoredText, {date}), L(InformationCaption), TD_ICON_INFORMATION, TD_BUTTON_OK);
+        MessageBoxDB(this, LF(RestoredText, {date}), L(InformationCaption), TD_ICON_INFORMATION,
+                     TD_BUTTON_OK);
     else
         MessageBoxDB(this, LF(RestoreFailedText, {error}), L(ErrorCaption), TD_ICON_ERROR, TD_BUTTON_OK);
 }

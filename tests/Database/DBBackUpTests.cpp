@@ -203,7 +203,8 @@ TEST_F(BackUp, ASecondBackupTakesTheNameAndTheFirstCopyStaysUnderItsDate) {
     RunBackUp(FFile);
     EXPECT_EQ(ReadValue(BackUpFileFor(FFile), QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 3);
     const QString first = BackUpDirectory() + QStringLiteral("/Photos (") +
-                          firstMade.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) + QStringLiteral(").lumoria");
+                          firstMade.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
+                          QStringLiteral(").lumoria");
     EXPECT_EQ(ReadValue(first, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 0);
     EXPECT_EQ(QDir(BackUpDirectory()).entryList(QDir::Files).size(), 2) << "no temporary file left";
     const std::vector<TBackUpCopy> copies = BackUpCopiesOf(FFile);
@@ -259,24 +260,26 @@ TEST_F(BackUp, RestoringACopyKeepsTheCollectionAsItWasFirst) {
         TSQLiteConnection writer(FFile);
         AddRows(writer, 3);
     }
-    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions shared =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     ASSERT_TRUE(QFile::setPermissions(FFile, shared));
     const QString notes = Path(QStringLiteral("Notes.lumoria"));
     WriteContents(notes, "These are my holiday notes, not a collection.");
     for (const QString& bad : {Path(QStringLiteral("Missing.lumoria")), notes}) {
         EXPECT_NE(RestoreCollectionBackUp(FFile, bad).toStdString(), "") << bad.toStdString();
-        EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 3) << bad.toStdString();
+        EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 3)
+            << bad.toStdString();
         EXPECT_EQ(BackUpCopiesOf(FFile).size(), 1u) << bad.toStdString();
     }
-    EXPECT_EQ(QDir(FFolder.path()).entryList(QDir::Files), (QStringList{QStringLiteral("Notes.lumoria"),
-                                                                         QStringLiteral("Photos.lumoria")}))
+    EXPECT_EQ(QDir(FFolder.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("Notes.lumoria"), QStringLiteral("Photos.lumoria")}))
         << "no staged copy left";
 
     EXPECT_EQ(RestoreCollectionBackUp(FFile, BackUpFileFor(FFile)).toStdString(), "");
     EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 0);
     EXPECT_EQ(ReadValue(FFile, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-    EXPECT_EQ(QFile::permissions(FFile) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+    EXPECT_EQ(QFile::permissions(FFile) &
+                  ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
               shared);
     const std::vector<TBackUpCopy> copies = BackUpCopiesOf(FFile);
     ASSERT_EQ(copies.size(), 2u);

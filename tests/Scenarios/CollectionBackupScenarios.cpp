@@ -45,7 +45,7 @@ QString NewestCopy() {
 QStringList EarlierCopies() {
     const QStringList names = QDir(BackUpFolder())
                                   .entryList({QFileInfo(DocumentsCollection()).completeBaseName() +
-                                                  QStringLiteral(" (*-*-* *-*-*).lumoria")},
+                                              QStringLiteral(" (*-*-* *-*-*).lumoria")},
                                              QDir::Files, QDir::Name);
     QStringList paths;
     for (const QString& name : names)
@@ -96,8 +96,8 @@ TEST_F(CollectionBackupScenario, AStartWhenABackupIsDueMakesANewCopyAndKeepsTheE
 
     const int code = RunProgram([&] {
         WaitForExplorer();
-        EXPECT_TRUE(WaitFor([&] { return RecordCountOutside(NewestCopy()) == trip.size() + more.size(); },
-                            90000))
+        EXPECT_TRUE(
+            WaitFor([&] { return RecordCountOutside(NewestCopy()) == trip.size() + more.size(); }, 90000))
             << "no copy of the collection as it is was made";
     });
     EXPECT_EQ(code, 0);
@@ -121,7 +121,7 @@ int Rating(const TCollectionFile& collection, const QString& photo) {
 // Rates the picture through its item menu and waits until the collection holds the rating.
 void Rate(TExplorer& explorer, const QString& photo, int stars) {
     const auto choice = ChooseForPictureThrough(explorer, QFileInfo(photo).fileName(),
-                                         QStringLiteral("Collection Item/Rating/%1").arg(stars));
+                                                QStringLiteral("Collection Item/Rating/%1").arg(stars));
     ASSERT_TRUE(choice->Opened && choice->Found && choice->Enabled)
         << choice->Captions.join(u',').toStdString();
     ASSERT_TRUE(WaitFor([&] { return Rating(CurrentCollection(), photo) == stars; }))
@@ -184,7 +184,8 @@ void ThroughTheCollectionsLink(TExplorer& explorer, const QString& caption,
         Click(Child(dialog, TFormLinkItemSelector::CloseName));
     });
     const auto edit = ChooseFromNextMenu(QStringLiteral("Edit"));
-    ASSERT_TRUE(WaitFor([&] { return explorer.Form().CollectionSwitcher().CollectionPanel() != nullptr; }, 10000));
+    ASSERT_TRUE(
+        WaitFor([&] { return explorer.Form().CollectionSwitcher().CollectionPanel() != nullptr; }, 10000));
     Click(Child(explorer.Form().CollectionSwitcher().CollectionPanel(), TDatabaseInfoControl::ArrowName));
     ASSERT_TRUE(WaitFor([&] { return *listed && acted; }, 60000)) << "the list of collections did not open";
     ASSERT_FALSE(testing::Test::HasFailure());
@@ -272,7 +273,8 @@ TEST_F(CollectionBackupScenario, TheListShowsTheCopiesAndRestoringTheOlderBrings
     EXPECT_EQ(shownBeforeRestore.size(), 2) << shownBeforeRestore.join(u',').toStdString();
     EXPECT_EQ(shownAfterRestore.size(), 3) << shownAfterRestore.join(u',').toStdString();
     ASSERT_GE(Asked().size(), 2u);
-    EXPECT_TRUE(Asked()[1].Request.Content.contains(QStringLiteral("restored"))) << Asked()[1].Request.Content.toStdString();
+    EXPECT_TRUE(Asked()[1].Request.Content.contains(QStringLiteral("restored")))
+        << Asked()[1].Request.Content.toStdString();
 
     const TCollectionFile collection(DocumentsCollection());
     EXPECT_EQ(IntegrityOf(collection), QStringLiteral("ok"));
@@ -306,10 +308,9 @@ TEST_F(CollectionBackupScenario, CompactingTheCollectionFirstMakesABackupCopy) {
         ASSERT_TRUE(WaitForCollectionToSettle());
         ASSERT_FALSE(QFileInfo::exists(NewestCopy()));
         ThroughTheCollectionsLink(explorer, QStringLiteral("Compact ("), [&](Zarvik::TWebLink* compact) {
-                                      Click(compact);
-                                      EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 60000))
-                                          << "the compact did not end";
-                                  });
+            Click(compact);
+            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 60000)) << "the compact did not end";
+        });
     });
     EXPECT_EQ(code, 0);
     ASSERT_EQ(Asked().size(), 2u);
