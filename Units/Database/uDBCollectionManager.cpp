@@ -81,7 +81,7 @@ public:
                  collectionFile);
     }
 
-    void CheckForBackUp() override { ::CheckForBackUp(CurrentCollectionFile(), Now()); }
+    void CheckForBackUp() override { CheckForBackUpOfCurrentCollection(); }
 
     void FreeIdleConnections(const QString& collectionFile) override {
         RemoveConnectionsForFile(collectionFile, true);

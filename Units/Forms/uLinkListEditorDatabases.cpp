@@ -4,6 +4,7 @@
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uCollectionUpgradeUI.h"
+#include "uDBBackUp.h"
 #include "uDBCompact.h"
 #include "uDBConnection.h"
 #include "uDBContext.h"
@@ -15,6 +16,7 @@
 #include "uFileAssociations.h"
 #include "uFileOperationWindow.h"
 #include "uFileOperations.h"
+#include "uFormBackUps.h"
 #include "uFormatEx.h"
 #include "uIconUtils.h"
 #include "uLinkListEditorUpdateDirectories.h"
@@ -104,6 +106,7 @@ protected:
         QString error;
         try {
             QThread::msleep(CompactStartDelayMs);
+            BackUpBeforeRiskyOperation(FFileName);
             SynchronizeEx([this] {
                 if (FStatus) {
                     FStatus->SetText(TranslateText(QStringLiteral("Locking file..."), SystemScope));
@@ -337,6 +340,8 @@ void TLinkListEditorDatabases::CreateEditorForItem(ILinkItemSelectForm* /*sender
              FRegistry.IsRegistered<IFormCollectionPreviewSettings>()},
             {CompactLinkName, CompactLinkText, QStringLiteral("SERIES_SETTINGS"), CollectionEditorCompactTag,
              &TLinkListEditorDatabases::CompactCollection, true},
+            {BackUpsLinkName, QStringLiteral("Backups"), QStringLiteral("BACKUP"), CollectionEditorBackUpsTag,
+             &TLinkListEditorDatabases::ShowBackUps, true},
         };
         int top = descriptionEdit->geometry().bottom() + 1 + 8;
         for (const auto& item : links) {
@@ -533,4 +538,14 @@ void TLinkListEditorDatabases::CompactCollection() {
     // Without a status window (or once it is closed) the worker's report still comes first.
     while (!result->Done.load())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
+void TLinkListEditorDatabases::ShowBackUps() {
+    const TDatabaseInfo* info = EditingInfo();
+    if (!info)
+        return;
+    const std::unique_ptr<TFormBackUps> window(CreateForm<TFormBackUps>());
+    window->Execute(info->Path);
+    // A restore or a copy changes nothing of the list, but the restored file may be of another size.
+    UpdateCompactLink();
 }

@@ -26,6 +26,7 @@ enum TCollectionEditorTag {
     CollectionEditorDescriptionLabelTag = 6,
     CollectionEditorSettingsTag = 7, // the synchronisation and the preview links both
     CollectionEditorCompactTag = 8,
+    CollectionEditorBackUpsTag = 9,
 };
 
 // How long the compact waits for the file's connections to go.
@@ -41,6 +42,7 @@ public:
     static inline const QString SyncLinkName = QStringLiteral("WlSyncSettings");
     static inline const QString PreviewLinkName = QStringLiteral("WlPreviewSettings");
     static inline const QString CompactLinkName = QStringLiteral("WlCompact");
+    static inline const QString BackUpsLinkName = QStringLiteral("WlBackUps");
 
     // owner: whose scope translates the texts. The folder editor, the preview settings and the status
     // window come from the registry.
@@ -69,6 +71,8 @@ public:
     void EditSyncSettings();
     void EditPreviewSettings();
     void CompactCollection();
+    // The window of the collection's backup copies.
+    void ShowBackUps();
 
 private:
     QString L(const QString& text) const;

@@ -5,12 +5,14 @@
 #include "WaitSupport.h"
 #include "uDBBackUp.h"
 #include "uDBDataSets.h"
+#include "uDBScheme.h"
 #include "uDBThreadManager.h"
 #include "uSettings.h"
 #include "uSpecialFolders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <thread>
@@ -56,7 +58,8 @@ protected:
         TCollectionTest::SetUp();
         FThreads = DBThreadManager().ThreadCount();
         AppSettings().WriteDateTime(BackUpSettingsSection, BackUpDateTimeName, 0);
-        PlatformDeleteFileIfAny(BackUpFileFor(FFile));
+        for (const TBackUpCopy& copy : BackUpCopiesOf(FFile))
+            PlatformDeleteFileIfAny(copy.FileName);
         Execute(FFile, {QStringLiteral("CREATE TABLE Filler (ID INTEGER PRIMARY KEY, Payload BLOB)")});
     }
     void TearDown() override {
@@ -111,8 +114,17 @@ TEST_F(BackUp, TheCheckStartsTheSilentBackupOnlyWhenDue) {
     AppSettings().WriteInteger(BackUpSettingsSection, BackUpDaysName, 7);
     const TDateTime now = Now();
     AppSettings().WriteDateTime(BackUpSettingsSection, BackUpDateTimeName, now - 7);
+    QDir().mkpath(BackUpDirectory());
+    WriteContents(BackUpFileFor(FFile), "the last copy");
     EXPECT_FALSE(CheckForBackUp(FFile, now));
-    EXPECT_FALSE(QFile::exists(BackUpFileFor(FFile)));
+    EXPECT_EQ(Contents(BackUpFileFor(FFile)), QByteArray("the last copy"));
+    // A collection without any copy (another one was backed up last) is due at once.
+    QFile::remove(BackUpFileFor(FFile));
+    EXPECT_TRUE(CheckForBackUp(FFile, now));
+    EXPECT_TRUE(ProcessEventsUntil([this] { return QFile::exists(BackUpFileFor(FFile)); }));
+    EXPECT_TRUE(WaitForThreads(FThreads));
+    for (const TBackUpCopy& copy : BackUpCopiesOf(FFile))
+        QFile::remove(copy.FileName);
 
     AppSettings().WriteDateTime(BackUpSettingsSection, BackUpDateTimeName, 0);
     EXPECT_TRUE(CheckForBackUp(FFile, now));
@@ -180,22 +192,99 @@ TEST_F(BackUp, TheJobCopiesWhileAWriterThreadCommits) {
     EXPECT_GT(StoredBackUpDate(), 0);
 }
 
-TEST_F(BackUp, ASecondBackupReplacesTheFirstCopy) {
+TEST_F(BackUp, ASecondBackupTakesTheNameAndTheFirstCopyStaysUnderItsDate) {
     RunBackUp(FFile);
     EXPECT_EQ(ReadValue(BackUpFileFor(FFile), QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 0);
+    const QDateTime firstMade = QFileInfo(BackUpFileFor(FFile)).lastModified();
     {
         TSQLiteConnection writer(FFile);
         AddRows(writer, 3);
     }
     RunBackUp(FFile);
     EXPECT_EQ(ReadValue(BackUpFileFor(FFile), QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 3);
-    EXPECT_EQ(QDir(BackUpDirectory()).entryList(QDir::Files).size(), 1) << "no temporary file left";
+    const QString first = BackUpDirectory() + QStringLiteral("/Photos (") +
+                          firstMade.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
+                          QStringLiteral(").lumoria");
+    EXPECT_EQ(ReadValue(first, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 0);
+    EXPECT_EQ(QDir(BackUpDirectory()).entryList(QDir::Files).size(), 2) << "no temporary file left";
+    const std::vector<TBackUpCopy> copies = BackUpCopiesOf(FFile);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0].FileName, BackUpFileFor(FFile)) << "the newest comes first";
+    EXPECT_EQ(copies[1].FileName, first);
+    EXPECT_EQ(copies[0].Size, QFileInfo(BackUpFileFor(FFile)).size());
     // The copy holds the whole collection: nobody but the user reads it.
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_FALSE(QFile::permissions(BackUpDirectory()) & others);
     EXPECT_FALSE(QFile::permissions(BackUpFileFor(FFile)) & others);
+    EXPECT_FALSE(QFile::permissions(first) & others);
+}
+
+// Copies of the collection beyond the number kept go, the oldest first; another collection's copies
+// and the side files of a copy are no copies of it.
+TEST_F(BackUp, OnlyTheNewestCopiesAreKept) {
+    QDir().mkpath(BackUpDirectory());
+    const QStringList older = {QStringLiteral("Photos (2020-01-01 10-00-00).lumoria"),
+                               QStringLiteral("Photos (2021-01-01 10-00-00).lumoria"),
+                               QStringLiteral("Photos (2022-01-01 10-00-00).lumoria"),
+                               QStringLiteral("Photos (2022-01-01 10-00-00 2).lumoria"),
+                               QStringLiteral("Photos (2023-01-01 10-00-00).lumoria"),
+                               QStringLiteral("Photos (2024-01-01 10-00-00).lumoria")};
+    const QStringList others = {QStringLiteral("Photos (2019-01-01 10-00-00).lumoria-wal"),
+                                QStringLiteral("Photos2 (2019-01-01 10-00-00).lumoria"),
+                                QStringLiteral("Photos.lumoria.txt")};
+    for (const QString& name : older + others)
+        WriteContents(BackUpDirectory() + u'/' + name, "a copy");
+    EXPECT_EQ(BackUpCollectionNow(FFile), QString());
+    const std::vector<TBackUpCopy> copies = BackUpCopiesOf(FFile);
+    QStringList kept;
+    for (const TBackUpCopy& copy : copies)
+        kept << QFileInfo(copy.FileName).fileName();
+    ASSERT_EQ(kept.size(), BackUpsKept);
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("Photos.lumoria"), older[5], older[4], older[3], older[2]}));
+    for (const QString& name : others)
+        EXPECT_TRUE(QFile::exists(BackUpDirectory() + u'/' + name)) << name.toStdString();
+    EXPECT_GT(StoredBackUpDate(), 0);
+    for (const QString& name : older + others)
+        QFile::remove(BackUpDirectory() + u'/' + name);
+}
+
+// The chosen copy goes in the collection's place, the collection as it was is kept as the newest copy
+// and the file keeps its permissions; a copy that is missing or no collection changes nothing.
+TEST_F(BackUp, RestoringACopyKeepsTheCollectionAsItWasFirst) {
+    TDBScheme::SetCollectionVersion(FFile, 3);
+    RemoveConnectionsForFile(FFile, true);
+    RunBackUp(FFile);
+    {
+        TSQLiteConnection writer(FFile);
+        AddRows(writer, 3);
+    }
+    const QFileDevice::Permissions shared =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(FFile, shared));
+    const QString notes = Path(QStringLiteral("Notes.lumoria"));
+    WriteContents(notes, "These are my holiday notes, not a collection.");
+    for (const QString& bad : {Path(QStringLiteral("Missing.lumoria")), notes}) {
+        EXPECT_NE(RestoreCollectionBackUp(FFile, bad).toStdString(), "") << bad.toStdString();
+        EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 3)
+            << bad.toStdString();
+        EXPECT_EQ(BackUpCopiesOf(FFile).size(), 1u) << bad.toStdString();
+    }
+    EXPECT_EQ(QDir(FFolder.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("Notes.lumoria"), QStringLiteral("Photos.lumoria")}))
+        << "no staged copy left";
+
+    EXPECT_EQ(RestoreCollectionBackUp(FFile, BackUpFileFor(FFile)).toStdString(), "");
+    EXPECT_EQ(ReadValue(FFile, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 0);
+    EXPECT_EQ(ReadValue(FFile, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(QFile::permissions(FFile) &
+                  ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              shared);
+    const std::vector<TBackUpCopy> copies = BackUpCopiesOf(FFile);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(ReadValue(copies[0].FileName, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 3);
+    EXPECT_EQ(ReadValue(copies[1].FileName, QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 0);
 }
 
 TEST_F(BackUp, AFailingOneKeepsTheDateAndTheOldCopy) {
@@ -253,7 +342,13 @@ TEST_F(BackUp, PackingReportsItsStepsAndAFailureAsAnError) {
                   qMakePair(QStringLiteral("Error: The collection file could not be packed"), CmdLineError));
     }
     EXPECT_TRUE(WaitForThreads(FThreads));
+    {
+        TSQLiteConnection writer(FFile);
+        AddRows(writer, 2);
+    }
     const TJobLines lines = RunPacking(FFile);
     ASSERT_EQ(lines.Lines.size(), 2);
     EXPECT_EQ(lines.Lines[1], qMakePair(QStringLiteral("Packing completed..."), CmdLineDone));
+    // The file as it was before packing is kept in the backup folder.
+    EXPECT_EQ(ReadValue(BackUpFileFor(FFile), QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 2);
 }

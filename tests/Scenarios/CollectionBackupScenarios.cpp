@@ -1,0 +1,325 @@
+// The collection's backup copies: made again when the Options say one is due, kept beside the earlier
+// ones, listed in the collection's editor, and one of them put back in the collection's place.
+#include "CollectionRecordsSupport.h"
+#include "PropertiesScenarioSupport.h"
+
+#include "ExplorerUnit.h"
+#include "Zarvik.Controls.WebLink.h"
+#include "uDatabaseInfoControl.h"
+#include "uDateTime.h"
+#include "uExplorerCollections.h"
+#include "uFormLinkItemSelector.h"
+#include "uSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Scenario;
+
+namespace {
+
+class CollectionBackupScenario : public TScenario {};
+
+QString DocumentsCollection() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(QStringLiteral("Photos - %1.lumoria").arg(LoginName()));
+}
+
+QString BackUpFolder() {
+    return HomePath(QStringLiteral(".local/share/Lumoria/DBBackUp"));
+}
+
+// The newest copy, under the collection file's own name.
+QString NewestCopy() {
+    return BackUpFolder() + u'/' + QFileInfo(DocumentsCollection()).fileName();
+}
+
+// The copies kept from before, under the collection's name and the date each was made.
+QStringList EarlierCopies() {
+    const QStringList names = QDir(BackUpFolder())
+                                  .entryList({QFileInfo(DocumentsCollection()).completeBaseName() +
+                                              QStringLiteral(" (*-*-* *-*-*).lumoria")},
+                                             QDir::Files, QDir::Name);
+    QStringList paths;
+    for (const QString& name : names)
+        paths << BackUpFolder() + u'/' + name;
+    return paths;
+}
+
+TDateTime StoredBackUpTime() {
+    AppSettings().ClearCache();
+    return AppSettings().ReadDateTime(QStringLiteral("Options"), QStringLiteral("BackUpDateTime"), 0);
+}
+
+void StoreBackUpTime(TDateTime when) {
+    AppSettings().ClearCache();
+    AppSettings().WriteDateTime(QStringLiteral("Options"), QStringLiteral("BackUpDateTime"), when);
+}
+
+// A start of the program as a process of its own, ended once the collection holds `records` records
+// and, when `backUp`, the backup copy is there.
+void StartEarlier(const QStringList& arguments, int records, bool backUp) {
+    TProgramProcess earlier(arguments);
+    ASSERT_TRUE(earlier.Started()) << std::strerror(earlier.Error());
+    ASSERT_TRUE(WaitOutside([&] { return RecordCountOutside(DocumentsCollection()) == records; }, 120000))
+        << "the earlier start did not record the pictures";
+    if (backUp)
+        ASSERT_TRUE(WaitOutside([&] { return RecordCountOutside(NewestCopy()) >= 0; }, 60000))
+            << "the earlier start made no backup copy";
+}
+
+// A week and a day after the last backup (the Options back up every 7 days) the user starts the
+// program: it backs up the collection as it is now, and the copy made before stays beside it.
+TEST_F(CollectionBackupScenario, AStartWhenABackupIsDueMakesANewCopyAndKeepsTheEarlierOne) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    StartEarlier({QStringLiteral("/BACKUP")}, trip.size(), true);
+    if (HasFatalFailure())
+        return;
+    const QStringList more = MakePhotos(HomePath(QStringLiteral("Pictures/More")), 1);
+    // The backup is not due yet: this start only records the new picture.
+    StartEarlier({}, trip.size() + more.size(), false);
+    if (HasFatalFailure())
+        return;
+    const int earlierRecords = RecordCountOutside(NewestCopy());
+    ASSERT_GE(earlierRecords, 0);
+    ASSERT_LT(earlierRecords, trip.size() + more.size());
+    ASSERT_TRUE(EarlierCopies().isEmpty());
+    const TDateTime due = Now() - 8;
+    StoreBackUpTime(due);
+
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        EXPECT_TRUE(
+            WaitFor([&] { return RecordCountOutside(NewestCopy()) == trip.size() + more.size(); }, 90000))
+            << "no copy of the collection as it is was made";
+    });
+    EXPECT_EQ(code, 0);
+    const QStringList earlier = EarlierCopies();
+    ASSERT_EQ(earlier.size(), 1) << "the copy made before was not kept";
+    EXPECT_EQ(RecordCountOutside(earlier[0]), earlierRecords);
+    EXPECT_EQ(IntegrityOf(TCollectionFile(NewestCopy())), QStringLiteral("ok"));
+    EXPECT_GT(StoredBackUpTime(), due + 7) << "the time of the backup was not stored";
+}
+
+} // namespace
+
+namespace {
+
+const QString RatingOf = QStringLiteral("SELECT Rating FROM ImageTable WHERE FFileName = ?");
+
+int Rating(const TCollectionFile& collection, const QString& photo) {
+    return collection.Value(RatingOf, {photo}).toInt();
+}
+
+// Rates the picture through its item menu and waits until the collection holds the rating.
+void Rate(TExplorer& explorer, const QString& photo, int stars) {
+    const auto choice = ChooseForPictureThrough(explorer, QFileInfo(photo).fileName(),
+                                                QStringLiteral("Collection Item/Rating/%1").arg(stars));
+    ASSERT_TRUE(choice->Opened && choice->Found && choice->Enabled)
+        << choice->Captions.join(u',').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Rating(CurrentCollection(), photo) == stars; }))
+        << "the collection does not hold the rating";
+}
+
+// What the window shows by caption: its button, its link (by the caption's start).
+QPushButton* ButtonCaptioned(QWidget* window, const QString& caption) {
+    for (auto* button : window->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text().remove(u'&') == caption)
+            return button;
+    ADD_FAILURE() << "no button " << caption.toStdString();
+    return nullptr;
+}
+
+Zarvik::TWebLink* LinkCaptioned(QWidget* window, const QString& caption) {
+    for (auto* link : window->findChildren<Zarvik::TWebLink*>())
+        if (link->isVisible() && link->Text().startsWith(caption))
+            return link;
+    return nullptr;
+}
+
+// The window of the backup copies: its list and its rows, date and size.
+QTreeWidget* ListOf(QWidget* window) {
+    auto* list = window->findChild<QTreeWidget*>();
+    EXPECT_NE(list, nullptr) << "the backups window shows no list";
+    return list;
+}
+
+QStringList Rows(QWidget* window) {
+    QStringList rows;
+    if (QTreeWidget* list = ListOf(window))
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->flags() & Qt::ItemIsSelectable)
+                rows << list->topLevelItem(i)->text(0) + u' ' + list->topLevelItem(i)->text(1);
+    return rows;
+}
+
+// The collection arrow's "Edit", the row of the collection, its link of that caption: `act` clicks it
+// and works with what it opens; then the list of collections is closed.
+void ThroughTheCollectionsLink(TExplorer& explorer, const QString& caption,
+                               const std::function<void(Zarvik::TWebLink* link)>& act) {
+    const QString title = QStringLiteral("Photos - %1").arg(LoginName());
+    bool acted = false;
+    const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
+        Zarvik::TWebLink* row = nullptr;
+        for (auto* link : dialog->findChildren<Zarvik::TWebLink*>(QStringLiteral("RowLink")))
+            if (link->Text() == title)
+                row = link;
+        EXPECT_NE(row, nullptr) << "the list has no row for the collection";
+        Zarvik::TWebLink* wanted = nullptr;
+        if (row) {
+            Click(row);
+            EXPECT_TRUE(WaitFor([&] { return (wanted = LinkCaptioned(dialog, caption)); }, 10000))
+                << "the collection's editor shows no link " << caption.toStdString();
+        }
+        if (wanted)
+            act(wanted);
+        acted = true;
+        Click(Child(dialog, TFormLinkItemSelector::CloseName));
+    });
+    const auto edit = ChooseFromNextMenu(QStringLiteral("Edit"));
+    ASSERT_TRUE(
+        WaitFor([&] { return explorer.Form().CollectionSwitcher().CollectionPanel() != nullptr; }, 10000));
+    Click(Child(explorer.Form().CollectionSwitcher().CollectionPanel(), TDatabaseInfoControl::ArrowName));
+    ASSERT_TRUE(WaitFor([&] { return *listed && acted; }, 60000)) << "the list of collections did not open";
+    ASSERT_FALSE(testing::Test::HasFailure());
+    Pause(500);
+}
+
+// The collection's "Backups" link: `act` works in the window of the backup copies, which is closed
+// afterwards.
+void InTheBackupsWindow(TExplorer& explorer, const std::function<void(QWidget* window)>& act) {
+    ThroughTheCollectionsLink(explorer, QStringLiteral("Backups"), [&](Zarvik::TWebLink* link) {
+        bool acted = false;
+        const auto shown = WhenWindowOpens(QStringLiteral("Backups of the collection"), [&](QWidget* window) {
+            act(window);
+            acted = true;
+            if (QPushButton* close = ButtonCaptioned(window, QStringLiteral("Close")))
+                Click(close);
+        });
+        Click(link);
+        EXPECT_TRUE(WaitFor([&] { return *shown && acted; }, 60000)) << "the backups window did not open";
+    });
+}
+
+void BackUpNow(QWidget* window, int copiesAfter) {
+    QPushButton* button = ButtonCaptioned(window, QStringLiteral("Back up now"));
+    ASSERT_NE(button, nullptr);
+    Click(button);
+    EXPECT_TRUE(WaitFor([&] { return Rows(window).size() == copiesAfter; }, 30000))
+        << Rows(window).join(u',').toStdString();
+}
+
+// The user makes a copy, rates a picture, makes a second copy, rates it again, and then restores the
+// first copy from the list: the collection holds the first copy's records again, the program goes on
+// in it, and the collection as it was before the restore is kept as the newest copy.
+TEST_F(CollectionBackupScenario, TheListShowsTheCopiesAndRestoringTheOlderBringsBackItsRecords) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    // The ratings stay in the collection only, so a picture's file never brings one back.
+    AppSettings().Exif().SetSaveInfoToExif(false);
+    // Backed up a moment ago: no silent backup comes between the user's steps.
+    StoreBackUpTime(Now());
+    Answer(QStringLiteral("Restore the backup copy of"), ID_YES);
+    Answer(QStringLiteral("The collection was restored from the backup copy of"), ID_OK);
+    QStringList shownBeforeRestore;
+    QStringList shownAfterRestore;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        InTheBackupsWindow(explorer, [&](QWidget* window) {
+            QPushButton* restore = ButtonCaptioned(window, QStringLiteral("Restore"));
+            EXPECT_TRUE(restore && !restore->isEnabled()) << "nothing to restore yet";
+            BackUpNow(window, 1);
+        });
+        if (HasFatalFailure())
+            return;
+        Rate(explorer, trip[0], 3);
+        InTheBackupsWindow(explorer, [&](QWidget* window) { BackUpNow(window, 2); });
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(Rating(TCollectionFile(NewestCopy()), trip[0]), 3);
+        Rate(explorer, trip[0], 5);
+
+        InTheBackupsWindow(explorer, [&](QWidget* window) {
+            shownBeforeRestore = Rows(window);
+            QTreeWidget* list = ListOf(window);
+            QPushButton* restore = ButtonCaptioned(window, QStringLiteral("Restore"));
+            ASSERT_TRUE(list && restore);
+            ASSERT_EQ(list->topLevelItemCount(), 2);
+            // Newest first: the older copy is the last row.
+            Click(list->viewport(), list->visualItemRect(list->topLevelItem(1)).center());
+            ASSERT_TRUE(WaitFor([&] { return restore->isEnabled(); }, 5000));
+            Click(restore);
+            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 60000)) << "the restore did not end";
+            shownAfterRestore = Rows(window);
+        });
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(WaitFor([&] { return Rating(CurrentCollection(), trip[0]) == 0; }))
+            << "the older copy's records are not back";
+        // The program works in the restored file, not in the one it replaced.
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        Rate(explorer, trip[1], 4);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shownBeforeRestore.size(), 2) << shownBeforeRestore.join(u',').toStdString();
+    EXPECT_EQ(shownAfterRestore.size(), 3) << shownAfterRestore.join(u',').toStdString();
+    ASSERT_GE(Asked().size(), 2u);
+    EXPECT_TRUE(Asked()[1].Request.Content.contains(QStringLiteral("restored")))
+        << Asked()[1].Request.Content.toStdString();
+
+    const TCollectionFile collection(DocumentsCollection());
+    EXPECT_EQ(IntegrityOf(collection), QStringLiteral("ok"));
+    EXPECT_EQ(Rating(collection, trip[0]), 0);
+    EXPECT_EQ(Rating(collection, trip[1]), 4);
+    for (const QString& photo : trip)
+        EXPECT_EQ(collection.RecordsOf(photo), 1) << photo.toStdString();
+    // The state before the restore is the newest copy; the two made before it are still there.
+    EXPECT_EQ(Rating(TCollectionFile(NewestCopy()), trip[0]), 5);
+    const QStringList earlier = EarlierCopies();
+    ASSERT_EQ(earlier.size(), 2);
+    QList<int> earlierRatings;
+    for (const QString& copy : earlier)
+        earlierRatings << Rating(TCollectionFile(copy), trip[0]);
+    std::sort(earlierRatings.begin(), earlierRatings.end());
+    EXPECT_EQ(earlierRatings, (QList<int>{0, 3}));
+}
+
+} // namespace
+
+namespace {
+
+// Compacting (and repairing) the collection from its editor first keeps a copy of it as it was.
+TEST_F(CollectionBackupScenario, CompactingTheCollectionFirstMakesABackupCopy) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    StoreBackUpTime(Now());
+    Answer(QStringLiteral("Do you really want to compact collection file"), ID_YES);
+    Answer(QStringLiteral("Operation completed successfully!"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        ASSERT_FALSE(QFileInfo::exists(NewestCopy()));
+        ThroughTheCollectionsLink(explorer, QStringLiteral("Compact ("), [&](Zarvik::TWebLink* compact) {
+            Click(compact);
+            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 60000)) << "the compact did not end";
+        });
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(Asked().size(), 2u);
+    EXPECT_TRUE(Asked()[1].Request.Content.contains(QStringLiteral("Operation completed successfully!")));
+    ASSERT_TRUE(QFileInfo::exists(NewestCopy())) << "no copy was made before the compact";
+    const TCollectionFile copy(NewestCopy());
+    EXPECT_EQ(IntegrityOf(copy), QStringLiteral("ok"));
+    for (const QString& photo : trip)
+        EXPECT_EQ(copy.RecordsOf(photo), 1) << photo.toStdString();
+}
+
+} // namespace
