@@ -2,6 +2,7 @@
 
 #include "uDBFiles.h"
 #include "uFormatEx.h"
+#include "uMediaRepository.h"
 #include "uPersons.h"
 #include "uTranslate.h"
 
@@ -482,7 +483,7 @@ void TSearchSQLBuilder::AddCommonFilters(int kind) {
         QStringLiteral(" AND ((Rating>=:%1) and (Rating<=:%2)) ").arg(RatingFrom, RatingTo);
     AddRatingParams();
     if (kind == 1) {
-        FSQL += QStringLiteral(" (Attr = %1)").arg(AttrMissing) + onlyPublic + rating + onlyPublic;
+        FSQL += u' ' + GoneRecordCondition + onlyPublic + rating + onlyPublic;
         return;
     }
     FParams.AddDateTimeParam(QStringLiteral("MinDate"), std::trunc(FQuery.DateFrom));
