@@ -14,6 +14,7 @@
 #include "uGroups.h"
 #include "uJPEGImage.h"
 #include "uLockFiles.h"
+#include "uMediaRepository.h"
 #include "uMediaAssociations.h"
 #include "uPathProvideTreeView.h"
 #include "uPhotoShelf.h"

@@ -1,23 +1,29 @@
 #pragma once
-// The record counts an explorer window shows for the collection's folders ("Collection\Browse" in the
-// list and in the folder tree) and its "Missed items", kept in step with the collection: after a
-// change of the records (a burst of them counted once) the counts are asked again on a task thread
-// and put on the folders shown; a folder that appeared or lost its last record makes its level listed
-// again, and "Missed items" is listed again. GUI thread; the window owns it.
-
-#include "uMediaRepository.h"
+// The record counts an explorer window shows beside the collection's places (the folders of
+// "Collection\Browse" and the calendar's years, months and days, in the list and in the folder tree)
+// and its "Missed items", kept in step with the collection: after a change of the records (a burst of
+// them counted once) the counted places are listed again by their providers on a task thread and the
+// new counts put on what is shown; a place that appeared or lost its last record makes its level
+// listed again, and "Missed items" is listed again. GUI thread; the window owns it.
 
 #include <QHash>
+#include <QList>
 #include <QObject>
-#include <QStringList>
+#include <QString>
 
 #include <functional>
 
 class QTimer;
 class TExplorerForm;
 
-// For each stored folder prefix, the folders right below it with their live records.
-using TFolderCountsByPrefix = QHash<QString, QList<TFolderRecordCount>>;
+// A counted place as its parent's listing gives it: its path, its count and the caption with it.
+struct TCountedChild {
+    QString Path;
+    int Count = 0;
+    QString Caption;
+};
+// For each parent place, its counted children as they are now.
+using TCountedChildren = QHash<QString, QList<TCountedChild>>;
 
 class TExplorerCollectionCounts : public QObject {
     Q_OBJECT
@@ -32,9 +38,9 @@ public:
 
 private:
     void Refresh();
-    void Apply(const TFolderCountsByPrefix& counts, const QString& listPrefix, const QString& listPlace);
-    void ApplyToList(const QList<TFolderRecordCount>& counts);
-    void ApplyToTree(const TFolderCountsByPrefix& counts);
+    void Apply(const TCountedChildren& counts, const QString& listPlace);
+    void ApplyToList(const QList<TCountedChild>& children);
+    void ApplyToTree(const TCountedChildren& counts);
 
     TExplorerForm& FForm;
     std::function<void()> FReopen;

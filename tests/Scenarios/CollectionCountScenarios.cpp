@@ -1,6 +1,7 @@
 // The numbers of pictures the program shows for the collection (the collection panel of each window, the
-// folders of "Browse directories" in the list and in the folder tree) and its "Missed items", while
-// another program copies pictures into the watched folders, deletes some and puts one back.
+// folders of "Browse directories" in the list and in the folder tree, the calendar's years in the tree)
+// and its "Missed items", while another program copies pictures into the watched folders, deletes some
+// and puts one back.
 #include "CollectionSupport.h"
 #include "ExplorerWindowSupport.h"
 
@@ -17,6 +18,8 @@ class CollectionCountScenario : public TScenario {};
 
 const QString BrowsePrefix = QStringLiteral("Collection\\Browse\\");
 const QString MissedPlace = QStringLiteral("Collection\\Missed");
+const QString CalendarPlace = QStringLiteral("Date");
+const QString CalendarPrefix = QStringLiteral("Date\\");
 
 // The records the collection holds a picture for: not marked deleted, not missing. A folder narrows
 // them to the files below it.
@@ -31,6 +34,23 @@ int LiveRecords(const QString& folder = QString()) {
                               "AND substr(FFileName, 1, length(?)) = ?"),
                {prefix, prefix})
         .toInt();
+}
+
+// The live records with a date taken in the calendar's place ("Date\\2021", "Date\\2021\\7"); 0 for
+// another place. The collection keeps dates as days since 30 December 1899.
+int LiveRecordsOnDate(const QString& place) {
+    const QStringList parts = place.split(u'\\', Qt::SkipEmptyParts);
+    if (parts.size() < 2 || parts.front() != QStringLiteral("Date"))
+        return 0;
+    static const QStringList formats = {QStringLiteral("%Y"), QStringLiteral("%m"), QStringLiteral("%d")};
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE Attr <> 1 AND Attr <> 4 AND IsDate <> 0 "
+                                 "AND DateToAdd > 1900");
+    QVariantList values;
+    for (int i = 1; i < parts.size() && i <= formats.size(); ++i) {
+        sql += QStringLiteral(" AND CAST(strftime('%1', DateToAdd + 2415018.5) AS INTEGER) = ?").arg(formats[i - 1]);
+        values << parts[i].toInt();
+    }
+    return CurrentCollection().Value(sql, values).toInt();
 }
 
 // "Name (12)" gives 12; a caption without a number gives 0, as a folder without records shows.
@@ -68,10 +88,12 @@ QStringList WrongCounts(TExplorerForm& window, const QString& name) {
             const QModelIndex node = tree->model()->index(row, 0, parent);
             walk(node);
             const Zarvik::TPathItem* item = tree->ItemOf(node);
-            if (!item || !item->GetPath().startsWith(BrowsePrefix))
+            const QString path = item ? item->GetPath() : QString();
+            const bool folder = path.startsWith(BrowsePrefix);
+            if (!folder && !path.startsWith(CalendarPrefix))
                 continue;
             const QString caption = node.data(Qt::DisplayRole).toString();
-            const int counted = LiveRecords(item->GetPath().mid(BrowsePrefix.size()));
+            const int counted = folder ? LiveRecords(path.mid(BrowsePrefix.size())) : LiveRecordsOnDate(path);
             if (CountInCaption(caption) != counted)
                 wrong << QStringLiteral("%1 tree: \"%2\", counted %3").arg(name, caption).arg(counted);
         }
@@ -110,6 +132,10 @@ TEST_F(CollectionCountScenario, EveryCountFollowsPicturesCopiedDeletedAndPutBack
         ASSERT_TRUE(WaitFor([] { return LiveRecords() == 7; })) << "the first synchronisation recorded "
                                                                  << LiveRecords() << " pictures of 7";
         ASSERT_TRUE(WaitForCollectionToSettle()) << "the first synchronisation did not end";
+        // The calendar's years in the tree, and the folders in the list and the tree.
+        first.Open(CalendarPlace);
+        ASSERT_TRUE(WaitFor([&] { return !TreeChildren(first, CalendarPlace).isEmpty(); }))
+            << "the tree lists no year";
         first.Open(BrowsePrefix + pictures);
         ASSERT_TRUE(WaitFor([&] { return first.Shows(QStringLiteral("Trip")) && first.Shows(QStringLiteral("Home")); }))
             << first.Names().join(u',').toStdString();
