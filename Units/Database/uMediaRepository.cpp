@@ -79,8 +79,13 @@ void RaiseDeleted(qint32 id, const QString& fileName = QString()) {
 
 } // namespace
 
-const QString LiveRecordCondition = QStringLiteral("Attr <> 1 AND Attr <> 4");
-const QString GoneRecordCondition = QStringLiteral("(Attr = 1 OR Attr = 4)");
+QString LiveRecordCondition() {
+    return QStringLiteral("Attr <> 1 AND Attr <> 4");
+}
+
+QString GoneRecordCondition() {
+    return QStringLiteral("(Attr = 1 OR Attr = 4)");
+}
 
 bool ChangesRecordCounts(const TChangedFields& params) {
     return params.ContainsAny({cfAdded, cfAddResult, cfDeleted, cfAttr, cfName, cfFullRecord, cfReload,
@@ -207,14 +212,14 @@ void TMediaRepository::MarkFolderDeleted(const QString& folder) {
 qint32 TMediaRepository::CountActiveRecords() {
     const auto command = FContext->NewSelectCommand(ImageTable);
     command->AddValue(std::make_unique<TCustomFieldParameter>(CountField));
-    command->AddCondition(std::make_unique<TCustomConditionParameter>(LiveRecordCondition));
+    command->AddCondition(std::make_unique<TCustomConditionParameter>(LiveRecordCondition()));
     command->Execute();
     return command->DataSet().Eof() ? 0 : command->DataSet().FieldByName(ItemsCountColumn).AsInteger();
 }
 
 QList<TFolderRecordCount> TMediaRepository::CountActiveRecordsBySubfolder(const QString& prefix) {
     TCollectionQuery query = FContext->NewQuery(cmRead);
-    SetSQL(*query, SubfolderCountsSql.arg(LiveRecordCondition));
+    SetSQL(*query, SubfolderCountsSql.arg(LiveRecordCondition()));
     query->SetParamByName(QStringLiteral("Prefix"), prefix);
     query->SetParamByName(QStringLiteral("Start"), std::max<qsizetype>(prefix.size() + 1, 2));
     SetForwardOnly(*query);

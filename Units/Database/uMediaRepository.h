@@ -24,9 +24,9 @@ void AddFolderConditions(TSqlCommand& command, const QString& folder);
 // The one rule of which records stand for a picture the collection holds, wherever a number of
 // pictures is shown: neither found missing (Attr 1) nor marked deleted (Attr 4). Private records
 // count too.
-extern const QString LiveRecordCondition;
+QString LiveRecordCondition();
 // The records whose file was found missing or seen removed: what "Missed items" looks through.
-extern const QString GoneRecordCondition;
+QString GoneRecordCondition();
 // The changes after which the live records may be others (added, removed, their state or path
 // changed, a record taken over, another collection): whoever shows a count of them counts again.
 bool ChangesRecordCounts(const TChangedFields& params);

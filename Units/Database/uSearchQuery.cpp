@@ -483,7 +483,7 @@ void TSearchSQLBuilder::AddCommonFilters(int kind) {
         QStringLiteral(" AND ((Rating>=:%1) and (Rating<=:%2)) ").arg(RatingFrom, RatingTo);
     AddRatingParams();
     if (kind == 1) {
-        FSQL += u' ' + GoneRecordCondition + onlyPublic + rating + onlyPublic;
+        FSQL += u' ' + GoneRecordCondition() + onlyPublic + rating + onlyPublic;
         return;
     }
     FParams.AddDateTimeParam(QStringLiteral("MinDate"), std::trunc(FQuery.DateFrom));

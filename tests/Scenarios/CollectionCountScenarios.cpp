@@ -127,6 +127,7 @@ TEST_F(CollectionCountScenario, EveryCountFollowsPicturesCopiedDeletedAndPutBack
     const QStringList trip = MakePhotos(pictures + QStringLiteral("/Trip"), 4);
     const QStringList home = MakePhotos(pictures + QStringLiteral("/Home"), 3, 11);
     const QStringList downloads = MakePhotos(HomePath(QStringLiteral("Downloads")), 2, 21);
+    Answer(QStringLiteral("Do you really want to delete this information from collection?"), ID_OK);
     const int code = RunProgram([&] {
         TExplorer first = WaitForExplorer();
         ASSERT_TRUE(WaitFor([] { return LiveRecords() == 7; })) << "the first synchronisation recorded "
@@ -187,6 +188,18 @@ TEST_F(CollectionCountScenario, EveryCountFollowsPicturesCopiedDeletedAndPutBack
         ExpectCountsAgree(first.Form(), second.Form(), "after one was put back");
         EXPECT_TRUE(WaitFor([&] { return SortedNames(second) == names({trip[1], home[0]}); }, 5000))
             << "\"Missed items\" lists " << second.Names().join(u',').toStdString();
+
+        // A missed item deleted there leaves the collection and the list for good.
+        ASSERT_TRUE(second.WaitUntilListed());
+        second.Select(QFileInfo(home[0]).fileName());
+        second.Key(Qt::Key_Delete);
+        ASSERT_TRUE(WaitFor([&] { return CurrentCollection().RecordsOf(home[0]) == 0; }))
+            << "the record of the missed item is still there";
+        second.Key(Qt::Key_F5);
+        ASSERT_TRUE(second.WaitUntilListed());
+        EXPECT_TRUE(WaitFor([&] { return SortedNames(second) == names({trip[1]}); }, 5000))
+            << "\"Missed items\" lists " << second.Names().join(u',').toStdString();
+        ExpectCountsAgree(first.Form(), second.Form(), "after a missed item was deleted");
     });
     EXPECT_EQ(code, 0);
 }
