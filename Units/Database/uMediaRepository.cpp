@@ -4,8 +4,12 @@
 #include "uCollectionColumns.h"
 #include "uCollectionEvents.h"
 #include "uDBContext.h"
+#include "uDBDataSets.h"
 #include "uDBFiles.h"
+#include "uSQLiteQuery.h"
 #include "uStoredFileNames.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -16,7 +20,13 @@ const QString ItemsCountColumn = QStringLiteral("ITEMS_COUNT");
 const QString IdField = QStringLiteral("[ID]");
 const QString FileNameField = QStringLiteral("[FFileName]");
 const QString CountField = QStringLiteral("COUNT(*) AS ITEMS_COUNT");
-const QString ActiveCondition = QStringLiteral("Attr <> 4");
+// The folder right below the prefix is the stored name's start up to the next "/", searched from the
+// character after the prefix (at the first level from the second character, so "/home" is one). The
+// prefix is compared exactly, so "%" and "_" in folder names match only themselves.
+const QString SubfolderCountsSql = QStringLiteral(
+    "SELECT substr(FFileName, 1, :Start - 2 + instr(substr(FFileName, :Start), '/')) AS FolderName, "
+    "COUNT(*) AS ItemCount FROM $DB$ WHERE substr(FFileName, 1, length(:Prefix)) = :Prefix AND (%1) "
+    "AND instr(substr(FFileName, :Start), '/') > 0 GROUP BY FolderName");
 const QString EveryRowCondition = QStringLiteral("1=1");
 const QString ViewCountIncrement = QStringLiteral("[ViewCount] = [ViewCount] + 1");
 // Files directly in the folder: the stored name begins with the folder's stored form and "/", and
@@ -68,6 +78,19 @@ void RaiseDeleted(qint32 id, const QString& fileName = QString()) {
 }
 
 } // namespace
+
+QString LiveRecordCondition() {
+    return QStringLiteral("Attr <> 1 AND Attr <> 4");
+}
+
+QString GoneRecordCondition() {
+    return QStringLiteral("(Attr = 1 OR Attr = 4)");
+}
+
+bool ChangesRecordCounts(const TChangedFields& params) {
+    return params.ContainsAny({cfAdded, cfAddResult, cfDeleted, cfAttr, cfName, cfFullRecord, cfReload,
+                               cfRefreshLists, cfCollection});
+}
 
 void AddFolderConditions(TSqlCommand& command, const QString& folder) {
     command.AddCondition(std::make_unique<TIntegerParameter>(FolderCrcColumn, FolderPathCRC(folder, false)));
@@ -189,9 +212,22 @@ void TMediaRepository::MarkFolderDeleted(const QString& folder) {
 qint32 TMediaRepository::CountActiveRecords() {
     const auto command = FContext->NewSelectCommand(ImageTable);
     command->AddValue(std::make_unique<TCustomFieldParameter>(CountField));
-    command->AddCondition(std::make_unique<TCustomConditionParameter>(ActiveCondition));
+    command->AddCondition(std::make_unique<TCustomConditionParameter>(LiveRecordCondition()));
     command->Execute();
     return command->DataSet().Eof() ? 0 : command->DataSet().FieldByName(ItemsCountColumn).AsInteger();
+}
+
+QList<TFolderRecordCount> TMediaRepository::CountActiveRecordsBySubfolder(const QString& prefix) {
+    TCollectionQuery query = FContext->NewQuery(cmRead);
+    SetSQL(*query, SubfolderCountsSql.arg(LiveRecordCondition()));
+    query->SetParamByName(QStringLiteral("Prefix"), prefix);
+    query->SetParamByName(QStringLiteral("Start"), std::max<qsizetype>(prefix.size() + 1, 2));
+    SetForwardOnly(*query);
+    OpenDataSet(*query);
+    QList<TFolderRecordCount> counts;
+    for (; !query->Eof(); query->Next())
+        counts.append({query->Fields(0).AsString(), query->Fields(1).AsInteger()});
+    return counts;
 }
 
 std::unique_ptr<TMediaItem> TMediaRepository::LoadItemByID(qint32 id) {

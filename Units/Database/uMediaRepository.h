@@ -21,6 +21,23 @@ class TSqlCommand;
 // exact stored path.
 void AddFolderConditions(TSqlCommand& command, const QString& folder);
 
+// The one rule of which records stand for a picture the collection holds, wherever a number of
+// pictures is shown: neither found missing (Attr 1) nor marked deleted (Attr 4). Private records
+// count too.
+QString LiveRecordCondition();
+// The records whose file was found missing or seen removed: what "Missed items" looks through.
+QString GoneRecordCondition();
+// The changes after which the live records may be others (added, removed, their state or path
+// changed, a record taken over, another collection): whoever shows a count of them counts again.
+bool ChangesRecordCounts(const TChangedFields& params);
+
+// A folder right below the asked one, as stored ("/home/anna/Trip"), and its live records below it.
+struct TFolderRecordCount {
+    QString Folder;
+    qint32 Count = 0;
+    friend bool operator==(const TFolderRecordCount&, const TFolderRecordCount&) = default;
+};
+
 class IMediaRepository {
 public:
     virtual ~IMediaRepository() = default;
@@ -42,8 +59,12 @@ public:
     virtual void DeleteRecords(const QList<qint32>& ids) = 0;
     // Marks deleted the records of files directly in the folder (not in its subfolders).
     virtual void MarkFolderDeleted(const QString& folder) = 0;
-    // Records not marked deleted.
+    // The live records (LiveRecordCondition).
     virtual qint32 CountActiveRecords() = 0;
+    // The folders right below the stored folder prefix ("/home/anna/" with its "/", or "" for the first
+    // level) that hold live records, each with the number of them below it, in the order the file
+    // gives; files directly in the folder are no folder.
+    virtual QList<TFolderRecordCount> CountActiveRecordsBySubfolder(const QString& prefix) = 0;
     // nullptr when there is no such record; no thumbnail.
     virtual std::unique_ptr<TMediaItem> LoadItemByID(qint32 id) = 0;
     // Holds that item, or nothing.
@@ -80,6 +101,7 @@ public:
     void DeleteRecords(const QList<qint32>& ids) override;
     void MarkFolderDeleted(const QString& folder) override;
     qint32 CountActiveRecords() override;
+    QList<TFolderRecordCount> CountActiveRecordsBySubfolder(const QString& prefix) override;
     std::unique_ptr<TMediaItem> LoadItemByID(qint32 id) override;
     std::unique_ptr<TMediaItemCollection> LoadItemCollectionByID(qint32 id) override;
     std::unique_ptr<TMediaItemCollection> GetItemsWithSameHash(const QString& strTh) override;

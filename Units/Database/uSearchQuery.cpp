@@ -3,6 +3,7 @@
 #include "uDBFiles.h"
 #include "uDiscMapping.h"
 #include "uFormatEx.h"
+#include "uMediaRepository.h"
 #include "uPathUtils.h"
 #include "uPersons.h"
 #include "uStoredFileNames.h"
@@ -538,7 +539,7 @@ void TSearchSQLBuilder::AddCommonFilters(int kind) {
         QStringLiteral(" AND ((Rating>=:%1) and (Rating<=:%2)) ").arg(RatingFrom, RatingTo);
     AddRatingParams();
     if (kind == 1) {
-        FSQL += QStringLiteral(" (Attr = %1)").arg(AttrMissing) + onlyPublic + rating + onlyPublic;
+        FSQL += u' ' + GoneRecordCondition() + onlyPublic + rating + onlyPublic;
         return;
     }
     FParams.AddDateTimeParam(QStringLiteral("MinDate"), std::trunc(FQuery.DateFrom));

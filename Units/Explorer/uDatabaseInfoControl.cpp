@@ -150,6 +150,7 @@ struct TDatabaseInfoControl::TWidgets {
     QAction* Navigate = nullptr;
     QAction* Rescan = nullptr;
     QTimer* Timer = nullptr;
+    QTimer* Recount = nullptr;
 };
 
 TDatabaseInfoControl::TDatabaseInfoControl(QWidget* parent, IThreadStateOwner* owner)
@@ -215,6 +216,17 @@ void TDatabaseInfoControl::CreateChildren() {
     W->Timer->setInterval(StatusIntervalMs);
     connect(W->Timer, &QTimer::timeout, this, [this] { StatusTimerTimer(); });
     W->Timer->start();
+
+    // A burst of changes (a folder copied in) is counted once, when it calms down.
+    W->Recount = new QTimer(this);
+    W->Recount->setSingleShot(true);
+    W->Recount->setInterval(RecountDelayMs);
+    connect(W->Recount, &QTimer::timeout, this, [this] { LoadImagesCount(); });
+}
+
+void TDatabaseInfoControl::ScheduleRecount() {
+    if (W->Recount)
+        W->Recount->start();
 }
 
 void TDatabaseInfoControl::LoadControl(const TDatabaseInfo& info) {
@@ -286,16 +298,25 @@ void TDatabaseInfoControl::LoadImagesCount() {
     if (!context)
         return;
     QPointer<TDatabaseInfoControl> self(this);
-    StartCountTask(FOwner, [context, self](TThreadTask& thread) {
+    // Only the newest count is shown: one asked before a later change may arrive after it.
+    const quint64 request = ++FCountRequest;
+    StartCountTask(FOwner, [context, self, request](TThreadTask& thread) {
         const int count = context->MediaRepository()->CountActiveRecords();
-        TThreadTask::ThreadSynchronizeProc(thread, [self, count] {
-            if (self)
+        TThreadTask::ThreadSynchronizeProc(thread, [self, count, request] {
+            if (self && self->FCountRequest == request)
                 self->CountLoaded(count);
         });
     });
 }
 
 void TDatabaseInfoControl::CountLoaded(int count) {
+    if (FCountLoaded) {
+        if (count != FCount) {
+            FCount = count;
+            UpdateCount();
+        }
+        return;
+    }
     FCount = count;
     FCountLoaded = true;
     Relayout();
@@ -335,16 +356,10 @@ void TDatabaseInfoControl::CollectionChanged(QObject*, int, const TChangedFields
             }
         }
     }
-    if (FCountLoaded) {
-        if (params.Contains(cfAdded)) {
-            ++FCount;
-            UpdateCount();
-        }
-        if (params.Contains(cfDeleted)) {
-            --FCount;
-            UpdateCount();
-        }
-    }
+    // The count is asked again rather than stepped: an event does not tell whether its record was
+    // counted before (a record announced deleted twice, one taken over by a file put back).
+    if (ChangesRecordCounts(params))
+        ScheduleRecount();
 }
 
 void TDatabaseInfoControl::StatusTimerTimer() {
@@ -357,6 +372,9 @@ void TDatabaseInfoControl::StatusTimerTimer() {
     if (updating != FUpdating) {
         FUpdating = updating;
         Relayout();
+        // What a synchronisation wrote is counted once it ended, announced or not.
+        if (!updating && FCountLoaded)
+            ScheduleRecount();
     }
     const QString state = (!FCountLoaded || FUpdating) && storage ? storage->GetCurrentState() : QString();
     W->Icon->setToolTip(state);

@@ -3,7 +3,8 @@
 // icon, its title as a link, the number of images, a spinning sign while the watched folders are
 // synchronised and a drop-down arrow. It follows every change of the collection (the count, and the
 // picture last added while a synchronisation runs) and a one-second status timer. GUI thread only;
-// the image count is asked on a task thread. The layout rules below are pure.
+// the image count is asked on a task thread, and again after every change of the records. The
+// layout rules below are pure.
 
 #include "uCollectionEvents.h"
 #include "uDBClasses.h"
@@ -60,6 +61,8 @@ public:
     static inline const QString ArrowName = QStringLiteral("ImArrow");
     static inline const QString TimerName = QStringLiteral("TmrStatus");
     static constexpr int StatusIntervalMs = 1000;
+    // From the last change of the records to the new count.
+    static constexpr int RecountDelayMs = 300;
 
     // owner: the window the control serves; its count tasks work for it.
     TDatabaseInfoControl(QWidget* parent, IThreadStateOwner* owner);
@@ -70,8 +73,10 @@ public:
     void Relayout();
     // Starts the count of the current collection's active records on a task thread.
     void LoadImagesCount();
-    // GUI thread: the count arrived.
+    // GUI thread: the count arrived; the first lays the panel out, a later one only shows itself.
     void CountLoaded(int count);
+    // The count is asked again shortly (changes coming in a burst are counted once).
+    void ScheduleRecount();
     void UpdateCount();
     void SetCollectionIcon();
     void EditCollection();
@@ -114,6 +119,7 @@ private:
     std::unique_ptr<TWidgets> W;
     std::unique_ptr<TDatabaseInfo> FInfo;
     int FCount = 0;
+    quint64 FCountRequest = 0;
     bool FCountLoaded = false;
     bool FUpdating = true;
     QString FLastAddedPath;

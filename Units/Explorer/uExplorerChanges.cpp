@@ -6,6 +6,7 @@
 #include "uBitmapUtils.h"
 #include "uDBClasses.h"
 #include "uDBListView.h"
+#include "uExplorerCollectionCounts.h"
 #include "uExplorerListView.h"
 #include "uExplorerPlaces.h"
 #include "uExplorerUpdateManager.h"
@@ -13,6 +14,7 @@
 #include "uGroups.h"
 #include "uJPEGImage.h"
 #include "uLockFiles.h"
+#include "uMediaRepository.h"
 #include "uMediaAssociations.h"
 #include "uPathProvideTreeView.h"
 #include "uPhotoShelf.h"
@@ -168,7 +170,8 @@ QString ShelfLinkText(const QString& translatedFormat, int count) {
     return FormatEx(translatedFormat, {count});
 }
 
-TExplorerChanges::TExplorerChanges(TExplorerForm& form) : QObject(&form), FForm(form) {
+TExplorerChanges::TExplorerChanges(TExplorerForm& form)
+    : QObject(&form), FForm(form), FCounts(new TExplorerCollectionCounts(form, [this] { ReopenCurrentPath(); })) {
     CollectionEvents().Subscribe(this, TDBEventHandler(this, &TExplorerChanges::CollectionChanged));
 }
 
@@ -179,6 +182,8 @@ TExplorerChanges::~TExplorerChanges() {
 void TExplorerChanges::CollectionChanged(QObject*, int id, const TChangedFields& params,
                                          const TEventValues& value) {
     const TCollectionChangePlan plan = PlanCollectionChange(params, id, FForm.CurrentPath().PType);
+    if (ChangesRecordCounts(params))
+        FCounts->Schedule();
     TExplorerItemList& list = FForm.ItemList();
     TExplorerItemModel& model = list.Model();
     using enum TCollectionChangePlan::TFirst;

@@ -11,6 +11,7 @@
 
 #include <QObject>
 
+class TExplorerCollectionCounts;
 class TExplorerForm;
 
 // The steps a collection event runs, in the order they run.
@@ -90,6 +91,7 @@ private:
     void Renamed(const QString& oldName, const QString& newName);
 
     TExplorerForm& FForm;
+    TExplorerCollectionCounts* FCounts;
     QString FNewFolderPath;
     bool FRequestingMenu = false;
 };

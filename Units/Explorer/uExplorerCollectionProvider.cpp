@@ -1,8 +1,8 @@
 #include "uExplorerCollectionProvider.h"
 
 #include "Zarvik.PathProviders.MyComputer.h"
-#include "uDBDataSets.h"
-#include "uSQLiteQuery.h"
+#include "uDBContext.h"
+#include "uMediaRepository.h"
 #include "uTranslate.h"
 
 using namespace Zarvik;
@@ -20,14 +20,6 @@ QString LC(const QString& text) {
 bool IsFirstLevelFolder(const QString& folder) {
     return folder.indexOf(u'/', 1) < 0;
 }
-
-// The folders right below the prefix (the stored names' start up to the next "/", searched from the
-// character after the prefix, and at the root after the first character) with the records below each.
-// The prefix is compared exactly, so "%" and "_" in folder names match only themselves.
-const QString SubFoldersSql = QStringLiteral(
-    "SELECT substr(FFileName, 1, :Start - 2 + instr(substr(FFileName, :Start), '/')) AS FolderName, "
-    "COUNT(*) AS ItemCount FROM $DB$ WHERE substr(FFileName, 1, length(:Prefix)) = :Prefix AND Attr <> 4 "
-    "AND instr(substr(FFileName, :Start), '/') > 0 GROUP BY FolderName");
 
 } // namespace
 
@@ -81,6 +73,13 @@ bool TCollectionFolder::LoadImage(int, int imageSize) {
 
 QString TCollectionFolder::GetFolderPath() const {
     return GetPath().mid(CollectionBrowsePrefix.size());
+}
+
+QString TCollectionFolder::ChildrenPrefix() const {
+    QString prefix = GetFolderPath();
+    if (!prefix.isEmpty() && !prefix.endsWith(u'/'))
+        prefix += u'/';
+    return prefix;
 }
 
 std::unique_ptr<TPathItem> TCollectionFolder::InternalGetParent() const {
@@ -168,19 +167,11 @@ bool TCollectionProvider::InternalFillChildList(QObject* sender, TPathItem* item
             std::make_unique<TCollectionDuplicateItemsFolder>(CollectionDuplicatesPlace, options, imageSize));
     } else if (auto* folder = dynamic_cast<TCollectionFolder*>(item)) {
         if (const std::shared_ptr<IDBContext> context = Context()) {
-            QString prefix = folder->GetFolderPath();
-            if (!prefix.isEmpty() && !prefix.endsWith(u'/'))
-                prefix += u'/';
-            TCollectionQuery query = context->NewQuery(cmRead);
-            SetSQL(*query, SubFoldersSql);
-            query->SetParamByName(QStringLiteral("Prefix"), prefix);
-            query->SetParamByName(QStringLiteral("Start"), std::max<qsizetype>(prefix.size() + 1, 2));
-            SetForwardOnly(*query);
-            OpenDataSet(*query);
-            for (; !query->Eof(); query->Next()) {
-                auto child = std::make_unique<TCollectionFolder>(
-                    CollectionBrowsePrefix + query->Fields(0).AsString(), options, imageSize);
-                child->SetItemCount(query->Fields(1).AsInteger());
+            for (const TFolderRecordCount& count :
+                 context->MediaRepository()->CountActiveRecordsBySubfolder(folder->ChildrenPrefix())) {
+                auto child =
+                    std::make_unique<TCollectionFolder>(CollectionBrowsePrefix + count.Folder, options, imageSize);
+                child->SetItemCount(count.Count);
                 list.Add(std::move(child));
             }
         }

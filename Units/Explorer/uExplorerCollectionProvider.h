@@ -37,6 +37,8 @@ public:
 
     // The folder as stored: the path after "Collection\Browse\" (empty for the root).
     QString GetFolderPath() const;
+    // What the stored names of the files below it begin with: the folder and "/" ("" for the root).
+    QString ChildrenPrefix() const;
     int ItemCount() const { return FItemCount; }
     void SetItemCount(int count) { FItemCount = count; }
 

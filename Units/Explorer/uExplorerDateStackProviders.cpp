@@ -7,6 +7,7 @@
 #include "uExplorerGroupsProvider.h"
 #include "uExplorerPersonsProvider.h"
 #include "uGroups.h"
+#include "uMediaRepository.h"
 #include "uSQLiteQuery.h"
 #include "uTranslate.h"
 
@@ -19,9 +20,10 @@ namespace {
 const QString CalendarScope = QStringLiteral("CalendarProvider");
 const QString ItemCountColumn = QStringLiteral("ItemCount");
 
-// Counted photos: neither of the attributes 1 and 4, dated after the date value 1900, with a date.
-const QString BaseCondition =
-    QStringLiteral("(Attr <> 1 AND Attr <> 4 AND DateToAdd > 1900 and IsDate <> 0)");
+// Counted photos: live records (the collection's one rule), dated after the date value 1900, with a date.
+QString BaseCondition() {
+    return u'(' + LiveRecordCondition() + QStringLiteral(" AND DateToAdd > 1900 and IsDate <> 0)");
+}
 const QString ImageSource = QStringLiteral("$DB$");
 const QString PersonSource =
     QStringLiteral("(SELECT ImageID, DateToAdd, Attr, IsDate, ObjectName FROM ($DB$ IM INNER JOIN "
@@ -74,7 +76,7 @@ std::unique_ptr<TPathItem> CalendarItemBelow(const QString& path, const QString&
 // What restricts the counted photos: the rows' source and the condition with its bound name.
 struct TCalendarFilter {
     QString Source = ImageSource;
-    QString Condition = BaseCondition;
+    QString Condition = BaseCondition();
     QString ParamName;
     QString ParamValue;
 };

@@ -424,8 +424,14 @@ void TExplorerListCommands::DeleteSelected(bool toTrash) {
     if (!records.isEmpty() &&
         MessageBoxDB(&FForm, FForm.L(DeleteRecordsQuestion), FForm.L(QStringLiteral("Question")),
                      TD_ICON_QUESTION, TD_BUTTON_OK | TD_BUTTON_CANCEL) == ID_OK &&
-        FForm.Context())
-        FForm.Context()->MediaRepository()->MarkDeletedList(records);
+        FForm.Context()) {
+        // Missed items lists the records marked deleted too: there, deleting the information is
+        // taking the record out of the collection, or it would stay listed.
+        if (placeType == EXPLORER_ITEM_COLLECTION_DELETED)
+            FForm.Context()->MediaRepository()->DeleteRecords(records);
+        else
+            FForm.Context()->MediaRepository()->MarkDeletedList(records);
+    }
     if (pathProvider) {
         try {
             pathProvider->ExecuteFeature(&FForm, pathItems, Zarvik::PATH_FEATURE_DELETE, nullptr);

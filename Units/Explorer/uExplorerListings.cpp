@@ -292,7 +292,7 @@ void TExplorerThread::SearchFromParameters(const TExplorerSearchValues& values) 
     RunSearch(SearchQueryOfValues(values, FViewInfo.View == ExplorerViewThumbnails ? 0 : FIconSize));
 }
 
-void TExplorerThread::RunSearch(std::unique_ptr<TSearchQuery> query) {
+void TExplorerThread::RunSearch(std::unique_ptr<TSearchQuery> query, bool onlyGone) {
     SyncWindow([](IExplorerListTarget&, IExplorerStatusTarget& status) {
         status.ShowLoadingSign();
         status.SetProgressMarquee();
@@ -309,10 +309,12 @@ void TExplorerThread::RunSearch(std::unique_ptr<TSearchQuery> query) {
         // A refused or failed search says why, as the listings' failures do.
         TDatabaseSearch search(*this, std::move(query), FContext,
                                [this](TDatabaseSearch*, const QString& text) { ShowError(text); });
-        search.OnPacket = [this](TDatabaseSearch*, TMediaItemCollection& results) {
+        search.OnPacket = [this, onlyGone](TDatabaseSearch*, TMediaItemCollection& results) {
             FFiles = std::make_unique<TExplorerFileInfos>();
             for (int i = 0; i < results.Count(); ++i) {
                 TMediaItem& result = results.Items(i);
+                if (onlyGone && result.Exists != -1)
+                    continue;
                 auto info = std::make_unique<TExplorerFileInfo>();
                 info->Assign(result);
                 info->Loaded = true;
@@ -398,7 +400,8 @@ void TExplorerThread::CollectionPlaces() {
         auto query = std::make_unique<TSearchQuery>(FViewInfo.View == ExplorerViewThumbnails ? 0 : FIconSize);
         query->Text = DeletedFilesText;
         query->SortMode = 2;
-        RunSearch(std::move(query));
+        // A record marked deleted whose file is back on the disk is no missed item.
+        RunSearch(std::move(query), true);
     } else if (dynamic_cast<TCollectionDuplicateItemsFolder*>(item.get())) {
         auto query = std::make_unique<TSearchQuery>(FViewInfo.View == ExplorerViewThumbnails ? 0 : FIconSize);
         query->Text = DuplicatesText;

@@ -194,7 +194,8 @@ private:
     bool ProviderListing(std::unique_ptr<Zarvik::TPathItem> item, const QString& statusText, int packetSize,
                          bool thumbnailSize, bool raiseErrors, bool framed = true);
     bool ListPathItem(Zarvik::TPathItem& item, int packetSize, bool thumbnailSize);
-    void RunSearch(std::unique_ptr<TSearchQuery> query);
+    // onlyGone: records whose file is on the disk are left out.
+    void RunSearch(std::unique_ptr<TSearchQuery> query, bool onlyGone = false);
     void SearchFromParameters(const TExplorerSearchValues& values);
     // Mode 21.
     void CollectionPlaces();

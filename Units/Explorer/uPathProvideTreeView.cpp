@@ -666,6 +666,44 @@ void TPathProvideTreeView::DeletePath(const QString& path) {
         FModel->RemoveNode(FModel->NodeOf(index));
 }
 
+QStringList TPathProvideTreeView::ListedPaths(const std::function<bool(const TPathItem&)>& wanted) const {
+    QStringList paths;
+    const std::function<void(const TPathTreeNode*)> walk = [&](const TPathTreeNode* parent) {
+        for (const auto& child : parent->Children) {
+            if (child->Item && child->ChildrenLoaded && wanted(*child->Item))
+                paths << child->Item->GetPath();
+            walk(child.get());
+        }
+    };
+    walk(FModel->Root());
+    return paths;
+}
+
+QStringList TPathProvideTreeView::ChildPaths(const QString& path) const {
+    const QModelIndex index = FindNodeByPath(path);
+    QStringList paths;
+    if (!index.isValid())
+        return paths;
+    for (const auto& child : FModel->NodeOf(index)->Children)
+        if (child->Item)
+            paths << child->Item->GetPath();
+    return paths;
+}
+
+void TPathProvideTreeView::UpdateChildren(const QString& path, const std::function<bool(TPathItem&)>& update) {
+    const QModelIndex index = FindNodeByPath(path);
+    if (!index.isValid())
+        return;
+    bool changed = false;
+    for (const auto& child : FModel->NodeOf(index)->Children)
+        if (child->Item && update(*child->Item)) {
+            FModel->Changed(child.get());
+            changed = true;
+        }
+    if (changed)
+        viewport()->update();
+}
+
 void TPathProvideTreeView::AddCalendarDate(TDateTime date) {
     const std::optional<TDateTimeParts> parts = DecodeDateTimeValue(date);
     const QModelIndex dateIndex = FindNodeByPath(DateStackPlace);

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,12 @@ public:
     void FolderChildrenChanged(const QString& folder);
     // Removes the node of the path with its subtree.
     void DeletePath(const QString& path);
+    // The paths of the nodes whose item passes `wanted` and whose child listing has ended.
+    QStringList ListedPaths(const std::function<bool(const Zarvik::TPathItem&)>& wanted) const;
+    // The paths of the children of the node of the path; none when there is no such node.
+    QStringList ChildPaths(const QString& path) const;
+    // Each child item of the node of the path goes through `update`; those it changed are shown again.
+    void UpdateChildren(const QString& path, const std::function<bool(Zarvik::TPathItem&)>& update);
     // A photo of the date joined the collection: raises the counts of its year, month and day nodes
     // on "Date", adding the first missing one in calendar order (newest first).
     void AddCalendarDate(TDateTime date);

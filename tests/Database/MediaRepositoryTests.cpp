@@ -227,7 +227,8 @@ TEST_F(MediaRepository, CountsActiveRecordsAndLoadsItemsByID) {
     const qint32 id = Insert(QStringLiteral("/a/1.jpg"), {{QStringLiteral("Rating"), 5}});
     Insert(QStringLiteral("/a/2.jpg"), {{QStringLiteral("Attr"), 4}});
     Insert(QStringLiteral("/a/3.jpg"), {{QStringLiteral("Attr"), 1}});
-    EXPECT_EQ(FMedia->CountActiveRecords(), 2);
+    Insert(QStringLiteral("/a/4.jpg"), {{QStringLiteral("Attr"), 2}, {QStringLiteral("Access"), 1}});
+    EXPECT_EQ(FMedia->CountActiveRecords(), 2) << "neither a missing nor a deleted one; a private twin counts";
     const std::unique_ptr<TMediaItem> item = FMedia->LoadItemByID(id);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->FileName, QStringLiteral("/a/1.jpg"));

@@ -354,7 +354,8 @@ TEST_F(Search, FindsTheRecordsOfEachSearch) {
              q.IncludeHidden = true;
          },
          Stems("kitten catfile bracket hidden")},
-        {":DeletedFiles: the missing files", text(":DeletedFiles:"), Stems("missing")},
+        {":DeletedFiles: the records of missing and of deleted files", text(":DeletedFiles:"),
+         Stems("missing deleted dupdeleted")},
         {":Duplicates: without deleted ones",
          [](TSearchQuery& q) {
              q.Text = QStringLiteral(":Duplicates:");

@@ -34,6 +34,8 @@ TEST_F(CollectionProvider, BrowsesTheStoredFoldersWithTheirCounts) {
     AddFile(QStringLiteral("/a/b/2.jpg"));
     AddFile(QStringLiteral("/d/3.jpg"));
     AddFile(QStringLiteral("/d/gone.jpg"), 4);
+    AddFile(QStringLiteral("/d/missing.jpg"), 1);
+    AddFile(QStringLiteral("/m/missing.jpg"), 1);
     AddFile(QStringLiteral("::DISC::/x/4.jpg"));
     AddFile(QStringLiteral("Pictures/5.jpg"));
     AddFile(QStringLiteral("/p/50%/6.jpg"));

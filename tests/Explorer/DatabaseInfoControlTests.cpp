@@ -243,21 +243,56 @@ TEST_F(DatabaseInfoControl, LaysOutAgainOnlyWhenTheCountGainsOrLosesADigit) {
     Load();
     FControl->CountLoaded(99);
     int relayouts = FControl->RelayoutCount();
-    Raise({cfAdded}, QStringLiteral("/p/a.jpg"));
+    FControl->CountLoaded(100);
     EXPECT_EQ(FControl->ImagesCount(), 100);
     EXPECT_EQ(FControl->RelayoutCount(), relayouts + 1) << "99 -> 100";
 
     FControl->CountLoaded(101);
     relayouts = FControl->RelayoutCount();
-    Raise({cfDeleted}, QString());
+    FControl->CountLoaded(100);
     EXPECT_EQ(FControl->ImagesCount(), 100);
     EXPECT_EQ(FControl->RelayoutCount(), relayouts + 1) << "101 -> 100";
 
     relayouts = FControl->RelayoutCount();
-    Raise({cfDeleted}, QString());
+    FControl->CountLoaded(99);
     EXPECT_EQ(FControl->ImagesCount(), 99);
     EXPECT_EQ(CountLabel()->text(), QStringLiteral("99"));
     EXPECT_EQ(FControl->RelayoutCount(), relayouts) << "100 -> 99 only updates the label";
+}
+
+// An event does not tell whether its record was counted before: the panel counts the collection again
+// and shows what it holds, whatever the events said.
+TEST_F(DatabaseInfoControl, CountsAgainAfterEveryChangeOfTheRecords) {
+    const qint32 first = AddRecord(QString());
+    const qint32 second = AddRecord(QString());
+    const auto setAttr = [this](qint32 id, int attr) {
+        Execute(FFile, {QStringLiteral("UPDATE ImageTable SET Attr = %1 WHERE ID = %2").arg(attr).arg(id)});
+    };
+    Load();
+    ASSERT_TRUE(ProcessEventsUntil([this] { return FControl->IsCountLoaded(); }));
+    ASSERT_EQ(FControl->ImagesCount(), 2);
+    const struct {
+        const char* Name;
+        TChangedFields Fields;
+        std::function<void()> Change;
+        int Expected;
+    } cases[] = {
+        {"a record added", {cfAdded}, [this] { AddRecord(QString()); }, 3},
+        {"a record announced deleted twice", {cfDeleted},
+         [&] { setAttr(first, 4); }, 2},
+        {"the same deletion announced again", {cfDeleted}, [] {}, 2},
+        {"a file found missing", {cfAttr},
+         [&] { setAttr(second, 1); }, 1},
+        {"a deleted record taken over by a file put back", {cfAdded},
+         [&] { setAttr(first, 0); }, 2},
+    };
+    for (const auto& c : cases) {
+        c.Change();
+        Raise(c.Fields, QString());
+        EXPECT_TRUE(ProcessEventsUntil([&] { return FControl->ImagesCount() == c.Expected; })) << c.Name;
+        EXPECT_EQ(FControl->ImagesCount(), c.Expected) << c.Name;
+        EXPECT_EQ(CountLabel()->text(), QString::number(c.Expected)) << c.Name;
+    }
 }
 
 TEST_F(DatabaseInfoControl, LargeCountsShowShortened) {

@@ -3,10 +3,12 @@
 // user's own name and the records of a file.
 #include "ScenarioSupport.h"
 
+#include "ExplorerUnit.h"
 #include "uDatabaseDirectoriesUpdater.h"
 #include "uUpdaterStorage.h"
 
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QString>
 
 #include <pwd.h>
@@ -58,6 +60,14 @@ inline std::shared_ptr<TMenuChoice> ChooseForPicture(TExplorer& explorer, const 
     explorer.Select(name);
     Pause(1000);
     return explorer.ChooseFromItemMenu(name, captionPath);
+}
+
+// The number of pictures the window's collection panel shows; -1 while it shows none.
+inline int ShownCollectionCount(TExplorerForm& window) {
+    const auto* label = window.findChild<QLabel*>(QStringLiteral("LbCount"));
+    bool ok = false;
+    const int count = label && label->isVisible() ? label->text().toInt(&ok) : -1;
+    return ok ? count : -1;
 }
 
 } // namespace Scenario

@@ -257,14 +257,6 @@ TEST_F(ExplorerCommandScenario, CtrlROpensTheResizeWindowForTheSelectedPictures)
     EXPECT_EQ(code, 0);
 }
 
-// The number of pictures the window's collection panel shows; -1 while it shows none.
-int ShownCollectionCount(TExplorerForm& window) {
-    const auto* label = window.findChild<QLabel*>(QStringLiteral("LbCount"));
-    bool ok = false;
-    const int count = label && label->isVisible() ? label->text().toInt(&ok) : -1;
-    return ok ? count : -1;
-}
-
 int LiveRecords(const TCollectionFile& collection) {
     return collection.Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE Attr <> ?"), {AttrDeleted})
         .toInt();
