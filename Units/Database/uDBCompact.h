@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // Progress of a long job: total and done so far, in the job's units (here bytes). Called on the
 // compacting thread; the sender is always null here.
@@ -16,12 +17,28 @@ using TSimpleCallBackProgressRef = std::function<void(QObject* sender, qint64 to
 // Writes a compacted copy of the source to the destination (deleted first). Without a destination the
 // copy goes to a temporary file in the source's folder and replaces the source. Progress is the
 // copy's size, never going down and held within the total (source and its log); the last report is
-// the total. False, logged, and the source untouched when anything fails or a connection is in use.
+// the total. False, logged, and the source untouched when anything fails or a connection is in use;
+// `failure` (when given) then says why.
 bool CompactDatabase_JRO(const QString& sourceFile, const QString& destinationFile,
-                         const TSimpleCallBackProgressRef& progress);
+                         const TSimpleCallBackProgressRef& progress, QString* failure = nullptr);
 
 // Compacts the collection in place, freeing our idle connections to it first. With a backup name the
 // old file is kept under that name (on the same file system) and the compacted one takes its place.
 // The result as CompactDatabase_JRO's.
 bool CompactCollectionFile(const QString& fileName, const TSimpleCallBackProgressRef& progress,
-                           const QString& backupFileName = QString());
+                           const QString& backupFileName = QString(), QString* failure = nullptr);
+
+// What a salvage copied of one table.
+struct TSalvagedTable {
+    QString Name;
+    qint64 Rows = 0;
+    bool Damaged = false; // some of its rows could not be read and are not in the copy
+};
+
+// Copies what SQLite can still read of a damaged database into a new file (made; it must not exist
+// or be empty): the tables, indexes, views and triggers as they were, the file's own version numbers,
+// and of every table each row that reads, stepping over pages and rows that do not. No repair tool of
+// SQLite's is in its library, so the rows are read one by one by their rowid. Raises when not even
+// the list of tables reads or the copy is not sound. Blocks its thread; its connections are its own,
+// the source is only read.
+std::vector<TSalvagedTable> SalvageDatabaseInto(const QString& sourceFile, const QString& destinationFile);

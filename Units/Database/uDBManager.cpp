@@ -194,9 +194,9 @@ bool TDBManager::LoadDefaultCollection() {
 bool TDBManager::SelectDB(QObject* sender, const QString& fileName) {
     if (!FileExistsSafe(fileName))
         throw Exception(FormatEx(TranslateText(FileNotFoundText, ErrorsScope), {fileName}));
-    // A damaged file gets the offer the start makes; one that could not be set aside was told about,
-    // and the current collection stays.
-    if (!RecoverDamagedCollection(fileName))
+    // A damaged file is offered its repair, never replaced; when it is not repaired the current
+    // collection stays.
+    if (!OfferDamagedCollectionRepair(fileName))
         return false;
     // Only version 2 can be upgraded; an unknown file or one of a newer program is left alone.
     if (TDBScheme::NeedsUpdate(fileName) && AskToUpgradeCollection(fileName))

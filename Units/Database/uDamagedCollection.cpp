@@ -3,7 +3,9 @@
 #include "uDBBackUp.h"
 #include "uDBConnection.h"
 #include "uDBManager.h"
+#include "uDBScheme.h"
 #include "uDatabaseDirectoriesUpdater.h"
+#include "uExceptions.h"
 #include "uFileUtils.h"
 #include "uFormatEx.h"
 #include "uLogger.h"
@@ -12,11 +14,15 @@
 #include "uSQLiteConnection.h"
 #include "uSQLiteError.h"
 #include "uSQLiteQuery.h"
+#include "uSpecialFolders.h"
+#include "uSyncFiles.h"
 #include "uTranslate.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -36,6 +42,36 @@ const QString NotSetAsideText =
                    "is left as it is and another collection is opened.");
 const QString NotReplacedText = QStringLiteral(
     "The collection \"{0}\" could not be put back in place; the damaged file is kept as \"{1}\".");
+const QString RepairQuestion = QStringLiteral(
+    "The collection \"{0}\" is damaged: {1}\r\n\r\nRepair it now? What can still be read is copied "
+    "into a new file in its place, and the damaged file is kept beside it. No leaves the file as it is, "
+    "and the current collection stays open.");
+const QString CannotOpenText =
+    QStringLiteral("The collection \"{0}\" cannot be opened: {1}\r\n\r\nThe file is left as it is, and "
+                   "the current collection stays open.");
+const QString RepairedText = QStringLiteral(
+    "The collection \"{0}\" is repaired. Saved: {1}.\r\n\r\nThe damaged file is kept as \"{2}\".");
+const QString LostText = QStringLiteral("What could not be read is lost from: {0}.");
+const QString NotRepairedText =
+    QStringLiteral("The collection \"{0}\" could not be repaired: {1}\r\n\r\nIt is left as it is.");
+const QString NoCollectionText = QStringLiteral("it holds no collection");
+const QString InUseText = QStringLiteral("it is in use, try again in a few seconds");
+const QString NotMovedText = QStringLiteral("it could not be moved aside");
+const QString RepairCaption = QStringLiteral("Compact and repair");
+
+// What the user calls the collection's tables.
+struct TTableCaption {
+    QString Table;
+    QString Caption;
+};
+const TTableCaption TableCaptions[] = {
+    {QStringLiteral("ImageTable"), QStringLiteral("picture records")},
+    {QStringLiteral("Groups"), QStringLiteral("groups")},
+    {QStringLiteral("Objects"), QStringLiteral("persons")},
+    {QStringLiteral("ObjectMapping"), QStringLiteral("marked faces")},
+    {QStringLiteral("DBSettings"), QStringLiteral("settings")},
+};
+const QString SavedRowsText = QStringLiteral("{0}: {1}");
 
 constexpr qint64 ThoroughCheckBytes = qint64(256) * 1024 * 1024;
 
@@ -57,12 +93,12 @@ QString KeptName(const QString& fileName) {
     return name;
 }
 
-int Ask(const QString& content, int buttons, int icon) {
+int Ask(const QString& content, int buttons, int icon, const QString& caption = DamagedCaption) {
     // The splash stays above every window: the question would sit hidden behind it.
     CloseSplashWindow();
     TMessageBoxRequest request;
-    request.Title = TranslateText(DamagedCaption, ErrorsScope);
-    request.Instruction = TranslateText(DamagedInstruction, ErrorsScope);
+    request.Title = TranslateText(caption, ErrorsScope);
+    request.Instruction = caption == DamagedCaption ? TranslateText(DamagedInstruction, ErrorsScope) : QString();
     request.Content = content;
     request.Buttons = buttons;
     request.Icon = icon;
@@ -159,4 +195,196 @@ bool RecoverDamagedCollection(const QString& fileName) {
         Ask(FormatEx(TranslateText(NotReplacedText, ErrorsScope), {fileName, kept}), TD_BUTTON_OK,
             TD_ICON_ERROR);
     return replaced;
+}
+
+namespace {
+
+QString TableName(const TSalvagedTable& table) {
+    for (const TTableCaption& known : TableCaptions)
+        if (known.Table.compare(table.Name, Qt::CaseInsensitive) == 0)
+            return TranslateText(known.Caption, ErrorsScope);
+    return table.Name;
+}
+
+bool IsCurrentCollection(const QString& fileName) {
+    const auto context = DBManagerInstance().DBContext();
+    return context && QFileInfo(context->FileName()).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath();
+}
+
+// The records the repair lost are found again only by a full look at the folders.
+void ForgetFolderState(const QString& fileName) {
+    if (IsCurrentCollection(fileName)) {
+        ResetCollectionSync(fileName, nullptr);
+        RecheckUserDirectories();
+        return;
+    }
+    for (const QString& file : {GetFolderCacheFileName(fileName), GetErrorsCacheFileName(fileName)})
+        if (QFileInfo::exists(file) && !QFile::remove(file))
+            EventLog(QStringLiteral(":RepairDamagedCollection() can't delete ") + file);
+}
+
+void RemoveWithCompanions(const QString& fileName) {
+    QFile::remove(fileName);
+    for (const QString& suffix : CompanionSuffixes)
+        QFile::remove(fileName + suffix);
+}
+
+class TConnectionsBlock {
+public:
+    explicit TConnectionsBlock(const QString& fileName)
+        : FFileName(fileName), FBlocked(BlockConnectionsForFile(fileName)) {}
+    ~TConnectionsBlock() {
+        if (FBlocked)
+            UnblockConnectionsForFile(FFileName);
+    }
+    TConnectionsBlock(const TConnectionsBlock&) = delete;
+    TConnectionsBlock& operator=(const TConnectionsBlock&) = delete;
+    bool Blocked() const { return FBlocked; }
+
+private:
+    QString FFileName;
+    bool FBlocked;
+};
+
+// The salvaged copy beside the file, ready to take its place; raises when none can be made.
+QString SalvagedCopy(const QString& fileName, std::vector<TSalvagedTable>& tables) {
+    const QString copy = GetTempFileInDirectory(QFileInfo(fileName).absolutePath(), QString());
+    try {
+        tables = SalvageDatabaseInto(fileName, copy);
+        // Without its settings row the copy would be no collection: it gets the one a new collection has.
+        const auto settings = std::find_if(tables.begin(), tables.end(), [](const TSalvagedTable& table) {
+            return table.Name.compare(QLatin1String("DBSettings"), Qt::CaseInsensitive) == 0;
+        });
+        if (settings != tables.end() && settings->Rows == 0) {
+            TDBScheme::SetCollectionVersion(copy, CollectionVersion);
+            RemoveConnectionsForFile(copy, true);
+        }
+        if (!TDBScheme::IsValidCollection(copy))
+            throw Exception(TranslateText(NoCollectionText, ErrorsScope));
+        RemoveConnectionsForFile(copy, true);
+        for (const QString& suffix : CompanionSuffixes)
+            QFile::remove(copy + suffix);
+    } catch (...) {
+        RemoveConnectionsForFile(copy, true);
+        RemoveWithCompanions(copy);
+        throw;
+    }
+    return copy;
+}
+
+} // namespace
+
+QString CollectionRepairRefusal(const QString& fileName) {
+    try {
+        TSQLiteOpenOptions options;
+        options.ReadOnly = true;
+        TSQLiteConnection connection(fileName, options);
+        TSQLiteQuery tables(connection);
+        tables.SetSQL(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                     "('DBSettings', 'ImageTable')"));
+        tables.Open();
+        if (tables.Eof() || tables.Fields(0).AsInt64() != 2)
+            return TranslateText(NoCollectionText, ErrorsScope);
+    } catch (const ESQLiteError& e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+namespace {
+
+// The repair while no connection of ours may open the file.
+void RepairBlocked(const QString& fileName, TCollectionRepair& repair) {
+    QString copy;
+    try {
+        copy = SalvagedCopy(fileName, repair.Tables);
+    } catch (const std::exception& e) {
+        EventLog(QStringLiteral(":RepairDamagedCollection() ") + fileName + QStringLiteral(": ") +
+                 ExceptionMessage(e));
+        repair.Failure = ExceptionMessage(e);
+        return;
+    }
+    const QFile::Permissions permissions = QFile::permissions(fileName);
+    repair.Kept = SetDamagedCollectionAside(fileName);
+    if (repair.Kept.isEmpty()) {
+        RemoveWithCompanions(copy);
+        repair.Failure = TranslateText(NotMovedText, ErrorsScope);
+        return;
+    }
+    QFile::setPermissions(copy, permissions);
+    if (!QFile::rename(copy, fileName)) {
+        // The damaged file goes back where it was: the collection is left as it was found.
+        QFile::rename(repair.Kept, fileName);
+        for (const QString& suffix : CompanionSuffixes)
+            if (QFileInfo::exists(repair.Kept + suffix))
+                QFile::rename(repair.Kept + suffix, fileName + suffix);
+        RemoveWithCompanions(copy);
+        repair.Kept.clear();
+        repair.Failure = QStringLiteral("\"%1\" could not be put in its place").arg(copy);
+        return;
+    }
+    repair.Repaired = true;
+}
+
+} // namespace
+
+TCollectionRepair RepairDamagedCollection(const QString& fileName) {
+    TCollectionRepair repair;
+    repair.Failure = CollectionRepairRefusal(fileName);
+    if (!repair.Failure.isEmpty())
+        return repair;
+    RemoveConnectionsForFile(fileName, true);
+    {
+        const TConnectionsBlock block(fileName);
+        if (!block.Blocked()) {
+            repair.Failure = TranslateText(InUseText, ErrorsScope);
+            return repair;
+        }
+        RepairBlocked(fileName, repair);
+    }
+    if (!repair.Repaired)
+        return repair;
+    EventLog(QStringLiteral(":RepairDamagedCollection() ") + fileName + QStringLiteral(" repaired, kept as ") +
+             repair.Kept);
+    ForgetFolderState(fileName);
+    return repair;
+}
+
+QString CollectionRepairText(const QString& fileName, const TCollectionRepair& repair) {
+    if (!repair.Repaired)
+        return FormatEx(TranslateText(NotRepairedText, ErrorsScope), {fileName, repair.Failure});
+    QStringList saved;
+    QStringList lost;
+    for (const TSalvagedTable& table : repair.Tables) {
+        saved << FormatEx(TranslateText(SavedRowsText, ErrorsScope), {TableName(table), QString::number(table.Rows)});
+        if (table.Damaged)
+            lost << TableName(table);
+    }
+    QString text = FormatEx(TranslateText(RepairedText, ErrorsScope),
+                            {fileName, saved.join(QStringLiteral(", ")), repair.Kept});
+    if (!lost.isEmpty())
+        text += QStringLiteral("\r\n\r\n") +
+                FormatEx(TranslateText(LostText, ErrorsScope), {lost.join(QStringLiteral(", "))});
+    return text;
+}
+
+bool OfferDamagedCollectionRepair(const QString& fileName) {
+    const bool thorough = QFileInfo(fileName).size() <= ThoroughCheckBytes;
+    const QString damage = CollectionDamage(fileName, thorough);
+    if (damage.isEmpty())
+        return true;
+    EventLog(QStringLiteral(":OfferDamagedCollectionRepair() ") + fileName + QStringLiteral(": ") + damage);
+    if (const QString refusal = CollectionRepairRefusal(fileName); !refusal.isEmpty()) {
+        Ask(FormatEx(TranslateText(CannotOpenText, ErrorsScope),
+                     {fileName, refusal == damage ? damage : damage + QStringLiteral(" (") + refusal + u')'}),
+            TD_BUTTON_OK, TD_ICON_ERROR);
+        return false;
+    }
+    if (Ask(FormatEx(TranslateText(RepairQuestion, ErrorsScope), {fileName, damage}), TD_BUTTON_YES | TD_BUTTON_NO,
+            TD_ICON_WARNING) != ID_YES)
+        return false;
+    const TCollectionRepair repair = RepairDamagedCollection(fileName);
+    Ask(CollectionRepairText(fileName, repair), TD_BUTTON_OK, repair.Repaired ? TD_ICON_INFORMATION : TD_ICON_ERROR,
+        RepairCaption);
+    return repair.Repaired;
 }

@@ -3,7 +3,11 @@
 // user out and is never lost: it is set aside under a name of its own, and the latest good backup copy
 // or a new empty collection takes its place, as the user chooses.
 
+#include "uDBCompact.h"
+
 #include <QString>
+
+#include <vector>
 
 // What SQLite says is wrong with the file; "" when it reads, and for a file that is merely missing,
 // locked or refused for want of rights (no damage in it). A quick look reads the schema and the
@@ -21,3 +25,31 @@ QString SetDamagedCollectionAside(const QString& fileName);
 // when the file is readable now: it was not damaged, or it was replaced. False when it could not be
 // set aside (it stays as it was, and the caller goes on without it).
 bool RecoverDamagedCollection(const QString& fileName);
+
+// What stops the file from being repaired: not even its list of tables reads, or it holds no
+// collection; "" when a repair can save what reads.
+QString CollectionRepairRefusal(const QString& fileName);
+
+// What a repair did.
+struct TCollectionRepair {
+    bool Repaired = false;
+    QString Failure; // why not, when not repaired
+    QString Kept;    // the name the damaged file is kept under beside the repaired one
+    std::vector<TSalvagedTable> Tables;
+};
+
+// Blocking, any thread. What SQLite can still read of the damaged collection goes into a new file that
+// takes its place; the damaged file (with its -wal and -shm) is kept under a name of its own beside it,
+// and the folders are looked at again at the collection's next synchronisation, so that pictures whose
+// records were lost come back. A file in use, one that cannot be read at all or is no collection is
+// left as it is, and so is the file whenever the repair fails.
+TCollectionRepair RepairDamagedCollection(const QString& fileName);
+
+// What the user is told of a repair of the file: what was saved and where the damaged file is kept,
+// or why it was left as it is.
+QString CollectionRepairText(const QString& fileName, const TCollectionRepair& repair);
+
+// GUI thread, at a switch to the file: a damaged file is never replaced by another one. The user is
+// offered its repair, or told why it cannot be opened. True when the file is readable now (it was not
+// damaged, or it was repaired); false when the caller must keep the collection it has.
+bool OfferDamagedCollectionRepair(const QString& fileName);

@@ -13,6 +13,7 @@
 #include "uDBManager.h"
 #include "uDBScheme.h"
 #include "uDBThread.h"
+#include "uDamagedCollection.h"
 #include "uFileAssociations.h"
 #include "uFileOperationWindow.h"
 #include "uFileOperations.h"
@@ -63,6 +64,12 @@ const QString DeleteFilesText = QStringLiteral("Do you want to delete files belo
 const QString CompactQuestionText =
     QStringLiteral("Do you really want to compact collection file and check it for errors?");
 const QString CompactLinkText = QStringLiteral("Compact ({0}) and repair");
+const QString NotCompactedText = QStringLiteral("The collection file \"{0}\" could not be compacted: {1}");
+const QString NotCollectionText = QStringLiteral("The file \"{0}\" is not a collection: {1}");
+const QString NoSettingsText = QStringLiteral("it holds no collection settings");
+const QString DamagedAddedText =
+    QStringLiteral("The collection \"{0}\" is damaged: {1}\r\n\r\nIt is added to the list: \"Compact ({2}) "
+                   "and repair\" saves what can still be read.");
 const QString IconsFilterKey = QStringLiteral(".ico,.exe,.dll,.scr,.ocx");
 const QString IconsFilterText = QStringLiteral("Icons and executables");
 constexpr int SmallIconSize = 16;
@@ -87,7 +94,7 @@ TWebLink* NamedLink(QWidget* panel, const QString& name) {
 // Compacts a collection file once its pooled connections are gone, reporting to the status window.
 class TCompactCollectionThread : public TDBThread {
 public:
-    enum TOutcome { Locked, Compacted, Failed };
+    enum TOutcome { Locked, Compacted, Repaired, NotRepaired, Failed };
     struct TResult {
         std::atomic<bool> Done{false};
     };
@@ -121,16 +128,26 @@ protected:
                         if (FStatus)
                             FStatus->SetText(TranslateText(QStringLiteral("Executing, %"), SystemScope));
                     });
-                    const bool compacted =
-                        CompactCollectionFile(FFileName, [this](QObject*, qint64 total, qint64 value) {
+                    // A damaged file cannot be compacted: what can still be read of it is saved instead.
+                    if (!CollectionDamage(FFileName, true).isEmpty()) {
+                        const TCollectionRepair repair = RepairDamagedCollection(FFileName);
+                        error = CollectionRepairText(FFileName, repair);
+                        outcome = repair.Repaired ? Repaired : NotRepaired;
+                        break;
+                    }
+                    QString failure;
+                    const bool compacted = CompactCollectionFile(
+                        FFileName,
+                        [this](QObject*, qint64 total, qint64 value) {
                             SynchronizeEx([this, total, value] {
                                 if (FStatus)
                                     FStatus->SetProgress(value, total);
                             });
-                        });
+                        },
+                        QString(), &failure);
                     // A compact that did not happen is not reported as done.
                     if (!compacted)
-                        throw Exception(QStringLiteral("The collection file could not be compacted"));
+                        throw Exception(FormatEx(TranslateText(NotCompactedText, SystemScope), {FFileName, failure}));
                     outcome = Compacted;
                     break;
                 }
@@ -159,6 +176,12 @@ private:
                 TranslateText(QStringLiteral("Failed to lock collection file, try again in a few seconds!"),
                               SystemScope),
                 TranslateText(WarningCaption, QString()), TD_ICON_WARNING, TD_BUTTON_OK);
+        else if (outcome == Repaired)
+            MessageBoxDB(nullptr, error, TranslateText(QStringLiteral("Information"), QString()),
+                         TD_ICON_INFORMATION, TD_BUTTON_OK);
+        else if (outcome == NotRepaired)
+            MessageBoxDB(nullptr, error, TranslateText(QStringLiteral("Error"), QString()), TD_ICON_ERROR,
+                         TD_BUTTON_OK);
         else
             MessageBoxDB(
                 nullptr,
@@ -251,12 +274,7 @@ std::unique_ptr<TDataObject> TLinkListEditorDatabases::OpenCollection() {
     if (!dialog.Execute())
         return nullptr;
     const QString fileName = dialog.FileName();
-    int version = TDBScheme::GetCollectionVersion(fileName);
-    if (version == 2 && TDBManager::AskToUpgradeCollection(fileName)) {
-        TDBScheme::UpdateCollection(fileName, 0, true);
-        version = TDBScheme::GetCollectionVersion(fileName);
-    }
-    if (version == CollectionVersion) {
+    if (AcceptCollectionFile(fileName)) {
         FDeletionList.removeAll(fileName);
         QString title = GetFileNameWithoutExt(fileName);
         QString description;
@@ -273,10 +291,39 @@ std::unique_ptr<TDataObject> TLinkListEditorDatabases::OpenCollection() {
         return std::make_unique<TDatabaseInfo>(title, fileName, GetProgramFilePath() + ProgramIconIndex,
                                                description, 0);
     }
-    if (version > CollectionVersion)
+    return nullptr;
+}
+
+bool TLinkListEditorDatabases::AcceptCollectionFile(const QString& fileName) {
+    int version = TDBScheme::GetCollectionVersion(fileName);
+    if (version == 2) {
+        // Refused, the old file stays as it is and out of the list.
+        if (!TDBManager::AskToUpgradeCollection(fileName))
+            return false;
+        TDBScheme::UpdateCollection(fileName, 0, true);
+        version = TDBScheme::GetCollectionVersion(fileName);
+    }
+    if (version == CollectionVersion)
+        return true;
+    if (version > CollectionVersion) {
         MessageBoxDB(FOwner, L(NewerVersionText), L(WarningCaption), TD_ICON_WARNING,
                      TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL);
-    return nullptr;
+        return false;
+    }
+    RemoveConnectionsForFile(fileName, true);
+    const QString damage = CollectionDamage(fileName, false);
+    const QString refusal = CollectionRepairRefusal(fileName);
+    // A damaged collection whose settings no longer read is still the user's: its repair is one click away.
+    if (!damage.isEmpty() && refusal.isEmpty()) {
+        MessageBoxDB(FOwner,
+                     FormatEx(L(DamagedAddedText), {fileName, damage, SizeInText(QFileInfo(fileName).size())}),
+                     L(WarningCaption), TD_ICON_WARNING, TD_BUTTON_OK);
+        return true;
+    }
+    const QString reason = !damage.isEmpty() ? damage : !refusal.isEmpty() ? refusal : L(NoSettingsText);
+    MessageBoxDB(FOwner, FormatEx(L(NotCollectionText), {fileName, reason}), L(WarningCaption), TD_ICON_WARNING,
+                 TD_BUTTON_OK);
+    return false;
 }
 
 void TLinkListEditorDatabases::CreateEditorForItem(ILinkItemSelectForm* /*sender*/, TDataObject* data,
@@ -456,7 +503,7 @@ void TLinkListEditorDatabases::ChangeFile() {
     if (!dialog.Execute())
         return;
     const QString fileName = dialog.FileName();
-    if (TDBScheme::GetCollectionVersion(fileName) != CollectionVersion)
+    if (!AcceptCollectionFile(fileName))
         return;
     info->Path = fileName;
     if (auto* label = FindChildByTag<QLabel>(FForm->GetEditorPanel(), CollectionEditorPathTag)) {

@@ -78,6 +78,9 @@ private:
     QString L(const QString& text) const;
     std::unique_ptr<TDataObject> CreateCollection();
     std::unique_ptr<TDataObject> OpenCollection();
+    // Whether the chosen file may stand in the list (an old one upgraded when the user agrees); tells
+    // the user why not, naming the file.
+    bool AcceptCollectionFile(const QString& fileName);
     TDatabaseInfo* EditingInfo() const;
     void UpdateCompactLink();
 

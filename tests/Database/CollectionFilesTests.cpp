@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QUrlQuery>
 
+#include <map>
 #include <optional>
 #include <sqlite3.h>
 
@@ -250,6 +251,88 @@ TEST_F(Compaction, RefusesAFileInUseAndKeepsAFailedOneWhole) {
     EXPECT_EQ(Contents(damaged), QByteArray(8192, 'd'));
     EXPECT_TRUE(QDir(FFolder.path()).entryList({QStringLiteral("~*")}, QDir::Files).isEmpty())
         << "no temporary file is left";
+}
+
+// A collection of 1000 records with one page of its picture table overwritten, the page found by its
+// place in the table's tree before the damage.
+struct TSalvageCase {
+    const char* Name;
+    const char* Page; // gives the page number and the records on it
+};
+
+void PrintTo(const TSalvageCase& salvageCase, std::ostream* out) {
+    *out << salvageCase.Name;
+}
+
+class Salvage : public TCollectionTest, public testing::WithParamInterface<TSalvageCase> {};
+
+// Every record on the other pages is saved as it was, the counter of IDs stays where it was (no ID of
+// a lost record comes again), and the copy is sound with its indexes.
+TEST_P(Salvage, SavesEveryRecordOffTheDamagedPage) {
+    constexpr int Rows = 1000;
+    {
+        TSQLiteConnection writer(FFile);
+        writer.ExecuteSQL(QStringLiteral("INSERT INTO DBSettings (Version) VALUES (3)"));
+        FillImageTable(writer, Rows);
+    }
+    const qint64 page = ReadValue(FFile, QString::fromLatin1(GetParam().Page)).toLongLong();
+    const qint64 lost = ReadValue(FFile, QString::fromLatin1(GetParam().Page).replace(
+                                             QStringLiteral("SELECT pageno,"), QStringLiteral("SELECT")))
+                            .toLongLong();
+    ASSERT_GT(page, 1);
+    ASSERT_GT(lost, 0);
+    {
+        QFile file(FFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((page - 1) * 4096));
+        file.write(QByteArray(4096, '\x5a'));
+    }
+    const QString copy = Path(QStringLiteral("Saved.lumoria"));
+    const std::vector<TSalvagedTable> tables = SalvageDatabaseInto(FFile, copy);
+    std::map<QString, TSalvagedTable> byName;
+    for (const TSalvagedTable& table : tables)
+        byName[table.Name] = table;
+    ASSERT_EQ(byName.count(QStringLiteral("ImageTable")), 1u);
+    EXPECT_EQ(byName[QStringLiteral("ImageTable")].Rows, Rows - lost);
+    EXPECT_TRUE(byName[QStringLiteral("ImageTable")].Damaged);
+    EXPECT_EQ(byName[QStringLiteral("DBSettings")].Rows, 1);
+    EXPECT_FALSE(byName[QStringLiteral("DBSettings")].Damaged);
+    EXPECT_EQ(ReadValue(copy, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(ReadValue(copy, QStringLiteral("SELECT count(*) FROM ImageTable")), qint64(Rows - lost));
+    EXPECT_EQ(ReadValue(copy, QStringLiteral("SELECT count(*) FROM ImageTable WHERE FFileName <> '/p/p' || ID || "
+                                             "'.jpg' OR length(Thum) <> 4096")),
+              qint64(0));
+    EXPECT_EQ(ReadValue(copy, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'ImageTable'")),
+              qint64(Rows));
+    EXPECT_EQ(ReadValue(copy, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'")),
+              ReadValue(FFile, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'")));
+    EXPECT_EQ(ReadValue(copy, QStringLiteral("PRAGMA user_version")),
+              ReadValue(FFile, QStringLiteral("PRAGMA user_version")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageTable, Salvage,
+    testing::Values(
+        TSalvageCase{"AMiddleLeaf",
+                     "SELECT pageno, ncell FROM dbstat WHERE name = 'ImageTable' AND pagetype = 'leaf' ORDER BY path "
+                     "LIMIT 1 OFFSET (SELECT count(*) / 2 FROM dbstat WHERE name = 'ImageTable' AND pagetype = "
+                     "'leaf')"},
+        TSalvageCase{"TheFirstLeaf", "SELECT pageno, ncell FROM dbstat WHERE name = 'ImageTable' AND pagetype = "
+                                     "'leaf' ORDER BY path LIMIT 1"},
+        TSalvageCase{"TheLastLeaf", "SELECT pageno, ncell FROM dbstat WHERE name = 'ImageTable' AND pagetype = "
+                                    "'leaf' ORDER BY path DESC LIMIT 1"},
+        TSalvageCase{"TheRoot", "SELECT pageno, 1000 FROM dbstat WHERE name = 'ImageTable' AND path = '/'"}),
+    [](const testing::TestParamInfo<TSalvageCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(Compaction, NoSalvageOfAFileThatIsNoDatabase) {
+    {
+        QFile file(FFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(8192, 'd'));
+    }
+    const QString copy = Path(QStringLiteral("Saved.lumoria"));
+    EXPECT_THROW(SalvageDatabaseInto(FFile, copy), ESQLiteError);
+    EXPECT_EQ(Contents(FFile), QByteArray(8192, 'd'));
 }
 
 // The language "DE", settings and data in a temporary folder, and opened pages recorded.

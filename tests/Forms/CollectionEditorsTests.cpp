@@ -203,13 +203,16 @@ TEST_F(CollectionEditors, AVersionFourFileWarnsAndAddsNothing) {
     EXPECT_EQ(request.Title, QStringLiteral("Warning"));
     EXPECT_EQ(request.Icon, TD_ICON_WARNING);
     EXPECT_EQ(request.Buttons, TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL);
-    // A file that is no collection at all adds nothing, silently.
+    // A file that is no collection at all adds nothing, and the user is told which and why.
     QFile plain(FDir.filePath(QStringLiteral("plain.lumoria")));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     FDialogs->Files = {plain.fileName()};
     EXPECT_EQ(editor.CreateNewItem(&FHost, nullptr, QStringLiteral("Open"), {}), nullptr);
-    EXPECT_EQ(boxes->Requests().size(), 1u);
+    ASSERT_EQ(boxes->Requests().size(), 2u);
+    EXPECT_EQ(boxes->Requests()[1].Content,
+              QStringLiteral("The file \"%1\" is not a collection: it holds no collection").arg(plain.fileName()));
+    EXPECT_EQ(boxes->Requests()[1].Buttons, TD_BUTTON_OK);
 }
 
 TEST_F(CollectionEditors, TheActiveCollectionCannotBeRemoved) {

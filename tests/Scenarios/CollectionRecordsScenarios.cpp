@@ -141,18 +141,6 @@ TEST_F(CollectionRecordsScenario, AFolderRenamedOutsideKeepsTheRecordsBelowIt) {
 
 namespace {
 
-QString DocumentsCollection() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-        .filePath(QStringLiteral("Photos - %1.lumoria").arg(LoginName()));
-}
-
-// The files beside the collection that keep a damaged one.
-QStringList KeptDamagedFiles(const QString& collection) {
-    const QFileInfo info(collection);
-    return info.dir().entryList({info.completeBaseName() + QStringLiteral(" (damaged *).lumoria")},
-                                QDir::Files);
-}
-
 class DamagedCollectionScenario : public TScenario {
 protected:
     // Starts the program on the damaged collection and gives `answer` to its one question, which names
@@ -343,61 +331,6 @@ TEST_F(CollectionRecordsScenario, ASecondStartWithBackUpBacksUpTheOpenCollection
 
 namespace {
 
-const QString TripsTitle = QStringLiteral("Trips 2024");
-
-QString TripsCollection() {
-    return QFileInfo(DocumentsCollection()).dir().filePath(TripsTitle + QStringLiteral(".lumoria"));
-}
-
-// A second collection the user made and added to the list of collections, as the list editor keeps it.
-void RegisterTripsCollection() {
-    ASSERT_TRUE(TDBManager::CreateDBbyName(TripsCollection()));
-    TDatabaseInfoList list;
-    TDBManager::ReadUserCollections(list);
-    list.push_back(std::make_unique<TDatabaseInfo>(TripsTitle, TripsCollection(),
-                                                   GetProgramFilePath() + QStringLiteral(",0"), QString(),
-                                                   qint32(list.size())));
-    TDBManager::WriteCollectionList(list);
-    // What the program wrote into it is in the file itself, not only in the log beside it.
-    ASSERT_TRUE(CheckpointOutside(TripsCollection()));
-}
-
-TDatabaseInfoControl* CollectionPanelOf(TExplorer& explorer) {
-    return explorer.Form().CollectionSwitcher().CollectionPanel();
-}
-
-// What the collection panel reads: its title link and its count, "" for a count not shown.
-QString PanelText(TExplorer& explorer) {
-    TDatabaseInfoControl* panel = CollectionPanelOf(explorer);
-    if (!panel)
-        return QString();
-    const auto* title = panel->findChild<Zarvik::TWebLink*>(TDatabaseInfoControl::TitleName);
-    const auto* count = panel->findChild<QLabel*>(TDatabaseInfoControl::LabelName);
-    return (title ? title->Text() : QString()) + QStringLiteral(" | ") +
-           (count && count->isVisible() ? count->text() : QString());
-}
-
-// The collection arrow of the panel, then the collection's entry in its list.
-void SwitchToCollection(TExplorer& explorer, const QString& title) {
-    ASSERT_TRUE(WaitFor([&] { return CollectionPanelOf(explorer) != nullptr; }, 10000)) << "no panel";
-    const auto choice = ChooseFromNextMenu(title);
-    Click(Child(CollectionPanelOf(explorer), TDatabaseInfoControl::ArrowName));
-    ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 10000)) << "the collection list did not open";
-    EXPECT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u',').toStdString();
-}
-
-// The window once the first synchronisation ended and the user added the second collection.
-TExplorer ExplorerWithTripsRegistered() {
-    TExplorer explorer = WaitForExplorer();
-    EXPECT_TRUE(WaitForCollectionToSettle());
-    RegisterTripsCollection();
-    return explorer;
-}
-
-bool IsCurrent(const QString& collectionFile) {
-    return QFileInfo(CurrentCollection().FileName()).absoluteFilePath() == collectionFile;
-}
-
 TEST_F(CollectionRecordsScenario, AfterASwitchTheCollectionPanelShowsTheNewCollection) {
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
     const QString first = QStringLiteral("Photos - %1").arg(LoginName());
@@ -416,92 +349,9 @@ TEST_F(CollectionRecordsScenario, AfterASwitchTheCollectionPanelShowsTheNewColle
     EXPECT_EQ(code, 0);
 }
 
-struct TDamagedSwitch {
-    const char* Name;
-    // Damages the registered collection; returns how the damaged file begins.
-    QByteArray (*Damage)(const QString& fileName);
-};
-
-void PrintTo(const TDamagedSwitch& damage, std::ostream* out) {
-    *out << damage.Name;
-}
-
-QByteArray WriteText(const QString& fileName) {
-    const QByteArray text("These are my holiday notes, not a collection.\n");
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size()
-               ? text
-               : QByteArray();
-}
-
-QByteArray DamageAPage(const QString& fileName) {
-    constexpr qint64 PageSize = 4096;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite) || file.size() < 3 * PageSize || !file.seek(2 * PageSize))
-        return QByteArray();
-    file.write(QByteArray(PageSize, '\x5a'));
-    return QByteArray("SQLite format 3\0", 16);
-}
-
-class DamagedSwitchScenario : public DamagedCollectionScenario,
-                              public testing::WithParamInterface<TDamagedSwitch> {};
-
-// The user switches to a registered collection whose file was damaged since: the same offer as at the
-// start, the damaged file kept, and the program goes on in a sound collection of that name.
-TEST_P(DamagedSwitchScenario, SwitchingToADamagedCollectionKeepsItAsideAndGoesOn) {
-    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
-    Answer(QStringLiteral("is damaged"), ID_OK);
-    QByteArray damagedStart;
-    const int code = RunProgram([&] {
-        TExplorer explorer = ExplorerWithTripsRegistered();
-        if (HasFailure())
-            return;
-        damagedStart = GetParam().Damage(TripsCollection());
-        ASSERT_FALSE(damagedStart.isEmpty());
-        SwitchToCollection(explorer, TripsTitle);
-        EXPECT_TRUE(WaitFor([&] { return IsCurrent(TripsCollection()) && !Asked().empty(); }, 20000))
-            << "the program did not go on in the collection";
-        EXPECT_EQ(ExplorerWindows().size(), 1u);
-    });
-    EXPECT_EQ(code, 0);
-    if (!HasFatalFailure())
-        ExpectDamagedFileKept(TripsCollection(), damagedStart);
-}
-
-INSTANTIATE_TEST_SUITE_P(Damage, DamagedSwitchScenario,
-                         testing::Values(TDamagedSwitch{"NotADatabase", WriteText},
-                                         TDamagedSwitch{"DamagedPage", DamageAPage}),
-                         [](const testing::TestParamInfo<TDamagedSwitch>& info) { return info.param.Name; });
-
 } // namespace
 
 namespace {
-
-// The collection arrow's "Edit": the list of collections, which `listed` acts on.
-void OpenTheListOfCollections(TExplorer& explorer, const std::shared_ptr<bool>& listed) {
-    const auto edit = ChooseFromNextMenu(QStringLiteral("Edit"));
-    Click(Child(CollectionPanelOf(explorer), TDatabaseInfoControl::ArrowName));
-    ASSERT_TRUE(WaitFor([&] { return *listed; }, 20000)) << "the list of collections did not open";
-}
-
-// Clicks the collection's row of the list; the link of its editor by name once it shows, else nullptr.
-Zarvik::TWebLink* OpenTheRow(QWidget* dialog, const QString& title, const QString& linkName) {
-    Zarvik::TWebLink* row = nullptr;
-    for (auto* link : dialog->findChildren<Zarvik::TWebLink*>(QStringLiteral("RowLink")))
-        if (link->Text() == title)
-            row = link;
-    EXPECT_NE(row, nullptr) << "the list has no row for " << title.toStdString();
-    if (!row)
-        return nullptr;
-    Click(row);
-    Zarvik::TWebLink* wanted = nullptr;
-    EXPECT_TRUE(WaitFor([&] {
-        wanted = dialog->findChild<Zarvik::TWebLink*>(linkName);
-        return wanted && wanted->isVisible();
-    }, 10000))
-        << "the row did not open";
-    return wanted && wanted->isVisible() ? wanted : nullptr;
-}
 
 // Free pages in the file, as a collection has after many records went: compacting gives them back.
 void LeaveFreePages(const QString& fileName) {

@@ -4,7 +4,18 @@
 // kill does), and the checks a damaged or interrupted collection file must pass.
 #include "CollectionSupport.h"
 
+#include "ExplorerUnit.h"
+#include "Zarvik.Controls.WebLink.h"
+#include "uDBManager.h"
+#include "uDatabaseInfoControl.h"
+#include "uExplorerCollections.h"
+#include "uFormLinkItemSelector.h"
+#include "uProgramInfo.h"
+
 #include <QByteArray>
+#include <QDir>
+#include <QLabel>
+#include <QStandardPaths>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QString>
@@ -157,6 +168,104 @@ inline QStringList FilesWithSeveralRecords(const TCollectionFile& collection) {
              QStringLiteral("SELECT FFileName FROM ImageTable GROUP BY FFileName HAVING COUNT(*) > 1")))
         files << row.front().toString();
     return files;
+}
+
+// The collection the first start makes in the user's documents.
+inline QString DocumentsCollection() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(QStringLiteral("Photos - %1.lumoria").arg(LoginName()));
+}
+
+// The files beside the collection that keep a damaged one.
+inline QStringList KeptDamagedFiles(const QString& collection) {
+    const QFileInfo info(collection);
+    return info.dir().entryList({info.completeBaseName() + QStringLiteral(" (damaged *).lumoria")},
+                                QDir::Files);
+}
+
+inline const QString TripsTitle = QStringLiteral("Trips 2024");
+
+inline QString TripsCollection() {
+    return QFileInfo(DocumentsCollection()).dir().filePath(TripsTitle + QStringLiteral(".lumoria"));
+}
+
+// The collection file added to the list of collections under the title, as the list editor keeps it.
+inline void AddToTheListOfCollections(const QString& title, const QString& fileName) {
+    TDatabaseInfoList list;
+    TDBManager::ReadUserCollections(list);
+    list.push_back(std::make_unique<TDatabaseInfo>(title, fileName, GetProgramFilePath() + QStringLiteral(",0"),
+                                                   QString(), qint32(list.size())));
+    TDBManager::WriteCollectionList(list);
+    // What the program wrote into it is in the file itself, not only in the log beside it.
+    ASSERT_TRUE(CheckpointOutside(fileName));
+}
+
+// A second collection the user made and added to the list of collections.
+inline void RegisterTripsCollection() {
+    ASSERT_TRUE(TDBManager::CreateDBbyName(TripsCollection()));
+    AddToTheListOfCollections(TripsTitle, TripsCollection());
+}
+
+inline TDatabaseInfoControl* CollectionPanelOf(TExplorer& explorer) {
+    return explorer.Form().CollectionSwitcher().CollectionPanel();
+}
+
+// What the collection panel reads: its title link and its count, "" for a count not shown.
+inline QString PanelText(TExplorer& explorer) {
+    TDatabaseInfoControl* panel = CollectionPanelOf(explorer);
+    if (!panel)
+        return QString();
+    const auto* title = panel->findChild<Zarvik::TWebLink*>(TDatabaseInfoControl::TitleName);
+    const auto* count = panel->findChild<QLabel*>(TDatabaseInfoControl::LabelName);
+    return (title ? title->Text() : QString()) + QStringLiteral(" | ") +
+           (count && count->isVisible() ? count->text() : QString());
+}
+
+// The collection arrow of the panel, then the collection's entry in its list.
+inline void SwitchToCollection(TExplorer& explorer, const QString& title) {
+    ASSERT_TRUE(WaitFor([&] { return CollectionPanelOf(explorer) != nullptr; }, 10000)) << "no panel";
+    const auto choice = ChooseFromNextMenu(title);
+    Click(Child(CollectionPanelOf(explorer), TDatabaseInfoControl::ArrowName));
+    ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 10000)) << "the collection list did not open";
+    EXPECT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u',').toStdString();
+}
+
+// The window once the first synchronisation ended and the user added the second collection.
+inline TExplorer ExplorerWithTripsRegistered() {
+    TExplorer explorer = WaitForExplorer();
+    EXPECT_TRUE(WaitForCollectionToSettle());
+    RegisterTripsCollection();
+    return explorer;
+}
+
+inline bool IsCurrent(const QString& collectionFile) {
+    return QFileInfo(CurrentCollection().FileName()).absoluteFilePath() == collectionFile;
+}
+
+// The collection arrow's "Edit": the list of collections, which `listed` acts on.
+inline void OpenTheListOfCollections(TExplorer& explorer, const std::shared_ptr<bool>& listed) {
+    const auto edit = ChooseFromNextMenu(QStringLiteral("Edit"));
+    Click(Child(CollectionPanelOf(explorer), TDatabaseInfoControl::ArrowName));
+    ASSERT_TRUE(WaitFor([&] { return *listed; }, 20000)) << "the list of collections did not open";
+}
+
+// Clicks the collection's row of the list; the link of its editor by name once it shows, else nullptr.
+inline Zarvik::TWebLink* OpenTheRow(QWidget* dialog, const QString& title, const QString& linkName) {
+    Zarvik::TWebLink* row = nullptr;
+    for (auto* link : dialog->findChildren<Zarvik::TWebLink*>(QStringLiteral("RowLink")))
+        if (link->Text() == title)
+            row = link;
+    EXPECT_NE(row, nullptr) << "the list has no row for " << title.toStdString();
+    if (!row)
+        return nullptr;
+    Click(row);
+    Zarvik::TWebLink* wanted = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+        wanted = dialog->findChild<Zarvik::TWebLink*>(linkName);
+        return wanted && wanted->isVisible();
+    }, 10000))
+        << "the row did not open";
+    return wanted && wanted->isVisible() ? wanted : nullptr;
 }
 
 } // namespace Scenario
