@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -157,6 +158,7 @@ std::optional<TDesktopEntry> ReadDesktopEntry(const QString& filePath, const QSt
     entry.MimeTypes = SplitList(keys->value(QStringLiteral("MimeType")));
     entry.NoDisplay = keys->value(QStringLiteral("NoDisplay")) == QStringLiteral("true");
     entry.Hidden = keys->value(QStringLiteral("Hidden")) == QStringLiteral("true");
+    entry.Terminal = keys->value(QStringLiteral("Terminal")) == QStringLiteral("true");
     return entry;
 }
 
@@ -398,12 +400,14 @@ bool OpenWithDefaultApplication(const QStringList& files, const TDesktopApplicat
     }
     for (const auto& [type, typeFiles] : byType) {
         const std::vector<TDesktopEntry> entries = applications.ApplicationsForType(type);
-        if (entries.empty()) {
+        const auto opener = std::find_if(entries.begin(), entries.end(),
+                                         [](const TDesktopEntry& entry) { return !entry.Terminal; });
+        if (opener == entries.end()) {
             PlatformLog(QStringLiteral("Applications: nothing opens ") + type);
             ok = false;
             continue;
         }
-        ok = LaunchDesktopEntry(entries.front(), typeFiles) && ok;
+        ok = LaunchDesktopEntry(*opener, typeFiles) && ok;
     }
     return ok;
 }

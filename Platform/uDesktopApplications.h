@@ -26,6 +26,7 @@ struct TDesktopEntry {
     QStringList MimeTypes;
     bool NoDisplay = false;
     bool Hidden = false;
+    bool Terminal = false; // runs in a terminal window
 };
 
 // The string escapes of desktop-entry values (\s \n \t \r \\); an unknown one stays as written.
@@ -78,8 +79,9 @@ QString MimeTypeOfFile(const QString& fileName);
 // Programs, scripts and application entries: opening one would run it.
 bool IsRunnableType(const QString& mimeType);
 
-// Opens each file with the default application of its type, files of one type together. Files of a
-// runnable type and files whose type has no application are left out. False when any file was left
+// Opens each file with the default application of its type, files of one type together, passing over
+// applications that need a terminal (started without one they run unseen). Files of a runnable type
+// and files whose type has no other application are left out. False when any file was left
 // out or any start failed.
 bool OpenWithDefaultApplication(const QStringList& files,
                                 const TDesktopApplications& applications = TDesktopApplications());

@@ -34,25 +34,99 @@ bool ParseLinkPiece(const QString& piece, TLinkInfo& link) {
     return true;
 }
 
+// Written after a link's "]" when its name and value carry escapes: a backslash before "\\", "}" or
+// ";" takes that character as it is. Texts without the mark have no escapes at all, so a backslash in
+// a link stored before stays as it was.
+const QString EscapedMark = QStringLiteral("\\");
+
+bool LinkNeedsEscapes(const TLinkInfo& link) {
+    return link.LinkName.contains(u'}') || link.LinkName.contains(u';') || link.LinkValue.contains(u';');
+}
+
+QString EscapeLinkText(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch == u'\\' || ch == u'}' || ch == u';')
+            escaped += u'\\';
+        escaped += ch;
+    }
+    return escaped;
+}
+
+// Reads escaped text from `at` up to the first unescaped `stop`; false when there is none.
+bool ReadEscaped(const QString& text, qsizetype& at, QChar stop, QString& out) {
+    out.clear();
+    for (; at < text.size(); ++at) {
+        const QChar ch = text[at];
+        if (ch == stop)
+            return true;
+        if (ch == u'\\' && at + 1 < text.size())
+            ++at;
+        out += text[at];
+    }
+    return false;
+}
+
+// A piece with the escape mark, starting at `start` (its first ";" at `firstSemicolon`): `next` is
+// where the text goes on after it. False when the piece has no mark or does not end.
+bool ParseEscapedLink(const QString& text, qsizetype start, qsizetype firstSemicolon, TLinkInfo& link,
+                      qsizetype& next) {
+    const qsizetype open = text.indexOf(u'[', start);
+    if (open < 0 || open > firstSemicolon)
+        return false;
+    const qsizetype close = text.indexOf(u']', open);
+    if (close < 0 || close > firstSemicolon ||
+        text.mid(close + 1, EscapedMark.size() + 1) != EscapedMark + u'{')
+        return false;
+    qsizetype at = close + 1 + EscapedMark.size() + 1;
+    QString name;
+    QString value;
+    if (!ReadEscaped(text, at, u'}', name))
+        return false;
+    ++at;
+    if (!ReadEscaped(text, at, u';', value))
+        return false;
+    bool ok = false;
+    const int type = text.mid(open + 1, close - open - 1).toInt(&ok, 10);
+    link.LinkType = static_cast<quint8>(ok ? type : 0);
+    link.LinkName = name;
+    link.LinkValue = value;
+    link.Tag = LinkTagCommon;
+    next = at + 1;
+    return true;
+}
+
 } // namespace
 
 void CodeLinksInfo(const TLinksInfo& links, QString& text) {
     text.clear();
-    for (const TLinkInfo& link : links)
-        text += QStringLiteral("[") + QString::number(link.LinkType) + QStringLiteral("]{") + link.LinkName +
-                QStringLiteral("}") + link.LinkValue + QStringLiteral(";");
+    for (const TLinkInfo& link : links) {
+        text += u'[' + QString::number(link.LinkType) + u']';
+        if (LinkNeedsEscapes(link))
+            text += EscapedMark + u'{' + EscapeLinkText(link.LinkName) + u'}' +
+                    EscapeLinkText(link.LinkValue) + u';';
+        else
+            text += u'{' + link.LinkName + u'}' + link.LinkValue + u';';
+    }
 }
 
 void ParseLinksInfo(const QString& text, TLinksInfo& links) {
     links.clear();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u';')
-            continue;
+    while (start < text.size()) {
+        const qsizetype end = text.indexOf(u';', start);
+        if (end < 0)
+            break;
         TLinkInfo link;
-        if (ParseLinkPiece(text.mid(start, i - start + 1), link))
-            links.append(link);
-        start = i + 1;
+        qsizetype next = end + 1;
+        if (!ParseEscapedLink(text, start, end, link, next) &&
+            !ParseLinkPiece(text.mid(start, end - start + 1), link)) {
+            start = end + 1;
+            continue;
+        }
+        links.append(link);
+        start = next;
     }
 }
 

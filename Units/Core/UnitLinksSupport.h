@@ -1,7 +1,9 @@
 #pragma once
 // The links of an image in their one stored form, the Links text: each link is
-// "[" type "]{" name "}" value ";", concatenated with nothing between. There is no escaping: a name
-// holds no "}" or ";", a value no ";". Pure functions: safe from any thread.
+// "[" type "]{" name "}" value ";", concatenated with nothing between. A link whose name holds "}" or
+// ";", or whose value holds ";", is written "[" type "]\{" name "}" value ";" with a backslash before
+// each "\", "}" and ";" of its name and value; links without that mark have no escapes, so texts
+// stored before read as they always did. Pure functions: safe from any thread.
 
 #include <QList>
 #include <QString>

@@ -25,6 +25,7 @@
 #include "uExplorerManager.h"
 #include "uFileAssociations.h"
 #include "uFileUtils.h"
+#include "uFormatEx.h"
 #include "uGroups.h"
 #include "uHistogramPictures.h"
 #include "uListViewDrawing.h"
@@ -73,6 +74,7 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -501,7 +503,7 @@ void TPropertiesForm::LoadLanguage() {
     c.LabelKeywords->setText(colon("Keywords"));
     c.BtnFind->setText(L(QStringLiteral("Find")));
     c.BtSave->setText(L(QStringLiteral("Save")));
-    c.BtDone->setText(L(QStringLiteral("Cancel")));
+    c.BtDone->setText(c.BtSave->isEnabled() ? L(QStringLiteral("Cancel")) : L(QStringLiteral("Close")));
     c.Shell1->setText(L(QStringLiteral("Execute")));
     c.Show1->setText(L(QStringLiteral("Show")));
     c.Copy1->setText(L(QStringLiteral("Copy")));
@@ -595,7 +597,66 @@ void TPropertiesForm::SetItem(std::unique_ptr<TMediaItem> item) {
 
 void TPropertiesForm::DropIfNeverShown() {
     if (!FEverShown && !FClosing)
-        close();
+        CloseUnasked();
+}
+
+void TPropertiesForm::CloseUnasked() {
+    FCloseUnasked = true;
+    close();
+}
+
+QString TPropertiesForm::ShownName() const {
+    return FMode == TPropertyMode::Several ? FilePart(ItemFileName()) + L(QStringLiteral("..."))
+                                           : FilePart(ItemFileName());
+}
+
+bool TPropertiesForm::UnsavedChanges() const {
+    return F->BtSave && F->BtSave->isEnabled();
+}
+
+void TPropertiesForm::SetSaveOffered(bool offered) {
+    F->BtSave->setEnabled(offered);
+    // With nothing left to save the button only closes; "Cancel" would promise to undo a save.
+    F->BtDone->setText(offered ? L(QStringLiteral("Cancel")) : L(QStringLiteral("Close")));
+}
+
+bool TPropertiesForm::AskToSaveChanges() {
+    if (!UnsavedChanges())
+        return true;
+    const int answer = ShowMessageBoxDB(
+        this,
+        FormatStrings(
+            L(QStringLiteral("The information of \"%s\" was changed. Do you want to save the changes?")),
+            {ShownName()}),
+        L(QStringLiteral("Warning")), TD_ICON_QUESTION, TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL);
+    if (answer == ID_NO)
+        return true;
+    return answer == ID_YES && BtSaveClick();
+}
+
+void TPropertiesForm::LeaveTelling(const QString& reason, bool onlyWithChanges) {
+    if (FLeaving || FClosing)
+        return;
+    const bool unsaved = UnsavedChanges();
+    if (!unsaved && onlyWithChanges) {
+        CloseUnasked();
+        return;
+    }
+    FLeaving = true;
+    QString text = reason;
+    if (unsaved)
+        text += u' ' + L(QStringLiteral("The changes made in this window were not saved."));
+    // Nothing typed from now on can go anywhere.
+    SetEditEnabled(false);
+    SetSaveOffered(false);
+    // Told once the event that brought the news has reached every window.
+    QTimer::singleShot(0, this, [this, text] {
+        if (FClosing)
+            return;
+        if (!ApplicationClosing())
+            ShowMessageBoxDB(this, text, L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
+        CloseUnasked();
+    });
 }
 
 void TPropertiesForm::ExecuteID(qint32 id) {
@@ -652,10 +713,10 @@ void TPropertiesForm::ExecuteID(qint32 id) {
             auto empty = std::make_unique<TMediaItem>();
             empty->ID = id;
             SetItem(std::move(empty));
-            close();
+            CloseUnasked();
             return;
         }
-        c.BtSave->setEnabled(false);
+        SetSaveOffered(false);
         std::unique_ptr<TMediaItem> item = TMediaItem::CreateFromDataSet(*query);
         if (!query->FindField(ThumbnailColumn)) {
             SetItem(std::move(item));
@@ -691,7 +752,7 @@ void TPropertiesForm::ExecuteID(qint32 id) {
     } catch (const std::exception& e) {
         ShowMessageBoxDB(this, L(QStringLiteral("Error getting info:")) + u'\r' + ExceptionMessage(e),
                          L(QStringLiteral("Error")), TD_ICON_ERROR, TD_BUTTON_OK);
-        close();
+        CloseUnasked();
     }
 }
 
@@ -1040,7 +1101,7 @@ void TPropertiesForm::CommentMemoChange() {
     SetBold(c.LabelKeywords, changes.KeyWords);
     SetBold(c.CbInclude, changes.Include);
     SetBold(c.LbLinks, changes.Links);
-    c.BtSave->setEnabled(changes.Any());
+    SetSaveOffered(changes.Any());
 }
 
 void TPropertiesForm::SetControlsEnabledForSave(bool enabled) {
@@ -1055,7 +1116,7 @@ void TPropertiesForm::SetControlsEnabledForSave(bool enabled) {
                            enabled);
 }
 
-void TPropertiesForm::BtSaveClick() {
+bool TPropertiesForm::BtSaveClick() {
     FLinksPage->ReleaseEditor();
     TControls& c = *F;
     // Adding the file would fail unseen; the edits stay in the window.
@@ -1064,9 +1125,16 @@ void TPropertiesForm::BtSaveClick() {
                          L(QStringLiteral("The picture can not be read, so its information can not be kept in "
                                           "the collection!")),
                          L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
-        return;
+        return false;
     }
-    c.BtSave->setEnabled(false);
+    if (FMode == TPropertyMode::File && !FileExistsSafe(ItemFileName())) {
+        ShowMessageBoxDB(this,
+                         FormatStrings(L(QStringLiteral("The file \"%s\" was deleted.")), {ItemFileName()}) +
+                             u' ' + L(QStringLiteral("The changes made in this window were not saved.")),
+                         L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
+        return false;
+    }
+    SetSaveOffered(false);
     FBusy = true;
     SetControlsEnabledForSave(false);
     struct TRestore {
@@ -1125,12 +1193,17 @@ void TPropertiesForm::BtSaveClick() {
     } catch (const std::exception& e) {
         EventLogException(e);
         ShowMessageBoxDB(this, ExceptionMessage(e), L(QStringLiteral("Error")), TD_ICON_ERROR, TD_BUTTON_OK);
+        // The edits are still in the window, to be saved again.
+        if (!FClosing)
+            CommentMemoChange();
+        return false;
     }
+    return true;
 }
 
 void TPropertiesForm::ChangedDBDataByID(QObject* sender, int id, const TChangedFields& params,
                                         const TEventValues& value) {
-    if (id == -2 || !isVisible() || FClosing)
+    if (id == -2 || !isVisible() || FClosing || FLeaving)
         return;
     switch (FMode) {
     case TPropertyMode::File: {
@@ -1148,7 +1221,12 @@ void TPropertiesForm::ChangedDBDataByID(QObject* sender, int id, const TChangedF
     }
     case TPropertyMode::Item:
         if (params.Contains(cfDeleted)) {
-            close();
+            const QString file = ItemFileName();
+            LeaveTelling(
+                FileExistsSafe(file)
+                    ? FormatStrings(L(QStringLiteral("\"%s\" was removed from the collection.")), {file})
+                    : FormatStrings(L(QStringLiteral("The file \"%s\" was deleted.")), {file}),
+                false);
             return;
         }
         if (!params.Contains(cfGroupList) && id == ItemID())
@@ -1161,10 +1239,10 @@ void TPropertiesForm::ChangedDBDataByID(QObject* sender, int id, const TChangedF
 }
 
 void TPropertiesForm::ChangedDBDataGroups(QObject*, int, const TChangedFields& params, const TEventValues&) {
-    if (FClosing)
+    if (FClosing || FLeaving)
         return;
     if (params.Contains(cfCollection)) {
-        close();
+        LeaveTelling(L(QStringLiteral("Another collection was opened.")), true);
         return;
     }
     if (params.Contains(cfGroupList) && FGroupsPage->GroupsLoaded())
@@ -1450,6 +1528,12 @@ void TPropertiesForm::showEvent(QShowEvent* event) {
 }
 
 void TPropertiesForm::closeEvent(QCloseEvent* event) {
+    // The user's own close (Cancel, Esc, the title bar) asks before typed edits go.
+    if (!FClosing && !FCloseUnasked && !FBusy && isVisible() && !ApplicationClosing() &&
+        !AskToSaveChanges()) {
+        event->ignore();
+        return;
+    }
     FClosing = true;
     FLinksPage->ReleaseEditor();
     if (F->SaveWindowPos && FEverShown) {

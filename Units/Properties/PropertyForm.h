@@ -129,7 +129,8 @@ public:
                              const TEventValues& value);
 
     // Commands, public for the tests.
-    void BtSaveClick();
+    // False when the edits were refused or failed and are still only in the window.
+    bool BtSaveClick();
     void BtnFindClick();
     void CommentMemoChange();
     void PcMainChange();
@@ -165,6 +166,17 @@ private:
     void StartHistogramLoader();
     // A load that stopped before the window was ever shown leaves no hidden window behind.
     void DropIfNeverShown();
+    // Closes without asking about edits: the program's own closes, never the user's.
+    void CloseUnasked();
+    // Save enabled, and the close button's caption to match.
+    void SetSaveOffered(bool offered);
+    bool UnsavedChanges() const;
+    // True to go on closing: nothing unsaved, discarded, or saved.
+    bool AskToSaveChanges();
+    // The window's item went away under it: tells why (and that edits were not saved), then closes.
+    // With `onlyWithChanges` a window without edits closes silently.
+    void LeaveTelling(const QString& reason, bool onlyWithChanges);
+    QString ShownName() const;
     void SetItem(std::unique_ptr<TMediaItem> item);
     // IPropertiesSeveralItemsHost.
     TDBForm& HostForm() override { return *this; }
@@ -217,6 +229,8 @@ private:
     bool FNotFound = false;
     bool FEverShown = false;
     bool FClosing = false;
+    bool FCloseUnasked = false;
+    bool FLeaving = false; // told to close, the message pending
     TDateTime FFileDate = 0;
     TDateTime FFileTime = 0;
     bool FFileHasDate = false;

@@ -7,6 +7,7 @@
 #include "uDBIcons.h"
 #include "uDBManager.h"
 #include "uFileAssociations.h"
+#include "uFormatEx.h"
 #include "uLogger.h"
 #include "uMediaInfo.h"
 #include "uMediaRepository.h"
@@ -40,21 +41,21 @@ constexpr int TypeIcons[] = {DB_IC_SLIDE_SHOW, DB_IC_NOTES,   DB_IC_DESKTOP, DB_
                              DB_IC_DIRECTORY,  DB_IC_TXTFILE, DB_IC_LINK};
 constexpr int TypeCount = 7;
 
-QString ReplaceChars(QString text, QStringView chars) {
-    for (QChar& c : text)
-        if (chars.contains(c))
-            c = u'_';
-    return text;
-}
-
 } // namespace
 
-QString FilterLinkName(const QString& text) {
-    return ReplaceChars(text, u"[]{};");
-}
-
-QString FilterLinkValue(const QString& text) {
-    return ReplaceChars(text, u";");
+qsizetype UnstorableLinkChar(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (QChar::isHighSurrogate(ch) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        const bool control = ch < 0x20 && ch != u'\t' && ch != u'\n' && ch != u'\r';
+        if (control || QChar::isSurrogate(ch) || ch == 0xFFFE || ch == 0xFFFF)
+            return i;
+    }
+    return -1;
 }
 
 int EditedLinkIndex(const TLinksInfo& links) {
@@ -198,26 +199,6 @@ void TFormEditLink::FormCreate() {
     connect(FBtnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); });
     connect(FBtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
     connect(FBtnChooseLinkValue, &QPushButton::clicked, this, [this] { BtnChooseLinkValueClick(); });
-    // Typed or pasted, a character the Links text cannot hold becomes "_".
-    connect(FEdName, &QLineEdit::textChanged, this, [this](const QString& text) {
-        const QString filtered = FilterLinkName(text);
-        if (filtered == text)
-            return;
-        const int position = FEdName->cursorPosition();
-        FEdName->setText(filtered);
-        FEdName->setCursorPosition(position);
-    });
-    connect(FEdValue, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = FEdValue->toPlainText();
-        const QString filtered = FilterLinkValue(text);
-        if (filtered == text)
-            return;
-        const int position = FEdValue->textCursor().position();
-        FEdValue->setPlainText(filtered);
-        QTextCursor cursor = FEdValue->textCursor();
-        cursor.setPosition(std::min(position, int(filtered.size())));
-        FEdValue->setTextCursor(cursor);
-    });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] { BtnCancelClick(); });
@@ -276,6 +257,18 @@ void TFormEditLink::BtnOkClick() {
     if (LinkNameTaken(FInfo, type, FEdName->text(), FIsNew ? -1 : FEditIndex)) {
         ShowMessageBoxDB(
             this, L(QStringLiteral("Link with this name already exists! Please, select another name.")),
+            L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
+        return;
+    }
+    // The Links text keeps every character; only those the picture's XMP cannot carry are refused.
+    for (const QString& text : {FEdName->text(), FEdValue->toPlainText()}) {
+        const qsizetype at = UnstorableLinkChar(text);
+        if (at < 0)
+            continue;
+        const QString code =
+            QStringLiteral("U+%1").arg(uint(text[at].unicode()), 4, 16, QChar(u'0')).toUpper();
+        ShowMessageBoxDB(
+            this, FormatStrings(L(QStringLiteral("The character %s can not be stored in a link!")), {code}),
             L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
         return;
     }

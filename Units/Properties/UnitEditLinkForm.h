@@ -38,10 +38,10 @@ constexpr int LinkActionReplace = 1;
 using TLinkSetCallback = std::function<void(QObject* sender, const TLinkInfo& link, int index, int action)>;
 using TLinkEditorClosedCallback = std::function<void(QObject* sender)>;
 
-// The text filters: a name holds no "[", "]", "{", "}" or ";", a value no ";" (the Links text has no
-// escaping); each becomes "_".
-QString FilterLinkName(const QString& text);
-QString FilterLinkValue(const QString& text);
+// The first character of the text that a link cannot carry into the picture's XMP (a control
+// character other than tab and line breaks, a non-character, half a surrogate pair); -1 for none.
+// Every other character is kept as typed.
+qsizetype UnstorableLinkChar(const QString& text);
 // The first link tagged LinkTagEditing; 0 when none is.
 int EditedLinkIndex(const TLinksInfo& links);
 // Some link other than the one at skipIndex (-1: none skipped) has the type and, ignoring letter

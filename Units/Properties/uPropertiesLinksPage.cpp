@@ -86,6 +86,8 @@ int LinkTypeIcon(int type) {
         return DB_IC_DIRECTORY;
     case 5:
         return DB_IC_TXTFILE;
+    case 6:
+        return DB_IC_LINK; // as the link editor lists it
     default:
         return DB_IC_SLIDE_SHOW;
     }
@@ -180,8 +182,8 @@ void TPropertiesLinksPage::CreateControls(QWidget* page, QVBoxLayout* layout) {
             });
     FWlAddLink = new Zarvik::TWebLink(page);
     FWlAddLink->setObjectName(N::WlAddLink);
-    FWlAddLink->SetImageList(&Icons().ImageList());
-    FWlAddLink->SetImageIndex(DB_IC_LINK);
+    // Its own "add" sign: the chain is a web link's icon in the list above.
+    FWlAddLink->LoadFromResource(QStringLiteral("SERIES_EXPAND"));
     FWlAddLink->setFixedHeight(LinkHeight);
     connect(FWlAddLink, &Zarvik::TWebLink::OnClick, this, [this] { AddNewLinkClick(); });
     layout->addWidget(FLinksScrollBox, 1);
@@ -314,21 +316,36 @@ void TPropertiesLinksPage::WarnFolderMissing(const QString& folder) {
                      form.L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
 }
 
+bool TPropertiesLinksPage::FileThere(const QString& fileName) {
+    if (QFileInfo(fileName).isFile())
+        return true;
+    const TDBForm& form = FHost.PagesForm();
+    ShowMessageBoxDB(&FHost.PagesForm(),
+                     FormatStrings(form.L(QStringLiteral("File \"%s\" not found!")), {fileName}),
+                     form.L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
+    return false;
+}
+
 void TPropertiesLinksPage::LinkClick(int index) {
     const TLinksInfo& links = FHost.EditedLinks();
     if (index < 0 || index >= links.size())
         return;
     const TLinkInfo link = links[index];
+    // A missing target is named here: the viewer and the desktop's opener would show nothing of it.
     switch (link.LinkType) {
     case 0:
-    case 1:
-        ShowInViewer(RecordFileOfLink(link));
+    case 1: {
+        const QString file = RecordFileOfLink(link);
+        if (!file.isEmpty() && FileThere(file))
+            ShowInViewer(file);
         break;
+    }
     case 2:
-        ShowInViewer(link.LinkValue);
+        if (FileThere(link.LinkValue))
+            ShowInViewer(link.LinkValue);
         break;
     case 3:
-        if (!FileOpener()(link.LinkValue))
+        if (FileThere(link.LinkValue) && !FileOpener()(link.LinkValue))
             EventLog(QStringLiteral("Link: \"%1\" was not opened").arg(link.LinkValue));
         break;
     case 4: {

@@ -122,6 +122,8 @@ private:
     void ShowInViewer(const QString& fileName);
     void OpenExplorer(const QString& folder, const QString& fileToSelect);
     void WarnFolderMissing(const QString& folder);
+    // True when the file exists; otherwise says so, naming it.
+    bool FileThere(const QString& fileName);
     QString RecordFileOfLink(const TLinkInfo& link);
     // The dropped file's link of the name (type 1, its coded image hash).
     TLinkInfo DroppedLink(const QString& name);

@@ -42,6 +42,13 @@ TEST(LinksSupport, ParseLinksInfo) {
          {Link(2, "i", "/p.jpg"), Link(3, "f", "q")}},
         {"empty name and value", "[5]{};", {Link(5, "", "")}},
         {"text after the last semicolon", "[5]{n}v;[5]{m}w", {Link(5, "n", "v")}},
+        {"a backslash stored before escapes existed",
+         "[3]{C:\\x}D:\\a\\b.txt;[5]{n\\}v\\;",
+         {Link(3, "C:\\x", "D:\\a\\b.txt"), Link(5, "n\\", "v\\")}},
+        {"escaped marks",
+         "[5]\\{My {site\\}[x]\\;y}line one\\; two\\\\;[4]{f}/p;",
+         {Link(5, "My {site}[x];y", "line one; two\\"), Link(4, "f", "/p")}},
+        {"an escaped link that never ends", "[5]\\{a\\;b}c\\;", {}},
     };
     for (const TCase& c : cases) {
         TLinksInfo links{Link(9, "stale", "stale")};
@@ -63,6 +70,25 @@ TEST(LinksSupport, CodeLinksInfoPrintsWhatParsesBack) {
     TLinksInfo copy;
     CopyLinksInfo(links, copy);
     ExpectLinks(copy, links, "copy");
+}
+
+TEST(LinksSupport, EveryNameAndValueIsStoredAsTyped) {
+    const TLinksInfo links{
+        Link(5, "My {site}[x];y", "line one; still one"),
+        Link(6, "Home page", "https://example.org/a;b\\c"),
+        Link(3, "back\\slash}", "/tmp/a\\b"),
+        Link(5, "ends in \\", "; \\;\\"),
+        Link(2, "plain", "/home/ann/p.jpg"),
+        Link(5, "", ";"),
+    };
+    QString text;
+    CodeLinksInfo(links, text);
+    TLinksInfo parsed;
+    ParseLinksInfo(text, parsed);
+    ExpectLinks(parsed, links, text.toStdString().c_str());
+    // What needs no escape is written as it always was.
+    CodeLinksInfo({Link(2, "plain", "/home/ann/p\\q.jpg"), Link(5, "a{b", "c]d")}, text);
+    EXPECT_EQ(text, "[2]{plain}/home/ann/p\\q.jpg;[5]{a{b}c]d;");
 }
 
 TEST(LinksSupport, ComparingIgnoresLetterCaseOfNamesAndValues) {

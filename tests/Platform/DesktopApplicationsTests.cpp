@@ -161,4 +161,25 @@ TEST_F(DesktopApplications, OpensWithTheDefaultButNeverRunsAProgram) {
     EXPECT_EQ(Runs().size(), 1);
 }
 
+TEST_F(DesktopApplications, AProgramThatNeedsATerminalIsPassedOver) {
+    // Started without a terminal, an editor like vi would run unseen; the next application opens.
+    AddEntry(FFolders.DataHome, QStringLiteral("vi.desktop"), FProgram + QStringLiteral(" --vi %F"),
+             QStringLiteral("text/plain;"), QStringLiteral("Terminal=true\n"));
+    AddEntry(FFolders.DataHome, QStringLiteral("pad.desktop"), FProgram + QStringLiteral(" --pad %F"),
+             QStringLiteral("text/plain;"));
+    Write(FFolders.ConfigHome + QStringLiteral("/mimeapps.list"),
+          QStringLiteral("[Default Applications]\ntext/plain=vi.desktop;pad.desktop;\n"));
+    const QString notes = FData.filePath(QStringLiteral("notes.txt"));
+    Write(notes, QStringLiteral("words"));
+    EXPECT_TRUE(OpenWithDefaultApplication({notes}, TDesktopApplications(FFolders)));
+    ASSERT_TRUE(FRecorder.WaitForRuns(1));
+    EXPECT_EQ(Runs()[0], QStringList({"--pad", notes}));
+
+    // With only such a program there is nothing to open the file with.
+    Write(FFolders.DataHome + QStringLiteral("/applications/pad.desktop"),
+          QStringLiteral("[Desktop Entry]\n"));
+    EXPECT_FALSE(OpenWithDefaultApplication({notes}, TDesktopApplications(FFolders)));
+    EXPECT_EQ(Runs().size(), 1);
+}
+
 } // namespace

@@ -60,36 +60,56 @@ protected:
 
 } // namespace
 
-TEST(EditLinkFilters, CharactersTheLinksTextCannotHoldBecomeUnderscores) {
+TEST(EditLinkFilters, OnlyCharactersTheFileCannotCarryAreFound) {
     const struct {
         const char* Name;
         QString Text;
-        QString AsName;
-        QString AsValue;
+        qsizetype At;
     } cases[] = {
-        {"braces in a name", QStringLiteral("x{y}"), QStringLiteral("x_y_"), QStringLiteral("x{y}")},
-        {"a semicolon", QStringLiteral("a;b"), QStringLiteral("a_b"), QStringLiteral("a_b")},
-        {"brackets", QStringLiteral("[1]"), QStringLiteral("_1_"), QStringLiteral("[1]")},
-        {"plain", QStringLiteral("Doc 1"), QStringLiteral("Doc 1"), QStringLiteral("Doc 1")},
+        {"braces, brackets and semicolons", QStringLiteral("My {site}[x];y"), -1},
+        {"a backslash", QStringLiteral("C:\\a;b"), -1},
+        {"tabs and line breaks", QStringLiteral("line one\nline\ttwo\r\n"), -1},
+        {"a letter outside the first plane", QString::fromUtf8("note \xF0\x9F\x93\xB7"), -1},
+        {"a control character", QStringLiteral("a") + QChar(u'\x01') + u'b', 1},
+        {"a nul", QStringLiteral("ab") + QChar(u'\0'), 2},
+        {"half a surrogate pair", QStringLiteral("x") + QChar(char16_t(0xD83D)), 1},
+        {"a non-character", QStringLiteral("x") + QChar(char16_t(0xFFFF)), 1},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FilterLinkName(c.Text), c.AsName) << c.Name;
-        EXPECT_EQ(FilterLinkValue(c.Text), c.AsValue) << c.Name;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(UnstorableLinkChar(c.Text), c.At) << c.Name;
     TLinksInfo links{MakeLink(3, QStringLiteral("a"), {}), MakeLink(3, QStringLiteral("b"), {}, 3)};
     EXPECT_EQ(EditedLinkIndex(links), 1);
     EXPECT_EQ(EditedLinkIndex({}), 0);
 }
 
-TEST_F(EditLinkForm, TheFieldsFilterWhatIsTypedOrPasted) {
+TEST_F(EditLinkForm, TheFieldsKeepWhatIsTypedOrPasted) {
     Open(true, {});
-    Enter(QStringLiteral("x{y}"), QStringLiteral("a;b"));
-    EXPECT_EQ(Control<QLineEdit>(N::EdName)->text(), QStringLiteral("x_y_"));
-    EXPECT_EQ(Value(), QStringLiteral("a_b"));
-    Control<QLineEdit>(N::EdName)->setText(QStringLiteral("a;b"));
-    EXPECT_EQ(Control<QLineEdit>(N::EdName)->text(), QStringLiteral("a_b"));
+    Type(5);
+    Enter(QStringLiteral("My {site}[x];y"), QStringLiteral("line one; still one"));
+    EXPECT_EQ(Control<QLineEdit>(N::EdName)->text(), QStringLiteral("My {site}[x];y"));
+    EXPECT_EQ(Value(), QStringLiteral("line one; still one"));
     EXPECT_EQ(FEditor->windowTitle(), QStringLiteral("Add link"));
     EXPECT_TRUE(FEditor->windowFlags() & Qt::WindowStaysOnTopHint);
+    FEditor->BtnOkClick();
+    EXPECT_TRUE(FBoxes->Requests.isEmpty());
+    ASSERT_EQ(Set.size(), 1);
+    EXPECT_EQ(Set[0].LinkName, QStringLiteral("My {site}[x];y"));
+    EXPECT_EQ(Set[0].LinkValue, QStringLiteral("line one; still one"));
+}
+
+TEST_F(EditLinkForm, ACharacterTheFileCannotCarryIsRefusedWithAMessage) {
+    Open(true, {});
+    for (const bool inName : {true, false}) {
+        FBoxes->Requests.clear();
+        const QString bad = QStringLiteral("a") + QChar(u'\x07') + u'b';
+        Enter(inName ? bad : QStringLiteral("Name"), inName ? QStringLiteral("v") : bad);
+        FEditor->BtnOkClick();
+        EXPECT_EQ(FBoxes->Texts(),
+                  QStringList{QStringLiteral("The character U+0007 can not be stored in a link!")})
+            << (inName ? "in the name" : "in the value");
+        EXPECT_TRUE(Set.isEmpty());
+        EXPECT_TRUE(FEditor && FEditor->isVisible()) << "the dialog stays open";
+    }
 }
 
 TEST_F(EditLinkForm, ANameOfTheSameTypeIsRefusedWhateverItsCase) {

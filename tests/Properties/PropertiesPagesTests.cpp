@@ -377,12 +377,14 @@ TEST_F(PropertiesPages, OpeningLinks) {
                            MakeLink(6, QStringLiteral("Shell"), QStringLiteral("file:///bin/sh")),
                            MakeLink(6, QStringLiteral("Script"), QStringLiteral("javascript:x")),
                            MakeLink(6, QStringLiteral("Site"), QStringLiteral("https://example.com/")),
-                           MakeLink(3, QStringLiteral("File"), file)};
+                           MakeLink(3, QStringLiteral("File"), file),
+                           MakeLink(3, QStringLiteral("Gone"), missing + QStringLiteral(".txt")),
+                           MakeLink(2, QStringLiteral("Gone picture"), missing + QStringLiteral(".jpg"))};
     const qint32 id = AddPicture(WritePicture(QStringLiteral("a.jpg"), 40, 30),
                                  {{QStringLiteral("Links"), LinksText(links)}});
     TPropertiesForm* window = Open(id, ppAdditional);
     TPropertiesLinksPage* page = window->LinksPage();
-    ASSERT_EQ(page->LinkControls().size(), 7);
+    ASSERT_EQ(page->LinkControls().size(), 9);
     EXPECT_EQ(page->LinkControls()[1]->geometry().top(), 34);
     page->LinkClick(0);
     EXPECT_EQ(FExplorers->Calls,
@@ -401,6 +403,13 @@ TEST_F(PropertiesPages, OpeningLinks) {
     EXPECT_EQ(OpenedUrls, QStringList{QStringLiteral("https://example.com/")});
     page->LinkClick(6);
     EXPECT_EQ(OpenedFiles, QStringList{file});
+    // A missing file or picture is named; neither the opener nor the viewer is asked.
+    FBoxes->Requests.clear();
+    page->LinkClick(7);
+    page->LinkClick(8);
+    EXPECT_EQ(OpenedFiles, QStringList{file});
+    EXPECT_EQ(FBoxes->Texts(), (QStringList{QStringLiteral("File \"%1.txt\" not found!").arg(missing),
+                                            QStringLiteral("File \"%1.jpg\" not found!").arg(missing)}));
     FExplorers->Calls.clear();
     page->OpenFolderClick(6);
     EXPECT_EQ(
@@ -456,8 +465,13 @@ TEST_F(PropertiesPages, TheLinkMenuAndTheEditor) {
     ASSERT_NE(page->Editor(), nullptr);
     EXPECT_TRUE(page->Editor()->IsNew());
     QPointer<TFormEditLink> open = page->Editor();
-    window->close(); // the window's close closes its editor
+    FBoxes->Requests.clear();
+    FBoxes->Answers = {ID_NO};
+    window->close(); // the window's close closes its editor, once the edits not saved are discarded
     Flush();
+    EXPECT_EQ(FBoxes->Texts(),
+              QStringList{QStringLiteral(
+                  "The information of \"a.jpg\" was changed. Do you want to save the changes?")});
     EXPECT_TRUE(open.isNull());
 }
 

@@ -248,36 +248,6 @@ QWidget* OpenTripProperties(TExplorer& explorer) {
     return OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
 }
 
-// The link controls of the Additional page, in the order shown.
-QList<Zarvik::TWebLink*> ShownLinks(QWidget* window) {
-    QList<Zarvik::TWebLink*> links;
-    for (auto* link : Child(window, QStringLiteral("LinksScrollBox"))->findChildren<Zarvik::TWebLink*>())
-        if (link->isVisible())
-            links << link;
-    std::sort(links.begin(), links.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
-    return links;
-}
-
-// "Add link", the name and value typed into the editor and Ok; the editor closes unless it refused.
-void AddLink(QWidget* window, const QString& name, const QString& value, bool refused = false) {
-    Click(Child(window, QStringLiteral("WlAddLink")));
-    QWidget* editor = WaitForWindow(QStringLiteral("TFormEditLink"), 5000);
-    ASSERT_NE(editor, nullptr) << "Add link opened no editor";
-    auto* edit = qobject_cast<QLineEdit*>(Child(editor, EditLinkFormNames::EdName));
-    auto* memo = qobject_cast<QPlainTextEdit*>(Child(editor, EditLinkFormNames::EdValue));
-    ASSERT_TRUE(edit && memo);
-    Click(edit);
-    Type(edit, name);
-    Click(memo);
-    Type(memo, value);
-    Click(Child(editor, EditLinkFormNames::BtnOk));
-    if (refused) {
-        EXPECT_TRUE(editor->isVisible()) << "the editor closed on a refused link";
-        Click(Child(editor, EditLinkFormNames::BtnCancel));
-    }
-    EXPECT_TRUE(WaitFor([&] { return !WaitForWindow(QStringLiteral("TFormEditLink"), 0); }, 5000));
-}
-
 QString StoredLinks(const QString& photo) {
     return CurrentCollection()
         .Value(QStringLiteral("SELECT Links FROM ImageTable WHERE FFileName = ?"), {photo})
@@ -431,6 +401,8 @@ TEST_F(PropertiesEditScenario, ARatingForAnUnreadablePictureIsNotDroppedSilently
         file.write(QByteArray("\xFF\xD8\xFF\xE0 not a picture at all ") + QByteArray(4000, 'x'));
     }
     Answer(QStringLiteral("can not be read"), ID_OK);
+    // The refused edit is still there when the window closes: the user lets it go.
+    Answer(QStringLiteral("save the changes"), ID_NO);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());

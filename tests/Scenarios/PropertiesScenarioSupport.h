@@ -3,16 +3,22 @@
 // filled only as they open, and the properties window's pages.
 #include "CollectionSupport.h"
 
+#include "UnitEditLinkForm.h"
+#include "Zarvik.Controls.WebLink.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 namespace Scenario {
 
@@ -130,6 +136,46 @@ inline void AddToGroupOnThePage(QWidget* window, const QString& name) {
     available->scrollToItem(group);
     Click(available->viewport(), available->visualItemRect(group).center());
     Click(Child(window, QStringLiteral("BtnAddGroup")));
+}
+
+// The link controls of the Additional page, in the order shown.
+inline QList<Zarvik::TWebLink*> ShownLinks(QWidget* window) {
+    QList<Zarvik::TWebLink*> links;
+    for (auto* link : Child(window, QStringLiteral("LinksScrollBox"))->findChildren<Zarvik::TWebLink*>())
+        if (link->isVisible())
+            links << link;
+    std::sort(links.begin(), links.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+    return links;
+}
+
+// "Add link", the type chosen with the arrow keys (`typeSteps` down from the first, "ID"), the name
+// and value typed into the editor and Ok; the editor closes unless it refused.
+inline void AddLinkOfType(QWidget* window, int typeSteps, const QString& name, const QString& value,
+                          bool refused = false) {
+    Click(Child(window, QStringLiteral("WlAddLink")));
+    QWidget* editor = WaitForWindow(QStringLiteral("TFormEditLink"), 5000);
+    ASSERT_NE(editor, nullptr) << "Add link opened no editor";
+    QWidget* type = Child(editor, EditLinkFormNames::CbLinkType);
+    auto* edit = qobject_cast<QLineEdit*>(Child(editor, EditLinkFormNames::EdName));
+    auto* memo = qobject_cast<QPlainTextEdit*>(Child(editor, EditLinkFormNames::EdValue));
+    ASSERT_TRUE(type && edit && memo);
+    type->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < typeSteps; ++i)
+        Key(type, Qt::Key_Down);
+    Click(edit);
+    Type(edit, name);
+    Click(memo);
+    Type(memo, value);
+    Click(Child(editor, EditLinkFormNames::BtnOk));
+    if (refused) {
+        EXPECT_TRUE(editor->isVisible()) << "the editor closed on a refused link";
+        Click(Child(editor, EditLinkFormNames::BtnCancel));
+    }
+    EXPECT_TRUE(WaitFor([&] { return !WaitForWindow(QStringLiteral("TFormEditLink"), 0); }, 5000));
+}
+
+inline void AddLink(QWidget* window, const QString& name, const QString& value, bool refused = false) {
+    AddLinkOfType(window, 0, name, value, refused);
 }
 
 } // namespace Scenario

@@ -177,6 +177,8 @@ QDateEdit* OpenTheDate(TExplorer& explorer, QWidget*& window) {
 }
 
 TEST_F(PropertiesScenario, AYearTypedIntoTheClickedDateReplacesIt) {
+    // The typed year is not kept: closing asks, and the user discards it.
+    Answer(QStringLiteral("save the changes"), ID_NO);
     const int code = RunAtTheDate([](QWidget* window, QDateEdit* date) {
         auto* line = date->findChild<QLineEdit*>();
         ASSERT_NE(line, nullptr);
