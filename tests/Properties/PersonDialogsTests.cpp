@@ -565,8 +565,9 @@ TEST_F(PersonDialogs, ALargeFaceCropIsNarrowedInItsOwnCoordinates) {
     QPointer<TFormCreatePerson> dialog = CreateForm<TFormCreatePerson>();
     dialog->ExecuteCreate(nullptr, &face, &face, crop);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog->LsExtracting()->isVisible(); }));
-    // The upper-body cascade finds no match on the portrait: the crop stays as it came.
-    EXPECT_EQ(dialog->Picture().size(), QSize(2000, 2000));
+    // The upper-body cascade finds no match on the portrait: the picture is the face itself.
+    EXPECT_EQ(dialog->Picture().size(), QSize(406, 406));
+    EXPECT_EQ(dialog->Picture().pixel(0, 0), crop.pixel(672, 242));
 
     // A found rectangle that does not hold the face is passed over; the first that does becomes the
     // picture, cut in the crop's own coordinates.
