@@ -9,6 +9,7 @@
 #include "uCollectionEvents.h"
 #include "uDBFiles.h"
 #include "uDBListView.h"
+#include "uDateTimeSections.h"
 #include "uExplorerGroupPictures.h"
 #include "uExplorerGroupsProvider.h"
 #include "uExplorerInfoTabs.h"
@@ -178,6 +179,8 @@ void TExplorerInfoEditor::BuildControls() {
     FTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     FTimeCheck = new QCheckBox(parent);
     FTimeCheck->setObjectName(QStringLiteral("DteTimeCheck"));
+    SelectSectionOnClick(*FDate);
+    SelectSectionOnClick(*FTime);
 
     FGroups = new Zarvik::TWebLinkList(parent);
     FGroups->setObjectName(QStringLiteral("WllGroups"));

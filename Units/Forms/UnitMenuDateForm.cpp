@@ -2,6 +2,7 @@
 
 #include "Zarvik.Controls.StyleServices.h"
 #include "uColor.h"
+#include "uDateTimeSections.h"
 #include "uMonthCalendar.h"
 #include "uThemesUtils.h"
 
@@ -20,8 +21,13 @@ namespace N = MenuDateFormNames;
 
 namespace {
 
+// The smallest client area; the window grows to what its calendar, picker, buttons and title need at
+// the font in use.
 constexpr int ClientWidth = 162;
-constexpr int ClientHeight = 203;
+constexpr int CalendarHeight = 154;
+constexpr int TimeHeight = 21;
+constexpr int ButtonWidth = 67;
+constexpr int ButtonHeight = 17;
 constexpr int PictureSize = 32;
 constexpr int ClockSize = 16;
 
@@ -69,7 +75,6 @@ TFormMenuDateEdit::TFormMenuDateEdit() {
 }
 
 void TFormMenuDateEdit::FormCreate() {
-    setFixedSize(ClientWidth, ClientHeight);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Zarvik::ToQColor(Theme().GetWindowColor()));
@@ -80,14 +85,11 @@ void TFormMenuDateEdit::FormCreate() {
     FMcDate->ApplyColors();
     // The week numbers would not leave the days room at this width.
     FMcDate->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    FMcDate->setGeometry(0, 0, 162, 154);
     FImage1 = new QLabel(this);
     FImage1->setObjectName(N::Image1);
-    FImage1->setGeometry(8, 8, PictureSize, PictureSize);
     FImage1->setPixmap(QPixmap::fromImage(DrawCalendarPicture(PictureSize)));
     FLabel1 = new QLabel(this);
     FLabel1->setObjectName(N::Label1);
-    FLabel1->setGeometry(48, 16, 110, 16);
     QFont bold = FLabel1->font();
     bold.setBold(true);
     FLabel1->setFont(bold);
@@ -95,27 +97,22 @@ void TFormMenuDateEdit::FormCreate() {
     FLabel2->setObjectName(N::Label2);
     FLabel2->setWordWrap(true);
     FLabel2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FLabel2->setGeometry(8, 48, 146, 60);
 
     FDtpTime = new QTimeEdit(this);
     FDtpTime->setObjectName(N::DtpTime);
     FDtpTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    FDtpTime->setGeometry(0, 160, 161, 21);
+    SelectSectionOnClick(*FDtpTime);
     FImage2 = new QLabel(this);
     FImage2->setObjectName(N::Image2);
-    FImage2->setGeometry(8, 162, ClockSize, ClockSize);
     FImage2->setPixmap(QPixmap::fromImage(DrawClockPicture(ClockSize)));
     FLabel3 = new QLabel(this);
     FLabel3->setObjectName(N::Label3);
-    FLabel3->setGeometry(32, 162, 120, 16);
     FLabel3->setFont(bold);
 
     FBtOK = new QPushButton(this);
     FBtOK->setObjectName(N::BtOK);
-    FBtOK->setGeometry(88, 184, 67, 17);
     FBtCancel = new QPushButton(this);
     FBtCancel->setObjectName(N::BtCancel);
-    FBtCancel->setGeometry(12, 184, 67, 17);
     connect(FBtOK, &QPushButton::clicked, this, [this] { BtOKClick(); });
     connect(FBtCancel, &QPushButton::clicked, this, [this] { BtCancelClick(); });
     connect(FMcDate, &QCalendarWidget::activated, this, [this] { BtOKClick(); });
@@ -159,6 +156,39 @@ void TFormMenuDateEdit::FormCreate() {
     LoadLanguage();
     SetDateShown(true);
     SetTimeShown(true);
+    LayOut();
+}
+
+void TFormMenuDateEdit::LayOut() {
+    ensurePolished();
+    FMcDate->ensurePolished();
+    const QSize calendar = FMcDate->sizeHint().expandedTo(QSize(ClientWidth, CalendarHeight));
+    const int timeHeight = std::max(TimeHeight, FDtpTime->sizeHint().height());
+    QSize button(ButtonWidth, ButtonHeight);
+    for (const QPushButton* each : {FBtOK, FBtCancel})
+        button = button.expandedTo(each->sizeHint());
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    // The window manager puts its close button beside the caption.
+    const int titleWidth = title.horizontalAdvance(windowTitle()) + 2 * title.height();
+    const int width = std::max({calendar.width(), titleWidth, 2 * button.width() + 28});
+    const int middle = width / 2;
+
+    FMcDate->setGeometry(0, 0, width, calendar.height());
+    FImage1->setGeometry(8, 8, PictureSize, PictureSize);
+    const int labelHeight = std::max(16, FLabel1->sizeHint().height());
+    FLabel1->setGeometry(48, 8 + (PictureSize - labelHeight) / 2, width - 52, labelHeight);
+    FLabel2->setGeometry(8, 48, width - 16, calendar.height() - 56);
+    const int timeTop = calendar.height() + 6;
+    FDtpTime->setGeometry(0, timeTop, width - 1, timeHeight);
+    FImage2->setGeometry(8, timeTop + (timeHeight - ClockSize) / 2, ClockSize, ClockSize);
+    const int label3Height = std::max(16, FLabel3->sizeHint().height());
+    FLabel3->setGeometry(32, timeTop + (timeHeight - label3Height) / 2, width - 36, label3Height);
+    const int buttonTop = timeTop + timeHeight + 3;
+    FBtCancel->setGeometry(middle - 2 - button.width(), buttonTop, button.width(), button.height());
+    FBtOK->setGeometry(middle + 7, buttonTop, button.width(), button.height());
+    setFixedSize(width, buttonTop + button.height() + 2);
 }
 
 void TFormMenuDateEdit::LoadLanguage() {

@@ -64,6 +64,8 @@ protected:
 
 private:
     void LoadLanguage();
+    // Places the controls and sizes the window to hold them whole.
+    void LayOut();
     void SetDateShown(bool shown);
     void SetTimeShown(bool shown);
 

@@ -10,6 +10,7 @@
 #include "Zarvik.PathProviders.MyComputer.h"
 #include "uDBListView.h"
 #include "uDBManager.h"
+#include "uDateTimeSections.h"
 #include "uDateUtils.h"
 #include "uFormCollection.h"
 #include "uFormImportPicturesSettings.h"
@@ -265,6 +266,7 @@ void TFormImportImages::FormCreate() {
     FDtpDate = new QDateEdit(FPnSimpleOptions);
     FDtpDate->setObjectName(QStringLiteral("DtpDate"));
     FDtpDate->setCalendarPopup(true);
+    SelectSectionOnClick(*FDtpDate);
     FDtpDate->hide();
     FDtpDate->installEventFilter(this);
     FWlSetDate = makeLink(FPnSimpleOptions, QStringLiteral("WlSetDate"));

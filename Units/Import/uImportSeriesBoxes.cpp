@@ -5,6 +5,7 @@
 #include "Zarvik.Controls.WebLink.h"
 #include "Zarvik.PathProviders.h"
 #include "uBox.h"
+#include "uDateTimeSections.h"
 #include "uDateUtils.h"
 #include "uFormatEx.h"
 #include "uIconUtils.h"
@@ -338,6 +339,7 @@ void TSelectDateBoxes::EditDate(int index) {
         card.DateEdit = new QDateEdit(card.Box);
         card.DateEdit->setProperty("Tag", 8);
         card.DateEdit->setGeometry(4, 27, 121, 21);
+        SelectSectionOnClick(*card.DateEdit);
         card.DateOk = MakeLink(card.Box, 9, 130, 29, QStringLiteral("SERIES_OK"));
         card.DateOk->SetText(L(QStringLiteral("Ok")));
         TCard* raw = &card;

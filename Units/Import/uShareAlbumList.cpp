@@ -3,6 +3,7 @@
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uBox.h"
+#include "uDateTimeSections.h"
 #include "uInternetUtils.h"
 #include "uShareRules.h"
 #include "uSiteLinks.h"
@@ -85,6 +86,7 @@ void TShareAlbumList::BuildNewAlbumCard(const QDate& date, int access) {
     FDeAlbumDate = new QDateEdit(date, FNewAlbum);
     FDeAlbumDate->setObjectName(QStringLiteral("DeAlbumDate"));
     FDeAlbumDate->setCalendarPopup(true);
+    SelectSectionOnClick(*FDeAlbumDate);
     FDeAlbumDate->setGeometry(5, 21, 140, 20);
     FDeAlbumDate->installEventFilter(this);
     FWlConfirmDate =

@@ -46,6 +46,7 @@
 #include "uWindowInterfaces.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -302,11 +303,16 @@ void TFormCreatePerson::FormCreate() {
 
     FLbBirthDate = new QLabel(L(QStringLiteral("Birthday")) + u':', this);
     FLbBirthDate->setObjectName(QStringLiteral("LbBirthDate"));
+    FCbBirthDay = new QCheckBox(this);
+    FCbBirthDay->setObjectName(QStringLiteral("CbBirthDay"));
     FDtpBirthDay = new QDateEdit(this);
     FDtpBirthDay->setObjectName(QStringLiteral("DtpBirthDay"));
     FDtpBirthDay->setCalendarPopup(true);
     SelectSectionOnClick(*FDtpBirthDay);
+    // Ticking the box starts the birthday from today.
     FDtpBirthDay->setDate(QDate::currentDate());
+    SetBirthDayKnown(false);
+    connect(FCbBirthDay, &QCheckBox::toggled, this, [this](bool known) { SetBirthDayKnown(known); });
     FLbGroups = new QLabel(L(QStringLiteral("Related groups")) + u':', this);
     FLbGroups->setObjectName(QStringLiteral("LbGroups"));
     FWllGroups = new TWebLinkList(this);
@@ -369,12 +375,17 @@ void TFormCreatePerson::ExecuteCreate(const TMediaItem* item, TFaceDetectionResu
                                       const TFaceDetectionResultItem* faceInPicture, const QImage& picture) {
     FIsEditMode = false;
     FPicture = picture;
+    FCutOut = picture;
     FFaceItem = faceItem;
     if (item)
         FMediaItem = item->Copy();
     if (!picture.isNull() && faceInPicture) {
         FFaceInPicture =
             QRect(faceInPicture->X, faceInPicture->Y, faceInPicture->Width, faceInPicture->Height);
+        // The person's picture is the marked face; the cut-out around it is for finding head and
+        // shoulders.
+        if (const QRect zone = FFaceInPicture.intersected(picture.rect()); !zone.isEmpty())
+            FPicture = picture.copy(zone);
         auto extractor = CreateSuspendedThread<TPersonExtractor>(this, picture);
         FLsExtracting->show();
         FLsExtracting->SetActive(true);
@@ -394,8 +405,10 @@ bool TFormCreatePerson::PrepareEdit(qint32 personID, const QImage* picture) {
     FRelatedGroups = FPerson->RelatedGroups;
     FOriginalName = FPerson->Name;
     FWedName->setText(FPerson->Name);
-    if (FPerson->BirthDate > 0)
+    if (FPerson->BirthDate > 0) {
+        FCbBirthDay->setChecked(true);
         FDtpBirthDay->setDate(QDate(1899, 12, 30).addDays(static_cast<qint64>(FPerson->BirthDate)));
+    }
     FWmComments->setPlainText(FPerson->Comment);
     FIsEditMode = true;
     if (picture && !picture->isNull()) {
@@ -524,7 +537,8 @@ void TFormCreatePerson::EnableControls(bool enabled) {
     FBtnOk->setEnabled(enabled);
     FBtnCancel->setEnabled(enabled);
     FWedName->setEnabled(enabled);
-    FDtpBirthDay->setEnabled(enabled);
+    FCbBirthDay->setEnabled(enabled);
+    FDtpBirthDay->setEnabled(enabled && FCbBirthDay->isChecked());
     FWmComments->setEnabled(enabled);
     FWlPersonNameStatus->setEnabled(enabled);
     FLsAdding->setVisible(!enabled);
@@ -540,7 +554,10 @@ void TFormCreatePerson::Ok() {
 
     auto fill = [this](TPerson& person) {
         person.Name = FWedName->text();
-        person.BirthDate = static_cast<double>(QDate(1899, 12, 30).daysTo(FDtpBirthDay->date()));
+        // Zero is the unknown birthday.
+        person.BirthDate = FCbBirthDay->isChecked()
+                               ? static_cast<double>(QDate(1899, 12, 30).daysTo(FDtpBirthDay->date()))
+                               : 0.0;
         person.RelatedGroups = FRelatedGroups;
         person.Comment = FWmComments->toPlainText();
     };
@@ -677,11 +694,26 @@ void TFormCreatePerson::EditImage() {
 void TFormCreatePerson::UpdateFromExtractor(const std::vector<QRect>& found) {
     FLsExtracting->SetActive(false);
     FLsExtracting->hide();
-    const QRect head = HeadAndShouldersRect(found, FFaceInPicture).intersected(FPicture.rect());
+    // A picture the user chose meanwhile stands.
+    if (FImageChanged)
+        return;
+    const QRect head = HeadAndShouldersRect(found, FFaceInPicture).intersected(FCutOut.rect());
     if (head.isEmpty())
         return;
-    FPicture = FPicture.copy(head);
+    FPicture = FCutOut.copy(head);
     RecreateDisplayImage();
+}
+
+void TFormCreatePerson::SetBirthDayKnown(bool known) {
+    // An unknown birthday shows blank: the field is held at its lowest date, which shows as a space.
+    if (known) {
+        FDtpBirthDay->setSpecialValueText(QString());
+        FDtpBirthDay->clearMinimumDate();
+    } else {
+        FDtpBirthDay->setMinimumDate(FDtpBirthDay->date());
+        FDtpBirthDay->setSpecialValueText(QStringLiteral(" "));
+    }
+    FDtpBirthDay->setEnabled(known && FCbBirthDay->isEnabled());
 }
 
 void TFormCreatePerson::RecreateDisplayImage() {
@@ -747,7 +779,10 @@ void TFormCreatePerson::Reallign() {
         top += FWlPersonNameStatus->height() + Gap;
     }
     FLbBirthDate->setGeometry(left, top, width, 16);
-    FDtpBirthDay->setGeometry(left, FLbBirthDate->y() + FLbBirthDate->height() + Gap, width, 22);
+    const int birthDayTop = FLbBirthDate->y() + FLbBirthDate->height() + Gap;
+    const QSize box = FCbBirthDay->sizeHint();
+    FCbBirthDay->setGeometry(left, birthDayTop + (22 - box.height()) / 2, box.width(), box.height());
+    FDtpBirthDay->setGeometry(left + box.width() + 4, birthDayTop, width - box.width() - 4, 22);
     FLbGroups->setGeometry(left, FDtpBirthDay->y() + FDtpBirthDay->height() + Gap, width, 16);
     FWllGroups->setGeometry(left, FLbGroups->y() + FLbGroups->height() + Gap, width, 54);
     FLbComments->setGeometry(left, FWllGroups->y() + FWllGroups->height() + Gap, width, 16);

@@ -18,6 +18,7 @@
 class IDBContext;
 class IGroupsRepository;
 class IPeopleRepository;
+class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QMenu;
@@ -119,6 +120,8 @@ private:
     void Reallign();
     void RecreateDisplayImage();
     void SetPicture(const QImage& picture);
+    // Ticked, the birthday is the field's date; unticked it is unknown and the field blank.
+    void SetBirthDayKnown(bool known);
     void EnableControls(bool enabled);
     void Ok();
     void AssignPersonToFace();
@@ -139,6 +142,7 @@ private:
     std::shared_ptr<IGroupsRepository> FGroups;
     std::shared_ptr<IPeopleRepository> FPeople;
     QImage FPicture;
+    QImage FCutOut; // create mode: the picture given, around the face
     QImage FDisplayImage;
     TFaceDetectionResultItem* FFaceItem = nullptr;
     QRect FFaceInPicture;
@@ -163,6 +167,7 @@ private:
     Zarvik::TLoadingSign* FLsNameCheck = nullptr;
     Zarvik::TWebLink* FWlPersonNameStatus = nullptr;
     QLabel* FLbBirthDate = nullptr;
+    QCheckBox* FCbBirthDay = nullptr;
     QDateEdit* FDtpBirthDay = nullptr;
     QLabel* FLbGroups = nullptr;
     Zarvik::TWebLinkList* FWllGroups = nullptr;

@@ -190,10 +190,14 @@ TEST_F(MenuDateForm, MenusOfferWhatFitsTheShownControls) {
     EXPECT_TRUE(form->TimeShown());
     form->GoToCurrentTimeClick();
     EXPECT_LE(std::abs(form->findChild<QTimeEdit*>(N::DtpTime)->time().secsTo(QTime::currentTime())), 2);
+    const QSize size = form->size();
     form->DateNotExistsClick();
     form->PmDatePopup();
     EXPECT_TRUE(!date[0]->isVisible() && !date[1]->isVisible() && date[2]->isVisible());
-    EXPECT_EQ(form->size(), QSize(162, 203));
+    // Never smaller than its smallest client area, and it keeps its size when the calendar hides.
+    EXPECT_GE(form->width(), 162);
+    EXPECT_GE(form->height(), 203);
+    EXPECT_EQ(form->size(), size);
     SaveScreenshot(*form, QStringLiteral("date-dialog-no-date"));
     form->DateExistsClick();
     SaveScreenshot(*form, QStringLiteral("date-dialog"));

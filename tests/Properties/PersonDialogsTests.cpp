@@ -16,6 +16,8 @@
 #include "uPersonEditor.h"
 #include "uPropertiesFormRegistration.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -366,6 +368,48 @@ TEST_F(PersonDialogs, EditingKeepsItsOwnNameOutOfTheCheckAndSaves) {
     EXPECT_EQ(saved->Comment, QStringLiteral("Sister"));
 }
 
+// An unknown birthday shows blank and stays unknown through an edit; a known one shows ticked and can
+// be cleared.
+TEST_F(PersonDialogs, EditingKeepsAnUnknownBirthdayUnknown) {
+    const qint32 anna = NewPerson(QStringLiteral("Anna"));
+    TPerson born;
+    born.Name = QStringLiteral("Boris");
+    born.BirthDate = QDate(1899, 12, 30).daysTo(QDate(1985, 3, 14));
+    const qint32 boris = FPeople->CreatePerson(born);
+    ASSERT_GT(boris, 0);
+
+    struct TEdit {
+        qint32 ID;
+        bool Ticked; // as the dialog opens
+        bool Untick; // the user clears it
+        double Stored;
+    };
+    const TEdit edits[] = {
+        {anna, false, false, 0.0}, {boris, true, false, born.BirthDate}, {boris, true, true, 0.0}};
+    for (const TEdit& edit : edits) {
+        QPointer<TFormCreatePerson> dialog = CreateForm<TFormCreatePerson>();
+        ASSERT_TRUE(dialog->PrepareEdit(edit.ID, nullptr));
+        dialog->show();
+        auto* known = dialog->findChild<QCheckBox*>(QStringLiteral("CbBirthDay"));
+        auto* date = dialog->findChild<QDateEdit*>(QStringLiteral("DtpBirthDay"));
+        ASSERT_TRUE(known && date);
+        EXPECT_EQ(known->isChecked(), edit.Ticked) << edit.ID;
+        EXPECT_EQ(date->isEnabled(), edit.Ticked) << edit.ID;
+        if (edit.Ticked)
+            EXPECT_EQ(date->date(), QDate(1985, 3, 14));
+        else
+            EXPECT_TRUE(date->text().trimmed().isEmpty()) << date->text().toStdString();
+        if (edit.Untick) {
+            known->click();
+            EXPECT_TRUE(date->text().trimmed().isEmpty()) << date->text().toStdString();
+        }
+        dialog->BtnOk()->click();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(FPeople->GetPersonByID(edit.ID, false)->BirthDate, edit.Stored) << edit.ID;
+        delete dialog.data();
+    }
+}
+
 TEST_F(PersonDialogs, TheDialogIsInstalledAndItsEditorCommandsWaitForTheEditor) {
     EXPECT_TRUE(HasPersonEditor());
     EXPECT_TRUE(HasPersonCreator());
@@ -565,8 +609,9 @@ TEST_F(PersonDialogs, ALargeFaceCropIsNarrowedInItsOwnCoordinates) {
     QPointer<TFormCreatePerson> dialog = CreateForm<TFormCreatePerson>();
     dialog->ExecuteCreate(nullptr, &face, &face, crop);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog->LsExtracting()->isVisible(); }));
-    // The upper-body cascade finds no match on the portrait: the crop stays as it came.
-    EXPECT_EQ(dialog->Picture().size(), QSize(2000, 2000));
+    // The upper-body cascade finds no match on the portrait: the picture is the face itself.
+    EXPECT_EQ(dialog->Picture().size(), QSize(406, 406));
+    EXPECT_EQ(dialog->Picture().pixel(0, 0), crop.pixel(672, 242));
 
     // A found rectangle that does not hold the face is passed over; the first that does becomes the
     // picture, cut in the crop's own coordinates.
