@@ -1066,6 +1066,8 @@ void TPropertiesForm::BtSaveClick() {
                          L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
         return;
     }
+    // Taken while the editors are enabled: the change tests pass over a disabled date or time.
+    const TPropertyChanges changes = Changes();
     c.BtSave->setEnabled(false);
     FBusy = true;
     SetControlsEnabledForSave(false);
@@ -1076,7 +1078,6 @@ void TPropertiesForm::BtSaveClick() {
             Window->SetControlsEnabledForSave(true);
         }
     } restore{this};
-    const TPropertyChanges changes = Changes();
     TUserDBInfoInput input;
     input.KeyWords = c.KeyWordsMemo->toPlainText();
     input.Groups = FCurrentGroups;
