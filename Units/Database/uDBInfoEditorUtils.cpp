@@ -204,36 +204,72 @@ void ApplyUserInputToMediaItem(TMediaItem& item, const TUserDBInfoInput& input) 
 
 void UpdateDBInfo(IDBContext& context, QObject* sender, const TMediaItem& item,
                   const TUserDBInfoInput& input) {
-    {
-        const std::unique_ptr<TUpdateCommand> command = context.NewUpdateCommand(ImageTable, false);
+    // Only what the edit changes against the item as the editor loaded it: writing the rest back would
+    // put a copy over what another window stored meanwhile, in the record and, through the event, in
+    // the file (a date the picture never had among them).
+    const TDateTime date = std::floor(input.Date);
+    const TDateTime time = DayFraction(input.Time);
+    TChangedFields fields;
+    const std::unique_ptr<TUpdateCommand> command = context.NewUpdateCommand(ImageTable, false);
+    if (input.CommentChanged && input.Comment != item.Comment) {
         command->AddValue(std::make_unique<TStringParameter>(CommentColumn, input.Comment));
-        command->AddValue(std::make_unique<TStringParameter>(KeyWordsColumn, input.KeyWords));
-        command->AddValue(std::make_unique<TStringParameter>(GroupsColumn, input.Groups));
-        command->AddValue(std::make_unique<TIntegerParameter>(RatingColumn, input.Rating));
-        command->AddValue(std::make_unique<TDateTimeParameter>(DateColumn, std::floor(input.Date)));
-        command->AddValue(std::make_unique<TBooleanParameter>(IsDateColumn, input.IsDate));
-        command->AddValue(std::make_unique<TDateTimeParameter>(TimeColumn, input.Time));
-        command->AddValue(std::make_unique<TBooleanParameter>(IsTimeColumn, input.IsTime));
-        command->AddValue(std::make_unique<TStringParameter>(LinksColumn, input.Links));
-        command->AddValue(std::make_unique<TBooleanParameter>(IncludeColumn, input.Include));
-        command->AddCondition(std::make_unique<TIntegerParameter>(IdColumn, item.ID));
-        command->Execute();
+        fields.Include(cfComment);
     }
+    if (WordsDiffer(input.KeyWords, item.KeyWords)) {
+        command->AddValue(std::make_unique<TStringParameter>(KeyWordsColumn, input.KeyWords));
+        fields.Include(cfKeyWords);
+    }
+    if (!TGroups::SameGroupStrings(input.Groups, item.Groups)) {
+        command->AddValue(std::make_unique<TStringParameter>(GroupsColumn, input.Groups));
+        fields.Include(cfGroups);
+    }
+    if (input.RatingChanged && input.Rating != item.Rating) {
+        command->AddValue(std::make_unique<TIntegerParameter>(RatingColumn, input.Rating));
+        fields.Include(cfRating);
+    }
+    // A date or time taken off keeps the stored value, as the batch save does.
+    if (input.DateChanged &&
+        (input.IsDate != item.IsDate || (input.IsDate && date != std::floor(item.Date)))) {
+        if (input.IsDate) {
+            command->AddValue(std::make_unique<TDateTimeParameter>(DateColumn, date));
+            fields.Include(cfDate);
+        }
+        command->AddValue(std::make_unique<TBooleanParameter>(IsDateColumn, input.IsDate));
+        fields.Include(cfIsDate);
+    }
+    if (input.TimeChanged &&
+        (input.IsTime != item.IsTime || (input.IsTime && time != DayFraction(item.Time)))) {
+        if (input.IsTime) {
+            command->AddValue(std::make_unique<TDateTimeParameter>(TimeColumn, time));
+            fields.Include(cfTime);
+        }
+        command->AddValue(std::make_unique<TBooleanParameter>(IsTimeColumn, input.IsTime));
+        fields.Include(cfIsTime);
+    }
+    if (input.LinksChanged && input.Links != item.Links) {
+        command->AddValue(std::make_unique<TStringParameter>(LinksColumn, input.Links));
+        fields.Include(cfLinks);
+    }
+    if (input.IncludeChanged && input.Include != item.Include) {
+        command->AddValue(std::make_unique<TBooleanParameter>(IncludeColumn, input.Include));
+        fields.Include(cfInclude);
+    }
+    if (fields.Empty())
+        return;
+    command->AddCondition(std::make_unique<TIntegerParameter>(IdColumn, item.ID));
+    command->Execute();
     TEventValues values;
     values.Comment = input.Comment;
     values.KeyWords = input.KeyWords;
     values.Rating = input.Rating;
     values.Groups = input.Groups;
-    values.Date = std::floor(input.Date);
+    values.Date = input.IsDate ? date : std::floor(item.Date);
     values.IsDate = input.IsDate;
-    values.Time = DayFraction(input.Time);
+    values.Time = input.IsTime ? time : DayFraction(item.Time);
     values.IsTime = input.IsTime;
     values.Links = input.Links;
     values.Include = input.Include;
-    CollectionEvents().DoIDEvent(
-        sender, item.ID,
-        {cfRating, cfComment, cfKeyWords, cfDate, cfTime, cfIsDate, cfIsTime, cfGroups, cfInclude, cfLinks},
-        values);
+    CollectionEvents().DoIDEvent(sender, item.ID, fields, values);
 }
 
 void BatchUpdateDBInfo(IDBContext& context, QObject* sender, const TMediaItemCollection& items,

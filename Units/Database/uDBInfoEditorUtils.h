@@ -1,9 +1,9 @@
 #pragma once
 // Saving what the user edited (comment, keywords, groups, rating, date, time, links, include) into the
 // image records of a collection, and announcing every changed record on the collection events. One
-// record is written whole; a selection is written field by field, and its keywords, groups and links
-// swap only the values common to the selection before the edit, so each item keeps its own. GUI
-// thread only; every call blocks until the work is done.
+// record gets only the fields that differ from it; a selection is written field by field, and its
+// keywords, groups and links swap only the values common to the selection before the edit, so each
+// item keeps its own. GUI thread only; every call blocks until the work is done.
 
 #include "uDateTime.h"
 
@@ -15,8 +15,8 @@ class TMediaItem;
 class TMediaItemCollection;
 class TUpdaterStorage;
 
-// One edit, filled whole by the caller. Keywords and groups carry no flag: the batch save finds out
-// itself whether they changed.
+// One edit, filled whole by the caller. Keywords and groups carry no flag: the saves find out
+// themselves whether they changed.
 struct TUserDBInfoInput {
     QString KeyWords;
     QString Groups; // group string
@@ -39,9 +39,10 @@ struct TUserDBInfoInput {
 // The edit into an item in memory, for a record about to be added rather than updated.
 void ApplyUserInputToMediaItem(TMediaItem& item, const TUserDBInfoInput& input);
 
-// Writes all ten edited columns of the item's record (ID at least 1), whatever the changed flags,
-// and raises one event naming them with `sender` as its source. Raises what the statement raises;
-// no event then.
+// Writes to the item's record (ID at least 1) the edited columns whose flag is set (keywords and groups
+// always considered) and whose value differs from the item's, the item being the record as the editor
+// loaded it; raises one event naming just those with `sender` as its source. Nothing differing: no
+// statement, no event. Raises what the statement raises; no event then.
 void UpdateDBInfo(IDBContext& context, QObject* sender, const TMediaItem& item,
                   const TUserDBInfoInput& input);
 

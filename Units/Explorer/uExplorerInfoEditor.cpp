@@ -109,27 +109,33 @@ bool InfoTimeChanged(bool checked, bool checkedAtFill, TDateTime shown, TDateTim
     return std::fabs(Frac(shown) - Frac(mostFrequent)) > InfoTimeTolerance || differ;
 }
 
-TUserDBInfoInput MakeUserDBInfoInput(const TInfoEditorValues& values, const TMediaItemCollection& items) {
-    // Ticked when filled: a most frequent value that all items share.
-    const bool dateAtFill = items.MostFrequentIsDate() && !items.DatesDiffer();
-    const bool timeAtFill = items.MostFrequentIsTime() && !items.TimesDiffer();
+TUserDBInfoInput MakeUserDBInfoInput(const TInfoEditorValues& filled, const TInfoEditorValues& values,
+                                     const TMediaItemCollection& items) {
     TUserDBInfoInput input;
-    input.KeyWords = values.KeyWords;
-    input.Groups = values.Groups;
-    input.CommentChanged = !values.CommentReadOnly;
-    input.Comment = values.Comment;
+    input.KeyWords = items.SharedKeyWords();
+    if (WordsDiffer(filled.KeyWords, values.KeyWords)) {
+        ReplaceWords(filled.KeyWords, values.KeyWords, input.KeyWords);
+        input.KeyWords = input.KeyWords.trimmed();
+    }
+    input.Groups = items.SharedGroups();
+    if (!TGroups::SameGroupStrings(filled.Groups, values.Groups))
+        TGroups::SwapGroupsInString(filled.Groups, values.Groups, input.Groups);
+    input.CommentChanged = !values.CommentReadOnly && values.Comment != filled.Comment;
+    input.Comment = input.CommentChanged ? values.Comment : items.SharedComment();
     input.LinksChanged = false;
     CodeLinksInfo(items.SharedLinks(), input.Links);
     input.IncludeChanged = false;
     input.Include = items.MostFrequentInclude();
-    input.RatingChanged = !values.RatingLayered;
+    // Several items: saved once the mixed look is gone, whatever the star.
+    input.RatingChanged = !values.RatingLayered && (filled.RatingLayered || values.Rating != filled.Rating);
     input.Rating = values.Rating;
-    input.DateChanged = InfoDateChanged(values.DateChecked, dateAtFill, values.Date, items.MostFrequentDate(),
-                                        items.DatesDiffer());
+    // A box unticked when filled stood for no date or differing ones: ticking it is the change.
+    input.DateChanged = InfoDateChanged(values.DateChecked, filled.DateChecked, std::floor(values.Date),
+                                        std::floor(filled.Date), !filled.DateChecked);
     input.IsDate = values.DateChecked;
     input.Date = std::floor(values.Date);
-    input.TimeChanged = InfoTimeChanged(values.TimeChecked, timeAtFill, values.Time, items.MostFrequentTime(),
-                                        items.TimesDiffer());
+    input.TimeChanged =
+        InfoTimeChanged(values.TimeChecked, filled.TimeChecked, values.Time, filled.Time, !filled.TimeChecked);
     input.IsTime = values.TimeChecked;
     input.Time = Frac(values.Time);
     return input;
@@ -140,9 +146,11 @@ TExplorerInfoEditor::TExplorerInfoEditor(TExplorerForm& form, TFormInterfaces& r
     PopupMenu = [](QMenu* menu, const QPoint& global) { menu->popup(global); };
     FGroupImages.Add(DefaultGroupBitmap(Theme().GetPanelColor()));
     BuildControls();
+    CollectionEvents().Subscribe(this, TDBEventHandler(this, &TExplorerInfoEditor::CollectionChanged));
 }
 
 TExplorerInfoEditor::~TExplorerInfoEditor() {
+    CollectionEvents().Unsubscribe(this, TDBEventHandler(this, &TExplorerInfoEditor::CollectionChanged));
     // The window's other parts call in through these.
     FForm.InfoTabs().LayoutInfoEditors = {};
     FForm.InfoTabs().FillInfoTab = {};
@@ -299,19 +307,25 @@ void TExplorerInfoEditor::FillInfoTab(bool rebuild) {
     const bool visible = tab->isVisible();
     if (visible)
         BeginScreenUpdate(FContainer);
-    const TExplorerFileInfos& items = *FInfoItems;
-    if (items.Count() < 2) {
+    if (FInfoItems->Count() < 2) {
         FHistogram->setScaledContents(true);
     } else {
         FForm.InfoTabs().ClearHistogram();
     }
+    ShowInfoValues();
+    if (visible)
+        EndScreenUpdate(FContainer, false);
+}
+
+void TExplorerInfoEditor::ShowInfoValues() {
+    const TExplorerFileInfos& items = *FInfoItems;
     const QSignalBlocker ratingBlock(FRating);
     FRating->SetRating(items.MostFrequentRating());
     FRating->SetIslayered(items.Count() > 1);
     FRating->SetLayered(items.Count() > 1 ? 100 : 255);
 
-    FDateCheckedAtFill = items.MostFrequentIsDate() && !items.DatesDiffer();
-    FTimeCheckedAtFill = items.MostFrequentIsTime() && !items.TimesDiffer();
+    const bool dateChecked = items.MostFrequentIsDate() && !items.DatesDiffer();
+    const bool timeChecked = items.MostFrequentIsTime() && !items.TimesDiffer();
     // The zero date is no date: the box holds it at its lowest value, which shows as blank while unticked.
     const QDate date = DateOf(items.MostFrequentDate());
     if (date == DayZero)
@@ -320,18 +334,64 @@ void TExplorerInfoEditor::FillInfoTab(bool rebuild) {
         FDate->clearMinimumDate();
     FDate->setDate(date);
     FTime->setTime(TimeOf(items.MostFrequentTime()));
-    FDateCheck->setChecked(FDateCheckedAtFill);
-    FTimeCheck->setChecked(FTimeCheckedAtFill);
-    EnableDateBox(FDateCheckedAtFill);
-    FTime->setEnabled(FTimeCheckedAtFill);
+    FDateCheck->setChecked(dateChecked);
+    FTimeCheck->setChecked(timeChecked);
+    EnableDateBox(dateChecked);
+    FTime->setEnabled(timeChecked);
 
     FKeyWords->setPlainText(items.SharedKeyWords());
     FComments->setPlainText(items.SharedComment());
     FInfoGroups = items.SharedGroups();
     InitEditGroups();
     FSave->setEnabled(false);
-    if (visible)
-        EndScreenUpdate(FContainer, false);
+    FFilled = Values();
+}
+
+void TExplorerInfoEditor::CollectionChanged(QObject*, int id, const TChangedFields& params,
+                                            const TEventValues& value) {
+    static const TChangedFields Shown{cfRating, cfComment, cfKeyWords, cfDate,    cfTime,
+                                      cfIsDate, cfIsTime,  cfGroups,   cfInclude, cfLinks};
+    if (id <= 0 || !params.ContainsAny(Shown))
+        return;
+    bool shown = false;
+    // The items a save holds take the change too: they come back when it ends.
+    for (TExplorerFileInfos* items : {FInfoItems.get(), FSavingItems}) {
+        if (!items)
+            continue;
+        for (int i = 0; i < items->Count(); ++i) {
+            TMediaItem& item = items->Items(i);
+            if (item.ID != id)
+                continue;
+            item.TakeEventValues(params, value);
+            if (params.Contains(cfInclude))
+                item.Include = value.Include;
+            shown = true;
+        }
+    }
+    if (shown)
+        QueueShowStored();
+}
+
+void TExplorerInfoEditor::QueueShowStored() {
+    // A selection's save announces each item: the editors are filled once after the burst.
+    if (FShowQueued)
+        return;
+    FShowQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FShowQueued = false;
+            // Pending edits stay the user's; the save writes only what they changed.
+            if (FSavingItems || !FInfoItems || FInfoItems->Count() == 0 || !FEverShown || FSave->isEnabled())
+                return;
+            const bool visible = FForm.Frame().TsInfo->isVisible();
+            if (visible)
+                BeginScreenUpdate(FContainer);
+            ShowInfoValues();
+            if (visible)
+                EndScreenUpdate(FContainer, false);
+        },
+        Qt::QueuedConnection);
 }
 
 void TExplorerInfoEditor::EnableDateBox(bool on) {
@@ -540,7 +600,7 @@ TInfoEditorValues TExplorerInfoEditor::Values() const {
 void TExplorerInfoEditor::BtnSaveInfoClick() {
     if (!FInfoItems || FInfoItems->Count() == 0 || !FForm.Context())
         return;
-    const TUserDBInfoInput input = MakeUserDBInfoInput(Values(), *FInfoItems);
+    const TUserDBInfoInput input = MakeUserDBInfoInput(FFilled, Values(), *FInfoItems);
     FSave->setEnabled(false);
     FForm.setEnabled(false);
     // The batch save serves events while it waits: a selection change then builds new items, so the
@@ -549,19 +609,28 @@ void TExplorerInfoEditor::BtnSaveInfoClick() {
         QPointer<TExplorerInfoEditor> Editor;
         QPointer<TExplorerForm> Form;
         std::unique_ptr<TExplorerFileInfos> Items;
+        bool Saved = false;
         ~TAfterSave() {
             if (Form)
                 Form->setEnabled(true);
-            if (Editor && !Editor->FInfoItems)
+            if (!Editor)
+                return;
+            Editor->FSavingItems = nullptr;
+            if (!Editor->FInfoItems)
                 Editor->FInfoItems = std::move(Items);
+            // The editors show what the save stored; a failed one leaves the user's edits in them.
+            if (Saved)
+                Editor->QueueShowStored();
         }
     } after{this, &FForm, std::move(FInfoItems)};
+    FSavingItems = after.Items.get();
     const TExplorerFileInfos& items = *after.Items;
     const std::shared_ptr<IDBContext> context = FForm.Context();
     if (items.Count() == 1 && items.Items(0).ID > 0) {
         UpdateDBInfo(*context, &FForm, items.Items(0), input);
-        return;
+    } else {
+        const TAddedIDsTaker taker(*after.Items);
+        BatchUpdateDBInfo(*context, &FForm, items, input);
     }
-    const TAddedIDsTaker taker(*after.Items);
-    BatchUpdateDBInfo(*context, &FForm, items, input);
+    after.Saved = true;
 }

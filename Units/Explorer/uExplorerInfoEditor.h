@@ -1,8 +1,10 @@
 #pragma once
 // The Info tab's editors below its header: rating, date, time, groups, keywords and comment of the
-// selected images, saved with one button through the collection's save routines. The group links
-// get their pictures from a task that hands them over only while the group list it started for is
-// still the one shown. GUI thread only (the picture loading aside).
+// selected images, saved with one button through the collection's save routines. The items follow
+// the collection's change events, and the editors show them again unless the user has edits pending;
+// a save writes only what was edited since the editors were filled. The group links get their
+// pictures from a task that hands them over only while the group list it started for is still the
+// one shown. GUI thread only (the picture loading aside).
 
 #include "uDBInfoEditorUtils.h"
 #include "uDateTime.h"
@@ -26,8 +28,10 @@ class QTimeEdit;
 class QWidget;
 class TExplorerFileInfos;
 class TExplorerForm;
+class TChangedFields;
 class TFormInterfaces;
 class TMediaItemCollection;
+struct TEventValues;
 namespace Zarvik {
 class TRating;
 class TWebLink;
@@ -56,8 +60,11 @@ struct TInfoEditorValues {
     bool TimeChecked = false;
     TDateTime Time = 0;
 };
-// The save routines' input from the editors and the items they were filled from.
-TUserDBInfoInput MakeUserDBInfoInput(const TInfoEditorValues& values, const TMediaItemCollection& items);
+// The save routines' input: what the editors show now against what they showed when filled, the
+// items as stored now. A field not edited is given as stored, so the saves find nothing to write
+// there; edited keywords and groups move the stored ones by what the user took out and put in.
+TUserDBInfoInput MakeUserDBInfoInput(const TInfoEditorValues& filled, const TInfoEditorValues& values,
+                                     const TMediaItemCollection& items);
 
 // The group-picture task's data: the editor of the window, the group string it started for, the
 // window's collection.
@@ -122,6 +129,11 @@ private:
     void EnableDateBox(bool on);
     void BuildControls();
     void EnableSave();
+    // The editors from the items; Save disabled.
+    void ShowInfoValues();
+    // A change of a shown item: its values taken, the editors shown again soon.
+    void CollectionChanged(QObject* sender, int id, const TChangedFields& params, const TEventValues& value);
+    void QueueShowStored();
     void SetMemoHeights(int keyWords, int comments);
     // The task's hand-over: false when the group list changed meanwhile.
     bool GroupPictureLoaded(const QString& groups, const QString& name, const QImage& picture);
@@ -130,10 +142,11 @@ private:
     TExplorerForm& FForm;
     TFormInterfaces& FRegistry;
     std::unique_ptr<TExplorerFileInfos> FInfoItems;
+    TExplorerFileInfos* FSavingItems = nullptr; // while a save holds them
+    TInfoEditorValues FFilled;                  // what the editors showed when filled
+    bool FShowQueued = false;
     QString FInfoGroups;
     bool FEverShown = false;
-    bool FDateCheckedAtFill = false;
-    bool FTimeCheckedAtFill = false;
     TSIImageList FGroupImages{16, 16};
     QWidget* FContainer = nullptr;
     Zarvik::TWebLink* FHistogramLink = nullptr;

@@ -1134,6 +1134,8 @@ bool TPropertiesForm::BtSaveClick() {
                          L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
         return false;
     }
+    // Taken while the editors are enabled: the change tests pass over a disabled date or time.
+    const TPropertyChanges changes = Changes();
     SetSaveOffered(false);
     FBusy = true;
     SetControlsEnabledForSave(false);
@@ -1144,7 +1146,6 @@ bool TPropertiesForm::BtSaveClick() {
             Window->SetControlsEnabledForSave(true);
         }
     } restore{this};
-    const TPropertyChanges changes = Changes();
     TUserDBInfoInput input;
     input.KeyWords = c.KeyWordsMemo->toPlainText();
     input.Groups = FCurrentGroups;

@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -325,25 +327,32 @@ TEST_F(DBInfoEditor, ApplyUserInputToMediaItem) {
     EXPECT_EQ(item.Links, QStringLiteral("[6]{w}u;"));
 }
 
-TEST_F(DBInfoEditor, UpdateDBInfoWritesEveryColumnAndRaisesOneEvent) {
+TEST_F(DBInfoEditor, UpdateDBInfoWritesWhatDiffersAndRaisesOneEvent) {
     const TMediaItem& item = AddRecord("a.jpg", {{"Rating", 5}, {"Include", 1}, {"IsDate", 1}});
     QObject sender;
-    TUserDBInfoInput input; // no changed flag set: every column is written all the same
+    TUserDBInfoInput input;
     input.Comment = QStringLiteral("Rating");
+    input.CommentChanged = true;
     input.KeyWords = QStringLiteral("a\"b'c");
     input.Groups = QStringLiteral("${g}[#G#]");
     input.Rating = 1;
+    input.RatingChanged = true;
     input.Date = 45000.6;
+    input.IsDate = true;
+    input.DateChanged = true;
     input.Time = 0.5;
     input.IsTime = true;
+    input.TimeChanged = true;
     input.Links = QStringLiteral("[5]{a}1;");
+    input.LinksChanged = true;
+    input.IncludeChanged = true; // Include off
     UpdateDBInfo(*FContext, &sender, item, input);
     EXPECT_EQ(Column(item.ID, "Comment").toString(), QStringLiteral("Rating"));
     EXPECT_EQ(Column(item.ID, "KeyWords").toString(), QStringLiteral("a\"b'c"));
     EXPECT_EQ(Column(item.ID, "Groups").toString(), QStringLiteral("${g}[#G#]"));
     EXPECT_EQ(Column(item.ID, "Rating").toInt(), 1);
     EXPECT_EQ(Column(item.ID, "DateToAdd").toDouble(), 45000.0);
-    EXPECT_EQ(Column(item.ID, "IsDate").toInt(), 0);
+    EXPECT_EQ(Column(item.ID, "IsDate").toInt(), 1);
     EXPECT_EQ(Column(item.ID, "aTime").toDouble(), 0.5);
     EXPECT_EQ(Column(item.ID, "IsTime").toInt(), 1);
     EXPECT_EQ(Column(item.ID, "Links").toString(), QStringLiteral("[5]{a}1;"));
@@ -357,6 +366,89 @@ TEST_F(DBInfoEditor, UpdateDBInfoWritesEveryColumnAndRaisesOneEvent) {
     EXPECT_EQ(event.Values.KeyWords, QStringLiteral("a\"b'c"));
     EXPECT_EQ(event.Values.Date, 45000.0);
     EXPECT_EQ(event.Values.ID, 0);
+}
+
+// What another window stored stays: a field not flagged, or equal to the item the editor loaded, is
+// neither written nor announced (the file would get it through the event).
+TEST_F(DBInfoEditor, UpdateDBInfoLeavesWhatTheEditDoesNotChange) {
+    const QVariantMap stored = {{"Rating", 4},         {"Comment", "newer"}, {"KeyWords", "sky sea"},
+                                {"Groups", "${g}[#G#]"}, {"IsDate", 1},       {"DateToAdd", 45100},
+                                {"IsTime", 1},         {"aTime", 0.25},      {"Links", "[5]{a}1;"},
+                                {"Include", 1}};
+    struct TCase {
+        const char* Name;
+        std::function<void(TMediaItem& loaded, TUserDBInfoInput& input)> Edit;
+        TChangedFields Fields;
+        const char* Column;
+        QVariant Value;
+    } cases[] = {
+        {"nothing flagged, stale values", [](TMediaItem&, TUserDBInfoInput&) {}, {}, nullptr, {}},
+        {"flagged but as loaded",
+         [](TMediaItem& loaded, TUserDBInfoInput& input) {
+             input.CommentChanged = input.RatingChanged = input.LinksChanged = input.IncludeChanged = true;
+             input.Comment = loaded.Comment = QStringLiteral("old");
+             input.Rating = loaded.Rating = 2;
+             input.Links = loaded.Links;
+             input.Include = loaded.Include = true;
+         },
+         {}, nullptr, {}},
+        {"keywords as loaded, in another order",
+         [](TMediaItem& loaded, TUserDBInfoInput& input) {
+             loaded.KeyWords = QStringLiteral("old words");
+             input.KeyWords = QStringLiteral("words old");
+         },
+         {}, nullptr, {}},
+        {"the date as loaded",
+         [](TMediaItem& loaded, TUserDBInfoInput& input) {
+             input.DateChanged = input.IsDate = loaded.IsDate = true;
+             input.Date = 45000.7;
+             loaded.Date = 45000;
+         },
+         {}, nullptr, {}},
+        {"only the rating edited",
+         [](TMediaItem& loaded, TUserDBInfoInput& input) {
+             input.RatingChanged = true;
+             input.Rating = 3;
+             loaded.Rating = 0;
+         },
+         {cfRating}, "Rating", 3},
+        {"only the groups edited",
+         [](TMediaItem& loaded, TUserDBInfoInput& input) {
+             loaded.Groups = QStringLiteral("${g}[#G#]");
+             input.Groups = QStringLiteral("${g}[#G#]${h}[#H#]");
+         },
+         {cfGroups}, "Groups", QStringLiteral("${g}[#G#]${h}[#H#]")},
+        {"the date taken off keeps the stored day",
+         [](TMediaItem& loaded, TUserDBInfoInput& input) {
+             input.DateChanged = true;
+             loaded.IsDate = true;
+         },
+         {cfIsDate}, "IsDate", 0},
+    };
+    for (const TCase& c : cases) {
+        FEvents.Events.clear();
+        TMediaItem& loaded = AddRecord(QStringLiteral("%1.jpg").arg(c.Name), stored);
+        loaded.Comment.clear();
+        loaded.KeyWords.clear();
+        loaded.Groups.clear();
+        loaded.Links.clear();
+        TUserDBInfoInput input;
+        c.Edit(loaded, input);
+        UpdateDBInfo(*FContext, nullptr, loaded, input);
+        if (c.Fields.Empty()) {
+            EXPECT_TRUE(FEvents.Events.empty()) << c.Name;
+        } else {
+            ASSERT_EQ(FEvents.Events.size(), 1u) << c.Name;
+            EXPECT_EQ(FEvents.Events[0].Fields, c.Fields) << c.Name;
+            EXPECT_EQ(Column(loaded.ID, c.Column), c.Value) << c.Name;
+        }
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            if (!c.Column || it.key() != QLatin1String(c.Column)) {
+                EXPECT_EQ(Column(loaded.ID, it.key()).toString(), it.value().toString())
+                    << c.Name << ": " << it.key().toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

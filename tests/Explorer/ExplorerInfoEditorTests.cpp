@@ -1,3 +1,4 @@
+#include "CmpUnit.h"
 #include "ExplorerReactionsSupport.h"
 #include "ScreenshotSupport.h"
 #include "UnitLinksSupport.h"
@@ -87,7 +88,11 @@ TEST(InfoChangeRules, TheInputMapsTheEditorsAndTheItems) {
     values.Date = 45000;
     values.TimeChecked = false;
     values.Time = 45000.25;
-    const TUserDBInfoInput input = MakeUserDBInfoInput(values, items);
+    TInfoEditorValues filled = values;
+    filled.KeyWords = QStringLiteral("sky");
+    filled.Groups.clear();
+    filled.Comment.clear();
+    const TUserDBInfoInput input = MakeUserDBInfoInput(filled, values, items);
     EXPECT_EQ(input.KeyWords, values.KeyWords);
     EXPECT_EQ(input.Groups, values.Groups);
     EXPECT_TRUE(input.CommentChanged);
@@ -100,7 +105,7 @@ TEST(InfoChangeRules, TheInputMapsTheEditorsAndTheItems) {
     EXPECT_TRUE(input.Include);
     EXPECT_FALSE(input.RatingChanged);
     EXPECT_EQ(input.Rating, 4);
-    EXPECT_FALSE(input.DateChanged); // the shown day is the shared one
+    EXPECT_FALSE(input.DateChanged); // the shown day is the one filled
     EXPECT_TRUE(input.IsDate);
     EXPECT_EQ(input.Date, 45000);
     EXPECT_FALSE(input.TimeChanged);
@@ -110,11 +115,55 @@ TEST(InfoChangeRules, TheInputMapsTheEditorsAndTheItems) {
     values.RatingLayered = false;
     values.CommentReadOnly = true;
     values.Date = 45001.6;
-    const TUserDBInfoInput other = MakeUserDBInfoInput(values, items);
+    const TUserDBInfoInput other = MakeUserDBInfoInput(filled, values, items);
     EXPECT_TRUE(other.RatingChanged);
     EXPECT_FALSE(other.CommentChanged);
     EXPECT_TRUE(other.DateChanged);
     EXPECT_EQ(other.Date, 45001);
+}
+
+// The items were changed elsewhere after the editors were filled: what the user did not edit is
+// given as stored now, and edited words move the stored ones.
+TEST(InfoChangeRules, WhatWasNotEditedIsGivenAsStoredNow) {
+    TExplorerFileInfos items;
+    TExplorerFileInfoFields fields;
+    fields.FileType = EXPLORER_ITEM_IMAGE;
+    fields.Rating = 2;
+    fields.Date = 45100;
+    fields.IsDate = true;
+    NewExplorerFileInfo(items, fields);
+    TMediaItem& stored = items.Items(0);
+    stored.KeyWords = QStringLiteral("harbour boats");
+    stored.Comment = QStringLiteral("at dawn");
+    stored.Groups = QStringLiteral("${f}[#Family#]");
+    TInfoEditorValues filled; // as the editors showed the item before
+    filled.Date = 45000;
+    filled.DateChecked = true;
+    TInfoEditorValues values = filled;
+    values.Rating = 4;
+    TUserDBInfoInput input = MakeUserDBInfoInput(filled, values, items);
+    EXPECT_TRUE(input.RatingChanged);
+    EXPECT_EQ(input.Rating, 4);
+    EXPECT_FALSE(input.DateChanged);
+    EXPECT_FALSE(input.TimeChanged);
+    EXPECT_FALSE(input.CommentChanged);
+    EXPECT_EQ(input.Comment, stored.Comment);
+    EXPECT_FALSE(WordsDiffer(input.KeyWords, stored.KeyWords)) << input.KeyWords.toStdString();
+    EXPECT_TRUE(TGroups::SameGroupStrings(input.Groups, stored.Groups)) << input.Groups.toStdString();
+
+    // A word typed in: added to the stored ones; the rating as filled is no change.
+    values = filled;
+    values.KeyWords = QStringLiteral("sea");
+    input = MakeUserDBInfoInput(filled, values, items);
+    EXPECT_FALSE(input.RatingChanged);
+    EXPECT_FALSE(WordsDiffer(input.KeyWords, QStringLiteral("harbour boats sea"))) << input.KeyWords.toStdString();
+    // A box ticked over no date is a change, at the day shown.
+    filled.DateChecked = false;
+    values = filled;
+    values.DateChecked = true;
+    input = MakeUserDBInfoInput(filled, values, items);
+    EXPECT_TRUE(input.DateChanged);
+    EXPECT_EQ(input.Date, 45000);
 }
 
 // The groups dialog: hands back what it was given, as a cancelled dialog does.
@@ -358,6 +407,44 @@ TEST_F(ExplorerInfoSave, OneItemWithAnIDIsWrittenWholeAndAnUntouchedDateStays) {
     EXPECT_EQ(Column(id, QStringLiteral("Rating")).toInt(), 5);
     EXPECT_EQ(Column(id, QStringLiteral("IsDate")).toInt(), 1);
     EXPECT_EQ(Column(id, QStringLiteral("DateToAdd")).toInt(), 45000);
+}
+
+// Another window stores a rating, then keywords, announcing each: the tab shows the first; with an
+// edit pending it keeps the user's text, and Save writes only that edit over what is stored.
+TEST_F(ExplorerInfoSave, AChangeMadeElsewhereIsShownAndNotOverwritten) {
+    const qint32 id = Record(QStringLiteral("a.jpg"), 2);
+    TExplorerFileInfo& info = AddImage(QStringLiteral("a.jpg"), id);
+    info.Rating = 2;
+    info.IsDate = true;
+    info.Date = 45000;
+    SelectAndSummarise({0});
+    const auto storeElsewhere = [&](const QString& set, const TChangedFields& fields, const TEventValues& values) {
+        TSQLiteConnection connection(FFile);
+        TSQLiteQuery query(connection);
+        query.SetSQL(QStringLiteral("UPDATE ImageTable SET %1 WHERE ID=%2").arg(set).arg(id));
+        query.ExecSQL();
+        CollectionEvents().DoIDEvent(nullptr, id, fields, values);
+        QApplication::processEvents();
+    };
+    TEventValues values;
+    values.Rating = 4;
+    storeElsewhere(QStringLiteral("Rating=4"), {cfRating}, values);
+    EXPECT_EQ(Editor().ReRating()->Rating(), 4);
+    EXPECT_FALSE(Editor().BtnSaveInfo()->isEnabled());
+
+    Editor().MemComments()->setPlainText(QStringLiteral("mine"));
+    values.KeyWords = QStringLiteral("newer");
+    storeElsewhere(QStringLiteral("KeyWords='newer'"), {cfKeyWords}, values);
+    EXPECT_EQ(Editor().MemComments()->toPlainText(), QStringLiteral("mine"));
+    EXPECT_TRUE(Editor().BtnSaveInfo()->isEnabled());
+    Editor().BtnSaveInfoClick();
+    EXPECT_EQ(Column(id, QStringLiteral("Comment")).toString(), QStringLiteral("mine"));
+    EXPECT_EQ(Column(id, QStringLiteral("KeyWords")).toString(), QStringLiteral("newer"));
+    EXPECT_EQ(Column(id, QStringLiteral("Rating")).toInt(), 4);
+    EXPECT_EQ(Column(id, QStringLiteral("DateToAdd")).toInt(), 45000);
+    // Then the tab shows what is stored.
+    QApplication::processEvents();
+    EXPECT_EQ(Editor().MemKeyWords()->toPlainText(), QStringLiteral("newer"));
 }
 
 TEST_F(ExplorerInfoSave, SeveralItemsGoThroughTheBatchAndKeepTheirRatings) {

@@ -1,0 +1,315 @@
+// The explorer's Info tab after the picture's information was changed elsewhere (the properties window,
+// the item menu, the viewer): it shows what is stored now, and its Save writes only what was edited
+// there, in the collection and in the file. A save that touches no date writes none into the file.
+#include "ExplorerSearchSupport.h"
+#include "PropertiesScenarioSupport.h"
+
+#include "../Images/RealPhotoSupport.h"
+
+#include "ExplorerUnit.h"
+#include "Zarvik.Controls.Rating.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QDate>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+using namespace Scenario;
+
+namespace {
+
+const QString Trip = QStringLiteral("Pictures/Trip");
+const QString Photo = QStringLiteral("IMG_0001.jpg");
+
+QVariant Stored(const QString& photo, const QString& column) {
+    return CurrentCollection().Value(QStringLiteral("SELECT [%1] FROM ImageTable WHERE FFileName = ?").arg(column),
+                                     {photo});
+}
+
+int StoredDay(const QString& photo) {
+    return int(Stored(photo, QStringLiteral("DateToAdd")).toDouble());
+}
+
+// A Windows text tag (XPKeywords, XPComment) as other programs read it: UTF-16 in bytes.
+QString WindowsText(const RealPhoto::TReadBack& file, const char* key) {
+    QByteArray bytes;
+    for (const QString& number : file.Tag(key).split(u' ', Qt::SkipEmptyParts))
+        bytes.append(char(number.toInt()));
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+        .remove(QChar(0));
+}
+
+// A star of a rating control, clicked (0 is the "no rating" cell).
+void ClickStar(QWidget* rating, int stars) {
+    Click(rating, QPoint(stars * Zarvik::TRating::CellSize + Zarvik::TRating::CellSize / 2,
+                         Zarvik::TRating::CellSize / 2));
+}
+
+// The Info tab's editors of the explorer window.
+struct TInfoTab {
+    QWidget* Rating = nullptr;
+    QPlainTextEdit* KeyWords = nullptr;
+    QPlainTextEdit* Comment = nullptr;
+    QAbstractButton* Save = nullptr;
+
+    explicit TInfoTab(TExplorer& explorer) {
+        QWidget* window = &explorer.Form();
+        Rating = Child(window, QStringLiteral("ReRating"));
+        KeyWords = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("MemKeyWords")));
+        Comment = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("MemComments")));
+        Save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtnSaveInfo")));
+    }
+    int ShownRating() const { return static_cast<Zarvik::TRating*>(Rating)->Rating(); }
+    // Save pressed; done once the button is disabled again.
+    void SaveEdits() const {
+        ASSERT_TRUE(Save->isEnabled()) << "the edit does not offer Save";
+        Click(Save);
+        ASSERT_TRUE(WaitFor([&] { return !Save->isEnabled(); }, 10000)) << "Save never ended";
+    }
+};
+
+// The picture picked and the Info tab shown, its editors filled.
+void ShowInfoOf(TExplorer& explorer, const QString& name) {
+    explorer.Select(name);
+    Pause(1000);
+    ShowLeftTab(explorer, QStringLiteral("Info"));
+    const TInfoTab info(explorer);
+    ASSERT_TRUE(WaitFor([&] { return info.Rating->isVisible() && info.Comment->isVisible(); }, 10000))
+        << "the Info tab shows no editors";
+}
+
+// What the picture holds after the other editor's change and the Info tab's save.
+struct TExpected {
+    int Rating = 0;
+    QString KeyWords; // every word of it among the stored ones
+    QString Comment;
+    int YearsOn = 0;  // the date's year after the change, from the photo's 2021
+    int DaysOn = 0;   // and its days from the day loaded
+};
+
+struct TStaleCase {
+    const char* Name;
+    // The change made elsewhere while the Info tab shows the picture.
+    std::function<void(TExplorer&)> Change;
+    // The edit made in the Info tab afterwards: a star, or else a comment typed.
+    int Star;
+    QString TypedComment;
+    TExpected Expected;
+};
+
+void ChangeInProperties(TExplorer& explorer) {
+    QWidget* window = OpenProperties(explorer, Photo);
+    ASSERT_NE(window, nullptr) << "no properties window opened";
+    auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
+    auto* date = qobject_cast<QDateEdit*>(Child(window, QStringLiteral("DateEdit")));
+    auto* comment = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("CommentMemo")));
+    auto* keywords = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("KeyWordsMemo")));
+    QWidget* rating = Child(window, QStringLiteral("RatingEdit"));
+    ASSERT_TRUE(save && date && comment && keywords && rating);
+    ASSERT_TRUE(WaitFor([&] { return date->isEnabled() && date->date().year() == 2021; }))
+        << "the date reads " << date->date().toString(Qt::ISODate).toStdString();
+    Click(comment);
+    Type(comment, QStringLiteral("harbour at dawn"));
+    Click(keywords);
+    Type(keywords, QStringLiteral("harbour boats"));
+    ClickStar(rating, 2);
+    date->setFocus(Qt::TabFocusReason);
+    date->setCurrentSection(QDateTimeEdit::YearSection);
+    Key(date, Qt::Key_Up);
+    ASSERT_EQ(date->date().year(), 2022);
+    ASSERT_TRUE(save->isEnabled());
+    Click(save);
+    ASSERT_TRUE(WaitFor([&] {
+        return Stored(HomePath(Trip + u'/' + Photo), QStringLiteral("Comment")).toString() ==
+               QStringLiteral("harbour at dawn");
+    })) << "the properties window did not save";
+    Click(Child(window, QStringLiteral("BtDone")));
+}
+
+void RateThroughTheItemMenu(TExplorer& explorer) {
+    // The menu's own pick of the picture comes first, as the user's right click does.
+    const auto choice = ChooseForPictureThrough(explorer, Photo, QStringLiteral("Collection Item/Rating/3"));
+    ASSERT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Stored(HomePath(Trip + u'/' + Photo), QStringLiteral("Rating")).toInt() == 3; }))
+        << "the menu did not rate the picture";
+}
+
+void DateThroughTheItemMenu(TExplorer& explorer) {
+    const int before = StoredDay(HomePath(Trip + u'/' + Photo));
+    // A week on, as the arrow key steps the calendar, and OK.
+    const auto dialog = WhenWindowOpens(QStringLiteral("Change date and time"), [](QWidget* form) {
+        auto* calendar = form->findChild<QCalendarWidget*>(QStringLiteral("McDate"));
+        auto* days = calendar ? calendar->findChild<QAbstractItemView*>() : nullptr;
+        ASSERT_TRUE(days) << "the dialog shows no calendar";
+        days->setFocus(Qt::TabFocusReason);
+        Key(days, Qt::Key_Down);
+        Click(Child(form, QStringLiteral("BtOK")));
+    });
+    const auto choice = ChooseForPictureThrough(explorer, Photo, QStringLiteral("Collection Item/Date"));
+    ASSERT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return *dialog; })) << "no date dialog opened";
+    ASSERT_TRUE(WaitFor([&] { return StoredDay(HomePath(Trip + u'/' + Photo)) == before + 7; }))
+        << "the dialog did not date the picture a week on";
+}
+
+void RateInTheViewer(TExplorer& explorer) {
+    explorer.Key(Qt::Key_Return);
+    QPointer<QWidget> viewer = WaitForWindow(QStringLiteral("TViewer"));
+    ASSERT_TRUE(viewer) << "no viewer window opened";
+    ASSERT_TRUE(WaitFor([&] { return viewer && viewer->windowTitle().contains(QStringLiteral("[800x600]")); }))
+        << viewer->windowTitle().toStdString();
+    Key(viewer, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return Stored(HomePath(Trip + u'/' + Photo), QStringLiteral("Rating")).toInt() == 2; }))
+        << "the viewer did not rate the picture";
+    Key(viewer, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); }));
+}
+
+class StaleInfoTab : public TScenario, public testing::WithParamInterface<TStaleCase> {};
+
+TEST_P(StaleInfoTab, SavingItKeepsWhatWasStoredMeanwhile) {
+    const TStaleCase& c = GetParam();
+    const QString photo = MakePhotos(HomePath(Trip), 1).front();
+    const QString taken = RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal");
+    ASSERT_TRUE(taken.startsWith(QStringLiteral("2021:"))) << taken.toStdString();
+    int loadedDay = 0;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        ASSERT_EQ(CurrentCollection().RecordsOf(photo), 1);
+        loadedDay = StoredDay(photo);
+        ShowInfoOf(explorer, Photo);
+        const TInfoTab info(explorer);
+
+        c.Change(explorer);
+        // The tab shows the rating stored now.
+        EXPECT_TRUE(WaitFor([&] { return info.ShownRating() == Stored(photo, QStringLiteral("Rating")).toInt(); },
+                            5000))
+            << "the Info tab shows the rating " << info.ShownRating() << ", the collection holds "
+            << Stored(photo, QStringLiteral("Rating")).toInt();
+
+        if (c.Star > 0) {
+            ClickStar(info.Rating, c.Star);
+        } else {
+            Click(info.Comment);
+            Type(info.Comment, c.TypedComment);
+        }
+        info.SaveEdits();
+        ASSERT_TRUE(WaitFor([&] { return Stored(photo, QStringLiteral("Rating")).toInt() == c.Expected.Rating; }, 10000))
+            << "the collection holds the rating " << Stored(photo, QStringLiteral("Rating")).toInt();
+        const QString keywords = Stored(photo, QStringLiteral("KeyWords")).toString();
+        for (const QString& word : c.Expected.KeyWords.split(u' ', Qt::SkipEmptyParts))
+            EXPECT_TRUE(keywords.contains(word)) << "the collection lost the keyword " << word.toStdString()
+                                                 << ": " << keywords.toStdString();
+        EXPECT_EQ(Stored(photo, QStringLiteral("Comment")).toString().trimmed(), c.Expected.Comment);
+        EXPECT_EQ(StoredDay(photo) - loadedDay - c.Expected.DaysOn,
+                  QDate(2021, 1, 1).daysTo(QDate(2021 + c.Expected.YearsOn, 1, 1)))
+            << "the collection's date moved by " << StoredDay(photo) - loadedDay << " days";
+
+        // The file follows the collection.
+        const auto fileHolds = [&] {
+            const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
+            return file.Tag("Exif.Image.Rating") == QString::number(c.Expected.Rating) &&
+                   WindowsText(file, "Exif.Image.XPComment") == c.Expected.Comment;
+        };
+        EXPECT_TRUE(WaitFor(fileHolds, 10000))
+            << "the file holds the rating " << RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating").toStdString()
+            << " and the comment "
+            << WindowsText(RealPhoto::ReadBack(photo), "Exif.Image.XPComment").toStdString();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        Pause(1500);
+        const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
+        const QString fileWords = WindowsText(file, "Exif.Image.XPKeywords");
+        for (const QString& word : c.Expected.KeyWords.split(u' ', Qt::SkipEmptyParts))
+            EXPECT_TRUE(fileWords.contains(word)) << "the file lost the keyword " << word.toStdString() << ": "
+                                                  << fileWords.toStdString();
+        EXPECT_TRUE(file.Tag("Exif.Photo.DateTimeOriginal").startsWith(QString::number(2021 + c.Expected.YearsOn)))
+            << "the file is dated " << file.Tag("Exif.Photo.DateTimeOriginal").toStdString();
+        if (c.Expected.DaysOn == 0 && c.Expected.YearsOn == 0) {
+            EXPECT_EQ(file.Tag("Exif.Photo.DateTimeOriginal"), taken);
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenario, StaleInfoTab,
+    testing::Values(
+        TStaleCase{"AfterSaveInProperties", ChangeInProperties, 4, {},
+                   {4, QStringLiteral("harbour boats"), QStringLiteral("harbour at dawn"), 1, 0}},
+        TStaleCase{"AfterRatingInTheItemMenu", RateThroughTheItemMenu, 0, QStringLiteral("calm sea"),
+                   {3, {}, QStringLiteral("calm sea"), 0, 0}},
+        TStaleCase{"AfterDateInTheItemMenu", DateThroughTheItemMenu, 4, {}, {4, {}, {}, 0, 7}},
+        TStaleCase{"AfterRatingInTheViewer", RateInTheViewer, 0, QStringLiteral("calm sea"),
+                   {2, {}, QStringLiteral("calm sea"), 0, 0}}),
+    [](const testing::TestParamInfo<TStaleCase>& info) { return std::string(info.param.Name); });
+
+// A photo whose camera wrote no date taken: the collection dates it by the file's age.
+QString PhotoWithoutDateTaken() {
+    const QString photo = MakePhotos(HomePath(Trip), 1).front();
+    RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
+        for (const char* key : {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"}) {
+            const auto found = image.exifData().findKey(Exiv2::ExifKey(key));
+            if (found != image.exifData().end())
+                image.exifData().erase(found);
+        }
+    });
+    return photo;
+}
+
+// The photo's own groups, as another program reads them.
+QString GroupsInFile(const QString& photo) {
+    const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
+    for (auto it = file.Xmp.cbegin(); it != file.Xmp.cend(); ++it)
+        if (it.key().endsWith(QStringLiteral("lumoria_groups")))
+            return it.value();
+    return {};
+}
+
+class UndatedPhoto : public TScenario {};
+
+TEST_F(UndatedPhoto, GroupsSavedInPropertiesWriteNoDateIntoIt) {
+    const QString photo = PhotoWithoutDateTaken();
+    ASSERT_TRUE(RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal").isEmpty());
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        QWidget* window = OpenProperties(explorer, Photo);
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        AddToGroupOnThePage(window, QStringLiteral("Family"));
+        Click(Child(window, QStringLiteral("BtSave")));
+        Click(Child(window, QStringLiteral("BtDone")));
+        ASSERT_TRUE(WaitFor([&] { return GroupsInFile(photo).contains(QStringLiteral("[#Family#]")); }))
+            << "the photo holds the groups " << GroupsInFile(photo).toStdString();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal"), QString())
+        << "the groups' save dated the photo";
+}
+
+TEST_F(UndatedPhoto, AStarSavedInTheInfoTabWritesNoDateIntoIt) {
+    const QString photo = PhotoWithoutDateTaken();
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        ShowInfoOf(explorer, Photo);
+        const TInfoTab info(explorer);
+        ClickStar(info.Rating, 3);
+        info.SaveEdits();
+        ASSERT_TRUE(WaitFor([&] { return RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating") == u"3"; }))
+            << "the file did not get the rating";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal"), QString())
+        << "the rating's save dated the photo";
+}
+
+} // namespace
