@@ -400,6 +400,8 @@ void TExplorerThread::CollectionPlaces() {
         auto query = std::make_unique<TSearchQuery>(FViewInfo.View == ExplorerViewThumbnails ? 0 : FIconSize);
         query->Text = DeletedFilesText;
         query->SortMode = 2;
+        // Private records are missed as any other; they show as the window shows private photos.
+        query->IncludePrivate = FViewInfo.ShowPrivate;
         // A record marked deleted whose file is back on the disk is no missed item.
         RunSearch(std::move(query), true);
     } else if (dynamic_cast<TCollectionDuplicateItemsFolder*>(item.get())) {

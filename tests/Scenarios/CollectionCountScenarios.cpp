@@ -2,8 +2,8 @@
 // folders of "Browse directories" in the list and in the folder tree, the calendar's years in the tree)
 // and its "Missed items", while another program copies pictures into the watched folders, deletes some
 // and puts one back.
-#include "CollectionSupport.h"
 #include "ExplorerWindowSupport.h"
+#include "PrivatePhotoSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,6 +200,33 @@ TEST_F(CollectionCountScenario, EveryCountFollowsPicturesCopiedDeletedAndPutBack
         EXPECT_TRUE(WaitFor([&] { return SortedNames(second) == names({trip[1]}); }, 5000))
             << "\"Missed items\" lists " << second.Names().join(u',').toStdString();
         ExpectCountsAgree(first.Form(), second.Form(), "after a missed item was deleted");
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A private picture gone from the disk is missed as any other, and listed as the window lists private
+// photos.
+TEST_F(CollectionCountScenario, MissedItemsListAPrivatePictureWhileShowPrivatePhotosIsTicked) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Secret"));
+    const QStringList photos = MakePhotos(folder, 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        MakeTheFirstPrivateThenShowPrivatePhotos(explorer, folder, photos);
+        if (HasFatalFailure())
+            return;
+        for (const QString& photo : photos)
+            ASSERT_TRUE(QFile::remove(photo));
+        ASSERT_TRUE(WaitFor([&] { return LiveRecords() == 0; })) << "the deletions were not recorded";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(MissedPlace);
+        EXPECT_TRUE(WaitFor([&] { return SortedNames(explorer) == QStringList{"IMG_0001.jpg", "IMG_0002.jpg"}; },
+                            5000))
+            << "with private photos shown, \"Missed items\" lists " << explorer.Names().join(u',').toStdString();
+        const auto hide =
+            explorer.ChooseFromItemMenu(QString(), QStringLiteral("View settings/Show private photos"));
+        ASSERT_TRUE(hide->Enabled) << hide->Captions.join(u", ").toStdString();
+        ASSERT_TRUE(explorer.WaitUntilListed(MissedPlace));
+        EXPECT_EQ(explorer.Names(), QStringList{"IMG_0002.jpg"}) << "with private photos hidden";
     });
     EXPECT_EQ(code, 0);
 }
