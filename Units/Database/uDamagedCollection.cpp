@@ -46,6 +46,10 @@ const QString RepairQuestion = QStringLiteral(
     "The collection \"{0}\" is damaged: {1}\r\n\r\nRepair it now? What can still be read is copied "
     "into a new file in its place, and the damaged file is kept beside it. No leaves the file as it is, "
     "and the current collection stays open.");
+const QString StartRepairQuestion = QStringLiteral(
+    "The collection \"{0}\" is damaged: {1}\r\n\r\nRepair it now? What can still be read is copied "
+    "into a new file in its place, and the damaged file is kept beside it. No offers the backup copy or a "
+    "new empty collection instead.");
 const QString CannotOpenText =
     QStringLiteral("The collection \"{0}\" cannot be opened: {1}\r\n\r\nThe file is left as it is, and "
                    "the current collection stays open.");
@@ -168,6 +172,16 @@ bool RecoverDamagedCollection(const QString& fileName) {
     if (damage.isEmpty())
         return true;
     EventLog(QStringLiteral(":RecoverDamagedCollection() ") + fileName + QStringLiteral(": ") + damage);
+    // What still reads is newer than any backup copy: its repair is offered first.
+    if (CollectionRepairRefusal(fileName).isEmpty() &&
+        Ask(FormatEx(TranslateText(StartRepairQuestion, ErrorsScope), {fileName, damage}),
+            TD_BUTTON_YES | TD_BUTTON_NO, TD_ICON_WARNING) == ID_YES) {
+        const TCollectionRepair repair = RepairDamagedCollection(fileName);
+        Ask(CollectionRepairText(fileName, repair), TD_BUTTON_OK,
+            repair.Repaired ? TD_ICON_INFORMATION : TD_ICON_ERROR, RepairCaption);
+        if (repair.Repaired)
+            return true;
+    }
     const QString backUp = GoodBackUp(fileName);
     const QString kept = SetDamagedCollectionAside(fileName);
     if (kept.isEmpty()) {

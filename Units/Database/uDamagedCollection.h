@@ -18,12 +18,12 @@ QString CollectionDamage(const QString& fileName, bool thorough);
 // the kept name, or "" when it could not be moved (nothing moved then).
 QString SetDamagedCollectionAside(const QString& fileName);
 
-// GUI thread, at start-up and at a switch to the file (every page checked for a file up to 256 MB,
-// the schema alone beyond): for a damaged file says which it is and what it can do, then sets it aside
-// and puts the latest backup copy (when there is a good one and the user takes it) or a new empty
-// collection in its place. True
-// when the file is readable now: it was not damaged, or it was replaced. False when it could not be
-// set aside (it stays as it was, and the caller goes on without it).
+// GUI thread, at start-up (every page checked for a file up to 256 MB, the schema alone beyond): for a
+// damaged file says which it is and offers its repair where SQLite still reads it; otherwise (or when
+// the user declines, or the repair fails) sets it aside and puts the latest backup copy (when there is
+// a good one and the user takes it) or a new empty collection in its place. True when the file is
+// readable now: it was not damaged, or it was repaired or replaced. False when it could not be set
+// aside (it stays as it was, and the caller goes on without it).
 bool RecoverDamagedCollection(const QString& fileName);
 
 // What stops the file from being repaired: not even its list of tables reads, or it holds no

@@ -143,28 +143,31 @@ namespace {
 
 class DamagedCollectionScenario : public TScenario {
 protected:
-    // Starts the program on the damaged collection and gives `answer` to its one question, which names
-    // the file; then the damaged file is kept beside it, beginning as it did, and the collection in its
+    // Starts the program on the damaged collection and answers its questions in turn (the first names
+    // the file); then the damaged file is kept beside it, beginning as it did, and the collection in its
     // place is sound and holds the pictures.
-    void StartOnDamagedCollection(const QString& collectionFile, int answer, const QByteArray& damagedStart,
-                                  const QStringList& pictures) {
-        Answer(QStringLiteral("is damaged"), answer);
+    void StartOnDamagedCollection(const QString& collectionFile,
+                                  const std::vector<std::pair<QString, int>>& answers,
+                                  const QByteArray& damagedStart, const QStringList& pictures) {
+        for (const auto& [text, answer] : answers)
+            Answer(text, answer);
         const int code = RunProgram([&] {
             WaitForExplorer();
             ASSERT_TRUE(WaitForCollectionToSettle());
             EXPECT_EQ(QFileInfo(CurrentCollection().FileName()).absoluteFilePath(), collectionFile);
         });
         EXPECT_EQ(code, 0);
-        ExpectDamagedFileKept(collectionFile, damagedStart);
+        ExpectDamagedFileKept(collectionFile, damagedStart, answers.size());
         const TCollectionFile collection(collectionFile);
         for (const QString& file : pictures)
             EXPECT_EQ(collection.RecordsOf(file), 1) << file.toStdString();
     }
 
-    // The one question named the file; the damaged file is kept beside it, beginning as it did, and
-    // the collection in its place is sound.
-    void ExpectDamagedFileKept(const QString& collectionFile, const QByteArray& damagedStart) {
-        ASSERT_EQ(Asked().size(), 1u);
+    // The first of the questions named the file; the damaged file is kept beside it, beginning as it
+    // did, and the collection in its place is sound.
+    void ExpectDamagedFileKept(const QString& collectionFile, const QByteArray& damagedStart,
+                               size_t questions) {
+        ASSERT_EQ(Asked().size(), questions);
         EXPECT_TRUE(Asked()[0].Request.Content.contains(collectionFile))
             << Asked()[0].Request.Content.toStdString();
         const QStringList kept = KeptDamagedFiles(collectionFile);
@@ -187,7 +190,7 @@ TEST_F(DamagedCollectionScenario, ADamagedCollectionIsKeptAsideAndANewOneTakesIt
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(damaged);
     }
-    StartOnDamagedCollection(collectionFile, ID_OK, damaged, trip);
+    StartOnDamagedCollection(collectionFile, {{QStringLiteral("is damaged"), ID_OK}}, damaged, trip);
 }
 
 QString BackUpCopy() {
@@ -242,16 +245,35 @@ TEST_F(DamagedCollectionScenario, ACollectionDamagedInItsHeaderIsReplacedByItsBa
     const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
     DamageAnEarlierCollection(trip, 0, 100);
     if (!HasFatalFailure())
-        StartOnDamagedCollection(DocumentsCollection(), ID_YES, QByteArray(100, '\x5a'), trip);
+        StartOnDamagedCollection(DocumentsCollection(), {{QStringLiteral("is damaged"), ID_YES}},
+                                 QByteArray(100, '\x5a'), trip);
 }
 
 // The header reads, a page inside does not: the program that opened it showed empty places for good.
+// The user declines its repair and takes the backup copy.
 TEST_F(DamagedCollectionScenario, ACollectionWithADamagedPageIsReplacedByItsBackupCopy) {
     const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
     constexpr qint64 PageSize = 4096;
     DamageAnEarlierCollection(trip, 2 * PageSize, PageSize);
     if (!HasFatalFailure())
-        StartOnDamagedCollection(DocumentsCollection(), ID_YES, QByteArray(), trip);
+        StartOnDamagedCollection(DocumentsCollection(),
+                                 {{QStringLiteral("Repair it now?"), ID_NO},
+                                  {QStringLiteral("Restore the backup copy"), ID_YES}},
+                                 QByteArray(), trip);
+}
+
+// The same with its repair: what reads is kept, the damaged file beside it.
+TEST_F(DamagedCollectionScenario, ACollectionWithADamagedPageIsRepairedAtTheStart) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    constexpr qint64 PageSize = 4096;
+    DamageAnEarlierCollection(trip, 2 * PageSize, PageSize);
+    if (HasFatalFailure())
+        return;
+    StartOnDamagedCollection(DocumentsCollection(),
+                             {{QStringLiteral("Repair it now?"), ID_YES}, {QStringLiteral("is repaired"), ID_OK}},
+                             QByteArray("SQLite format 3\0", 16), trip);
+    ASSERT_EQ(Asked().size(), 2u);
+    EXPECT_TRUE(Asked()[1].Request.Content.contains(DocumentsCollection())) << Asked()[1].Request.Content.toStdString();
 }
 
 } // namespace

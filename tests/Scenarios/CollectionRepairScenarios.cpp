@@ -121,7 +121,8 @@ protected:
 
     // The damaged file is kept beside the repaired one as it was; the repaired one is sound, holds the
     // records and keeps its folders.
-    void ExpectRepaired(const QString& fileName, const QString& damagedMd5, int records) {
+    void ExpectRepaired(const QString& fileName, const QString& damagedMd5, int records,
+                        const QStringList& folders = {}) {
         const QStringList kept = KeptDamagedFiles(fileName);
         ASSERT_EQ(kept.size(), 1) << kept.join(u',').toStdString();
         EXPECT_EQ(Md5Of(QFileInfo(fileName).dir().filePath(kept[0])), damagedMd5)
@@ -129,7 +130,8 @@ protected:
         const TCollectionFile collection(fileName);
         EXPECT_EQ(IntegrityOf(collection), QStringLiteral("ok"));
         EXPECT_EQ(collection.Count(QStringLiteral("SELECT ID FROM ImageTable")), records);
-        EXPECT_EQ(FolderPaths(fileName), QStringList{FTripFolder});
+        EXPECT_EQ(FilesWithSeveralRecords(collection), QStringList());
+        EXPECT_EQ(FolderPaths(fileName), folders.isEmpty() ? QStringList{FTripFolder} : folders);
     }
 
     // Nothing was done to the file and nothing was put beside it.
@@ -150,13 +152,28 @@ protected:
     const QString FTripFolder = HomePath(QStringLiteral("Pictures/Trip"));
 };
 
-class CompactAndRepair : public CollectionRepairScenario, public testing::WithParamInterface<TDamage> {};
+// "Compact and repair" on a collection of the list damaged since: another one, or the one open.
+struct TCompactCase {
+    const char* Name;
+    TDamage Damage;
+    bool Open;
+};
 
-// "Compact and repair" on a damaged collection of the list: what reads is saved into a new file in its
-// place, the damaged file is kept beside it as it was, and the user is told; a file that is no
-// database at all is left as it is, and the user is told why.
+void PrintTo(const TCompactCase& compactCase, std::ostream* out) {
+    *out << compactCase.Name;
+}
+
+class CompactAndRepair : public CollectionRepairScenario, public testing::WithParamInterface<TCompactCase> {};
+
+// What reads is saved into a new file in its place, the damaged file is kept beside it as it was, and
+// the user is told what was saved and where the damaged file is; the open collection finds the
+// pictures whose records were lost again. A file that is no database at all is left as it is, and the
+// user is told why.
 TEST_P(CompactAndRepair, SavesWhatReadsAndKeepsTheDamagedFile) {
-    const TDamage& damage = GetParam();
+    const TDamage& damage = GetParam().Damage;
+    const bool open = GetParam().Open;
+    const QString file = open ? DocumentsCollection() : TripsCollection();
+    const QString title = open ? QStringLiteral("Photos - %1").arg(LoginName()) : TripsTitle;
     // Enough pictures for the records to fill more than one page.
     constexpr int Pictures = 12;
     MakePhotos(FTripFolder, Pictures);
@@ -165,16 +182,19 @@ TEST_P(CompactAndRepair, SavesWhatReadsAndKeepsTheDamagedFile) {
     int records = 0;
     int lost = 0;
     QString damagedMd5;
+    QStringList folders;
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         records = RegisterACopyOfTheCollection(Pictures);
         ASSERT_EQ(records, Pictures);
-        lost = Damage(TripsCollection(), damage);
+        folders = FolderPaths(file);
+        ASSERT_TRUE(CheckpointOutside(file));
+        lost = Damage(file, damage);
         ASSERT_GE(lost, damage.Table == QLatin1String("ImageTable") ? 1 : 0);
         ASSERT_LT(lost, records) << "the records lie on one page";
-        damagedMd5 = Md5Of(TripsCollection());
+        damagedMd5 = Md5Of(file);
         const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
-            Zarvik::TWebLink* compact = OpenTheRow(dialog, TripsTitle, TLinkListEditorDatabases::CompactLinkName);
+            Zarvik::TWebLink* compact = OpenTheRow(dialog, title, TLinkListEditorDatabases::CompactLinkName);
             ASSERT_NE(compact, nullptr);
             Click(compact);
             EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 60000)) << "the compact did not end";
@@ -182,23 +202,32 @@ TEST_P(CompactAndRepair, SavesWhatReadsAndKeepsTheDamagedFile) {
         });
         OpenTheListOfCollections(explorer, listed);
         EXPECT_TRUE(IsCurrent(DocumentsCollection()));
+        if (open) {
+            EXPECT_TRUE(WaitFor([&] { return RecordCountOutside(file) == Pictures; }, 60000))
+                << "the pictures whose records were lost were not found again";
+            EXPECT_TRUE(WaitForCollectionToSettle());
+        }
     });
     EXPECT_EQ(code, 0);
     ASSERT_EQ(Asked().size(), 2u);
     if (Repairable(damage)) {
-        const QStringList kept = KeptDamagedFiles(TripsCollection());
-        ExpectToldOf(TripsCollection(), kept.value(0, QStringLiteral("(no kept file)")));
-        ExpectToldOf(TripsCollection(), QStringLiteral("picture records: %1").arg(records - lost));
-        ExpectToldOf(TripsCollection(), QStringLiteral("is lost from: ") + damage.LostFrom);
-        ExpectRepaired(TripsCollection(), damagedMd5, records - lost);
+        const QStringList kept = KeptDamagedFiles(file);
+        ExpectToldOf(file, kept.value(0, QStringLiteral("(no kept file)")));
+        ExpectToldOf(file, QStringLiteral("picture records: %1").arg(records - lost));
+        ExpectToldOf(file, QStringLiteral("is lost from: ") + damage.LostFrom);
+        ExpectRepaired(file, damagedMd5, open ? records : records - lost, folders);
     } else {
-        ExpectToldOf(TripsCollection(), QStringLiteral("file is not a database"));
-        ExpectLeftAsItWas(TripsCollection(), damagedMd5);
+        ExpectToldOf(file, QStringLiteral("file is not a database"));
+        ExpectLeftAsItWas(file, damagedMd5);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Damage, CompactAndRepair, testing::Values(GroupsPage, APicturePage, NotADatabase),
-                         [](const testing::TestParamInfo<TDamage>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Damage, CompactAndRepair,
+                         testing::Values(TCompactCase{"GroupsPage", GroupsPage, false},
+                                         TCompactCase{"APicturePage", APicturePage, false},
+                                         TCompactCase{"NotADatabase", NotADatabase, false},
+                                         TCompactCase{"APicturePageOfTheOpenCollection", APicturePage, true}),
+                         [](const testing::TestParamInfo<TCompactCase>& info) { return std::string(info.param.Name); });
 
 // A switch to a damaged collection of the list, and the user's answer to the repair it offers.
 struct TDamagedSwitch {
