@@ -609,7 +609,10 @@ void TFaceLayer::UpdateAvatar(qint32 personID) {
     }
     if (last && !FHost.FaceSourceBitmap().isNull()) {
         TFaceDetectionResultItem place;
-        const QImage picture = CutOutFace(FHost.FaceSourceBitmap(), *last, place);
+        const QImage cut = CutOutFace(FHost.FaceSourceBitmap(), *last, place);
+        // The avatar is the face itself, as a new person's picture is.
+        const QRect face = QRect(place.X, place.Y, place.Width, place.Height).intersected(cut.rect());
+        const QImage picture = face.isEmpty() ? cut : cut.copy(face);
         EditPerson(personID, &picture);
     }
     DrawFaces();

@@ -423,8 +423,9 @@ TEST_F(FaceLayerHost, TheFaceMenuCommandsReachTheirWindows) {
     };
     action(QStringLiteral("Ann"))->trigger();
     action(QStringLiteral("Update avatar"))->trigger();
-    // The corner face's cut-out is clipped at the left and top.
-    EXPECT_EQ(edited, (QList<std::pair<int, QSize>>{{ann, QSize()}, {ann, QSize(100, 100)}}));
+    // The avatar is the corner face itself, 40 x 40 in the shown bitmap, not its cut-out clipped at the
+    // left and top.
+    EXPECT_EQ(edited, (QList<std::pair<int, QSize>>{{ann, QSize()}, {ann, QSize(40, 40)}}));
     action(QStringLiteral("Find photos"))->trigger();
     EXPECT_EQ(manager->Explorer->Paths, QStringList{QStringLiteral("Persons\\Ann")});
     EXPECT_EQ(manager->Explorer->Shows, 1);
