@@ -168,6 +168,10 @@ void RateInTheViewer(TExplorer& explorer) {
     ASSERT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); }));
 }
 
+void PrintTo(const TStaleCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class StaleInfoTab : public TScenario, public testing::WithParamInterface<TStaleCase> {};
 
 TEST_P(StaleInfoTab, SavingItKeepsWhatWasStoredMeanwhile) {
@@ -247,6 +251,44 @@ INSTANTIATE_TEST_SUITE_P(
         TStaleCase{"AfterRatingInTheViewer", RateInTheViewer, 0, QStringLiteral("calm sea"),
                    {2, {}, QStringLiteral("calm sea"), 0, 0}}),
     [](const testing::TestParamInfo<TStaleCase>& info) { return std::string(info.param.Name); });
+
+class PendingPropertiesEdit : public TScenario {};
+
+// A comment typed into the properties window, not saved yet, while the item menu rates the picture:
+// the window keeps the typed text, and its Save keeps the rating.
+TEST_F(PendingPropertiesEdit, StaysWhileTheItemMenuRatesThePicture) {
+    const QString photo = MakePhotos(HomePath(Trip), 1).front();
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        QWidget* window = OpenProperties(explorer, Photo);
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
+        auto* comment = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("CommentMemo")));
+        ASSERT_TRUE(save && comment);
+        ASSERT_TRUE(WaitFor([&] { return comment->isEnabled(); }));
+        Click(comment);
+        Type(comment, QStringLiteral("typed first"));
+        ASSERT_TRUE(save->isEnabled());
+
+        RateThroughTheItemMenu(explorer);
+        Pause(500);
+        EXPECT_EQ(comment->toPlainText(), QStringLiteral("typed first")) << "the typed comment was dropped";
+        ASSERT_TRUE(save->isEnabled()) << "the typed comment cannot be saved any more";
+        Click(save);
+        EXPECT_TRUE(WaitFor([&] { return Stored(photo, QStringLiteral("Comment")).toString() == u"typed first"; }))
+            << "the collection holds the comment " << Stored(photo, QStringLiteral("Comment")).toString().toStdString();
+        EXPECT_EQ(Stored(photo, QStringLiteral("Rating")).toInt(), 3) << "the save put the old rating back";
+        Click(Child(window, QStringLiteral("BtDone")));
+        EXPECT_TRUE(WaitFor([&] {
+            const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
+            return file.Tag("Exif.Image.Rating") == u"3" && WindowsText(file, "Exif.Image.XPComment") == u"typed first";
+        })) << "the file holds the rating " << RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating").toStdString();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+}
 
 // A photo whose camera wrote no date taken: the collection dates it by the file's age.
 QString PhotoWithoutDateTaken() {
