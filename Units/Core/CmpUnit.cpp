@@ -123,7 +123,7 @@ void DeleteWordsFromList(const QStringList& words, QStringList& list) {
 void AddWordsToList(const QStringList& words, QStringList& list) {
     for (const QString& word : words)
         if (!IsWordInList(list, word))
-            list.append(u' ' + word);
+            list.append(word);
 }
 
 bool WordsDiffer(const QString& a, const QString& b) {

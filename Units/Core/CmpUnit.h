@@ -46,8 +46,8 @@ void RemoveDoubleSpaces(QString& s);
 void GetCommonWords(const QStringList& texts, QString& result);
 // Keeps in `list` only the entries that `words` does not hold, in their order.
 void DeleteWordsFromList(const QStringList& words, QStringList& list);
-// Appends each word of `words` that `list` does not hold as an entry with one leading space, the way
-// the list's line text grows; later checks compare with that space, so a repeated word comes again.
+// Appends each word of `words` that `list` does not hold yet, so a repeated word comes once. The
+// entries carry no blank: JoinWords puts the separators, and a stored keyword never starts with one.
 void AddWordsToList(const QStringList& words, QStringList& list);
 // Some word of one text is missing in the other; counts and order do not matter.
 bool WordsDiffer(const QString& a, const QString& b);

@@ -111,11 +111,11 @@ TEST(CmpUnit, ReplaceWordsKeepsOwnWordsThenAddsTheNew) {
     };
     const TCase cases[] = {
         {"removed common word comes back in the new order", "a", "a x", "b a", "b a x"},
-        {"no own word kept starts with a space", "a", "x x", "a", " x x"},
+        {"no own word kept: the new words alone, each once", "a", "x x", "a", "x"},
         {"shared word kept, edited words after", "sky", "sky tree", "sky sea", "sea sky tree"},
         {"edit to one word", "sky", "tree", "sky sun", "sun tree"},
         {"nothing new", "a", "", "a b", "b"},
-        {"empty image", "", "x", "", " x"},
+        {"empty image", "", "x", "", "x"},
     };
     for (const TCase& c : cases) {
         QString item = c.Item;
@@ -176,8 +176,8 @@ TEST(CmpUnit, WordListsGrowAndShrinkLikeLines) {
     DeleteWordsFromList({"a", "x"}, list);
     EXPECT_EQ(list, QStringList({"b", "c"}));
     AddWordsToList({"c", "d", "d"}, list);
-    // The appended entry carries its space, so the repeat is not found and comes again.
-    EXPECT_EQ(list, QStringList({"b", "c", " d", " d"}));
+    // A word held or just added is not added again.
+    EXPECT_EQ(list, QStringList({"b", "c", "d"}));
 }
 
 TEST(CmpUnit, MostFrequentDateTimeAndFlag) {

@@ -138,8 +138,7 @@ TEST_F(DBInfoEditor, TextsAreStoredVerbatim) {
         input.Comment = text;
         input.CommentChanged = true;
         BatchUpdateDBInfo(*FContext, nullptr, FItems, input);
-        // No own word is kept, so the swapped words open with a space.
-        EXPECT_EQ(Column(id, "KeyWords").toString(), u' ' + text);
+        EXPECT_EQ(Column(id, "KeyWords").toString(), text);
         EXPECT_EQ(Column(id, "Comment").toString(), text);
         FItems.Items(0).KeyWords = text;
         FItems.Items(0).Comment = text;
@@ -371,9 +370,9 @@ TEST_F(DBInfoEditor, UpdateDBInfoWritesWhatDiffersAndRaisesOneEvent) {
 // What another window stored stays: a field not flagged, or equal to the item the editor loaded, is
 // neither written nor announced (the file would get it through the event).
 TEST_F(DBInfoEditor, UpdateDBInfoLeavesWhatTheEditDoesNotChange) {
-    const QVariantMap stored = {{"Rating", 4},         {"Comment", "newer"}, {"KeyWords", "sky sea"},
-                                {"Groups", "${g}[#G#]"}, {"IsDate", 1},       {"DateToAdd", 45100},
-                                {"IsTime", 1},         {"aTime", 0.25},      {"Links", "[5]{a}1;"},
+    const QVariantMap stored = {{"Rating", 4},           {"Comment", "newer"}, {"KeyWords", "sky sea"},
+                                {"Groups", "${g}[#G#]"}, {"IsDate", 1},        {"DateToAdd", 45100},
+                                {"IsTime", 1},           {"aTime", 0.25},      {"Links", "[5]{a}1;"},
                                 {"Include", 1}};
     struct TCase {
         const char* Name;
@@ -391,39 +390,51 @@ TEST_F(DBInfoEditor, UpdateDBInfoLeavesWhatTheEditDoesNotChange) {
              input.Links = loaded.Links;
              input.Include = loaded.Include = true;
          },
-         {}, nullptr, {}},
+         {},
+         nullptr,
+         {}},
         {"keywords as loaded, in another order",
          [](TMediaItem& loaded, TUserDBInfoInput& input) {
              loaded.KeyWords = QStringLiteral("old words");
              input.KeyWords = QStringLiteral("words old");
          },
-         {}, nullptr, {}},
+         {},
+         nullptr,
+         {}},
         {"the date as loaded",
          [](TMediaItem& loaded, TUserDBInfoInput& input) {
              input.DateChanged = input.IsDate = loaded.IsDate = true;
              input.Date = 45000.7;
              loaded.Date = 45000;
          },
-         {}, nullptr, {}},
+         {},
+         nullptr,
+         {}},
         {"only the rating edited",
          [](TMediaItem& loaded, TUserDBInfoInput& input) {
              input.RatingChanged = true;
              input.Rating = 3;
              loaded.Rating = 0;
          },
-         {cfRating}, "Rating", 3},
+         {cfRating},
+         "Rating",
+         3},
         {"only the groups edited",
          [](TMediaItem& loaded, TUserDBInfoInput& input) {
              loaded.Groups = QStringLiteral("${g}[#G#]");
              input.Groups = QStringLiteral("${g}[#G#]${h}[#H#]");
          },
-         {cfGroups}, "Groups", QStringLiteral("${g}[#G#]${h}[#H#]")},
+         {cfGroups},
+         "Groups",
+         QStringLiteral("${g}[#G#]${h}[#H#]")},
         {"the date taken off keeps the stored day",
          [](TMediaItem& loaded, TUserDBInfoInput& input) {
              input.DateChanged = true;
              loaded.IsDate = true;
          },
-         {cfIsDate}, "IsDate", 0},
+         {cfIsDate},
+         "IsDate",
+         0},
     };
     for (const TCase& c : cases) {
         FEvents.Events.clear();
