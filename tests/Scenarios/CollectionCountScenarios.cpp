@@ -26,7 +26,8 @@ const QString CalendarPrefix = QStringLiteral("Date\\");
 int LiveRecords(const QString& folder = QString()) {
     const TCollectionFile collection = CurrentCollection();
     if (folder.isEmpty())
-        return collection.Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE Attr <> 1 AND Attr <> 4"))
+        return collection
+            .Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE Attr <> 1 AND Attr <> 4"))
             .toInt();
     const QString prefix = WithoutSlash(folder) + u'/';
     return collection
@@ -43,11 +44,13 @@ int LiveRecordsOnDate(const QString& place) {
     if (parts.size() < 2 || parts.front() != QStringLiteral("Date"))
         return 0;
     static const QStringList formats = {QStringLiteral("%Y"), QStringLiteral("%m"), QStringLiteral("%d")};
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE Attr <> 1 AND Attr <> 4 AND IsDate <> 0 "
-                                 "AND DateToAdd > 1900");
+    QString sql =
+        QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE Attr <> 1 AND Attr <> 4 AND IsDate <> 0 "
+                       "AND DateToAdd > 1900");
     QVariantList values;
     for (int i = 1; i < parts.size() && i <= formats.size(); ++i) {
-        sql += QStringLiteral(" AND CAST(strftime('%1', DateToAdd + 2415018.5) AS INTEGER) = ?").arg(formats[i - 1]);
+        sql += QStringLiteral(" AND CAST(strftime('%1', DateToAdd + 2415018.5) AS INTEGER) = ?")
+                   .arg(formats[i - 1]);
         values << parts[i].toInt();
     }
     return CurrentCollection().Value(sql, values).toInt();
@@ -108,7 +111,8 @@ void ExpectCountsAgree(TExplorerForm& first, TExplorerForm& second, const char* 
     QStringList wrong;
     const bool agree = WaitFor(
         [&] {
-            wrong = WrongCounts(first, QStringLiteral("first")) + WrongCounts(second, QStringLiteral("second"));
+            wrong =
+                WrongCounts(first, QStringLiteral("first")) + WrongCounts(second, QStringLiteral("second"));
             return wrong.isEmpty();
         },
         5000);
@@ -130,16 +134,17 @@ TEST_F(CollectionCountScenario, EveryCountFollowsPicturesCopiedDeletedAndPutBack
     Answer(QStringLiteral("Do you really want to delete this information from collection?"), ID_OK);
     const int code = RunProgram([&] {
         TExplorer first = WaitForExplorer();
-        ASSERT_TRUE(WaitFor([] { return LiveRecords() == 7; })) << "the first synchronisation recorded "
-                                                                 << LiveRecords() << " pictures of 7";
+        ASSERT_TRUE(WaitFor([] { return LiveRecords() == 7; }))
+            << "the first synchronisation recorded " << LiveRecords() << " pictures of 7";
         ASSERT_TRUE(WaitForCollectionToSettle()) << "the first synchronisation did not end";
         // The calendar's years in the tree, and the folders in the list and the tree.
         first.Open(CalendarPlace);
         ASSERT_TRUE(WaitFor([&] { return !TreeChildren(first, CalendarPlace).isEmpty(); }))
             << "the tree lists no year";
         first.Open(BrowsePrefix + pictures);
-        ASSERT_TRUE(WaitFor([&] { return first.Shows(QStringLiteral("Trip")) && first.Shows(QStringLiteral("Home")); }))
-            << first.Names().join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] {
+            return first.Shows(QStringLiteral("Trip")) && first.Shows(QStringLiteral("Home"));
+        })) << first.Names().join(u',').toStdString();
         first.ChooseFromItemMenu(QStringLiteral("Home"), QStringLiteral("New Window"));
         ASSERT_TRUE(WaitFor([&] { return ExplorerWindows().size() == 2; }, 10000)) << "no second window";
         TExplorerForm* secondForm = nullptr;
@@ -186,7 +191,11 @@ TEST_F(CollectionCountScenario, EveryCountFollowsPicturesCopiedDeletedAndPutBack
         ASSERT_TRUE(WaitFor([&] { return LiveRecords() == 7; })) << "the file put back was not recorded";
         ASSERT_TRUE(WaitForCollectionToSettle());
         ExpectCountsAgree(first.Form(), second.Form(), "after one was put back");
-        EXPECT_TRUE(WaitFor([&] { return SortedNames(second) == names({trip[1], home[0]}); }, 5000))
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return SortedNames(second) == names({trip[1], home[0]});
+            },
+            5000))
             << "\"Missed items\" lists " << second.Names().join(u',').toStdString();
 
         // A missed item deleted there leaves the collection and the list for good.
@@ -209,6 +218,8 @@ TEST_F(CollectionCountScenario, EveryCountFollowsPicturesCopiedDeletedAndPutBack
 TEST_F(CollectionCountScenario, MissedItemsListAPrivatePictureWhileShowPrivatePhotosIsTicked) {
     const QString folder = HomePath(QStringLiteral("Pictures/Secret"));
     const QStringList photos = MakePhotos(folder, 2);
+    // One picture stays: a collection left with none asks for its folders again.
+    MakePhotos(HomePath(QStringLiteral("Pictures/Kept")), 1);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         MakeTheFirstPrivateThenShowPrivatePhotos(explorer, folder, photos);
@@ -216,12 +227,16 @@ TEST_F(CollectionCountScenario, MissedItemsListAPrivatePictureWhileShowPrivatePh
             return;
         for (const QString& photo : photos)
             ASSERT_TRUE(QFile::remove(photo));
-        ASSERT_TRUE(WaitFor([&] { return LiveRecords() == 0; })) << "the deletions were not recorded";
+        ASSERT_TRUE(WaitFor([&] { return LiveRecords(folder) == 0; })) << "the deletions were not recorded";
         ASSERT_TRUE(WaitForCollectionToSettle());
         explorer.Open(MissedPlace);
-        EXPECT_TRUE(WaitFor([&] { return SortedNames(explorer) == QStringList{"IMG_0001.jpg", "IMG_0002.jpg"}; },
-                            5000))
-            << "with private photos shown, \"Missed items\" lists " << explorer.Names().join(u',').toStdString();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return SortedNames(explorer) == QStringList{"IMG_0001.jpg", "IMG_0002.jpg"};
+            },
+            5000))
+            << "with private photos shown, \"Missed items\" lists "
+            << explorer.Names().join(u',').toStdString();
         const auto hide =
             explorer.ChooseFromItemMenu(QString(), QStringLiteral("View settings/Show private photos"));
         ASSERT_TRUE(hide->Enabled) << hide->Captions.join(u", ").toStdString();
