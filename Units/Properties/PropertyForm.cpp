@@ -693,8 +693,8 @@ void TPropertiesForm::ExecuteID(qint32 id) {
         c.DBItem1->setVisible(true);
         c.CommentMemo->viewport()->setCursor(Qt::IBeamCursor);
         c.CommentMemo->setContextMenuPolicy(Qt::NoContextMenu);
-    // As tall as the picture beside it: the window's height is the pages'.
-    c.CommentMemo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+        // As tall as the picture beside it: the window's height is the pages'.
+        c.CommentMemo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
         c.CommentMemo->setReadOnly(false);
 
         if (!FContext)
@@ -1111,8 +1111,9 @@ void TPropertiesForm::SetControlsEnabledForSave(bool enabled) {
                                          c.TimeEdit, c.TimeCheck, c.CbInclude})
         control->setEnabled(enabled);
     // Saving lets events run: the groups must not change under it.
-    SetPageControlsEnabled({PropertiesGroupsNames::LstAvaliableGroups, PropertiesGroupsNames::lstCurrentGroups,
-                            PropertiesGroupsNames::BtnAddGroup, PropertiesGroupsNames::BtnRemoveGroup},
+    SetPageControlsEnabled({PropertiesGroupsNames::LstAvaliableGroups,
+                            PropertiesGroupsNames::lstCurrentGroups, PropertiesGroupsNames::BtnAddGroup,
+                            PropertiesGroupsNames::BtnRemoveGroup},
                            enabled);
 }
 
@@ -1121,10 +1122,11 @@ bool TPropertiesForm::BtSaveClick() {
     TControls& c = *F;
     // Adding the file would fail unseen; the edits stay in the window.
     if (FMode == TPropertyMode::File && FUnreadable) {
-        ShowMessageBoxDB(this,
-                         L(QStringLiteral("The picture can not be read, so its information can not be kept in "
-                                          "the collection!")),
-                         L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
+        ShowMessageBoxDB(
+            this,
+            L(QStringLiteral("The picture can not be read, so its information can not be kept in "
+                             "the collection!")),
+            L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
         return false;
     }
     if (FMode == TPropertyMode::File && !FileExistsSafe(ItemFileName())) {
@@ -1230,8 +1232,16 @@ void TPropertiesForm::ChangedDBDataByID(QObject* sender, int id, const TChangedF
                 false);
             return;
         }
-        if (!params.Contains(cfGroupList) && id == ItemID())
-            ExecuteID(id);
+        if (params.Contains(cfGroupList) || id != ItemID())
+            return;
+        // Edits not saved yet stay the user's; the reload picture tells that the item changed. The save
+        // writes only the fields edited here, and the reload after it shows the rest as stored.
+        if (UnsavedChanges()) {
+            F->ImgReloadInfo->show();
+            F->ImgReloadInfo->raise();
+            return;
+        }
+        ExecuteID(id);
         return;
     case TPropertyMode::Several:
         FSeveralItems->ChangedDBDataByID(sender, id, params, value);
