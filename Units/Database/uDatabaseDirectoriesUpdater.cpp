@@ -434,8 +434,9 @@ bool TDatabaseDirectoriesUpdater::CompareWithCollection(const QString& folder, Q
         if (found == byStoredName.cend()) {
             // A file of this very folder (the checksum also selects other letter cases of its name)
             // that went while nobody watched. Files the scan passes over (hidden ones, those on the
-            // error list) are still there and stay.
-            if (!markedGone && IsDirectlyIn(storedName, storedFolder) &&
+            // error list) are still there and stay. One only taken for missing (a restored copy's, or
+            // the missed pass's) is gone from a folder that is there: deleted.
+            if (attrField.AsInteger() != AttrDeleted && IsDirectlyIn(storedName, storedFolder) &&
                 !FileExistsSafe(FromStoredFileName(storedName)))
                 gone.append(FromStoredFileName(storedName));
             continue;

@@ -3,6 +3,8 @@
 #include "CollectionRecordsSupport.h"
 #include "PropertiesScenarioSupport.h"
 
+#include "../Images/RealPhotoSupport.h"
+
 #include "ExplorerUnit.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uDatabaseInfoControl.h"
@@ -291,6 +293,56 @@ TEST_F(CollectionBackupScenario, TheListShowsTheCopiesAndRestoringTheOlderBrings
         earlierRatings << Rating(TCollectionFile(copy), trip[0]);
     std::sort(earlierRatings.begin(), earlierRatings.end());
     EXPECT_EQ(earlierRatings, (QList<int>{0, 3}));
+}
+
+// A restored copy is older than the pictures: what changed on the disk since it was made is read
+// again, as at a start, instead of the copy's records standing for files that moved on.
+TEST_F(CollectionBackupScenario, ARestoredCopyFollowsThePicturesChangedAndDeletedSinceItWasMade) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 3);
+    StoreBackUpTime(Now());
+    Answer(QStringLiteral("Restore the backup copy of"), ID_YES);
+    Answer(QStringLiteral("The collection was restored from the backup copy of"), ID_OK);
+    const QString attrOf = QStringLiteral("SELECT Attr FROM ImageTable WHERE FFileName = ?");
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        InTheBackupsWindow(explorer, [&](QWidget* window) { BackUpNow(window, 1); });
+        if (HasFatalFailure())
+            return;
+        // "Save info to EXIF" puts the rating into the file too.
+        Rate(explorer, trip[0], 4);
+        ASSERT_TRUE(WaitFor([&] { return RealPhoto::ReadBack(trip[0]).Tag("Exif.Image.Rating") == u"4"; }))
+            << "the rating did not reach the file";
+        ASSERT_TRUE(QFile::remove(trip[2]));
+        ASSERT_TRUE(WaitFor([&] { return CurrentCollection().Value(attrOf, {trip[2]}).toInt() == 4; }))
+            << "the deletion was not recorded";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+
+        InTheBackupsWindow(explorer, [&](QWidget* window) {
+            QTreeWidget* list = ListOf(window);
+            QPushButton* restore = ButtonCaptioned(window, QStringLiteral("Restore"));
+            ASSERT_TRUE(list && restore);
+            ASSERT_EQ(list->topLevelItemCount(), 1);
+            Click(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
+            ASSERT_TRUE(WaitFor([&] { return restore->isEnabled(); }, 5000));
+            Click(restore);
+            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 60000)) << "the restore did not end";
+        });
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(WaitFor([&] { return Rating(CurrentCollection(), trip[0]) == 4; }, 60000))
+            << "the restored record keeps the copy's rating " << Rating(CurrentCollection(), trip[0])
+            << " while the file holds 4";
+        EXPECT_TRUE(WaitFor([&] { return CurrentCollection().Value(attrOf, {trip[2]}).toInt() == 4; }, 60000))
+            << "the picture deleted since the copy is a live record again: Attr "
+            << CurrentCollection().Value(attrOf, {trip[2]}).toInt();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    const TCollectionFile collection(DocumentsCollection());
+    for (const QString& photo : trip)
+        EXPECT_EQ(collection.RecordsOf(photo), 1) << photo.toStdString();
 }
 
 } // namespace
