@@ -6,6 +6,8 @@
 #include "uExifUtils.h"
 #include "uExifWriting.h"
 #include "uLogger.h"
+#include "uMediaItem.h"
+#include "uMediaRepository.h"
 #include "uPeopleRepository.h"
 
 #include <cmath>
@@ -26,6 +28,14 @@ bool Update(bool wanted, const TValue& inFile, const TValue& value, TWrite&& wri
     return true;
 }
 
+// The record's time as the windows show it beside its date; midnight without one.
+QTime StoredTime(const TExifPatchInfo& info) {
+    if (!info.Context || info.ID <= 0)
+        return QTime(0, 0);
+    const std::unique_ptr<TMediaItem> item = info.Context->MediaRepository()->LoadItemByID(info.ID);
+    return item && item->IsTime ? TimeOfDateTime(item->Time) : QTime(0, 0);
+}
+
 // The date and time the user gave the picture, into the moment it was taken. Only an edit of them
 // writes: the record of a file just added took them from the file, or from its age when it has none.
 // A date or time taken off the record leaves the file's own.
@@ -39,8 +49,11 @@ bool ApplyDateChange(TExifData& exif, const TExifPatchInfo& info) {
     if (!dateGiven && inFile <= 0)
         return false;
     const QDate day = DateOfDateTime(dateGiven ? values.Date : inFile);
-    const QTime time = timeGiven ? TimeOfDateTime(values.Time) : TimeOfDateTime(inFile);
-    const TDateTime wanted = DateTimeOfDate(day) + DateTimeOfTime(QTime(time.hour(), time.minute(), time.second()));
+    const QTime time = timeGiven    ? TimeOfDateTime(values.Time)
+                       : inFile > 0 ? TimeOfDateTime(inFile)
+                                    : StoredTime(info);
+    const TDateTime wanted =
+        DateTimeOfDate(day) + DateTimeOfTime(QTime(time.hour(), time.minute(), time.second()));
     if (inFile > 0 && std::abs(wanted - inFile) < 0.5 / 86400.0)
         return false;
     exif.SetDateTimeOriginal(wanted);
