@@ -1,12 +1,15 @@
-// The collection's entry edited in the list of collections and in the window its panel's title opens.
+// The collection's entry edited in the list of collections and in the window its panel's title opens,
+// and its preview options.
 #include "CollectionRecordsSupport.h"
 #include "EditorScenarioSupport.h"
 
 #include "uDBManager.h"
 #include "uDatabaseInfoControl.h"
+#include "uFormDBPreviewSize.h"
 #include "uFormLinkItemSelector.h"
 #include "uLinkListEditorDatabases.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 
 using namespace Scenario;
@@ -117,5 +120,68 @@ INSTANTIATE_TEST_SUITE_P(
                     TApply{"SaveOfTheList", TApplyWay::SaveTheList},
                     TApply{"SaveOfTheCollectionWindow", TApplyWay::SaveTheCollectionWindow}),
     [](const testing::TestParamInfo<TApply>& info) { return std::string(info.param.Name); });
+
+class CollectionListScenario : public TScenario {};
+
+// The two number boxes of the preview options take digits only, as the program's other number boxes
+// do, and show the value they store once the user leaves them.
+TEST_F(CollectionListScenario, ThePreviewOptionsNumberBoxesTakeDigitsOnly) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    struct TStep {
+        const char* Box;
+        QString Typed;
+        QString Shown; // once the box is left; empty: as it was before the typing
+    };
+    const TStep steps[] = {
+        {"size", QStringLiteral("abc"), QString()},
+        {"size", QStringLiteral("1000"), QStringLiteral("500")},
+        {"size", QStringLiteral("7"), QStringLiteral("50")},
+        {"size", QStringLiteral("3x0"), QStringLiteral("300")},
+        {"quality", QStringLiteral("0"), QStringLiteral("1")},
+        {"quality", QStringLiteral("9-5"), QStringLiteral("95")},
+    };
+    QStringList shown;
+    QStringList expected;
+    bool stored = false;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
+            Zarvik::TWebLink* preview =
+                OpenTheRow(dialog, FirstTitle(), TLinkListEditorDatabases::PreviewLinkName);
+            ASSERT_NE(preview, nullptr);
+            const auto options = WhenWindowOpens(QStringLiteral("Preview settings"), [&](QWidget* window) {
+                auto* size = window->findChild<QComboBox*>(PreviewSizeControls::CbDBImageSize);
+                auto* quality = window->findChild<QComboBox*>(PreviewSizeControls::CbDBJpegquality);
+                ASSERT_TRUE(size && quality && size->lineEdit() && quality->lineEdit());
+                for (const TStep& step : steps) {
+                    QComboBox* box = QString::fromLatin1(step.Box) == u"size" ? size : quality;
+                    const QString before = box->currentText();
+                    Retype(box->lineEdit(), step.Typed);
+                    Key(box->lineEdit(), Qt::Key_Tab);
+                    Pause(100);
+                    shown << QStringLiteral("%1 %2: %3")
+                                 .arg(QString::fromLatin1(step.Box), step.Typed, box->currentText());
+                    expected << QStringLiteral("%1 %2: %3")
+                                    .arg(QString::fromLatin1(step.Box), step.Typed,
+                                         step.Shown.isEmpty() ? before : step.Shown);
+                }
+                Click(Child(window, PreviewSizeControls::BtnOk));
+                stored = true;
+            });
+            Click(preview);
+            EXPECT_TRUE(WaitFor([&] { return *options; }, 20000)) << "the preview options did not open";
+            Click(Child(dialog, TFormLinkItemSelector::CloseName));
+        });
+        OpenTheListOfCollections(explorer, listed);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shown, expected);
+    ASSERT_TRUE(stored);
+    const TCollectionFile collection(DocumentsCollection());
+    EXPECT_EQ(collection.Value(QStringLiteral("SELECT ThImageSize FROM DBSettings")).toInt(), 300);
+    EXPECT_EQ(collection.Value(QStringLiteral("SELECT DBJpegCompressionQuality FROM DBSettings")).toInt(),
+              95);
+}
 
 } // namespace
