@@ -28,6 +28,21 @@ bool CompactDatabase_JRO(const QString& sourceFile, const QString& destinationFi
 bool CompactCollectionFile(const QString& fileName, const TSimpleCallBackProgressRef& progress,
                            const QString& backupFileName = QString(), QString* failure = nullptr);
 
+// Held over a read-only look at a file: a look at a file in WAL mode leaves an empty log and its index
+// beside it, which this removes when it ends, unless either was there before (then they are another
+// connection's). Hold no other connection of ours to the file meanwhile.
+class TReadOnlyLook {
+public:
+    explicit TReadOnlyLook(const QString& fileName);
+    ~TReadOnlyLook();
+    TReadOnlyLook(const TReadOnlyLook&) = delete;
+    TReadOnlyLook& operator=(const TReadOnlyLook&) = delete;
+
+private:
+    QString FFileName;
+    bool FHadCompanions;
+};
+
 // What a salvage copied of one table.
 struct TSalvagedTable {
     QString Name;

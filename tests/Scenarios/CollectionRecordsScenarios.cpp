@@ -20,8 +20,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
-#include <QScreen>
 #include <QMap>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -145,10 +145,14 @@ class DamagedCollectionScenario : public TScenario {
 protected:
     // Starts the program on the damaged collection and answers its questions in turn (the first names
     // the file); then the damaged file is kept beside it, beginning as it did, and the collection in its
-    // place is sound and holds the pictures.
+    // place is sound, holds the pictures and may be read by whom the damaged one could.
     void StartOnDamagedCollection(const QString& collectionFile,
                                   const std::vector<std::pair<QString, int>>& answers,
                                   const QByteArray& damagedStart, const QStringList& pictures) {
+        // Shared with the group, which neither a backup copy (the owner's only) nor a new file has.
+        const QFile::Permissions shared =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
+        ASSERT_TRUE(QFile::setPermissions(collectionFile, shared));
         for (const auto& [text, answer] : answers)
             Answer(text, answer);
         const int code = RunProgram([&] {
@@ -157,10 +161,20 @@ protected:
             EXPECT_EQ(QFileInfo(CurrentCollection().FileName()).absoluteFilePath(), collectionFile);
         });
         EXPECT_EQ(code, 0);
+        EXPECT_EQ(QFile::permissions(collectionFile), shared);
         ExpectDamagedFileKept(collectionFile, damagedStart, answers.size());
         const TCollectionFile collection(collectionFile);
         for (const QString& file : pictures)
             EXPECT_EQ(collection.RecordsOf(file), 1) << file.toStdString();
+        // The program ended: no log of its looks is left beside the backup copies or the damaged one.
+        const QStringList logs = {QStringLiteral("*-wal"), QStringLiteral("*-shm")};
+        EXPECT_EQ(
+            QDir(HomePath(QStringLiteral(".local/share/Lumoria/DBBackUp"))).entryList(logs, QDir::Files),
+            QStringList());
+        const QStringList kept = KeptDamagedFiles(collectionFile);
+        for (const QString& name : QFileInfo(collectionFile).dir().entryList(logs, QDir::Files))
+            for (const QString& damaged : kept)
+                EXPECT_FALSE(name.startsWith(damaged)) << name.toStdString();
     }
 
     // The first of the questions named the file; the damaged file is kept beside it, beginning as it
@@ -224,6 +238,10 @@ void StartEarlierWithBackUp(const QStringList& pictures) {
             60000))
             << "the earlier start's synchronisation did not end";
     }
+    // The looks above at the copy, read-only, left an empty log beside it; they are no program's.
+    if (QFileInfo(backUp + QStringLiteral("-wal")).size() == 0)
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(backUp + suffix);
 }
 
 // The collection of an earlier start, with the backup copy that start made, damaged at `offset` (after
@@ -256,10 +274,10 @@ TEST_F(DamagedCollectionScenario, ACollectionWithADamagedPageIsReplacedByItsBack
     constexpr qint64 PageSize = 4096;
     DamageAnEarlierCollection(trip, 2 * PageSize, PageSize);
     if (!HasFatalFailure())
-        StartOnDamagedCollection(DocumentsCollection(),
-                                 {{QStringLiteral("Repair it now?"), ID_NO},
-                                  {QStringLiteral("Restore the backup copy"), ID_YES}},
-                                 QByteArray(), trip);
+        StartOnDamagedCollection(
+            DocumentsCollection(),
+            {{QStringLiteral("Repair it now?"), ID_NO}, {QStringLiteral("Restore the backup copy"), ID_YES}},
+            QByteArray(), trip);
 }
 
 // The same with its repair: what reads is kept, the damaged file beside it.
@@ -269,11 +287,13 @@ TEST_F(DamagedCollectionScenario, ACollectionWithADamagedPageIsRepairedAtTheStar
     DamageAnEarlierCollection(trip, 2 * PageSize, PageSize);
     if (HasFatalFailure())
         return;
-    StartOnDamagedCollection(DocumentsCollection(),
-                             {{QStringLiteral("Repair it now?"), ID_YES}, {QStringLiteral("is repaired"), ID_OK}},
-                             QByteArray("SQLite format 3\0", 16), trip);
+    StartOnDamagedCollection(
+        DocumentsCollection(),
+        {{QStringLiteral("Repair it now?"), ID_YES}, {QStringLiteral("is repaired"), ID_OK}},
+        QByteArray("SQLite format 3\0", 16), trip);
     ASSERT_EQ(Asked().size(), 2u);
-    EXPECT_TRUE(Asked()[1].Request.Content.contains(DocumentsCollection())) << Asked()[1].Request.Content.toStdString();
+    EXPECT_TRUE(Asked()[1].Request.Content.contains(DocumentsCollection()))
+        << Asked()[1].Request.Content.toStdString();
 }
 
 } // namespace
@@ -455,8 +475,8 @@ TEST_F(CollectionListDesktopScenario, TheFolderPickerOfTheSynchronisedFoldersOpe
         const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
             Zarvik::TWebLink* sync = OpenTheRow(dialog, title, TLinkListEditorDatabases::SyncLinkName);
             ASSERT_NE(sync, nullptr);
-            const auto folders =
-                WhenWindowOpens(QStringLiteral("Directories synchronization with collection"), [&](QWidget* list) {
+            const auto folders = WhenWindowOpens(
+                QStringLiteral("Directories synchronization with collection"), [&](QWidget* list) {
                     picked = WhenWindowOpens(QStringLiteral("Select a directory"), [&](QWidget* picker) {
                         frame = picker->frameGeometry();
                         screen = picker->screen() ? picker->screen()->availableGeometry() : QRect();
@@ -474,9 +494,9 @@ TEST_F(CollectionListDesktopScenario, TheFolderPickerOfTheSynchronisedFoldersOpe
     });
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(picked && *picked);
-    EXPECT_TRUE(screen.contains(frame)) << "the picker's frame " << frame.x() << ',' << frame.y() << ' '
-                                        << frame.width() << 'x' << frame.height() << " on a screen of "
-                                        << screen.width() << 'x' << screen.height();
+    EXPECT_TRUE(screen.contains(frame))
+        << "the picker's frame " << frame.x() << ',' << frame.y() << ' ' << frame.width() << 'x'
+        << frame.height() << " on a screen of " << screen.width() << 'x' << screen.height();
 }
 
 // The screen's pixels where the widget is, as the user sees them.
@@ -513,19 +533,20 @@ TEST_F(CollectionListDesktopScenario, ANewRowIsDrawnInItsPlaceAsItIs) {
         const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
             const auto asked = WhenFileDialogOpens(file);
             const auto folders =
-                WhenWindowOpens(QStringLiteral("Directories synchronization with collection"), [](QWidget* list) {
-                    Click(Child(list, TFormLinkItemSelector::CloseName));
-                });
+                WhenWindowOpens(QStringLiteral("Directories synchronization with collection"),
+                                [](QWidget* list) { Click(Child(list, TFormLinkItemSelector::CloseName)); });
             Click(Child(dialog, QStringLiteral("ActionCreate")));
             Zarvik::TWebLink* row = nullptr;
             auto* animation = dialog->findChild<QTimer*>(QStringLiteral("TmrAnimation"));
             ASSERT_NE(animation, nullptr);
-            EXPECT_TRUE(WaitFor([&] {
-                for (auto* link : dialog->findChildren<Zarvik::TWebLink*>(QStringLiteral("RowLink")))
-                    if (link->Text() == QStringLiteral("Holidays"))
-                        row = link;
-                return row && *folders && !animation->isActive();
-            }, 10000))
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    for (auto* link : dialog->findChildren<Zarvik::TWebLink*>(QStringLiteral("RowLink")))
+                        if (link->Text() == QStringLiteral("Holidays"))
+                            row = link;
+                    return row && *folders && !animation->isActive();
+                },
+                10000))
                 << "the new row did not come to its place";
             EXPECT_TRUE(*asked);
             if (row) {
