@@ -412,11 +412,22 @@ QString CompactLinkText(const QString& fileName) {
     return QStringLiteral("Compact (%1) and repair").arg(SizeInText(QFileInfo(fileName).size()));
 }
 
-// The collection compacted: another one of the list, or the one the program has open.
-class CompactFromTheList : public TScenario, public testing::WithParamInterface<bool> {};
+// The collection compacted: another one of the list, or the one the program has open, from the list
+// or from the window its panel's title opens.
+struct TCompactFrom {
+    const char* Name;
+    bool Current;
+    bool EditWindow;
+};
+
+void PrintTo(const TCompactFrom& from, std::ostream* out) {
+    *out << from.Name;
+}
+
+class CompactFromTheList : public TScenario, public testing::WithParamInterface<TCompactFrom> {};
 
 TEST_P(CompactFromTheList, ItsLinkShowsTheSizeTheFileHasOnceCompacted) {
-    const bool current = GetParam();
+    const TCompactFrom& from = GetParam();
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
     Answer(QStringLiteral("Do you really want to compact collection file"), ID_YES);
     Answer(QStringLiteral("Operation completed successfully!"), ID_OK);
@@ -429,13 +440,11 @@ TEST_P(CompactFromTheList, ItsLinkShowsTheSizeTheFileHasOnceCompacted) {
         TExplorer explorer = ExplorerWithTripsRegistered();
         if (HasFailure())
             return;
-        const QString file = current ? DocumentsCollection() : TripsCollection();
-        const QString title = current ? QStringLiteral("Photos - %1").arg(LoginName()) : TripsTitle;
-        if (!current)
-            LeaveFreePages(file);
+        const QString file = from.Current ? DocumentsCollection() : TripsCollection();
+        const QString title = from.Current ? QStringLiteral("Photos - %1").arg(LoginName()) : TripsTitle;
+        LeaveFreePages(file);
         before = QFileInfo(file).size();
-        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
-            Zarvik::TWebLink* compact = OpenTheRow(dialog, title, TLinkListEditorDatabases::CompactLinkName);
+        const auto compactIn = [&](QWidget* window, Zarvik::TWebLink* compact, const QString& closeName) {
             ASSERT_NE(compact, nullptr);
             shownBefore = compact->Text();
             Click(compact);
@@ -443,20 +452,36 @@ TEST_P(CompactFromTheList, ItsLinkShowsTheSizeTheFileHasOnceCompacted) {
             after = QFileInfo(file).size();
             expectedAfter = CompactLinkText(file);
             shownAfter = compact->Text();
-            Click(Child(dialog, TFormLinkItemSelector::CloseName));
+            Click(Child(window, closeName));
+        };
+        if (from.EditWindow) {
+            const auto edited = WhenWindowOpens(QStringLiteral("Edit collection"), [&](QWidget* window) {
+                compactIn(window,
+                          window->findChild<Zarvik::TWebLink*>(TLinkListEditorDatabases::CompactLinkName),
+                          QStringLiteral("BtnClose"));
+            });
+            Click(Child(CollectionPanelOf(explorer), TDatabaseInfoControl::TitleName));
+            ASSERT_TRUE(WaitFor([&] { return *edited; }, 20000)) << "the collection's window did not open";
+            return;
+        }
+        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
+            compactIn(dialog, OpenTheRow(dialog, title, TLinkListEditorDatabases::CompactLinkName),
+                      TFormLinkItemSelector::CloseName);
         });
         OpenTheListOfCollections(explorer, listed);
     });
     EXPECT_EQ(code, 0);
-    if (!current)
-        EXPECT_LT(after, before) << "the compact left the file as large as it was";
+    EXPECT_LT(after, before) << "the compact left the file as large as it was";
     EXPECT_EQ(shownBefore, QStringLiteral("Compact (%1) and repair").arg(SizeInText(before)));
     EXPECT_EQ(shownAfter, expectedAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(CollectionList, CompactFromTheList, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "TheOpenCollection" : "AnotherCollection");
+INSTANTIATE_TEST_SUITE_P(CollectionList, CompactFromTheList,
+                         testing::Values(TCompactFrom{"AnotherCollection", false, false},
+                                         TCompactFrom{"TheOpenCollection", true, false},
+                                         TCompactFrom{"TheOpenCollectionFromItsPanel", true, true}),
+                         [](const testing::TestParamInfo<TCompactFrom>& info) {
+                             return std::string(info.param.Name);
                          });
 
 // Where a window opens is the window manager's doing unless the program places it.
