@@ -1,7 +1,8 @@
 // The collection's entry edited in the list of collections and in the window its panel's title opens,
-// and its preview options.
+// its preview options, and what the explorer lists once another collection is chosen.
 #include "CollectionRecordsSupport.h"
 #include "EditorScenarioSupport.h"
+#include "ExplorerSearchSupport.h"
 
 #include "uDBManager.h"
 #include "uDatabaseInfoControl.h"
@@ -183,5 +184,61 @@ TEST_F(CollectionListScenario, ThePreviewOptionsNumberBoxesTakeDigitsOnly) {
     EXPECT_EQ(collection.Value(QStringLiteral("SELECT DBJpegCompressionQuality FROM DBSettings")).toInt(),
               95);
 }
+
+// The place the explorer shows when the user chooses another collection.
+struct TShownPlace {
+    const char* Name;
+    bool Search;   // a search in the collection for the pictures' names; else the calendar
+    bool Selected; // all its items selected (Ctrl+A)
+};
+
+void PrintTo(const TShownPlace& place, std::ostream* out) {
+    *out << place.Name;
+}
+
+class PlaceShownAtASwitch : public TScenario, public testing::WithParamInterface<TShownPlace> {};
+
+// The place is listed again from the chosen collection, which holds none of the pictures.
+TEST_P(PlaceShownAtASwitch, IsListedFromTheChosenCollection) {
+    const TShownPlace& place = GetParam();
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = ExplorerWithTripsRegistered();
+        if (HasFailure())
+            return;
+        if (place.Search) {
+            ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
+            SearchFor(explorer, QStringLiteral("IMG"));
+        } else {
+            explorer.Open(QStringLiteral("Date"));
+        }
+        ASSERT_TRUE(
+            WaitFor([&] { return explorer.WaitUntilListed() && explorer.Names().size() >= 1; }, 20000))
+            << explorer.Names().join(u',').toStdString();
+        const QString shown = explorer.CurrentPath();
+        if (place.Selected) {
+            explorer.Select(explorer.Names().front());
+            explorer.Key(Qt::Key_A, Qt::ControlModifier);
+            ASSERT_TRUE(WaitFor(
+                [&] { return explorer.Form().ItemList().SelectedRows().size() == explorer.Names().size(); },
+                5000));
+        }
+        SwitchToCollection(explorer, TripsTitle);
+        ASSERT_TRUE(WaitFor([&] { return IsCurrent(TripsCollection()); }, 10000)) << "no switch";
+        EXPECT_TRUE(WaitFor([&] { return explorer.WaitUntilListed() && explorer.Names().isEmpty(); }, 20000))
+            << "the list still shows " << explorer.Names().join(u',').toStdString();
+        EXPECT_EQ(explorer.CurrentPath(), shown);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CollectionList, PlaceShownAtASwitch,
+                         testing::Values(TShownPlace{"ASearchResult", true, false},
+                                         TShownPlace{"ASearchResultAllSelected", true, true},
+                                         TShownPlace{"TheCalendar", false, false},
+                                         TShownPlace{"TheCalendarAllSelected", false, true}),
+                         [](const testing::TestParamInfo<TShownPlace>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 } // namespace
