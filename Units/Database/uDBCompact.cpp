@@ -441,7 +441,8 @@ TReadOnlyLook::TReadOnlyLook(const QString& fileName)
 
 TReadOnlyLook::~TReadOnlyLook() {
     const QString log = FFileName + QStringLiteral("-wal");
-    if (FHadCompanions || QFileInfo(log).size() > 0)
+    // A connection of ours opened meanwhile shares them.
+    if (FHadCompanions || QFileInfo(log).size() > 0 || !RemoveConnectionsForFile(FFileName, false))
         return;
     QFile::remove(log);
     QFile::remove(FFileName + QStringLiteral("-shm"));

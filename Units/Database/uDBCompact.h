@@ -30,7 +30,7 @@ bool CompactCollectionFile(const QString& fileName, const TSimpleCallBackProgres
 
 // Held over a read-only look at a file: a look at a file in WAL mode leaves an empty log and its index
 // beside it, which this removes when it ends, unless either was there before (then they are another
-// connection's). Hold no other connection of ours to the file meanwhile.
+// connection's, as they are when one of ours to the file is open as it ends).
 class TReadOnlyLook {
 public:
     explicit TReadOnlyLook(const QString& fileName);
