@@ -127,10 +127,12 @@ QString FolderOf(const QString& fileName) {
     return QFileInfo(fileName).absolutePath();
 }
 
+const QString InUseFailure = QStringLiteral("\"%1\" is in use");
+
 bool Refused(const QString& routine, const QString& fileName, QString* failure) {
     EventLog(QStringLiteral(":%1() refused: the collection file is in use: %2").arg(routine, fileName));
     if (failure)
-        *failure = QStringLiteral("\"%1\" is in use").arg(fileName);
+        *failure = InUseFailure.arg(fileName);
     return false;
 }
 
@@ -434,6 +436,10 @@ void CopySequences(TSQLiteConnection& source, TSQLiteConnection& destination) {
 }
 
 } // namespace
+
+bool IsInUseFailure(const QString& fileName, const QString& failure) {
+    return failure == InUseFailure.arg(fileName);
+}
 
 TReadOnlyLook::TReadOnlyLook(const QString& fileName)
     : FFileName(fileName), FHadCompanions(QFileInfo::exists(fileName + QStringLiteral("-wal")) ||

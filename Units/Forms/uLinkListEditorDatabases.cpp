@@ -146,6 +146,11 @@ protected:
                             });
                         },
                         QString(), &failure);
+                    // Another thread of ours took the file between the release and the compact.
+                    if (!compacted && IsInUseFailure(FFileName, failure)) {
+                        QThread::msleep(CompactRetryMs);
+                        continue;
+                    }
                     // A compact that did not happen is not reported as done.
                     if (!compacted)
                         throw Exception(
