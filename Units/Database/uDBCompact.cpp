@@ -9,6 +9,7 @@
 #include "uSQLiteQuery.h"
 #include "uSpecialFolders.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -126,10 +127,12 @@ QString FolderOf(const QString& fileName) {
     return QFileInfo(fileName).absolutePath();
 }
 
+const QString InUseFailure = QStringLiteral("\"%1\" is in use");
+
 bool Refused(const QString& routine, const QString& fileName, QString* failure) {
     EventLog(QStringLiteral(":%1() refused: the collection file is in use: %2").arg(routine, fileName));
     if (failure)
-        *failure = QStringLiteral("\"%1\" is in use").arg(fileName);
+        *failure = InUseFailure.arg(fileName);
     return false;
 }
 
@@ -215,7 +218,8 @@ std::vector<TSchemaEntry> ReadSchema(TSQLiteConnection& source) {
     query.Open();
     std::vector<TSchemaEntry> entries;
     for (; !query.Eof(); query.Next())
-        entries.push_back({query.Fields(0).AsString(), query.Fields(1).AsString(), query.Fields(2).AsString()});
+        entries.push_back(
+            {query.Fields(0).AsString(), query.Fields(1).AsString(), query.Fields(2).AsString()});
     return entries;
 }
 
@@ -251,9 +255,10 @@ public:
                 columns << QuoteIdentifier(info.Fields(0).AsString());
                 if (info.Fields(2).AsInt64() > 0) {
                     ++keys;
-                    alias = info.Fields(1).AsString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0
-                                ? info.Fields(0).AsString()
-                                : QString();
+                    alias =
+                        info.Fields(1).AsString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0
+                            ? info.Fields(0).AsString()
+                            : QString();
                 }
             }
             // Only a single INTEGER PRIMARY KEY stands for the rowid.
@@ -265,7 +270,8 @@ public:
         FRead.SetSQL(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= :From ORDER BY rowid")
                          .arg(columns.join(QStringLiteral(", ")), name));
         FRead.SetForwardOnly(true);
-        FProbe.SetSQL(QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= :From ORDER BY rowid LIMIT 1").arg(name));
+        FProbe.SetSQL(
+            QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= :From ORDER BY rowid LIMIT 1").arg(name));
         // A table without a rowid column of its own keeps its rowids too (what refers to them stays right).
         FWithRowId = alias.isEmpty();
         QStringList targets = columns;
@@ -410,7 +416,8 @@ void CopySequences(TSQLiteConnection& source, TSQLiteConnection& destination) {
         read.SetSQL(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
         read.Open();
         TSQLiteQuery update(destination);
-        update.SetSQL(QStringLiteral("UPDATE sqlite_sequence SET seq = :Seq WHERE name = :Name AND seq < :Seq"));
+        update.SetSQL(
+            QStringLiteral("UPDATE sqlite_sequence SET seq = :Seq WHERE name = :Name AND seq < :Seq"));
         TSQLiteQuery insert(destination);
         insert.SetSQL(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT :Name, :Seq WHERE NOT "
                                      "EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = :Name)"));
@@ -430,9 +437,27 @@ void CopySequences(TSQLiteConnection& source, TSQLiteConnection& destination) {
 
 } // namespace
 
+bool IsInUseFailure(const QString& fileName, const QString& failure) {
+    return failure == InUseFailure.arg(fileName);
+}
+
+TReadOnlyLook::TReadOnlyLook(const QString& fileName)
+    : FFileName(fileName), FHadCompanions(QFileInfo::exists(fileName + QStringLiteral("-wal")) ||
+                                          QFileInfo::exists(fileName + QStringLiteral("-shm"))) {}
+
+TReadOnlyLook::~TReadOnlyLook() {
+    const QString log = FFileName + QStringLiteral("-wal");
+    // A connection of ours opened meanwhile shares them.
+    if (FHadCompanions || QFileInfo(log).size() > 0 || !RemoveConnectionsForFile(FFileName, false))
+        return;
+    QFile::remove(log);
+    QFile::remove(FFileName + QStringLiteral("-shm"));
+}
+
 std::vector<TSalvagedTable> SalvageDatabaseInto(const QString& sourceFile, const QString& destinationFile) {
     if (FileSize(destinationFile) > 0)
         throw Exception(QStringLiteral("\"%1\" already exists").arg(destinationFile));
+    const TReadOnlyLook look(sourceFile);
     TSQLiteOpenOptions readOnly;
     readOnly.ReadOnly = true;
     TSQLiteConnection source(sourceFile, readOnly);

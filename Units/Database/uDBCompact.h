@@ -28,6 +28,25 @@ bool CompactDatabase_JRO(const QString& sourceFile, const QString& destinationFi
 bool CompactCollectionFile(const QString& fileName, const TSimpleCallBackProgressRef& progress,
                            const QString& backupFileName = QString(), QString* failure = nullptr);
 
+// Whether the failure a compact of the file gave was only a connection of ours in use: worth trying
+// again.
+bool IsInUseFailure(const QString& fileName, const QString& failure);
+
+// Held over a read-only look at a file: a look at a file in WAL mode leaves an empty log and its index
+// beside it, which this removes when it ends, unless either was there before (then they are another
+// connection's, as they are when one of ours to the file is open as it ends).
+class TReadOnlyLook {
+public:
+    explicit TReadOnlyLook(const QString& fileName);
+    ~TReadOnlyLook();
+    TReadOnlyLook(const TReadOnlyLook&) = delete;
+    TReadOnlyLook& operator=(const TReadOnlyLook&) = delete;
+
+private:
+    QString FFileName;
+    bool FHadCompanions;
+};
+
 // What a salvage copied of one table.
 struct TSalvagedTable {
     QString Name;

@@ -102,7 +102,8 @@ int Ask(const QString& content, int buttons, int icon, const QString& caption = 
     CloseSplashWindow();
     TMessageBoxRequest request;
     request.Title = TranslateText(caption, ErrorsScope);
-    request.Instruction = caption == DamagedCaption ? TranslateText(DamagedInstruction, ErrorsScope) : QString();
+    request.Instruction =
+        caption == DamagedCaption ? TranslateText(DamagedInstruction, ErrorsScope) : QString();
     request.Content = content;
     request.Buttons = buttons;
     request.Icon = icon;
@@ -124,6 +125,7 @@ QString GoodBackUp(const QString& fileName) {
 QString CollectionDamage(const QString& fileName, bool thorough) {
     if (!FileExistsSafe(fileName))
         return QString();
+    const TReadOnlyLook look(fileName);
     try {
         TSQLiteOpenOptions options;
         options.ReadOnly = true;
@@ -183,6 +185,8 @@ bool RecoverDamagedCollection(const QString& fileName) {
             return true;
     }
     const QString backUp = GoodBackUp(fileName);
+    // What takes the damaged file's place is the user's file as it was: readable by whom it was.
+    const QFile::Permissions permissions = QFile::permissions(fileName);
     const QString kept = SetDamagedCollectionAside(fileName);
     if (kept.isEmpty()) {
         Ask(FormatEx(TranslateText(NotSetAsideText, ErrorsScope), {fileName, damage}), TD_BUTTON_OK,
@@ -203,8 +207,10 @@ bool RecoverDamagedCollection(const QString& fileName) {
     const bool replaced = restore ? QFile::copy(backUp, fileName) : TDBManager::CreateDBbyName(fileName);
     // What the synchronisation noted of the folders belongs to the damaged file: the copy in its place
     // has the folders looked at again.
-    if (replaced)
+    if (replaced) {
+        QFile::setPermissions(fileName, permissions);
         ResetCollectionSync(fileName, nullptr);
+    }
     if (!replaced)
         Ask(FormatEx(TranslateText(NotReplacedText, ErrorsScope), {fileName, kept}), TD_BUTTON_OK,
             TD_ICON_ERROR);
@@ -222,7 +228,8 @@ QString TableName(const TSalvagedTable& table) {
 
 bool IsCurrentCollection(const QString& fileName) {
     const auto context = DBManagerInstance().DBContext();
-    return context && QFileInfo(context->FileName()).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath();
+    return context &&
+           QFileInfo(context->FileName()).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath();
 }
 
 // The records the repair lost are found again only by a full look at the folders.
@@ -289,6 +296,7 @@ QString SalvagedCopy(const QString& fileName, std::vector<TSalvagedTable>& table
 } // namespace
 
 QString CollectionRepairRefusal(const QString& fileName) {
+    const TReadOnlyLook look(fileName);
     try {
         TSQLiteOpenOptions options;
         options.ReadOnly = true;
@@ -358,8 +366,8 @@ TCollectionRepair RepairDamagedCollection(const QString& fileName) {
     }
     if (!repair.Repaired)
         return repair;
-    EventLog(QStringLiteral(":RepairDamagedCollection() ") + fileName + QStringLiteral(" repaired, kept as ") +
-             repair.Kept);
+    EventLog(QStringLiteral(":RepairDamagedCollection() ") + fileName +
+             QStringLiteral(" repaired, kept as ") + repair.Kept);
     ForgetFolderState(fileName);
     return repair;
 }
@@ -370,7 +378,8 @@ QString CollectionRepairText(const QString& fileName, const TCollectionRepair& r
     QStringList saved;
     QStringList lost;
     for (const TSalvagedTable& table : repair.Tables) {
-        saved << FormatEx(TranslateText(SavedRowsText, ErrorsScope), {TableName(table), QString::number(table.Rows)});
+        saved << FormatEx(TranslateText(SavedRowsText, ErrorsScope),
+                          {TableName(table), QString::number(table.Rows)});
         if (table.Damaged)
             lost << TableName(table);
     }
@@ -394,11 +403,11 @@ bool OfferDamagedCollectionRepair(const QString& fileName) {
             TD_BUTTON_OK, TD_ICON_ERROR);
         return false;
     }
-    if (Ask(FormatEx(TranslateText(RepairQuestion, ErrorsScope), {fileName, damage}), TD_BUTTON_YES | TD_BUTTON_NO,
-            TD_ICON_WARNING) != ID_YES)
+    if (Ask(FormatEx(TranslateText(RepairQuestion, ErrorsScope), {fileName, damage}),
+            TD_BUTTON_YES | TD_BUTTON_NO, TD_ICON_WARNING) != ID_YES)
         return false;
     const TCollectionRepair repair = RepairDamagedCollection(fileName);
-    Ask(CollectionRepairText(fileName, repair), TD_BUTTON_OK, repair.Repaired ? TD_ICON_INFORMATION : TD_ICON_ERROR,
-        RepairCaption);
+    Ask(CollectionRepairText(fileName, repair), TD_BUTTON_OK,
+        repair.Repaired ? TD_ICON_INFORMATION : TD_ICON_ERROR, RepairCaption);
     return repair.Repaired;
 }

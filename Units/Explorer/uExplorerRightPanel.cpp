@@ -117,11 +117,15 @@ void TExplorerRightPanel::UpdatePreview() {
     const TPreviewKind kind = PreviewKindOf(int(rows.size()), selection.SelectionKind());
     if (kind != TPreviewKind::Images) {
         BeginScreenUpdate(frame.TsMediaPreview);
-        // A drive's path ("/") has no last part: the message names the path itself. A place's path
-        // ("Groups\Family") is named by its last part as a folder is.
+        // The item is named as the list shows it: a place's own path ("Date\2026") is no name for
+        // the user. Without a caption a drive's path ("/") is named whole, another by its last part.
+        const TExplorerItemModel& model = FForm.ItemList().Model();
+        const QString caption = rows.size() == 1 && rows.front() >= 0 && rows.front() < model.Count()
+                                    ? model.Item(rows.front()).Caption
+                                    : QString();
         const QString path = selection.SelectionName();
         const QString last = GetFileName(path);
-        const QString name = last.isEmpty() ? path : last;
+        const QString name = !caption.isEmpty() ? caption : last.isEmpty() ? path : last;
         preview.SetText(kind == TPreviewKind::UnavailableText ? FormatEx(FForm.L(UnavailableText), {name})
                                                               : FForm.L(SelectText));
         SetRatingShown(false);

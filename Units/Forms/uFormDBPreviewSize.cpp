@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 #include <algorithm>
 
@@ -107,12 +108,22 @@ void TFormDBPreviewSize::FormCreate() {
         result->setGeometry(x, y, width, 16);
         return result;
     };
-    auto combo = [this](const QString& name, const QStringList& items, int y) {
+    // Digits only, as every number box of the program; the value stored shows once the box is left.
+    auto combo = [this](const QString& name, const QStringList& items, int y,
+                        int (*valueOf)(const QString&)) {
         auto* result = new QComboBox(this);
         result->setObjectName(name);
         result->setEditable(true);
+        result->setInsertPolicy(QComboBox::NoInsert);
         result->addItems(items);
+        result->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), result));
         result->setGeometry(8, y, 121, 23);
+        connect(result->lineEdit(), &QLineEdit::editingFinished, result, [result, valueOf] {
+            const QString shown = QString::number(valueOf(result->currentText()));
+            if (result->currentText() != shown)
+                result->setCurrentText(shown);
+        });
         return result;
     };
     auto link = [this](const QString& name, int y) {
@@ -126,10 +137,10 @@ void TFormDBPreviewSize::FormCreate() {
         return result;
     };
     w.LbDBImageSize = label(8, 8, 364, SizeLabelText);
-    w.CbDBImageSize = combo(PreviewSizeControls::CbDBImageSize, SizeItems, 27);
+    w.CbDBImageSize = combo(PreviewSizeControls::CbDBImageSize, SizeItems, 27, PreviewSizeFromText);
     w.WlPreviewDBSize = link(PreviewSizeControls::WlPreviewDBSize, 30);
     w.LbDBImageQuality = label(8, 55, 364, QualityLabelText);
-    w.CbDBJpegquality = combo(PreviewSizeControls::CbDBJpegquality, QualityItems, 74);
+    w.CbDBJpegquality = combo(PreviewSizeControls::CbDBJpegquality, QualityItems, 74, PreviewQualityFromText);
     w.WlPreviewDBJpegQuality = link(PreviewSizeControls::WlPreviewDBJpegQuality, 77);
     w.LbSingleImageSize = label(8, 103, 364, QString());
     w.LbSingleImageSize->setObjectName(PreviewSizeControls::LbSingleImageSize);

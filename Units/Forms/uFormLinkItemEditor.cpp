@@ -73,6 +73,8 @@ bool TFormLinkItemEditor::Execute(const QString& title, TDataObject& data,
 }
 
 void TFormLinkItemEditor::ApplyChanges() {
+    if (FEditor && FData && !FEditor->CanApplyEdit(this))
+        return;
     SetModalResult(mrOk);
 }
 

@@ -426,9 +426,11 @@ void TFormLinkItemSelector::ApplyChanges() {
     ApplyEdit();
 }
 
-void TFormLinkItemSelector::ApplyEdit() {
+bool TFormLinkItemSelector::ApplyEdit() {
     if (!FEditing || !FData || FEditedRow < 0 || FEditedRow >= int(FData->size()))
-        return;
+        return true;
+    if (!FEditor->CanApplyEdit(this))
+        return false;
     TDataObject* object = (*FData)[size_t(FEditedRow)].get();
     FEditor->UpdateItemFromEditor(this, object, this);
     TWebLink* link = FLinks[size_t(FEditedRow)];
@@ -437,6 +439,7 @@ void TFormLinkItemSelector::ApplyEdit() {
                             {TListElementType::leInfoLabel, FInfoLabels[size_t(FEditedRow)]}});
     link->ForceRefresh();
     LayoutList();
+    return true;
 }
 
 void TFormLinkItemSelector::CancelEdit() {
@@ -471,8 +474,8 @@ void TFormLinkItemSelector::RemoveRow() {
 }
 
 void TFormLinkItemSelector::SaveClick() {
-    if (FEditing)
-        ApplyEdit();
+    if (FEditing && !ApplyEdit())
+        return;
     if (FEditor && FEditor->OnApply(this))
         SetModalResult(mrOk);
 }

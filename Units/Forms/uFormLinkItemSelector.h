@@ -120,7 +120,8 @@ private:
     void AddActionClick(int index);
     void LayoutList();
     void OpenRow(int row);
-    void ApplyEdit();
+    // False when the editor refused the edit, which stays open.
+    bool ApplyEdit();
     void CancelEdit();
     void RemoveRow();
     void SaveClick();

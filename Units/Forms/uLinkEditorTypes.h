@@ -67,6 +67,9 @@ public:
     // Copies the editing copy and the controls' values into the object.
     virtual void UpdateItemFromEditor(ILinkItemSelectForm* sender, TDataObject* data,
                                       IFormLinkItemEditorData* editorData) = 0;
+    // Whether the open edit may be applied; when not, the editor has told the user why and the edit
+    // stays open with what was typed.
+    virtual bool CanApplyEdit(IFormLinkItemEditorData* /*editorData*/) { return true; }
     virtual void FillActions(const TAddActionProcedure& addActions) = 0;
     // Whether the row may go.
     virtual bool OnDelete(ILinkItemSelectForm* sender, TDataObject* data, QWidget* editor) = 0;

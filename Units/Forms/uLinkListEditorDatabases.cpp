@@ -60,6 +60,7 @@ const QString NewerVersionText =
                    "program version from official site.");
 const QString ActiveCollectionText =
     QStringLiteral("Active collection can't be deleted! Please change active collection and try again.");
+const QString EmptyTitleText = QStringLiteral("Enter collection name!");
 const QString DeleteFilesText = QStringLiteral("Do you want to delete files below for deleted collections?");
 const QString CompactQuestionText =
     QStringLiteral("Do you really want to compact collection file and check it for errors?");
@@ -145,9 +146,15 @@ protected:
                             });
                         },
                         QString(), &failure);
+                    // Another thread of ours took the file between the release and the compact.
+                    if (!compacted && IsInUseFailure(FFileName, failure)) {
+                        QThread::msleep(CompactRetryMs);
+                        continue;
+                    }
                     // A compact that did not happen is not reported as done.
                     if (!compacted)
-                        throw Exception(FormatEx(TranslateText(NotCompactedText, SystemScope), {FFileName, failure}));
+                        throw Exception(
+                            FormatEx(TranslateText(NotCompactedText, SystemScope), {FFileName, failure}));
                     outcome = Compacted;
                     break;
                 }
@@ -315,14 +322,14 @@ bool TLinkListEditorDatabases::AcceptCollectionFile(const QString& fileName) {
     const QString refusal = CollectionRepairRefusal(fileName);
     // A damaged collection whose settings no longer read is still the user's: its repair is one click away.
     if (!damage.isEmpty() && refusal.isEmpty()) {
-        MessageBoxDB(FOwner,
-                     FormatEx(L(DamagedAddedText), {fileName, damage, SizeInText(QFileInfo(fileName).size())}),
-                     L(WarningCaption), TD_ICON_WARNING, TD_BUTTON_OK);
+        MessageBoxDB(
+            FOwner, FormatEx(L(DamagedAddedText), {fileName, damage, SizeInText(QFileInfo(fileName).size())}),
+            L(WarningCaption), TD_ICON_WARNING, TD_BUTTON_OK);
         return true;
     }
     const QString reason = !damage.isEmpty() ? damage : !refusal.isEmpty() ? refusal : L(NoSettingsText);
-    MessageBoxDB(FOwner, FormatEx(L(NotCollectionText), {fileName, reason}), L(WarningCaption), TD_ICON_WARNING,
-                 TD_BUTTON_OK);
+    MessageBoxDB(FOwner, FormatEx(L(NotCollectionText), {fileName, reason}), L(WarningCaption),
+                 TD_ICON_WARNING, TD_BUTTON_OK);
     return false;
 }
 
@@ -437,6 +444,17 @@ void TLinkListEditorDatabases::UpdateItemFromEditor(ILinkItemSelectForm* /*sende
         info->Title = edit->text();
     if (auto* edit = FindChildByTag<TWatermarkedEdit>(panel, CollectionEditorDescriptionTag))
         info->Description = edit->text();
+}
+
+bool TLinkListEditorDatabases::CanApplyEdit(IFormLinkItemEditorData* editorData) {
+    auto* edit =
+        editorData ? FindChildByTag<TWatermarkedEdit>(editorData->GetEditorPanel(), CollectionEditorTitleTag)
+                   : nullptr;
+    if (!edit || !edit->text().trimmed().isEmpty())
+        return true;
+    MessageBoxDB(FOwner, L(EmptyTitleText), L(WarningCaption), TD_ICON_WARNING, TD_BUTTON_OK);
+    edit->setFocus();
+    return false;
 }
 
 void TLinkListEditorDatabases::FillActions(const TAddActionProcedure& addActions) {

@@ -57,6 +57,8 @@ public:
                              IFormLinkItemEditorData* editorData) override;
     void UpdateItemFromEditor(ILinkItemSelectForm* sender, TDataObject* data,
                               IFormLinkItemEditorData* editorData) override;
+    // Refuses an empty title: a row without a caption could not be told from the others.
+    bool CanApplyEdit(IFormLinkItemEditorData* editorData) override;
     void FillActions(const TAddActionProcedure& addActions) override;
     // Refuses the current collection; keeps an existing file for deletion at Save.
     bool OnDelete(ILinkItemSelectForm* sender, TDataObject* data, QWidget* editor) override;

@@ -14,9 +14,7 @@ namespace {
 struct TPlacePreview {
     const char* Name;
     QString Place;
-    QString ItemPrefix;
-    // The name the preview gives the item, from the part of its path after the place's.
-    std::function<QString(const QString& last)> Named;
+    QString Item; // the item's path in the place, or the start of it
 };
 
 // Names the case in the test's listing, where the bytes of the value would otherwise stand.
@@ -26,7 +24,9 @@ void PrintTo(const TPlacePreview& place, std::ostream* out) {
 
 class PlacePreview : public TScenario, public testing::WithParamInterface<TPlacePreview> {};
 
-TEST_P(PlacePreview, NamesTheChosenItemAsTheUserKnowsIt) {
+// A place of the collection's has no preview: the text names the chosen item by the caption the list
+// shows for it, never by the place's own path of it.
+TEST_P(PlacePreview, NamesTheChosenItemAsTheListShowsIt) {
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
     const TPlacePreview& place = GetParam();
     const int code = RunProgram([&] {
@@ -36,16 +36,19 @@ TEST_P(PlacePreview, NamesTheChosenItemAsTheUserKnowsIt) {
         QString item;
         ASSERT_TRUE(WaitFor([&] {
             for (const QString& name : explorer.Names())
-                if (name.startsWith(place.ItemPrefix))
+                if (name.startsWith(place.Item))
                     item = name;
             return !item.isEmpty();
-        }))
-            << explorer.Names().join(u',').toStdString();
+        })) << explorer.Names().join(u',').toStdString();
         explorer.Select(item);
-        const QString expected = QStringLiteral("Preview for object \"%1\" is unavailable")
-                                     .arg(place.Named(item.mid(place.ItemPrefix.size())));
+        const QString caption =
+            explorer.List().model()->index(explorer.RowOf(item), 0).data(Qt::DisplayRole).toString();
+        ASSERT_FALSE(caption.isEmpty());
+        EXPECT_FALSE(caption.contains(u'\\')) << caption.toStdString();
+        const QString expected = QStringLiteral("Preview for object \"%1\" is unavailable").arg(caption);
         EXPECT_TRUE(WaitFor([&] { return PreviewText(explorer.Form()) == expected; }, 10000))
-            << "the preview says " << PreviewText(explorer.Form()).toStdString();
+            << "the preview says " << PreviewText(explorer.Form()).toStdString() << ", the list "
+            << caption.toStdString();
     });
     EXPECT_EQ(code, 0);
 }
@@ -53,10 +56,10 @@ TEST_P(PlacePreview, NamesTheChosenItemAsTheUserKnowsIt) {
 INSTANTIATE_TEST_SUITE_P(
     CollectionPlaces, PlacePreview,
     testing::Values(
-        TPlacePreview{"AYearOfTheCalendar", QStringLiteral("Date"), QStringLiteral("Date\\"),
-                      [](const QString& year) { return QStringLiteral("Photos per ") + year; }},
-        TPlacePreview{"AGroup", QStringLiteral("Groups"), QStringLiteral("Groups\\"),
-                      [](const QString& group) { return group; }}),
+        TPlacePreview{"AYearOfTheCalendar", QStringLiteral("Date"), QStringLiteral("Date\\")},
+        TPlacePreview{"AMonthOfAYear", QStringLiteral("Date\\2021"), QStringLiteral("Date\\2021\\")},
+        TPlacePreview{"AGroup", QStringLiteral("Groups"), QStringLiteral("Groups\\")},
+        TPlacePreview{"MissedItems", QStringLiteral("Collection"), QStringLiteral("Collection\\Missed")}),
     [](const testing::TestParamInfo<TPlacePreview>& info) { return std::string(info.param.Name); });
 
 class CollectionCalendarScenario : public TScenario {};
@@ -72,13 +75,14 @@ TEST_F(CollectionCalendarScenario, AYearsCountInTheTreeFollowsAPictureCopiedInto
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
         explorer.Open(QStringLiteral("Date"));
-        ASSERT_TRUE(WaitFor([&] { return TreeChildren(explorer, QStringLiteral("Date")) == QStringList{"2021 (2)"}; }))
-            << TreeChildren(explorer, QStringLiteral("Date")).join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] {
+            return TreeChildren(explorer, QStringLiteral("Date")) == QStringList{"2021 (2)"};
+        })) << TreeChildren(explorer, QStringLiteral("Date")).join(u',').toStdString();
         ASSERT_TRUE(QFile::copy(download, copied));
         ASSERT_TRUE(WaitFor([&] { return CurrentCollection().RecordsOf(copied) == 1; }))
             << "the copied picture was never recorded";
-        EXPECT_TRUE(WaitFor([&] { return TreeChildren(explorer, QStringLiteral("Date")) == QStringList{"2021 (3)"}; },
-                            10000))
+        EXPECT_TRUE(WaitFor(
+            [&] { return TreeChildren(explorer, QStringLiteral("Date")) == QStringList{"2021 (3)"}; }, 10000))
             << TreeChildren(explorer, QStringLiteral("Date")).join(u',').toStdString();
         ASSERT_TRUE(WaitForCollectionToSettle());
     });
@@ -110,7 +114,8 @@ TEST_P(SelectAllKey, SelectsEveryItemOfThePlace) {
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         Key(focus, Qt::Key_A, Qt::ControlModifier);
-        EXPECT_TRUE(WaitFor([&] { return explorer.Form().ItemList().SelectedRows().size() == photos.size(); }, 5000))
+        EXPECT_TRUE(
+            WaitFor([&] { return explorer.Form().ItemList().SelectedRows().size() == photos.size(); }, 5000))
             << explorer.Form().ItemList().SelectedRows().size() << " of " << photos.size()
             << " selected; the focus was on " << focus->metaObject()->className();
     });

@@ -20,8 +20,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
-#include <QScreen>
 #include <QMap>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -145,10 +145,14 @@ class DamagedCollectionScenario : public TScenario {
 protected:
     // Starts the program on the damaged collection and answers its questions in turn (the first names
     // the file); then the damaged file is kept beside it, beginning as it did, and the collection in its
-    // place is sound and holds the pictures.
+    // place is sound, holds the pictures and may be read by whom the damaged one could.
     void StartOnDamagedCollection(const QString& collectionFile,
                                   const std::vector<std::pair<QString, int>>& answers,
                                   const QByteArray& damagedStart, const QStringList& pictures) {
+        // Shared with the group, which neither a backup copy (the owner's only) nor a new file has.
+        const QFile::Permissions shared =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
+        ASSERT_TRUE(QFile::setPermissions(collectionFile, shared));
         for (const auto& [text, answer] : answers)
             Answer(text, answer);
         const int code = RunProgram([&] {
@@ -157,10 +161,20 @@ protected:
             EXPECT_EQ(QFileInfo(CurrentCollection().FileName()).absoluteFilePath(), collectionFile);
         });
         EXPECT_EQ(code, 0);
+        EXPECT_EQ(QFile::permissions(collectionFile), shared);
         ExpectDamagedFileKept(collectionFile, damagedStart, answers.size());
         const TCollectionFile collection(collectionFile);
         for (const QString& file : pictures)
             EXPECT_EQ(collection.RecordsOf(file), 1) << file.toStdString();
+        // The program ended: no log of its looks is left beside the backup copies or the damaged one.
+        const QStringList logs = {QStringLiteral("*-wal"), QStringLiteral("*-shm")};
+        EXPECT_EQ(
+            QDir(HomePath(QStringLiteral(".local/share/Lumoria/DBBackUp"))).entryList(logs, QDir::Files),
+            QStringList());
+        const QStringList kept = KeptDamagedFiles(collectionFile);
+        for (const QString& name : QFileInfo(collectionFile).dir().entryList(logs, QDir::Files))
+            for (const QString& damaged : kept)
+                EXPECT_FALSE(name.startsWith(damaged)) << name.toStdString();
     }
 
     // The first of the questions named the file; the damaged file is kept beside it, beginning as it
@@ -224,6 +238,10 @@ void StartEarlierWithBackUp(const QStringList& pictures) {
             60000))
             << "the earlier start's synchronisation did not end";
     }
+    // The looks above at the copy, read-only, left an empty log beside it; they are no program's.
+    if (QFileInfo(backUp + QStringLiteral("-wal")).size() == 0)
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(backUp + suffix);
 }
 
 // The collection of an earlier start, with the backup copy that start made, damaged at `offset` (after
@@ -256,10 +274,10 @@ TEST_F(DamagedCollectionScenario, ACollectionWithADamagedPageIsReplacedByItsBack
     constexpr qint64 PageSize = 4096;
     DamageAnEarlierCollection(trip, 2 * PageSize, PageSize);
     if (!HasFatalFailure())
-        StartOnDamagedCollection(DocumentsCollection(),
-                                 {{QStringLiteral("Repair it now?"), ID_NO},
-                                  {QStringLiteral("Restore the backup copy"), ID_YES}},
-                                 QByteArray(), trip);
+        StartOnDamagedCollection(
+            DocumentsCollection(),
+            {{QStringLiteral("Repair it now?"), ID_NO}, {QStringLiteral("Restore the backup copy"), ID_YES}},
+            QByteArray(), trip);
 }
 
 // The same with its repair: what reads is kept, the damaged file beside it.
@@ -269,11 +287,13 @@ TEST_F(DamagedCollectionScenario, ACollectionWithADamagedPageIsRepairedAtTheStar
     DamageAnEarlierCollection(trip, 2 * PageSize, PageSize);
     if (HasFatalFailure())
         return;
-    StartOnDamagedCollection(DocumentsCollection(),
-                             {{QStringLiteral("Repair it now?"), ID_YES}, {QStringLiteral("is repaired"), ID_OK}},
-                             QByteArray("SQLite format 3\0", 16), trip);
+    StartOnDamagedCollection(
+        DocumentsCollection(),
+        {{QStringLiteral("Repair it now?"), ID_YES}, {QStringLiteral("is repaired"), ID_OK}},
+        QByteArray("SQLite format 3\0", 16), trip);
     ASSERT_EQ(Asked().size(), 2u);
-    EXPECT_TRUE(Asked()[1].Request.Content.contains(DocumentsCollection())) << Asked()[1].Request.Content.toStdString();
+    EXPECT_TRUE(Asked()[1].Request.Content.contains(DocumentsCollection()))
+        << Asked()[1].Request.Content.toStdString();
 }
 
 } // namespace
@@ -392,11 +412,22 @@ QString CompactLinkText(const QString& fileName) {
     return QStringLiteral("Compact (%1) and repair").arg(SizeInText(QFileInfo(fileName).size()));
 }
 
-// The collection compacted: another one of the list, or the one the program has open.
-class CompactFromTheList : public TScenario, public testing::WithParamInterface<bool> {};
+// The collection compacted: another one of the list, or the one the program has open, from the list
+// or from the window its panel's title opens.
+struct TCompactFrom {
+    const char* Name;
+    bool Current;
+    bool EditWindow;
+};
+
+void PrintTo(const TCompactFrom& from, std::ostream* out) {
+    *out << from.Name;
+}
+
+class CompactFromTheList : public TScenario, public testing::WithParamInterface<TCompactFrom> {};
 
 TEST_P(CompactFromTheList, ItsLinkShowsTheSizeTheFileHasOnceCompacted) {
-    const bool current = GetParam();
+    const TCompactFrom& from = GetParam();
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
     Answer(QStringLiteral("Do you really want to compact collection file"), ID_YES);
     Answer(QStringLiteral("Operation completed successfully!"), ID_OK);
@@ -409,13 +440,11 @@ TEST_P(CompactFromTheList, ItsLinkShowsTheSizeTheFileHasOnceCompacted) {
         TExplorer explorer = ExplorerWithTripsRegistered();
         if (HasFailure())
             return;
-        const QString file = current ? DocumentsCollection() : TripsCollection();
-        const QString title = current ? QStringLiteral("Photos - %1").arg(LoginName()) : TripsTitle;
-        if (!current)
-            LeaveFreePages(file);
+        const QString file = from.Current ? DocumentsCollection() : TripsCollection();
+        const QString title = from.Current ? QStringLiteral("Photos - %1").arg(LoginName()) : TripsTitle;
+        LeaveFreePages(file);
         before = QFileInfo(file).size();
-        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
-            Zarvik::TWebLink* compact = OpenTheRow(dialog, title, TLinkListEditorDatabases::CompactLinkName);
+        const auto compactIn = [&](QWidget* window, Zarvik::TWebLink* compact, const QString& closeName) {
             ASSERT_NE(compact, nullptr);
             shownBefore = compact->Text();
             Click(compact);
@@ -423,20 +452,36 @@ TEST_P(CompactFromTheList, ItsLinkShowsTheSizeTheFileHasOnceCompacted) {
             after = QFileInfo(file).size();
             expectedAfter = CompactLinkText(file);
             shownAfter = compact->Text();
-            Click(Child(dialog, TFormLinkItemSelector::CloseName));
+            Click(Child(window, closeName));
+        };
+        if (from.EditWindow) {
+            const auto edited = WhenWindowOpens(QStringLiteral("Edit collection"), [&](QWidget* window) {
+                compactIn(window,
+                          window->findChild<Zarvik::TWebLink*>(TLinkListEditorDatabases::CompactLinkName),
+                          QStringLiteral("BtnClose"));
+            });
+            Click(Child(CollectionPanelOf(explorer), TDatabaseInfoControl::TitleName));
+            ASSERT_TRUE(WaitFor([&] { return *edited; }, 20000)) << "the collection's window did not open";
+            return;
+        }
+        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
+            compactIn(dialog, OpenTheRow(dialog, title, TLinkListEditorDatabases::CompactLinkName),
+                      TFormLinkItemSelector::CloseName);
         });
         OpenTheListOfCollections(explorer, listed);
     });
     EXPECT_EQ(code, 0);
-    if (!current)
-        EXPECT_LT(after, before) << "the compact left the file as large as it was";
+    EXPECT_LT(after, before) << "the compact left the file as large as it was";
     EXPECT_EQ(shownBefore, QStringLiteral("Compact (%1) and repair").arg(SizeInText(before)));
     EXPECT_EQ(shownAfter, expectedAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(CollectionList, CompactFromTheList, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "TheOpenCollection" : "AnotherCollection");
+INSTANTIATE_TEST_SUITE_P(CollectionList, CompactFromTheList,
+                         testing::Values(TCompactFrom{"AnotherCollection", false, false},
+                                         TCompactFrom{"TheOpenCollection", true, false},
+                                         TCompactFrom{"TheOpenCollectionFromItsPanel", true, true}),
+                         [](const testing::TestParamInfo<TCompactFrom>& info) {
+                             return std::string(info.param.Name);
                          });
 
 // Where a window opens is the window manager's doing unless the program places it.
@@ -455,8 +500,8 @@ TEST_F(CollectionListDesktopScenario, TheFolderPickerOfTheSynchronisedFoldersOpe
         const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
             Zarvik::TWebLink* sync = OpenTheRow(dialog, title, TLinkListEditorDatabases::SyncLinkName);
             ASSERT_NE(sync, nullptr);
-            const auto folders =
-                WhenWindowOpens(QStringLiteral("Directories synchronization with collection"), [&](QWidget* list) {
+            const auto folders = WhenWindowOpens(
+                QStringLiteral("Directories synchronization with collection"), [&](QWidget* list) {
                     picked = WhenWindowOpens(QStringLiteral("Select a directory"), [&](QWidget* picker) {
                         frame = picker->frameGeometry();
                         screen = picker->screen() ? picker->screen()->availableGeometry() : QRect();
@@ -474,9 +519,9 @@ TEST_F(CollectionListDesktopScenario, TheFolderPickerOfTheSynchronisedFoldersOpe
     });
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(picked && *picked);
-    EXPECT_TRUE(screen.contains(frame)) << "the picker's frame " << frame.x() << ',' << frame.y() << ' '
-                                        << frame.width() << 'x' << frame.height() << " on a screen of "
-                                        << screen.width() << 'x' << screen.height();
+    EXPECT_TRUE(screen.contains(frame))
+        << "the picker's frame " << frame.x() << ',' << frame.y() << ' ' << frame.width() << 'x'
+        << frame.height() << " on a screen of " << screen.width() << 'x' << screen.height();
 }
 
 // The screen's pixels where the widget is, as the user sees them.
@@ -513,19 +558,20 @@ TEST_F(CollectionListDesktopScenario, ANewRowIsDrawnInItsPlaceAsItIs) {
         const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
             const auto asked = WhenFileDialogOpens(file);
             const auto folders =
-                WhenWindowOpens(QStringLiteral("Directories synchronization with collection"), [](QWidget* list) {
-                    Click(Child(list, TFormLinkItemSelector::CloseName));
-                });
+                WhenWindowOpens(QStringLiteral("Directories synchronization with collection"),
+                                [](QWidget* list) { Click(Child(list, TFormLinkItemSelector::CloseName)); });
             Click(Child(dialog, QStringLiteral("ActionCreate")));
             Zarvik::TWebLink* row = nullptr;
             auto* animation = dialog->findChild<QTimer*>(QStringLiteral("TmrAnimation"));
             ASSERT_NE(animation, nullptr);
-            EXPECT_TRUE(WaitFor([&] {
-                for (auto* link : dialog->findChildren<Zarvik::TWebLink*>(QStringLiteral("RowLink")))
-                    if (link->Text() == QStringLiteral("Holidays"))
-                        row = link;
-                return row && *folders && !animation->isActive();
-            }, 10000))
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    for (auto* link : dialog->findChildren<Zarvik::TWebLink*>(QStringLiteral("RowLink")))
+                        if (link->Text() == QStringLiteral("Holidays"))
+                            row = link;
+                    return row && *folders && !animation->isActive();
+                },
+                10000))
                 << "the new row did not come to its place";
             EXPECT_TRUE(*asked);
             if (row) {
