@@ -257,7 +257,10 @@ void TEditGroupsForm::Execute(TGroups& groups, QString& keyWords, bool canNew) {
         FLstSelectedGroups->addItem(FSelectedGroups.Items(i).GroupName);
     FBtnCreateGroup->setEnabled(canNew);
     FOkPressed = false;
+    // Closing frees the window, but only once the choice is handed over.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     ShowModal();
+    setAttribute(Qt::WA_DeleteOnClose, true);
     if (FOkPressed) {
         groups = FSelectedGroups.Clone();
         keyWords = FWorkingKeyWords;
@@ -265,6 +268,8 @@ void TEditGroupsForm::Execute(TGroups& groups, QString& keyWords, bool canNew) {
         groups = FInitialGroups.Clone();
         keyWords = FInitialKeyWords;
     }
+    if (isHidden())
+        deleteLater();
 }
 
 void TEditGroupsForm::Execute(QString& groups, QString& keyWords, bool canNew) {
