@@ -7,6 +7,7 @@
 #include "uDBClasses.h"
 #include "uDBListView.h"
 #include "uExplorerCollectionCounts.h"
+#include "uExplorerGroupsProvider.h"
 #include "uExplorerListView.h"
 #include "uExplorerPlaces.h"
 #include "uExplorerUpdateManager.h"
@@ -14,8 +15,8 @@
 #include "uGroups.h"
 #include "uJPEGImage.h"
 #include "uLockFiles.h"
-#include "uMediaRepository.h"
 #include "uMediaAssociations.h"
+#include "uMediaRepository.h"
 #include "uPathProvideTreeView.h"
 #include "uPhotoShelf.h"
 #include "uRecordFiles.h"
@@ -171,7 +172,8 @@ QString ShelfLinkText(const QString& translatedFormat, int count) {
 }
 
 TExplorerChanges::TExplorerChanges(TExplorerForm& form)
-    : QObject(&form), FForm(form), FCounts(new TExplorerCollectionCounts(form, [this] { ReopenCurrentPath(); })) {
+    : QObject(&form), FForm(form),
+      FCounts(new TExplorerCollectionCounts(form, [this] { ReopenCurrentPath(); })) {
     CollectionEvents().Subscribe(this, TDBEventHandler(this, &TExplorerChanges::CollectionChanged));
 }
 
@@ -184,6 +186,10 @@ void TExplorerChanges::CollectionChanged(QObject*, int id, const TChangedFields&
     const TCollectionChangePlan plan = PlanCollectionChange(params, id, FForm.CurrentPath().PType);
     if (ChangesRecordCounts(params))
         FCounts->Schedule();
+    // The tree's groups follow every change of the group list, whatever place the window shows.
+    if (params.Contains(cfGroupList))
+        if (TPathProvideTreeView* tree = FForm.FolderTree())
+            tree->FolderChildrenChanged(GroupsPlace);
     TExplorerItemList& list = FForm.ItemList();
     TExplorerItemModel& model = list.Model();
     using enum TCollectionChangePlan::TFirst;

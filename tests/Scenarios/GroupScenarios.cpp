@@ -4,13 +4,18 @@
 #include "PersonScenarioSupport.h"
 #include "PropertiesScenarioSupport.h"
 
+#include "ExplorerSearchSupport.h"
 #include "ExplorerUnit.h"
+#include "UnitEditGroupsForm.h"
+#include "UnitQuickGroupInfo.h"
 #include "uGroupFormLayout.h"
 #include "uImageEditor.h"
 
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 
 using namespace Scenario;
@@ -18,6 +23,11 @@ using namespace Scenario;
 namespace {
 
 class GroupScenario : public TScenario {};
+
+// The number a "SELECT COUNT(*)" query of the collection gives.
+int Counted(const QString& sql, const QVariantList& params = {}) {
+    return CurrentCollection().Value(sql, params).toInt();
+}
 
 // The image editor opened on a file for a dialog: once the picture is in, "Save" hands it back.
 void TakeThePictureInTheEditor(QWidget* editor) {
@@ -79,8 +89,7 @@ TEST_F(GroupScenario, UseCurrentImageMakesThePictureTheViewerShowsTheNewGroupsIm
             << (*menu ? (*menu)->Captions.join(u',').toStdString() : std::string("no menu"));
         EXPECT_TRUE(*editorCame);
         ASSERT_TRUE(WaitFor([&] {
-            return CurrentCollection().Count(
-                       QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = ?"), {name}) == 1;
+            return Counted(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = ?"), {name}) == 1;
         })) << "the group was not created";
     });
     EXPECT_EQ(code, 0);
@@ -109,26 +118,252 @@ TEST_F(GroupScenario, APersonRenamedAndDeletedInThePersonsPlaceLeavesTheFolderTr
         TExplorer explorer = WaitForExplorer();
         MakePersonFromTheFace(explorer, photo, QStringLiteral("Eileen Collins"));
         explorer.Open(QStringLiteral("Persons"));
-        ASSERT_TRUE(WaitFor([&] { return PersonsInTree(explorer).contains(QStringLiteral("Eileen Collins")); }))
-            << "the tree shows " << PersonsInTree(explorer).join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] {
+            return PersonsInTree(explorer).contains(QStringLiteral("Eileen Collins"));
+        })) << "the tree shows "
+            << PersonsInTree(explorer).join(u',').toStdString();
 
-        RenameInList(explorer, QStringLiteral("Persons\\Eileen Collins"), QStringLiteral("Eileen M. Collins"));
-        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Persons\\Eileen M. Collins")); }, 10000))
+        RenameInList(explorer, QStringLiteral("Persons\\Eileen Collins"),
+                     QStringLiteral("Eileen M. Collins"));
+        ASSERT_TRUE(
+            WaitFor([&] { return explorer.Shows(QStringLiteral("Persons\\Eileen M. Collins")); }, 10000))
             << "the list shows " << explorer.Names().join(u',').toStdString();
-        EXPECT_TRUE(WaitFor([&] { return PersonsInTree(explorer) == QStringList{QStringLiteral("Eileen M. Collins")}; },
-                            5000))
+        EXPECT_TRUE(WaitFor(
+            [&] { return PersonsInTree(explorer) == QStringList{QStringLiteral("Eileen M. Collins")}; },
+            5000))
             << "after the rename the tree shows " << PersonsInTree(explorer).join(u',').toStdString();
 
         explorer.Select(QStringLiteral("Persons\\Eileen M. Collins"));
         explorer.Key(Qt::Key_Delete);
         ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000)) << "the delete asked nothing";
-        EXPECT_TRUE(WaitFor([&] { return !explorer.Shows(QStringLiteral("Persons\\Eileen M. Collins")); }, 5000))
+        EXPECT_TRUE(
+            WaitFor([&] { return !explorer.Shows(QStringLiteral("Persons\\Eileen M. Collins")); }, 5000))
             << "the list shows " << explorer.Names().join(u',').toStdString();
         EXPECT_TRUE(WaitFor([&] { return PersonsInTree(explorer).isEmpty(); }, 5000))
             << "after the delete the tree shows " << PersonsInTree(explorer).join(u',').toStdString();
-        EXPECT_EQ(CurrentCollection().Count(QStringLiteral("SELECT ObjectID FROM Objects")), 0) << "a person is left";
+        EXPECT_EQ(CurrentCollection().Count(QStringLiteral("SELECT ObjectID FROM Objects")), 0)
+            << "a person is left";
         EXPECT_EQ(CurrentCollection().Count(QStringLiteral("SELECT ObjectMappingID FROM ObjectMapping")), 0)
             << "a face still names the person";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The creation dialog, once it opens, gets the name and Ok.
+std::shared_ptr<bool> NameTheNextNewGroup(const QString& name) {
+    return WhenWindowOpens(QStringLiteral("Create new group"), [name](QWidget* dialog) {
+        auto* edit = qobject_cast<QLineEdit*>(Child(dialog, GroupFormNames::EdName));
+        ASSERT_NE(edit, nullptr);
+        Click(edit);
+        Type(edit, name);
+        Click(Child(dialog, GroupFormNames::BtnOk));
+    });
+}
+
+// The second explorer window, opened from the item menu of a folder the first one lists.
+void OpenSecondWindow(TExplorer& first, const QString& folder, TExplorerForm*& second) {
+    first.ChooseFromItemMenu(folder, QStringLiteral("New Window"));
+    ASSERT_TRUE(WaitFor([&] { return ExplorerWindows().size() == 2; }, 10000)) << "no second window";
+    second = nullptr;
+    for (TExplorerForm* window : ExplorerWindows())
+        if (window != &first.Form())
+            second = window;
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(TExplorer(second).WaitUntilListed());
+}
+
+// Two windows whose trees have listed the groups: the first shows the groups, the second the folder.
+class GroupTreeScenario : public GroupScenario {
+protected:
+    QString Folder() const { return HomePath(QStringLiteral("Pictures/Trip")); }
+
+    void OpenTwoWindows(TExplorer& first, TExplorerForm*& second) {
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        first.Open(HomePath(QStringLiteral("Pictures")));
+        ASSERT_TRUE(WaitFor([&] { return first.Shows(QStringLiteral("Trip")); }))
+            << first.Names().join(u',').toStdString();
+        OpenSecondWindow(first, QStringLiteral("Trip"), second);
+        if (!second)
+            return;
+        TExplorer other(second);
+        for (TExplorer* window : {&first, &other}) {
+            window->Open(QStringLiteral("Groups"));
+            ASSERT_TRUE(WaitFor([&] {
+                return TreeChildren(*window, QStringLiteral("Groups")).contains(QStringLiteral("Family"));
+            })) << "the tree lists "
+                << TreeChildren(*window, QStringLiteral("Groups")).join(u',').toStdString();
+        }
+        other.Open(Folder());
+    }
+};
+
+TEST_F(GroupTreeScenario, ANewGroupShowsUnderGroupsWithItsPictureInTheTreeOfEveryWindow) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer first = WaitForExplorer();
+        TExplorerForm* secondForm = nullptr;
+        OpenTwoWindows(first, secondForm);
+        ASSERT_NE(secondForm, nullptr);
+        TExplorer second(secondForm);
+
+        // Every place a group is made from; the first window stays where each leaves it.
+        const struct {
+            const char* Where;
+            QString Name;
+            std::function<void(const QString& name)> Create;
+        } creations[] = {
+            {"the bottom bar's New group", QStringLiteral("Harbour"),
+             [&](const QString& name) {
+                 first.Open(QStringLiteral("Groups"));
+                 QWidget* create = first.Button(QStringLiteral("TbbCreateObject"));
+                 ASSERT_NE(create, nullptr);
+                 ASSERT_TRUE(WaitFor([&] { return create->isVisible() && create->isEnabled(); }))
+                     << "the groups offer no new group";
+                 const auto named = NameTheNextNewGroup(name);
+                 Click(create);
+                 ASSERT_TRUE(WaitFor([&] { return *named; })) << "no creation dialog opened";
+             }},
+            {"the properties window's Groups page", QStringLiteral("Lighthouse"),
+             [&](const QString& name) {
+                 first.Open(Folder());
+                 QWidget* window = OpenProperties(first, QStringLiteral("IMG_0001.jpg"));
+                 ASSERT_NE(window, nullptr) << "no properties window opened";
+                 OpenPropertiesPage(window, QStringLiteral("Groups"));
+                 QWidget* create = Child(window, QStringLiteral("BtnNewGroup"));
+                 ASSERT_TRUE(WaitFor([&] { return create->isEnabled(); }));
+                 const auto named = NameTheNextNewGroup(name);
+                 Click(create);
+                 ASSERT_TRUE(WaitFor([&] { return *named; })) << "no creation dialog opened";
+                 Click(Child(window, QStringLiteral("BtDone")));
+             }},
+            {"the item menu's Edit groups", QStringLiteral("Pier"),
+             [&](const QString& name) {
+                 first.Open(Folder());
+                 auto named = std::make_shared<std::shared_ptr<bool>>();
+                 const auto edited = WhenWindowOpens(QStringLiteral("EditGroupsList"), [&](QWidget* dialog) {
+                     *named = NameTheNextNewGroup(name);
+                     Click(Child(dialog, EditGroupsNames::BtnCreateGroup));
+                     WaitFor([&] { return **named; }, 10000);
+                     Click(Child(dialog, EditGroupsNames::BtnCancel));
+                 });
+                 const auto menu =
+                     ChooseForPictureThrough(first, QStringLiteral("IMG_0001.jpg"),
+                                             QStringLiteral("Collection Item/Groups/Edit groups"));
+                 ASSERT_TRUE(menu->Enabled) << menu->Captions.join(u',').toStdString();
+                 ASSERT_TRUE(WaitFor([&] { return *edited; })) << "the groups dialog did not open";
+                 ASSERT_TRUE(*named && **named) << "no creation dialog opened";
+             }},
+        };
+        for (const auto& creation : creations) {
+            SCOPED_TRACE(creation.Where);
+            creation.Create(creation.Name);
+            ASSERT_TRUE(WaitFor([&] {
+                return Counted(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = ?"),
+                               {creation.Name}) == 1;
+            })) << "the group was not created";
+            const QString node = QStringLiteral("Groups\\") + creation.Name;
+            for (TExplorer* window : {&first, &second}) {
+                EXPECT_TRUE(WaitFor(
+                    [&] {
+                        return TreeChildren(*window, QStringLiteral("Groups")).contains(creation.Name) &&
+                               TreeShowsPicture(*window, node);
+                    },
+                    5000))
+                    << (window == &first ? "the first" : "the second") << " window's tree lists "
+                    << TreeChildren(*window, QStringLiteral("Groups")).join(u',').toStdString();
+            }
+        }
+
+        // Opened from the list, the group stays where it is in the tree, once.
+        second.Open(QStringLiteral("Groups"));
+        ASSERT_TRUE(WaitFor([&] { return second.Shows(QStringLiteral("Groups\\Pier")); }))
+            << second.Names().join(u',').toStdString();
+        second.DoubleClickItem(QStringLiteral("Groups\\Pier"));
+        ASSERT_TRUE(WaitFor([&] { return second.CurrentPath() == QStringLiteral("Groups\\Pier"); }))
+            << second.CurrentPath().toStdString();
+        Pause(500);
+        EXPECT_EQ(TreeChildren(second, QStringLiteral("Groups")).count(QStringLiteral("Pier")), 1)
+            << TreeChildren(second, QStringLiteral("Groups")).join(u',').toStdString();
+        EXPECT_FALSE(TreeTopLevel(second).contains(QStringLiteral("Pier")))
+            << TreeTopLevel(second).join(u',').toStdString();
+        EXPECT_TRUE(TreeShowsPicture(second, QStringLiteral("Groups\\Pier")));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(GroupTreeScenario, ADeletedGroupLeavesEveryListAndTreeBeforeItsPhotosAreAskedAbout) {
+    const QString photo = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1).front();
+    TExplorer* firstWindow = nullptr;
+    TExplorerForm* secondForm = nullptr;
+    QStringList listedMeanwhile, firstTreeMeanwhile, secondTreeMeanwhile;
+    Answer(QStringLiteral("Do you really want to delete group"), ID_OK);
+    Answer(QStringLiteral("Scan collection and remove all pointers to group"), ID_OK, [&] {
+        if (!firstWindow || !secondForm)
+            return;
+        TExplorer second(secondForm);
+        // Until the group left each of them, the other groups still there.
+        const auto without = [](const QStringList& names, const QString& gone, const QString& kept) {
+            return !names.contains(gone) && names.contains(kept);
+        };
+        WaitFor(
+            [&] {
+                return without(firstWindow->Names(), QStringLiteral("Groups\\Friends"),
+                               QStringLiteral("Groups\\Family")) &&
+                       without(TreeChildren(*firstWindow, QStringLiteral("Groups")),
+                               QStringLiteral("Friends"), QStringLiteral("Family")) &&
+                       without(TreeChildren(second, QStringLiteral("Groups")), QStringLiteral("Friends"),
+                               QStringLiteral("Family"));
+            },
+            5000);
+        listedMeanwhile = firstWindow->Names();
+        firstTreeMeanwhile = TreeChildren(*firstWindow, QStringLiteral("Groups"));
+        secondTreeMeanwhile = TreeChildren(second, QStringLiteral("Groups"));
+    });
+    const int code = RunProgram([&] {
+        TExplorer first = WaitForExplorer();
+        firstWindow = &first;
+        OpenTwoWindows(first, secondForm);
+        ASSERT_NE(secondForm, nullptr);
+        // The photo belongs to the group, so that the scan has something to clean.
+        first.Open(Folder());
+        QWidget* window = OpenProperties(first, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        AddToGroupOnThePage(window, QStringLiteral("Friends"));
+        Click(Child(window, QStringLiteral("BtSave")));
+        const QString inGroup =
+            QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ? AND instr(Groups, ?) > 0");
+        ASSERT_TRUE(WaitFor([&] {
+            return Counted(inGroup, {photo, QStringLiteral("[#Friends#]")}) == 1;
+        })) << "the photo did not join the group";
+        Click(Child(window, QStringLiteral("BtDone")));
+
+        first.Open(QStringLiteral("Groups"));
+        ASSERT_TRUE(WaitFor([&] { return first.Shows(QStringLiteral("Groups\\Friends")); }));
+        first.Select(QStringLiteral("Groups\\Friends"));
+        first.Key(Qt::Key_Delete);
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 10000))
+            << "the delete asked " << Asked().size();
+        EXPECT_FALSE(listedMeanwhile.contains(QStringLiteral("Groups\\Friends")))
+            << listedMeanwhile.join(u',').toStdString();
+        EXPECT_TRUE(listedMeanwhile.contains(QStringLiteral("Groups\\Family")))
+            << listedMeanwhile.join(u',').toStdString();
+        EXPECT_FALSE(firstTreeMeanwhile.contains(QStringLiteral("Friends")))
+            << firstTreeMeanwhile.join(u',').toStdString();
+        EXPECT_FALSE(secondTreeMeanwhile.contains(QStringLiteral("Friends")))
+            << secondTreeMeanwhile.join(u',').toStdString();
+        EXPECT_TRUE(secondTreeMeanwhile.contains(QStringLiteral("Family")))
+            << secondTreeMeanwhile.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] {
+            return Counted(inGroup, {photo, QStringLiteral("[#Friends#]")}) == 0;
+        })) << "the photo still names the group: "
+            << CurrentCollection()
+                   .Value(QStringLiteral("SELECT Groups FROM ImageTable WHERE FFileName = ?"), {photo})
+                   .toString()
+                   .toStdString();
+        EXPECT_EQ(Counted(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = ?"),
+                          {QStringLiteral("Friends")}),
+                  0);
+        firstWindow = nullptr;
     });
     EXPECT_EQ(code, 0);
 }
