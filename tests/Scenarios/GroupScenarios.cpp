@@ -368,4 +368,31 @@ TEST_F(GroupTreeScenario, ADeletedGroupLeavesEveryListAndTreeBeforeItsPhotosAreA
     EXPECT_EQ(code, 0);
 }
 
+// The bottom bar's "New group" comes with the groups and goes with them, without a click in the list.
+TEST_F(GroupScenario, TheBottomBarOffersNewGroupExactlyWhileTheGroupsAreShown) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        QWidget* create = explorer.Button(QStringLiteral("TbbCreateObject"));
+        ASSERT_NE(create, nullptr);
+        const struct {
+            QString Place;
+            bool Offered;
+        } places[] = {
+            {QStringLiteral("Groups"), true},
+            {HomePath(QStringLiteral("Pictures/Trip")), false},
+            {QStringLiteral("Groups"), true},
+            {QStringLiteral("Persons"), false},
+        };
+        for (const auto& place : places) {
+            SCOPED_TRACE(place.Place.toStdString());
+            explorer.Open(place.Place);
+            EXPECT_TRUE(WaitFor([&] { return create->isVisible() == place.Offered; }, 5000))
+                << "New group " << (place.Offered ? "missing" : "still offered");
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
