@@ -272,6 +272,13 @@ void TEditGroupsForm::Execute(TGroups& groups, QString& keyWords, bool canNew) {
         deleteLater();
 }
 
+void TEditGroupsForm::ChooseWithoutKeywords(const QString& ownCode) {
+    FKeywordsFollow = false;
+    FCbRemoveKeywords->hide();
+    FLeftOutCode = ownCode;
+    FilterGroups();
+}
+
 void TEditGroupsForm::Execute(QString& groups, QString& keyWords, bool canNew) {
     TGroups list = TGroups::CreateFromString(groups);
     Execute(list, keyWords, canNew);
@@ -296,6 +303,10 @@ void TEditGroupsForm::RecreateGroupsList() {
 void TEditGroupsForm::FilterGroups() {
     FTmrFilter->stop();
     FShownGroups = ::FilterGroups(FAllGroups, FWedGroupsFilter->text(), FCbShowAllGroups->isChecked());
+    if (!FLeftOutCode.isEmpty())
+        for (int i = FShownGroups.Count() - 1; i >= 0; --i)
+            if (FShownGroups.Items(i).GroupCode == FLeftOutCode)
+                FShownGroups.Delete(i);
     FLstAvaliableGroups->clear();
     for (int i = 0; i < FShownGroups.Count(); ++i)
         FLstAvaliableGroups->addItem(FShownGroups.Items(i).GroupName);
@@ -329,7 +340,7 @@ void TEditGroupsForm::BtnRemoveGroupClick() {
     for (int row = FLstSelectedGroups->count() - 1; row >= 0; --row) {
         if (!FLstSelectedGroups->item(row)->isSelected() || row >= FSelectedGroups.Count())
             continue;
-        if (FCbRemoveKeywords->isChecked())
+        if (FKeywordsFollow && FCbRemoveKeywords->isChecked())
             RemoveKeyWordsForGroup(FSelectedGroups, row, FAllGroups, FWorkingKeyWords);
         FSelectedGroups.Delete(row);
         delete FLstSelectedGroups->takeItem(row);

@@ -368,6 +368,92 @@ TEST_F(GroupTreeScenario, ADeletedGroupLeavesEveryListAndTreeBeforeItsPhotosAreA
     EXPECT_EQ(code, 0);
 }
 
+// The groups dialog as the change dialog's "Edit related groups" opens it: the names it offers and
+// whether it shows the keyword box.
+TEST_F(GroupScenario, EditRelatedGroupsOffersEveryGroupButTheGroupItselfAndNoKeywordBox) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    QStringList offered;
+    bool keywordBoxShown = true;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(QStringLiteral("Groups"));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Groups\\Family")); }));
+        auto edit = std::make_shared<std::shared_ptr<bool>>();
+        auto related = std::make_shared<std::shared_ptr<bool>>();
+        const auto card = WhenWindowOpens(QStringLiteral("GroupInfo"), [&](QWidget* info) {
+            *edit = WhenWindowOpens(QStringLiteral("ChangeGroup"), [&](QWidget* change) {
+                *related = WhenWindowOpens(QStringLiteral("EditGroupsList"), [&](QWidget* dialog) {
+                    auto* available =
+                        qobject_cast<QListWidget*>(Child(dialog, EditGroupsNames::LstAvaliableGroups));
+                    ASSERT_NE(available, nullptr);
+                    for (int row = 0; row < available->count(); ++row)
+                        offered << available->item(row)->text();
+                    keywordBoxShown = Child(dialog, EditGroupsNames::CbRemoveKeywords)->isVisible();
+                    Click(Child(dialog, EditGroupsNames::BtnCancel));
+                });
+                Zarvik::TWebLink* link = nullptr;
+                for (auto* candidate :
+                     Child(change, GroupFormNames::WllGroups)->findChildren<Zarvik::TWebLink*>())
+                    if (candidate->Text() == QStringLiteral("Edit related groups"))
+                        link = candidate;
+                ASSERT_NE(link, nullptr) << "no link to edit the related groups";
+                Click(link);
+                WaitFor([&] { return **related; }, 10000);
+                Click(Child(change, GroupFormNames::BtnCancel));
+            });
+            Click(Child(info, QuickGroupInfoNames::BtnEdit));
+            WaitFor([&] { return **edit; }, 10000);
+            if (info->isVisible())
+                Click(Child(info, QuickGroupInfoNames::BtnOk));
+        });
+        const auto menu =
+            explorer.ChooseFromItemMenu(QStringLiteral("Groups\\Family"), QStringLiteral("Properties"));
+        ASSERT_TRUE(menu->Enabled) << menu->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return *card; })) << "no group card opened";
+        ASSERT_TRUE(*edit && **edit) << "the card's Edit group opened no dialog";
+        ASSERT_TRUE(*related && **related) << "Edit related groups opened no dialog";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(offered.contains(QStringLiteral("Friends"))) << offered.join(u',').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("Family"))) << "the group is offered as related to itself";
+    EXPECT_FALSE(keywordBoxShown) << "the related groups offer to remove keywords";
+}
+
+// The search's group picker takes no keywords either; the item menu's Edit groups does, and keeps its box.
+TEST_F(GroupScenario, TheKeywordBoxOfTheGroupsDialogShowsOnlyWhereTheGroupsBringKeywords) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    bool searchShowsBox = true, itemMenuShowsBox = false;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        const auto lookAt = [](bool& shown) {
+            return WhenWindowOpens(QStringLiteral("EditGroupsList"), [&shown](QWidget* dialog) {
+                shown = Child(dialog, EditGroupsNames::CbRemoveKeywords)->isVisible();
+                Click(Child(dialog, EditGroupsNames::BtnCancel));
+            });
+        };
+        const auto fromMenu = lookAt(itemMenuShowsBox);
+        const auto menu = ChooseForPictureThrough(explorer, QStringLiteral("IMG_0001.jpg"),
+                                                  QStringLiteral("Collection Item/Groups/Edit groups"));
+        ASSERT_TRUE(menu->Enabled) << menu->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return *fromMenu; })) << "the item menu opened no groups dialog";
+
+        QWidget* page = OpenSearchTab(explorer);
+        ASSERT_NE(page, nullptr);
+        QWidget* groups = Child(page, QStringLiteral("WlExtendedSearchGroupsHeader"));
+        ASSERT_NE(groups, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return groups->isVisible() && groups->isEnabled(); }, 5000));
+        const auto fromSearch = lookAt(searchShowsBox);
+        Click(groups);
+        ASSERT_TRUE(WaitFor([&] { return *fromSearch; })) << "the search opened no groups dialog";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(itemMenuShowsBox) << "the photos' groups lost the keyword box";
+    EXPECT_FALSE(searchShowsBox) << "the search's groups offer to remove keywords";
+}
+
 // The bottom bar's "New group" comes with the groups and goes with them, without a click in the list.
 TEST_F(GroupScenario, TheBottomBarOffersNewGroupExactlyWhileTheGroupsAreShown) {
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
