@@ -9,6 +9,7 @@
 #include "uExplorerCollectionCounts.h"
 #include "uExplorerGroupsProvider.h"
 #include "uExplorerListView.h"
+#include "uExplorerPersonsProvider.h"
 #include "uExplorerPlaces.h"
 #include "uExplorerUpdateManager.h"
 #include "uFormatEx.h"
@@ -126,7 +127,7 @@ TCollectionChangePlan PlanCollectionChange(const TChangedFields& params, int id,
     if (params.Contains(cfGroupList) && pathType == EXPLORER_ITEM_GROUP_LIST) {
         plan.First = ReopenGroups;
         // The tree's group nodes must follow a rename or delete made here too.
-        plan.ReloadTree = params.Contains(cfGroupsView);
+        plan.RelistNamedPlaces = params.Contains(cfGroupsView);
         return plan;
     }
     if (params.Contains(cfShelfRemoved) && pathType == EXPLORER_ITEM_SHELF) {
@@ -163,7 +164,8 @@ TCollectionChangePlan PlanCollectionChange(const TChangedFields& params, int id,
     plan.Collection = params.Contains(cfCollection);
     plan.CollectionList = params.Contains(cfCollectionList);
     plan.Renamed = params.Contains(cfName);
-    plan.ReloadTree = params.ContainsAny({cfCollection, cfGroupsView});
+    plan.ReloadTree = params.Contains(cfCollection);
+    plan.RelistNamedPlaces = params.Contains(cfGroupsView);
     return plan;
 }
 
@@ -200,8 +202,8 @@ void TExplorerChanges::CollectionChanged(QObject*, int id, const TChangedFields&
     case ReopenGroups:
         FForm.SetFileToSelect(GroupPath(value, true));
         ReopenCurrentPath();
-        if (plan.ReloadTree && FForm.FolderTree() && FForm.Frame().PcTasks->currentIndex() == 0)
-            FForm.Places().ReloadTree();
+        if (plan.RelistNamedPlaces)
+            RelistNamedPlaces();
         return;
     case RemoveShelfItem:
         for (int row = 0; row < model.Count(); ++row)
@@ -266,7 +268,17 @@ void TExplorerChanges::CollectionChanged(QObject*, int id, const TChangedFields&
         if (TPathProvideTreeView* tree = FForm.FolderTree();
             tree && FForm.Frame().PcTasks->currentIndex() == 0)
             tree->Reload();
+    }
+    if (plan.RelistNamedPlaces)
+        RelistNamedPlaces();
+    if (plan.ReloadTree || plan.RelistNamedPlaces)
         ClearSelectionAndRefresh();
+}
+
+void TExplorerChanges::RelistNamedPlaces() {
+    if (TPathProvideTreeView* tree = FForm.FolderTree()) {
+        tree->FolderChildrenChanged(GroupsPlace);
+        tree->FolderChildrenChanged(PersonsPlace);
     }
 }
 

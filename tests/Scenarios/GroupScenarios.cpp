@@ -368,6 +368,74 @@ TEST_F(GroupTreeScenario, ADeletedGroupLeavesEveryListAndTreeBeforeItsPhotosAreA
     EXPECT_EQ(code, 0);
 }
 
+// The group card's "Edit group", with a new name typed and Ok; the card is closed afterwards.
+void RenameInTheGroupsDialog(TExplorer& explorer, const QString& from, const QString& to) {
+    auto edit = std::make_shared<std::shared_ptr<bool>>();
+    const auto card = WhenWindowOpens(QStringLiteral("GroupInfo"), [&](QWidget* info) {
+        *edit = WhenWindowOpens(QStringLiteral("ChangeGroup"), [&](QWidget* change) {
+            auto* name = qobject_cast<QLineEdit*>(Child(change, GroupFormNames::EdName));
+            ASSERT_NE(name, nullptr);
+            Click(name);
+            Key(name, Qt::Key_A, Qt::ControlModifier);
+            Type(name, to);
+            Click(Child(change, GroupFormNames::BtnOk));
+        });
+        Click(Child(info, QuickGroupInfoNames::BtnEdit));
+        WaitFor([&] { return **edit; }, 10000);
+        if (info->isVisible())
+            Click(Child(info, QuickGroupInfoNames::BtnOk));
+    });
+    const auto menu =
+        explorer.ChooseFromItemMenu(QStringLiteral("Groups\\") + from, QStringLiteral("Properties"));
+    ASSERT_TRUE(menu->Enabled) << menu->Captions.join(u',').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return *card; })) << "no group card opened";
+    ASSERT_TRUE(*edit && **edit) << "the card's Edit group opened no dialog";
+}
+
+TEST_F(GroupTreeScenario, AGroupRenamedInItsDialogIsRenamedInEveryListAndTreeThatStayAsTheyWere) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    Answer(QStringLiteral("change name of this group"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer first = WaitForExplorer();
+        TExplorerForm* secondForm = nullptr;
+        OpenTwoWindows(first, secondForm);
+        ASSERT_NE(secondForm, nullptr);
+        TExplorer second(secondForm);
+        ASSERT_TRUE(WaitFor([&] { return first.Shows(QStringLiteral("Groups\\Friends")); }));
+        RenameInTheGroupsDialog(first, QStringLiteral("Friends"), QStringLiteral("Old friends"));
+        ASSERT_TRUE(WaitFor([&] {
+            return Counted(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = ?"),
+                           {QStringLiteral("Old friends")}) == 1;
+        })) << "the group was not renamed";
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return first.Shows(QStringLiteral("Groups\\Old friends")) &&
+                       !first.Shows(QStringLiteral("Groups\\Friends"));
+            },
+            5000))
+            << "the list shows " << first.Names().join(u',').toStdString();
+        for (TExplorer* window : {&first, &second}) {
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    const QStringList shown = TreeChildren(*window, QStringLiteral("Groups"));
+                    return shown.contains(QStringLiteral("Old friends")) &&
+                           !shown.contains(QStringLiteral("Friends")) &&
+                           shown.contains(QStringLiteral("Family"));
+                },
+                5000))
+                << (window == &first ? "the first" : "the second") << " window's tree lists "
+                << TreeChildren(*window, QStringLiteral("Groups")).join(u',').toStdString();
+        }
+        // The second window's tree still shows its folder, selected.
+        const TPathProvideTreeView* tree = second.Form().FolderTree();
+        const Zarvik::TPathItem* selected = tree ? tree->SelectedItem() : nullptr;
+        EXPECT_TRUE(selected && WithoutSlash(selected->GetPath()) == WithoutSlash(Folder()))
+            << "the second tree selects "
+            << (selected ? selected->GetPath().toStdString() : std::string("nothing"));
+    });
+    EXPECT_EQ(code, 0);
+}
+
 // The groups dialog as the change dialog's "Edit related groups" opens it: the names it offers and
 // whether it shows the keyword box.
 TEST_F(GroupScenario, EditRelatedGroupsOffersEveryGroupButTheGroupItselfAndNoKeywordBox) {
