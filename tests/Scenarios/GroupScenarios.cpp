@@ -8,6 +8,7 @@
 #include "ExplorerUnit.h"
 #include "UnitEditGroupsForm.h"
 #include "UnitQuickGroupInfo.h"
+#include "uFormGroupReplace.h"
 #include "uGroupFormLayout.h"
 #include "uImageEditor.h"
 
@@ -17,6 +18,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QRadioButton>
+
+#include <exiv2/exiv2.hpp>
 
 using namespace Scenario;
 
@@ -432,6 +436,51 @@ TEST_F(GroupTreeScenario, AGroupRenamedInItsDialogIsRenamedInEveryListAndTreeTha
         EXPECT_TRUE(selected && WithoutSlash(selected->GetPath()) == WithoutSlash(Folder()))
             << "the second tree selects "
             << (selected ? selected->GetPath().toStdString() : std::string("nothing"));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The photo carries the group string in its XMP, as the program writes it.
+void GiveGroupsInFile(const QString& photo, const QString& groups) {
+    auto image = Exiv2::ImageFactory::open(photo.toStdString());
+    image->readMetadata();
+    image->xmpData()["Xmp.xmp.lumoria_groups"] = groups.toStdString();
+    image->writeMetadata();
+}
+
+TEST_F(GroupTreeScenario, AGroupAPhotoBringsIntoTheCollectionShowsInTheTree) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const QString photo = MakePhotos(HomePath(QStringLiteral("Incoming")), 1, 7).front();
+    GiveGroupsInFile(photo, QStringLiteral("${BOATS0000000001}[#Boats#]"));
+    const int code = RunProgram([&] {
+        TExplorer first = WaitForExplorer();
+        TExplorerForm* secondForm = nullptr;
+        OpenTwoWindows(first, secondForm);
+        ASSERT_NE(secondForm, nullptr);
+        TExplorer second(secondForm);
+        // The photo comes into a watched folder; asked about its group, the user adds it.
+        const auto asked = WhenWindowOpens(QStringLiteral("Replace group"), [](QWidget* dialog) {
+            auto* add = qobject_cast<QRadioButton*>(Child(dialog, GroupReplaceControls::AddGroup));
+            ASSERT_NE(add, nullptr);
+            Click(add);
+            Click(Child(dialog, GroupReplaceControls::OkButton));
+        });
+        ASSERT_TRUE(QFile::copy(photo, Folder() + QStringLiteral("/Boat.jpg")));
+        ASSERT_TRUE(WaitFor([&] { return *asked; })) << "the photo's group was never asked about";
+        ASSERT_TRUE(WaitFor([&] {
+            return Counted(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = ?"),
+                           {QStringLiteral("Boats")}) == 1;
+        })) << "the group was not added";
+        EXPECT_TRUE(WaitFor([&] { return first.Shows(QStringLiteral("Groups\\Boats")); }, 5000))
+            << "the list shows " << first.Names().join(u',').toStdString();
+        for (TExplorer* window : {&first, &second})
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    return TreeChildren(*window, QStringLiteral("Groups")).contains(QStringLiteral("Boats"));
+                },
+                5000))
+                << (window == &first ? "the first" : "the second") << " window's tree lists "
+                << TreeChildren(*window, QStringLiteral("Groups")).join(u',').toStdString();
     });
     EXPECT_EQ(code, 0);
 }
