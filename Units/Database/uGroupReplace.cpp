@@ -1,5 +1,6 @@
 #include "uGroupReplace.h"
 
+#include "uCollectionEvents.h"
 #include "uExceptions.h"
 #include "uGroupsRepository.h"
 #include "uLogger.h"
@@ -88,6 +89,11 @@ struct TGroupFilter {
                 EventLog(QStringLiteral(":FilterGroups() ") + text);
             return false;
         }
+        // Every window's lists and trees take the group the photo brought.
+        TEventValues values;
+        values.FileName = name;
+        values.NewName = name;
+        CollectionEvents().DoIDEvent(nullptr, 0, {cfGroupList, cfGroupAdded}, values);
         bool moved = false;
         if (action.InGroup) {
             ReplaceAt(Groups, index, *action.InGroup);

@@ -7,15 +7,17 @@
 #include "uDBClasses.h"
 #include "uDBListView.h"
 #include "uExplorerCollectionCounts.h"
+#include "uExplorerGroupsProvider.h"
 #include "uExplorerListView.h"
+#include "uExplorerPersonsProvider.h"
 #include "uExplorerPlaces.h"
 #include "uExplorerUpdateManager.h"
 #include "uFormatEx.h"
 #include "uGroups.h"
 #include "uJPEGImage.h"
 #include "uLockFiles.h"
-#include "uMediaRepository.h"
 #include "uMediaAssociations.h"
+#include "uMediaRepository.h"
 #include "uPathProvideTreeView.h"
 #include "uPhotoShelf.h"
 #include "uRecordFiles.h"
@@ -125,7 +127,7 @@ TCollectionChangePlan PlanCollectionChange(const TChangedFields& params, int id,
     if (params.Contains(cfGroupList) && pathType == EXPLORER_ITEM_GROUP_LIST) {
         plan.First = ReopenGroups;
         // The tree's group nodes must follow a rename or delete made here too.
-        plan.ReloadTree = params.Contains(cfGroupsView);
+        plan.RelistNamedPlaces = params.Contains(cfGroupsView);
         return plan;
     }
     if (params.Contains(cfShelfRemoved) && pathType == EXPLORER_ITEM_SHELF) {
@@ -162,7 +164,8 @@ TCollectionChangePlan PlanCollectionChange(const TChangedFields& params, int id,
     plan.Collection = params.Contains(cfCollection);
     plan.CollectionList = params.Contains(cfCollectionList);
     plan.Renamed = params.Contains(cfName);
-    plan.ReloadTree = params.ContainsAny({cfCollection, cfGroupsView});
+    plan.ReloadTree = params.Contains(cfCollection);
+    plan.RelistNamedPlaces = params.Contains(cfGroupsView);
     return plan;
 }
 
@@ -171,7 +174,8 @@ QString ShelfLinkText(const QString& translatedFormat, int count) {
 }
 
 TExplorerChanges::TExplorerChanges(TExplorerForm& form)
-    : QObject(&form), FForm(form), FCounts(new TExplorerCollectionCounts(form, [this] { ReopenCurrentPath(); })) {
+    : QObject(&form), FForm(form),
+      FCounts(new TExplorerCollectionCounts(form, [this] { ReopenCurrentPath(); })) {
     CollectionEvents().Subscribe(this, TDBEventHandler(this, &TExplorerChanges::CollectionChanged));
 }
 
@@ -184,6 +188,10 @@ void TExplorerChanges::CollectionChanged(QObject*, int id, const TChangedFields&
     const TCollectionChangePlan plan = PlanCollectionChange(params, id, FForm.CurrentPath().PType);
     if (ChangesRecordCounts(params))
         FCounts->Schedule();
+    // The tree's groups follow every change of the group list, whatever place the window shows.
+    if (params.Contains(cfGroupList))
+        if (TPathProvideTreeView* tree = FForm.FolderTree())
+            tree->FolderChildrenChanged(GroupsPlace);
     TExplorerItemList& list = FForm.ItemList();
     TExplorerItemModel& model = list.Model();
     using enum TCollectionChangePlan::TFirst;
@@ -194,8 +202,8 @@ void TExplorerChanges::CollectionChanged(QObject*, int id, const TChangedFields&
     case ReopenGroups:
         FForm.SetFileToSelect(GroupPath(value, true));
         ReopenCurrentPath();
-        if (plan.ReloadTree && FForm.FolderTree() && FForm.Frame().PcTasks->currentIndex() == 0)
-            FForm.Places().ReloadTree();
+        if (plan.RelistNamedPlaces)
+            RelistNamedPlaces();
         return;
     case RemoveShelfItem:
         for (int row = 0; row < model.Count(); ++row)
@@ -260,7 +268,17 @@ void TExplorerChanges::CollectionChanged(QObject*, int id, const TChangedFields&
         if (TPathProvideTreeView* tree = FForm.FolderTree();
             tree && FForm.Frame().PcTasks->currentIndex() == 0)
             tree->Reload();
+    }
+    if (plan.RelistNamedPlaces)
+        RelistNamedPlaces();
+    if (plan.ReloadTree || plan.RelistNamedPlaces)
         ClearSelectionAndRefresh();
+}
+
+void TExplorerChanges::RelistNamedPlaces() {
+    if (TPathProvideTreeView* tree = FForm.FolderTree()) {
+        tree->FolderChildrenChanged(GroupsPlace);
+        tree->FolderChildrenChanged(PersonsPlace);
     }
 }
 

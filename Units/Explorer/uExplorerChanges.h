@@ -40,7 +40,10 @@ struct TCollectionChangePlan {
     bool Collection = false;     // 25
     bool CollectionList = false; // 39
     bool Renamed = false;        // 0
-    bool ReloadTree = false;     // 25, 26; also 26 with a reopened groups place
+    bool ReloadTree = false;     // 25
+    // 26, also with a reopened groups place: the tree's groups and persons are listed again, the rest
+    // of the tree stays as the user left it.
+    bool RelistNamedPlaces = false;
 };
 
 // Which steps the event runs in a place of type pathType.
@@ -83,6 +86,8 @@ private:
     void TakeValues(int id, const TChangedFields& params, const TEventValues& value, int& rotationDelta);
     void RotateImages(int id, int rotationDelta);
     void ClearSelectionAndRefresh();
+    // The tree's groups and persons, listed again where they were listed.
+    void RelistNamedPlaces();
     void ReopenCurrentPath();
 
     void Added(const QString& fileName);

@@ -273,19 +273,19 @@ bool TGroupProvider::DeletePlace(QObject* sender, TPathItemCollection& items) {
         return false;
     if (!repository->Delete(*group))
         return false;
+    // The group is gone already: no list or tree may offer it while the next question waits.
+    TEventValues deleted;
+    deleted.FileName = group->GroupName;
+    CollectionEvents().DoIDEvent(sender, 0, {cfGroupList, cfGroupDeleted}, deleted);
     if (ShowMessageBoxDB(
             OwnerOf(sender),
             FormatStrings(L(QStringLiteral("Scan collection and remove all pointers to group \"%s\"?")),
                           {group->GroupName}),
-            warning, TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) == ID_OK) {
-        DeleteGroupFromRecords(context, *group);
-        CollectionEvents().DoIDEvent(
-            sender, 0, {cfRepaint, cfReload, cfGroupList, cfGroupsView, cfGroupDeleted}, TEventValues());
-        return true;
-    }
-    // The group is gone already; only the records keep their entries.
-    CollectionEvents().DoIDEvent(sender, 0, {cfGroupList, cfGroupDeleted}, TEventValues());
-    return false;
+            warning, TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
+        return false; // only the records keep their entries
+    DeleteGroupFromRecords(context, *group);
+    CollectionEvents().DoIDEvent(sender, 0, {cfRepaint, cfReload}, TEventValues());
+    return true;
 }
 
 bool TGroupProvider::RenamePlace(QObject* sender, TPathItemCollection& items, const QString& newName) {

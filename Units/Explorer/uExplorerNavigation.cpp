@@ -498,6 +498,8 @@ void TExplorerNavigator::SetNewPathW(const TExplorerPath& target, bool quiet) {
     // keep the same files of a later visit out of the list.
     FForm.ItemList().ClearList();
     FForm.ItemList().Model().ClearAll();
+    // Nothing is selected in the new place: the summary and the bottom bar speak of the place itself.
+    FForm.ListView1SelectItem(-1);
     list.LoadViewSettings();
     list.ApplyListViewStyle();
     StartLoader(folder, mask, loaderType);
@@ -655,7 +657,8 @@ void TExplorerNavigator::RestoreAddressBar() {
         bar->SetPath(current.Path);
         break;
     default:
-        if (std::unique_ptr<Zarvik::TPathItem> item = Zarvik::PathProviderManager().CreatePathItem(current.Path))
+        if (std::unique_ptr<Zarvik::TPathItem> item =
+                Zarvik::PathProviderManager().CreatePathItem(current.Path))
             bar->SetPathItem(item.get());
         break;
     }

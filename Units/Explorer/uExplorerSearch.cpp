@@ -634,6 +634,7 @@ void TExplorerSearch::AddGroupLinks() {
             return;
         QString groups = FGroups;
         QString keyWords;
+        dialog->ChooseWithoutKeywords(QString());
         dialog->Execute(groups, keyWords, false);
         FGroups = groups;
         FForm.ReloadSearchGroups();
@@ -777,7 +778,7 @@ void TExplorerSearch::StyleSwatch(int index) {
     const TColor fill = enabled ? SwatchColor(index + 1) : SwatchGrey(SwatchColor(index + 1));
     // The frame the colour filter gave it (hovered or chosen), else by its Tag.
     const QColor frame = swatch->property(SwatchFrameProperty).value<QColor>();
-    TColor border = frame.isValid() ? Zarvik::ToTColor(frame)
+    TColor border = frame.isValid()                              ? Zarvik::ToTColor(frame)
                     : swatch->property(TagProperty).toInt() == 1 ? Theme().GetHighlightColor()
                                                                  : Theme().GetPanelColor();
     if (!enabled)

@@ -4,8 +4,8 @@
 #include "Zarvik.Controls.StyleServices.h"
 #include "Zarvik.PathProviders.FileSystem.h"
 #include "Zarvik.PathProviders.MyComputer.h"
-#include "uExplorerListSort.h"
 #include "uExplorerDateStackProviders.h"
+#include "uExplorerListSort.h"
 #include "uLogger.h"
 #include "uPathUtils.h"
 #include "uResources.h"
@@ -185,13 +185,14 @@ public:
         for (size_t i = 0; i < node->Children.size(); ++i)
             from << createIndex(int(i), 0, node->Children[i].get());
         const QCollator collator = ExplorerSortCollator();
-        std::stable_sort(node->Children.begin(), node->Children.end(),
-                         [&collator](const auto& a, const auto& b) {
-                             return collator.compare(a->Item->GetDisplayName(), b->Item->GetDisplayName()) < 0;
-                         });
+        std::stable_sort(
+            node->Children.begin(), node->Children.end(), [&collator](const auto& a, const auto& b) {
+                return collator.compare(a->Item->GetDisplayName(), b->Item->GetDisplayName()) < 0;
+            });
         QModelIndexList to;
         for (const QModelIndex& index : from)
-            to << createIndex(static_cast<TPathTreeNode*>(index.internalPointer())->Row(), 0, index.internalPointer());
+            to << createIndex(static_cast<TPathTreeNode*>(index.internalPointer())->Row(), 0,
+                              index.internalPointer());
         changePersistentIndexList(from, to);
         emit layoutChanged({parent});
     }
@@ -468,7 +469,8 @@ void TPathProvideTreeView::StartChildLoad(quint64 nodeId) {
                 if (TPathTreeNode* node = tree->FModel->Find(info->NodeId);
                     node && info->State == tree->FStateID) {
                     node->ChildrenLoaded = true;
-                    if (dynamic_cast<const TFSItem*>(node->Item.get()) || dynamic_cast<const TDriveItem*>(node->Item.get()))
+                    if (dynamic_cast<const TFSItem*>(node->Item.get()) ||
+                        dynamic_cast<const TDriveItem*>(node->Item.get()))
                         tree->FModel->SortChildrenByName(node);
                 }
                 tree->ChildLoadDone();
@@ -555,6 +557,9 @@ void TPathProvideTreeView::SelectPathItem(const TPathItem* item) {
             }
         } else {
             std::unique_ptr<TPathItem> copy = chain[i]->Copy();
+            // An item made from its path alone has no picture yet: the node shows what a listing would.
+            if (!copy->Image())
+                copy->LoadImage(ListOptions(), ImageSize);
             StoreImage(*copy);
             found = FModel->AppendChild(current, std::move(copy));
             SelectProgrammatically(FModel->IndexOf(found));
@@ -690,7 +695,8 @@ QStringList TPathProvideTreeView::ChildPaths(const QString& path) const {
     return paths;
 }
 
-void TPathProvideTreeView::UpdateChildren(const QString& path, const std::function<bool(TPathItem&)>& update) {
+void TPathProvideTreeView::UpdateChildren(const QString& path,
+                                          const std::function<bool(TPathItem&)>& update) {
     const QModelIndex index = FindNodeByPath(path);
     if (!index.isValid())
         return;

@@ -255,6 +255,11 @@ public:
     // Blocking: edits a group string and keywords; on OK they hold the user's choice, else what was
     // given. With canNew false no group can be created.
     virtual void Execute(QString& groups, QString& keyWords, bool canNew) = 0;
+    // Before Execute, where the chosen groups bring no keywords (a group's or a person's related
+    // groups, a search's groups): nothing offers to remove keywords, and the group of `ownCode` (a
+    // group is not related to itself) is not offered; an empty code leaves every group. Windows that
+    // only stand in for the dialog keep this default, which does nothing.
+    virtual void ChooseWithoutKeywords(const QString& /*ownCode*/) {}
     // The same on a list of groups, replaced by a new one. Windows that only stand in for the dialog
     // keep this default, which raises Exception.
     virtual void Execute(TGroups& /*groups*/, QString& /*keyWords*/, bool /*canNew*/) {

@@ -257,7 +257,10 @@ void TEditGroupsForm::Execute(TGroups& groups, QString& keyWords, bool canNew) {
         FLstSelectedGroups->addItem(FSelectedGroups.Items(i).GroupName);
     FBtnCreateGroup->setEnabled(canNew);
     FOkPressed = false;
+    // Closing frees the window, but only once the choice is handed over.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     ShowModal();
+    setAttribute(Qt::WA_DeleteOnClose, true);
     if (FOkPressed) {
         groups = FSelectedGroups.Clone();
         keyWords = FWorkingKeyWords;
@@ -265,6 +268,15 @@ void TEditGroupsForm::Execute(TGroups& groups, QString& keyWords, bool canNew) {
         groups = FInitialGroups.Clone();
         keyWords = FInitialKeyWords;
     }
+    if (isHidden())
+        deleteLater();
+}
+
+void TEditGroupsForm::ChooseWithoutKeywords(const QString& ownCode) {
+    FKeywordsFollow = false;
+    FCbRemoveKeywords->hide();
+    FLeftOutCode = ownCode;
+    FilterGroups();
 }
 
 void TEditGroupsForm::Execute(QString& groups, QString& keyWords, bool canNew) {
@@ -291,6 +303,10 @@ void TEditGroupsForm::RecreateGroupsList() {
 void TEditGroupsForm::FilterGroups() {
     FTmrFilter->stop();
     FShownGroups = ::FilterGroups(FAllGroups, FWedGroupsFilter->text(), FCbShowAllGroups->isChecked());
+    if (!FLeftOutCode.isEmpty())
+        for (int i = FShownGroups.Count() - 1; i >= 0; --i)
+            if (FShownGroups.Items(i).GroupCode == FLeftOutCode)
+                FShownGroups.Delete(i);
     FLstAvaliableGroups->clear();
     for (int i = 0; i < FShownGroups.Count(); ++i)
         FLstAvaliableGroups->addItem(FShownGroups.Items(i).GroupName);
@@ -324,7 +340,7 @@ void TEditGroupsForm::BtnRemoveGroupClick() {
     for (int row = FLstSelectedGroups->count() - 1; row >= 0; --row) {
         if (!FLstSelectedGroups->item(row)->isSelected() || row >= FSelectedGroups.Count())
             continue;
-        if (FCbRemoveKeywords->isChecked())
+        if (FKeywordsFollow && FCbRemoveKeywords->isChecked())
             RemoveKeyWordsForGroup(FSelectedGroups, row, FAllGroups, FWorkingKeyWords);
         FSelectedGroups.Delete(row);
         delete FLstSelectedGroups->takeItem(row);

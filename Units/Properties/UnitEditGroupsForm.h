@@ -55,6 +55,7 @@ public:
 
     void Execute(TGroups& groups, QString& keyWords, bool canNew) override;
     void Execute(QString& groups, QString& keyWords, bool canNew) override;
+    void ChooseWithoutKeywords(const QString& ownCode) override;
 
     const TGroups& AllGroups() const { return FAllGroups; }
     const TGroups& ShownGroups() const { return FShownGroups; }
@@ -112,6 +113,8 @@ private:
     QString FWorkingKeyWords;
     QString FInitialKeyWords;
     bool FOkPressed = false;
+    bool FKeywordsFollow = true;
+    QString FLeftOutCode;
     int FMenuRow = -1;
 
     QLabel* FImage = nullptr;

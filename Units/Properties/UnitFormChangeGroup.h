@@ -23,6 +23,7 @@ protected:
     int PictureQuality() override;
     void ReduceGalleryPicture(QImage& source, int width, int height, QImage& dest) override;
     QWidget* CardOwner() override { return this; }
+    QString OwnGroupCode() const override { return FGroupCode; }
     bool GalleryAllowed() const override { return !FSaving; }
     bool PictureMenuAllowed() const override { return !FSaving; }
 

@@ -753,7 +753,7 @@ void TFormCreatePerson::ReloadRelatedGroups() {
 
 void TFormCreatePerson::EditRelatedGroups(bool canNew) {
     HideSuggestions();
-    if (!EditRelatedGroupsString(FRelatedGroups, canNew))
+    if (!EditRelatedGroupsString(FRelatedGroups, canNew, QString()))
         return;
     // Rebuilt once the groups dialog has gone.
     QMetaObject::invokeMethod(

@@ -222,7 +222,7 @@ void TGroupFormBase::LoadFromMiniGalleryClick() {
 }
 
 void TGroupFormBase::EditRelatedGroups(bool canNew) {
-    if (EditRelatedGroupsString(FRelatedGroups, canNew))
+    if (EditRelatedGroupsString(FRelatedGroups, canNew, OwnGroupCode()))
         PostReloadGroups();
 }
 

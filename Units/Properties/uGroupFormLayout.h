@@ -80,6 +80,8 @@ protected:
     virtual void ReduceGalleryPicture(QImage& source, int width, int height, QImage& dest) = 0;
     // The owner of the group card a related-group link opens.
     virtual QWidget* CardOwner() { return nullptr; }
+    // The code of the group edited here; empty while it is being created.
+    virtual QString OwnGroupCode() const { return {}; }
     virtual bool GalleryAllowed() const { return true; }
     // Whether the picture's menu opens now.
     virtual bool PictureMenuAllowed() const { return true; }

@@ -84,13 +84,14 @@ void ReloadRelatedGroups(Zarvik::TWebLinkList& list, TSIImageList& images, const
     list.ReallignList();
 }
 
-bool EditRelatedGroupsString(QString& relatedGroups, bool canNew) {
+bool EditRelatedGroupsString(QString& relatedGroups, bool canNew, const QString& ownCode) {
     if (!FormInterfaces().IsRegistered<IGroupsSelectForm>())
         return false;
     const std::shared_ptr<IGroupsSelectForm> dialog = GroupsSelectForm();
     if (!dialog)
         return false;
     QString keyWords;
+    dialog->ChooseWithoutKeywords(ownCode);
     dialog->Execute(relatedGroups, keyWords, canNew);
     return true;
 }

@@ -29,8 +29,9 @@ void FillRelatedGroupsImageList(TSIImageList& images, const QString& relatedGrou
 void ReloadRelatedGroups(Zarvik::TWebLinkList& list, TSIImageList& images, const QString& relatedGroups,
                          IGroupsRepository* groups, const TDBForm& form,
                          const TRelatedGroupsActions& actions);
-// Opens the groups dialog on the group string (keywords not kept); false when none is registered.
-bool EditRelatedGroupsString(QString& relatedGroups, bool canNew);
+// Opens the groups dialog on the group string (keywords not kept), without the group of `ownCode`;
+// false when none is registered.
+bool EditRelatedGroupsString(QString& relatedGroups, bool canNew, const QString& ownCode);
 
 // Scrolls the list by the wheel and reports double clicks on it; made as the list's child.
 class TRelatedGroupsListFilter : public QObject {

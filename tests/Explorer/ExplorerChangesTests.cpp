@@ -50,6 +50,7 @@ QStringList Steps(const TCollectionChangePlan& plan) {
         {plan.CollectionList, "collection list"},
         {plan.Renamed, "renamed"},
         {plan.ReloadTree, "reload tree"},
+        {plan.RelistNamedPlaces, "relist groups and persons"},
     };
     for (const auto& [on, name] : flags)
         if (on)
@@ -77,11 +78,11 @@ TEST(ExplorerChangeRules, WhichStepsAnEventRuns) {
          0,
          EXPLORER_ITEM_GROUP_LIST,
          {"reopen groups"}},
-        {"a group renamed in the groups place reopens it and reloads the tree",
+        {"a group renamed in the groups place reopens it and lists the tree's groups again",
          {cfRepaint, cfReload, cfGroupList, cfGroupsView, cfGroupChanged},
          0,
          EXPLORER_ITEM_GROUP_LIST,
-         {"reopen groups", "reload tree"}},
+         {"reopen groups", "relist groups and persons"}},
         {"the group list elsewhere does nothing", {cfGroupList}, 0, EXPLORER_ITEM_FOLDER, {}},
         {"a shelf item removed in the shelf",
          {cfShelfRemoved},
@@ -123,7 +124,7 @@ TEST(ExplorerChangeRules, WhichStepsAnEventRuns) {
          EXPLORER_ITEM_FOLDER,
          {"take values", "rotate images", "repaint"}},
         {"the collection switched", {cfCollection}, 0, EXPLORER_ITEM_FOLDER, {"collection", "reload tree"}},
-        {"the groups changed", {cfGroupsView}, 0, EXPLORER_ITEM_FOLDER, {"reload tree"}},
+        {"the groups changed", {cfGroupsView}, 0, EXPLORER_ITEM_FOLDER, {"relist groups and persons"}},
         {"the list of collections changed", {cfCollectionList}, 0, EXPLORER_ITEM_FOLDER, {"collection list"}},
         {"a file renamed", {cfName}, 4, EXPLORER_ITEM_FOLDER, {"renamed"}},
         {"the encryption state", {cfEncryption}, 4, EXPLORER_ITEM_FOLDER, {"reload", "take values"}},

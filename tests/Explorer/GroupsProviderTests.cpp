@@ -15,7 +15,9 @@ using namespace Zarvik;
 namespace {
 
 const QList<int> RenamedElements{cfRepaint, cfReload, cfGroupList, cfGroupsView, cfGroupChanged};
-const QList<int> DeletedElements{cfRepaint, cfReload, cfGroupList, cfGroupsView, cfGroupDeleted};
+// The group's end is told before the question about its records; the records' change after the scan.
+const QList<int> DeletedElements{cfGroupList, cfGroupDeleted};
+const QList<int> ScannedElements{cfRepaint, cfReload};
 
 class GroupsProvider : public TPlacesTest {
 protected:
@@ -45,7 +47,7 @@ protected:
         TPathItemCollection list;
         list.Add(std::unique_ptr<TPathItem>(&item));
         const bool result = FProvider.ExecuteFeature(&FSender, list, PATH_FEATURE_RENAME, &options);
-        list.TakeAll().front().release(); // the item stays the test's
+        list.TakeAll().front().release();  // the item stays the test's
         QCoreApplication::processEvents(); // the rename is announced once the caller is done
         return result;
     }
@@ -264,8 +266,13 @@ TEST_F(GroupsProvider, DeleteAsksTwiceAndStripsTheEntriesWhenAllowed) {
     } cases[] = {
         {"refused", {ID_CANCEL}, false, true, true, {}},
         // Each record stripped is told first, so that its photo's own groups follow.
-        {"deleted and scanned", {ID_OK, ID_OK}, true, false, false, {{cfGroups}, DeletedElements}},
-        {"deleted, scan refused", {ID_OK, ID_CANCEL}, false, false, true, {{cfGroupList, cfGroupDeleted}}},
+        {"deleted and scanned",
+         {ID_OK, ID_OK},
+         true,
+         false,
+         false,
+         {DeletedElements, {cfGroups}, ScannedElements}},
+        {"deleted, scan refused", {ID_OK, ID_CANCEL}, false, false, true, {DeletedElements}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -276,8 +283,14 @@ TEST_F(GroupsProvider, DeleteAsksTwiceAndStripsTheEntriesWhenAllowed) {
         FBoxes->Requests.clear();
         FBoxes->Answers = c.Answers;
         TEventRecorder events;
+        // The events raised by the time each question is up.
+        QList<int> raisedWhenAsked;
+        FBoxes->OnShow = [&] { raisedWhenAsked.append(int(events.Events.size())); };
         const auto item = Item(QStringLiteral("Sea"));
         EXPECT_EQ(Run(PATH_FEATURE_DELETE, {item.get()}), c.Result);
+        FBoxes->OnShow = {};
+        if (c.Answers.size() == 2)
+            EXPECT_EQ(raisedWhenAsked, (QList<int>{0, 1})) << "the scan was asked about a listed group";
         QStringList questions{"Do you really want to delete group \"Sea\"?",
                               "Scan collection and remove all pointers to group \"Sea\"?"};
         EXPECT_EQ(FBoxes->Texts(), questions.mid(0, int(c.Answers.size())));

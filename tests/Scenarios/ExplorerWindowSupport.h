@@ -7,14 +7,15 @@
 #include "UnitBitmapImageList.h"
 #include "Zarvik.Controls.PathEditor.h"
 #include "uExplorerFrame.h"
-#include "uImageViewerControl.h"
 #include "uExplorerItemList.h"
 #include "uExplorerItemModel.h"
+#include "uImageViewerControl.h"
 #include "uPathProvideTreeView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLineEdit>
 #include <QSet>
 
@@ -93,6 +94,22 @@ inline QStringList TreeChildren(TExplorer& explorer, const QString& folder) {
     return names;
 }
 
+// The names the folder tree shows at its top level, in its order.
+inline QStringList TreeTopLevel(TExplorer& explorer) {
+    const TPathProvideTreeView* tree = explorer.Form().FolderTree();
+    QStringList names;
+    for (int row = 0; tree && row < tree->model()->rowCount(QModelIndex()); ++row)
+        names << tree->model()->index(row, 0, QModelIndex()).data(Qt::DisplayRole).toString();
+    return names;
+}
+
+// Whether the folder tree's node of the path shows a picture beside its name.
+inline bool TreeShowsPicture(TExplorer& explorer, const QString& path) {
+    const TPathProvideTreeView* tree = explorer.Form().FolderTree();
+    const QModelIndex node = tree ? tree->FindNodeByPath(path) : QModelIndex();
+    return node.isValid() && !node.data(Qt::DecorationRole).value<QIcon>().isNull();
+}
+
 inline QString WithoutSlash(QString path) {
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
@@ -112,7 +129,8 @@ inline bool CaptionLineIsDrawn(TExplorer& explorer, const QString& name) {
     const QRect cell = explorer.ItemRect(name);
     const int lines = 2 * QFontMetrics(explorer.List().font()).height();
     const QImage shot = viewport->grab().toImage();
-    const QRect text = QRect(cell.left() + 4, cell.bottom() - lines, cell.width() - 8, lines).intersected(shot.rect());
+    const QRect text =
+        QRect(cell.left() + 4, cell.bottom() - lines, cell.width() - 8, lines).intersected(shot.rect());
     QSet<QRgb> colours;
     for (int y = text.top(); y <= text.bottom(); ++y)
         for (int x = text.left(); x <= text.right(); ++x)

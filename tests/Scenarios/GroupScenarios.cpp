@@ -4,20 +4,34 @@
 #include "PersonScenarioSupport.h"
 #include "PropertiesScenarioSupport.h"
 
+#include "ExplorerSearchSupport.h"
 #include "ExplorerUnit.h"
+#include "UnitEditGroupsForm.h"
+#include "UnitQuickGroupInfo.h"
+#include "uFormGroupReplace.h"
 #include "uGroupFormLayout.h"
 #include "uImageEditor.h"
 
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
+#include <QRadioButton>
+
+#include <exiv2/exiv2.hpp>
 
 using namespace Scenario;
 
 namespace {
 
 class GroupScenario : public TScenario {};
+
+// The number a "SELECT COUNT(*)" query of the collection gives.
+int Counted(const QString& sql, const QVariantList& params = {}) {
+    return CurrentCollection().Value(sql, params).toInt();
+}
 
 // The image editor opened on a file for a dialog: once the picture is in, "Save" hands it back.
 void TakeThePictureInTheEditor(QWidget* editor) {
@@ -79,8 +93,7 @@ TEST_F(GroupScenario, UseCurrentImageMakesThePictureTheViewerShowsTheNewGroupsIm
             << (*menu ? (*menu)->Captions.join(u',').toStdString() : std::string("no menu"));
         EXPECT_TRUE(*editorCame);
         ASSERT_TRUE(WaitFor([&] {
-            return CurrentCollection().Count(
-                       QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = ?"), {name}) == 1;
+            return Counted(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = ?"), {name}) == 1;
         })) << "the group was not created";
     });
     EXPECT_EQ(code, 0);
@@ -109,26 +122,478 @@ TEST_F(GroupScenario, APersonRenamedAndDeletedInThePersonsPlaceLeavesTheFolderTr
         TExplorer explorer = WaitForExplorer();
         MakePersonFromTheFace(explorer, photo, QStringLiteral("Eileen Collins"));
         explorer.Open(QStringLiteral("Persons"));
-        ASSERT_TRUE(WaitFor([&] { return PersonsInTree(explorer).contains(QStringLiteral("Eileen Collins")); }))
-            << "the tree shows " << PersonsInTree(explorer).join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] {
+            return PersonsInTree(explorer).contains(QStringLiteral("Eileen Collins"));
+        })) << "the tree shows "
+            << PersonsInTree(explorer).join(u',').toStdString();
 
-        RenameInList(explorer, QStringLiteral("Persons\\Eileen Collins"), QStringLiteral("Eileen M. Collins"));
-        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Persons\\Eileen M. Collins")); }, 10000))
+        RenameInList(explorer, QStringLiteral("Persons\\Eileen Collins"),
+                     QStringLiteral("Eileen M. Collins"));
+        ASSERT_TRUE(
+            WaitFor([&] { return explorer.Shows(QStringLiteral("Persons\\Eileen M. Collins")); }, 10000))
             << "the list shows " << explorer.Names().join(u',').toStdString();
-        EXPECT_TRUE(WaitFor([&] { return PersonsInTree(explorer) == QStringList{QStringLiteral("Eileen M. Collins")}; },
-                            5000))
+        EXPECT_TRUE(WaitFor(
+            [&] { return PersonsInTree(explorer) == QStringList{QStringLiteral("Eileen M. Collins")}; },
+            5000))
             << "after the rename the tree shows " << PersonsInTree(explorer).join(u',').toStdString();
 
         explorer.Select(QStringLiteral("Persons\\Eileen M. Collins"));
         explorer.Key(Qt::Key_Delete);
         ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000)) << "the delete asked nothing";
-        EXPECT_TRUE(WaitFor([&] { return !explorer.Shows(QStringLiteral("Persons\\Eileen M. Collins")); }, 5000))
+        EXPECT_TRUE(
+            WaitFor([&] { return !explorer.Shows(QStringLiteral("Persons\\Eileen M. Collins")); }, 5000))
             << "the list shows " << explorer.Names().join(u',').toStdString();
         EXPECT_TRUE(WaitFor([&] { return PersonsInTree(explorer).isEmpty(); }, 5000))
             << "after the delete the tree shows " << PersonsInTree(explorer).join(u',').toStdString();
-        EXPECT_EQ(CurrentCollection().Count(QStringLiteral("SELECT ObjectID FROM Objects")), 0) << "a person is left";
+        EXPECT_EQ(CurrentCollection().Count(QStringLiteral("SELECT ObjectID FROM Objects")), 0)
+            << "a person is left";
         EXPECT_EQ(CurrentCollection().Count(QStringLiteral("SELECT ObjectMappingID FROM ObjectMapping")), 0)
             << "a face still names the person";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The creation dialog, once it opens, gets the name and Ok.
+std::shared_ptr<bool> NameTheNextNewGroup(const QString& name) {
+    return WhenWindowOpens(QStringLiteral("Create new group"), [name](QWidget* dialog) {
+        auto* edit = qobject_cast<QLineEdit*>(Child(dialog, GroupFormNames::EdName));
+        ASSERT_NE(edit, nullptr);
+        Click(edit);
+        Type(edit, name);
+        Click(Child(dialog, GroupFormNames::BtnOk));
+    });
+}
+
+// The second explorer window, opened from the item menu of a folder the first one lists.
+void OpenSecondWindow(TExplorer& first, const QString& folder, TExplorerForm*& second) {
+    first.ChooseFromItemMenu(folder, QStringLiteral("New Window"));
+    ASSERT_TRUE(WaitFor([&] { return ExplorerWindows().size() == 2; }, 10000)) << "no second window";
+    second = nullptr;
+    for (TExplorerForm* window : ExplorerWindows())
+        if (window != &first.Form())
+            second = window;
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(TExplorer(second).WaitUntilListed());
+}
+
+// Two windows whose trees have listed the groups: the first shows the groups, the second the folder.
+class GroupTreeScenario : public GroupScenario {
+protected:
+    QString Folder() const { return HomePath(QStringLiteral("Pictures/Trip")); }
+
+    void OpenTwoWindows(TExplorer& first, TExplorerForm*& second) {
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        first.Open(HomePath(QStringLiteral("Pictures")));
+        ASSERT_TRUE(WaitFor([&] { return first.Shows(QStringLiteral("Trip")); }))
+            << first.Names().join(u',').toStdString();
+        OpenSecondWindow(first, QStringLiteral("Trip"), second);
+        if (!second)
+            return;
+        TExplorer other(second);
+        for (TExplorer* window : {&first, &other}) {
+            window->Open(QStringLiteral("Groups"));
+            ASSERT_TRUE(WaitFor([&] {
+                return TreeChildren(*window, QStringLiteral("Groups")).contains(QStringLiteral("Family"));
+            })) << "the tree lists "
+                << TreeChildren(*window, QStringLiteral("Groups")).join(u',').toStdString();
+        }
+        other.Open(Folder());
+    }
+};
+
+TEST_F(GroupTreeScenario, ANewGroupShowsUnderGroupsWithItsPictureInTheTreeOfEveryWindow) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer first = WaitForExplorer();
+        TExplorerForm* secondForm = nullptr;
+        OpenTwoWindows(first, secondForm);
+        ASSERT_NE(secondForm, nullptr);
+        TExplorer second(secondForm);
+
+        // Every place a group is made from; the first window stays where each leaves it.
+        const struct {
+            const char* Where;
+            QString Name;
+            std::function<void(const QString& name)> Create;
+        } creations[] = {
+            {"the bottom bar's New group", QStringLiteral("Harbour"),
+             [&](const QString& name) {
+                 first.Open(QStringLiteral("Groups"));
+                 QWidget* create = first.Button(QStringLiteral("TbbCreateObject"));
+                 ASSERT_NE(create, nullptr);
+                 ASSERT_TRUE(WaitFor([&] { return create->isVisible() && create->isEnabled(); }))
+                     << "the groups offer no new group";
+                 const auto named = NameTheNextNewGroup(name);
+                 Click(create);
+                 ASSERT_TRUE(WaitFor([&] { return *named; })) << "no creation dialog opened";
+             }},
+            {"the properties window's Groups page", QStringLiteral("Lighthouse"),
+             [&](const QString& name) {
+                 first.Open(Folder());
+                 QWidget* window = OpenProperties(first, QStringLiteral("IMG_0001.jpg"));
+                 ASSERT_NE(window, nullptr) << "no properties window opened";
+                 OpenPropertiesPage(window, QStringLiteral("Groups"));
+                 QWidget* create = Child(window, QStringLiteral("BtnNewGroup"));
+                 ASSERT_TRUE(WaitFor([&] { return create->isEnabled(); }));
+                 const auto named = NameTheNextNewGroup(name);
+                 Click(create);
+                 ASSERT_TRUE(WaitFor([&] { return *named; })) << "no creation dialog opened";
+                 Click(Child(window, QStringLiteral("BtDone")));
+             }},
+            {"the item menu's Edit groups", QStringLiteral("Pier"),
+             [&](const QString& name) {
+                 first.Open(Folder());
+                 auto named = std::make_shared<std::shared_ptr<bool>>();
+                 const auto edited = WhenWindowOpens(QStringLiteral("EditGroupsList"), [&](QWidget* dialog) {
+                     *named = NameTheNextNewGroup(name);
+                     Click(Child(dialog, EditGroupsNames::BtnCreateGroup));
+                     WaitFor([&] { return **named; }, 10000);
+                     Click(Child(dialog, EditGroupsNames::BtnCancel));
+                 });
+                 const auto menu =
+                     ChooseForPictureThrough(first, QStringLiteral("IMG_0001.jpg"),
+                                             QStringLiteral("Collection Item/Groups/Edit groups"));
+                 ASSERT_TRUE(menu->Enabled) << menu->Captions.join(u',').toStdString();
+                 ASSERT_TRUE(WaitFor([&] { return *edited; })) << "the groups dialog did not open";
+                 ASSERT_TRUE(*named && **named) << "no creation dialog opened";
+             }},
+        };
+        for (const auto& creation : creations) {
+            SCOPED_TRACE(creation.Where);
+            creation.Create(creation.Name);
+            ASSERT_TRUE(WaitFor([&] {
+                return Counted(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = ?"),
+                               {creation.Name}) == 1;
+            })) << "the group was not created";
+            const QString node = QStringLiteral("Groups\\") + creation.Name;
+            for (TExplorer* window : {&first, &second}) {
+                EXPECT_TRUE(WaitFor(
+                    [&] {
+                        return TreeChildren(*window, QStringLiteral("Groups")).contains(creation.Name) &&
+                               TreeShowsPicture(*window, node);
+                    },
+                    5000))
+                    << (window == &first ? "the first" : "the second") << " window's tree lists "
+                    << TreeChildren(*window, QStringLiteral("Groups")).join(u',').toStdString();
+            }
+        }
+
+        // Opened from the list, the group stays where it is in the tree, once.
+        second.Open(QStringLiteral("Groups"));
+        ASSERT_TRUE(WaitFor([&] { return second.Shows(QStringLiteral("Groups\\Pier")); }))
+            << second.Names().join(u',').toStdString();
+        second.DoubleClickItem(QStringLiteral("Groups\\Pier"));
+        ASSERT_TRUE(WaitFor([&] { return second.CurrentPath() == QStringLiteral("Groups\\Pier"); }))
+            << second.CurrentPath().toStdString();
+        Pause(500);
+        EXPECT_EQ(TreeChildren(second, QStringLiteral("Groups")).count(QStringLiteral("Pier")), 1)
+            << TreeChildren(second, QStringLiteral("Groups")).join(u',').toStdString();
+        EXPECT_FALSE(TreeTopLevel(second).contains(QStringLiteral("Pier")))
+            << TreeTopLevel(second).join(u',').toStdString();
+        EXPECT_TRUE(TreeShowsPicture(second, QStringLiteral("Groups\\Pier")));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(GroupTreeScenario, ADeletedGroupLeavesEveryListAndTreeBeforeItsPhotosAreAskedAbout) {
+    const QString photo = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1).front();
+    TExplorer* firstWindow = nullptr;
+    TExplorerForm* secondForm = nullptr;
+    QStringList listedMeanwhile, firstTreeMeanwhile, secondTreeMeanwhile;
+    Answer(QStringLiteral("Do you really want to delete group"), ID_OK);
+    Answer(QStringLiteral("Scan collection and remove all pointers to group"), ID_OK, [&] {
+        if (!firstWindow || !secondForm)
+            return;
+        TExplorer second(secondForm);
+        // Until the group left each of them, the other groups still there.
+        const auto without = [](const QStringList& names, const QString& gone, const QString& kept) {
+            return !names.contains(gone) && names.contains(kept);
+        };
+        WaitFor(
+            [&] {
+                return without(firstWindow->Names(), QStringLiteral("Groups\\Friends"),
+                               QStringLiteral("Groups\\Family")) &&
+                       without(TreeChildren(*firstWindow, QStringLiteral("Groups")),
+                               QStringLiteral("Friends"), QStringLiteral("Family")) &&
+                       without(TreeChildren(second, QStringLiteral("Groups")), QStringLiteral("Friends"),
+                               QStringLiteral("Family"));
+            },
+            5000);
+        listedMeanwhile = firstWindow->Names();
+        firstTreeMeanwhile = TreeChildren(*firstWindow, QStringLiteral("Groups"));
+        secondTreeMeanwhile = TreeChildren(second, QStringLiteral("Groups"));
+    });
+    const int code = RunProgram([&] {
+        TExplorer first = WaitForExplorer();
+        firstWindow = &first;
+        OpenTwoWindows(first, secondForm);
+        ASSERT_NE(secondForm, nullptr);
+        // The photo belongs to the group, so that the scan has something to clean.
+        first.Open(Folder());
+        QWidget* window = OpenProperties(first, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        AddToGroupOnThePage(window, QStringLiteral("Friends"));
+        Click(Child(window, QStringLiteral("BtSave")));
+        const QString inGroup =
+            QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ? AND instr(Groups, ?) > 0");
+        ASSERT_TRUE(WaitFor([&] {
+            return Counted(inGroup, {photo, QStringLiteral("[#Friends#]")}) == 1;
+        })) << "the photo did not join the group";
+        Click(Child(window, QStringLiteral("BtDone")));
+
+        first.Open(QStringLiteral("Groups"));
+        ASSERT_TRUE(WaitFor([&] { return first.Shows(QStringLiteral("Groups\\Friends")); }));
+        first.Select(QStringLiteral("Groups\\Friends"));
+        first.Key(Qt::Key_Delete);
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 10000))
+            << "the delete asked " << Asked().size();
+        EXPECT_FALSE(listedMeanwhile.contains(QStringLiteral("Groups\\Friends")))
+            << listedMeanwhile.join(u',').toStdString();
+        EXPECT_TRUE(listedMeanwhile.contains(QStringLiteral("Groups\\Family")))
+            << listedMeanwhile.join(u',').toStdString();
+        EXPECT_FALSE(firstTreeMeanwhile.contains(QStringLiteral("Friends")))
+            << firstTreeMeanwhile.join(u',').toStdString();
+        EXPECT_FALSE(secondTreeMeanwhile.contains(QStringLiteral("Friends")))
+            << secondTreeMeanwhile.join(u',').toStdString();
+        EXPECT_TRUE(secondTreeMeanwhile.contains(QStringLiteral("Family")))
+            << secondTreeMeanwhile.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] {
+            return Counted(inGroup, {photo, QStringLiteral("[#Friends#]")}) == 0;
+        })) << "the photo still names the group: "
+            << CurrentCollection()
+                   .Value(QStringLiteral("SELECT Groups FROM ImageTable WHERE FFileName = ?"), {photo})
+                   .toString()
+                   .toStdString();
+        EXPECT_EQ(Counted(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = ?"),
+                          {QStringLiteral("Friends")}),
+                  0);
+        firstWindow = nullptr;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The group card's "Edit group", with a new name typed and Ok; the card is closed afterwards.
+void RenameInTheGroupsDialog(TExplorer& explorer, const QString& from, const QString& to) {
+    auto edit = std::make_shared<std::shared_ptr<bool>>();
+    const auto card = WhenWindowOpens(QStringLiteral("GroupInfo"), [&](QWidget* info) {
+        *edit = WhenWindowOpens(QStringLiteral("ChangeGroup"), [&](QWidget* change) {
+            auto* name = qobject_cast<QLineEdit*>(Child(change, GroupFormNames::EdName));
+            ASSERT_NE(name, nullptr);
+            Click(name);
+            Key(name, Qt::Key_A, Qt::ControlModifier);
+            Type(name, to);
+            Click(Child(change, GroupFormNames::BtnOk));
+        });
+        Click(Child(info, QuickGroupInfoNames::BtnEdit));
+        WaitFor([&] { return **edit; }, 10000);
+        if (info->isVisible())
+            Click(Child(info, QuickGroupInfoNames::BtnOk));
+    });
+    const auto menu =
+        explorer.ChooseFromItemMenu(QStringLiteral("Groups\\") + from, QStringLiteral("Properties"));
+    ASSERT_TRUE(menu->Enabled) << menu->Captions.join(u',').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return *card; })) << "no group card opened";
+    ASSERT_TRUE(*edit && **edit) << "the card's Edit group opened no dialog";
+}
+
+TEST_F(GroupTreeScenario, AGroupRenamedInItsDialogIsRenamedInEveryListAndTreeThatStayAsTheyWere) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    Answer(QStringLiteral("change name of this group"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer first = WaitForExplorer();
+        TExplorerForm* secondForm = nullptr;
+        OpenTwoWindows(first, secondForm);
+        ASSERT_NE(secondForm, nullptr);
+        TExplorer second(secondForm);
+        ASSERT_TRUE(WaitFor([&] { return first.Shows(QStringLiteral("Groups\\Friends")); }));
+        RenameInTheGroupsDialog(first, QStringLiteral("Friends"), QStringLiteral("Old friends"));
+        ASSERT_TRUE(WaitFor([&] {
+            return Counted(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = ?"),
+                           {QStringLiteral("Old friends")}) == 1;
+        })) << "the group was not renamed";
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return first.Shows(QStringLiteral("Groups\\Old friends")) &&
+                       !first.Shows(QStringLiteral("Groups\\Friends"));
+            },
+            5000))
+            << "the list shows " << first.Names().join(u',').toStdString();
+        for (TExplorer* window : {&first, &second}) {
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    const QStringList shown = TreeChildren(*window, QStringLiteral("Groups"));
+                    return shown.contains(QStringLiteral("Old friends")) &&
+                           !shown.contains(QStringLiteral("Friends")) &&
+                           shown.contains(QStringLiteral("Family"));
+                },
+                5000))
+                << (window == &first ? "the first" : "the second") << " window's tree lists "
+                << TreeChildren(*window, QStringLiteral("Groups")).join(u',').toStdString();
+        }
+        // The second window's tree still shows its folder, selected.
+        const TPathProvideTreeView* tree = second.Form().FolderTree();
+        const Zarvik::TPathItem* selected = tree ? tree->SelectedItem() : nullptr;
+        EXPECT_TRUE(selected && WithoutSlash(selected->GetPath()) == WithoutSlash(Folder()))
+            << "the second tree selects "
+            << (selected ? selected->GetPath().toStdString() : std::string("nothing"));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The photo carries the group string in its XMP, as the program writes it.
+void GiveGroupsInFile(const QString& photo, const QString& groups) {
+    auto image = Exiv2::ImageFactory::open(photo.toStdString());
+    image->readMetadata();
+    image->xmpData()["Xmp.xmp.lumoria_groups"] = groups.toStdString();
+    image->writeMetadata();
+}
+
+TEST_F(GroupTreeScenario, AGroupAPhotoBringsIntoTheCollectionShowsInTheTree) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const QString photo = MakePhotos(HomePath(QStringLiteral("Incoming")), 1, 7).front();
+    GiveGroupsInFile(photo, QStringLiteral("${BOATS0000000001}[#Boats#]"));
+    const int code = RunProgram([&] {
+        TExplorer first = WaitForExplorer();
+        TExplorerForm* secondForm = nullptr;
+        OpenTwoWindows(first, secondForm);
+        ASSERT_NE(secondForm, nullptr);
+        TExplorer second(secondForm);
+        // The photo comes into a watched folder; asked about its group, the user adds it.
+        const auto asked = WhenWindowOpens(QStringLiteral("Replace group"), [](QWidget* dialog) {
+            auto* add = qobject_cast<QRadioButton*>(Child(dialog, GroupReplaceControls::AddGroup));
+            ASSERT_NE(add, nullptr);
+            Click(add);
+            Click(Child(dialog, GroupReplaceControls::OkButton));
+        });
+        ASSERT_TRUE(QFile::copy(photo, Folder() + QStringLiteral("/Boat.jpg")));
+        ASSERT_TRUE(WaitFor([&] { return *asked; })) << "the photo's group was never asked about";
+        ASSERT_TRUE(WaitFor([&] {
+            return Counted(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = ?"),
+                           {QStringLiteral("Boats")}) == 1;
+        })) << "the group was not added";
+        EXPECT_TRUE(WaitFor([&] { return first.Shows(QStringLiteral("Groups\\Boats")); }, 5000))
+            << "the list shows " << first.Names().join(u',').toStdString();
+        for (TExplorer* window : {&first, &second})
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    return TreeChildren(*window, QStringLiteral("Groups")).contains(QStringLiteral("Boats"));
+                },
+                5000))
+                << (window == &first ? "the first" : "the second") << " window's tree lists "
+                << TreeChildren(*window, QStringLiteral("Groups")).join(u',').toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The groups dialog as the change dialog's "Edit related groups" opens it: the names it offers and
+// whether it shows the keyword box.
+TEST_F(GroupScenario, EditRelatedGroupsOffersEveryGroupButTheGroupItselfAndNoKeywordBox) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    QStringList offered;
+    bool keywordBoxShown = true;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(QStringLiteral("Groups"));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Groups\\Family")); }));
+        auto edit = std::make_shared<std::shared_ptr<bool>>();
+        auto related = std::make_shared<std::shared_ptr<bool>>();
+        const auto card = WhenWindowOpens(QStringLiteral("GroupInfo"), [&](QWidget* info) {
+            *edit = WhenWindowOpens(QStringLiteral("ChangeGroup"), [&](QWidget* change) {
+                *related = WhenWindowOpens(QStringLiteral("EditGroupsList"), [&](QWidget* dialog) {
+                    auto* available =
+                        qobject_cast<QListWidget*>(Child(dialog, EditGroupsNames::LstAvaliableGroups));
+                    ASSERT_NE(available, nullptr);
+                    for (int row = 0; row < available->count(); ++row)
+                        offered << available->item(row)->text();
+                    keywordBoxShown = Child(dialog, EditGroupsNames::CbRemoveKeywords)->isVisible();
+                    Click(Child(dialog, EditGroupsNames::BtnCancel));
+                });
+                Zarvik::TWebLink* link = nullptr;
+                for (auto* candidate :
+                     Child(change, GroupFormNames::WllGroups)->findChildren<Zarvik::TWebLink*>())
+                    if (candidate->Text() == QStringLiteral("Edit related groups"))
+                        link = candidate;
+                ASSERT_NE(link, nullptr) << "no link to edit the related groups";
+                Click(link);
+                WaitFor([&] { return **related; }, 10000);
+                Click(Child(change, GroupFormNames::BtnCancel));
+            });
+            Click(Child(info, QuickGroupInfoNames::BtnEdit));
+            WaitFor([&] { return **edit; }, 10000);
+            if (info->isVisible())
+                Click(Child(info, QuickGroupInfoNames::BtnOk));
+        });
+        const auto menu =
+            explorer.ChooseFromItemMenu(QStringLiteral("Groups\\Family"), QStringLiteral("Properties"));
+        ASSERT_TRUE(menu->Enabled) << menu->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return *card; })) << "no group card opened";
+        ASSERT_TRUE(*edit && **edit) << "the card's Edit group opened no dialog";
+        ASSERT_TRUE(*related && **related) << "Edit related groups opened no dialog";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(offered.contains(QStringLiteral("Friends"))) << offered.join(u',').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("Family"))) << "the group is offered as related to itself";
+    EXPECT_FALSE(keywordBoxShown) << "the related groups offer to remove keywords";
+}
+
+// The search's group picker takes no keywords either; the item menu's Edit groups does, and keeps its box.
+TEST_F(GroupScenario, TheKeywordBoxOfTheGroupsDialogShowsOnlyWhereTheGroupsBringKeywords) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    bool searchShowsBox = true, itemMenuShowsBox = false;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        const auto lookAt = [](bool& shown) {
+            return WhenWindowOpens(QStringLiteral("EditGroupsList"), [&shown](QWidget* dialog) {
+                shown = Child(dialog, EditGroupsNames::CbRemoveKeywords)->isVisible();
+                Click(Child(dialog, EditGroupsNames::BtnCancel));
+            });
+        };
+        const auto fromMenu = lookAt(itemMenuShowsBox);
+        const auto menu = ChooseForPictureThrough(explorer, QStringLiteral("IMG_0001.jpg"),
+                                                  QStringLiteral("Collection Item/Groups/Edit groups"));
+        ASSERT_TRUE(menu->Enabled) << menu->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return *fromMenu; })) << "the item menu opened no groups dialog";
+
+        QWidget* page = OpenSearchTab(explorer);
+        ASSERT_NE(page, nullptr);
+        QWidget* groups = Child(page, QStringLiteral("WlExtendedSearchGroupsHeader"));
+        ASSERT_NE(groups, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return groups->isVisible() && groups->isEnabled(); }, 5000));
+        const auto fromSearch = lookAt(searchShowsBox);
+        Click(groups);
+        ASSERT_TRUE(WaitFor([&] { return *fromSearch; })) << "the search opened no groups dialog";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(itemMenuShowsBox) << "the photos' groups lost the keyword box";
+    EXPECT_FALSE(searchShowsBox) << "the search's groups offer to remove keywords";
+}
+
+// The bottom bar's "New group" comes with the groups and goes with them, without a click in the list.
+TEST_F(GroupScenario, TheBottomBarOffersNewGroupExactlyWhileTheGroupsAreShown) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        QWidget* create = explorer.Button(QStringLiteral("TbbCreateObject"));
+        ASSERT_NE(create, nullptr);
+        const struct {
+            QString Place;
+            bool Offered;
+        } places[] = {
+            {QStringLiteral("Groups"), true},
+            {HomePath(QStringLiteral("Pictures/Trip")), false},
+            {QStringLiteral("Groups"), true},
+            {QStringLiteral("Persons"), false},
+        };
+        for (const auto& place : places) {
+            SCOPED_TRACE(place.Place.toStdString());
+            explorer.Open(place.Place);
+            EXPECT_TRUE(WaitFor([&] { return create->isVisible() == place.Offered; }, 5000))
+                << "New group " << (place.Offered ? "missing" : "still offered");
+        }
     });
     EXPECT_EQ(code, 0);
 }

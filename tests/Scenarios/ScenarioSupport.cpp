@@ -1,17 +1,17 @@
 #include "ScenarioSupport.h"
 
 #include "ExplorerUnit.h"
+#include "WaitSupport.h"
+#include "uBitmap.h"
 #include "uDBManager.h"
 #include "uExplorerItemList.h"
 #include "uExplorerItemModel.h"
 #include "uFormCollection.h"
 #include "uJPEGImage.h"
 #include "uMessageLoop.h"
-#include "uBitmap.h"
 #include "uPixelFormat.h"
 #include "uStartup.h"
 #include "uThreadBridge.h"
-#include "WaitSupport.h"
 
 #include "Zarvik.Controls.PathEditor.h"
 
@@ -80,12 +80,11 @@ void WriteExif(const QString& path, int seed, int orientation) {
         exif["Exif.Image.Make"] = "Olympus";
         exif["Exif.Image.Model"] = "E-M1";
         exif["Exif.Image.Orientation"] = uint16_t(orientation);
-        const std::string taken =
-            QStringLiteral("2021:%1:%2 10:%3:00")
-                .arg(seed % 9 + 1, 2, 10, QChar(u'0'))
-                .arg(seed % 27 + 1, 2, 10, QChar(u'0'))
-                .arg(seed % 60, 2, 10, QChar(u'0'))
-                .toStdString();
+        const std::string taken = QStringLiteral("2021:%1:%2 10:%3:00")
+                                      .arg(seed % 9 + 1, 2, 10, QChar(u'0'))
+                                      .arg(seed % 27 + 1, 2, 10, QChar(u'0'))
+                                      .arg(seed % 60, 2, 10, QChar(u'0'))
+                                      .toStdString();
         exif["Exif.Photo.DateTimeOriginal"] = taken;
         exif["Exif.Image.DateTime"] = taken;
         image->writeMetadata();
@@ -108,19 +107,27 @@ public:
                    request.Content.contains(text);
         };
         const auto found = std::find_if(Expected.begin(), Expected.end(),
-                                        [&](const auto& expected) { return matches(expected.first); });
+                                        [&](const auto& expected) { return matches(expected.Text); });
         if (found == Expected.end()) {
             ADD_FAILURE() << "The program asked what the scenario did not expect: \""
                           << request.Title.toStdString() << "\" " << request.Instruction.toStdString() << ' '
                           << request.Content.toStdString();
         } else {
-            asked.Answer = found->second;
+            asked.Answer = found->Answer;
+            const std::function<void()> meanwhile = found->Meanwhile;
             Expected.erase(found);
+            if (meanwhile)
+                meanwhile();
         }
         Asked.push_back(asked);
         return asked.Answer;
     }
-    std::vector<std::pair<QString, int>> Expected;
+    struct TExpected {
+        QString Text;
+        int Answer;
+        std::function<void()> Meanwhile;
+    };
+    std::vector<TExpected> Expected;
     std::vector<TQuestion> Asked;
 };
 
@@ -207,12 +214,14 @@ void Pause(int ms) {
 
 TCollectionFile::TCollectionFile(QString fileName) : FFileName(std::move(fileName)) {}
 
-std::vector<std::vector<QVariant>> TCollectionFile::Rows(const QString& sql, const QVariantList& params) const {
+std::vector<std::vector<QVariant>> TCollectionFile::Rows(const QString& sql,
+                                                         const QVariantList& params) const {
     std::vector<std::vector<QVariant>> rows;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(FFileName).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK) {
-        ADD_FAILURE() << "The collection " << FFileName.toStdString() << " does not open: " << sqlite3_errmsg(db);
+        ADD_FAILURE() << "The collection " << FFileName.toStdString()
+                      << " does not open: " << sqlite3_errmsg(db);
         sqlite3_close(db);
         return rows;
     }
@@ -252,8 +261,9 @@ std::vector<std::vector<QVariant>> TCollectionFile::Rows(const QString& sql, con
                                             sqlite3_column_bytes(statement, c)));
                 break;
             default:
-                row.emplace_back(QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement, c)), sqlite3_column_bytes(statement, c)));
+                row.emplace_back(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
+                                      sqlite3_column_bytes(statement, c)));
             }
         }
         rows.push_back(std::move(row));
@@ -456,8 +466,8 @@ void TExplorer::Open(const QString& folder) {
     TypeAddress(folder);
     if (testing::Test::HasFatalFailure())
         return;
-    ASSERT_TRUE(WaitUntilListed(folder)) << "the explorer did not list " << folder.toStdString() << "; it shows "
-                                          << FForm->GetCurrentPath().toStdString();
+    ASSERT_TRUE(WaitUntilListed(folder)) << "the explorer did not list " << folder.toStdString()
+                                         << "; it shows " << FForm->GetCurrentPath().toStdString();
 }
 
 void TExplorer::TypeAddress(const QString& text) {
@@ -542,7 +552,8 @@ std::shared_ptr<TMenuChoice> TExplorer::ChooseFromItemMenu(const QString& name, 
     Activate();
     auto choice = ChooseFromNextMenu(captionPath);
     QWidget* viewport = List().viewport();
-    const QPoint at = name.isEmpty() ? QPoint(viewport->width() - 2, viewport->height() - 2) : ItemCenter(name);
+    const QPoint at =
+        name.isEmpty() ? QPoint(viewport->width() - 2, viewport->height() - 2) : ItemCenter(name);
     List().setFocus(Qt::MouseFocusReason);
     Click(viewport, at, Qt::RightButton);
     WaitFor([choice] { return choice->Opened && !QApplication::activePopupWidget(); }, 10000);
@@ -712,7 +723,11 @@ void TDesktopScenario::TearDown() {
 }
 
 void TScenario::Answer(const QString& text, int answer) {
-    Questions()->Expected.emplace_back(text, answer);
+    Questions()->Expected.push_back({text, answer, {}});
+}
+
+void TScenario::Answer(const QString& text, int answer, std::function<void()> meanwhile) {
+    Questions()->Expected.push_back({text, answer, std::move(meanwhile)});
 }
 
 const std::vector<TQuestion>& TScenario::Asked() const {
@@ -761,7 +776,8 @@ void CloseWhatIsOpen(QElapsedTimer& quitClock, int quitTimeoutMs) {
 
 } // namespace
 
-int TScenario::RunProgram(const std::function<void()>& steps, const QStringList& arguments, int quitTimeoutMs) {
+int TScenario::RunProgram(const std::function<void()>& steps, const QStringList& arguments,
+                          int quitTimeoutMs) {
     QElapsedTimer quitClock;
     bool stepsDone = false;
     QStringList params{QStringLiteral("Lumoria")};
@@ -792,8 +808,9 @@ int TScenario::RunProgram(const std::function<void()>& steps, const QStringList&
     });
     FQuitMs = quitClock.isValid() ? quitClock.elapsed() : -1;
     EXPECT_TRUE(stepsDone) << "the program ended before the scenario's steps ran";
-    for (const auto& [text, answer] : Questions()->Expected)
-        ADD_FAILURE() << "The program never asked the question with \"" << text.toStdString() << "\"";
+    for (const auto& expected : Questions()->Expected)
+        ADD_FAILURE() << "The program never asked the question with \"" << expected.Text.toStdString()
+                      << "\"";
     return code;
 }
 

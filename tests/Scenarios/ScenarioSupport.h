@@ -161,6 +161,9 @@ protected:
     // A question whose title, instruction or text contains `text` gets `answer`, once; any other
     // question fails the scenario and is refused.
     void Answer(const QString& text, int answer);
+    // The same, after `meanwhile` looked at the program while the question is up (the program's own
+    // box would run its events meanwhile, as WaitFor does).
+    void Answer(const QString& text, int answer, std::function<void()> meanwhile);
     const std::vector<TQuestion>& Asked() const;
 
     // Starts the program through its production path with the given arguments, runs `steps` once its
