@@ -62,6 +62,12 @@ public:
     // Every change from now on reaches handler on the GUI thread.
     virtual void SubscribeChanges(std::function<void(const TCollectionChange&)> handler) = 0;
     virtual void QueueExifWriteBack(const TCollectionChange& change) = 0;
+    // The item's file when its format has no room for information (GIF, BMP): what the user gives it
+    // stays in the collection. Empty when the file can hold it or the item is unknown.
+    virtual QString FileWithoutRoomForInfo(const TCollectionChange& change) {
+        (void)change;
+        return QString();
+    }
 };
 
 // Start-up, once, before the form manager exists. Any thread may read it afterwards.

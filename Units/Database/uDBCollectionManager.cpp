@@ -6,7 +6,9 @@
 #include "uDBContext.h"
 #include "uDBManager.h"
 #include "uDatabaseDirectoriesUpdater.h"
+#include "uDevicePaths.h"
 #include "uExifPatchThread.h"
+#include "uExifWriting.h"
 #include "uGroupReplace.h"
 #include "uLogger.h"
 #include "uMediaRepository.h"
@@ -123,6 +125,16 @@ public:
         const auto values = std::static_pointer_cast<const TEventValues>(change.Values);
         ExifPatchManager().AddPatchInfo(DBManagerInstance().DBContext(), change.ID,
                                         TChangedFields(change.Elements), values ? *values : TEventValues());
+    }
+
+    QString FileWithoutRoomForInfo(const TCollectionChange& change) override {
+        QString fileName = change.FileName;
+        const auto context = DBManagerInstance().DBContext();
+        if (fileName.isEmpty() && context && change.ID > 0)
+            fileName = context->MediaRepository()->FindFileNameByID(change.ID);
+        if (fileName.isEmpty() || IsDevicePath(fileName) || CanSaveEXIF(fileName))
+            return QString();
+        return fileName;
     }
 
 private:

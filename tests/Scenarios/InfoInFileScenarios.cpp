@@ -1,6 +1,9 @@
 // With "Save info to EXIF" on, the information given to a picture through any editor reaches the file
-// where its format has room for it (a PNG holds XMP and EXIF), as another program reads it.
+// where its format has room for it (a PNG holds XMP and EXIF), as another program reads it; where it has
+// none (GIF, BMP), it stays in the collection and the user is told so once for each kind of file.
 #include "InfoEditSupport.h"
+
+#include "../Images/GifTestSupport.h"
 
 #include <QDate>
 #include <QDir>
@@ -26,6 +29,15 @@ QString MakeDrawing(const QString& path) {
     QImage image(800, 600, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     EXPECT_TRUE(image.save(path)) << path.toStdString();
+    return path;
+}
+
+QString MakeGif(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    const GifTestSupport::TTestFrame frame{0, 0, 320, 240, {}, std::vector<uint8_t>(320 * 240, 1)};
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(GifTestSupport::WriteGif(320, 240, {{0, 0, 0}, {255, 0, 0}}, 0, {frame}));
     return path;
 }
 
@@ -126,6 +138,54 @@ TEST_F(InfoInFileScenario, WhatIsGivenToAPngThroughEveryEditorReachesTheFile) {
         EXPECT_TRUE(value->startsWith(tag.Expected)) << tag.Tag << " reads [" << value->toStdString()
                                                      << "], not [" << tag.Expected.toStdString() << "…]";
     }
+}
+
+TEST_F(InfoInFileScenario, WhatIsGivenToAGifOrBmpStaysInTheCollectionAndSaysSoOncePerKind) {
+    const QString gif = MakeGif(HomePath(Trip + QStringLiteral("/banner.gif")));
+    const QString bmp = MakeDrawing(HomePath(Trip + QStringLiteral("/scan.bmp")));
+    const QByteArray gifBytes = FileBytes(gif);
+    const QByteArray bmpBytes = FileBytes(bmp);
+    Answer(QStringLiteral("Files of type GIF cannot hold information"), ID_OK);
+    Answer(QStringLiteral("Files of type BMP cannot hold information"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        for (const QString& picture : {gif, bmp})
+            ASSERT_TRUE(WaitFor([&] { return CurrentCollection().RecordsOf(picture) == 1; }))
+                << picture.toStdString() << " never reached the collection";
+        explorer.Key(Qt::Key_F5);
+        ASSERT_TRUE(explorer.WaitUntilListed(HomePath(Trip)));
+
+        ShowInfoOf(explorer, QFileInfo(gif).fileName());
+        const TInfoTab info(explorer);
+        ClickStar(info.Rating, 4);
+        Click(info.Comment);
+        Type(info.Comment, QStringLiteral("kept here"));
+        info.SaveEdits();
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; })) << "nothing said where the info went";
+        EXPECT_TRUE(Asked()[0].Request.Content.contains(QStringLiteral("banner.gif")))
+            << Asked()[0].Request.Content.toStdString();
+        EXPECT_TRUE(Asked()[0].Request.Content.contains(QStringLiteral("kept in the collection only")))
+            << Asked()[0].Request.Content.toStdString();
+
+        // The same kind again: no second notice.
+        RatePictureThroughItemMenu(explorer, gif, 2);
+        RatePictureThroughItemMenu(explorer, bmp, 5);
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 2; })) << "nothing said where the BMP's info went";
+        EXPECT_TRUE(Asked()[1].Request.Content.contains(QStringLiteral("scan.bmp")))
+            << Asked()[1].Request.Content.toStdString();
+        RatePictureThroughItemMenu(explorer, bmp, 1);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        Pause(1000);
+        EXPECT_EQ(Asked().size(), 2u) << "the notice came again";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Stored(gif, QStringLiteral("Rating")).toInt(), 2);
+    EXPECT_EQ(Stored(gif, QStringLiteral("Comment")).toString().trimmed(), QStringLiteral("kept here"));
+    EXPECT_EQ(Stored(bmp, QStringLiteral("Rating")).toInt(), 1);
+    EXPECT_TRUE(FileBytes(gif) == gifBytes) << "the GIF was written";
+    EXPECT_TRUE(FileBytes(bmp) == bmpBytes) << "the BMP was written";
 }
 
 } // namespace
