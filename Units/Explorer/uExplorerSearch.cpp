@@ -292,11 +292,13 @@ void TExplorerSearch::SbDoSearchClick(QObject* sender) {
     } else {
         const QString text =
             fromPanel ? FPanel->EdExtendedSearchText->Text() : FForm.Frame().WedSearch->Text();
-        const TSearchAction action =
+        TSearchAction action =
             MakeSearchPath(FSearchMode, FForm.CurrentPath(), text, FForm.Frame().WedSearch->Text());
         if (action.Kind == TSearchAction::TKind::Filter) {
             FilterList(action.Path);
         } else {
+            if (FParameters && action.Usage == TSearchAction::TUsage::Collection)
+                action.Path = WithSearchOptions(action.Path, *FParameters);
             Navigate(action.Path, action.Quiet);
             switch (action.Usage) {
             case TSearchAction::TUsage::Files:
@@ -777,7 +779,7 @@ void TExplorerSearch::StyleSwatch(int index) {
     const TColor fill = enabled ? SwatchColor(index + 1) : SwatchGrey(SwatchColor(index + 1));
     // The frame the colour filter gave it (hovered or chosen), else by its Tag.
     const QColor frame = swatch->property(SwatchFrameProperty).value<QColor>();
-    TColor border = frame.isValid() ? Zarvik::ToTColor(frame)
+    TColor border = frame.isValid()                              ? Zarvik::ToTColor(frame)
                     : swatch->property(TagProperty).toInt() == 1 ? Theme().GetHighlightColor()
                                                                  : Theme().GetPanelColor();
     if (!enabled)
