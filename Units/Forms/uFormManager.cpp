@@ -38,7 +38,7 @@ const QString ErrorCaption = QStringLiteral("Error");
 const QString UnhandledErrorText = QStringLiteral("An unhandled error occurred: {0}!");
 const QString InformationCaption = QStringLiteral("Information");
 const QString InfoStaysInCollectionText = QStringLiteral(
-    "Files of type {0} cannot hold information. What you set for {1} is kept in the collection "
+    "The program cannot write information into {0} files. What you set for {1} is kept in the collection "
     "only, not in the file.");
 
 constexpr int CycleLimit = 864000;

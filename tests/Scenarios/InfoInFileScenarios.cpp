@@ -145,8 +145,8 @@ TEST_F(InfoInFileScenario, WhatIsGivenToAGifOrBmpStaysInTheCollectionAndSaysSoOn
     const QString bmp = MakeDrawing(HomePath(Trip + QStringLiteral("/scan.bmp")));
     const QByteArray gifBytes = FileBytes(gif);
     const QByteArray bmpBytes = FileBytes(bmp);
-    Answer(QStringLiteral("Files of type GIF cannot hold information"), ID_OK);
-    Answer(QStringLiteral("Files of type BMP cannot hold information"), ID_OK);
+    Answer(QStringLiteral("cannot write information into GIF files"), ID_OK);
+    Answer(QStringLiteral("cannot write information into BMP files"), ID_OK);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
