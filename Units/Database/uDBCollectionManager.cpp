@@ -9,9 +9,11 @@
 #include "uDevicePaths.h"
 #include "uExifPatchThread.h"
 #include "uExifWriting.h"
+#include "uFileAssociations.h"
 #include "uGroupReplace.h"
 #include "uLogger.h"
 #include "uMediaRepository.h"
+#include "uPathUtils.h"
 #include "uPersonCache.h"
 #include "uUpdaterStorage.h"
 #include "uUserDirectoriesWatcher.h"
@@ -132,7 +134,11 @@ public:
         const auto context = DBManagerInstance().DBContext();
         if (fileName.isEmpty() && context && change.ID > 0)
             fileName = context->MediaRepository()->FindFileNameByID(change.ID);
-        if (fileName.isEmpty() || IsDevicePath(fileName) || CanSaveEXIF(fileName))
+        // RAW files and videos are left alone by choice, and an update read from them must not ask.
+        TFileAssociations& formats = TFileAssociations::Instance();
+        const bool picture = formats.GetAssociationByExt(u'.' + GetExt(fileName).toLower()) != nullptr;
+        if (fileName.isEmpty() || IsDevicePath(fileName) || !picture || formats.IsRAWImageFile(fileName) ||
+            CanSaveEXIF(fileName))
             return QString();
         return fileName;
     }

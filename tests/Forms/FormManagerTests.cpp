@@ -288,6 +288,26 @@ TEST(FormManager, InfoThatCannotReachItsFileIsToldOncePerKind) {
     }
 }
 
+// The collection's own manager names the pictures whose format has no room for info, and only those.
+TEST(FormManager, TheCollectionNamesThePicturesWithoutRoomForInfo) {
+    const std::shared_ptr<ICollectionManager> manager = CreateDBCollectionManager();
+    const struct {
+        const char* FileName;
+        bool Named;
+    } cases[] = {
+        {"/p/a.gif", true},  {"/p/a.BMP", true},  {"/p/a.jpg", false},
+        {"/p/a.png", false}, {"/p/a.tif", false}, {"/p/a.cr2", false},
+        {"/p/a.mp4", false}, {"/p/a.txt", false}, {"Devices\\Camera\\a.gif", false},
+    };
+    for (const auto& c : cases) {
+        TCollectionChange change;
+        change.ID = 7;
+        change.FileName = QString::fromLatin1(c.FileName);
+        EXPECT_EQ(manager->FileWithoutRoomForInfo(change), c.Named ? change.FileName : QString())
+            << c.FileName;
+    }
+}
+
 // Through the collection's own manager a change reaches the write-back queue, which writes the file.
 TEST(FormManager, ExifWriteBackReachesTheFile) {
     TFixture f;
