@@ -15,6 +15,7 @@
 #include "uMediaRepository.h"
 #include "uPathUtils.h"
 #include "uPersonCache.h"
+#include "uRAWImage.h"
 #include "uUpdaterStorage.h"
 #include "uUserDirectoriesWatcher.h"
 
@@ -134,11 +135,12 @@ public:
         const auto context = DBManagerInstance().DBContext();
         if (fileName.isEmpty() && context && change.ID > 0)
             fileName = context->MediaRepository()->FindFileNameByID(change.ID);
-        // RAW files and videos are left alone by choice, and an update read from them must not ask.
-        TFileAssociations& formats = TFileAssociations::Instance();
-        const bool picture = formats.GetAssociationByExt(u'.' + GetExt(fileName).toLower()) != nullptr;
-        if (fileName.isEmpty() || IsDevicePath(fileName) || !picture || formats.IsRAWImageFile(fileName) ||
-            CanSaveEXIF(fileName))
+        // RAW files and videos are left alone by choice, and an update read from them must not ask. The
+        // table's row names the class whether or not the RAW unit has registered it yet.
+        const TFileAssociation* row =
+            TFileAssociations::Instance().GetAssociationByExt(u'.' + GetExt(fileName).toLower());
+        if (fileName.isEmpty() || IsDevicePath(fileName) || !row ||
+            row->GraphicClass.Name() == TRAWImage::GraphicClass().Name() || CanSaveEXIF(fileName))
             return QString();
         return fileName;
     }

@@ -170,10 +170,7 @@ bool TFileAssociations::IsRAWImageFile(const QString& fileName) {
     const QString extension = GetExt(fileName);
     if (extension.isEmpty())
         return false;
-    // The row names the class whether or not the RAW unit has registered it yet.
-    std::lock_guard guard(FLock);
-    const TFileAssociation* row = FindLower(u'.' + extension);
-    return row && row->GraphicClass.Name() == RAWImageClassName;
+    return GetGraphicClass(u'.' + extension).Name() == RAWImageClassName;
 }
 
 bool TFileAssociations::IsVideoExtension(const QString& fileName) {
