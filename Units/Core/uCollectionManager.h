@@ -62,6 +62,13 @@ public:
     // Every change from now on reaches handler on the GUI thread.
     virtual void SubscribeChanges(std::function<void(const TCollectionChange&)> handler) = 0;
     virtual void QueueExifWriteBack(const TCollectionChange& change) = 0;
+    // The item's file when it is a picture whose format has no room for information (GIF, BMP): what the
+    // user gives it stays in the collection. Empty for any other file (RAW files and videos are left
+    // alone by choice) and an unknown item.
+    virtual QString FileWithoutRoomForInfo(const TCollectionChange& change) {
+        (void)change;
+        return QString();
+    }
 };
 
 // Start-up, once, before the form manager exists. Any thread may read it afterwards.

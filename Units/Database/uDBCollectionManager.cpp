@@ -6,11 +6,16 @@
 #include "uDBContext.h"
 #include "uDBManager.h"
 #include "uDatabaseDirectoriesUpdater.h"
+#include "uDevicePaths.h"
 #include "uExifPatchThread.h"
+#include "uExifWriting.h"
+#include "uFileAssociations.h"
 #include "uGroupReplace.h"
 #include "uLogger.h"
 #include "uMediaRepository.h"
+#include "uPathUtils.h"
 #include "uPersonCache.h"
+#include "uRAWImage.h"
 #include "uUpdaterStorage.h"
 #include "uUserDirectoriesWatcher.h"
 
@@ -123,6 +128,21 @@ public:
         const auto values = std::static_pointer_cast<const TEventValues>(change.Values);
         ExifPatchManager().AddPatchInfo(DBManagerInstance().DBContext(), change.ID,
                                         TChangedFields(change.Elements), values ? *values : TEventValues());
+    }
+
+    QString FileWithoutRoomForInfo(const TCollectionChange& change) override {
+        QString fileName = change.FileName;
+        const auto context = DBManagerInstance().DBContext();
+        if (fileName.isEmpty() && context && change.ID > 0)
+            fileName = context->MediaRepository()->FindFileNameByID(change.ID);
+        // RAW files and videos are left alone by choice, and an update read from them must not ask. The
+        // table's row names the class whether or not the RAW unit has registered it yet.
+        const TFileAssociation* row =
+            TFileAssociations::Instance().GetAssociationByExt(u'.' + GetExt(fileName).toLower());
+        if (fileName.isEmpty() || IsDevicePath(fileName) || !row ||
+            row->GraphicClass.Name() == TRAWImage::GraphicClass().Name() || CanSaveEXIF(fileName))
+            return QString();
+        return fileName;
     }
 
 private:

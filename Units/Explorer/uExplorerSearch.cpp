@@ -292,11 +292,13 @@ void TExplorerSearch::SbDoSearchClick(QObject* sender) {
     } else {
         const QString text =
             fromPanel ? FPanel->EdExtendedSearchText->Text() : FForm.Frame().WedSearch->Text();
-        const TSearchAction action =
+        TSearchAction action =
             MakeSearchPath(FSearchMode, FForm.CurrentPath(), text, FForm.Frame().WedSearch->Text());
         if (action.Kind == TSearchAction::TKind::Filter) {
             FilterList(action.Path);
         } else {
+            if (FParameters && action.Usage == TSearchAction::TUsage::Collection)
+                action.Path = WithSearchOptions(action.Path, *FParameters);
             Navigate(action.Path, action.Quiet);
             switch (action.Usage) {
             case TSearchAction::TUsage::Files:

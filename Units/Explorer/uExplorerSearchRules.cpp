@@ -163,3 +163,19 @@ TSearchTextScope DropConditionsNotTaken(TDatabaseSearchParameters& parameters) {
 QString ExtendedSearchPath(const TDatabaseSearchParameters& parameters) {
     return CollectionSearchPrefix + parameters.ToString();
 }
+
+QString WithSearchOptions(const QString& path, const TDatabaseSearchParameters& options) {
+    if (!path.startsWith(CollectionSearchPrefix, Qt::CaseInsensitive))
+        return path;
+    // Only the options a search of the typed text takes, written after it: a fresh panel's other
+    // conditions write nothing.
+    TDatabaseSearchParameters conditions;
+    InitExtendedSearchParameters(conditions);
+    conditions.Text = path.mid(CollectionSearchPrefix.size());
+    conditions.ShowPrivate = options.ShowPrivate;
+    conditions.ShowHidden = options.ShowHidden;
+    DropConditionsNotTaken(conditions);
+    conditions.Text.clear();
+    const QString written = conditions.ToString();
+    return written.isEmpty() ? path : path + written;
+}

@@ -84,3 +84,6 @@ void InitExtendedSearchParameters(TDatabaseSearchParameters& parameters);
 TSearchTextScope DropConditionsNotTaken(TDatabaseSearchParameters& parameters);
 // The place an extended search opens: "::db://" and the parameters' text form.
 QString ExtendedSearchPath(const TDatabaseSearchParameters& parameters);
+// A collection search typed into the quick box with the Search tab's options: its private and hidden
+// photos shown when the options say so. Any other path stays as it is.
+QString WithSearchOptions(const QString& path, const TDatabaseSearchParameters& options);

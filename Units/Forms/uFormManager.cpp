@@ -36,6 +36,10 @@ const QString DBCheckSection = QStringLiteral("DBCheck");
 const QString SwitchUninstall = QStringLiteral("/uninstall");
 const QString ErrorCaption = QStringLiteral("Error");
 const QString UnhandledErrorText = QStringLiteral("An unhandled error occurred: {0}!");
+const QString InformationCaption = QStringLiteral("Information");
+const QString InfoStaysInCollectionText = QStringLiteral(
+    "The program cannot write information into {0} files. What you set for {1} is kept in the collection "
+    "only, not in the file.");
 
 constexpr int CycleLimit = 864000;
 constexpr int WatcherCycle = 5;
@@ -55,6 +59,10 @@ constexpr int ElementResumeWatch = 42;
 // The date and time (12, 14, 15, 16) go into the file too: "Refresh info" reads them back from there.
 constexpr int WriteBackElements[] = {2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 16, 17, 19, 22, 24};
 
+// What the user gives a picture, as against what the program records by itself (a file added, its
+// attributes, a turn that rewrites the pixels).
+constexpr int UserInfoElements[] = {3, 4, 5, 6, 12, 13, 14, 15, 16, 17, 19, 24};
+
 TFormManager* TheFormManager = nullptr;
 
 // Its own thread, so that it also ends a GUI thread that hangs after the message loop. It touches
@@ -66,6 +74,13 @@ void StartTerminateGuard() {
         std::fflush(stderr);
         std::_Exit(EXIT_FAILURE);
     }).detach();
+}
+
+bool GivesUserInfo(const TCollectionChange& change) {
+    for (int element : UserInfoElements)
+        if (change.Elements.test(element))
+            return true;
+    return false;
 }
 
 bool NeedsExifWriteBack(const TCollectionChange& change) {
@@ -288,8 +303,27 @@ void TFormManager::CollectionChanged(const TCollectionChange& change) {
         // The next cycle's step makes a watcher on the new collection.
         DropFolderWatcher();
     }
-    if (manager && NeedsExifWriteBack(change) && AppSettings().Exif().SaveInfoToExif())
+    if (manager && NeedsExifWriteBack(change) && AppSettings().Exif().SaveInfoToExif()) {
         manager->QueueExifWriteBack(change);
+        if (GivesUserInfo(change))
+            if (const QString fileName = manager->FileWithoutRoomForInfo(change); !fileName.isEmpty())
+                TellInfoStaysInCollection(fileName);
+    }
+}
+
+void TFormManager::TellInfoStaysInCollection(const QString& fileName) {
+    const QString kind = QFileInfo(fileName).suffix().toUpper();
+    if (FToldKinds.contains(kind))
+        return;
+    FToldKinds.insert(kind);
+    // The change may come from inside a window's save: the box waits until that has finished.
+    QTimer::singleShot(0, this, [this, kind, fileName] {
+        QString text = TranslateText(InfoStaysInCollectionText, FormID);
+        text.replace(QStringLiteral("{0}"), kind)
+            .replace(QStringLiteral("{1}"), QFileInfo(fileName).fileName());
+        MessageBoxDB(nullptr, text, TranslateText(InformationCaption, FormID), TD_ICON_INFORMATION,
+                     TD_BUTTON_OK);
+    });
 }
 
 TFormManager* FormManager() {

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
 #include <exception>
 #include <memory>
@@ -54,11 +55,15 @@ private:
     friend void UnRegisterMainForm(QWidget* form);
     void StartCheckTimer();
     void DropFolderWatcher();
+    // Once per kind of file and session: the info given to a picture that cannot hold it stays in the
+    // collection. Shown after the change's handlers have run.
+    void TellInfoStaysInCollection(const QString& fileName);
 
     QList<QPointer<QWidget>> FMainForms;
     int FTickCount = 0;
     int FCycleCount = 0;
     bool FExiting = false;
+    QSet<QString> FToldKinds; // extensions whose pictures were said to keep their info in the collection
     std::shared_ptr<IUserDirectoriesWatcher> FFolderWatcher;
     QTimer* FCheckTimer = nullptr;
     QTimer* FCloseAtStartTimer = nullptr;

@@ -142,8 +142,10 @@ bool CanSaveEXIF(const QString& fileName) {
     if (row == nullptr)
         return false;
     const QString className = row->GraphicClass.Name();
+    // PNG keeps the EXIF in a text chunk and the XMP in its own; GIF and BMP have room for neither.
     return className == QLatin1String("TJPEGImage") || className == QLatin1String("TAnimatedJPEG") ||
-           className == QLatin1String("TTiffImage") || className == QLatin1String("TPSDGraphic");
+           className == QLatin1String("TTiffImage") || className == QLatin1String("TPSDGraphic") ||
+           className == QLatin1String("TPNGImage");
 }
 
 std::optional<qint64> GetFileModifiedDate(const QString& fileName) {

@@ -14,7 +14,7 @@
 class TGeoLocation;
 
 // Whether the picture class the extension table gives for the file's extension is one whose metadata
-// can be written: JPEG, stereo JPEG, TIFF or Photoshop.
+// can be written: JPEG, stereo JPEG, TIFF, Photoshop or PNG.
 bool CanSaveEXIF(const QString& fileName);
 
 // The file's last-write time in nanoseconds since 1970-01-01 UTC; none when it cannot be read.

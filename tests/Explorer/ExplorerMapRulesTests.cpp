@@ -34,16 +34,17 @@ TEST_F(ExplorerMapRules, SelectionCanTakeALocation) {
         {"one JPEG", {Item("/p/a.jpg")}, true},
         {"one JPEG of another kind still counts", {Item("/p/a.jpg", EXPLORER_ITEM_FILE)}, true},
         {"one TIFF", {Item("/p/a.tif")}, true},
-        {"one PNG", {Item("/p/a.png")}, false},
+        {"one PNG", {Item("/p/a.png")}, true},
         {"one GIF", {Item("/p/a.gif")}, false},
+        {"one BMP", {Item("/p/a.bmp")}, false},
         {"a device path", {Item("Devices\\Camera\\DCIM\\a.jpg")}, false},
         {"a device path in other letters", {Item("devices\\Camera\\a.jpg")}, false},
-        {"a PNG, a JPEG and a GIF", {Item("/p/a.png"), Item("/p/b.jpg"), Item("/p/c.gif")}, true},
-        {"a PNG and a GIF", {Item("/p/a.png"), Item("/p/c.gif")}, false},
+        {"a BMP, a JPEG and a GIF", {Item("/p/a.bmp"), Item("/p/b.jpg"), Item("/p/c.gif")}, true},
+        {"a BMP and a GIF", {Item("/p/a.bmp"), Item("/p/c.gif")}, false},
         {"several, the JPEG not an image item",
-         {Item("/p/a.png"), Item("/p/b.jpg", EXPLORER_ITEM_FILE)},
+         {Item("/p/a.bmp"), Item("/p/b.jpg", EXPLORER_ITEM_FILE)},
          false},
-        {"several, the JPEG on a device", {Item("/p/a.png"), Item("Devices\\C\\b.jpg")}, false},
+        {"several, the JPEG on a device", {Item("/p/a.bmp"), Item("Devices\\C\\b.jpg")}, false},
     };
     for (const TCase& test : cases)
         EXPECT_EQ(CanTakeLocation(test.Items), test.Expected) << test.Name;

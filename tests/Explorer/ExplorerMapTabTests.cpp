@@ -229,11 +229,11 @@ TEST_F(ExplorerMapTab, MapStartedStartsTheStartTimer) {
 TEST_F(ExplorerMapTab, AClickAnswersByTheSelectionAndTheResetDisablesSaving) {
     FMap->InitMap(false);
     const QString jpeg = Picture("a.jpg", "JPEG");
-    const QString png = Picture("b.png", "PNG");
+    const QString bmp = Picture("b.bmp", "BMP");
     EXPECT_FALSE(FExternal->CanSaveLocation(1, 2, 1)) << "nothing selected";
     EXPECT_FALSE(SaveEnabled());
-    FHost.Selected = {{png, EXPLORER_ITEM_IMAGE, 1}};
-    EXPECT_FALSE(FExternal->CanSaveLocation(1, 2, 1)) << "a PNG";
+    FHost.Selected = {{bmp, EXPLORER_ITEM_IMAGE, 1}};
+    EXPECT_FALSE(FExternal->CanSaveLocation(1, 2, 1)) << "a BMP";
     EXPECT_FALSE(SaveEnabled());
     FHost.Selected = {{jpeg, EXPLORER_ITEM_IMAGE, 1}};
     EXPECT_TRUE(FExternal->CanSaveLocation(45.5, -3.25, 1));
@@ -247,13 +247,15 @@ TEST_F(ExplorerMapTab, AClickAnswersByTheSelectionAndTheResetDisablesSaving) {
 
 TEST_F(ExplorerMapTab, SavingWritesOnlyIntoFormatsThatHoldEXIF) {
     const QString jpeg = Picture("a.jpg", "JPEG");
-    const QString png = Picture("b.png", "PNG");
-    FHost.Selected = {{jpeg, EXPLORER_ITEM_IMAGE, 11}, {png, EXPLORER_ITEM_IMAGE, 12}};
+    const QString bmp = Picture("b.bmp", "BMP");
+    const QString png = Picture("c.png", "PNG");
+    FHost.Selected = {
+        {jpeg, EXPLORER_ITEM_IMAGE, 11}, {bmp, EXPLORER_ITEM_IMAGE, 12}, {png, EXPLORER_ITEM_IMAGE, 13}};
     FHost.PlaceType = EXPLORER_ITEM_GROUP;
     FMap->InitMap(false);
     ASSERT_TRUE(FExternal->CanSaveLocation(48.1375, -11.575, 1));
-    const QByteArray pngBefore = [&png] {
-        QFile file(png);
+    const QByteArray bmpBefore = [&bmp] {
+        QFile file(bmp);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     FMap->WlSaveLocationClick();
@@ -261,14 +263,15 @@ TEST_F(ExplorerMapTab, SavingWritesOnlyIntoFormatsThatHoldEXIF) {
     ASSERT_TRUE(position.has_value());
     EXPECT_NEAR(position->first, 48.1375, 1e-6);
     EXPECT_NEAR(position->second, -11.575, 1e-6);
-    QFile file(png);
+    EXPECT_EQ(Position(png), position) << "the PNG holds no position";
+    QFile file(bmp);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), pngBefore);
+    EXPECT_EQ(file.readAll(), bmpBefore);
     EXPECT_FALSE(SaveEnabled());
     EXPECT_TRUE(DeleteEnabled());
     EXPECT_TRUE(FWindow->isEnabled());
     EXPECT_TRUE(FBoxes->Requests.isEmpty());
-    EXPECT_EQ(FHost.Reloaded, QList<qint32>{11}) << "the place depends on the collection record";
+    EXPECT_EQ(FHost.Reloaded, (QList<qint32>{11, 13})) << "the place depends on the collection record";
 }
 
 TEST_F(ExplorerMapTab, TheSaveQuestionOfThePageSavesAfterItsCallReturned) {

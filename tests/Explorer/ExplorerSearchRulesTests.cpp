@@ -155,6 +155,33 @@ TEST(ExplorerSearchRules, ACommandDropsThePanelsConditionsItDoesNotTake) {
     }
 }
 
+// The quick box's collection search shows private and hidden photos as the Search tab's options say,
+// where the typed search takes them.
+TEST(ExplorerSearchRules, TheQuickSearchTakesTheSearchTabsOptions) {
+    const struct {
+        const char* Name;
+        QString Path;
+        bool Private;
+        bool Hidden;
+        QString Expected;
+    } cases[] = {
+        {"no option", "::db://IMG", false, false, "::db://IMG"},
+        {"private photos", "::db://IMG", true, false, "::db://IMG;Private=1"},
+        {"hidden photos", "::db://IMG", false, true, "::db://IMG;Hidden=1"},
+        {"both", "::db://IMG", true, true, "::db://IMG;Private=1;Hidden=1"},
+        {"a command that takes the private flag", "::db://:Folder(~/A):", true, false,
+         "::db://:Folder(~/A):;Private=1"},
+        {"the duplicates take neither", "::db://:Duplicates:", true, true, "::db://:Duplicates:"},
+        {"a folder search stays", "/home/a::files://img", true, true, "/home/a::files://img"},
+    };
+    for (const auto& c : cases) {
+        TDatabaseSearchParameters options = Fresh();
+        options.ShowPrivate = c.Private;
+        options.ShowHidden = c.Hidden;
+        EXPECT_EQ(WithSearchOptions(c.Path, options), c.Expected) << c.Name;
+    }
+}
+
 TEST(ExplorerSearchRules, SwatchesAreTheColourBucketsAndGreyByLuminance) {
     const QStringList expected{"0000FF", "0066FF", "00FFFF", "008000", "808000", "FF0000",
                                "800080", "BF98FF", "FFFFFF", "808080", "000000", "185488"};

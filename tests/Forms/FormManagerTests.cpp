@@ -19,6 +19,7 @@
 #include "uUpdateCheck.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <QTemporaryDir>
@@ -79,6 +80,13 @@ public:
     }
     void QueueExifWriteBack(const TCollectionChange& change) override {
         Calls << QStringLiteral("WriteBack %1").arg(change.ID);
+    }
+    // The files named like this have no room for info.
+    QString FileWithoutRoomForInfo(const TCollectionChange& change) override {
+        return change.FileName.endsWith(QStringLiteral(".gif")) ||
+                       change.FileName.endsWith(QStringLiteral(".bmp"))
+                   ? change.FileName
+                   : QString();
     }
 };
 
@@ -225,6 +233,78 @@ TEST(FormManager, ExifWriteBackFilter) {
         f.Manager->CollectionChanged(change);
         EXPECT_EQ(f.Collection->Calls.contains(QStringLiteral("WriteBack %1").arg(c.ID)), c.Queued) << c.Name;
         AppSettings().Exif().SetSaveInfoToExif(true);
+    }
+}
+
+// Info given to a file without room for it is said to stay in the collection: once per kind of file, only
+// for what the user gives (not a file added or turned), and only while the info would go into files.
+TEST(FormManager, InfoThatCannotReachItsFileIsToldOncePerKind) {
+    const struct {
+        const char* Name;
+        std::vector<std::pair<QString, std::vector<int>>> Changes; // file name and elements, in turn
+        bool SaveInfoToExif;
+        QStringList Told; // the file named in each box
+    } cases[] = {
+        {"RatingOfAGif", {{"/p/a.gif", {3}}}, true, {"a.gif"}},
+        {"TheSameKindAgain", {{"/p/a.gif", {3}}, {"/p/b.gif", {5}}, {"/p/a.gif", {17}}}, true, {"a.gif"}},
+        {"EachKindOnce",
+         {{"/p/a.gif", {6}}, {"/p/c.bmp", {12, 15}}, {"/p/d.bmp", {24}}},
+         true,
+         {"a.gif", "c.bmp"}},
+        {"APng", {{"/p/a.png", {3}}}, true, {}},
+        {"AddedOrTurned", {{"/p/a.gif", {22}}, {"/p/a.gif", {2}}, {"/p/a.gif", {7}}}, true, {}},
+        {"NoWriteBack", {{"/p/a.gif", {3, 29}}}, true, {}},
+        {"SettingOff", {{"/p/a.gif", {3}}}, false, {}},
+    };
+    for (const auto& c : cases) {
+        auto boxes = std::make_shared<TRecordingMessageBoxService>(TD_BUTTON_OK);
+        TMessageBoxServiceScope scope(boxes);
+        TFixture f;
+        AppSettings().Exif().SetSaveInfoToExif(c.SaveInfoToExif);
+        for (const auto& [fileName, elements] : c.Changes) {
+            TCollectionChange change;
+            change.ID = 7;
+            change.FileName = fileName;
+            for (int e : elements)
+                change.Elements.set(e);
+            f.Manager->CollectionChanged(change);
+        }
+        // The box waits for the change's handlers to end.
+        EXPECT_TRUE(boxes->Requests().empty()) << c.Name;
+        QCoreApplication::processEvents();
+        const auto requests = boxes->Requests();
+        ASSERT_EQ(requests.size(), size_t(c.Told.size())) << c.Name;
+        for (size_t i = 0; i < requests.size(); ++i) {
+            const QString kind = QFileInfo(c.Told[qsizetype(i)]).suffix().toUpper();
+            EXPECT_EQ(requests[i].Content,
+                      QStringLiteral("The program cannot write information into %1 files. What you set "
+                                     "for %2 is kept in the collection only, not in the file.")
+                          .arg(kind, c.Told[qsizetype(i)]))
+                << c.Name;
+            EXPECT_EQ(requests[i].Title, "Information") << c.Name;
+            EXPECT_EQ(requests[i].Icon, TD_ICON_INFORMATION) << c.Name;
+        }
+        AppSettings().Exif().SetSaveInfoToExif(true);
+    }
+}
+
+// The collection's own manager names the pictures whose format has no room for info, and only those.
+TEST(FormManager, TheCollectionNamesThePicturesWithoutRoomForInfo) {
+    const std::shared_ptr<ICollectionManager> manager = CreateDBCollectionManager();
+    const struct {
+        const char* FileName;
+        bool Named;
+    } cases[] = {
+        {"/p/a.gif", true},  {"/p/a.BMP", true},  {"/p/a.jpg", false},
+        {"/p/a.png", false}, {"/p/a.tif", false}, {"/p/a.cr2", false},
+        {"/p/a.mp4", false}, {"/p/a.txt", false}, {"Devices\\Camera\\a.gif", false},
+    };
+    for (const auto& c : cases) {
+        TCollectionChange change;
+        change.ID = 7;
+        change.FileName = QString::fromLatin1(c.FileName);
+        EXPECT_EQ(manager->FileWithoutRoomForInfo(change), c.Named ? change.FileName : QString())
+            << c.FileName;
     }
 }
 

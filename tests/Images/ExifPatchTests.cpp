@@ -8,15 +8,16 @@
 #include "uExifWriting.h"
 
 #include "uCryptFiles.h"
-#include "uDateTime.h"
 #include "uDBClasses.h"
 #include "uDBThreadManager.h"
+#include "uDateTime.h"
 #include "uMediaRepository.h"
 #include "uPeopleRepository.h"
 #include "uPlatformFiles.h"
 #include "uSessionPasswords.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -259,26 +260,47 @@ TEST_F(ExifPatchTest, TheDateAndTimeSetBecomeTheMomentTaken) {
     }
 }
 
-TEST_F(ExifPatchTest, WritesATiffAndRefusesWhatItCannotWrite) {
+// TIFF and PNG hold the info as JPEG does; GIF and BMP have no room for it, nor can an encrypted file
+// be patched in place.
+TEST_F(ExifPatchTest, WritesATiffAndAPngAndRefusesWhatItCannotWrite) {
     const QString tiff = WriteFixture(FFolder.path(), QStringLiteral("page.tif"), ThreeStars,
                                       SmallTiff(FFolder.filePath(QStringLiteral("source.tif"))));
-    ASSERT_TRUE(PlatformSetFileModifiedNs(tiff, OldTime));
-    EXPECT_TRUE(ExifPatch(tiff, TExifPatchInfo(nullptr, 1, {cfRating, cfGroups}, Values())));
-    EXPECT_TRUE(Summary(tiff).startsWith(QStringLiteral("rating 4,"))) << Summary(tiff).toStdString();
-    EXPECT_EQ(ModifiedNs(tiff), OldTime);
+    const QString png = FFolder.filePath(QStringLiteral("drawing.png"));
+    ASSERT_TRUE(QImage(QSize(6, 4), QImage::Format_RGB32).save(png, "PNG"));
+    for (const QString& path : {tiff, png}) {
+        ASSERT_TRUE(PlatformSetFileModifiedNs(path, OldTime));
+        EXPECT_TRUE(ExifPatch(
+            path, TExifPatchInfo(nullptr, 1,
+                                 {cfRating, cfKeyWords, cfComment, cfGroups, cfLinks, cfAccess, cfInclude},
+                                 Values())))
+            << path.toStdString();
+        EXPECT_EQ(Summary(path).section(u',', 0, 0), QStringLiteral("rating 4"))
+            << Summary(path).toStdString();
+        EXPECT_EQ(ModifiedNs(path), OldTime) << path.toStdString();
+        EXPECT_TRUE(CanSaveEXIF(path)) << path.toStdString();
+    }
+    EXPECT_EQ(Summary(png),
+              QStringLiteral("rating 4, orientation 0, keywords [sea;sun;sand], comment [Grüße vom "
+                             "Meer], groups [$holiday$], links [links], access 2, include no, "
+                             "people no"));
+    EXPECT_FALSE(QImage(png).isNull()) << "the PNG no longer decodes";
 
     TScopedSettingsFiles settings;
     const QString plain = Fixture(QStringLiteral("plain.jpg"), ThreeStars);
     const QString encrypted = EncryptFile(plain, FFolder.filePath(QStringLiteral("secret.jpg")), Password);
-    const QString png = FFolder.filePath(QStringLiteral("picture.png"));
-    QFile::copy(plain, png);
-    for (const QString& path : {encrypted, png}) {
+    const QString gif = FFolder.filePath(QStringLiteral("picture.gif"));
+    const QString bmp = FFolder.filePath(QStringLiteral("picture.bmp"));
+    // JPEG bytes under the other names: the format is the name's, whatever the content.
+    QFile::copy(plain, gif);
+    QFile::copy(plain, bmp);
+    for (const QString& path : {encrypted, gif, bmp}) {
         const QByteArray before = ReadAll(path);
         EXPECT_FALSE(ExifPatch(path, TExifPatchInfo(nullptr, 1, {cfRating}, Values()))) << path.toStdString();
         EXPECT_EQ(ReadAll(path), before);
     }
-    EXPECT_FALSE(CanSaveEXIF(png));
-    for (const char* name : {"a.jpg", "b.JPEG", "c.tif", "d.psd", "e.mpo"})
+    EXPECT_FALSE(CanSaveEXIF(gif));
+    EXPECT_FALSE(CanSaveEXIF(bmp));
+    for (const char* name : {"a.jpg", "b.JPEG", "c.tif", "d.psd", "e.mpo", "f.PNG"})
         EXPECT_TRUE(CanSaveEXIF(FFolder.filePath(QString::fromLatin1(name)))) << name;
 }
 

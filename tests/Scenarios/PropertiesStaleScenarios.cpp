@@ -1,13 +1,9 @@
 // The explorer's Info tab after the picture's information was changed elsewhere (the properties window,
 // the item menu, the viewer): it shows what is stored now, and its Save writes only what was edited
 // there, in the collection and in the file. A save that touches no date writes none into the file.
-#include "ExplorerSearchSupport.h"
-#include "PropertiesScenarioSupport.h"
-
-#include "../Images/RealPhotoSupport.h"
+#include "InfoEditSupport.h"
 
 #include "ExplorerUnit.h"
-#include "Zarvik.Controls.Rating.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -24,70 +20,13 @@ namespace {
 const QString Trip = QStringLiteral("Pictures/Trip");
 const QString Photo = QStringLiteral("IMG_0001.jpg");
 
-QVariant Stored(const QString& photo, const QString& column) {
-    return CurrentCollection().Value(QStringLiteral("SELECT [%1] FROM ImageTable WHERE FFileName = ?").arg(column),
-                                     {photo});
-}
-
-int StoredDay(const QString& photo) {
-    return int(Stored(photo, QStringLiteral("DateToAdd")).toDouble());
-}
-
-// A Windows text tag (XPKeywords, XPComment) as other programs read it: UTF-16 in bytes.
-QString WindowsText(const RealPhoto::TReadBack& file, const char* key) {
-    QByteArray bytes;
-    for (const QString& number : file.Tag(key).split(u' ', Qt::SkipEmptyParts))
-        bytes.append(char(number.toInt()));
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
-        .remove(QChar(0));
-}
-
-// A star of a rating control, clicked (0 is the "no rating" cell).
-void ClickStar(QWidget* rating, int stars) {
-    Click(rating, QPoint(stars * Zarvik::TRating::CellSize + Zarvik::TRating::CellSize / 2,
-                         Zarvik::TRating::CellSize / 2));
-}
-
-// The Info tab's editors of the explorer window.
-struct TInfoTab {
-    QWidget* Rating = nullptr;
-    QPlainTextEdit* KeyWords = nullptr;
-    QPlainTextEdit* Comment = nullptr;
-    QAbstractButton* Save = nullptr;
-
-    explicit TInfoTab(TExplorer& explorer) {
-        QWidget* window = &explorer.Form();
-        Rating = Child(window, QStringLiteral("ReRating"));
-        KeyWords = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("MemKeyWords")));
-        Comment = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("MemComments")));
-        Save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtnSaveInfo")));
-    }
-    int ShownRating() const { return static_cast<Zarvik::TRating*>(Rating)->Rating(); }
-    // Save pressed; done once the button is disabled again.
-    void SaveEdits() const {
-        ASSERT_TRUE(Save->isEnabled()) << "the edit does not offer Save";
-        Click(Save);
-        ASSERT_TRUE(WaitFor([&] { return !Save->isEnabled(); }, 10000)) << "Save never ended";
-    }
-};
-
-// The picture picked and the Info tab shown, its editors filled.
-void ShowInfoOf(TExplorer& explorer, const QString& name) {
-    explorer.Select(name);
-    Pause(1000);
-    ShowLeftTab(explorer, QStringLiteral("Info"));
-    const TInfoTab info(explorer);
-    ASSERT_TRUE(WaitFor([&] { return info.Rating->isVisible() && info.Comment->isVisible(); }, 10000))
-        << "the Info tab shows no editors";
-}
-
 // What the picture holds after the other editor's change and the Info tab's save.
 struct TExpected {
     int Rating = 0;
     QString KeyWords; // every word of it among the stored ones
     QString Comment;
-    int YearsOn = 0;  // the date's year after the change, from the photo's 2021
-    int DaysOn = 0;   // and its days from the day loaded
+    int YearsOn = 0; // the date's year after the change, from the photo's 2021
+    int DaysOn = 0;  // and its days from the day loaded
 };
 
 struct TStaleCase {
@@ -130,42 +69,15 @@ void ChangeInProperties(TExplorer& explorer) {
 }
 
 void RateThroughTheItemMenu(TExplorer& explorer) {
-    // The menu's own pick of the picture comes first, as the user's right click does.
-    const auto choice = ChooseForPictureThrough(explorer, Photo, QStringLiteral("Collection Item/Rating/3"));
-    ASSERT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
-    ASSERT_TRUE(WaitFor([&] { return Stored(HomePath(Trip + u'/' + Photo), QStringLiteral("Rating")).toInt() == 3; }))
-        << "the menu did not rate the picture";
+    RatePictureThroughItemMenu(explorer, HomePath(Trip + u'/' + Photo), 3);
 }
 
 void DateThroughTheItemMenu(TExplorer& explorer) {
-    const int before = StoredDay(HomePath(Trip + u'/' + Photo));
-    // A week on, as the arrow key steps the calendar, and OK.
-    const auto dialog = WhenWindowOpens(QStringLiteral("Change date and time"), [](QWidget* form) {
-        auto* calendar = form->findChild<QCalendarWidget*>(QStringLiteral("McDate"));
-        auto* days = calendar ? calendar->findChild<QAbstractItemView*>() : nullptr;
-        ASSERT_TRUE(days) << "the dialog shows no calendar";
-        days->setFocus(Qt::TabFocusReason);
-        Key(days, Qt::Key_Down);
-        Click(Child(form, QStringLiteral("BtOK")));
-    });
-    const auto choice = ChooseForPictureThrough(explorer, Photo, QStringLiteral("Collection Item/Date"));
-    ASSERT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
-    ASSERT_TRUE(WaitFor([&] { return *dialog; })) << "no date dialog opened";
-    ASSERT_TRUE(WaitFor([&] { return StoredDay(HomePath(Trip + u'/' + Photo)) == before + 7; }))
-        << "the dialog did not date the picture a week on";
+    DatePictureAWeekOnThroughItemMenu(explorer, HomePath(Trip + u'/' + Photo));
 }
 
 void RateInTheViewer(TExplorer& explorer) {
-    explorer.Key(Qt::Key_Return);
-    QPointer<QWidget> viewer = WaitForWindow(QStringLiteral("TViewer"));
-    ASSERT_TRUE(viewer) << "no viewer window opened";
-    ASSERT_TRUE(WaitFor([&] { return viewer && viewer->windowTitle().contains(QStringLiteral("[800x600]")); }))
-        << viewer->windowTitle().toStdString();
-    Key(viewer, Qt::Key_2, Qt::ControlModifier);
-    ASSERT_TRUE(WaitFor([&] { return Stored(HomePath(Trip + u'/' + Photo), QStringLiteral("Rating")).toInt() == 2; }))
-        << "the viewer did not rate the picture";
-    Key(viewer, Qt::Key_Escape);
-    ASSERT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); }));
+    RatePictureInViewer(explorer, HomePath(Trip + u'/' + Photo), 2);
 }
 
 void PrintTo(const TStaleCase& c, std::ostream* out) {
@@ -191,8 +103,8 @@ TEST_P(StaleInfoTab, SavingItKeepsWhatWasStoredMeanwhile) {
 
         c.Change(explorer);
         // The tab shows the rating stored now.
-        EXPECT_TRUE(WaitFor([&] { return info.ShownRating() == Stored(photo, QStringLiteral("Rating")).toInt(); },
-                            5000))
+        EXPECT_TRUE(WaitFor(
+            [&] { return info.ShownRating() == Stored(photo, QStringLiteral("Rating")).toInt(); }, 5000))
             << "the Info tab shows the rating " << info.ShownRating() << ", the collection holds "
             << Stored(photo, QStringLiteral("Rating")).toInt();
 
@@ -203,12 +115,13 @@ TEST_P(StaleInfoTab, SavingItKeepsWhatWasStoredMeanwhile) {
             Type(info.Comment, c.TypedComment);
         }
         info.SaveEdits();
-        ASSERT_TRUE(WaitFor([&] { return Stored(photo, QStringLiteral("Rating")).toInt() == c.Expected.Rating; }, 10000))
+        ASSERT_TRUE(WaitFor(
+            [&] { return Stored(photo, QStringLiteral("Rating")).toInt() == c.Expected.Rating; }, 10000))
             << "the collection holds the rating " << Stored(photo, QStringLiteral("Rating")).toInt();
         const QString keywords = Stored(photo, QStringLiteral("KeyWords")).toString();
         for (const QString& word : c.Expected.KeyWords.split(u' ', Qt::SkipEmptyParts))
-            EXPECT_TRUE(keywords.contains(word)) << "the collection lost the keyword " << word.toStdString()
-                                                 << ": " << keywords.toStdString();
+            EXPECT_TRUE(keywords.contains(word))
+                << "the collection lost the keyword " << word.toStdString() << ": " << keywords.toStdString();
         EXPECT_EQ(Stored(photo, QStringLiteral("Comment")).toString().trimmed(), c.Expected.Comment);
         EXPECT_EQ(StoredDay(photo) - loadedDay - c.Expected.DaysOn,
                   QDate(2021, 1, 1).daysTo(QDate(2021 + c.Expected.YearsOn, 1, 1)))
@@ -221,17 +134,18 @@ TEST_P(StaleInfoTab, SavingItKeepsWhatWasStoredMeanwhile) {
                    WindowsText(file, "Exif.Image.XPComment") == c.Expected.Comment;
         };
         EXPECT_TRUE(WaitFor(fileHolds, 10000))
-            << "the file holds the rating " << RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating").toStdString()
-            << " and the comment "
+            << "the file holds the rating "
+            << RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating").toStdString() << " and the comment "
             << WindowsText(RealPhoto::ReadBack(photo), "Exif.Image.XPComment").toStdString();
         ASSERT_TRUE(WaitForCollectionToSettle());
         Pause(1500);
         const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
         const QString fileWords = WindowsText(file, "Exif.Image.XPKeywords");
         for (const QString& word : c.Expected.KeyWords.split(u' ', Qt::SkipEmptyParts))
-            EXPECT_TRUE(fileWords.contains(word)) << "the file lost the keyword " << word.toStdString() << ": "
-                                                  << fileWords.toStdString();
-        EXPECT_TRUE(file.Tag("Exif.Photo.DateTimeOriginal").startsWith(QString::number(2021 + c.Expected.YearsOn)))
+            EXPECT_TRUE(fileWords.contains(word))
+                << "the file lost the keyword " << word.toStdString() << ": " << fileWords.toStdString();
+        EXPECT_TRUE(
+            file.Tag("Exif.Photo.DateTimeOriginal").startsWith(QString::number(2021 + c.Expected.YearsOn)))
             << "the file is dated " << file.Tag("Exif.Photo.DateTimeOriginal").toStdString();
         if (c.Expected.DaysOn == 0 && c.Expected.YearsOn == 0) {
             EXPECT_EQ(file.Tag("Exif.Photo.DateTimeOriginal"), taken);
@@ -242,14 +156,22 @@ TEST_P(StaleInfoTab, SavingItKeepsWhatWasStoredMeanwhile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenario, StaleInfoTab,
-    testing::Values(
-        TStaleCase{"AfterSaveInProperties", ChangeInProperties, 4, {},
-                   {4, QStringLiteral("harbour boats"), QStringLiteral("harbour at dawn"), 1, 0}},
-        TStaleCase{"AfterRatingInTheItemMenu", RateThroughTheItemMenu, 0, QStringLiteral("calm sea"),
-                   {3, {}, QStringLiteral("calm sea"), 0, 0}},
-        TStaleCase{"AfterDateInTheItemMenu", DateThroughTheItemMenu, 4, {}, {4, {}, {}, 0, 7}},
-        TStaleCase{"AfterRatingInTheViewer", RateInTheViewer, 0, QStringLiteral("calm sea"),
-                   {2, {}, QStringLiteral("calm sea"), 0, 0}}),
+    testing::Values(TStaleCase{"AfterSaveInProperties",
+                               ChangeInProperties,
+                               4,
+                               {},
+                               {4, QStringLiteral("harbour boats"), QStringLiteral("harbour at dawn"), 1, 0}},
+                    TStaleCase{"AfterRatingInTheItemMenu",
+                               RateThroughTheItemMenu,
+                               0,
+                               QStringLiteral("calm sea"),
+                               {3, {}, QStringLiteral("calm sea"), 0, 0}},
+                    TStaleCase{"AfterDateInTheItemMenu", DateThroughTheItemMenu, 4, {}, {4, {}, {}, 0, 7}},
+                    TStaleCase{"AfterRatingInTheViewer",
+                               RateInTheViewer,
+                               0,
+                               QStringLiteral("calm sea"),
+                               {2, {}, QStringLiteral("calm sea"), 0, 0}}),
     [](const testing::TestParamInfo<TStaleCase>& info) { return std::string(info.param.Name); });
 
 class PendingPropertiesEdit : public TScenario {};
@@ -277,14 +199,18 @@ TEST_F(PendingPropertiesEdit, StaysWhileTheItemMenuRatesThePicture) {
         EXPECT_EQ(comment->toPlainText(), QStringLiteral("typed first")) << "the typed comment was dropped";
         ASSERT_TRUE(save->isEnabled()) << "the typed comment cannot be saved any more";
         Click(save);
-        EXPECT_TRUE(WaitFor([&] { return Stored(photo, QStringLiteral("Comment")).toString() == u"typed first"; }))
-            << "the collection holds the comment " << Stored(photo, QStringLiteral("Comment")).toString().toStdString();
+        EXPECT_TRUE(WaitFor([&] {
+            return Stored(photo, QStringLiteral("Comment")).toString() == u"typed first";
+        })) << "the collection holds the comment "
+            << Stored(photo, QStringLiteral("Comment")).toString().toStdString();
         EXPECT_EQ(Stored(photo, QStringLiteral("Rating")).toInt(), 3) << "the save put the old rating back";
         Click(Child(window, QStringLiteral("BtDone")));
         EXPECT_TRUE(WaitFor([&] {
             const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
-            return file.Tag("Exif.Image.Rating") == u"3" && WindowsText(file, "Exif.Image.XPComment") == u"typed first";
-        })) << "the file holds the rating " << RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating").toStdString();
+            return file.Tag("Exif.Image.Rating") == u"3" &&
+                   WindowsText(file, "Exif.Image.XPComment") == u"typed first";
+        })) << "the file holds the rating "
+            << RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating").toStdString();
         ASSERT_TRUE(WaitForCollectionToSettle());
     });
     EXPECT_EQ(code, 0);
@@ -294,22 +220,14 @@ TEST_F(PendingPropertiesEdit, StaysWhileTheItemMenuRatesThePicture) {
 QString PhotoWithoutDateTaken() {
     const QString photo = MakePhotos(HomePath(Trip), 1).front();
     RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
-        for (const char* key : {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"}) {
+        for (const char* key :
+             {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"}) {
             const auto found = image.exifData().findKey(Exiv2::ExifKey(key));
             if (found != image.exifData().end())
                 image.exifData().erase(found);
         }
     });
     return photo;
-}
-
-// The photo's own groups, as another program reads them.
-QString GroupsInFile(const QString& photo) {
-    const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
-    for (auto it = file.Xmp.cbegin(); it != file.Xmp.cend(); ++it)
-        if (it.key().endsWith(QStringLiteral("lumoria_groups")))
-            return it.value();
-    return {};
 }
 
 class UndatedPhoto : public TScenario {};

@@ -3,6 +3,8 @@
 // empty result, and the year typed into the Search tab's date popup.
 #include "CollectionSupport.h"
 #include "ExplorerSearchSupport.h"
+#include "PrivatePhotoSupport.h"
+#include "PropertiesScenarioSupport.h"
 
 #include "ExplorerUnit.h"
 #include "Zarvik.Controls.PathEditor.h"
@@ -276,6 +278,55 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TEmptySearch{"InTheCollection", QStringLiteral("Search in collection")},
                     TEmptySearch{"InTheFolder", QStringLiteral("Search in directory")}),
     [](const testing::TestParamInfo<TEmptySearch>& info) { return std::string(info.param.Name); });
+
+// The quick search box shows private photos as the Search tab's "Show private images" says, and an empty
+// result says so there as well.
+TEST_F(SearchCaptionScenario, TheQuickSearchFindsPrivatePhotosOnlyWhenTheSearchTabShowsThem) {
+    const QStringList photos = MakePhotos(HomePath(TripFolder), 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(TripFolder));
+        explorer.Key(Qt::Key_F5);
+        ASSERT_TRUE(explorer.WaitUntilListed(HomePath(TripFolder)));
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        const auto hide = ChooseFromItemSubmenu(explorer, QStringLiteral("IMG_0001.jpg"),
+                                                QStringLiteral("Collection Item"), QStringLiteral("Private"));
+        ASSERT_TRUE(hide->Enabled) << hide->Captions.join(u", ").toStdString();
+        ASSERT_TRUE(WaitFor([&] {
+            return CurrentCollection()
+                       .Value(QStringLiteral("SELECT Access FROM ImageTable WHERE FFileName = ?"),
+                              {photos[0]})
+                       .toInt() == 1;
+        })) << "the picture did not become private";
+
+        ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
+        SearchFor(explorer, QStringLiteral("IMG_0001"));
+        ASSERT_TRUE(WaitForSearchListed(explorer)) << explorer.CurrentPath().toStdString();
+        EXPECT_TRUE(explorer.Names().isEmpty()) << explorer.Names().join(u',').toStdString();
+        EXPECT_TRUE(WaitFor([&] { return ShowsText(explorer, NothingFound); }, 5000))
+            << "the empty list says nothing";
+
+        QWidget* page = OpenSearchTab(explorer);
+        ASSERT_TRUE(page);
+        QWidget* options = Child(page, QStringLiteral("WlExtendedSearchOptions"));
+        ASSERT_TRUE(WaitFor([&] { return options->isVisible(); }, 5000)) << "the Search tab shows no options";
+        const auto show = ChooseThroughMenus(QStringLiteral("Show private images"));
+        Click(options);
+        ASSERT_TRUE(WaitFor([&] { return show->Opened && !QApplication::activePopupWidget(); }, 10000))
+            << "the options menu did not open";
+        ASSERT_TRUE(show->Enabled) << show->Captions.join(u", ").toStdString();
+
+        SearchFor(explorer, QStringLiteral("IMG_0001"));
+        ASSERT_TRUE(
+            WaitFor([&] { return explorer.CurrentPath().contains(QStringLiteral("Private")); }, 10000))
+            << "the quick search went to " << explorer.CurrentPath().toStdString();
+        ASSERT_TRUE(explorer.WaitUntilListed());
+        EXPECT_EQ(explorer.Names(), QStringList{QStringLiteral("IMG_0001.jpg")});
+        EXPECT_FALSE(ShowsText(explorer, NothingFound));
+    });
+    EXPECT_EQ(code, 0);
+}
 
 // The year typed into the date popup's year box is the year Enter takes.
 TEST_F(SearchCaptionScenario, EnterInTheDatePopupsYearBoxTakesTheTypedYear) {
