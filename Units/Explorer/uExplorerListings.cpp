@@ -7,8 +7,8 @@
 #include "uDBContext.h"
 #include "uDBIcons.h"
 #include "uDateTime.h"
-#include "uExifData.h"
 #include "uExceptions.h"
+#include "uExifData.h"
 #include "uExifUtils.h"
 #include "uExplorerCollectionProvider.h"
 #include "uExplorerDateStackProviders.h"
@@ -475,7 +475,10 @@ QString TExplorerThread::ExifMatchText(const QString& path) {
         EventLog(ExceptionMessage(e));
         return QString();
     }
-    QString text = u' ' + exif.Comments() + u' ' + exif.XPKeywords();
+    // What the collection would take from the file, and the camera that made it.
+    QString text = u' ' + ReadPhotoComment(exif) + u' ' + ReadPhotoKeywords(exif);
+    for (const char* key : {"Exif.Image.Make", "Exif.Image.Model"})
+        text += u' ' + exif.TagText(key);
     const QString groups = GetXMPGroups(exif.XMPPacket());
     if (!groups.isEmpty()) {
         const TGroups list = TGroups::CreateFromString(groups);

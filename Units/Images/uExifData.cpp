@@ -48,6 +48,14 @@ const char* const ColorSpaceKey = "Exif.Photo.ColorSpace";
 const char* const PixelXDimensionKey = "Exif.Photo.PixelXDimension";
 const char* const PixelYDimensionKey = "Exif.Photo.PixelYDimension";
 const QString XMPRatingName = QStringLiteral("Rating");
+const char* const ImageDescriptionKey = "Exif.Image.ImageDescription";
+const char* const IptcKeywordsKey = "Iptc.Application2.Keywords";
+const char* const IptcCaptionKey = "Iptc.Application2.Caption";
+const char* const IptcCharacterSetKey = "Iptc.Envelope.CharacterSet";
+// ISO 2022 for UTF-8, as IPTC marks its text.
+const char* const IptcUtf8Marker = "\x1B%G";
+const QString XMPSubjectName = QStringLiteral("subject");
+const QString XMPDescriptionName = QStringLiteral("description");
 
 // The 8-byte character set prefixes of the user comment.
 const std::string CommentAscii("ASCII\0\0\0", 8);
@@ -395,6 +403,9 @@ std::string XMPKey(TXMPNamespace schema, const QString& name) {
     case TXMPNamespace::Photoshop:
         prefix = "photoshop";
         break;
+    case TXMPNamespace::DublinCore:
+        prefix = "dc";
+        break;
     }
     return std::string("Xmp.") + prefix + "." + name.toStdString();
 }
@@ -715,6 +726,69 @@ void WriteCoordinate(Exiv2::ExifData& exif, const char* key, const char* referen
         exif[referenceKey] = std::string(1, static_cast<char>(reference));
 }
 
+// ---- texts of other photo programs ----------------------------------------------------------
+
+QStringList NonBlank(const QStringList& entries) {
+    QStringList kept;
+    for (const QString& entry : entries) {
+        const QString text = entry.trimmed();
+        if (!text.isEmpty())
+            kept.append(text);
+    }
+    return kept;
+}
+
+QStringList IptcTexts(const Exiv2::IptcData& iptc, const char* key) {
+    const std::string wanted = Exiv2::IptcKey(key).key();
+    QStringList texts;
+    for (const Exiv2::Iptcdatum& dataset : iptc)
+        if (dataset.key() == wanted)
+            texts.append(DecodeEightBit(dataset.toString()));
+    return NonBlank(texts);
+}
+
+void SetIptcTexts(Exiv2::IptcData& iptc, const char* key, const QStringList& entries) {
+    const Exiv2::IptcKey iptcKey(key);
+    for (auto it = iptc.begin(); it != iptc.end();)
+        it = it->key() == iptcKey.key() ? iptc.erase(it) : it + 1;
+    bool ascii = true;
+    for (const QString& entry : entries) {
+        const QByteArray bytes = entry.toUtf8();
+        ascii = ascii && bytes.size() == entry.size();
+        Exiv2::StringValue value(bytes.toStdString());
+        iptc.add(iptcKey, &value);
+    }
+    if (!ascii)
+        iptc[IptcCharacterSetKey] = std::string(IptcUtf8Marker);
+}
+
+QStringList XMPTexts(const Exiv2::XmpData& xmp, const QString& name) {
+    const Exiv2::Xmpdatum* property = FindProperty(xmp, TXMPNamespace::DublinCore, name);
+    if (property == nullptr)
+        return {};
+    if (const auto* array = dynamic_cast<const Exiv2::XmpArrayValue*>(&property->value())) {
+        QStringList texts;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(array->count()); ++i)
+            texts.append(QString::fromStdString(array->toString(static_cast<long>(i))));
+        return NonBlank(texts);
+    }
+    return NonBlank({PropertyValueText(*property)});
+}
+
+// Returns whether the packet changed.
+bool EraseProperty(Exiv2::XmpData& xmp, const std::string& key) {
+    bool erased = false;
+    for (auto it = xmp.begin(); it != xmp.end();) {
+        if (it->key() == key) {
+            it = xmp.erase(it);
+            erased = true;
+        } else {
+            ++it;
+        }
+    }
+    return erased;
+}
+
 } // namespace
 
 // ---- TXMPPacket -------------------------------------------------------------------------------
@@ -873,7 +947,7 @@ void TExifData::Clear() {
 }
 
 bool TExifData::Empty() const {
-    return FData->Exif.empty() && FXMPPacket.Empty();
+    return FData->Exif.empty() && FData->Iptc.empty() && FXMPPacket.Empty();
 }
 
 qint32 TExifData::Orientation() const {
@@ -899,6 +973,24 @@ QString TExifData::XPKeywords() const {
     return ReadOr<QString>({}, "XPKeywords", [&] {
         const Exiv2::Exifdatum* tag = FindTag(FData->Exif, XPKeywordsKey);
         return tag != nullptr ? DecodeUtf16(RawBytes(*tag), false) : QString();
+    });
+}
+
+QStringList TExifData::PhotoTexts(TPhotoText field) const {
+    return ReadOr<QStringList>({}, "Photo texts", [&]() -> QStringList {
+        switch (field) {
+        case TPhotoText::IptcKeywords:
+            return IptcTexts(FData->Iptc, IptcKeywordsKey);
+        case TPhotoText::IptcCaption:
+            return IptcTexts(FData->Iptc, IptcCaptionKey);
+        case TPhotoText::XMPSubject:
+            return XMPTexts(FXMPPacket.FData->Properties, XMPSubjectName);
+        case TPhotoText::XMPDescription:
+            return XMPTexts(FXMPPacket.FData->Properties, XMPDescriptionName);
+        case TPhotoText::ImageDescription:
+            return NonBlank({TagText(ImageDescriptionKey)});
+        }
+        return {};
     });
 }
 
@@ -1066,6 +1158,50 @@ void TExifData::SetComments(const QString& comment) {
         EraseTag(FData->Exif, UserCommentKey);
         if (!comment.isEmpty())
             FData->Exif[UserCommentKey] = "charset=Unicode " + comment.toStdString();
+    });
+}
+
+void TExifData::SetPhotoTexts(TPhotoText field, const QStringList& entries) {
+    const QStringList kept = NonBlank(entries);
+    Guarded(QStringLiteral("Photo texts"), [&] {
+        Exiv2::XmpData& xmp = FXMPPacket.FData->Properties;
+        switch (field) {
+        case TPhotoText::IptcKeywords:
+            SetIptcTexts(FData->Iptc, IptcKeywordsKey, kept);
+            break;
+        case TPhotoText::IptcCaption:
+            SetIptcTexts(FData->Iptc, IptcCaptionKey, kept.mid(0, 1));
+            break;
+        case TPhotoText::XMPSubject: {
+            const Exiv2::XmpKey key(XMPKey(TXMPNamespace::DublinCore, XMPSubjectName));
+            FXMPPacket.FData->Changed |= EraseProperty(xmp, key.key());
+            if (kept.isEmpty())
+                break;
+            Exiv2::XmpArrayValue bag(Exiv2::xmpBag);
+            for (const QString& entry : kept)
+                bag.read(entry.toStdString());
+            xmp.add(key, &bag);
+            FXMPPacket.FData->Changed = true;
+            break;
+        }
+        case TPhotoText::XMPDescription: {
+            // Every language goes: another one left behind would contradict the new text.
+            const Exiv2::XmpKey key(XMPKey(TXMPNamespace::DublinCore, XMPDescriptionName));
+            FXMPPacket.FData->Changed |= EraseProperty(xmp, key.key());
+            if (kept.isEmpty())
+                break;
+            Exiv2::LangAltValue text;
+            text.value_["x-default"] = kept.first().toStdString();
+            xmp.add(key, &text);
+            FXMPPacket.FData->Changed = true;
+            break;
+        }
+        case TPhotoText::ImageDescription:
+            EraseTag(FData->Exif, ImageDescriptionKey);
+            if (!kept.isEmpty())
+                FData->Exif[ImageDescriptionKey] = kept.first().toStdString();
+            break;
+        }
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -20,9 +21,10 @@ public:
 
 // The XMP schemas the program reads, by their namespaces.
 enum class TXMPNamespace {
-    XMPBasic,  // http://ns.adobe.com/xap/1.0/
-    ExifAux,   // http://ns.adobe.com/exif/1.0/aux/
-    Photoshop, // http://ns.adobe.com/photoshop/1.0/
+    XMPBasic,   // http://ns.adobe.com/xap/1.0/
+    ExifAux,    // http://ns.adobe.com/exif/1.0/aux/
+    Photoshop,  // http://ns.adobe.com/photoshop/1.0/
+    DublinCore, // http://purl.org/dc/elements/1.1/
 };
 
 // The XMP packet of a file, its properties found by schema and name.
@@ -80,6 +82,15 @@ struct TGPSCoordinate {
     bool MissingOrInvalid() const { return !Present || !Valid || Reference == 0; }
 };
 
+// Where other photo programs keep keywords and descriptions, beside the Windows tags.
+enum class TPhotoText {
+    IptcKeywords,     // Iptc.Application2.Keywords, one dataset per keyword
+    XMPSubject,       // Xmp.dc.subject, a bag
+    IptcCaption,      // Iptc.Application2.Caption (Caption-Abstract)
+    XMPDescription,   // Xmp.dc.description, its default language
+    ImageDescription, // Exif.Image.ImageDescription (270)
+};
+
 class TExifData {
 public:
     TExifData();
@@ -88,7 +99,7 @@ public:
     TExifData& operator=(const TExifData&) = delete;
 
     // Replaces what the object holds by the metadata of the file (its name given to the library as the
-    // exact bytes of the path) or of a picture in memory. True when EXIF or XMP was found; a format
+    // exact bytes of the path) or of a picture in memory. True when EXIF, IPTC or XMP was found; a format
     // the library does not know holds none. A file that cannot be read and a damaged container raise
     // EExifError and leave the object empty. Blocks on the file.
     // An XMP packet the toolkit refuses is logged once per file and session (`sourceName` names a picture
@@ -97,7 +108,7 @@ public:
     bool LoadFromFile(const QString& fileName);
     bool LoadFromBytes(const QByteArray& bytes, const QString& sourceName = QString());
     void Clear();
-    // Neither EXIF nor XMP.
+    // Neither EXIF, IPTC nor XMP.
     bool Empty() const;
 
     // The readers give 0 or empty for a tag that is absent or that does not hold its kind of value.
@@ -110,6 +121,9 @@ public:
     // XPComment (40092) when it holds text, else the user comment (37510) in its character set;
     // trailing blanks and terminators removed.
     QString Comments() const;
+    // The field's entries in the file's order, trimmed, blank ones left out; empty when the file lacks
+    // it. IPTC and EXIF text is taken as UTF-8 when it is valid UTF-8, else as Latin-1.
+    QStringList PhotoTexts(TPhotoText field) const;
     // DateTimeOriginal (36867), and DateTime (306) with SubSecTime (37520).
     TDateTime DateTimeOriginal() const;
     TDateTime DateTime() const;
@@ -153,6 +167,10 @@ public:
     // Where Comments reads it: XPComment (40092) and the user comment (37510) in Unicode; empty text
     // removes both.
     void SetComments(const QString& comment);
+    // Replaces the field's entries (a description takes the first); none removes the field. IPTC is
+    // written in UTF-8 and marked so when an entry is not ASCII. Raises EExifError when the library
+    // refuses a value.
+    void SetPhotoTexts(TPhotoText field, const QStringList& entries);
     // DateTimeOriginal (36867) to the second, where DateTimeOriginal() reads it; 0 removes it.
     void SetDateTimeOriginal(TDateTime value);
     // GPSLatitude or GPSLongitude with its reference ('N'/'S', 'E'/'W'; 0 removes the reference).

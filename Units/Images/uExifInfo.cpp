@@ -204,8 +204,11 @@ void AddExifLines(TExifData& exif, TExifInfoLines& lines) {
         if (TrimValue(author).isEmpty())
             author = exif.TagText("Exif.Image.XPAuthor");
         AddLine(lines, QStringLiteral("Author"), QStringLiteral("Author"), author);
-        AddLine(lines, QStringLiteral("Comments"), QStringLiteral("Comments"), exif.Comments());
-        AddLine(lines, QStringLiteral("Keywords"), QStringLiteral("Keywords"), exif.XPKeywords());
+    }
+    // Other programs keep these in IPTC and XMP too, in photos without any EXIF.
+    AddLine(lines, QStringLiteral("Comments"), QStringLiteral("Comments"), ReadPhotoComment(exif));
+    AddLine(lines, QStringLiteral("Keywords"), QStringLiteral("Keywords"), ReadPhotoKeywords(exif));
+    if (hasExif) {
         AddLine(lines, QStringLiteral("Subject"), QStringLiteral("Subject"),
                 exif.TagText("Exif.Image.XPSubject"));
         AddLine(lines, QStringLiteral("Title"), QStringLiteral("Title"), exif.TagText("Exif.Image.XPTitle"));

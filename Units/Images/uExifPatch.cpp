@@ -10,6 +10,9 @@
 #include "uMediaRepository.h"
 #include "uPeopleRepository.h"
 
+#include "CmpUnit.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -60,6 +63,56 @@ bool ApplyDateChange(TExifData& exif, const TExifPatchInfo& info) {
     return true;
 }
 
+// Every rating the file holds is the given one (0: none).
+bool RatingsAre(const TExifData& exif, qint32 rating) {
+    if (exif.UserRating() != rating)
+        return false;
+    // Exif.Image.Rating is read first: an XMP rating that says otherwise would stay unseen.
+    const QString xmp = ReadXMPString(exif.XMPPacket(), TXMPNamespace::XMPBasic, QStringLiteral("Rating"));
+    bool ok = false;
+    const double stars = xmp.trimmed().toDouble(&ok);
+    return xmp.trimmed().isEmpty() || (ok && stars == rating);
+}
+
+// Windows separates its keywords by ';', the collection by blanks.
+QStringList WindowsKeywordList(QString keywords) {
+    return KeywordList(keywords.replace(u';', u' '));
+}
+
+// The keyword fields of other programs that the file has take the new keywords too: a reader of
+// them would otherwise find the old ones, and the next refresh would bring them back.
+bool UpdateOtherKeywords(TExifData& exif, const QString& keywords) {
+    bool changed = false;
+    for (const TPhotoText field : {TPhotoText::IptcKeywords, TPhotoText::XMPSubject}) {
+        const QStringList entries = exif.PhotoTexts(field);
+        if (entries.isEmpty())
+            continue;
+        const QStringList wanted = KeywordEntriesFor(entries, keywords);
+        if (wanted != entries) {
+            exif.SetPhotoTexts(field, wanted);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Likewise the descriptions of other programs; a camera's placeholder is no description and stays.
+bool UpdateOtherComments(TExifData& exif, const QString& comment) {
+    bool changed = false;
+    const QString text = comment.trimmed();
+    for (const TPhotoText field :
+         {TPhotoText::IptcCaption, TPhotoText::XMPDescription, TPhotoText::ImageDescription}) {
+        const QStringList entries = exif.PhotoTexts(field);
+        if (entries.isEmpty() || entries.first() == text)
+            continue;
+        if (field == TPhotoText::ImageDescription && IsCameraPlaceholder(entries.first()))
+            continue;
+        exif.SetPhotoTexts(field, text.isEmpty() ? QStringList() : QStringList{text});
+        changed = true;
+    }
+    return changed;
+}
+
 // The changes of the fields; true when one of them differed from the file.
 bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
     const TEventValues& values = info.Values;
@@ -67,7 +120,7 @@ bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
     bool changed = false;
     if (Wanted(info.Params, cfRating)) {
         const qint32 rating = RatingToExifRating(values.Rating);
-        if (exif.UserRating() != rating) {
+        if (!RatingsAre(exif, rating)) {
             exif.SetUserRating(rating);
             changed = true;
         }
@@ -81,13 +134,17 @@ bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
     }
     if (Wanted(info.Params, cfKeyWords)) {
         const QString keywords = values.KeyWords.trimmed();
-        if (exif.XPKeywords() != keywords) {
+        if (WindowsKeywordList(exif.XPKeywords()) != WindowsKeywordList(keywords)) {
             exif.SetXPKeywords(keywords);
             changed = true;
         }
+        changed |= UpdateOtherKeywords(exif, keywords);
     }
-    changed |= Update(Wanted(info.Params, cfComment), exif.Comments(), values.Comment,
-                      [&](const QString& comment) { exif.SetComments(comment); });
+    if (Wanted(info.Params, cfComment)) {
+        changed |= Update(true, exif.Comments(), values.Comment,
+                          [&](const QString& comment) { exif.SetComments(comment); });
+        changed |= UpdateOtherComments(exif, values.Comment);
+    }
     changed |= Update(Wanted(info.Params, cfGroups), GetXMPGroups(packet), values.Groups,
                       [&](const QString& groups) { SetXMPGroups(packet, groups); });
     changed |= Update(Wanted(info.Params, cfLinks), GetXMPLinks(packet), values.Links,
@@ -134,6 +191,26 @@ qint32 RotationToExifOrientation(qint32 rotation) {
 
 bool IsSameOrientation(qint32 first, qint32 second) {
     return (first == 0 ? 1 : first) == (second == 0 ? 1 : second);
+}
+
+QStringList KeywordEntriesFor(const QStringList& entries, const QString& keywords) {
+    const QStringList words = KeywordList(keywords);
+    QStringList kept;
+    QStringList covered;
+    for (const QString& entry : entries) {
+        const QStringList entryWords = KeywordList(entry);
+        const bool stays = !entryWords.isEmpty() && !kept.contains(entry) &&
+                           std::all_of(entryWords.cbegin(), entryWords.cend(),
+                                       [&](const QString& word) { return words.contains(word); });
+        if (!stays)
+            continue;
+        kept.append(entry);
+        AddWordsToList(entryWords, covered);
+    }
+    for (const QString& word : words)
+        if (!covered.contains(word))
+            kept.append(word);
+    return kept;
 }
 
 qint32 RatingToExifRating(qint32 rating) {

@@ -6,6 +6,7 @@
 #include "uCollectionEvents.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -28,6 +29,9 @@ public:
 qint32 RotationToExifOrientation(qint32 rotation);
 // Equal once an orientation of 0 counts as 1.
 bool IsSameOrientation(qint32 first, qint32 second);
+// The keyword entries another program's field (IPTC, XMP) gets for the collection's keywords: its
+// entries whose words all stay, as they are ("New York"), then each word none of them holds.
+QStringList KeywordEntriesFor(const QStringList& entries, const QString& keywords);
 // 1 to 5 stay, anything else is 0 (no rating).
 qint32 RatingToExifRating(qint32 rating);
 

@@ -1,5 +1,6 @@
 #include "uExifUtils.h"
 
+#include "CmpUnit.h"
 #include "uCryptFileFormat.h"
 #include "uCryptFiles.h"
 #include "uDevicePaths.h"
@@ -157,6 +158,49 @@ double GPSCoordinateToDegrees(const TGPSCoordinate& coordinate) {
     return coordinate.Reference == u'S' || coordinate.Reference == u'W' ? -degrees : degrees;
 }
 
+bool IsCameraPlaceholder(const QString& text) {
+    static const QStringList placeholders = {QStringLiteral("OLYMPUS DIGITAL CAMERA"),
+                                             QStringLiteral("SONY DSC"),
+                                             QStringLiteral("DIGITAL CAMERA"),
+                                             QStringLiteral("KODAK Digital Still Camera"),
+                                             QStringLiteral("MINOLTA DIGITAL CAMERA"),
+                                             QStringLiteral("SAMSUNG DIGITAL CAMERA"),
+                                             QStringLiteral("Default")};
+    return placeholders.contains(text.trimmed(), Qt::CaseInsensitive);
+}
+
+QStringList KeywordList(const QString& keywords) {
+    QStringList words;
+    SplitWords(keywords, words);
+    QStringList once;
+    AddWordsToList(words, once);
+    return once;
+}
+
+QString ReadPhotoKeywords(const TExifData& exif) {
+    QStringList words = KeywordList(exif.XPKeywords().replace(u';', u' '));
+    for (const TPhotoText field : {TPhotoText::IptcKeywords, TPhotoText::XMPSubject})
+        AddWordsToList(KeywordList(exif.PhotoTexts(field).join(u' ')), words);
+    QString text;
+    JoinWords(words, text);
+    return text;
+}
+
+QString ReadPhotoComment(const TExifData& exif) {
+    const QString comment = exif.Comments().trimmed();
+    if (!comment.isEmpty())
+        return comment;
+    for (const TPhotoText field : {TPhotoText::IptcCaption, TPhotoText::XMPDescription}) {
+        const QStringList texts = exif.PhotoTexts(field);
+        if (!texts.isEmpty())
+            return texts.first();
+    }
+    const QStringList description = exif.PhotoTexts(TPhotoText::ImageDescription);
+    if (description.isEmpty() || IsCameraPlaceholder(description.first()))
+        return {};
+    return description.first();
+}
+
 bool CanUpdateFromExif(const TMediaItem& item) {
     if (IsDevicePath(item.FileName))
         return false;
@@ -175,9 +219,9 @@ bool FillMediaItemFromExif(TMediaItem& item, const TExifData& exif, bool takeVal
     if (item.Rotation == 0 || item.Rotation == -1)
         item.Rotation = ExifOrientationToRotation(exif.Orientation()) * factor;
     if (item.KeyWords.isEmpty())
-        item.KeyWords = exif.XPKeywords();
+        item.KeyWords = ReadPhotoKeywords(exif);
     if (item.Comment.isEmpty())
-        item.Comment = exif.Comments();
+        item.Comment = ReadPhotoComment(exif);
     if (readGroups)
         item.Groups = GetXMPGroups(packet);
     if (item.Links.isEmpty())

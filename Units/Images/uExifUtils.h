@@ -39,6 +39,17 @@ qint32 ExifRatingToRating(const TExifData& exif);
 // Signed degrees: negative for the references 'S' and 'W'.
 double GPSCoordinateToDegrees(const TGPSCoordinate& coordinate);
 
+// The photo's keywords as the collection keeps them: the words of XPKeywords (whose ';' separates
+// too), of the IPTC keywords and of XMP dc:subject, each once, in the file's order, joined by blanks.
+QString ReadPhotoKeywords(const TExifData& exif);
+// The photo's comment: the EXIF comment, else IPTC Caption-Abstract, else XMP dc:description, else
+// ImageDescription unless it is a camera's placeholder ("OLYMPUS DIGITAL CAMERA").
+QString ReadPhotoComment(const TExifData& exif);
+// What cameras put into ImageDescription when the user wrote nothing: no description of the photo.
+bool IsCameraPlaceholder(const QString& text);
+// The words of the keywords text, each once, in order.
+QStringList KeywordList(const QString& keywords);
+
 // False on a camera or phone, when the item has a rating and a rotation already, or when reading
 // from EXIF is switched off in the options.
 bool CanUpdateFromExif(const TMediaItem& item);

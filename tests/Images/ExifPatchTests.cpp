@@ -216,6 +216,95 @@ TEST_F(ExifPatchTest, WritesOnlyWhatDiffers) {
     }
 }
 
+TEST(ExifPatchRules, KeywordEntriesOfOtherPrograms) {
+    const struct {
+        const char* Name;
+        QStringList Entries;
+        const char* KeyWords;
+        QStringList Expected;
+    } cases[] = {
+        {"Unchanged", {"Paris", "New York"}, "New York Paris", {"Paris", "New York"}},
+        {"OneGoesOneComes", {"Paris", "Eiffel"}, "Paris Louvre", {"Paris", "Louvre"}},
+        {"APhraseWithAWordGoneGoesWhole", {"New York", "Paris"}, "York Paris", {"Paris", "York"}},
+        {"RepeatsGo", {"Paris", "Paris"}, "Paris", {"Paris"}},
+        {"AllCleared", {"Paris"}, "", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeywordEntriesFor(c.Entries, QString::fromUtf8(c.KeyWords)), c.Expected) << c.Name;
+}
+
+// A photo tagged by another program: its fields are written along with the program's own, and a
+// field the photo never had is not added.
+TEST_F(ExifPatchTest, TheFieldsOfOtherProgramsFollowTheEdit) {
+    const auto everyField = [](TMetadata& m) {
+        for (const char* word : {"Paris", "Eiffel"})
+            AddDataset(m.Iptc, "Iptc.Application2.Keywords", word);
+        AddDataset(m.Iptc, "Iptc.Application2.Caption", "Evening");
+        SetBag(m.Xmp, "Xmp.dc.subject", {"Paris", "Eiffel"});
+        m.Xmp["Xmp.dc.description"] = "lang=x-default Evening";
+        m.Xmp["Xmp.xmp.Rating"] = "4";
+        m.Exif["Exif.Image.ImageDescription"] = "Evening";
+    };
+    const auto cameraOnly = [](TMetadata& m) { m.Exif["Exif.Image.ImageDescription"] = "SONY DSC"; };
+    struct TCase {
+        const char* Name;
+        TFiller Fill;
+        TEventValues Values;
+        QStringList Keywords; // IPTC and XMP
+        QString Comment;      // caption and description
+        QString Rating;       // XMP
+        QString ImageDescription;
+    };
+    TEventValues edited;
+    edited.KeyWords = QStringLiteral("Paris Louvre");
+    edited.Comment = QStringLiteral("Rain");
+    edited.Rating = 2;
+    TEventValues cleared;
+    const std::vector<TCase> cases = {
+        {"Edited", everyField, edited, {"Paris", "Louvre"}, "Rain", "2", "Rain"},
+        {"Cleared", everyField, cleared, {}, {}, {}, {}},
+        {"NoneAdded", cameraOnly, edited, {}, {}, "2", "SONY DSC"},
+    };
+    for (const TCase& c : cases) {
+        const QString path = Fixture(QString::fromLatin1(c.Name) + QStringLiteral(".jpg"), c.Fill);
+        const TExifPatchInfo info(nullptr, 1, {cfKeyWords, cfComment, cfRating}, c.Values);
+        EXPECT_TRUE(ExifPatch(path, info)) << c.Name;
+        const RealPhoto::TReadBack file = RealPhoto::ReadBack(path);
+        EXPECT_EQ(file.Datasets("Iptc.Application2.Keywords"), c.Keywords) << c.Name;
+        EXPECT_EQ(file.Datasets("Iptc.Application2.Caption"),
+                  c.Comment.isEmpty() ? QStringList() : QStringList{c.Comment})
+            << c.Name;
+        EXPECT_EQ(file.Property("Xmp.dc.subject"), c.Keywords.join(QStringLiteral(", "))) << c.Name;
+        EXPECT_EQ(file.Property("Xmp.dc.description"),
+                  c.Comment.isEmpty() ? QString() : QStringLiteral("lang=\"x-default\" ") + c.Comment)
+            << c.Name;
+        EXPECT_EQ(file.Property("Xmp.xmp.Rating"), c.Rating) << c.Name;
+        EXPECT_EQ(file.Tag("Exif.Image.ImageDescription"), c.ImageDescription) << c.Name;
+        EXPECT_EQ(ModifiedNs(path), OldTime) << c.Name;
+        // Read again, the file gives the edit back.
+        TExifData exif;
+        exif.LoadFromFile(path);
+        EXPECT_EQ(ReadPhotoKeywords(exif), c.Values.KeyWords) << c.Name;
+        EXPECT_EQ(ReadPhotoComment(exif), c.Values.Comment) << c.Name;
+        EXPECT_EQ(ExifRatingToRating(exif), c.Values.Rating) << c.Name;
+    }
+    // What another program's fields already say is not written again.
+    const QString same = Fixture(QStringLiteral("same.jpg"), everyField);
+    TEventValues agreeing;
+    agreeing.KeyWords = QStringLiteral("Paris Eiffel");
+    agreeing.Comment = QStringLiteral("Evening");
+    agreeing.Rating = 4;
+    TExifData exif;
+    exif.LoadFromFile(same);
+    exif.SetXPKeywords(agreeing.KeyWords);
+    exif.SetComments(agreeing.Comment);
+    exif.SetUserRating(4);
+    exif.SaveToFile(same);
+    const QByteArray before = ReadAll(same);
+    EXPECT_TRUE(ExifPatch(same, TExifPatchInfo(nullptr, 1, {cfKeyWords, cfComment, cfRating}, agreeing)));
+    EXPECT_EQ(ReadAll(same), before);
+}
+
 // The date and time the user set become the moment the photo was taken; a file just added and a date
 // taken off the record leave it, and a lone time keeps the file's day.
 TEST_F(ExifPatchTest, TheDateAndTimeSetBecomeTheMomentTaken) {

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 // exiv2 0.27 still hands out std::auto_ptr.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -58,11 +60,26 @@ inline void SetRationals(Exiv2::ExifData& exif, const char* key, const char* rat
 
 struct TMetadata {
     Exiv2::ExifData Exif;
+    Exiv2::IptcData Iptc;
     Exiv2::XmpData Xmp;
     QByteArray Profile;
 };
 
 using TFiller = std::function<void(TMetadata&)>;
+
+// One dataset more of the key (IPTC repeats keywords), the text's bytes as they are.
+inline void AddDataset(Exiv2::IptcData& iptc, const char* key, const std::string& bytes) {
+    Exiv2::StringValue value(bytes);
+    iptc.add(Exiv2::IptcKey(key), &value);
+}
+
+// An XMP bag (dc:subject) of the words.
+inline void SetBag(Exiv2::XmpData& xmp, const char* key, const std::vector<std::string>& words) {
+    Exiv2::XmpArrayValue bag(Exiv2::xmpBag);
+    for (const std::string& word : words)
+        bag.read(word);
+    xmp.add(Exiv2::XmpKey(key), &bag);
+}
 
 // A small JPEG with what the filler sets, written by exiv2.
 inline QString WriteFixture(const QString& folder, const QString& name, const TFiller& fill,
@@ -76,6 +93,7 @@ inline QString WriteFixture(const QString& folder, const QString& name, const TF
     fill(metadata);
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
     image->setExifData(metadata.Exif);
+    image->setIptcData(metadata.Iptc);
     image->setXmpData(metadata.Xmp);
     if (!metadata.Profile.isEmpty()) {
         Exiv2::DataBuf profile(reinterpret_cast<const Exiv2::byte*>(metadata.Profile.constData()),

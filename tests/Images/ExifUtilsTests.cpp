@@ -434,6 +434,91 @@ TEST_F(ExifUtilsTest, FillMediaItem) {
     }
 }
 
+// Keywords and descriptions as the photo programs of every platform write them, read as one.
+TEST_F(ExifUtilsTest, KeywordsAndCommentFromEveryProgram) {
+    struct TCase {
+        const char* Name;
+        TFiller Fill;
+        QString KeyWords;
+        QString Comment;
+        qint32 Rating;
+    };
+    const char* const keywordsKey = "Iptc.Application2.Keywords";
+    const char* const captionKey = "Iptc.Application2.Caption";
+    const std::vector<TCase> cases = {
+        {"UnionInTheFilesOrder",
+         [&](TMetadata& m) {
+             SetBytes(m.Exif, "Exif.Image.XPKeywords", Utf16WithTerminator(QStringLiteral("sea;sun")));
+             for (const char* word : {"sun", "sand", "  "})
+                 AddDataset(m.Iptc, keywordsKey, word);
+             SetBag(m.Xmp, "Xmp.dc.subject", {"sand", "Sky", "sea"});
+             SetBytes(m.Exif, "Exif.Image.XPComment", Utf16WithTerminator(QStringLiteral("windows comment")));
+             AddDataset(m.Iptc, captionKey, "caption");
+         },
+         QStringLiteral("sea sun sand Sky"), QStringLiteral("windows comment"), 0},
+        {"IptcOnly",
+         [&](TMetadata& m) {
+             AddDataset(m.Iptc, keywordsKey, "Paris");
+             AddDataset(m.Iptc, keywordsKey, "New York");
+             AddDataset(m.Iptc, captionKey, "Evening by the river");
+             m.Exif["Exif.Image.ImageDescription"] = "camera text";
+         },
+         QStringLiteral("Paris New York"), QStringLiteral("Evening by the river"), 0},
+        {"XmpOnly",
+         [](TMetadata& m) {
+             SetBag(m.Xmp, "Xmp.dc.subject", {"harbour", "boats"});
+             m.Xmp["Xmp.dc.description"] = "lang=de-DE Boote";
+             m.Xmp["Xmp.dc.description"] = "lang=x-default Boats at dawn";
+             m.Xmp["Xmp.xmp.Rating"] = "4";
+         },
+         QStringLiteral("harbour boats"), QStringLiteral("Boats at dawn"), 4},
+        {"IptcInLatin1AndUtf8",
+         [&](TMetadata& m) {
+             AddDataset(m.Iptc, keywordsKey,
+                        "Gr\xFC\xDF"
+                        "e");
+             AddDataset(m.Iptc, keywordsKey, "\xE6\x97\xA5\xE6\x9C\xAC");
+             AddDataset(m.Iptc, captionKey, "Caf\xC3\xA9");
+         },
+         QStringLiteral("Grüße 日本"), QStringLiteral("Café"), 0},
+        {"ImageDescriptionLast",
+         [](TMetadata& m) { m.Exif["Exif.Image.ImageDescription"] = "A walk in the hills"; },
+         {},
+         QStringLiteral("A walk in the hills"),
+         0},
+        {"CameraPlaceholderIsNoComment",
+         [](TMetadata& m) { m.Exif["Exif.Image.ImageDescription"] = "OLYMPUS DIGITAL CAMERA         "; },
+         {},
+         {},
+         0},
+        {"BlankFieldsGiveNothing",
+         [&](TMetadata& m) {
+             AddDataset(m.Iptc, captionKey, "   ");
+             m.Xmp["Xmp.dc.description"] = "lang=x-default  ";
+             m.Exif["Exif.Image.Make"] = "Olympus";
+         },
+         {},
+         {},
+         0},
+    };
+    QTemporaryDir folder;
+    for (const TCase& c : cases) {
+        const QString path =
+            WriteFixture(folder.path(), QString::fromLatin1(c.Name) + QStringLiteral(".jpg"), c.Fill);
+        TExifData exif;
+        LoadExifFromFile(exif, path, true);
+        EXPECT_EQ(ReadPhotoKeywords(exif), c.KeyWords) << c.Name;
+        EXPECT_EQ(ReadPhotoComment(exif), c.Comment) << c.Name;
+        // What the collection takes when the picture is added.
+        TMediaItem item;
+        item.FileName = path;
+        EXPECT_TRUE(UpdateImageRecordFromExif(item, true, true)) << c.Name;
+        EXPECT_EQ(item.KeyWords, c.KeyWords) << c.Name;
+        EXPECT_EQ(item.Comment, c.Comment) << c.Name;
+        EXPECT_EQ(item.Rating, c.Rating) << c.Name;
+    }
+}
+
 TEST_F(ExifUtilsTest, NothingIsReadWhenNotAllowed) {
     TExifData exif;
     Load(exif, "full");

@@ -185,10 +185,12 @@ struct TReadBack {
     bool Opened = false;
     QMap<QString, QString> Exif;
     QMap<QString, QString> Xmp;
+    QMap<QString, QStringList> Iptc; // the datasets of each key, in the file's order
     std::string Packet;
     QStringList Complaints;
     QString Tag(const char* key) const { return Exif.value(QString::fromLatin1(key)); }
     QString Property(const char* key) const { return Xmp.value(QString::fromLatin1(key)); }
+    QStringList Datasets(const char* key) const { return Iptc.value(QString::fromLatin1(key)); }
 };
 
 inline QStringList& Complaints() {
@@ -214,6 +216,9 @@ inline TReadBack ReadBack(const QString& path) {
         for (const Exiv2::Xmpdatum& property : image->xmpData())
             result.Xmp.insert(QString::fromStdString(property.key()),
                               QString::fromStdString(property.toString()));
+        for (const Exiv2::Iptcdatum& dataset : image->iptcData())
+            result.Iptc[QString::fromStdString(dataset.key())].append(
+                QString::fromStdString(dataset.toString()));
         result.Packet = image->xmpPacket();
     } catch (const std::exception& e) {
         Complaints().append(QString::fromUtf8(e.what()));

@@ -123,6 +123,29 @@ TEST_F(ExifInfoLines, TheProgramsOwnXMPValues) {
     EXPECT_TRUE(Lines(included).isEmpty()) << "no include flag, no Base search line";
 }
 
+// What other programs wrote shows as the collection reads it, also in a photo without EXIF.
+TEST_F(ExifInfoLines, TheKeywordsAndCommentOfOtherPrograms) {
+    const QString path = WriteExifJpeg(FFolder, QStringLiteral("tagged.jpg"), [](auto&, auto& xmp) {
+        Exiv2::XmpArrayValue bag(Exiv2::xmpBag);
+        bag.read("harbour");
+        bag.read("boats");
+        xmp.add(Exiv2::XmpKey("Xmp.dc.subject"), &bag);
+        xmp["Xmp.dc.description"] = std::string("lang=x-default Boats at dawn");
+    });
+    EXPECT_EQ(Lines(path), (QStringList{"Comments=Boats at dawn", "Keywords=harbour boats"}));
+    const QString windows = WriteExifJpeg(FFolder, QStringLiteral("windows.jpg"), [](auto& exif, auto& xmp) {
+        const std::string words("s\0e\0a\0;\0s\0u\0n\0\0\0", 16);
+        Exiv2::DataValue value(reinterpret_cast<const Exiv2::byte*>(words.data()), long(words.size()));
+        exif.add(Exiv2::ExifKey("Exif.Image.XPKeywords"), &value);
+        Exiv2::XmpArrayValue bag(Exiv2::xmpBag);
+        bag.read("sun");
+        bag.read("sand");
+        xmp.add(Exiv2::XmpKey("Xmp.dc.subject"), &bag);
+    });
+    EXPECT_TRUE(Lines(windows).contains(QStringLiteral("Keywords=sea sun sand")))
+        << Lines(windows).join(u'|').toStdString();
+}
+
 TEST_F(ExifInfoLines, WithoutMetadataTheRawRecordsOrOneInfoLine) {
     const QString path = FFolder.filePath(QStringLiteral("plain.jpg"));
     ASSERT_TRUE(WriteBytes(path, Jpeg(Noise(16, 16, 3))));

@@ -1,0 +1,238 @@
+// Keywords, descriptions and ratings that other photo programs wrote into a photo (IPTC, XMP): taken into
+// the collection when the photo is added or refreshed, found by the folder search that reads the photos,
+// and kept in step when the user changes them in the program.
+#include "CollectionSupport.h"
+#include "ExplorerSearchSupport.h"
+#include "PropertiesScenarioSupport.h"
+
+#include "../Images/RealPhotoSupport.h"
+
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+
+using namespace Scenario;
+
+namespace {
+
+const QString Trip = QStringLiteral("Pictures/Trip");
+
+QVariant Stored(const QString& photo, const QString& column) {
+    return CurrentCollection().Value(
+        QStringLiteral("SELECT %1 FROM ImageTable WHERE FFileName = ?").arg(column), {photo});
+}
+
+void AddIptc(Exiv2::IptcData& iptc, const char* key, const std::string& text) {
+    Exiv2::StringValue value(text);
+    iptc.add(Exiv2::IptcKey(key), &value);
+}
+
+void AddSubject(Exiv2::XmpData& xmp, const QStringList& words) {
+    Exiv2::XmpArrayValue bag(Exiv2::xmpBag);
+    for (const QString& word : words)
+        bag.read(word.toStdString());
+    xmp.add(Exiv2::XmpKey("Xmp.dc.subject"), &bag);
+}
+
+// As photo managers on this platform leave a photo: IPTC keywords and caption, no Windows tags.
+QString IptcPhoto(const QString& path) {
+    const QString photo = MakePhoto(path);
+    RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
+        for (const char* word : {"Paris", "Eiffel"})
+            AddIptc(image.iptcData(), "Iptc.Application2.Keywords", word);
+        AddIptc(image.iptcData(), "Iptc.Application2.Caption", "Evening by the river");
+    });
+    return photo;
+}
+
+// XMP only: subject, description and four stars.
+QString XmpPhoto(const QString& path) {
+    const QString photo = MakePhoto(path);
+    RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
+        AddSubject(image.xmpData(), {QStringLiteral("harbour"), QStringLiteral("boats")});
+        image.xmpData()["Xmp.dc.description"] = "lang=x-default Boats at dawn";
+        image.xmpData()["Xmp.xmp.Rating"] = "4";
+    });
+    return photo;
+}
+
+class PhotoTextScenario : public TScenario {};
+
+TEST_F(PhotoTextScenario, TheFirstSyncTakesTheKeywordsCaptionAndRatingOtherProgramsWrote) {
+    const QString iptc = IptcPhoto(HomePath(Trip + QStringLiteral("/IMG_0001.jpg")));
+    const QString xmp = XmpPhoto(HomePath(Trip + QStringLiteral("/IMG_0002.jpg")));
+    const struct {
+        QString Photo;
+        QString KeyWords;
+        QString Comment;
+        int Rating;
+    } cases[] = {
+        {iptc, QStringLiteral("Paris Eiffel"), QStringLiteral("Evening by the river"), 0},
+        {xmp, QStringLiteral("harbour boats"), QStringLiteral("Boats at dawn"), 4},
+    };
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        for (const auto& c : cases) {
+            const std::string name = QFileInfo(c.Photo).fileName().toStdString();
+            EXPECT_EQ(Stored(c.Photo, QStringLiteral("KeyWords")).toString(), c.KeyWords) << name;
+            EXPECT_EQ(Stored(c.Photo, QStringLiteral("Comment")).toString(), c.Comment) << name;
+            EXPECT_EQ(Stored(c.Photo, QStringLiteral("Rating")).toInt(), c.Rating) << name;
+        }
+        // The Info tab shows the record: the imported values.
+        explorer.Open(HomePath(Trip));
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        Pause(1000);
+        ShowLeftTab(explorer, QStringLiteral("Info"));
+        auto* keywords =
+            qobject_cast<QPlainTextEdit*>(Child(&explorer.Form(), QStringLiteral("MemKeyWords")));
+        auto* comment = qobject_cast<QPlainTextEdit*>(Child(&explorer.Form(), QStringLiteral("MemComments")));
+        ASSERT_TRUE(keywords && comment);
+        EXPECT_TRUE(WaitFor([&] {
+            return keywords->toPlainText() == cases[0].KeyWords && comment->toPlainText() == cases[0].Comment;
+        })) << "the Info tab shows \""
+            << keywords->toPlainText().toStdString() << "\" and \"" << comment->toPlainText().toStdString()
+            << '"';
+    });
+    EXPECT_EQ(code, 0);
+    // Whatever the program wrote back, the other programs' fields still say the same.
+    const RealPhoto::TReadBack iptcAfter = RealPhoto::ReadBack(iptc);
+    const RealPhoto::TReadBack xmpAfter = RealPhoto::ReadBack(xmp);
+    EXPECT_EQ(iptcAfter.Datasets("Iptc.Application2.Keywords"),
+              (QStringList{QStringLiteral("Paris"), QStringLiteral("Eiffel")}));
+    EXPECT_EQ(iptcAfter.Datasets("Iptc.Application2.Caption"),
+              QStringList{QStringLiteral("Evening by the river")});
+    EXPECT_EQ(xmpAfter.Property("Xmp.dc.subject"), QStringLiteral("harbour, boats"));
+    EXPECT_EQ(xmpAfter.Property("Xmp.xmp.Rating"), QStringLiteral("4"));
+}
+
+TEST_F(PhotoTextScenario, RefreshInfoTakesTheKeywordsAnotherProgramAdded) {
+    const QString photo = IptcPhoto(HomePath(Trip + QStringLiteral("/IMG_0001.jpg")));
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        ASSERT_EQ(Stored(photo, QStringLiteral("KeyWords")).toString(), QStringLiteral("Paris Eiffel"));
+        RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
+            AddIptc(image.iptcData(), "Iptc.Application2.Keywords", "Louvre");
+            AddSubject(image.xmpData(), {QStringLiteral("museum")});
+        });
+        const auto refresh =
+            ChooseForPicture(explorer, QStringLiteral("IMG_0001.jpg"), QStringLiteral("Refresh info"));
+        ASSERT_TRUE(refresh->Enabled) << refresh->Captions.join(u',').toStdString();
+        EXPECT_TRUE(WaitFor([&] {
+            return Stored(photo, QStringLiteral("KeyWords")).toString() == u"Paris Eiffel Louvre museum";
+        })) << "the record holds \""
+            << Stored(photo, QStringLiteral("KeyWords")).toString().toStdString() << '"';
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(PhotoTextScenario, TheFolderSearchWithExifFindsAnIptcKeywordAndTheCamera) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Misc"));
+    IptcPhoto(folder + QStringLiteral("/IMG_0001.jpg"));
+    const QString canon = MakePhoto(folder + QStringLiteral("/IMG_0002.jpg"));
+    RealPhoto::EditWithExiv2(canon, [](Exiv2::Image& image) {
+        image.exifData()["Exif.Image.Make"] = "Canon";
+        image.exifData()["Exif.Image.Model"] = "Canon EOS 5D";
+    });
+    MakePhoto(folder + QStringLiteral("/IMG_0003.jpg"));
+    const struct {
+        const char* Text;
+        QStringList Found;
+    } cases[] = {
+        {"Paris", {QStringLiteral("IMG_0001.jpg")}},
+        {"Evening", {QStringLiteral("IMG_0001.jpg")}},
+        {"Canon", {QStringLiteral("IMG_0002.jpg")}},
+        {"5D", {QStringLiteral("IMG_0002.jpg")}},
+    };
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        for (const auto& c : cases) {
+            explorer.Open(folder);
+            ChooseSearchMode(explorer, QStringLiteral("Search in directory (with EXIF)"));
+            SearchFor(explorer, QString::fromLatin1(c.Text));
+            EXPECT_TRUE(WaitFor(
+                [&] { return explorer.Form().ThreadCount() == 0 && explorer.Names() == c.Found; }, 20000))
+                << c.Text << ": the list shows " << explorer.Names().join(u',').toStdString();
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A photo that carries every kind of field, as a photo tool that writes all of them leaves it.
+QString PhotoWithEveryField(const QString& path) {
+    const QString photo = IptcPhoto(path);
+    RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
+        AddSubject(image.xmpData(), {QStringLiteral("Paris"), QStringLiteral("Eiffel")});
+        image.xmpData()["Xmp.dc.description"] = "lang=x-default Evening by the river";
+        image.xmpData()["Xmp.xmp.Rating"] = "4";
+    });
+    return photo;
+}
+
+TEST_F(PhotoTextScenario, AnEditSavedInTheProgramUpdatesTheFieldsOtherProgramsRead) {
+    const QString photo = PhotoWithEveryField(HomePath(Trip + QStringLiteral("/IMG_0001.jpg")));
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        ASSERT_EQ(Stored(photo, QStringLiteral("Rating")).toInt(), 4);
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        Pause(1000);
+        ShowLeftTab(explorer, QStringLiteral("Info"));
+        auto* keywords =
+            qobject_cast<QPlainTextEdit*>(Child(&explorer.Form(), QStringLiteral("MemKeyWords")));
+        auto* comment = qobject_cast<QPlainTextEdit*>(Child(&explorer.Form(), QStringLiteral("MemComments")));
+        auto* save = qobject_cast<QAbstractButton*>(Child(&explorer.Form(), QStringLiteral("BtnSaveInfo")));
+        ASSERT_TRUE(keywords && comment && save);
+        ASSERT_TRUE(WaitFor(
+            [&] { return keywords->isVisible() && keywords->toPlainText() == u"Paris Eiffel"; }, 10000))
+            << "the Info tab shows \"" << keywords->toPlainText().toStdString() << '"';
+        // "Eiffel" goes, "Louvre" comes; the comment is typed anew.
+        Click(keywords);
+        keywords->selectAll();
+        Key(keywords, Qt::Key_Backspace);
+        Type(keywords, QStringLiteral("Paris Louvre"));
+        Click(comment);
+        comment->selectAll();
+        Key(comment, Qt::Key_Backspace);
+        Type(comment, QStringLiteral("Rain in the morning"));
+        ASSERT_TRUE(WaitFor([&] { return save->isEnabled(); })) << "the edit does not offer Save";
+        Click(save);
+        ASSERT_TRUE(WaitFor([&] {
+            return Stored(photo, QStringLiteral("Comment")).toString() == u"Rain in the morning";
+        })) << "the collection did not take the comment";
+        const auto rate = ChooseForPictureThrough(explorer, QStringLiteral("IMG_0001.jpg"),
+                                                  QStringLiteral("Collection Item/Rating/2"));
+        ASSERT_TRUE(rate->Enabled) << rate->Captions.join(u',').toStdString();
+        EXPECT_TRUE(WaitFor([&] {
+            const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
+            return file.Property("Xmp.xmp.Rating") == u"2" &&
+                   file.Property("Xmp.dc.subject") == u"Paris, Louvre" &&
+                   file.Property("Xmp.dc.description") == u"lang=\"x-default\" Rain in the morning";
+        })) << "the file's XMP says "
+            << RealPhoto::ReadBack(photo).Property("Xmp.dc.subject").toStdString() << " / "
+            << RealPhoto::ReadBack(photo).Property("Xmp.dc.description").toStdString() << " / "
+            << RealPhoto::ReadBack(photo).Property("Xmp.xmp.Rating").toStdString();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        // Read again from the file, the edit stays: nothing old comes back from the other fields.
+        const auto refresh =
+            ChooseForPicture(explorer, QStringLiteral("IMG_0001.jpg"), QStringLiteral("Refresh info"));
+        ASSERT_TRUE(refresh->Enabled);
+        Pause(2000);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(Stored(photo, QStringLiteral("KeyWords")).toString(), QStringLiteral("Paris Louvre"));
+        EXPECT_EQ(Stored(photo, QStringLiteral("Comment")).toString(), QStringLiteral("Rain in the morning"));
+        EXPECT_EQ(Stored(photo, QStringLiteral("Rating")).toInt(), 2);
+    });
+    EXPECT_EQ(code, 0);
+    const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
+    EXPECT_EQ(file.Tag("Exif.Image.Make"), QStringLiteral("Olympus")) << "the camera's EXIF was lost";
+    EXPECT_EQ(file.Datasets("Iptc.Application2.Keywords"),
+              (QStringList{QStringLiteral("Paris"), QStringLiteral("Louvre")}));
+    EXPECT_EQ(file.Datasets("Iptc.Application2.Caption"), QStringList{QStringLiteral("Rain in the morning")});
+}
+
+} // namespace
