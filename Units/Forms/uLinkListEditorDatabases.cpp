@@ -123,7 +123,11 @@ protected:
             QElapsedTimer elapsed;
             elapsed.start();
             while (elapsed.elapsed() < FLockWaitMs && !Terminated()) {
-                if (RemoveConnectionsForFile(FFileName, true)) {
+                RemoveConnectionsForFile(FFileName, true);
+                // Held from the check to the end: the open collection's workers (the synchronisation,
+                // the updater, the explorer's threads) wait for the file meanwhile instead of failing.
+                const TBlockedFile held(FFileName);
+                if (held.Blocked()) {
                     SynchronizeEx([this] {
                         if (FStatus)
                             FStatus->SetText(TranslateText(QStringLiteral("Executing, %"), SystemScope));
@@ -133,6 +137,7 @@ protected:
                         const TCollectionRepair repair = RepairDamagedCollection(FFileName);
                         error = CollectionRepairText(FFileName, repair);
                         outcome = repair.Repaired ? Repaired : NotRepaired;
+                        FReopen = repair.Repaired && IsOpenCollection(FFileName);
                         break;
                     }
                     QString failure;
@@ -147,7 +152,8 @@ protected:
                         QString(), &failure);
                     // A compact that did not happen is not reported as done.
                     if (!compacted)
-                        throw Exception(FormatEx(TranslateText(NotCompactedText, SystemScope), {FFileName, failure}));
+                        throw Exception(
+                            FormatEx(TranslateText(NotCompactedText, SystemScope), {FFileName, failure}));
                     outcome = Compacted;
                     break;
                 }
@@ -158,11 +164,46 @@ protected:
             error = QString::fromUtf8(e.what());
             outcome = Failed;
         }
+        // Every window and the folder watcher take the repaired file anew, as after a switch to it.
+        if (FReopen)
+            SynchronizeEx([this] { Reopen(); });
         SynchronizeEx([this, outcome, error] { Report(outcome, error); });
         FResult->Done.store(true);
     }
 
 private:
+    class TBlockedFile {
+    public:
+        explicit TBlockedFile(const QString& fileName)
+            : FFileName(fileName), FBlocked(BlockConnectionsForFile(fileName, true)) {}
+        ~TBlockedFile() {
+            if (FBlocked)
+                UnblockConnectionsForFile(FFileName);
+        }
+        TBlockedFile(const TBlockedFile&) = delete;
+        TBlockedFile& operator=(const TBlockedFile&) = delete;
+        bool Blocked() const { return FBlocked; }
+
+    private:
+        QString FFileName;
+        bool FBlocked;
+    };
+
+    static bool IsOpenCollection(const QString& fileName) {
+        const auto context = CurrentCollectionContext();
+        return context &&
+               QFileInfo(context->FileName()).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath();
+    }
+
+    void Reopen() {
+        try {
+            if (IsOpenCollection(FFileName))
+                DBManagerInstance().SelectDB(nullptr, FFileName);
+        } catch (const std::exception& e) {
+            EventLogException(e);
+        }
+    }
+
     void Report(TOutcome outcome, const QString& error) {
         if (FStatus)
             FStatus->CloseWindow();
@@ -197,6 +238,7 @@ private:
     std::shared_ptr<IBackgroundTaskStatus> FStatus;
     std::shared_ptr<TResult> FResult;
     std::function<void()> FRefresh;
+    bool FReopen = false;
 };
 
 } // namespace
@@ -315,14 +357,14 @@ bool TLinkListEditorDatabases::AcceptCollectionFile(const QString& fileName) {
     const QString refusal = CollectionRepairRefusal(fileName);
     // A damaged collection whose settings no longer read is still the user's: its repair is one click away.
     if (!damage.isEmpty() && refusal.isEmpty()) {
-        MessageBoxDB(FOwner,
-                     FormatEx(L(DamagedAddedText), {fileName, damage, SizeInText(QFileInfo(fileName).size())}),
-                     L(WarningCaption), TD_ICON_WARNING, TD_BUTTON_OK);
+        MessageBoxDB(
+            FOwner, FormatEx(L(DamagedAddedText), {fileName, damage, SizeInText(QFileInfo(fileName).size())}),
+            L(WarningCaption), TD_ICON_WARNING, TD_BUTTON_OK);
         return true;
     }
     const QString reason = !damage.isEmpty() ? damage : !refusal.isEmpty() ? refusal : L(NoSettingsText);
-    MessageBoxDB(FOwner, FormatEx(L(NotCollectionText), {fileName, reason}), L(WarningCaption), TD_ICON_WARNING,
-                 TD_BUTTON_OK);
+    MessageBoxDB(FOwner, FormatEx(L(NotCollectionText), {fileName, reason}), L(WarningCaption),
+                 TD_ICON_WARNING, TD_BUTTON_OK);
     return false;
 }
 

@@ -239,6 +239,41 @@ INSTANTIATE_TEST_SUITE_P(Damage, CompactAndRepair,
                              return std::string(info.param.Name);
                          });
 
+// The open collection is compacted while the program still records its pictures: the records made
+// meanwhile wait for the file instead of failing, none is lost, and the compact is reported done.
+TEST_F(CollectionRepairScenario, TheOpenCollectionCompactedWhileItsPicturesAreRecordedLosesNone) {
+    constexpr int Pictures = 60;
+    MakePhotos(FTripFolder, Pictures);
+    const QString file = DocumentsCollection();
+    Answer(QStringLiteral("Do you really want to compact collection file"), ID_YES);
+    Answer(QStringLiteral("Operation completed successfully!"), ID_OK);
+    int recordedBefore = -1;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitFor([&] { return RecordCountOutside(file) > 0; }, 60000)) << "nothing was recorded";
+        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
+            Zarvik::TWebLink* compact = OpenTheRow(dialog, QStringLiteral("Photos - %1").arg(LoginName()),
+                                                   TLinkListEditorDatabases::CompactLinkName);
+            ASSERT_NE(compact, nullptr);
+            recordedBefore = RecordCountOutside(file);
+            Click(compact);
+            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 60000)) << "the compact did not end";
+            Click(Child(dialog, TFormLinkItemSelector::CloseName));
+        });
+        OpenTheListOfCollections(explorer, listed);
+        EXPECT_TRUE(WaitFor([&] { return RecordCountOutside(file) == Pictures; }, 120000))
+            << "pictures recorded while the file was compacted were lost";
+        EXPECT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_LT(recordedBefore, Pictures) << "every picture was recorded before the compact";
+    ASSERT_EQ(Asked().size(), 2u);
+    const TCollectionFile collection(file);
+    EXPECT_EQ(IntegrityOf(collection), QStringLiteral("ok"));
+    EXPECT_EQ(collection.Count(QStringLiteral("SELECT ID FROM ImageTable")), Pictures);
+    EXPECT_EQ(FilesWithSeveralRecords(collection), QStringList());
+}
+
 // A switch to a damaged collection of the list, and the user's answer to the repair it offers.
 struct TDamagedSwitch {
     const char* Name;
