@@ -4,23 +4,36 @@
 #include "uExceptions.h"
 #include "uFormatEx.h"
 #include "uLogger.h"
+#include "uRuntime.h"
 #include "uSQLiteConnection.h"
 #include "uSQLiteError.h"
+#include "uThreadBridge.h"
 
-#include <QSet>
+#include <QHash>
 #include <QThread>
 
+#include <condition_variable>
 #include <mutex>
 #include <sqlite3.h>
 #include <utility>
 
 namespace {
 
+// A file being compacted or overwritten, by the thread that blocked it.
+struct TFileBlock {
+    quint64 Owner = 0;
+    int Depth = 0;
+    bool WorkersWait = false;
+};
+
 struct TPool {
     std::mutex Lock;
     TConnectionManager Manager;
-    QSet<QString> Blocked; // files being compacted or overwritten
+    QHash<QString, TFileBlock> Blocked;
+    std::condition_variable Unblocked;
 };
+
+constexpr auto BlockedPollInterval = std::chrono::milliseconds(100);
 
 TPool& Pool() {
     static TPool pool;
@@ -120,10 +133,18 @@ TSQLiteConnection& AcquirePooledConnection(const QString& fileName, bool forceNe
     TPool& pool = Pool();
     TDBConnection* entry = nullptr;
     {
-        const std::lock_guard guard(pool.Lock);
-        if (pool.Blocked.contains(fileName))
-            throw ESQLiteError(
-                SQLITE_BUSY, QStringLiteral("the collection file is being compacted: \"%1\"").arg(fileName));
+        std::unique_lock guard(pool.Lock);
+        // Where the blocker lets them, workers wait until the file is back (the synchronisation and the
+        // updater go on with it then); the GUI thread, which the blocking job may need, is refused.
+        while (pool.Blocked.contains(fileName)) {
+            const TFileBlock held = pool.Blocked.value(fileName);
+            if (!held.WorkersWait || IsMainThread() || ApplicationClosing() ||
+                held.Owner == CurrentThreadNumber())
+                throw ESQLiteError(
+                    SQLITE_BUSY,
+                    QStringLiteral("the collection file is being compacted: \"%1\"").arg(fileName));
+            pool.Unblocked.wait_for(guard, BlockedPollInterval);
+        }
         for (int i = 0; !forceNew && i < pool.Manager.Count(); ++i) {
             TDBConnection* candidate = pool.Manager.Items(i);
             if (candidate->FileName == fileName && candidate->Mode == mode && !candidate->InUse &&
@@ -247,19 +268,23 @@ bool RemoveConnectionsForFile(const QString& fileName, bool freeIdle) {
     return !found;
 }
 
-bool BlockConnectionsForFile(const QString& fileName) {
+bool BlockConnectionsForFile(const QString& fileName, bool workersWait) {
     TPool& pool = Pool();
     TFreedEntries freed;
     {
         const std::lock_guard guard(pool.Lock);
+        if (const auto held = pool.Blocked.find(fileName); held != pool.Blocked.end()) {
+            if (held->Owner != CurrentThreadNumber())
+                return false;
+            ++held->Depth;
+            return true;
+        }
         for (int i = 0; i < pool.Manager.Count(); ++i) {
             const TDBConnection* entry = pool.Manager.Items(i);
             if (entry->FileName == fileName && entry->InUse)
                 return false;
         }
-        if (pool.Blocked.contains(fileName))
-            return false;
-        pool.Blocked.insert(fileName);
+        pool.Blocked.insert(fileName, TFileBlock{CurrentThreadNumber(), 1, workersWait});
         for (int i = pool.Manager.Count() - 1; i >= 0; --i) {
             if (pool.Manager.Items(i)->FileName == fileName)
                 freed.push_back(pool.Manager.Delete(i));
@@ -271,8 +296,14 @@ bool BlockConnectionsForFile(const QString& fileName) {
 
 void UnblockConnectionsForFile(const QString& fileName) {
     TPool& pool = Pool();
-    const std::lock_guard guard(pool.Lock);
-    pool.Blocked.remove(fileName);
+    {
+        const std::lock_guard guard(pool.Lock);
+        const auto held = pool.Blocked.find(fileName);
+        if (held == pool.Blocked.end() || --held->Depth > 0)
+            return;
+        pool.Blocked.erase(held);
+    }
+    pool.Unblocked.notify_all();
 }
 
 QList<TPooledConnectionState> PooledConnections(const QString& fileName) {

@@ -108,9 +108,12 @@ void MarkReadConnectionsStale(const TSQLiteConnection& connection);
 // call began, so callers waiting for a file to be free call it until it is true.
 bool RemoveConnectionsForFile(const QString& fileName, bool freeIdle);
 
-// While compacting or overwriting a file: false when one of its connections is in use; otherwise
-// its idle ones are freed and new ones refused until UnblockConnectionsForFile.
-bool BlockConnectionsForFile(const QString& fileName);
+// While compacting or overwriting a file: false when one of its connections is in use or another
+// thread blocks it; otherwise its idle ones are freed and no connection is handed out until the
+// matching UnblockConnectionsForFile (the blocking thread may block it again inside, one unblock
+// each). Asking for one is refused meanwhile; with workersWait, worker threads wait instead (the GUI
+// thread and the blocking thread are still refused).
+bool BlockConnectionsForFile(const QString& fileName, bool workersWait = false);
 void UnblockConnectionsForFile(const QString& fileName);
 
 // The entries as they are now (all files for ""), in pool order.

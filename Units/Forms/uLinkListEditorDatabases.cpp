@@ -124,7 +124,11 @@ protected:
             QElapsedTimer elapsed;
             elapsed.start();
             while (elapsed.elapsed() < FLockWaitMs && !Terminated()) {
-                if (RemoveConnectionsForFile(FFileName, true)) {
+                RemoveConnectionsForFile(FFileName, true);
+                // Held from the check to the end: the open collection's workers (the synchronisation,
+                // the updater, the explorer's threads) wait for the file meanwhile instead of failing.
+                const TBlockedFile held(FFileName);
+                if (held.Blocked()) {
                     SynchronizeEx([this] {
                         if (FStatus)
                             FStatus->SetText(TranslateText(QStringLiteral("Executing, %"), SystemScope));
@@ -134,6 +138,7 @@ protected:
                         const TCollectionRepair repair = RepairDamagedCollection(FFileName);
                         error = CollectionRepairText(FFileName, repair);
                         outcome = repair.Repaired ? Repaired : NotRepaired;
+                        FReopen = repair.Repaired && IsOpenCollection(FFileName);
                         break;
                     }
                     QString failure;
@@ -165,11 +170,46 @@ protected:
             error = QString::fromUtf8(e.what());
             outcome = Failed;
         }
+        // Every window and the folder watcher take the repaired file anew, as after a switch to it.
+        if (FReopen)
+            SynchronizeEx([this] { Reopen(); });
         SynchronizeEx([this, outcome, error] { Report(outcome, error); });
         FResult->Done.store(true);
     }
 
 private:
+    class TBlockedFile {
+    public:
+        explicit TBlockedFile(const QString& fileName)
+            : FFileName(fileName), FBlocked(BlockConnectionsForFile(fileName, true)) {}
+        ~TBlockedFile() {
+            if (FBlocked)
+                UnblockConnectionsForFile(FFileName);
+        }
+        TBlockedFile(const TBlockedFile&) = delete;
+        TBlockedFile& operator=(const TBlockedFile&) = delete;
+        bool Blocked() const { return FBlocked; }
+
+    private:
+        QString FFileName;
+        bool FBlocked;
+    };
+
+    static bool IsOpenCollection(const QString& fileName) {
+        const auto context = CurrentCollectionContext();
+        return context &&
+               QFileInfo(context->FileName()).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath();
+    }
+
+    void Reopen() {
+        try {
+            if (IsOpenCollection(FFileName))
+                DBManagerInstance().SelectDB(nullptr, FFileName);
+        } catch (const std::exception& e) {
+            EventLogException(e);
+        }
+    }
+
     void Report(TOutcome outcome, const QString& error) {
         if (FStatus)
             FStatus->CloseWindow();
@@ -204,6 +244,7 @@ private:
     std::shared_ptr<IBackgroundTaskStatus> FStatus;
     std::shared_ptr<TResult> FResult;
     std::function<void()> FRefresh;
+    bool FReopen = false;
 };
 
 } // namespace

@@ -16,7 +16,8 @@ using namespace Scenario;
 namespace {
 
 QString Md5Of(const QString& fileName) {
-    return QString::fromLatin1(QCryptographicHash::hash(FileBytes(fileName), QCryptographicHash::Md5).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(FileBytes(fileName), QCryptographicHash::Md5).toHex());
 }
 
 // How the registered copy of the user's collection is damaged.
@@ -31,7 +32,8 @@ void PrintTo(const TDamage& damage, std::ostream* out) {
     *out << damage.Name;
 }
 
-const TDamage GroupsPage{"GroupsPage", QStringLiteral("Groups"), QStringLiteral("leaf"), QStringLiteral("groups")};
+const TDamage GroupsPage{"GroupsPage", QStringLiteral("Groups"), QStringLiteral("leaf"),
+                         QStringLiteral("groups")};
 // The picture records of one page of many.
 const TDamage APicturePage{"APicturePage", QStringLiteral("ImageTable"), QStringLiteral("leaf"),
                            QStringLiteral("picture records")};
@@ -47,7 +49,8 @@ int Damage(const QString& fileName, const TDamage& damage) {
     if (!Repairable(damage)) {
         const QByteArray text("These are my holiday notes, not a collection.\n");
         QFile file(fileName);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size() ? 0 : -1;
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size() ? 0
+                                                                                                        : -1;
     }
     qint64 page = 0;
     int cells = 0;
@@ -55,9 +58,10 @@ int Damage(const QString& fileName, const TDamage& damage) {
     {
         const TCollectionFile collection(fileName);
         // The root too when the table has no other page.
-        const auto rows = collection.Rows(QStringLiteral("SELECT pageno, ncell FROM dbstat WHERE name = ? AND "
-                                                         "pagetype = ? ORDER BY path = '/', path DESC LIMIT 1"),
-                                          {damage.Table, damage.PageKind});
+        const auto rows =
+            collection.Rows(QStringLiteral("SELECT pageno, ncell FROM dbstat WHERE name = ? AND "
+                                           "pagetype = ? ORDER BY path = '/', path DESC LIMIT 1"),
+                            {damage.Table, damage.PageKind});
         if (rows.empty())
             return -1;
         page = rows[0][0].toLongLong();
@@ -116,6 +120,9 @@ protected:
         folders.push_back(std::make_unique<TDatabaseDirectory>(FTripFolder, 0, QStringLiteral("Trip")));
         SaveDatabaseSyncDirectories(folders, TripsCollection());
         EXPECT_EQ(FolderPaths(TripsCollection()), QStringList{FTripFolder});
+        // A change of folders has the open collection looked at again: that run is over before the
+        // scenario damages a file.
+        EXPECT_TRUE(WaitForCollectionToSettle());
         return TCollectionFile(TripsCollection()).Count(QStringLiteral("SELECT ID FROM ImageTable"));
     }
 
@@ -178,7 +185,8 @@ TEST_P(CompactAndRepair, SavesWhatReadsAndKeepsTheDamagedFile) {
     constexpr int Pictures = 12;
     MakePhotos(FTripFolder, Pictures);
     Answer(QStringLiteral("Do you really want to compact collection file"), ID_YES);
-    Answer(Repairable(damage) ? QStringLiteral("is repaired") : QStringLiteral("could not be repaired"), ID_OK);
+    Answer(Repairable(damage) ? QStringLiteral("is repaired") : QStringLiteral("could not be repaired"),
+           ID_OK);
     int records = 0;
     int lost = 0;
     QString damagedMd5;
@@ -227,7 +235,44 @@ INSTANTIATE_TEST_SUITE_P(Damage, CompactAndRepair,
                                          TCompactCase{"APicturePage", APicturePage, false},
                                          TCompactCase{"NotADatabase", NotADatabase, false},
                                          TCompactCase{"APicturePageOfTheOpenCollection", APicturePage, true}),
-                         [](const testing::TestParamInfo<TCompactCase>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<TCompactCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// The open collection is compacted while the program still records its pictures: the records made
+// meanwhile wait for the file instead of failing, none is lost, and the compact is reported done.
+TEST_F(CollectionRepairScenario, TheOpenCollectionCompactedWhileItsPicturesAreRecordedLosesNone) {
+    constexpr int Pictures = 60;
+    MakePhotos(FTripFolder, Pictures);
+    const QString file = DocumentsCollection();
+    Answer(QStringLiteral("Do you really want to compact collection file"), ID_YES);
+    Answer(QStringLiteral("Operation completed successfully!"), ID_OK);
+    int recordedBefore = -1;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitFor([&] { return RecordCountOutside(file) > 0; }, 60000)) << "nothing was recorded";
+        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
+            Zarvik::TWebLink* compact = OpenTheRow(dialog, QStringLiteral("Photos - %1").arg(LoginName()),
+                                                   TLinkListEditorDatabases::CompactLinkName);
+            ASSERT_NE(compact, nullptr);
+            recordedBefore = RecordCountOutside(file);
+            Click(compact);
+            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 60000)) << "the compact did not end";
+            Click(Child(dialog, TFormLinkItemSelector::CloseName));
+        });
+        OpenTheListOfCollections(explorer, listed);
+        EXPECT_TRUE(WaitFor([&] { return RecordCountOutside(file) == Pictures; }, 120000))
+            << "pictures recorded while the file was compacted were lost";
+        EXPECT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_LT(recordedBefore, Pictures) << "every picture was recorded before the compact";
+    ASSERT_EQ(Asked().size(), 2u);
+    const TCollectionFile collection(file);
+    EXPECT_EQ(IntegrityOf(collection), QStringLiteral("ok"));
+    EXPECT_EQ(collection.Count(QStringLiteral("SELECT ID FROM ImageTable")), Pictures);
+    EXPECT_EQ(FilesWithSeveralRecords(collection), QStringList());
+}
 
 // A switch to a damaged collection of the list, and the user's answer to the repair it offers.
 struct TDamagedSwitch {
@@ -288,15 +333,16 @@ TEST_P(SwitchToADamagedCollection, RepairsItOrKeepsTheCurrentCollection) {
     else
         ExpectLeftAsItWas(TripsCollection(), damagedMd5);
     // The user's own collection is as the program left it.
-    EXPECT_EQ(TCollectionFile(DocumentsCollection()).Count(QStringLiteral("SELECT ID FROM ImageTable")),
-              2);
+    EXPECT_EQ(TCollectionFile(DocumentsCollection()).Count(QStringLiteral("SELECT ID FROM ImageTable")), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, SwitchToADamagedCollection,
                          testing::Values(TDamagedSwitch{"RepairAccepted", GroupsPage, ID_YES},
                                          TDamagedSwitch{"RepairRefused", GroupsPage, ID_NO},
                                          TDamagedSwitch{"NotADatabase", NotADatabase, ID_OK}),
-                         [](const testing::TestParamInfo<TDamagedSwitch>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<TDamagedSwitch>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 // The list's two ways to a collection file: "Open existing" for a new row, "Change file" for a row.
 class ChooseAFileThatIsNoCollection : public TScenario, public testing::WithParamInterface<bool> {};
@@ -342,7 +388,8 @@ TEST_P(ChooseAFileThatIsNoCollection, TheFileIsNamedAndNothingChanges) {
                 ASSERT_NE(change, nullptr) << "the row has no Change file";
                 Click(change);
             }
-            EXPECT_TRUE(WaitFor([&] { return *asked && !Asked().empty(); }, 20000)) << "the user was not told";
+            EXPECT_TRUE(WaitFor([&] { return *asked && !Asked().empty(); }, 20000))
+                << "the user was not told";
             Pause(500);
             rowsAfter = rows();
             if (auto* path = dialog->findChild<QLabel*>(QStringLiteral("LbPath")))
