@@ -1,6 +1,7 @@
 // The explorer's Info tab after the picture's information was changed elsewhere (the properties window,
 // the item menu, the viewer): it shows what is stored now, and its Save writes only what was edited
-// there, in the collection and in the file. A save that touches no date writes none into the file.
+// there, in the collection and in the file. A save that touches no date writes none into the file. A
+// file the collection refuses keeps the edit in the tab, and the user is told why.
 #include "ExplorerSearchSupport.h"
 #include "PropertiesScenarioSupport.h"
 
@@ -14,6 +15,8 @@
 #include <QCalendarWidget>
 #include <QDate>
 #include <QDateEdit>
+#include <QFile>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -25,8 +28,8 @@ const QString Trip = QStringLiteral("Pictures/Trip");
 const QString Photo = QStringLiteral("IMG_0001.jpg");
 
 QVariant Stored(const QString& photo, const QString& column) {
-    return CurrentCollection().Value(QStringLiteral("SELECT [%1] FROM ImageTable WHERE FFileName = ?").arg(column),
-                                     {photo});
+    return CurrentCollection().Value(
+        QStringLiteral("SELECT [%1] FROM ImageTable WHERE FFileName = ?").arg(column), {photo});
 }
 
 int StoredDay(const QString& photo) {
@@ -86,8 +89,8 @@ struct TExpected {
     int Rating = 0;
     QString KeyWords; // every word of it among the stored ones
     QString Comment;
-    int YearsOn = 0;  // the date's year after the change, from the photo's 2021
-    int DaysOn = 0;   // and its days from the day loaded
+    int YearsOn = 0; // the date's year after the change, from the photo's 2021
+    int DaysOn = 0;  // and its days from the day loaded
 };
 
 struct TStaleCase {
@@ -133,8 +136,9 @@ void RateThroughTheItemMenu(TExplorer& explorer) {
     // The menu's own pick of the picture comes first, as the user's right click does.
     const auto choice = ChooseForPictureThrough(explorer, Photo, QStringLiteral("Collection Item/Rating/3"));
     ASSERT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
-    ASSERT_TRUE(WaitFor([&] { return Stored(HomePath(Trip + u'/' + Photo), QStringLiteral("Rating")).toInt() == 3; }))
-        << "the menu did not rate the picture";
+    ASSERT_TRUE(WaitFor([&] {
+        return Stored(HomePath(Trip + u'/' + Photo), QStringLiteral("Rating")).toInt() == 3;
+    })) << "the menu did not rate the picture";
 }
 
 void DateThroughTheItemMenu(TExplorer& explorer) {
@@ -159,11 +163,13 @@ void RateInTheViewer(TExplorer& explorer) {
     explorer.Key(Qt::Key_Return);
     QPointer<QWidget> viewer = WaitForWindow(QStringLiteral("TViewer"));
     ASSERT_TRUE(viewer) << "no viewer window opened";
-    ASSERT_TRUE(WaitFor([&] { return viewer && viewer->windowTitle().contains(QStringLiteral("[800x600]")); }))
-        << viewer->windowTitle().toStdString();
+    ASSERT_TRUE(WaitFor([&] {
+        return viewer && viewer->windowTitle().contains(QStringLiteral("[800x600]"));
+    })) << viewer->windowTitle().toStdString();
     Key(viewer, Qt::Key_2, Qt::ControlModifier);
-    ASSERT_TRUE(WaitFor([&] { return Stored(HomePath(Trip + u'/' + Photo), QStringLiteral("Rating")).toInt() == 2; }))
-        << "the viewer did not rate the picture";
+    ASSERT_TRUE(WaitFor([&] {
+        return Stored(HomePath(Trip + u'/' + Photo), QStringLiteral("Rating")).toInt() == 2;
+    })) << "the viewer did not rate the picture";
     Key(viewer, Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); }));
 }
@@ -191,8 +197,8 @@ TEST_P(StaleInfoTab, SavingItKeepsWhatWasStoredMeanwhile) {
 
         c.Change(explorer);
         // The tab shows the rating stored now.
-        EXPECT_TRUE(WaitFor([&] { return info.ShownRating() == Stored(photo, QStringLiteral("Rating")).toInt(); },
-                            5000))
+        EXPECT_TRUE(WaitFor(
+            [&] { return info.ShownRating() == Stored(photo, QStringLiteral("Rating")).toInt(); }, 5000))
             << "the Info tab shows the rating " << info.ShownRating() << ", the collection holds "
             << Stored(photo, QStringLiteral("Rating")).toInt();
 
@@ -203,12 +209,13 @@ TEST_P(StaleInfoTab, SavingItKeepsWhatWasStoredMeanwhile) {
             Type(info.Comment, c.TypedComment);
         }
         info.SaveEdits();
-        ASSERT_TRUE(WaitFor([&] { return Stored(photo, QStringLiteral("Rating")).toInt() == c.Expected.Rating; }, 10000))
+        ASSERT_TRUE(WaitFor(
+            [&] { return Stored(photo, QStringLiteral("Rating")).toInt() == c.Expected.Rating; }, 10000))
             << "the collection holds the rating " << Stored(photo, QStringLiteral("Rating")).toInt();
         const QString keywords = Stored(photo, QStringLiteral("KeyWords")).toString();
         for (const QString& word : c.Expected.KeyWords.split(u' ', Qt::SkipEmptyParts))
-            EXPECT_TRUE(keywords.contains(word)) << "the collection lost the keyword " << word.toStdString()
-                                                 << ": " << keywords.toStdString();
+            EXPECT_TRUE(keywords.contains(word))
+                << "the collection lost the keyword " << word.toStdString() << ": " << keywords.toStdString();
         EXPECT_EQ(Stored(photo, QStringLiteral("Comment")).toString().trimmed(), c.Expected.Comment);
         EXPECT_EQ(StoredDay(photo) - loadedDay - c.Expected.DaysOn,
                   QDate(2021, 1, 1).daysTo(QDate(2021 + c.Expected.YearsOn, 1, 1)))
@@ -221,17 +228,18 @@ TEST_P(StaleInfoTab, SavingItKeepsWhatWasStoredMeanwhile) {
                    WindowsText(file, "Exif.Image.XPComment") == c.Expected.Comment;
         };
         EXPECT_TRUE(WaitFor(fileHolds, 10000))
-            << "the file holds the rating " << RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating").toStdString()
-            << " and the comment "
+            << "the file holds the rating "
+            << RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating").toStdString() << " and the comment "
             << WindowsText(RealPhoto::ReadBack(photo), "Exif.Image.XPComment").toStdString();
         ASSERT_TRUE(WaitForCollectionToSettle());
         Pause(1500);
         const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
         const QString fileWords = WindowsText(file, "Exif.Image.XPKeywords");
         for (const QString& word : c.Expected.KeyWords.split(u' ', Qt::SkipEmptyParts))
-            EXPECT_TRUE(fileWords.contains(word)) << "the file lost the keyword " << word.toStdString() << ": "
-                                                  << fileWords.toStdString();
-        EXPECT_TRUE(file.Tag("Exif.Photo.DateTimeOriginal").startsWith(QString::number(2021 + c.Expected.YearsOn)))
+            EXPECT_TRUE(fileWords.contains(word))
+                << "the file lost the keyword " << word.toStdString() << ": " << fileWords.toStdString();
+        EXPECT_TRUE(
+            file.Tag("Exif.Photo.DateTimeOriginal").startsWith(QString::number(2021 + c.Expected.YearsOn)))
             << "the file is dated " << file.Tag("Exif.Photo.DateTimeOriginal").toStdString();
         if (c.Expected.DaysOn == 0 && c.Expected.YearsOn == 0) {
             EXPECT_EQ(file.Tag("Exif.Photo.DateTimeOriginal"), taken);
@@ -242,14 +250,22 @@ TEST_P(StaleInfoTab, SavingItKeepsWhatWasStoredMeanwhile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenario, StaleInfoTab,
-    testing::Values(
-        TStaleCase{"AfterSaveInProperties", ChangeInProperties, 4, {},
-                   {4, QStringLiteral("harbour boats"), QStringLiteral("harbour at dawn"), 1, 0}},
-        TStaleCase{"AfterRatingInTheItemMenu", RateThroughTheItemMenu, 0, QStringLiteral("calm sea"),
-                   {3, {}, QStringLiteral("calm sea"), 0, 0}},
-        TStaleCase{"AfterDateInTheItemMenu", DateThroughTheItemMenu, 4, {}, {4, {}, {}, 0, 7}},
-        TStaleCase{"AfterRatingInTheViewer", RateInTheViewer, 0, QStringLiteral("calm sea"),
-                   {2, {}, QStringLiteral("calm sea"), 0, 0}}),
+    testing::Values(TStaleCase{"AfterSaveInProperties",
+                               ChangeInProperties,
+                               4,
+                               {},
+                               {4, QStringLiteral("harbour boats"), QStringLiteral("harbour at dawn"), 1, 0}},
+                    TStaleCase{"AfterRatingInTheItemMenu",
+                               RateThroughTheItemMenu,
+                               0,
+                               QStringLiteral("calm sea"),
+                               {3, {}, QStringLiteral("calm sea"), 0, 0}},
+                    TStaleCase{"AfterDateInTheItemMenu", DateThroughTheItemMenu, 4, {}, {4, {}, {}, 0, 7}},
+                    TStaleCase{"AfterRatingInTheViewer",
+                               RateInTheViewer,
+                               0,
+                               QStringLiteral("calm sea"),
+                               {2, {}, QStringLiteral("calm sea"), 0, 0}}),
     [](const testing::TestParamInfo<TStaleCase>& info) { return std::string(info.param.Name); });
 
 class PendingPropertiesEdit : public TScenario {};
@@ -277,14 +293,18 @@ TEST_F(PendingPropertiesEdit, StaysWhileTheItemMenuRatesThePicture) {
         EXPECT_EQ(comment->toPlainText(), QStringLiteral("typed first")) << "the typed comment was dropped";
         ASSERT_TRUE(save->isEnabled()) << "the typed comment cannot be saved any more";
         Click(save);
-        EXPECT_TRUE(WaitFor([&] { return Stored(photo, QStringLiteral("Comment")).toString() == u"typed first"; }))
-            << "the collection holds the comment " << Stored(photo, QStringLiteral("Comment")).toString().toStdString();
+        EXPECT_TRUE(WaitFor([&] {
+            return Stored(photo, QStringLiteral("Comment")).toString() == u"typed first";
+        })) << "the collection holds the comment "
+            << Stored(photo, QStringLiteral("Comment")).toString().toStdString();
         EXPECT_EQ(Stored(photo, QStringLiteral("Rating")).toInt(), 3) << "the save put the old rating back";
         Click(Child(window, QStringLiteral("BtDone")));
         EXPECT_TRUE(WaitFor([&] {
             const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
-            return file.Tag("Exif.Image.Rating") == u"3" && WindowsText(file, "Exif.Image.XPComment") == u"typed first";
-        })) << "the file holds the rating " << RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating").toStdString();
+            return file.Tag("Exif.Image.Rating") == u"3" &&
+                   WindowsText(file, "Exif.Image.XPComment") == u"typed first";
+        })) << "the file holds the rating "
+            << RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating").toStdString();
         ASSERT_TRUE(WaitForCollectionToSettle());
     });
     EXPECT_EQ(code, 0);
@@ -294,7 +314,8 @@ TEST_F(PendingPropertiesEdit, StaysWhileTheItemMenuRatesThePicture) {
 QString PhotoWithoutDateTaken() {
     const QString photo = MakePhotos(HomePath(Trip), 1).front();
     RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
-        for (const char* key : {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"}) {
+        for (const char* key :
+             {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"}) {
             const auto found = image.exifData().findKey(Exiv2::ExifKey(key));
             if (found != image.exifData().end())
                 image.exifData().erase(found);
@@ -352,6 +373,75 @@ TEST_F(UndatedPhoto, AStarSavedInTheInfoTabWritesNoDateIntoIt) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal"), QString())
         << "the rating's save dated the photo";
+}
+
+// Files outside the collection that it will not take: the Info tab's Save ends at once with the reason,
+// and the edit stays in the tab to be kept elsewhere.
+class RefusedFileInfoTab : public TScenario {};
+
+struct TRefusedCase {
+    QStringList Selected;
+    QString Told;              // in the message
+    QString Saved = QString(); // a collection picture of the selection, whose rating is stored
+};
+
+TEST_F(RefusedFileInfoTab, ASaveForAFileTheCollectionRefusesEndsAtOnceWithTheReason) {
+    MakePhotos(HomePath(Trip), 1);
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile file(HomePath(Trip + u'/' + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral("corrupt.jpg"), QByteArray("\xFF\xD8\xFF\xE0 cut short ") + QByteArray(4000, 'x'));
+    write(QStringLiteral("fake.jpg"), QByteArray("just some text"));
+    QImage small(100, 80, QImage::Format_RGB32);
+    small.fill(Qt::darkGreen);
+    ASSERT_TRUE(small.save(HomePath(Trip + QStringLiteral("/small.png"))));
+    const std::vector<TRefusedCase> cases = {
+        {{QStringLiteral("corrupt.jpg")}, QStringLiteral("can not be read")},
+        {{QStringLiteral("fake.jpg")}, QStringLiteral("can not be read")},
+        {{QStringLiteral("small.png")}, QStringLiteral("smaller than 240x240")},
+        {{Photo, QStringLiteral("fake.jpg")},
+         QStringLiteral("fake.jpg\": The picture can not be read"),
+         Photo},
+    };
+    for (const TRefusedCase& c : cases)
+        Answer(c.Told, ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("small.png")); }))
+            << explorer.Names().join(u',').toStdString();
+        int star = 1;
+        for (const TRefusedCase& c : cases) {
+            SCOPED_TRACE(c.Selected.join(u',').toStdString());
+            ShowInfoOf(explorer, c.Selected.front());
+            for (int i = 1; i < c.Selected.size(); ++i)
+                explorer.Select(c.Selected[i], Qt::ControlModifier);
+            Pause(1000);
+            const TInfoTab info(explorer);
+            const size_t asked = Asked().size();
+            ClickStar(info.Rating, star);
+            ASSERT_TRUE(info.Save->isEnabled()) << "the star does not offer Save";
+            Click(info.Save);
+            ASSERT_TRUE(WaitFor([&] { return Asked().size() > asked; }, 10000)) << "Save said nothing";
+            const TMessageBoxRequest& told = Asked().back().Request;
+            EXPECT_TRUE(told.Content.contains(c.Told)) << told.Content.toStdString();
+            EXPECT_TRUE(WaitFor([&] { return info.Save->isEnabled(); }, 5000)) << "the edit was dropped";
+            EXPECT_EQ(info.ShownRating(), star) << "the tab lost the star";
+            if (!c.Saved.isEmpty())
+                EXPECT_TRUE(WaitFor([&] {
+                    return Stored(HomePath(Trip + u'/' + c.Saved), QStringLiteral("Rating")).toInt() == star;
+                })) << "the picture in the collection did not get the rating";
+            ++star;
+        }
+    });
+    EXPECT_EQ(code, 0);
+    for (const QString& name :
+         {QStringLiteral("corrupt.jpg"), QStringLiteral("fake.jpg"), QStringLiteral("small.png")})
+        EXPECT_FALSE(Stored(HomePath(Trip + u'/' + name), QStringLiteral("ID")).isValid())
+            << name.toStdString() << " got a record";
 }
 
 } // namespace
