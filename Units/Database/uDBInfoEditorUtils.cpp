@@ -8,7 +8,10 @@
 #include "uCollectionEvents.h"
 #include "uDBContext.h"
 #include "uDBQueryParams.h"
+#include "uDatabaseUpdateManager.h"
+#include "uFormatEx.h"
 #include "uGroups.h"
+#include "uMediaInfo.h"
 #include "uMediaItem.h"
 #include "uSqlParameters.h"
 #include "uUpdaterStorage.h"
@@ -270,6 +273,50 @@ void UpdateDBInfo(IDBContext& context, QObject* sender, const TMediaItem& item,
     values.Links = input.Links;
     values.Include = input.Include;
     CollectionEvents().DoIDEvent(sender, item.ID, fields, values);
+}
+
+TAddRefusal FileAddRefusal(const QString& fileName) {
+    // Any thumbnail size will do: only whether one comes out counts, as in the updater.
+    constexpr int CheckThumbnailSide = 64;
+    constexpr int CheckJpegQuality = 50;
+    TMediaInfo info;
+    LoadMediaInfo(fileName, MediaInfoThumbnail, CheckThumbnailSide, info, CheckJpegQuality);
+    if (!info.Thumbnail || info.Thumbnail->Empty())
+        return TAddRefusal::Unreadable;
+    const QSize least = DatabaseUpdateManager::SmallestAddedPicture();
+    if (least.isValid() && (info.Width < least.width() || info.Height < least.height()))
+        return TAddRefusal::TooSmall;
+    return TAddRefusal::None;
+}
+
+QString AddRefusalText(const QStringList& files, bool nameFiles,
+                       const std::function<QString(const QString&)>& translate) {
+    const auto reason = [&](const QString& file) {
+        switch (FileAddRefusal(file)) {
+        case TAddRefusal::TooSmall: {
+            const QSize least = DatabaseUpdateManager::SmallestAddedPicture();
+            return FormatEx(
+                translate(QStringLiteral("The picture is smaller than {0}x{1}, the least size the "
+                                         "Options let into the collection, so its information can "
+                                         "not be kept in the collection!")),
+                {QString::number(least.width()), QString::number(least.height())});
+        }
+        case TAddRefusal::Unreadable:
+            return translate(QStringLiteral(
+                "The picture can not be read, so its information can not be kept in the collection!"));
+        case TAddRefusal::None:
+            break;
+        }
+        // Still queued when the wait was given up.
+        return translate(QStringLiteral("The picture was not added to the collection yet, so its information "
+                                        "was not kept!"));
+    };
+    if (files.size() == 1 && !nameFiles)
+        return reason(files.front());
+    QStringList lines;
+    for (const QString& file : files)
+        lines.append(FormatEx(QStringLiteral("\"{0}\": {1}"), {file, reason(file)}));
+    return lines.join(u'\n');
 }
 
 void BatchUpdateDBInfo(IDBContext& context, QObject* sender, const TMediaItemCollection& items,

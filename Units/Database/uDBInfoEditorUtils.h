@@ -8,6 +8,9 @@
 #include "uDateTime.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class IDBContext;
 class QObject;
@@ -46,11 +49,23 @@ void ApplyUserInputToMediaItem(TMediaItem& item, const TUserDBInfoInput& input);
 void UpdateDBInfo(IDBContext& context, QObject* sender, const TMediaItem& item,
                   const TUserDBInfoInput& input);
 
+// Why the collection would not take a file (and so the information given to it): nothing, a picture
+// that cannot be read, or one below the size the Options let in (SmallestAddedPicture).
+enum class TAddRefusal { None, Unreadable, TooSmall };
+// Reads and decodes the file as the updater does. Never raises.
+TAddRefusal FileAddRefusal(const QString& fileName);
+// Why each of the files (outside the collection) could not keep its information, as a message in the
+// caller's translation, each reason after its file's name with nameFiles or several files; the files
+// are read again.
+QString AddRefusalText(const QStringList& files, bool nameFiles,
+                       const std::function<QString(const QString&)>& translate);
+
 // Writes the edit to every item of the selection that has a record, one statement per distinct new
 // value of no more than 50 IDs, with an event per changed record; queues the items without a record
 // (ID 0) with the edit applied on `storage` (the process's store when null) and waits, showing a
 // progress window and serving events, until the caller has given each of them its ID from the
-// collection's added-file events (or -1), or the window was closed. The caller keeps its controls
+// collection's added-file events (or -1 for a file the updater refused, which it announces at once),
+// or the window was closed. The caller keeps its controls
 // disabled meanwhile. A failing statement raises after the progress window is released; what ran
 // before stays written.
 void BatchUpdateDBInfo(IDBContext& context, QObject* sender, const TMediaItemCollection& items,

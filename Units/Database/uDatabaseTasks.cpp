@@ -47,6 +47,13 @@ void AnnounceItem(const TMediaItem& item, const TMediaInfo& info) {
     });
 }
 
+// A file the updater would not add: those waiting for it (a save of its information) stop waiting.
+void AnnounceRefused(const QString& fileName) {
+    TEventValues values;
+    values.FileName = fileName;
+    RunInMainThread([&values] { CollectionEvents().DoIDEvent(nullptr, 0, {cfAddResult}, values); });
+}
+
 // The same-picture record that already stands for this very file; 0 when none does.
 qint32 OwnSamePictureRecord(const TMediaItem& item, const TMediaInfo& info) {
     const QString storedName = ToStoredFileName(item.FileName);
@@ -177,14 +184,17 @@ void TAddTask::ExecuteBatch(const std::vector<TAddTask*>& tasks, IUpdaterErrorLi
             TMediaInfo& info = infos[static_cast<size_t>(i)];
             if (!info.Thumbnail || info.Thumbnail->Empty()) {
                 errors.AddErrorFile(item.FileName);
+                AnnounceRefused(item.FileName);
                 continue;
             }
             info.Thumbnail->Decode();
             errors.RemoveErrorFile(item.FileName);
-            if (AddBatchItem(context, item, info, taken))
+            if (AddBatchItem(context, item, info, taken)) {
                 AnnounceItem(item, info);
-            else
+            } else {
                 errors.AddErrorFile(item.FileName);
+                AnnounceRefused(item.FileName);
+            }
         }
     } catch (const std::exception& e) {
         EventLogException(e);

@@ -83,13 +83,8 @@ void FillDateFromFile(TMediaItem& item) {
 
 // True when the Options keep the picture out; the log says why, so a file left out is never a mystery.
 bool IsTooSmall(const TMediaInfo& info, const QString& fileName) {
-    if (!AppSettings().ReadBool(OptionsSection, DontAddSmallImagesKey, true))
-        return false;
-    const qint32 minWidth =
-        AppSettings().ReadInteger(OptionsSection, DontAddSmallImagesWidthKey, DefaultSmallImageSide);
-    const qint32 minHeight =
-        AppSettings().ReadInteger(OptionsSection, DontAddSmallImagesHeightKey, DefaultSmallImageSide);
-    if (info.Width >= minWidth && info.Height >= minHeight)
+    const QSize least = DatabaseUpdateManager::SmallestAddedPicture();
+    if (!least.isValid() || (info.Width >= least.width() && info.Height >= least.height()))
         return false;
     if (info.Width <= 0 || info.Height <= 0)
         EventLog(FormatEx(
@@ -100,7 +95,7 @@ bool IsTooSmall(const TMediaInfo& info, const QString& fileName) {
             FormatEx(QStringLiteral("\"{0}\" is not added to the collection: {1}x{2} is smaller than the "
                                     "{3}x{4} the Options ask for"),
                      {fileName, QString::number(info.Width), QString::number(info.Height),
-                      QString::number(minWidth), QString::number(minHeight)}));
+                      QString::number(least.width()), QString::number(least.height())}));
     return true;
 }
 
@@ -410,6 +405,13 @@ void NotifyFileAdded(const TMediaItem& item, const TMediaInfo& info) {
 
 void ClearGroupsActions() {
     ::ClearGroupsActions();
+}
+
+QSize SmallestAddedPicture() {
+    if (!AppSettings().ReadBool(OptionsSection, DontAddSmallImagesKey, true))
+        return {};
+    return {AppSettings().ReadInteger(OptionsSection, DontAddSmallImagesWidthKey, DefaultSmallImageSide),
+            AppSettings().ReadInteger(OptionsSection, DontAddSmallImagesHeightKey, DefaultSmallImageSide)};
 }
 
 } // namespace DatabaseUpdateManager

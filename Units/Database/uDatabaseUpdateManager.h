@@ -16,6 +16,7 @@
 #include "uMediaInfo.h"
 #include "uMediaItem.h"
 
+#include <QSize>
 #include <QString>
 
 namespace DatabaseUpdateManager {
@@ -43,6 +44,8 @@ void MergeItemInfo(TMediaItem& target, const TMediaItem& source);
 bool AddDuplicateFile(const std::shared_ptr<IDBContext>& context, TMediaItem& item, TMediaInfo& info);
 // cfAdded with the item's values and thumbnail; blocks until the GUI thread delivered it.
 void NotifyFileAdded(const TMediaItem& item, const TMediaInfo& info);
+// The least width and height the Options let into the collection; an invalid size when any size is.
+QSize SmallestAddedPicture();
 // Forgets the group decisions (GUI thread).
 void ClearGroupsActions();
 // Runs the group replacement over the file's groups on the GUI thread and adds the result to the

@@ -8,6 +8,7 @@
 #include "Zarvik.Controls.WebLinkList.h"
 #include "uCollectionEvents.h"
 #include "uDBFiles.h"
+#include "uDBInfoEditorUtils.h"
 #include "uDBListView.h"
 #include "uDateTimeSections.h"
 #include "uExplorerGroupPictures.h"
@@ -21,6 +22,7 @@
 #include "uGroups.h"
 #include "uGroupsRepository.h"
 #include "uLogger.h"
+#include "uMessageBoxDB.h"
 #include "uScreenUpdate.h"
 #include "uThemesUtils.h"
 #include "uThreadTask.h"
@@ -134,8 +136,8 @@ TUserDBInfoInput MakeUserDBInfoInput(const TInfoEditorValues& filled, const TInf
                                         std::floor(filled.Date), !filled.DateChecked);
     input.IsDate = values.DateChecked;
     input.Date = std::floor(values.Date);
-    input.TimeChanged =
-        InfoTimeChanged(values.TimeChecked, filled.TimeChecked, values.Time, filled.Time, !filled.TimeChecked);
+    input.TimeChanged = InfoTimeChanged(values.TimeChecked, filled.TimeChecked, values.Time, filled.Time,
+                                        !filled.TimeChecked);
     input.IsTime = values.TimeChecked;
     input.Time = Frac(values.Time);
     return input;
@@ -632,5 +634,27 @@ void TExplorerInfoEditor::BtnSaveInfoClick() {
         const TAddedIDsTaker taker(*after.Items);
         BatchUpdateDBInfo(*context, &FForm, items, input);
     }
-    after.Saved = true;
+    // Files the collection did not take (or still has not) go back to being outside it, so a later
+    // Save tries again; the user is told why and the edit stays.
+    QStringList refused;
+    for (int i = 0; i < after.Items->Count(); ++i) {
+        TMediaItem& item = after.Items->Items(i);
+        if (item.ID > 0)
+            continue;
+        item.ID = 0;
+        refused.append(item.FileName);
+    }
+    if (refused.isEmpty()) {
+        after.Saved = true;
+        return;
+    }
+    if (!after.Editor || !after.Form)
+        return;
+    FForm.setEnabled(true);
+    ShowMessageBoxDB(&FForm,
+                     AddRefusalText(refused, after.Items->Count() > 1,
+                                    [this](const QString& text) { return FForm.L(text); }),
+                     FForm.L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
+    if (after.Editor)
+        EnableSave();
 }

@@ -163,8 +163,12 @@ void TDBForm::FixFormPosition() {
     QScreen* const current = screen();
     const TDBForm* const mainForm = TFormCollection::Instance().MainForm();
     if (FDefaultMonitor != TDefaultMonitor::dmDesktop && mainForm && current) {
-        // No active window for dmActiveForm: no monitor, and the window stays.
-        QScreen* const monitor = DefaultMonitorScreen();
+        // No active window for dmActiveForm (the opener hid itself first): a window asking for the
+        // middle takes its own screen's, rather than staying at the corner it was made at; others stay.
+        QScreen* monitor = DefaultMonitorScreen();
+        if (!monitor && FDefaultMonitor == TDefaultMonitor::dmActiveForm &&
+            FPosition == TPosition::poScreenCenter)
+            monitor = current;
         if (monitor && monitor != current) {
             if (FPosition == TPosition::poScreenCenter) {
                 target = CentredIn(target, monitor->availableGeometry());

@@ -1117,23 +1117,35 @@ void TPropertiesForm::SetControlsEnabledForSave(bool enabled) {
                            enabled);
 }
 
+QStringList TPropertiesForm::TakeBackRefusedFiles() {
+    QStringList refused;
+    for (int i = 0; i < FItems.Count(); ++i) {
+        TMediaItem& item = FItems.Items(i);
+        if (item.ID > 0)
+            continue;
+        item.ID = 0;
+        refused.append(item.FileName);
+    }
+    return refused;
+}
+
 bool TPropertiesForm::BtSaveClick() {
     FLinksPage->ReleaseEditor();
     TControls& c = *F;
-    // Adding the file would fail unseen; the edits stay in the window.
-    if (FMode == TPropertyMode::File && FUnreadable) {
-        ShowMessageBoxDB(
-            this,
-            L(QStringLiteral("The picture can not be read, so its information can not be kept in "
-                             "the collection!")),
-            L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
-        return false;
-    }
     if (FMode == TPropertyMode::File && !FileExistsSafe(ItemFileName())) {
         ShowMessageBoxDB(this,
                          FormatStrings(L(QStringLiteral("The file \"%s\" was deleted.")), {ItemFileName()}) +
                              u' ' + L(QStringLiteral("The changes made in this window were not saved.")),
                          L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
+        return false;
+    }
+    // Adding the file would fail unseen (unreadable, or below the size the Options let in); the edits
+    // stay in the window.
+    if (FMode == TPropertyMode::File &&
+        (FUnreadable || FileAddRefusal(ItemFileName()) != TAddRefusal::None)) {
+        ShowMessageBoxDB(
+            this, AddRefusalText({ItemFileName()}, false, [this](const QString& text) { return L(text); }),
+            L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
         return false;
     }
     // Taken while the editors are enabled: the change tests pass over a disabled date or time.
@@ -1171,6 +1183,11 @@ bool TPropertiesForm::BtSaveClick() {
         case TPropertyMode::Several:
             if (FContext)
                 BatchUpdateDBInfo(*FContext, this, FItems, input);
+            if (const QStringList refused = TakeBackRefusedFiles(); !refused.isEmpty() && !FClosing) {
+                ShowMessageBoxDB(
+                    this, AddRefusalText(refused, true, [this](const QString& text) { return L(text); }),
+                    L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
+            }
             if (isVisible()) {
                 QList<qint32> ids;
                 for (int i = 0; i < FItems.Count(); ++i)

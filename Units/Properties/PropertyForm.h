@@ -131,6 +131,8 @@ public:
     // Commands, public for the tests.
     // False when the edits were refused or failed and are still only in the window.
     bool BtSaveClick();
+    // The selected files the collection did not take, back to being outside it (ID 0).
+    QStringList TakeBackRefusedFiles();
     void BtnFindClick();
     void CommentMemoChange();
     void PcMainChange();

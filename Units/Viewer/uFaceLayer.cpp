@@ -12,8 +12,10 @@
 #include "uFaceDetection.h"
 #include "uFaceDetectionThread.h"
 #include "uFormInterfaces.h"
+#include "uFormatEx.h"
 #include "uLogger.h"
 #include "uMediaItem.h"
+#include "uMessageBoxDB.h"
 #include "uPeopleRepository.h"
 #include "uPersonEditor.h"
 #include "uPersons.h"
@@ -66,6 +68,20 @@ constexpr int LabelOpacity = 220;
 
 QString T(const QString& text) {
     return TranslateText(text, ViewerScope);
+}
+
+// A person stands once on a photo: true when another zone of it is that person already.
+bool PersonOnAnotherZone(IPeopleRepository& people, qint32 imageId, const TPersonArea* zone,
+                         const TPerson& person) {
+    try {
+        const std::unique_ptr<TPersonAreaCollection> areas = people.GetAreasOnImage(imageId);
+        for (int i = 0; areas && i < areas->Count(); ++i)
+            if (areas->Items(i).PersonID == person.ID && (!zone || areas->Items(i).ID != zone->ID))
+                return true;
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+    return false;
 }
 
 } // namespace
@@ -862,6 +878,13 @@ void TFaceLayer::AssignPerson(const TPerson& person) {
     const std::shared_ptr<IPeopleRepository> people = People();
     if (!face || !people)
         return;
+    if (PersonOnAnotherZone(*people, item->ID, face->Data.get(), person)) {
+        ShowMessageBoxDB(
+            FHost.FaceOwner(),
+            FormatEx(T(QStringLiteral("\"{0}\" is already marked on this photo!")), {person.Name}),
+            T(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
+        return;
+    }
     if (face->Data && face->Data->PersonID > 0) {
         people->ChangeAreaPerson(*face->Data, person.ID);
     } else {

@@ -234,6 +234,24 @@ TEST_F(FixFormPositionTest, AScreenCentredWindowIsCentredInTheWorkArea) {
     EXPECT_EQ(other.pos(), QPoint(3, 3));
 }
 
+TEST_F(FixFormPositionTest, AScreenCentredWindowOpenedWithNoWindowActiveIsCentredAllTheSame) {
+    TTestForm& main = Open(QPoint(0, 0));
+    TFormCollection::Instance().SetMainForm(&main);
+    const auto clearMain = qScopeGuard([] { TFormCollection::Instance().SetMainForm(nullptr); });
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    TTestForm& form = Open(QPoint(0, 0), QSize(201, 151));
+    ASSERT_EQ(form.DefaultMonitor(), TDBForm::TDefaultMonitor::dmActiveForm);
+    form.SetPosition(TDBForm::TPosition::poScreenCenter);
+    form.FixFormPosition();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(form.pos(), QPoint(area.x() + (area.width() - 201) / 2, area.y() + (area.height() - 151) / 2));
+
+    // One placed by its own code stays where it is.
+    TTestForm& designed = Open(QPoint(3, 3));
+    designed.FixFormPosition();
+    EXPECT_EQ(designed.pos(), QPoint(3, 3));
+}
+
 // Shading during modal runs ------------------------------------------------------------------
 
 TEST(ShadeImageTest, BlendsTowardTheColourThenSmoothsInPlace) {

@@ -1,6 +1,6 @@
 // Dates typed into the program's date fields as the user types them, the date window fitting what it
 // shows, and a person made from a zone marked on a photo: the birthday the user gave and the zone's
-// picture.
+// picture; a person is marked once on a photo.
 #include "ExplorerSearchSupport.h"
 #include "PropertiesScenarioSupport.h"
 
@@ -317,5 +317,77 @@ INSTANTIATE_TEST_SUITE_P(Birthday, NewPersonScenario,
                          [](const testing::TestParamInfo<TPersonCase>& info) {
                              return std::string(info.param.Name);
                          });
+
+// A person already marked on a photo is refused for a second zone on it: one mapping stays.
+class SamePersonScenario : public TScenario {};
+
+TEST_F(SamePersonScenario, APersonChosenForASecondZoneOfTheSamePhotoIsRefused) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Family"));
+    const QString photo = MakePhotos(folder, 1).front();
+    const QString name = QStringLiteral("Anna Muller");
+    Answer(QStringLiteral("is already marked on this photo"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        TImageViewerControl* picture = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            picture = PreviewPicture(explorer.Form());
+            return picture && picture->isVisible() && picture->Item().FileName == photo &&
+                   !picture->FaceSourceBitmap().isNull();
+        })) << "the preview never showed the photo";
+        QWidget* strip = Child(&explorer.Form(), QStringLiteral("WllPersonsPreview"));
+        // A zone dragged at the offset from the middle, after "Select person" while the photo has no
+        // person, else with the middle button (the strip then lists the persons); the menu's caption chosen.
+        const auto markZone = [&](const QPoint& offset, const QString& caption, bool throughLink) {
+            Qt::MouseButton button = Qt::MiddleButton;
+            if (throughLink) {
+                Zarvik::TWebLink* select = nullptr;
+                ASSERT_TRUE(WaitFor(
+                    [&] {
+                        select = strip->findChild<Zarvik::TWebLink*>(QStringLiteral("WlSelectPerson"));
+                        return select && select->isVisible();
+                    },
+                    60000))
+                    << "no \"Select person\" under the preview";
+                Click(select);
+                button = Qt::LeftButton;
+            }
+            auto choice = ChooseFromNextMenu(caption);
+            const QPoint middle = picture->rect().center() + offset;
+            // Off any zone first: a press over a zone is the zone's.
+            QTest::mouseMove(picture, middle - QPoint(21, 16));
+            QTest::mouseMove(picture, middle - QPoint(20, 15));
+            QTest::mousePress(picture, button, {}, middle - QPoint(20, 15));
+            QTest::mouseMove(picture, middle);
+            QTest::mouseMove(picture, middle + QPoint(20, 15));
+            QTest::mouseRelease(picture, button, {}, middle + QPoint(20, 15));
+            ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 10000)) << "marking a zone opened no menu";
+            ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u',').toStdString();
+        };
+        auto created = WhenWindowOpens(QStringLiteral("Create new person"), [&](QWidget* dialog) {
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("WedName"));
+            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("BtnOk"));
+            ASSERT_TRUE(edit && ok);
+            Type(edit, name);
+            ASSERT_TRUE(WaitFor([&] { return ok->isEnabled(); })) << "OK stays disabled";
+            Click(ok);
+            WaitFor([&] { return !dialog->isVisible(); });
+        });
+        markZone(QPoint(-60, 0), QStringLiteral("Create person"), true);
+        ASSERT_TRUE(WaitFor([&] { return *created; })) << "no person window opened";
+        ASSERT_TRUE(WaitFor([&] {
+            return CurrentCollection().Count(QStringLiteral("SELECT ObjectMappingID FROM ObjectMapping")) ==
+                   1;
+        })) << "the first zone was not stored";
+        markZone(QPoint(60, 0), name, false);
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000))
+            << "the second zone was taken silently";
+        Pause(500);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(CurrentCollection().Count(QStringLiteral("SELECT ObjectMappingID FROM ObjectMapping")), 1)
+        << "the person is mapped twice on the photo";
+}
 
 } // namespace

@@ -16,8 +16,8 @@
 #include <QToolButton>
 
 #include "UnitEditLinkForm.h"
-#include "uGroupFormLayout.h"
 #include "Zarvik.Controls.WebLink.h"
+#include "uGroupFormLayout.h"
 
 using namespace Scenario;
 
@@ -118,10 +118,15 @@ TEST_F(PropertiesEditScenario, ThreeGroupsRenamedInARowWithF2InTheGroupsList) {
         for (const QStringList& rename : renames) {
             RenameGroupInList(explorer, rename[0], rename[1]);
             ASSERT_TRUE(WaitFor([&] { return StoredGroups().contains(rename[1]); }, 10000))
-                << "not stored: " << rename[1].toStdString() << "; stored " << StoredGroups().join(u',').toStdString();
-            ASSERT_TRUE(WaitFor([&] {
-                return ListedGroups(explorer).contains(rename[1]) && !ListedGroups(explorer).contains(rename[0]);
-            }, 5000)) << "the list shows " << ListedGroups(explorer).join(u',').toStdString();
+                << "not stored: " << rename[1].toStdString() << "; stored "
+                << StoredGroups().join(u',').toStdString();
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    return ListedGroups(explorer).contains(rename[1]) &&
+                           !ListedGroups(explorer).contains(rename[0]);
+                },
+                5000))
+                << "the list shows " << ListedGroups(explorer).join(u',').toStdString();
         }
         // A name another group has is refused with a message, and nothing changes.
         RenameGroupInList(explorer, QStringLiteral("Friends 2019"), QStringLiteral("Family & Relatives"));
@@ -157,10 +162,14 @@ TEST_F(PropertiesEditScenario, AGroupRenamedWithF2InTheGroupsListIsRenamedInTheF
             << "the tree shows " << GroupsInTree(explorer).join(u',').toStdString();
         RenameGroupInList(explorer, QStringLiteral("Family"), QStringLiteral("Relatives"));
         ASSERT_TRUE(WaitFor([&] { return StoredGroups().contains(QStringLiteral("Relatives")); }, 10000));
-        EXPECT_TRUE(WaitFor([&] {
-            const QStringList shown = GroupsInTree(explorer);
-            return shown.contains(QStringLiteral("Relatives")) && !shown.contains(QStringLiteral("Family"));
-        }, 5000)) << "the tree shows " << GroupsInTree(explorer).join(u',').toStdString();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const QStringList shown = GroupsInTree(explorer);
+                return shown.contains(QStringLiteral("Relatives")) &&
+                       !shown.contains(QStringLiteral("Family"));
+            },
+            5000))
+            << "the tree shows " << GroupsInTree(explorer).join(u',').toStdString();
     });
     EXPECT_EQ(code, 0);
 }
@@ -221,8 +230,11 @@ TEST_F(PropertiesEditScenario, ADateSavedInPropertiesReachesTheFileAndRefreshInf
         savedDay = StoredDay(photo);
         EXPECT_GE(savedDay - loadedDay, 365);
         EXPECT_TRUE(WaitFor([&] {
-            return RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal").startsWith(QStringLiteral("2022:"));
-        })) << "the file says " << RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal").toStdString();
+            return RealPhoto::ReadBack(photo)
+                .Tag("Exif.Photo.DateTimeOriginal")
+                .startsWith(QStringLiteral("2022:"));
+        })) << "the file says "
+            << RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal").toStdString();
         Click(Child(window, QStringLiteral("BtDone")));
 
         // Re-reading the file's information gives the saved date back, not the old one.
@@ -282,7 +294,12 @@ TEST_F(PropertiesEditScenario, ALinkMovedUpCanBeSavedAndANamelessOneIsRefused) {
         Click(ShownLinks(window).at(1), QPoint(8, 8), Qt::RightButton);
         ASSERT_TRUE(WaitFor([&] { return moved->Opened; }, 5000)) << "the link has no menu";
         ASSERT_TRUE(moved->Enabled) << moved->Captions.join(u',').toStdString();
-        ASSERT_TRUE(WaitFor([&] { return ShownLinks(window).size() == 2 && ShownLinks(window)[0]->Text() == QStringLiteral("Beta"); }, 5000));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return ShownLinks(window).size() == 2 &&
+                       ShownLinks(window)[0]->Text() == QStringLiteral("Beta");
+            },
+            5000));
         ASSERT_TRUE(save->isEnabled()) << "a new order does not offer Save";
         Click(save);
         EXPECT_TRUE(WaitFor([&] { return StoredLinks(photo) == QStringLiteral("[0]{Beta}2;[0]{Alpha}1;"); }))
@@ -307,15 +324,18 @@ TEST_F(PropertiesEditScenario, APrivatePictureIsMadePublicAgainWhereItIsListed) 
         const auto hide = ChooseForPictureThrough(explorer, QStringLiteral("IMG_0001.jpg"),
                                                   QStringLiteral("Collection Item/Private"));
         ASSERT_TRUE(hide->Enabled) << hide->Captions.join(u',').toStdString();
-        ASSERT_TRUE(WaitFor([&] { return StoredAccess(photos[0]) == 1; })) << "the picture did not become private";
+        ASSERT_TRUE(WaitFor([&] { return StoredAccess(photos[0]) == 1; }))
+            << "the picture did not become private";
         explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
         EXPECT_FALSE(explorer.Shows(QStringLiteral("IMG_0001.jpg"))) << "a private picture is listed";
 
         // The list's "Show private photos" brings it back, where it can be made public.
-        const auto show = explorer.ChooseFromItemMenu(QString(), QStringLiteral("View settings/Show private photos"));
+        const auto show =
+            explorer.ChooseFromItemMenu(QString(), QStringLiteral("View settings/Show private photos"));
         ASSERT_TRUE(show->Enabled) << show->Captions.join(u',').toStdString();
-        ASSERT_TRUE(WaitFor([&] { return explorer.WaitUntilListed() && explorer.Shows(QStringLiteral("IMG_0001.jpg")); }))
-            << explorer.Names().join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] {
+            return explorer.WaitUntilListed() && explorer.Shows(QStringLiteral("IMG_0001.jpg"));
+        })) << explorer.Names().join(u',').toStdString();
         const auto reveal = ChooseForPictureThrough(explorer, QStringLiteral("IMG_0001.jpg"),
                                                     QStringLiteral("Collection Item/Public"));
         ASSERT_TRUE(reveal->Enabled) << reveal->Captions.join(u',').toStdString();
@@ -350,12 +370,14 @@ TEST_F(PropertiesEditScenario, AGroupRenamedInTheGroupsListIsRenamedInThePhotosT
         RenameGroupInList(explorer, QStringLiteral("Family"), QStringLiteral("Family & Relatives"));
         EXPECT_TRUE(WaitFor([&] {
             return CurrentCollection()
-                       .Value(QStringLiteral("SELECT Groups FROM ImageTable WHERE FFileName = ?"), {photo})
-                       .toString()
-                       .contains(QStringLiteral("[#Family & Relatives#]"));
+                .Value(QStringLiteral("SELECT Groups FROM ImageTable WHERE FFileName = ?"), {photo})
+                .toString()
+                .contains(QStringLiteral("[#Family & Relatives#]"));
         })) << "the record keeps the old name";
-        EXPECT_TRUE(WaitFor([&] { return GroupsInFile(photo).contains(QStringLiteral("[#Family & Relatives#]")); }))
-            << "the photo holds the groups " << GroupsInFile(photo).toStdString();
+        EXPECT_TRUE(WaitFor([&] {
+            return GroupsInFile(photo).contains(QStringLiteral("[#Family & Relatives#]"));
+        })) << "the photo holds the groups "
+            << GroupsInFile(photo).toStdString();
     });
     EXPECT_EQ(code, 0);
 }
@@ -435,7 +457,8 @@ TEST_F(PropertiesEditScenario, TheGroupsCannotBeChangedWhileSeveralPicturesAreSa
         explorer.Select(QStringLiteral("IMG_0001.jpg"));
         explorer.Select(QStringLiteral("IMG_0002.jpg"), Qt::ControlModifier);
         Pause(1000);
-        const auto choice = explorer.ChooseFromItemMenu(QStringLiteral("IMG_0002.jpg"), QStringLiteral("Properties"));
+        const auto choice =
+            explorer.ChooseFromItemMenu(QStringLiteral("IMG_0002.jpg"), QStringLiteral("Properties"));
         ASSERT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
         QWidget* window = WaitForWindow(QStringLiteral("PropertiesForm"));
         ASSERT_NE(window, nullptr) << "no properties window opened";
@@ -444,8 +467,9 @@ TEST_F(PropertiesEditScenario, TheGroupsCannotBeChangedWhileSeveralPicturesAreSa
         ASSERT_TRUE(save && keywords);
         ASSERT_TRUE(WaitFor([&] { return keywords->isEnabled(); }));
         OpenPropertiesPage(window, QStringLiteral("Groups"));
-        const QStringList groupControls = {QStringLiteral("LstAvaliableGroups"), QStringLiteral("lstCurrentGroups"),
-                                           QStringLiteral("BtnAddGroup"), QStringLiteral("BtnRemoveGroup")};
+        const QStringList groupControls = {QStringLiteral("LstAvaliableGroups"),
+                                           QStringLiteral("lstCurrentGroups"), QStringLiteral("BtnAddGroup"),
+                                           QStringLiteral("BtnRemoveGroup")};
         for (const QString& name : groupControls)
             ASSERT_TRUE(Child(window, name)->isEnabled()) << name.toStdString();
         OpenPropertiesPage(window, QStringLiteral("General"));
@@ -494,7 +518,8 @@ TEST_F(PropertiesEditScenario, ThePropertiesWindowOpensInTheMiddleOfTheScreenThe
         const QRect frame = window->frameGeometry();
         // Centred as it was made; its pages' contents may make it taller once shown.
         EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 4)
-            << "the window is at " << frame.x() << "," << frame.y() << " on a screen " << screen.width() << " wide";
+            << "the window is at " << frame.x() << "," << frame.y() << " on a screen " << screen.width()
+            << " wide";
         EXPECT_TRUE(screen.contains(frame)) << "the window is at " << frame.x() << "," << frame.y() << " "
                                             << frame.width() << "x" << frame.height();
         EXPECT_GE(frame.top() - screen.top(), (screen.height() - frame.height()) / 4)
@@ -514,11 +539,47 @@ TEST_F(PropertiesEditScenario, TheAddLinkWindowOpensInTheMiddleOfTheScreen) {
         const QRect screen = editor->screen()->availableGeometry();
         const QRect frame = editor->frameGeometry();
         EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 4)
-            << "the editor is at " << frame.x() << "," << frame.y() << " on a screen " << screen.width() << " wide";
+            << "the editor is at " << frame.x() << "," << frame.y() << " on a screen " << screen.width()
+            << " wide";
         EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 4)
-            << "the editor is at " << frame.x() << "," << frame.y() << " on a screen " << screen.height() << " high";
+            << "the editor is at " << frame.x() << "," << frame.y() << " on a screen " << screen.height()
+            << " high";
         Click(Child(editor, EditLinkFormNames::BtnCancel));
         EXPECT_TRUE(WaitFor([&] { return !WaitForWindow(QStringLiteral("TFormEditLink"), 0); }, 5000));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Group info hides itself before it opens Edit group, so no window is active then.
+TEST_F(PropertiesEditScenario, TheEditGroupWindowOpensInTheMiddleOfTheScreen) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(QStringLiteral("Groups"));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Groups\\Family")); }))
+            << explorer.Names().join(u',').toStdString();
+        QRect frame;
+        QRect screen;
+        auto edited = WhenWindowOpens(QStringLiteral("Edit group"), [&](QWidget* editor) {
+            ASSERT_NE(editor->screen(), nullptr);
+            screen = editor->screen()->availableGeometry();
+            frame = editor->frameGeometry();
+            Click(Child(editor, QStringLiteral("BtnCancel")));
+        });
+        auto card = WhenWindowOpens(QStringLiteral("Group info"),
+                                    [](QWidget* info) { Click(Child(info, QStringLiteral("BtnEdit"))); });
+        const auto choice =
+            explorer.ChooseFromItemMenu(QStringLiteral("Groups\\Family"), QStringLiteral("Properties"));
+        ASSERT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return *card; }, 5000)) << "no group card opened";
+        ASSERT_TRUE(WaitFor([&] { return *edited; }, 5000)) << "Edit group opened no window";
+        EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 4)
+            << "Edit group is at " << frame.x() << "," << frame.y() << " on a screen " << screen.width()
+            << " wide";
+        EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 4)
+            << "Edit group is at " << frame.x() << "," << frame.y() << " on a screen " << screen.height()
+            << " high";
     });
     EXPECT_EQ(code, 0);
 }
@@ -550,12 +611,15 @@ TEST_F(PropertiesEditScenario, AHigherPropertiesWindowGivesTheHeightToItsPages) 
         QWidget* picture = Child(window, QStringLiteral("ImMain"));
         QWidget* comment = Child(window, QStringLiteral("CommentMemo"));
         QWidget* pages = Child(window, QStringLiteral("PcMain"));
-        const auto bottom = [window](QWidget* widget) { return widget->mapTo(window, QPoint(0, widget->height())).y(); };
+        const auto bottom = [window](QWidget* widget) {
+            return widget->mapTo(window, QPoint(0, widget->height())).y();
+        };
         EXPECT_LE(bottom(comment), bottom(picture) + 2) << "the comment reaches below the picture";
         const int commentHeight = comment->height();
         const int pagesHeight = pages->height();
         window->resize(window->width(), window->height() + 150);
-        ASSERT_TRUE(WaitFor([&] { return pages->height() != pagesHeight || comment->height() != commentHeight; }, 5000));
+        ASSERT_TRUE(WaitFor(
+            [&] { return pages->height() != pagesHeight || comment->height() != commentHeight; }, 5000));
         EXPECT_EQ(comment->height(), commentHeight);
         EXPECT_GE(pages->height(), pagesHeight + 140);
     });

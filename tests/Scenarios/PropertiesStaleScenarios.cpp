@@ -1,6 +1,7 @@
 // The explorer's Info tab after the picture's information was changed elsewhere (the properties window,
 // the item menu, the viewer): it shows what is stored now, and its Save writes only what was edited
-// there, in the collection and in the file. A save that touches no date writes none into the file.
+// there, in the collection and in the file. A save that touches no date writes none into the file. A
+// file the collection refuses keeps the edit in the tab, and the user is told why.
 #include "InfoEditSupport.h"
 
 #include "ExplorerUnit.h"
@@ -10,6 +11,8 @@
 #include <QCalendarWidget>
 #include <QDate>
 #include <QDateEdit>
+#include <QFile>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -270,6 +273,75 @@ TEST_F(UndatedPhoto, AStarSavedInTheInfoTabWritesNoDateIntoIt) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal"), QString())
         << "the rating's save dated the photo";
+}
+
+// Files outside the collection that it will not take: the Info tab's Save ends at once with the reason,
+// and the edit stays in the tab to be kept elsewhere.
+class RefusedFileInfoTab : public TScenario {};
+
+struct TRefusedCase {
+    QStringList Selected;
+    QString Told;              // in the message
+    QString Saved = QString(); // a collection picture of the selection, whose rating is stored
+};
+
+TEST_F(RefusedFileInfoTab, ASaveForAFileTheCollectionRefusesEndsAtOnceWithTheReason) {
+    MakePhotos(HomePath(Trip), 1);
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile file(HomePath(Trip + u'/' + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral("corrupt.jpg"), QByteArray("\xFF\xD8\xFF\xE0 cut short ") + QByteArray(4000, 'x'));
+    write(QStringLiteral("fake.jpg"), QByteArray("just some text"));
+    QImage small(100, 80, QImage::Format_RGB32);
+    small.fill(Qt::darkGreen);
+    ASSERT_TRUE(small.save(HomePath(Trip + QStringLiteral("/small.png"))));
+    const std::vector<TRefusedCase> cases = {
+        {{QStringLiteral("corrupt.jpg")}, QStringLiteral("can not be read")},
+        {{QStringLiteral("fake.jpg")}, QStringLiteral("can not be read")},
+        {{QStringLiteral("small.png")}, QStringLiteral("smaller than 240x240")},
+        {{Photo, QStringLiteral("fake.jpg")},
+         QStringLiteral("fake.jpg\": The picture can not be read"),
+         Photo},
+    };
+    for (const TRefusedCase& c : cases)
+        Answer(c.Told, ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("small.png")); }))
+            << explorer.Names().join(u',').toStdString();
+        int star = 1;
+        for (const TRefusedCase& c : cases) {
+            SCOPED_TRACE(c.Selected.join(u',').toStdString());
+            ShowInfoOf(explorer, c.Selected.front());
+            for (int i = 1; i < c.Selected.size(); ++i)
+                explorer.Select(c.Selected[i], Qt::ControlModifier);
+            Pause(1000);
+            const TInfoTab info(explorer);
+            const size_t asked = Asked().size();
+            ClickStar(info.Rating, star);
+            ASSERT_TRUE(info.Save->isEnabled()) << "the star does not offer Save";
+            Click(info.Save);
+            ASSERT_TRUE(WaitFor([&] { return Asked().size() > asked; }, 10000)) << "Save said nothing";
+            const TMessageBoxRequest& told = Asked().back().Request;
+            EXPECT_TRUE(told.Content.contains(c.Told)) << told.Content.toStdString();
+            EXPECT_TRUE(WaitFor([&] { return info.Save->isEnabled(); }, 5000)) << "the edit was dropped";
+            EXPECT_EQ(info.ShownRating(), star) << "the tab lost the star";
+            if (!c.Saved.isEmpty())
+                EXPECT_TRUE(WaitFor([&] {
+                    return Stored(HomePath(Trip + u'/' + c.Saved), QStringLiteral("Rating")).toInt() == star;
+                })) << "the picture in the collection did not get the rating";
+            ++star;
+        }
+    });
+    EXPECT_EQ(code, 0);
+    for (const QString& name :
+         {QStringLiteral("corrupt.jpg"), QStringLiteral("fake.jpg"), QStringLiteral("small.png")})
+        EXPECT_FALSE(Stored(HomePath(Trip + u'/' + name), QStringLiteral("ID")).isValid())
+            << name.toStdString() << " got a record";
 }
 
 } // namespace
