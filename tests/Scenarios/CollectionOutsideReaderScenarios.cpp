@@ -4,6 +4,7 @@
 #include "CollectionRecordsSupport.h"
 #include "EditorScenarioSupport.h"
 
+#include "uDBConnection.h"
 #include "uFormLinkItemSelector.h"
 #include "uLinkListEditorDatabases.h"
 #include "uSQLiteConnection.h"
@@ -148,6 +149,37 @@ TEST_F(CollectionOutsideReaderScenario, ANewCollectionReadByAnotherProgramGoesOn
     EXPECT_EQ(readOutside, QStringLiteral("2"));
     EXPECT_TRUE(walKept) << "the outside read took the log away from the open collection";
     EXPECT_EQ(recordedAfter, 4) << "the pictures copied in after the outside read were not recorded";
+}
+
+// Another program holds the other collection locked for a while: switching to it says so and keeps the
+// current collection, rather than calling it an old version.
+TEST_F(CollectionOutsideReaderScenario,
+       SwitchingToACollectionAnotherProgramHoldsSaysWhyAndKeepsTheCurrentOne) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    Answer(QStringLiteral("cannot be read just now"), ID_OK);
+    QString told;
+    bool kept = false;
+    const int code = RunProgram([&] {
+        TExplorer explorer = ExplorerWithTripsRegistered();
+        if (HasFailure())
+            return;
+        RemoveConnectionsForFile(TripsCollection(), true);
+        QProcess holder;
+        holder.start(QStringLiteral(OUTSIDE_READER_PROGRAM), {QStringLiteral("--lock"), TripsCollection()});
+        ASSERT_TRUE(holder.waitForReadyRead(30000)) << "the other program did not lock the file";
+        SwitchToCollection(explorer, TripsTitle);
+        EXPECT_TRUE(WaitFor([&] { return !Asked().empty(); }, 60000)) << "the user was not told";
+        if (!Asked().empty())
+            told = Asked().front().Request.Content;
+        kept = IsCurrent(DocumentsCollection());
+        holder.closeWriteChannel();
+        holder.waitForFinished(30000);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The collection file \"") + TripsCollection() +
+                                QStringLiteral("\" cannot be read just now: database is locked")))
+        << told.toStdString();
+    EXPECT_TRUE(kept) << "the current collection did not stay";
 }
 
 } // namespace
