@@ -3,6 +3,7 @@
 #include "uAtomicFile.h"
 #include "uMimeAppsList.h"
 #include "uPlatformLog.h"
+#include "uSQLiteConnection.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -366,9 +367,14 @@ bool LaunchDesktopEntry(const TDesktopEntry& entry, const QStringList& files) {
     return ok;
 }
 
-QString MimeTypeOfFile(const QString& fileName) {
+QMimeType FileMimeType(const QString& fileName) {
     static const QMimeDatabase database;
-    return database.mimeTypeForFile(fileName).name();
+    return database.mimeTypeForFile(fileName, IsOpenDatabaseFile(fileName) ? QMimeDatabase::MatchExtension
+                                                                           : QMimeDatabase::MatchDefault);
+}
+
+QString MimeTypeOfFile(const QString& fileName) {
+    return FileMimeType(fileName).name();
 }
 
 bool IsRunnableType(const QString& mimeType) {

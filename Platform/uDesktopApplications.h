@@ -9,6 +9,7 @@
 #include "uDesktopAssociations.h"
 
 #include <QHash>
+#include <QMimeType>
 #include <QString>
 #include <QStringList>
 
@@ -74,7 +75,10 @@ private:
 // Starts the runs of the entry for the files, never through a shell. False when any run did not start.
 bool LaunchDesktopEntry(const TDesktopEntry& entry, const QStringList& files);
 
-// The MIME type of a file by name and contents.
+// The MIME type of a file by name and contents; a database file this process has open is typed by
+// its name alone (see IsOpenDatabaseFile: reading it here would drop SQLite's locks on it).
+QMimeType FileMimeType(const QString& fileName);
+// FileMimeType's name.
 QString MimeTypeOfFile(const QString& fileName);
 // Programs, scripts and application entries: opening one would run it.
 bool IsRunnableType(const QString& mimeType);

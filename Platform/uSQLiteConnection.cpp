@@ -12,7 +12,10 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <utility>
 
@@ -27,6 +30,33 @@ const QString CommitText = QStringLiteral("COMMIT");
 const QString RollbackText = QStringLiteral("ROLLBACK");
 const QString TableNamesText = QStringLiteral(
     "SELECT name FROM sqlite_schema WHERE type = 'table' UNION SELECT 'sqlite_schema' ORDER BY 1");
+
+// A file by what it is on disk: a renamed or linked collection is still the one held open.
+using TFileIdentity = std::pair<dev_t, ino_t>;
+
+bool IdentityOf(const QString& fileName, TFileIdentity& identity) {
+    QByteArray native;
+    struct stat info {};
+    if (!ToNativePath(fileName, native) || ::stat(native.constData(), &info) != 0)
+        return false;
+    identity = {info.st_dev, info.st_ino};
+    return true;
+}
+
+// The database files this process's connections have open, with how many connections each.
+struct THeldFiles {
+    std::mutex Lock;
+    std::map<TFileIdentity, int> Count;
+};
+
+// Never destroyed: pooled connections may still close while the program's statics go at exit.
+THeldFiles& HeldFiles() {
+    static THeldFiles* const files = new THeldFiles;
+    return *files;
+}
+
+const QString CompanionSuffixes[] = {QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                     QStringLiteral("-journal")};
 
 // An immutable file is named by a URI, the only way to say so; its path is percent-encoded in it.
 QByteArray OpenName(const QString& fileName, const TSQLiteOpenOptions& options) {
@@ -99,6 +129,38 @@ struct TSQLiteConnection::TCache {
     }
 };
 
+struct TSQLiteConnection::THeldFile {
+    TFileIdentity Identity;
+    explicit THeldFile(const TFileIdentity& identity) : Identity(identity) {
+        THeldFiles& files = HeldFiles();
+        const std::lock_guard lock(files.Lock);
+        ++files.Count[Identity];
+    }
+    ~THeldFile() {
+        THeldFiles& files = HeldFiles();
+        const std::lock_guard lock(files.Lock);
+        if (const auto found = files.Count.find(Identity); found != files.Count.end() && --found->second <= 0)
+            files.Count.erase(found);
+    }
+    THeldFile(const THeldFile&) = delete;
+    THeldFile& operator=(const THeldFile&) = delete;
+};
+
+bool IsOpenDatabaseFile(const QString& fileName) {
+    QString database = fileName;
+    for (const QString& suffix : CompanionSuffixes)
+        if (database.endsWith(suffix)) {
+            database.chop(suffix.size());
+            break;
+        }
+    TFileIdentity identity;
+    if (!IdentityOf(database, identity))
+        return false;
+    THeldFiles& files = HeldFiles();
+    const std::lock_guard lock(files.Lock);
+    return files.Count.contains(identity);
+}
+
 TSQLiteConnection::TSQLiteConnection(const QString& fileName, const TSQLiteOpenOptions& options)
     : FFileName(fileName), FOptions(options), FCache(std::make_unique<TCache>()) {
     if (FOptions.Immutable)
@@ -130,6 +192,8 @@ TSQLiteConnection::TSQLiteConnection(const QString& fileName, const TSQLiteOpenO
             setup += QStringLiteral("PRAGMA query_only = ON;");
         if ((rc = sqlite3_exec(FDb, setup.toUtf8().constData(), nullptr, nullptr, nullptr)) != SQLITE_OK)
             RaiseErrorOf(FDb, rc, setup);
+        if (TFileIdentity identity; IdentityOf(fileName, identity))
+            FHeld = std::make_unique<THeldFile>(identity);
     } catch (...) {
         sqlite3_close_v2(FDb);
         FDb = nullptr;

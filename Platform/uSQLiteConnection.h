@@ -64,9 +64,17 @@ private:
     friend class TStatementLease;
     friend sqlite3* SQLiteHandle(const TSQLiteConnection& connection);
     struct TCache;
+    struct THeldFile;
     sqlite3* FDb = nullptr;
     QString FFileName;
     TSQLiteOpenOptions FOptions;
     std::unique_ptr<TCache> FCache;
     std::function<bool()> FProgress;
+    std::unique_ptr<THeldFile> FHeld; // goes after the handle closed
 };
+
+// Whether the file, or its -wal or -shm, belongs to a database a connection of this process has open.
+// Such a file is read only through SQLite: closing a descriptor of it opened any other way (a type
+// sniff, an icon, a preview) drops every lock SQLite holds on it, and another program reading it
+// would then take the file for unused and delete its log under the open connections. Thread-safe.
+bool IsOpenDatabaseFile(const QString& fileName);

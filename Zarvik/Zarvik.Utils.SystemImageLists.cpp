@@ -86,5 +86,5 @@ QImage GetFileIcon(const QString& path, int size) {
         if (RunInMainThread([&] { icon = DrawNamedIcon(name, size); }) && !icon.isNull())
             return icon;
     }
-    return TypeIcon(types.mimeTypeForFile(path), FileIconName, size);
+    return TypeIcon(FileMimeType(path), FileIconName, size);
 }

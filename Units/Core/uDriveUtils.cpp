@@ -1,5 +1,7 @@
 #include "uDriveUtils.h"
 
+#include "uDesktopApplications.h"
+
 #include <QMimeDatabase>
 #include <QStorageInfo>
 
@@ -79,6 +81,6 @@ QString GetExtensionDescription(const QString& fileName, const QString& defaultT
 }
 
 QString GetShellFileTypeName(const QString& path) {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    const QMimeType type = FileMimeType(path);
     return type.isValid() ? type.comment() : QString();
 }

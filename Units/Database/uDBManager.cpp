@@ -55,6 +55,9 @@ const QString MyCollectionText = QStringLiteral("My collection");
 const QString UserCollectionTitle = QStringLiteral("Photos - {0}");
 const QString FileNotFoundText = QStringLiteral("Can't find collection file: {0}!");
 const QString OldVersionText = QStringLiteral("Can't select old version of collection file!");
+const QString UnreadableText =
+    QStringLiteral("The collection file \"{0}\" cannot be read just now: {1}\r\n\r\nThe current collection "
+                   "stays open; try again in a few seconds.");
 const QString UpgradeQuestion =
     QStringLiteral("Collection \"{0}\" should be updated to work with this program version. After updating "
                    "this collection may not work with previous program versions. Update now?");
@@ -201,7 +204,16 @@ bool TDBManager::SelectDB(QObject* sender, const QString& fileName) {
     // Only version 2 can be upgraded; an unknown file or one of a newer program is left alone.
     if (TDBScheme::NeedsUpdate(fileName) && AskToUpgradeCollection(fileName))
         TDBScheme::UpdateCollection(fileName, 2, true);
-    if (!TDBScheme::IsValidCollection(fileName))
+    // A file that cannot be read for a moment is not an old one: the user is told what is wrong.
+    int version = 0;
+    try {
+        version = TDBScheme::ReadCollectionVersion(fileName);
+    } catch (const std::exception& e) {
+        EventLogException(e);
+        throw Exception(
+            FormatEx(TranslateText(UnreadableText, ErrorsScope), {fileName, ExceptionMessage(e)}));
+    }
+    if (version != CollectionVersion)
         throw Exception(TranslateText(OldVersionText, ErrorsScope));
     std::shared_ptr<IDBContext> context;
     SetDataBase(fileName, context);

@@ -12,6 +12,7 @@
 #include "uLogger.h"
 #include "uRuntime.h"
 #include "uSQLiteConnection.h"
+#include "uSQLiteError.h"
 #include "uSQLiteValues.h"
 #include "uSettings.h"
 #include "uSqlCommands.h"
@@ -26,9 +27,26 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
+
+// A file that cannot be read just now, which says nothing about its version.
+bool IsPassingFailure(const ESQLiteError& e) {
+    switch (e.PrimaryCode()) {
+    case SQLITE_IOERR:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_NOMEM:
+    case SQLITE_PROTOCOL:
+        return true;
+    default:
+        return false;
+    }
+}
 
 const QString ImageTable = QStringLiteral("ImageTable");
 const QString SettingsTable = QStringLiteral("DBSettings");
@@ -544,6 +562,15 @@ bool TDBScheme::UpdateCollection(const QString& fileName, int currentVersion, bo
 
 int TDBScheme::GetCollectionVersion(const QString& fileName) {
     try {
+        return ReadCollectionVersion(fileName);
+    } catch (const std::exception& e) {
+        EventLogException(e);
+        return 0;
+    }
+}
+
+int TDBScheme::ReadCollectionVersion(const QString& fileName) {
+    try {
         TSelectCommand select(SettingsTable, fileName, true, cmShareDenyNone);
         select.AddValue(std::make_unique<TAllParameter>());
         select.AddCondition(std::make_unique<TCustomConditionParameter>(AllRows));
@@ -554,6 +581,11 @@ int TDBScheme::GetCollectionVersion(const QString& fileName) {
             return 0;
         const qint64 version = field->AsInt64();
         return version >= 0 && version <= std::numeric_limits<qint32>::max() ? static_cast<int>(version) : 0;
+    } catch (const ESQLiteError& e) {
+        if (IsPassingFailure(e))
+            throw;
+        EventLogException(e);
+        return 0;
     } catch (const std::exception& e) {
         EventLogException(e);
         return 0;

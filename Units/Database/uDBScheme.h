@@ -29,6 +29,9 @@ public:
     // The integer "Version" of the settings row; 0 for no row, a value of another type or any failure
     // (logged).
     static int GetCollectionVersion(const QString& fileName);
+    // As GetCollectionVersion, but a file that cannot be read at the moment (an I/O error, a lock held
+    // too long, a file it may not open) raises its ESQLiteError instead of answering 0.
+    static int ReadCollectionVersion(const QString& fileName);
     // Updates the row, or inserts one with the default settings. Raises.
     static void SetCollectionVersion(const QString& fileName, int version);
     static bool NeedsUpdate(const QString& fileName) { return GetCollectionVersion(fileName) == 2; }

@@ -3,16 +3,19 @@
 #include "uImageLoading.h"
 #include "uLogger.h"
 #include "uMediaItem.h"
+#include "uSQLiteConnection.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QSortFilterProxyModel>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <QThreadPool>
 
 #include <atomic>
@@ -51,7 +54,8 @@ private:
         const int generation = ++state->Generation;
         if (state->Label)
             state->Label->clear();
-        if (!QFileInfo(path).isFile())
+        // A collection the program has open is no picture, and reading it here would drop its locks.
+        if (!QFileInfo(path).isFile() || IsOpenDatabaseFile(path))
             return;
         QThreadPool::globalInstance()->start([state, path, generation] {
             QImage bitmap;
@@ -82,6 +86,23 @@ private:
     std::shared_ptr<TState> FState;
 };
 
+// Qt's own provider reads every listed file to find its type and icon; a collection the program has
+// open (or its -wal or -shm) is typed by its name instead, since closing that read would drop SQLite's
+// locks on it and another program reading it would then delete its log under the open connections.
+class TFileTypeIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        return IsOpenDatabaseFile(info.filePath()) ? icon(File) : QFileIconProvider::icon(info);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (!info.isFile() || !IsOpenDatabaseFile(info.filePath()))
+            return QFileIconProvider::type(info);
+        const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+};
+
 class TFileItemFilterProxy : public QSortFilterProxyModel {
 public:
     TFileItemFilterProxy(TFileItemFilter filter, QObject* parent)
@@ -103,7 +124,9 @@ private:
 class TQtFileDialogService : public IFileDialogService {
 public:
     TFileDialogAnswer Execute(const TFileDialogRequest& request) override {
+        TFileTypeIconProvider icons; // outlives the dialog, which does not own it
         QFileDialog dialog(request.Owner, request.Title, request.Directory);
+        dialog.setIconProvider(&icons);
         const bool folders = request.Options & fdoPickFolders;
         if (request.Kind == TFileDialogKind::fdkSave) {
             dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -3,12 +3,14 @@
 #include "../Core/FileTestSupport.h"
 #include "uCollectionEvents.h"
 #include "uDBCollectionManager.h"
+#include "uDBConnection.h"
 #include "uDBManager.h"
 #include "uDatabaseDirectories.h"
 #include "uExceptions.h"
 #include "uGroupReplace.h"
 #include "uMessageBoxService.h"
 #include "uProgramInfo.h"
+#include "uSQLiteConnection.h"
 #include "uSettingsRepository.h"
 #include "uSiteLinks.h"
 #include "uSysUtils.h"
@@ -279,6 +281,34 @@ TEST_F(ManagerSelectDB, RefusesMissingAndOldFilesAndChangesNothing) {
     }
     EXPECT_EQ(TDBScheme::GetCollectionVersion(version2), 2) << "a declined upgrade leaves the file";
     EXPECT_EQ(TDBScheme::GetCollectionVersion(bare), 0);
+}
+
+// Another program holding the file locked makes it unreadable for a moment, which is no old version:
+// the user is told what is wrong, and the current collection stays.
+TEST_F(ManagerSelectDB, ACollectionThatCannotBeReadJustNowSaysWhy) {
+    const QString current = MakeCollection(QStringLiteral("Current.lumoria"));
+    std::shared_ptr<IDBContext> context;
+    DBManagerInstance().SetDataBase(current, context);
+    const QString locked = MakeCollection(QStringLiteral("Holidays.lumoria"));
+    RemoveConnectionsForFile(locked, true);
+    TSQLiteConnection holder(locked);
+    holder.ExecuteSQL(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+    holder.ExecuteSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+    TEventRecorder recorder;
+    try {
+        DBManagerInstance().SelectDB(&recorder, locked);
+        ADD_FAILURE() << "no error raised";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The collection file \"") + locked +
+                                           QStringLiteral("\" cannot be read just now: database is locked")))
+            << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().endsWith(
+            QStringLiteral("The current collection stays open; try again in a few seconds.")));
+    }
+    holder.ExecuteSQL(QStringLiteral("COMMIT"));
+    EXPECT_TRUE(recorder.Events.isEmpty());
+    EXPECT_EQ(DefaultCollection(), current);
+    EXPECT_EQ(DBManagerInstance().DBContext(), context);
 }
 
 TEST_F(ManagerSelectDB, AsksTheUpgradeQuestion) {
