@@ -330,8 +330,11 @@ TEST_F(FaceLayerHost, TheFaceMenuListsRecentPersonsButNotTheFacesOwn) {
     EXPECT_FALSE(shown.contains(QStringLiteral("Create person")));
     EXPECT_EQ(shown.first(), QStringLiteral("Clear face zone"));
 
-    // A recent person's item binds that person.
+    // A recent person's item binds that person; Ann leaves the first face first, since a person is
+    // marked once on a photo.
     const qint32 bob = NewPerson(QStringLiteral("Bob"));
+    Control().SelectFace(0);
+    Layer().AssignPersonByID(NewPerson(QStringLiteral("Cid")));
     Control().SelectFace(1);
     Layer().AssignPersonByID(bob);
     Layer().PrepareFaceMenu();
