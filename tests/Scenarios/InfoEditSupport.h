@@ -17,6 +17,20 @@
 
 namespace Scenario {
 
+// A photo in `folder` whose camera wrote no date taken: the collection dates it by the file's age.
+inline QString PhotoWithoutDateTaken(const QString& folder) {
+    const QString photo = MakePhotos(folder, 1).front();
+    RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
+        for (const char* key :
+             {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"}) {
+            const auto found = image.exifData().findKey(Exiv2::ExifKey(key));
+            if (found != image.exifData().end())
+                image.exifData().erase(found);
+        }
+    });
+    return photo;
+}
+
 inline QVariant Stored(const QString& photo, const QString& column) {
     return CurrentCollection().Value(
         QStringLiteral("SELECT [%1] FROM ImageTable WHERE FFileName = ?").arg(column), {photo});

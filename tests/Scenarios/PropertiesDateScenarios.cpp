@@ -1,8 +1,6 @@
 // A date given in the properties window to a photo whose camera wrote none: the file gets the day
 // chosen and the time the window shows beside it, as the collection keeps them.
-#include "PropertiesScenarioSupport.h"
-
-#include "../Images/RealPhotoSupport.h"
+#include "InfoEditSupport.h"
 
 #include <QAbstractButton>
 #include <QDateEdit>
@@ -16,23 +14,10 @@ namespace {
 
 const QString Trip = QStringLiteral("Pictures/Trip");
 
-QVariant Stored(const QString& photo, const QString& column) {
-    return CurrentCollection().Value(
-        QStringLiteral("SELECT [%1] FROM ImageTable WHERE FFileName = ?").arg(column), {photo});
-}
-
 class PropertiesDateScenario : public TScenario {};
 
 TEST_F(PropertiesDateScenario, ADayGivenToAPhotoWithoutADateTakenKeepsTheShownTimeInTheFile) {
-    const QString photo = MakePhotos(HomePath(Trip), 1).front();
-    RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
-        for (const char* key :
-             {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"}) {
-            const auto found = image.exifData().findKey(Exiv2::ExifKey(key));
-            if (found != image.exifData().end())
-                image.exifData().erase(found);
-        }
-    });
+    const QString photo = PhotoWithoutDateTaken(HomePath(Trip));
     ASSERT_TRUE(RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal").isEmpty());
     QString shownTime;
     const int code = RunProgram([&] {

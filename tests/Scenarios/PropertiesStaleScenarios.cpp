@@ -219,24 +219,10 @@ TEST_F(PendingPropertiesEdit, StaysWhileTheItemMenuRatesThePicture) {
     EXPECT_EQ(code, 0);
 }
 
-// A photo whose camera wrote no date taken: the collection dates it by the file's age.
-QString PhotoWithoutDateTaken() {
-    const QString photo = MakePhotos(HomePath(Trip), 1).front();
-    RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
-        for (const char* key :
-             {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"}) {
-            const auto found = image.exifData().findKey(Exiv2::ExifKey(key));
-            if (found != image.exifData().end())
-                image.exifData().erase(found);
-        }
-    });
-    return photo;
-}
-
 class UndatedPhoto : public TScenario {};
 
 TEST_F(UndatedPhoto, GroupsSavedInPropertiesWriteNoDateIntoIt) {
-    const QString photo = PhotoWithoutDateTaken();
+    const QString photo = PhotoWithoutDateTaken(HomePath(Trip));
     ASSERT_TRUE(RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal").isEmpty());
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
@@ -257,7 +243,7 @@ TEST_F(UndatedPhoto, GroupsSavedInPropertiesWriteNoDateIntoIt) {
 }
 
 TEST_F(UndatedPhoto, AStarSavedInTheInfoTabWritesNoDateIntoIt) {
-    const QString photo = PhotoWithoutDateTaken();
+    const QString photo = PhotoWithoutDateTaken(HomePath(Trip));
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
