@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -96,6 +97,13 @@ GPContextFeedback TransferCancel(GPContext*, void* data) {
     return static_cast<TTransfer*>(data)->Stopped ? GP_CONTEXT_FEEDBACK_CANCEL : GP_CONTEXT_FEEDBACK_OK;
 }
 
+// libgphoto2 loads its port and camera drivers through libltdl, which is not thread-safe: two
+// threads detecting or opening cameras at once freed each other's driver names.
+std::recursive_mutex& DriverLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 } // namespace
 
 int ParseGPhotoBatteryLevel(const QString& text) {
@@ -112,6 +120,7 @@ QString GPhotoResultText(int code) {
 }
 
 int GPhotoDetectCameras(std::vector<TGPhotoPort>& cameras) {
+    const std::lock_guard<std::recursive_mutex> lock(DriverLock());
     GPContext* context = gp_context_new();
     CameraList* list = nullptr;
     int rc = gp_list_new(&list);
@@ -163,6 +172,7 @@ static int GetFile(TGPhotoCameraData* data, const QString& folder, const QString
 TGPhotoCamera::TGPhotoCamera() : FData(new TGPhotoCameraData) {}
 
 TGPhotoCamera::~TGPhotoCamera() {
+    const std::lock_guard<std::recursive_mutex> lock(DriverLock());
     if (FData->Handle) {
         if (FData->Opened)
             gp_camera_exit(FData->Handle, FData->Context);
@@ -174,6 +184,7 @@ TGPhotoCamera::~TGPhotoCamera() {
 }
 
 int TGPhotoCamera::Open(const TGPhotoPort& port) {
+    const std::lock_guard<std::recursive_mutex> lock(DriverLock());
     if (FData->Handle)
         return GP_ERROR_BAD_PARAMETERS;
     FData->Context = gp_context_new();
