@@ -1,67 +1,9 @@
 #pragma once
-// What the scenarios on private photos share: a submenu entry of an item's menu chosen as the pointer
-// chooses it, and a picture made private from its menu with "Show private photos" ticked after.
-#include "CollectionSupport.h"
-
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QMenu>
-#include <QTest>
-#include <QTimer>
+// What the scenarios on private photos share: a picture made private from its menu with "Show private
+// photos" ticked after.
+#include "PropertiesScenarioSupport.h"
 
 namespace Scenario {
-
-// Right-clicks the item and chooses `entry` in the submenu `submenu`, which fills itself as it opens
-// (the collection item's menu does), as the pointer does: onto the submenu, then the entry.
-inline std::shared_ptr<TMenuChoice> ChooseFromItemSubmenu(TExplorer& explorer, const QString& name,
-                                                          const QString& submenu, const QString& entry) {
-    auto choice = std::make_shared<TMenuChoice>();
-    auto* timer = new QTimer(QCoreApplication::instance());
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, choice, submenu, entry, started] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible()) {
-            if (started->elapsed() > 10000) {
-                timer->stop();
-                timer->deleteLater();
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        choice->Opened = true;
-        QAction* parent = MenuEntry(*menu, submenu);
-        if (!parent || !parent->menu() || !parent->isEnabled()) {
-            choice->Captions = MenuCaptions(*menu);
-            menu->close();
-            return;
-        }
-        menu->setActiveAction(parent);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(parent).center());
-        QMenu* sub = parent->menu();
-        WaitFor([sub] { return sub->isVisible(); }, 5000);
-        choice->Captions = MenuCaptions(*sub);
-        QAction* found = MenuEntry(*sub, entry);
-        choice->Found = found != nullptr;
-        choice->Enabled = found && found->isEnabled();
-        if (!choice->Enabled) {
-            menu->close();
-            return;
-        }
-        sub->setActiveAction(found);
-        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(found).center());
-    });
-    timer->start();
-    QWidget* viewport = explorer.List().viewport();
-    explorer.List().setFocus(Qt::MouseFocusReason);
-    Click(viewport, explorer.ItemRect(name).center(), Qt::RightButton);
-    WaitFor([choice] { return choice->Opened && !QApplication::activePopupWidget(); }, 10000);
-    return choice;
-}
 
 // Makes the first of the folder's pictures private from its menu (it leaves the list), then ticks
 // "Show private photos" (it comes back); the folder is shown and its pictures collected.
@@ -75,8 +17,8 @@ inline void MakeTheFirstPrivateThenShowPrivatePhotos(TExplorer& explorer, const 
     explorer.Key(Qt::Key_F5);
     ASSERT_TRUE(explorer.WaitUntilListed(folder));
     explorer.Select(QStringLiteral("IMG_0001.jpg"));
-    const auto hide = ChooseFromItemSubmenu(explorer, QStringLiteral("IMG_0001.jpg"),
-                                            QStringLiteral("Collection Item"), QStringLiteral("Private"));
+    const auto hide = ChooseForPictureThrough(explorer, QStringLiteral("IMG_0001.jpg"),
+                                              QStringLiteral("Collection Item/Private"));
     ASSERT_TRUE(hide->Enabled) << hide->Captions.join(u", ").toStdString();
     ASSERT_TRUE(WaitFor([&] {
         return CurrentCollection()

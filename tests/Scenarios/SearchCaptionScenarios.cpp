@@ -290,8 +290,8 @@ TEST_F(SearchCaptionScenario, TheQuickSearchFindsPrivatePhotosOnlyWhenTheSearchT
         explorer.Key(Qt::Key_F5);
         ASSERT_TRUE(explorer.WaitUntilListed(HomePath(TripFolder)));
         explorer.Select(QStringLiteral("IMG_0001.jpg"));
-        const auto hide = ChooseFromItemSubmenu(explorer, QStringLiteral("IMG_0001.jpg"),
-                                                QStringLiteral("Collection Item"), QStringLiteral("Private"));
+        const auto hide = ChooseForPictureThrough(explorer, QStringLiteral("IMG_0001.jpg"),
+                                                  QStringLiteral("Collection Item/Private"));
         ASSERT_TRUE(hide->Enabled) << hide->Captions.join(u", ").toStdString();
         ASSERT_TRUE(WaitFor([&] {
             return CurrentCollection()
