@@ -400,12 +400,21 @@ void LeaveFreePages(const QString& fileName) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
               SQLITE_OK);
+    sqlite3_busy_timeout(db, 1000);
     const int result = sqlite3_exec(db,
                                     "CREATE TABLE Pad(Data); INSERT INTO Pad VALUES(zeroblob(1000000)); "
-                                    "DROP TABLE Pad; PRAGMA wal_checkpoint(TRUNCATE)",
+                                    "DROP TABLE Pad",
                                     nullptr, nullptr, nullptr);
+    // A reader of the program's may hold the log a moment: the pages reach the file once it lets go.
+    const bool inFile = WaitFor(
+        [&] {
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+            return QFileInfo(fileName).size() > 1000000;
+        },
+        20000);
     sqlite3_close(db);
     ASSERT_EQ(result, SQLITE_OK);
+    ASSERT_TRUE(inFile) << "the free pages never reached the file";
 }
 
 QString CompactLinkText(const QString& fileName) {
