@@ -441,7 +441,7 @@ TEST_F(PartsScenario, TheItemMenuShowsAGroupNamedWithAnAmpersandAsItIsNamed) {
         const QString joined =
             QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ? AND instr(Groups, ?) > 0");
         ASSERT_TRUE(WaitFor([&] {
-            return CurrentCollection().Count(joined, {photo, QStringLiteral("[#%1#]").arg(group)}) == 1;
+            return CurrentCollection().Value(joined, {photo, QStringLiteral("[#%1#]").arg(group)}).toInt() == 1;
         })) << "the picture did not join the group";
         Click(Child(window, QStringLiteral("BtDone")));
 

@@ -281,6 +281,9 @@ QVariant TCollectionFile::Value(const QString& sql, const QVariantList& params) 
 }
 
 int TCollectionFile::Count(const QString& sql, const QVariantList& params) const {
+    if (sql.simplified().startsWith(QStringLiteral("SELECT COUNT("), Qt::CaseInsensitive))
+        ADD_FAILURE() << "Count() counts rows and a COUNT query gives one; use Value(): "
+                      << sql.toStdString();
     return int(Rows(sql, params).size());
 }
 

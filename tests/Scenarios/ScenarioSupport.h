@@ -59,6 +59,8 @@ public:
     // The rows a query gives, values in column order; a failing query fails the test and gives none.
     std::vector<std::vector<QVariant>> Rows(const QString& sql, const QVariantList& params = {}) const;
     QVariant Value(const QString& sql, const QVariantList& params = {}) const;
+    // The number of rows a query gives; an aggregate such as COUNT(*) always gives one row, so it fails the
+    // test.
     int Count(const QString& sql, const QVariantList& params = {}) const;
     // The records of files, by full file name.
     int RecordsOf(const QString& fileName) const;
