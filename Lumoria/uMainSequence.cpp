@@ -136,6 +136,9 @@ int RunSteps(const QStringList& params, const TMainSequenceServices& services,
     if (hasFormManager)
         exitCode = RunMessageLoop();
 
+    if (exitCode == 0 && CommandLineFailed())
+        exitCode = CommandLineFailedExitCode;
+
     if (ApplicationClosing())
         Call(services.WaitForLoaders);
     Call(services.FreeTranslateManager);

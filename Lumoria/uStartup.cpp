@@ -155,7 +155,7 @@ void ProcessHandedOverLine(const QStringList& params) {
         if (IsParamPresentIn(params, name))
             maintenance << name;
     if (maintenance.size() == 1) {
-        ProcessCommandLine(params);
+        ProcessHandedOverCommandLine(params);
         return;
     }
     QMetaObject::invokeMethod(

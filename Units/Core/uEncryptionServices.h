@@ -19,13 +19,16 @@ public:
     // passwords. The list is what ReadPasswordFromInput gave for "/AddPass".
     virtual void GetPasswordsFromParams(const QString& passwordList) = 0;
     // GUI thread, blocking. Encrypts the file and, for an item of the collection file (itemID > 0),
-    // its stored thumbnail, and announces the change; reports its own errors to the user. Returns
-    // the subsystem's result code.
+    // its stored thumbnail, and announces the change. Returns the subsystem's result code; the caller
+    // tells the user (FailureText), in a box or on the terminal it was started from.
     virtual int EncryptImageByFileName(const QString& collectionFile, const QString& fileName,
                                        const QString& password, int itemID) = 0;
     // The same, decrypting.
     virtual int DecryptImageByFileName(const QString& collectionFile, const QString& fileName,
                                        const QString& password, int itemID) = 0;
+    // The user's words for a result code of the two above that did not do what was asked ("Object is
+    // already encrypted!" is one); "" for one that did.
+    virtual QString FailureText(int result) const = 0;
 };
 
 void SetEncryptionServices(std::shared_ptr<IEncryptionServices> services);

@@ -13,6 +13,8 @@ std::atomic<int> Processors{1};
 std::atomic<bool> IsFolderView{false};
 std::atomic<bool> Closing{false};
 std::atomic<bool> ProcessingCommandLine{false};
+std::atomic<bool> HandedOver{false};
+std::atomic<bool> CommandFailed{false};
 std::atomic<TCloseSplashHandler> CloseSplash{nullptr};
 
 struct TInstanceIDHolder {
@@ -85,6 +87,22 @@ bool CommandLineProcessing() {
 
 void SetCommandLineProcessing(bool value) {
     ProcessingCommandLine.store(value);
+}
+
+bool CommandLineHandedOver() {
+    return HandedOver.load();
+}
+
+void SetCommandLineHandedOver() {
+    HandedOver.store(true);
+}
+
+bool CommandLineFailed() {
+    return CommandFailed.load();
+}
+
+void SetCommandLineFailed() {
+    CommandFailed.store(true);
 }
 
 bool IsRotatedSideways(int rotation) {

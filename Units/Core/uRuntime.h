@@ -39,6 +39,14 @@ void SetInstanceID(const QString& id);
 bool CommandLineProcessing();
 void SetCommandLineProcessing(bool value);
 
+// Set once this start has handed its command line to the running copy, which opens its windows.
+bool CommandLineHandedOver();
+void SetCommandLineHandedOver();
+// Set when a command of the line failed: the program then ends with CommandLineFailedExitCode.
+inline constexpr int CommandLineFailedExitCode = 1;
+bool CommandLineFailed();
+void SetCommandLineFailed();
+
 // A quarter turn either way (low three bits 1 or 3), so width and height swap.
 bool IsRotatedSideways(int rotation);
 

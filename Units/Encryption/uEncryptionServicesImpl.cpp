@@ -7,6 +7,7 @@
 #include "uDBManager.h"
 #include "uEncryptGraphicImage.h"
 #include "uEncryptionServices.h"
+#include "uFileUtils.h"
 #include "uSessionPasswords.h"
 
 namespace {
@@ -42,19 +43,17 @@ public:
     }
     int EncryptImageByFileName(const QString& collectionFile, const QString& fileName,
                                const QString& password, int itemID) override {
-        const int result = ::EncryptImageByFileName(ContextOf(collectionFile), nullptr, fileName, {}, nullptr,
-                                                    true, 0, password, itemID);
-        if (result != CryptResultOk && result != CryptResultAlreadyEncrypted)
-            ShowCryptResultError(nullptr, result);
-        return result;
+        return ::EncryptImageByFileName(ContextOf(collectionFile), nullptr, fileName, {}, nullptr, true, 0,
+                                        password, itemID);
     }
     int DecryptImageByFileName(const QString& collectionFile, const QString& fileName,
                                const QString& password, int itemID) override {
+        // The file's own check first: a wrong password would otherwise come back as "nothing done".
+        if (FileExistsSafe(fileName) && IsEncryptedFile(fileName) && !IsValidPasswordForFile(fileName, password))
+            return CryptResultWrongPassword;
         const int result = ::DecryptImageByFileName(ContextOf(collectionFile), nullptr, fileName, {}, nullptr,
                                                     password, itemID);
-        if (result != CryptResultOk) {
-            ShowCryptResultError(nullptr, result);
-        } else if (itemID != 0) {
+        if (result == CryptResultOk && itemID != 0) {
             // Lists showing the record learn that its preview is plain again.
             TEventValues values;
             values.ID = itemID;
@@ -62,6 +61,9 @@ public:
             CollectionEvents().DoIDEvent(nullptr, itemID, TChangedFields{cfEncryption}, values);
         }
         return result;
+    }
+    QString FailureText(int result) const override {
+        return result == CryptResultOk ? QString() : CryptResultToText(result);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "uFileUtils.h"
 #include "uLogger.h"
 #include "uMediaAssociations.h"
+#include "uMessageBoxDB.h"
 #include "uPathUtils.h"
 #include "uProgramInfo.h"
 #include "uProgramStatistics.h"
@@ -24,6 +25,7 @@
 #include "uSpecialFolders.h"
 #include "uStartupLoaders.h"
 #include "uTimeTraces.h"
+#include "uTranslate.h"
 #include "uUserDataProtection.h"
 #include "uWindowInterfaces.h"
 
@@ -31,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -64,6 +67,10 @@ const QString DevicesPlace = QStringLiteral("Devices\\");
 const QString KeySeparator = QStringLiteral("\\");
 // What the window registry raises for an interface that no window unit registered.
 const QString FormNotRegistered = QStringLiteral("Item not found");
+
+const QString CommandLineScope = QStringLiteral("CommandLine");
+const QString NoPasswordText = QStringLiteral("No password was given on the standard input");
+const QString ErrorCaption = QStringLiteral("Error");
 
 constexpr qsizetype ShortestDeletablePath = 4;
 const QString BackUpFolderName = QStringLiteral("DBBackUp");
@@ -133,19 +140,39 @@ public:
             return;
         }
         const QString fileName = Dequoted(GetParamValueIn(FParams, switchName));
+        // With "/p" a script gives the password: what goes wrong goes to its terminal, not to a box.
+        const bool fromInput = IsParamPresentIn(FParams, SwitchPassword);
         const QString password =
-            IsParamPresentIn(FParams, SwitchPassword)
-                ? Password()
-                : Ask(*services, operation == &IEncryptionServices::EncryptImageByFileName, fileName);
-        if (password.isEmpty() && !IsParamPresentIn(FParams, SwitchPassword)) {
-            EventLog(QStringLiteral("Command line: %1 skipped, no password was given").arg(switchName));
+            fromInput ? Password()
+                      : Ask(*services, operation == &IEncryptionServices::EncryptImageByFileName, fileName);
+        if (password.isEmpty()) {
+            // An empty line is no password: the password windows refuse one too.
+            if (fromInput)
+                Fail(switchName, fileName, TranslateText(NoPasswordText, CommandLineScope), false);
+            else
+                EventLog(QStringLiteral("Command line: %1 skipped, no password was given").arg(switchName));
             return;
         }
         const int itemID = FContext.FindItemID ? FContext.FindItemID(fileName) : 0;
-        (services.get()->*operation)(FContext.CollectionFile, fileName, password, itemID);
+        const int result = (services.get()->*operation)(FContext.CollectionFile, fileName, password, itemID);
+        const QString failure = services->FailureText(result);
+        if (!failure.isEmpty())
+            Fail(switchName, fileName, failure, !fromInput);
     }
 
 private:
+    // The program then ends with a failure status; the reason names the file, never the password.
+    static void Fail(const QString& switchName, const QString& fileName, const QString& reason, bool inBox) {
+        const QString text = QStringLiteral("%1 \"%2\": %3").arg(switchName, fileName, reason);
+        EventLog(QStringLiteral("Command line: ") + text);
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        SetCommandLineFailed();
+        if (inBox)
+            ShowMessageBoxDB(nullptr, text, TranslateText(ErrorCaption, CommandLineScope), TD_ICON_ERROR,
+                             TD_BUTTON_OK);
+    }
+
     QString Password() {
         if (!FPassword)
             FPassword = ReadPasswordFromInput();
@@ -205,6 +232,16 @@ TImportDevice FindImportDevice(const QStringList& params) {
     }
     found.Device = found.Manager->GetDeviceByID(deviceID);
     return found;
+}
+
+// "/GETPHOTOS" with a mount point as parameter 2, not in folder view: the import window from it.
+bool OpenImportFromDrive(const QStringList& params, TFormInterfaces& registry) {
+    const QString mountPoint = params.value(2);
+    if (FolderView() || UpperCaseAscii(params.value(1)) != SwitchGetPhotos || mountPoint.isEmpty())
+        return false;
+    if (const auto import = OpenRegisteredWindow(QStringLiteral("import"), [&] { return ImportForm(registry); }))
+        import->FromDrive(mountPoint);
+    return true;
 }
 
 bool IsPictureParameter(const QString& parameter) {
@@ -415,11 +452,18 @@ void TCommandLine::ProcessUserCommandLine(const QStringList& params, const TComm
     pictures.Run(SwitchEncrypt, &IEncryptionServices::EncryptImageByFileName);
     pictures.Run(SwitchDecrypt, &IEncryptionServices::DecryptImageByFileName);
 
-    const QString mountPoint = params.value(2);
-    if (!FolderView() && UpperCaseAscii(params.value(1)) == SwitchGetPhotos && !mountPoint.isEmpty())
-        if (const auto import =
-                OpenRegisteredWindow(QStringLiteral("import"), [&] { return ImportForm(registry); }))
-            import->FromDrive(mountPoint);
+    // A line handed over is the running copy's to open.
+    if (!CommandLineHandedOver())
+        OpenImportFromDrive(params, registry);
+}
+
+void ProcessHandedOverCommandLine(const QStringList& params, TFormInterfaces& registry) {
+    // The start that handed the line over encrypts and decrypts itself, with its own input's password.
+    if (IsParamPresentIn(params, SwitchEncrypt) || IsParamPresentIn(params, SwitchDecrypt))
+        return;
+    if (OpenImportFromDrive(params, registry))
+        return;
+    ProcessCommandLine(params, registry);
 }
 
 void RunCommandLineServices(const QStringList& params, const TCommandLineContext& context,

@@ -29,8 +29,9 @@ public:
     // "/BACKUP" (or their "StartUp" settings). May end the program (SetApplicationClosing) and
     // blocks while a pack or backup runs.
     static void ProcessServiceCommands(const QStringList& params, const TCommandLineContext& context);
-    // "/cmd", "/e" and "/d" (the password of "/p" one line of standard input, read once), then
-    // "/GETPHOTOS" with a mount point as parameter 2 (not in folder view).
+    // "/cmd", "/e" and "/d" (the password of "/p" one line of standard input, read once; an empty one
+    // or a failure is printed on standard error and sets CommandLineFailed), then "/GETPHOTOS" with a
+    // mount point as parameter 2 (not in folder view, not when the line was handed over).
     static void ProcessUserCommandLine(const QStringList& params, const TCommandLineContext& context,
                                        TFormInterfaces& registry = FormInterfaces());
 };
@@ -53,3 +54,8 @@ void UninstallCleanup(const QStringList& params);
 // for "/import". In folder view always an explorer on the program's folder. A window whose part
 // is not installed is logged and not opened.
 void ProcessCommandLine(const QStringList& params, TFormInterfaces& registry = FormInterfaces());
+
+// A line a second start handed over: "/e" and "/d" were done by that start (with the password of its
+// own input) and open nothing here; "/GETPHOTOS" opens the import window only; the rest as
+// ProcessCommandLine.
+void ProcessHandedOverCommandLine(const QStringList& params, TFormInterfaces& registry = FormInterfaces());

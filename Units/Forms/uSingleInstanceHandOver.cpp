@@ -187,6 +187,7 @@ void FindRunningVersion(int timeoutMs) {
         (token.isEmpty() || SendMessageEx(window, TCopyDataMessage{HandOverActivationTokenID, token}, timeoutMs)) &&
         SendMessageEx(window, TCopyDataMessage{HandOverCopyDataID, ProcessCommandLineText()}, timeoutMs);
     if (delivered) {
+        SetCommandLineHandedOver();
         CloseSplashWindow();
         SetApplicationClosing();
         return;

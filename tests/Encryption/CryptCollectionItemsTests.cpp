@@ -176,7 +176,8 @@ TEST_F(CryptCollectionItems, DecryptingGivesTheFileAndThumbnailBack) {
     EXPECT_EQ(Thumbnail(id), FThumbnail);
 }
 
-TEST_F(CryptCollectionItems, TheInstalledServicesRunTheItemOperationsAndShowTheirErrors) {
+// The services show no box: the command line tells the user, in a box or on its terminal.
+TEST_F(CryptCollectionItems, TheInstalledServicesRunTheItemOperationsAndNameTheirFailures) {
     const auto previousServices = EncryptionServices();
     const auto previousDecrypter = ThumbnailDecrypter();
     InstallEncryptionServices();
@@ -186,17 +187,22 @@ TEST_F(CryptCollectionItems, TheInstalledServicesRunTheItemOperationsAndShowThei
     const qint32 id = Item(QStringLiteral("a.jpg"));
     const auto services = EncryptionServices();
     EXPECT_EQ(services->EncryptImageByFileName(FFile, path, Password, id), CryptResultOk);
+    EXPECT_TRUE(services->FailureText(CryptResultOk).isEmpty());
     EXPECT_TRUE(IsEncryptedFile(path));
     EXPECT_EQ(Decrypted(Thumbnail(id), Password), FThumbnail);
-    // Already encrypted: passed over silently.
+    const QByteArray encrypted = ReadFile(path);
     EXPECT_EQ(services->EncryptImageByFileName(FFile, path, Password, id), CryptResultAlreadyEncrypted);
-    EXPECT_TRUE(boxes.Boxes->Requests.isEmpty());
+    EXPECT_EQ(services->FailureText(CryptResultAlreadyEncrypted),
+              QStringLiteral("Object is already encrypted!"));
     EXPECT_EQ(services->DecryptImageByFileName(FFile, Path(QStringLiteral("none.jpg")), Password, 0),
               CryptResultReadError);
-    ASSERT_EQ(boxes.Boxes->Requests.size(), 1);
-    EXPECT_EQ(boxes.Boxes->Requests[0].Content, QStringLiteral("Error reading from file!"));
-    EXPECT_EQ(boxes.Boxes->Requests[0].Title, QStringLiteral("Error"));
-    EXPECT_EQ(boxes.Boxes->Requests[0].Icon, TD_ICON_ERROR);
+    EXPECT_EQ(services->FailureText(CryptResultReadError), QStringLiteral("Error reading from file!"));
+    // A wrong password is named as such, and the file stays as it is.
+    EXPECT_EQ(services->DecryptImageByFileName(FFile, path, QStringLiteral("wrong"), id),
+              CryptResultWrongPassword);
+    EXPECT_EQ(services->FailureText(CryptResultWrongPassword), QStringLiteral("Password is incorrect!"));
+    EXPECT_EQ(ReadFile(path), encrypted);
+    EXPECT_TRUE(boxes.Boxes->Requests.isEmpty());
     EXPECT_EQ(services->DecryptImageByFileName(FFile, path, Password, id), CryptResultOk);
     EXPECT_EQ(ReadFile(path), FPlain);
     EXPECT_EQ(Thumbnail(id), FThumbnail);

@@ -60,6 +60,7 @@ public:
         Calls << QStringLiteral("Decrypt %1|%2|%3|%4").arg(collection, file, password).arg(id);
         return 0;
     }
+    QString FailureText(int /*result*/) const override { return QString(); }
 };
 
 // Records whether the job ran while the command-line services held CommandLineProcessing.

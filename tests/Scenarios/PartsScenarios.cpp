@@ -30,7 +30,6 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPointer>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QWidget>
 
@@ -43,20 +42,10 @@ class PartsScenario : public TScenario {};
 const QString ActivationToken = QStringLiteral("lumoria-scenario_TIME4242");
 
 // A second start of the program, as the desktop's launcher makes it: with its activation token.
-int StartAgain(const QStringList& arguments) {
-    QProcess second;
+int StartAgainWithToken(const QStringList& arguments) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), ActivationToken);
-    second.setProcessEnvironment(environment);
-    second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/Lumoria"), arguments);
-    // The running copy answers the hand-over from its own events, which the wait keeps going.
-    if (!WaitFor([&] { return second.state() == QProcess::NotRunning; }, 120000)) {
-        second.kill();
-        second.waitForFinished();
-        return -1;
-    }
-    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    return StartAgain(arguments, {}, environment).ExitCode;
 }
 
 TEST_F(PartsScenario, ASecondStartBringsTheRunningWindowToTheFrontWithItsToken) {
@@ -65,7 +54,7 @@ TEST_F(PartsScenario, ASecondStartBringsTheRunningWindowToTheFrontWithItsToken) 
     const QString photo = MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
     const int code = RunProgram([&] {
         WaitForExplorer();
-        ASSERT_EQ(StartAgain({photo}), 0) << "the second start did not end quietly";
+        ASSERT_EQ(StartAgainWithToken({photo}), 0) << "the second start did not end quietly";
         QPointer<QWidget> viewer = WaitForWindow(QStringLiteral("TViewer"));
         ASSERT_TRUE(viewer) << "the second start's picture did not open in the running copy";
         EXPECT_TRUE(WaitFor([&] { return viewer && viewer->isActiveWindow(); }))

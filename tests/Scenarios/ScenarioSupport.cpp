@@ -612,6 +612,29 @@ std::vector<QWidget*> OpenWindows() {
     return windows;
 }
 
+TSecondStart StartAgain(const QStringList& arguments, const QByteArray& input,
+                        const QProcessEnvironment& environment) {
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::SeparateChannels);
+    second.start(QCoreApplication::applicationDirPath() + QStringLiteral("/Lumoria"), arguments);
+    second.write(input);
+    second.closeWriteChannel();
+    TSecondStart result;
+    // The running copy answers the hand-over from its own events, which the wait keeps going.
+    if (!WaitFor([&] { return second.state() == QProcess::NotRunning; }, 120000)) {
+        second.kill();
+        second.waitForFinished();
+    } else if (second.exitStatus() == QProcess::NormalExit) {
+        result.ExitCode = second.exitCode();
+    }
+    result.Errors = QString::fromLocal8Bit(second.readAllStandardError());
+    // What it said goes to the scenario's log as well.
+    std::fputs(result.Errors.toLocal8Bit().constData(), stderr);
+    std::fputs(second.readAllStandardOutput().constData(), stdout);
+    return result;
+}
+
 QWidget* WaitForWindow(const QString& name, int timeoutMs) {
     QWidget* found = nullptr;
     WaitFor(

@@ -9,6 +9,7 @@
 #include "uMessageBoxService.h"
 
 #include <QPoint>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -147,6 +148,16 @@ TExplorer WaitForExplorer();
 std::vector<TExplorerForm*> ExplorerWindows();
 // Every visible top-level window.
 std::vector<QWidget*> OpenWindows();
+// A second start of the program (the Lumoria beside the tests) with the arguments, `input` on its
+// standard input, then closed; waits for its end while the running copy's events go on. ExitCode -1:
+// it did not end normally within two minutes (it is ended).
+struct TSecondStart {
+    int ExitCode = -1;
+    QString Errors; // its standard error
+};
+TSecondStart StartAgain(const QStringList& arguments, const QByteArray& input = {},
+                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
 // The visible top-level window whose class name (TViewerForm …) or object name contains `name`.
 QWidget* WaitForWindow(const QString& name, int timeoutMs = 30000);
 

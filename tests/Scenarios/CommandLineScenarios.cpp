@@ -1,0 +1,96 @@
+// The command line of a second start while the program runs: encryption from a script, and the import
+// window a desktop's automount hands over.
+
+#include "CollectionSupport.h"
+#include "ScenarioSupport.h"
+#include "WaitSupport.h"
+#include "uCryptFileFormat.h"
+
+#include <QPointer>
+#include <QWidget>
+
+using namespace Scenario;
+
+namespace {
+
+class CommandLineScenario : public TScenario {};
+
+// Whatever the second start does, the program keeps the one explorer the user had.
+void ExpectOneExplorer(const char* after) {
+    Pause(1500);
+    EXPECT_EQ(ExplorerWindows().size(), 1u) << "a window opened after " << after;
+}
+
+TEST_F(CommandLineScenario, AScriptEncryptsAndDecryptsThroughTheRunningCopyWithoutOpeningAWindow) {
+    const QString photo = MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
+    const QByteArray plain = FileBytes(photo);
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+
+        TSecondStart run = StartAgain({QStringLiteral("/e"), photo, QStringLiteral("/p")}, "secret\n");
+        EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+        EXPECT_TRUE(IsEncryptedFile(photo)) << "the picture was not encrypted";
+        ExpectOneExplorer("/e");
+
+        run = StartAgain({QStringLiteral("/d"), photo, QStringLiteral("/p")}, "secret\n");
+        EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+        EXPECT_EQ(FileBytes(photo), plain) << "the picture is not as it was before";
+        ExpectOneExplorer("/d");
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A script that gives no password, or a wrong one, hears why and gets a failure status; the file stays.
+TEST_F(CommandLineScenario, AScriptsEmptyOrWrongPasswordChangesNothingAndFails) {
+    const QString photo = MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
+    const QByteArray plain = FileBytes(photo);
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+
+        for (const QByteArray& input : {QByteArray(), QByteArray("\n")}) {
+            const TSecondStart run = StartAgain({QStringLiteral("/e"), photo, QStringLiteral("/p")}, input);
+            EXPECT_NE(run.ExitCode, 0) << "an empty password was taken";
+            EXPECT_TRUE(run.Errors.contains(QStringLiteral("No password"))) << run.Errors.toStdString();
+            EXPECT_EQ(FileBytes(photo), plain) << "the picture was changed without a password";
+        }
+
+        ASSERT_EQ(StartAgain({QStringLiteral("/e"), photo, QStringLiteral("/p")}, "secret\n").ExitCode, 0);
+        ASSERT_TRUE(IsEncryptedFile(photo));
+        const QByteArray encrypted = FileBytes(photo);
+        TSecondStart run = StartAgain({QStringLiteral("/d"), photo, QStringLiteral("/p")}, "wrong\n");
+        EXPECT_NE(run.ExitCode, 0) << "a wrong password was reported as success";
+        EXPECT_TRUE(run.Errors.contains(QStringLiteral("Password is incorrect!")))
+            << run.Errors.toStdString();
+        EXPECT_TRUE(run.Errors.contains(photo)) << "the message does not name the file";
+        EXPECT_EQ(FileBytes(photo), encrypted);
+
+        // Encrypting twice does not do what was asked either: the file keeps its first password.
+        run = StartAgain({QStringLiteral("/e"), photo, QStringLiteral("/p")}, "other\n");
+        EXPECT_NE(run.ExitCode, 0);
+        EXPECT_TRUE(run.Errors.contains(QStringLiteral("already encrypted"))) << run.Errors.toStdString();
+        EXPECT_EQ(FileBytes(photo), encrypted);
+        ExpectOneExplorer("the failed commands");
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(CommandLineScenario, GetPhotosHandedOverOpensTheImportWindowOnly) {
+    MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
+    const QString card = HomePath(QStringLiteral("card"));
+    MakePhoto(card + QStringLiteral("/DCIM/IMG_0100.jpg"));
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        const TSecondStart run = StartAgain({QStringLiteral("/GETPHOTOS"), card});
+        EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+        QPointer<QWidget> import = WaitForWindow(QStringLiteral("TFormImportImages"), 10000);
+        EXPECT_TRUE(import) << "no import window opened";
+        ExpectOneExplorer("/GETPHOTOS");
+        if (import)
+            import->close();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
