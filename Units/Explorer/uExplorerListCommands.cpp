@@ -30,11 +30,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QToolButton>
 #include <QItemSelectionModel>
 
 #include <algorithm>
 
 namespace {
+
+const QString NoAlbumServiceText =
+    QStringLiteral("Sharing needs an album service, and none is configured: see the manual, \"Internet, update "
+                   "check and sharing\"");
 
 constexpr int MaxFileNameLength = 255;
 const QString FolderCountSQL =
@@ -132,6 +137,9 @@ TExplorerListCommands::TExplorerListCommands(TExplorerForm& form, TExplorerListM
     if (FormInterfaces().IsRegistered<IShareForm>()) {
         bars.SetHandler(QStringLiteral("MiShare"), [this] { WlShareClick(); });
         bars.SetHandler(QStringLiteral("TbbShare"), [this] { WlShareClick(); });
+    } else if (QToolButton* share = bars.Button(QStringLiteral("TbbShare"))) {
+        // It stays grey without an album service: its hint says why.
+        share->setToolTip(FForm.L(NoAlbumServiceText));
     }
     if (FormInterfaces().IsRegistered<ISelectSourceForm>())
         bars.SetHandler(QStringLiteral("TbImport"), [this] { TbImportClick(); });

@@ -6,6 +6,7 @@
 #include "WaitSupport.h"
 #include "uCryptFileFormat.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QWidget>
 
@@ -89,6 +90,36 @@ TEST_F(CommandLineScenario, GetPhotosHandedOverOpensTheImportWindowOnly) {
         ExpectOneExplorer("/GETPHOTOS");
         if (import)
             import->close();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Without an album service Share can act on nothing: it stays grey for every selection, and says why.
+TEST_F(CommandLineScenario, ShareWithoutAnAlbumServiceStaysGreyAndSaysWhy) {
+    MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
+    QFile text(HomePath(QStringLiteral("Pictures/Trip/notes.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("notes\n");
+    text.close();
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        QWidget* share = explorer.Button(QStringLiteral("TbbShare"));
+        ASSERT_NE(share, nullptr);
+        for (const QString& name : {QStringLiteral("IMG_0001.jpg"), QStringLiteral("notes.txt"), QString()}) {
+            if (name.isEmpty())
+                explorer.SelectNothing();
+            else
+                explorer.Select(name);
+            Pause(500);
+            EXPECT_FALSE(share->isEnabled()) << "Share is offered for \"" << name.toStdString() << "\"";
+        }
+        EXPECT_TRUE(share->toolTip().contains(QStringLiteral("album service")))
+            << share->toolTip().toStdString();
     });
     EXPECT_EQ(code, 0);
 }
