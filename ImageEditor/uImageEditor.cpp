@@ -90,7 +90,7 @@ const QString PositionKey = QStringLiteral("Software\\Positions\\ImageEditor");
 const QString CloseFailureLog = QStringLiteral(":TImageEditor::FormClose() throw exception: ");
 
 // Menu icons by the program's icon index.
-constexpr int IconExit = 11, IconExplorer = 42, IconProperties = 7, IconZoomOut = 71, IconZoomIn = 72,
+constexpr int IconExit = 11, IconExplorer = 42, IconProperties = 7, IconZoomOut = 72, IconZoomIn = 71,
               IconPaste = 32, IconPrint = 94, IconOpenFile = 33, IconCopy = 31, IconFullScreen = 13,
               IconNewEditor = 91, IconActions = 45;
 

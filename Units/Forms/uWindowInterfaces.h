@@ -389,6 +389,8 @@ public:
     static inline const TGUID IID{QStringLiteral("{531EDB91-3324-4982-86CC-F15840D3E3EE}")};
     // The viewer's new screen-sized picture, drawn at the top left corner.
     virtual void DrawImage(const QImage& bitmap) = 0;
+    // The title naming what the picture shows.
+    virtual void SetCaption(const QString& /*caption*/) {}
     virtual void ShowPaused() = 0;
     virtual void ShowPlaying() = 0;
     virtual void Close() = 0;

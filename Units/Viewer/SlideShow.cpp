@@ -476,9 +476,9 @@ void TViewer::ExecuteDirectoryWithFileOnThread(const QString& fileName) {
     list.Add(TMediaItem::CreateFromFile(fileName));
     list.SetCurrentIndex(0);
     ExecuteW(this, list, QString());
-    setWindowTitle(ViewerCaption(L(QStringLiteral("View")), fileName, QSize(FRealWidth, FRealHeight),
-                                 FPicture->ShownZoom, CurrentIndex() + 1, FItems->Count(), {},
-                                 L(QStringLiteral("Loading list of images"))));
+    setWindowTitle(ViewerCaption(L(QStringLiteral("View")), QFileInfo(fileName).fileName(),
+                                 QSize(FRealWidth, FRealHeight), FPicture->ShownZoom, CurrentIndex() + 1,
+                                 FItems->Count(), {}, L(QStringLiteral("Loading list of images"))));
 }
 
 void TViewer::ExecuteW(QObject* sender, const TMediaItemCollection& items, const QString& fileName) {
@@ -560,10 +560,17 @@ void TViewer::ExecuteList(QObject* sender, const TMediaItemCollection& items, TM
         FImageExists = false;
         LoadImage_(sender, false, FPicture->Zoom, false);
     } else {
-        const QString page = ViewerPageText(L(QStringLiteral("Page %d from %d")), FPage, FPageCount);
-        setWindowTitle(ViewerCaption(L(QStringLiteral("View")), current.FileName,
-                                     QSize(FRealWidth, FRealHeight), FPicture->ShownZoom, currentIndex + 1,
-                                     FItems->Count(), page, {}));
+        // The shown file stays, and so do the commands it allows: none of the picture's for one that
+        // did not display.
+        SetViewButtonsEnabled(FImageExists);
+        if (FImageExists) {
+            const QString page = ViewerPageText(L(QStringLiteral("Page %d from %d")), FPage, FPageCount);
+            setWindowTitle(ViewerCaption(L(QStringLiteral("View")), QFileInfo(current.FileName).fileName(),
+                                         QSize(FRealWidth, FRealHeight), FPicture->ShownZoom,
+                                         currentIndex + 1, FItems->Count(), page, {}));
+        } else {
+            FPicture->RecreateDrawImage();
+        }
         RefreshRatingButton();
         // The picture stays, so it can still be turned.
         RefreshRotateButtons(FImageExists && !IsDevicePath(current.FileName));
@@ -739,6 +746,7 @@ void TViewer::ShowStaticImage(QImage bitmap, bool transparent) {
     FPicture->RecreateDrawImage();
     StartForwardThread();
     FCommands->UpdateAvailability();
+    RefreshRatingButton();
     FTmrViewCount.start();
 }
 
@@ -767,12 +775,14 @@ void TViewer::ShowAnimatedImage(std::unique_ptr<TGraphic> graphic) {
     FPicture->StartAnimation();
     ClearFaceState(true, false);
     FCommands->UpdateAvailability();
+    RefreshRatingButton();
     FTmrViewCount.start();
 }
 
 void TViewer::ShowLoadError(const QString& fileName, const QString& text) {
     TViewerManager& manager = ViewerManager();
-    FErrorText = text;
+    // Without a reason the failure is still one: it is never drawn as a picture still loading.
+    FErrorText = text.isEmpty() ? L(QStringLiteral("Can't display file")) : text;
     SetLoading(false);
     FImageExists = false;
     FCurrentlyLoadedFile = fileName;
@@ -789,6 +799,7 @@ void TViewer::ShowLoadError(const QString& fileName, const QString& text) {
     update();
     FPicture->RecreateDrawImage();
     FCommands->UpdateAvailability();
+    RefreshRatingButton();
     StartForwardThread();
 }
 

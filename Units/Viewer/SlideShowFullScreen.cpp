@@ -148,7 +148,7 @@ bool TShowWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TFullScreenView::TFullScreenView() {
-    setWindowTitle(QStringLiteral("FullScreenView"));
+    setWindowTitle(L(QStringLiteral("Full screen")));
 }
 
 void TFullScreenView::FormCreate() {
@@ -164,6 +164,11 @@ void TFullScreenView::Show() {
 void TFullScreenView::DrawImage(const QImage& bitmap) {
     FImage = bitmap;
     update();
+}
+
+void TFullScreenView::SetCaption(const QString& caption) {
+    if (!caption.isEmpty())
+        setWindowTitle(caption);
 }
 
 void TFullScreenView::ShowPaused() {

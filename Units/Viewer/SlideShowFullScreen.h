@@ -79,6 +79,7 @@ public:
 
     // IFullScreenImageForm.
     void DrawImage(const QImage& bitmap) override;
+    void SetCaption(const QString& caption) override;
     void ShowPaused() override;
     void ShowPlaying() override;
     void Close() override { hide(); }

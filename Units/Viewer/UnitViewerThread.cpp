@@ -151,8 +151,8 @@ bool TViewerThread::Load(TResult& result) {
         if (!LoadImageFromPath(*FItem, FRequest.Page, FPassword, flags, result.Info, FRequest.Target.width(),
                                FRequest.Target.height(), this, progress) ||
             !result.Info) {
-            SetNOImageSynch(Translate(QStringLiteral("Can't display file ({0})"))
-                                .replace(QStringLiteral("{0}"), FItem->FileName));
+            // No reason to give: the window says it cannot display the file, once.
+            SetNOImageSynch(QString());
             return false;
         }
     } catch (const std::exception& e) {
@@ -163,8 +163,7 @@ bool TViewerThread::Load(TResult& result) {
     result.PageCount = result.Info->GetImageTotalPages();
     result.Graphic = result.Info->ExtractGraphic();
     if (!result.Graphic) {
-        SetNOImageSynch(Translate(QStringLiteral("Can't display file ({0})"))
-                            .replace(QStringLiteral("{0}"), FItem->FileName));
+        SetNOImageSynch(QString());
         return false;
     }
     if (!IsCurrent())

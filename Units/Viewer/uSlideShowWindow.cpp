@@ -7,12 +7,15 @@
 #include "uMediaItem.h"
 #include "uSettings.h"
 #include "uSlideShowBlend.h"
+#include "uViewerPicture.h"
 
 #include <QCursor>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <numbers>
 
 namespace {
@@ -33,7 +36,7 @@ int Wrapped(int position, int count) {
 } // namespace
 
 TDirectShowForm::TDirectShowForm() : FPhase(HalfPi) {
-    setWindowTitle(QStringLiteral("DirectX SlideShow"));
+    setWindowTitle(L(QStringLiteral("Slide show")));
     FDelayTimer.setSingleShot(false);
     FFadeTimer.setInterval(FadeTimerMs);
     connect(&FDelayTimer, &QTimer::timeout, this, [this] { DelayTimerTimer(); });
@@ -94,6 +97,8 @@ void TDirectShowForm::Start() {
     }
     FOutgoing = frame;
     FIncoming = frame;
+    if (viewer)
+        ShowCaptionOf(viewer->GetCurrentIndex());
     BlendAndPaint(0);
     PrepareImage(FBackward ? TPrepareKind::Backward : TPrepareKind::Forward);
     FDelayFirst = true;
@@ -102,6 +107,9 @@ void TDirectShowForm::Start() {
 
 void TDirectShowForm::NewImage(const QImage& frame) {
     ++FFramesTaken;
+    for (const auto& [sid, position] : FPreparedPositions)
+        if (IsEqualGUIDs(sid, FCurrentSID))
+            ShowCaptionOf(position);
     FOutgoing = FIncoming;
     FIncoming = frame.convertToFormat(QImage::Format_RGB32);
     if (FOutgoing.size() != FIncoming.size()) {
@@ -192,11 +200,37 @@ void TDirectShowForm::PrepareImage(TPrepareKind kind) {
     info.FileName = item->FileName;
     info.Rotation = item->Rotation;
     info.SID = kind == TPrepareKind::Now ? FCurrentSID : FNextSID;
+    constexpr std::size_t KeptPositions = 4;
+    if (FPreparedPositions.size() >= KeptPositions)
+        FPreparedPositions.erase(FPreparedPositions.begin());
+    FPreparedPositions.emplace_back(info.SID, position);
     info.Manager = FManager;
     info.Form = this;
     info.Target = this;
     const QSize size = FrameSize();
     TDirectXSlideShowCreator::Start(info, size.width(), size.height());
+}
+
+void TDirectShowForm::ShowCaptionOf(int position) {
+    const std::shared_ptr<IViewerForm> viewer = CurrentViewer();
+    const TMediaItem* item = viewer ? viewer->GetImageByIndex(position) : nullptr;
+    if (!item)
+        return;
+    const QString view = L(QStringLiteral("Slide show"));
+    const QString name = QFileInfo(item->FileName).fileName();
+    const int count = viewer->GetImagesCount();
+    const bool across = (item->Rotation & 7) == 1 || (item->Rotation & 7) == 3;
+    const QSize real = across ? QSize(item->Height, item->Width) : QSize(item->Width, item->Height);
+    if (real.isEmpty()) {
+        setWindowTitle(ViewerLoadingCaption(view, name, position + 1, count));
+        return;
+    }
+    // Frames shrink a picture to the screen, never enlarge it.
+    const QSize frame = FrameSize();
+    const double factor =
+        std::min({1.0, double(frame.width()) / real.width(), double(frame.height()) / real.height()});
+    setWindowTitle(
+        ViewerCaption(view, name, QSize(item->Width, item->Height), factor, position + 1, count, {}, {}));
 }
 
 void TDirectShowForm::Next() {

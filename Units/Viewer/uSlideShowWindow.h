@@ -68,6 +68,8 @@ private:
     void RotateIds();
     void BeginFade();
     void BlendAndPaint(uint8_t alpha);
+    // The title names the picture at that place of the viewer's list.
+    void ShowCaptionOf(int position);
 
     QTimer FDelayTimer;
     QTimer FFadeTimer;
@@ -77,6 +79,8 @@ private:
     double FPhase;
     // The setting's steps, read when a fade begins.
     int FFadeSteps = 1;
+    // The list place each prepared frame shows, by its SID (the last few).
+    std::vector<std::pair<TGUID, int>> FPreparedPositions;
     TGUID FCurrentSID;
     TGUID FNextSID;
     bool FBackward = false;

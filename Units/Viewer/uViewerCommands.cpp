@@ -94,7 +94,8 @@ void TViewerCommands::Run(TViewerCommand command, int rating) {
         FViewer.Picture().RotateByExif();
         break;
     case C::ImageEditor:
-        ImageEditor();
+        if (p.TbEditImage->isEnabled())
+            ImageEditor();
         break;
     // The view buttons carry these; a disabled button does nothing.
     case C::FitToWindow:
@@ -121,8 +122,10 @@ void TViewerCommands::Run(TViewerCommand command, int rating) {
     case C::RotateCW:
         p.TbRotateCW->trigger();
         break;
+    // Like the buttons, these keys need a shown picture.
     case C::Print:
-        Print();
+        if (p.TbPrint->isEnabled())
+            Print();
         break;
     case C::ExploreHere:
         ExploreHere();
@@ -134,7 +137,8 @@ void TViewerCommands::Run(TViewerCommand command, int rating) {
         EncryptDecrypt();
         break;
     case C::Resize:
-        Resize();
+        if (p.TbConvert->isEnabled())
+            Resize();
         break;
     case C::Copy:
         Copy();
@@ -155,7 +159,9 @@ void TViewerCommands::Delete() {
     TMediaItem* item = FViewer.GetItem();
     if (!item)
         return;
-    if (MessageBoxDB(&FViewer, FViewer.L(QStringLiteral("Do you really want to delete file to recycle bin?")),
+    if (MessageBoxDB(&FViewer,
+                     FViewer.LF(QStringLiteral("Do you really want to move the file \"{0}\" to the trash?"),
+                                {QFileInfo(item->FileName).fileName()}),
                      FViewer.L(QStringLiteral("Delete confirmation")), TD_ICON_WARNING,
                      TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
         return;
@@ -347,9 +353,9 @@ void TViewerCommands::ExploreHere() {
     const QRect bounds = FViewer.geometry();
     // The explorer that opened the viewer stands where the viewer stands.
     const QMetaObject* explorerClass = manager->ExplorerFormClass();
-    TDBForm* found = explorerClass
-                         ? TFormCollection::Instance().GetFormByBounds(*explorerClass, FViewer.frameGeometry())
-                         : nullptr;
+    TDBForm* found =
+        explorerClass ? TFormCollection::Instance().GetFormByBounds(*explorerClass, FViewer.frameGeometry())
+                      : nullptr;
     if (found) {
         found->show();
         found->raise();
@@ -392,9 +398,12 @@ void TViewerCommands::Shelf() {
 void TViewerCommands::UpdateRatingIcon(int rating) {
     const TMediaItem* item = FViewer.GetItem();
     QAction* button = FViewer.Panes().TbRating;
-    button->setEnabled(ViewerRatingEnabled(item && IsDevicePath(item->FileName),
-                                           IsReadOnlyPortableCollection(), FolderView(),
-                                           item && item->ID != 0));
+    // A file that did not display is no picture to rate.
+    const bool unreadable = item && !FViewer.ImageExists() && !FViewer.Loading() &&
+                            FViewer.CurrentlyLoadedFile() == item->FileName;
+    button->setEnabled(!unreadable && ViewerRatingEnabled(item && IsDevicePath(item->FileName),
+                                                          IsReadOnlyPortableCollection(), FolderView(),
+                                                          item && item->ID != 0));
     button->setIcon(
         FViewer.Menus().ToolbarIcon(ViewerRatingIconIndex(rating, FViewer.Menus().NormalCount())));
 }

@@ -76,9 +76,9 @@ TViewerKeyCommand ViewerKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
         case Qt::Key_Enter:
             return {C::FullScreen};
         case Qt::Key_I:
-            return {C::ZoomOut};
-        case Qt::Key_O:
             return {C::ZoomIn};
+        case Qt::Key_O:
+            return {C::ZoomOut};
         case Qt::Key_L:
             return {C::RotateCCW};
         case Qt::Key_R:
@@ -120,7 +120,8 @@ TViewerWheelAction ViewerWheelAction(int delta, bool zoomMode, Qt::KeyboardModif
     const bool zoom =
         zoomMode || modifiers.testFlag(Qt::ControlModifier) || modifiers.testFlag(Qt::ShiftModifier);
     if (zoom)
-        return delta > 0 ? TViewerWheelAction::ZoomOut : TViewerWheelAction::ZoomIn;
+        // Away from the user brings the picture nearer.
+        return delta > 0 ? TViewerWheelAction::ZoomIn : TViewerWheelAction::ZoomOut;
     return delta > 0 ? TViewerWheelAction::Previous : TViewerWheelAction::Next;
 }
 

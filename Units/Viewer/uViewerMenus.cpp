@@ -175,8 +175,8 @@ void TViewerMenus::LoadLanguage() {
                                                       {p.TbRealSize, "Original size (Ctrl+A)"},
                                                       {p.TbSlideShow, "Slide show (Ctrl+S)"},
                                                       {p.TbFullScreen, "Full screen (Ctrl+Enter)"},
-                                                      {p.TbZoomOut, "Zoom in (Ctrl+I)"},
-                                                      {p.TbZoomIn, "Zoom out (Ctrl+O)"},
+                                                      {p.TbZoomOut, "Zoom out (Ctrl+O)"},
+                                                      {p.TbZoomIn, "Zoom in (Ctrl+I)"},
                                                       {p.TbRotateCCW, "Rotate left (Ctrl+L)"},
                                                       {p.TbRotateCW, "Rotate right (Ctrl+R)"},
                                                       {p.TbDelete, "Delete (Ctrl+D)"},
@@ -419,8 +419,8 @@ void TViewerMenus::PmMainPopup() {
     if (!FItemMenu)
         FItemMenu = std::make_unique<TDBPopupMenu>();
     if (item.ID != 0) {
-        dbItem->setText(FViewer.L(QStringLiteral("Collection Item [%d]"))
-                            .replace(QStringLiteral("%d"), QString::number(item.ID)));
+        // The record's number means nothing to the user.
+        dbItem->setText(FViewer.L(QStringLiteral("Collection Item")));
         FItemMenu->FillMenu(&FViewer, dbItem->menu(), one);
     }
     const bool normal = !FViewer.FullScreenNow() && !FViewer.SlideShowNow();

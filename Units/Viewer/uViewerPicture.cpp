@@ -9,9 +9,9 @@
 #include "uExifUtils.h"
 #include "uFileAssociations.h"
 #include "uFormatEx.h"
-#include "uJPEGImage.h"
 #include "uGraphic.h"
 #include "uImageZoomHelper.h"
+#include "uJPEGImage.h"
 #include "uLogger.h"
 #include "uMediaItem.h"
 #include "uMessageBoxDB.h"
@@ -173,7 +173,13 @@ QString ViewerPageText(const QString& pageFormat, int page, int pageCount) {
 
 QString ViewerErrorText(const QString& cantDisplayWith, const QString& cantDisplay, const QString& message,
                         const QString& fileName) {
-    const QString head = message.isEmpty() ? cantDisplay : FormatEx(cantDisplayWith, {message});
+    // The full path follows on its own line; the reason names the file by its name only.
+    QString reason = message.trimmed();
+    if (!fileName.isEmpty())
+        reason.replace(fileName, QFileInfo(fileName).fileName());
+    const QString head = reason.isEmpty()                 ? cantDisplay
+                         : reason.startsWith(cantDisplay) ? reason
+                                                          : FormatEx(cantDisplayWith, {reason});
     return head + QStringLiteral(":") + QLatin1Char('\n') + fileName;
 }
 
@@ -294,6 +300,12 @@ void TViewerPicture::RecreateFullScreenImage() {
             p = FViewer.FScale * Zoom;
         else if (real.width() * real.height() != 0)
             p = std::min(double(h) / real.height(), double(w) / real.width());
+        FullScreenCaption = ViewerCaption(
+            FViewer.L(QStringLiteral("Full screen")), item ? QFileInfo(item->FileName).fileName() : QString(),
+            QSize(FViewer.FRealWidth, FViewer.FRealHeight), p, FViewer.CurrentIndex() + 1,
+            FViewer.FItems->Count(),
+            ViewerPageText(FViewer.L(QStringLiteral("Page %d from %d")), FViewer.FPage, FViewer.FPageCount),
+            {});
         if (FitResample(p) == TViewerResample::Nearest) {
             Zarvik::StretchRectNearest24(left, top, w, h, SourceBitmap.rect(), SourceBitmap, ComposedBitmap);
         } else {
@@ -303,6 +315,7 @@ void TViewerPicture::RecreateFullScreenImage() {
         }
     } else {
         DrawErrorMessage(FViewer.FCurrentlyLoadedFile, QString());
+        FullScreenCaption = FViewer.windowTitle();
     }
 }
 
@@ -358,8 +371,15 @@ void TViewerPicture::DrawErrorMessage(const QString& fileName, const QString& me
         ViewerErrorText(FViewer.L(QStringLiteral("Can't display file ({0})")),
                         FViewer.L(QStringLiteral("Can't display file")),
                         FViewer.FErrorText.isEmpty() ? message : FViewer.FErrorText, fileName);
-    // A title bar has one line: the break before the file name becomes a space there.
-    FViewer.setWindowTitle(QString(text).replace(u'\r', u' ').replace(u'\n', u' '));
+    // A title bar has one line: the file and its place in the list, then what went wrong.
+    QString head = text.left(text.lastIndexOf(u'\n'));
+    if (head.endsWith(u':'))
+        head.chop(1);
+    head.replace(u'\r', u' ').replace(u'\n', u' ');
+    FViewer.setWindowTitle(ViewerLoadingCaption(FViewer.L(QStringLiteral("View")),
+                                                QFileInfo(fileName).fileName(), FViewer.CurrentIndex() + 1,
+                                                FViewer.FItems->Count()) +
+                           QStringLiteral(" - ") + head);
     QPainter painter(&ComposedBitmap);
     painter.setFont(FViewer.font());
     painter.setPen(FViewer.TViewerForm::FullScreenNow() ? QColor(Qt::white)
@@ -560,27 +580,30 @@ bool TViewerPicture::MayRotate(const TMediaItem& item) {
     // Written again, an animation would keep one frame, a file of pages one page, and a cut JPEG its
     // guessed rows as real.
     if (FViewer.FImageExists && !FViewer.FStaticImage) {
-        MessageBoxDB(&FViewer,
-                     FViewer.L(QStringLiteral("This picture is animated: turning it would keep only one of its "
-                                              "frames, so it was not rotated.")),
-                     FViewer.L(QStringLiteral("Rotate image")), TD_ICON_WARNING, TD_BUTTON_OK);
+        MessageBoxDB(
+            &FViewer,
+            FViewer.L(QStringLiteral("This picture is animated: turning it would keep only one of its "
+                                     "frames, so it was not rotated.")),
+            FViewer.L(QStringLiteral("Rotate image")), TD_ICON_WARNING, TD_BUTTON_OK);
         return false;
     }
     if (FViewer.FPageCount > 1) {
-        MessageBoxDB(&FViewer,
-                     FViewer.L(QStringLiteral("This file holds several pages: turning it would keep only one of "
-                                              "them, so it was not rotated.")),
-                     FViewer.L(QStringLiteral("Rotate image")), TD_ICON_WARNING, TD_BUTTON_OK);
+        MessageBoxDB(
+            &FViewer,
+            FViewer.L(QStringLiteral("This file holds several pages: turning it would keep only one of "
+                                     "them, so it was not rotated.")),
+            FViewer.L(QStringLiteral("Rotate image")), TD_ICON_WARNING, TD_BUTTON_OK);
         return false;
     }
     if (!IsDevicePath(item.FileName) && IsDamagedJpeg(item.FileName) &&
-        MessageBoxDB(&FViewer,
-                     FViewer.LF(QStringLiteral("The file \"{0}\" is damaged: part of the picture could not be "
-                                               "read. Rotating it writes the file again and makes the unread "
-                                               "part final. Rotate it anyway?"),
-                                {item.FileName}),
-                     FViewer.L(QStringLiteral("Rotate image")), TD_ICON_WARNING,
-                     TD_BUTTON_YES | TD_BUTTON_NO) != ID_YES)
+        MessageBoxDB(
+            &FViewer,
+            FViewer.LF(QStringLiteral("The file \"{0}\" is damaged: part of the picture could not be "
+                                      "read. Rotating it writes the file again and makes the unread "
+                                      "part final. Rotate it anyway?"),
+                       {item.FileName}),
+            FViewer.L(QStringLiteral("Rotate image")), TD_ICON_WARNING,
+            TD_BUTTON_YES | TD_BUTTON_NO) != ID_YES)
         return false;
     return true;
 }

@@ -79,6 +79,8 @@ public:
     bool ZoomMode = false;
     double Zoom = 1.0;
     double ShownZoom = 1.0;
+    // The full-screen window's title for the picture composed last: its file, size, zoom and place.
+    QString FullScreenCaption;
     // Files this window just turned: their first change event is its own echo.
     QStringList RotatedFiles;
     QTimer ImageFrameTimer;

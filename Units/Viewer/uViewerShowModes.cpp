@@ -40,8 +40,10 @@ void TViewerShowModes::FullScreen1Click() {
     FViewer.FPanes.LsLoading->setVisible(false);
     FViewer.FPicture->RecreateDrawImage();
     FFullScreenWindow = FullScreenImageForm();
-    if (FFullScreenWindow)
+    if (FFullScreenWindow) {
         FFullScreenWindow->DrawImage(FViewer.FPicture->ComposedBitmap);
+        FFullScreenWindow->SetCaption(FViewer.FPicture->FullScreenCaption);
+    }
     SetTimerItem(TimerRunningIcon);
     MTimer1Click();
     if (FFullScreenWindow)
@@ -156,8 +158,10 @@ void TViewerShowModes::EndModes() {
 }
 
 void TViewerShowModes::FullScreenImageComposed(const QImage& bitmap) {
-    if (FFullScreenWindow && FViewer.TViewerForm::FullScreenNow())
+    if (FFullScreenWindow && FViewer.TViewerForm::FullScreenNow()) {
         FFullScreenWindow->DrawImage(bitmap);
+        FFullScreenWindow->SetCaption(FViewer.FPicture->FullScreenCaption);
+    }
 }
 
 bool TViewerShowModes::StepSlideShow(bool forward) {

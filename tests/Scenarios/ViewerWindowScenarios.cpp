@@ -611,8 +611,7 @@ TEST_F(ViewerWindowScenario, AZoomStepKeepsTheMiddleOfThePicture) {
         TExplorer explorer = WaitForExplorer();
         TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("large.jpg"));
         ASSERT_TRUE(viewer);
-        // The key that zooms in, whichever it is.
-        Key(viewer, Qt::Key_O, Qt::ControlModifier);
+        Key(viewer, Qt::Key_I, Qt::ControlModifier);
         QScrollBar* across = viewer->Panes().SbHorisontal;
         QScrollBar* down = viewer->Panes().SbVertical;
         ASSERT_TRUE(WaitFor([&] {
@@ -626,7 +625,7 @@ TEST_F(ViewerWindowScenario, AZoomStepKeepsTheMiddleOfThePicture) {
         EXPECT_TRUE(middle(across)) << across->value() << " of " << across->maximum();
         EXPECT_TRUE(middle(down)) << down->value() << " of " << down->maximum();
         // A second step keeps it too.
-        Key(viewer, Qt::Key_O, Qt::ControlModifier);
+        Key(viewer, Qt::Key_I, Qt::ControlModifier);
         Pause(1000);
         EXPECT_TRUE(middle(across)) << across->value() << " of " << across->maximum();
         EXPECT_TRUE(middle(down)) << down->value() << " of " << down->maximum();

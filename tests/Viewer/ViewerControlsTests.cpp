@@ -63,8 +63,8 @@ TEST(ViewerKeyMap, KeysGiveTheirCommands) {
         {"Ctrl+S", Qt::Key_S, ctrl, {C::SlideShow}},
         {"Ctrl+Enter", Qt::Key_Return, ctrl, {C::FullScreen}},
         {"Ctrl+keypad Enter", Qt::Key_Enter, ctrl | Qt::KeypadModifier, {C::FullScreen}},
-        {"Ctrl+I is the zoom-out button's step", Qt::Key_I, ctrl, {C::ZoomOut}},
-        {"Ctrl+O", Qt::Key_O, ctrl, {C::ZoomIn}},
+        {"Ctrl+I zooms in", Qt::Key_I, ctrl, {C::ZoomIn}},
+        {"Ctrl+O zooms out", Qt::Key_O, ctrl, {C::ZoomOut}},
         {"Ctrl+L", Qt::Key_L, ctrl, {C::RotateCCW}},
         {"Ctrl+D", Qt::Key_D, ctrl, {C::Delete}},
         {"Ctrl+P", Qt::Key_P, ctrl, {C::Print}},
@@ -104,10 +104,10 @@ TEST(ViewerKeyMap, TheWheelZoomsWithCtrlOrShiftOrInZoomModeElseSteps) {
         {"away steps back", 120, false, {}, W::Previous},
         {"toward steps on", -120, false, {}, W::Next},
         {"zero steps on", 0, false, {}, W::Next},
-        {"Ctrl away", 120, false, Qt::ControlModifier, W::ZoomOut},
-        {"Shift toward", -120, false, Qt::ShiftModifier, W::ZoomIn},
-        {"zoom mode away", 120, true, {}, W::ZoomOut},
-        {"zoom mode toward", -120, true, {}, W::ZoomIn},
+        {"Ctrl away", 120, false, Qt::ControlModifier, W::ZoomIn},
+        {"Shift toward", -120, false, Qt::ShiftModifier, W::ZoomOut},
+        {"zoom mode away", 120, true, {}, W::ZoomIn},
+        {"zoom mode toward", -120, true, {}, W::ZoomOut},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ViewerWheelAction(c.Delta, c.ZoomMode, c.Modifiers), c.Expected) << c.Name;
@@ -338,7 +338,8 @@ TEST_F(ViewerControls, TheToolbarListsHoldTwentySevenIconsAndTheGreyRatings) {
             const QRgb p = grey.pixel(x, y);
             ASSERT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p));
         }
-    EXPECT_EQ(Button(ViewerNames::TbZoomOut)->toolTip(), QStringLiteral("Zoom in (Ctrl+I)"));
+    EXPECT_EQ(Button(ViewerNames::TbZoomIn)->toolTip(), QStringLiteral("Zoom in (Ctrl+I)"));
+    EXPECT_EQ(Button(ViewerNames::TbZoomOut)->toolTip(), QStringLiteral("Zoom out (Ctrl+O)"));
     EXPECT_EQ(Button(ViewerNames::TbInfo)->toolTip(), QStringLiteral("Properties (Ctrl+Z)"));
 }
 
@@ -453,7 +454,7 @@ TEST_F(ViewerControls, TheMainMenuNamesTheRecordAndTheShelf) {
     V().Menus().PmMainPopup();
     QAction* dbItem = V().Menus().MainItem(QStringLiteral("DBItem1"));
     EXPECT_TRUE(dbItem->isVisible());
-    EXPECT_EQ(dbItem->text(), QStringLiteral("Collection Item [%1]").arg(V().Item().ID));
+    EXPECT_EQ(dbItem->text(), QStringLiteral("Collection Item"));
     EXPECT_FALSE(dbItem->menu()->actions().isEmpty());
     EXPECT_FALSE(V().Menus().MainItem(QStringLiteral("AddToDB1"))->isVisible());
     QAction* shelf = V().Menus().MainItem(QStringLiteral("MiShelf"));
@@ -490,7 +491,9 @@ TEST_F(ViewerControls, CancelKeepsEverythingAndOkTrashesFileAndRecord) {
     FBoxes->Answers = {ID_CANCEL};
     Button(ViewerNames::TbDelete)->trigger();
     ASSERT_EQ(FBoxes->Asked.size(), 1u);
-    EXPECT_EQ(FBoxes->Asked[0].Content, QStringLiteral("Do you really want to delete file to recycle bin?"));
+    EXPECT_EQ(FBoxes->Asked[0].Content,
+              QStringLiteral("Do you really want to move the file \"%1\" to the trash?")
+                  .arg(QFileInfo(files[2]).fileName()));
     EXPECT_EQ(FBoxes->Asked[0].Title, QStringLiteral("Delete confirmation"));
     EXPECT_TRUE(QFileInfo::exists(files[2]));
     EXPECT_EQ(Records(id), 1);

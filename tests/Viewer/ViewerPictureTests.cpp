@@ -145,8 +145,13 @@ TEST(ViewerPictureRules, CaptionPageAndErrorTexts) {
     EXPECT_EQ(ViewerErrorText(QStringLiteral("Can't display file ({0})"),
                               QStringLiteral("Can't display file"), QStringLiteral("File /x.jpg not found!"),
                               QStringLiteral("/x.jpg")),
-              QStringLiteral("Can't display file (File /x.jpg not found!):\n/x.jpg"));
+              QStringLiteral("Can't display file (File x.jpg not found!):\n/x.jpg"));
     EXPECT_EQ(ViewerErrorText(QStringLiteral("Can't display file ({0})"),
                               QStringLiteral("Can't display file"), {}, QStringLiteral("/x.jpg")),
+              QStringLiteral("Can't display file:\n/x.jpg"));
+    // A reason that is the failure itself is not wrapped in it again.
+    EXPECT_EQ(ViewerErrorText(QStringLiteral("Can't display file ({0})"),
+                              QStringLiteral("Can't display file"), QStringLiteral("Can't display file"),
+                              QStringLiteral("/x.jpg")),
               QStringLiteral("Can't display file:\n/x.jpg"));
 }

@@ -255,8 +255,9 @@ TEST_F(ViewerWindow, AMissingFileShowsTheThreadsTextAndSteppingGoesOn) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return !V().Loading() && V().CurrentlyLoadedFile() == missing; }));
     EXPECT_FALSE(V().ImageExists());
     EXPECT_TRUE(V().ErrorText().contains(missing));
-    EXPECT_TRUE(V().windowTitle().startsWith(QStringLiteral("Can't display file (")));
-    EXPECT_TRUE(V().windowTitle().endsWith(missing));
+    // One line: the file, its place, the reason; the path only once.
+    EXPECT_EQ(V().windowTitle(),
+              QStringLiteral("View - gone.jpg   [2/3] - Can't display file (File gone.jpg not found!)"));
     EXPECT_FALSE(Button(ViewerNames::TbZoomIn)->isEnabled());
     V().NextImageClick();
     ASSERT_TRUE(Shows(files[2]));
