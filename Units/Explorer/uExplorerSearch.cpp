@@ -26,6 +26,7 @@
 #include "uGroupsRepository.h"
 #include "uIconUtils.h"
 #include "uLogger.h"
+#include "uManagerExplorer.h"
 #include "uMonthCalendar.h"
 #include "uPeopleRepository.h"
 #include "uProgramStatistics.h"
@@ -297,8 +298,17 @@ void TExplorerSearch::SbDoSearchClick(QObject* sender) {
         if (action.Kind == TSearchAction::TKind::Filter) {
             FilterList(action.Path);
         } else {
-            if (FParameters && action.Usage == TSearchAction::TUsage::Collection)
-                action.Path = WithSearchOptions(action.Path, *FParameters);
+            if (action.Usage == TSearchAction::TUsage::Collection) {
+                // The Search tab's options once it was opened, else a fresh tab's.
+                TDatabaseSearchParameters options;
+                if (FParameters)
+                    options = *FParameters;
+                else
+                    InitExtendedSearchParameters(options);
+                // The list's "Show private photos" shows them in what the list finds too.
+                options.ShowPrivate = options.ShowPrivate || TManagerExplorer::Instance()->ShowPrivate();
+                action.Path = WithSearchOptions(action.Path, options);
+            }
             Navigate(action.Path, action.Quiet);
             switch (action.Usage) {
             case TSearchAction::TUsage::Files:

@@ -328,6 +328,30 @@ TEST_F(SearchCaptionScenario, TheQuickSearchFindsPrivatePhotosOnlyWhenTheSearchT
     EXPECT_EQ(code, 0);
 }
 
+// With the list's "Show private photos" ticked, the quick search finds them as the list shows them.
+TEST_F(SearchCaptionScenario, TheQuickSearchFindsPrivatePhotosTheListShows) {
+    const QStringList photos = MakePhotos(HomePath(TripFolder), 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        MakeTheFirstPrivateThenShowPrivatePhotos(explorer, HomePath(TripFolder), photos);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("IMG_0001.jpg")); }, 10000))
+            << explorer.Names().join(u',').toStdString();
+
+        ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
+        SearchFor(explorer, QStringLiteral("IMG_0001"));
+        ASSERT_TRUE(
+            WaitFor([&] { return explorer.CurrentPath().contains(QStringLiteral("Private")); }, 10000))
+            << "the quick search went to " << explorer.CurrentPath().toStdString();
+        ASSERT_TRUE(explorer.WaitUntilListed());
+        EXPECT_EQ(explorer.Names(), QStringList{QStringLiteral("IMG_0001.jpg")});
+        EXPECT_FALSE(ShowsText(explorer, NothingFound));
+    });
+    EXPECT_EQ(code, 0);
+}
+
 // The year typed into the date popup's year box is the year Enter takes.
 TEST_F(SearchCaptionScenario, EnterInTheDatePopupsYearBoxTakesTheTypedYear) {
     MakePhotos(HomePath(TripFolder), 1);
