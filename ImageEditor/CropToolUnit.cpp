@@ -181,15 +181,37 @@ void TCropToolPanelClass::ProportionsChecked(bool checked) {
     FKeepProportions = checked;
     FPropWidth->setEnabled(checked);
     FPropHeight->setEnabled(checked);
+    if (checked)
+        ReshapeFrame();
 }
 
 void TCropToolPanelClass::RatioChosen(int index) {
-    int height = 0, width = 0;
-    if (!CropRatioItem(FRatios->itemText(index), height, width))
+    // "4/3" reads width over height, as the list shows it: a frame 4 wide for 3 high.
+    int first = 0, second = 0;
+    if (!CropRatioItem(FRatios->itemText(index), first, second))
         return;
-    FPropHeight->setText(QString::number(height));
-    FPropWidth->setText(QString::number(width));
-    FKeep->setChecked(true);
+    FPropWidth->setText(QString::number(first));
+    FPropHeight->setText(QString::number(second));
+    if (FKeep->isChecked())
+        ReshapeFrame();
+    else
+        FKeep->setChecked(true);
+}
+
+void TCropToolPanelClass::ReshapeFrame() {
+    // The frame takes the proportion at once, from its first corner and at its width, as a width
+    // typed with kept proportions would.
+    const QSize size = PictureSize();
+    if (size.isEmpty())
+        return;
+    CropNormalizeFrame(FState.FirstPoint, FState.SecondPoint, size);
+    const int width = std::abs(FState.SecondPoint.x() - FState.FirstPoint.x());
+    if (width == 0)
+        return;
+    FState.SecondPoint = CropWidthTyped(FState.FirstPoint, FState.SecondPoint, width, true, Ratio(), size);
+    WriteEdits();
+    if (Editor())
+        Editor()->RecteareImageProc();
 }
 
 QPoint TCropToolPanelClass::ConstrainCorner(QPoint fixed, QPoint point) {

@@ -61,6 +61,7 @@ private:
     void FrameHeightTyped();
     void ProportionsChecked(bool checked);
     void RatioChosen(int index);
+    void ReshapeFrame();
 
     TRectToolState FState;
     bool FKeepProportions = false;

@@ -25,6 +25,7 @@
 #include <QStandardItemModel>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -230,6 +231,7 @@ void TEffectsToolPanelClass::RunSelectedEffect() {
         // The dialog is given the recorded text as it was framed and hands back the effect's pairs.
         const QPointer<TEffectsToolPanelClass> self(this);
         const QPointer<TImageEditorForm> editorAlive(editor);
+        FRunningIsDialog = true;
         TExEffectForm* dialog = CreateForm<TExEffectForm>(editor);
         QString properties = FFillProperties;
         dialog->ExecuteEffect(this, editor->CurrentImage(), effectClass, properties);
@@ -244,6 +246,7 @@ void TEffectsToolPanelClass::RunSelectedEffect() {
         }
         return;
     }
+    FRunningIsDialog = false;
     const TBaseEffectProcW& effect = FBaseEffects[number];
     QImage copy = editor->CurrentImage().copy();
     SetPixelFormat(copy, TPixelFormat::pf24bit);
@@ -276,6 +279,8 @@ void TEffectsToolPanelClass::OnEffectDone(const QImage& bitmap, int token) {
     if (FReplay) {
         MakeImage();
         Finish();
+    } else if (std::exchange(FApplyWhenDone, false) && HasResult()) {
+        MakeImage();
     }
 }
 
@@ -299,6 +304,24 @@ QString TEffectsToolPanelClass::GetProperties() {
 }
 
 void TEffectsToolPanelClass::MakeImage() {
+    if (!HasResult() && !FReplay) {
+        // The apply of a running effect waits for its result.
+        if (FApplyWhenDone)
+            return;
+        // A chosen effect that has not run (a single click): Apply runs it and applies what it gives.
+        if (!FList->selectionModel()->selectedIndexes().isEmpty()) {
+            const QPointer<TEffectsToolPanelClass> self(this);
+            FApplyWhenDone = true;
+            RunSelectedEffect();
+            // A parametric effect's dialog has ended by now: Ok applies, Cancel keeps the panel open.
+            if (self && FApplyWhenDone && FRunningIsDialog) {
+                FApplyWhenDone = false;
+                if (HasResult())
+                    MakeImage();
+            }
+            return;
+        }
+    }
     if (HasResult()) {
         if (ImageHistory())
             ImageHistory()->Add(FResult, ActionString());

@@ -97,6 +97,9 @@ private:
     QString FFillProperties;
     QString FCurrentProperties;
     bool FReplay = false;
+    // Apply was clicked on a chosen effect that had not run: its result is applied when it comes.
+    bool FApplyWhenDone = false;
+    bool FRunningIsDialog = false;
     TNotifyEvent FOnDone;
 };
 

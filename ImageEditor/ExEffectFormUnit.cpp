@@ -227,6 +227,12 @@ void TExEffectForm::EffectDone(const QImage& result) {
         close();
         return;
     }
+    // The preview's work has ended: the status bar no longer says it works.
+    if (FEditor && EditorsManager().IsEditor(FEditor)) {
+        FEditor->SetStatusText(QString());
+        if (QProgressBar* bar = FEditor->ProgressBar())
+            bar->setValue(0);
+    }
     const QPoint position = FNewImage->ScrollPosition();
     FNewImage->SetPicture(result);
     FNewImage->SetScrollPosition(position);

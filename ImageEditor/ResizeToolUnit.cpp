@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -145,6 +147,9 @@ TResizeToolPanelClass::TResizeToolPanelClass(QWidget* owner) : TPreviewToolPanel
     FCustomHeight->setObjectName(CustomHeightName);
     FCustomHeight->setFixedWidth(50);
     FCustomHeight->move(85, top);
+    for (QLineEdit* edit : {FCustomWidth, FCustomHeight})
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), edit));
     top += FCustomWidth->sizeHint().height() + 4;
     FAspect = new QCheckBox(L(QStringLiteral("Save aspect ratio")), frame);
     FAspect->setObjectName(AspectName);
@@ -159,6 +164,9 @@ TResizeToolPanelClass::TResizeToolPanelClass(QWidget* owner) : TPreviewToolPanel
     // Completing "50" to "500%" would resize to ten times what was typed.
     FScale->setCompleter(nullptr);
     FScale->setInsertPolicy(QComboBox::NoInsert);
+    // A percentage: digits, and the sign the items carry.
+    FScale->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}\\s*%?")), FScale));
     for (int percent : ScaleItems)
         FScale->addItem(QString::number(percent) + QLatin1Char('%'));
     FScale->move(8, top);
@@ -323,9 +331,20 @@ void TResizeToolPanelClass::StartComputation() {
             FinishReplay();
         return;
     }
-    const QSize target = ResizeTargetSize(Choice(), picture.size());
+    const TResizeChoice choice = Choice();
+    // A side of 0 (typed, or a scale that rounds to nothing) is no size for a picture: refused, not
+    // turned into one pixel.
+    const bool tooSmall =
+        (choice.Mode == TResizeChoice::Custom && (choice.CustomWidth <= 0 || choice.CustomHeight <= 0)) ||
+        (choice.Mode == TResizeChoice::Percent && (RoundToInt(choice.Factor * picture.width()) <= 0 ||
+                                                   RoundToInt(choice.Factor * picture.height()) <= 0));
+    if (tooSmall) {
+        Refuse(L(QStringLiteral("The width and the height must be at least 1 pixel.")));
+        return;
+    }
+    const QSize target = ResizeTargetSize(choice, picture.size());
     if (!WithinPixelBudget(target.width(), target.height())) {
-        RefuseSize(target);
+        Refuse(SizeOverBudgetMessage(target.width(), target.height()));
         return;
     }
     ShowSizeWarning(QString());
@@ -338,12 +357,11 @@ void TResizeToolPanelClass::StartComputation() {
                                                  ResizeRoutineForMethod(method), std::max(0, method - 3)));
 }
 
-void TResizeToolPanelClass::RefuseSize(QSize target) {
+void TResizeToolPanelClass::Refuse(const QString& message) {
     // No worker for it, and no older one may still deliver: Apply keeps the picture as it is.
     NewRequest();
     ForgetPreview();
     CancelTempImage(true);
-    const QString message = SizeOverBudgetMessage(target.width(), target.height());
     if (IsReplay()) {
         EventLog(QStringLiteral("Editor: replay skips a resize: ") + message);
         FinishReplay();

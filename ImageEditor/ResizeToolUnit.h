@@ -63,7 +63,8 @@ public:
 private:
     void StartComputation();
     // A target over the pixel budget: no computation, the picture as it was, and the reason shown.
-    void RefuseSize(QSize target);
+    // No preview, the reason shown (or, replaying, logged and the step skipped).
+    void Refuse(const QString& message);
     void ShowSizeWarning(const QString& message);
 
     bool FSuppress = false;

@@ -8,6 +8,22 @@ QString UpperExtension(const QString& fileName) {
     return QFileInfo(fileName).suffix().toUpper();
 }
 
+// The format whose own extension the name ends with (".jpe" is not one: a JPEG gets ".jpg").
+std::optional<TEditorSaveFormat> FormatOfExtension(const QString& fileName) {
+    const QString ext = UpperExtension(fileName);
+    if (ext == QLatin1String("JPG") || ext == QLatin1String("JPEG"))
+        return TEditorSaveFormat::Jpeg;
+    if (ext == QLatin1String("GIF"))
+        return TEditorSaveFormat::Gif;
+    if (ext == QLatin1String("BMP"))
+        return TEditorSaveFormat::Bmp;
+    if (ext == QLatin1String("PNG"))
+        return TEditorSaveFormat::Png;
+    if (ext == QLatin1String("TIFF") || ext == QLatin1String("TIF"))
+        return TEditorSaveFormat::Tiff;
+    return std::nullopt;
+}
+
 } // namespace
 
 TEditorSaveTarget ForcedSaveTarget(const QString& fileName) {
@@ -35,10 +51,20 @@ TEditorSaveTarget ForcedSaveTarget(const QString& fileName) {
 
 TEditorSaveTarget DialogSaveTarget(const QString& fileName, int filterIndex) {
     TEditorSaveTarget target;
-    if (filterIndex >= 1 && filterIndex <= 5)
+    if (const std::optional<TEditorSaveFormat> typed = FormatOfExtension(fileName))
+        target.Format = *typed;
+    else if (filterIndex >= 1 && filterIndex <= 5)
         target.Format = static_cast<TEditorSaveFormat>(filterIndex);
     target.FileName = WithFormatExtension(fileName, target.Format);
     return target;
+}
+
+std::optional<TEditorSaveTarget> InPlaceSaveTarget(const QString& fileName) {
+    const std::optional<TEditorSaveFormat> format =
+        fileName.isEmpty() ? std::nullopt : FormatOfExtension(fileName);
+    if (!format)
+        return std::nullopt;
+    return TEditorSaveTarget{*format, fileName};
 }
 
 QString WithFormatExtension(const QString& fileName, TEditorSaveFormat format) {

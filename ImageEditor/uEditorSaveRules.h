@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The save dialog's filter indexes, in the order of its filter.
 enum class TEditorSaveFormat { Jpeg = 1, Gif = 2, Bmp = 3, Png = 4, Tiff = 5 };
 
@@ -17,7 +19,11 @@ struct TEditorSaveTarget {
 
 // The format a forced name's extension names; any other extension becomes ".jpg" (JPEG).
 TEditorSaveTarget ForcedSaveTarget(const QString& fileName);
-// The format of the dialog's filter index (an unknown index writes JPEG) with its extension added.
+// The format of the typed name's extension when it names one ("edited.png" writes a PNG whatever type
+// is chosen), else of the dialog's filter index (an unknown index writes JPEG) with its extension added.
 TEditorSaveTarget DialogSaveTarget(const QString& fileName, int filterIndex);
+// The same file again, in the format its extension names; nothing for a name the editor cannot write
+// in its own format (no name, or another extension), which needs a new name.
+std::optional<TEditorSaveTarget> InPlaceSaveTarget(const QString& fileName);
 // Appends the format's extension unless the name already has one of it.
 QString WithFormatExtension(const QString& fileName, TEditorSaveFormat format);

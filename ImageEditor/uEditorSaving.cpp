@@ -51,17 +51,35 @@ QByteArray EncodeEditorPicture(const QImage& picture, const TEditorEncodeOptions
         if (auto* gif = dynamic_cast<TGIFImage*>(graphic.get()))
             gif->SetDithering(true); // the colour map made for the picture
         AssignToGraphic(*graphic, picture.convertToFormat(QImage::Format_BGR888));
-        if (options.Format == TEditorSaveFormat::Jpeg)
+        const bool jpeg = options.Format == TEditorSaveFormat::Jpeg;
+        if (jpeg)
             SetJPEGGraphicSaveOptions(options.JpegSection, *graphic);
         bytes = graphic->SaveToBytes();
         if (bytes.isEmpty())
             return {};
         // The photo's metadata goes along where the format can hold it, describing the upright pixels.
         try {
-            if (options.Format == TEditorSaveFormat::Jpeg && options.LoadInfo) {
-                QBuffer stream(&bytes);
-                stream.open(QIODevice::ReadWrite);
-                options.LoadInfo->AppendExifToStream(stream, *graphic);
+            if (jpeg && options.LoadInfo) {
+                const qint64 pictureBytes = bytes.size();
+                const auto withExif = [&] {
+                    QBuffer stream(&bytes);
+                    stream.open(QIODevice::ReadWrite);
+                    options.LoadInfo->AppendExifToStream(stream, *graphic);
+                };
+                withExif();
+                // A size to reach counts the whole file: the picture is made smaller by what the
+                // metadata takes.
+                const qint64 target = JPEGOptimizeTarget(options.JpegSection);
+                if (target > 0 && bytes.size() > target && bytes.size() > pictureBytes) {
+                    // From the picture again, not from its first encoding.
+                    graphic = graphicClass.Create();
+                    AssignToGraphic(*graphic, picture.convertToFormat(QImage::Format_BGR888));
+                    SetJPEGGraphicSaveOptions(options.JpegSection, *graphic, bytes.size() - pictureBytes);
+                    bytes = graphic->SaveToBytes();
+                    if (bytes.isEmpty())
+                        return {};
+                    withExif();
+                }
             } else if ((options.Format == TEditorSaveFormat::Tiff ||
                         options.Format == TEditorSaveFormat::Png) &&
                        options.LoadInfo) {

@@ -15,6 +15,7 @@
 #include "uControlHelpers.h"
 #include "uDBIcons.h"
 #include "uDBManager.h"
+#include "uDatabaseDirectories.h"
 #include "uDiscMapping.h"
 #include "uEditorManager.h"
 #include "uEditorSaving.h"
@@ -37,6 +38,7 @@
 #include "uProgramStatistics.h"
 #include "uPropertyWindows.h"
 #include "uRecordUpdate.h"
+#include "uUpdaterStorage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,6 +48,7 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -57,6 +60,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstring>
@@ -92,7 +96,7 @@ const QString CloseFailureLog = QStringLiteral(":TImageEditor::FormClose() throw
 // Menu icons by the program's icon index.
 constexpr int IconExit = 11, IconExplorer = 42, IconProperties = 7, IconZoomOut = 72, IconZoomIn = 71,
               IconPaste = 32, IconPrint = 94, IconOpenFile = 33, IconCopy = 31, IconFullScreen = 13,
-              IconNewEditor = 91, IconActions = 45;
+              IconNewEditor = 91, IconActions = 45, IconSaveAs = 34;
 
 struct TToolLinkText {
     TEditorToolKind Kind;
@@ -210,6 +214,8 @@ public:
         setObjectName(EditorNames::View);
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // The keys of the editor (Ctrl+Z, Ctrl+S …) reach it from the picture the user clicked.
+        setFocusPolicy(Qt::ClickFocus);
     }
 
 protected:
@@ -218,17 +224,30 @@ protected:
         FEditor->PaintView(painter);
     }
     void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton)
-            FEditor->ViewMouseDown(event->position().toPoint());
+        const QPoint at = event->position().toPoint();
+        if (event->button() == Qt::MiddleButton ||
+            (event->button() == Qt::LeftButton && FEditor->FToolKind == ekNone)) {
+            FEditor->ViewPanBegin(at);
+        } else if (event->button() == Qt::LeftButton) {
+            FEditor->ViewMouseDown(at);
+        }
         QWidget::mousePressEvent(event);
     }
     void mouseMoveEvent(QMouseEvent* event) override {
+        if (FEditor->ViewPanMove(event->position().toPoint()))
+            return;
         FEditor->ViewMouseMove(event->position().toPoint(), event->buttons().testFlag(Qt::LeftButton));
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton)
+        if (FEditor->ViewPanEnd()) {
+        } else if (event->button() == Qt::LeftButton) {
             FEditor->ViewMouseUp(event->position().toPoint());
+        }
         QWidget::mouseReleaseEvent(event);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        FEditor->ViewWheel(event->angleDelta(), event->modifiers());
+        event->accept();
     }
     void leaveEvent(QEvent*) override { FEditor->ViewMouseLeave(); }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
@@ -385,6 +404,7 @@ void TImageEditor::BuildControls() {
         return action;
     };
     item(IconOpenFile, QStringLiteral("Open file"), [this] { OpenClick(); });
+    item(IconSaveAs, QStringLiteral("Save as"), [this] { SaveAsClick(); });
     item(IconNewEditor, QStringLiteral("New editor"), [this] { NewEditorClick(); });
     item(IconExplorer, QStringLiteral("Explorer"), [this] { ExplorerClick(); });
     item(IconZoomIn, QStringLiteral("Zoom in"), [this] { ZoomInClick(); });
@@ -759,6 +779,53 @@ void TImageEditor::ViewMouseUp(QPoint at) {
     RecteareImageProc();
 }
 
+void TImageEditor::ViewWheel(QPoint angleDelta, Qt::KeyboardModifiers modifiers) {
+    if (FImage.isNull())
+        return;
+    if (modifiers.testFlag(Qt::ControlModifier)) {
+        if (angleDelta.y() > 0)
+            ZoomInClick();
+        else if (angleDelta.y() < 0)
+            ZoomOutClick();
+        return;
+    }
+    // Shift turns the wheel sideways, as elsewhere.
+    const bool sideways = modifiers.testFlag(Qt::ShiftModifier) || angleDelta.y() == 0;
+    QScrollBar* bar = sideways ? F->Horizontal : F->Vertical;
+    const int delta = angleDelta.y() != 0 ? angleDelta.y() : angleDelta.x();
+    if (bar->isVisibleTo(F->View))
+        bar->setValue(bar->value() - delta * std::max(1, bar->pageStep() / 8) / 120);
+}
+
+bool TImageEditor::ViewPanBegin(QPoint at) {
+    FPanning = !FImage.isNull();
+    FPanFrom = at;
+    FPanScroll = QPoint(F->Horizontal->value(), F->Vertical->value());
+    if (FPanning && FToolKind == ekNone)
+        F->View->setCursor(Qt::ClosedHandCursor);
+    return FPanning;
+}
+
+bool TImageEditor::ViewPanMove(QPoint at) {
+    if (!FPanning)
+        return false;
+    const QPoint moved = at - FPanFrom;
+    if (F->Horizontal->isVisibleTo(F->View))
+        F->Horizontal->setValue(FPanScroll.x() - moved.x());
+    if (F->Vertical->isVisibleTo(F->View))
+        F->Vertical->setValue(FPanScroll.y() - moved.y());
+    return true;
+}
+
+bool TImageEditor::ViewPanEnd() {
+    if (!FPanning)
+        return false;
+    FPanning = false;
+    if (FToolKind == ekNone)
+        F->View->unsetCursor();
+    return true;
+}
+
 void TImageEditor::ViewMouseLeave() {
     if (FCursorShown) {
         FCursorShown = false;
@@ -914,10 +981,8 @@ bool TImageEditor::CanOpenImage() {
 bool TImageEditor::AskToSaveChanges(bool withCancel) {
     const int buttons = TD_BUTTON_YES | TD_BUTTON_NO | (withCancel ? TD_BUTTON_CANCEL : 0);
     const int answer = ShowMessageBoxDB(this, L(ChangedText), L(WarningCaption), TD_ICON_WARNING, buttons);
-    if (answer == ID_YES) {
-        SaveLinkClick();
-        return FSaved;
-    }
+    if (answer == ID_YES)
+        return SaveLinkClick();
     return answer == ID_NO;
 }
 
@@ -925,7 +990,7 @@ bool TImageEditor::OpenFileName(const QString& fileName, bool forced) {
     const QString name = DiscMapping::ProcessPath(fileName, true);
     if (!CanOpenImage())
         return false;
-    if (!forced && FHistory->CanUndo() && !AskToSaveChanges(false))
+    if (!forced && IsModified() && !AskToSaveChanges(true))
         return false;
     std::unique_ptr<TMediaItem> item = TMediaItem::CreateFromFile(name);
     std::shared_ptr<ILoadImageInfo> info;
@@ -1054,17 +1119,8 @@ void TImageEditor::OpenClick() {
 void TImageEditor::PasteClick() {
     if (!CanOpenImage())
         return;
-    if (FHistory->CanUndo()) {
-        const int answer = ShowMessageBoxDB(this, L(ChangedText), L(WarningCaption), TD_ICON_WARNING,
-                                            TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL);
-        if (answer == ID_YES) {
-            SaveLinkClick();
-            if (!FSaved)
-                return;
-        } else if (answer != ID_NO) {
-            return;
-        }
-    }
+    if (IsModified() && !AskToSaveChanges(true))
+        return;
     const QImage image = QApplication::clipboard()->image();
     if (!image.isNull())
         LoadBitmap(image);
@@ -1136,48 +1192,57 @@ TExifData* TImageEditor::GetExifData() {
 
 // Saving -------------------------------------------------------------------------------------------
 
-void TImageEditor::SaveLinkClick() {
+bool TImageEditor::SaveLinkClick() {
+    return Save(false);
+}
+
+bool TImageEditor::SaveAsClick() {
+    return Save(true);
+}
+
+bool TImageEditor::IsModified() const {
+    return FHistory->CanUndo() && !FSaved;
+}
+
+bool TImageEditor::Save(bool asNew) {
     TProgramStatInfo::EditorUsed();
     if (FModal) {
         if (FModalBitmap)
             *FModalBitmap = FImage.copy();
         FModalResult = true;
         close();
-        return;
+        return true;
     }
-    FSaved = false;
-    TEditorSaveTarget target;
-    if (FForcedSave) {
-        target = ForcedSaveTarget(FForcedSaveName);
-    } else {
-        DBSavePictureDialog dialog(this);
-        // SaveTo asks before it replaces a file, once.
-        dialog.AddOptions(fdoCallerConfirmsOverwrite);
-        dialog.SetFilter(TFileAssociations::Instance().GetFilter(EditorSaveExtensions, false, {}, false));
-        dialog.SetFilterIndex(1);
-        dialog.SetFileName(FFileName);
-        if (!dialog.Execute() || dialog.FileName().isEmpty())
-            return;
-        target = DialogSaveTarget(dialog.FileName(), dialog.GetFilterIndex());
-    }
-    SaveTo(target, FForcedSave);
+    if (FForcedSave)
+        return SaveTo(ForcedSaveTarget(FForcedSaveName), false, false);
+    // The open file again, when the editor can write it as what it is; an animation would lose its
+    // other frames, so it asks for a name.
+    const std::optional<TEditorSaveTarget> inPlace = asNew ? std::nullopt : InPlaceSaveTarget(FFileName);
+    if (inPlace && QImageReader(FFileName).imageCount() <= 1)
+        return SaveTo(*inPlace, false, true);
+    DBSavePictureDialog dialog(this);
+    // SaveTo asks before it replaces a file, once.
+    dialog.AddOptions(fdoCallerConfirmsOverwrite);
+    dialog.SetFilter(TFileAssociations::Instance().GetFilter(EditorSaveExtensions, false, {}, false));
+    dialog.SetFilterIndex(1);
+    dialog.SetFileName(FFileName);
+    if (!dialog.Execute() || dialog.FileName().isEmpty())
+        return false;
+    return SaveTo(DialogSaveTarget(dialog.FileName(), dialog.GetFilterIndex()), true, true);
 }
 
-void TImageEditor::SaveTo(const TEditorSaveTarget& target, bool forced) {
+bool TImageEditor::SaveTo(const TEditorSaveTarget& target, bool askReplace, bool askJpeg) {
     const QString& name = target.FileName;
-    qint32 recordID = 0;
-    const std::shared_ptr<IDBContext> context = DBManagerInstance().DBContext();
-    if (QFileInfo::exists(name)) {
-        if (!forced &&
-            ShowMessageBoxDB(this, L(ReplaceText).replace(QStringLiteral("%s"), name), L(WarningCaption),
-                             TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
-            return;
-        recordID = RecordIDOf(name);
-    }
+    if (askReplace && QFileInfo::exists(name) &&
+        ShowMessageBoxDB(this, L(ReplaceText).replace(QStringLiteral("%s"), name), L(WarningCaption),
+                         TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
+        return false;
+    // Looked up before the write, also for a record whose file has gone meanwhile.
+    const qint32 recordID = RecordIDOf(name);
     const bool jpeg = target.Format == TEditorSaveFormat::Jpeg;
     // Cancel in the JPEG window is the user's no to the whole save.
-    if (jpeg && !forced && !JpegOptionsAccepted(QStringLiteral("ImageEditor")))
-        return;
+    if (jpeg && askJpeg && !JpegOptionsAccepted(QStringLiteral("ImageEditor")))
+        return false;
     TEditorEncodeOptions options;
     options.Format = target.Format;
     options.LoadInfo = FLoadInfo.get();
@@ -1186,11 +1251,26 @@ void TImageEditor::SaveTo(const TEditorSaveTarget& target, bool forced) {
     if (!error.isEmpty()) {
         EventLog(QStringLiteral("Editor: writing %1 failed: %2").arg(name, error));
         ShowWriteFailure(name, jpeg);
-        return;
+        return false;
     }
     FSaved = true;
-    if (recordID > 0 && context)
-        UpdateImageRecord(context, this, name, recordID);
+    // The picture is that file now: the title, the next Save and Properties name it.
+    FFileName = name;
+    UpdateCaption();
+    const std::shared_ptr<IDBContext> context = DBManagerInstance().DBContext();
+    if (!context)
+        return true;
+    try {
+        if (recordID > 0)
+            UpdateImageRecord(context, this, name, recordID);
+        else if (PathInCollectionFolders(context->FileName(), name, false))
+            // The write is kept from the folder watcher: a new file in the collection's folders is
+            // added from here.
+            GetUpdaterStorage().AddFileByName(name, UpdaterPriorityUser);
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+    return true;
 }
 
 void TImageEditor::ShowWriteFailure(const QString& fileName, bool jpeg) {
@@ -1374,18 +1454,9 @@ void TImageEditor::closeEvent(QCloseEvent* event) {
         setAcceptDrops(false);
         return;
     }
-    if (!FForcedSave && !FModal && FHistory->CanUndo() && !FSaved) {
-        const int answer = ShowMessageBoxDB(this, L(ChangedText), L(WarningCaption), TD_ICON_WARNING,
-                                            TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL);
-        bool allow = answer == ID_NO;
-        if (answer == ID_YES) {
-            SaveLinkClick();
-            allow = FSaved;
-        }
-        if (!allow) {
-            event->ignore();
-            return;
-        }
+    if (!FForcedSave && !FModal && IsModified() && !AskToSaveChanges(true)) {
+        event->ignore();
+        return;
     }
     TImageEditorForm::closeEvent(event);
     event->accept();
@@ -1432,6 +1503,28 @@ void TImageEditor::keyPressEvent(QKeyEvent* event) {
     }
     if (ctrl && event->key() == Qt::Key_V) {
         PasteClick();
+        return;
+    }
+    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    if (ctrl && event->key() == Qt::Key_Z) {
+        if (shift)
+            RedoClick();
+        else
+            UndoClick();
+        return;
+    }
+    if (ctrl && event->key() == Qt::Key_Y) {
+        RedoClick();
+        return;
+    }
+    if (ctrl && event->key() == Qt::Key_S) {
+        // As the links: not while a tool or a replay holds the picture.
+        if (F->Save->isEnabled()) {
+            if (shift)
+                SaveAsClick();
+            else
+                SaveLinkClick();
+        }
         return;
     }
     TImageEditorForm::keyPressEvent(event);

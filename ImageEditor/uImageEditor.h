@@ -88,8 +88,10 @@ public:
     void ReadNextAction(QObject* sender);
     bool IsReplaying() const { return FActionIndex != -1; }
 
-    // The commands.
-    void SaveLinkClick();
+    // The commands. Save writes over the open file when its format allows (else it asks for a name, as
+    // Save as always does); true once written (or handed back in modal mode).
+    bool SaveLinkClick();
+    bool SaveAsClick();
     void ZoomInClick();
     void ZoomOutClick();
     void FullSizeClick();
@@ -110,6 +112,8 @@ public:
     void LoadBitmap(const QImage& bitmap);
 
     bool IsSaved() const { return FSaved; }
+    // Changed since it was opened or last saved.
+    bool IsModified() const;
     bool IsZoomMode() const { return FZoomMode; }
     TBitmapHistory& History() { return *FHistory; }
     // The actions window, made with the editor.
@@ -156,7 +160,10 @@ private:
     void ViewResized();
     QRect VisibleImageRect() const;
     struct TEditorViewState ViewState() const;
-    void SaveTo(const TEditorSaveTarget& target, bool forced);
+    bool Save(bool asNew);
+    // `askReplace`: an existing file is replaced only when the user agrees; `askJpeg`: the JPEG window
+    // comes first (its Cancel cancels the save).
+    bool SaveTo(const TEditorSaveTarget& target, bool askReplace, bool askJpeg);
     void ShowWriteFailure(const QString& fileName, bool jpeg);
     // Ends the running waits once the replay is over and its last panel is gone.
     void WakeWaits();
@@ -169,6 +176,13 @@ private:
     void ViewMouseMove(QPoint at, bool leftDown);
     void ViewMouseUp(QPoint at);
     void ViewMouseLeave();
+    // Ctrl+wheel zooms (away from the user: in); the wheel alone scrolls.
+    void ViewWheel(QPoint angleDelta, Qt::KeyboardModifiers modifiers);
+    // A drag on the picture moves the view over it: with the middle button, or the left one while
+    // no tool takes the mouse.
+    bool ViewPanBegin(QPoint at);
+    bool ViewPanMove(QPoint at);
+    bool ViewPanEnd();
     void PaintView(class QPainter& painter);
 
     std::unique_ptr<TWidgets> F;
@@ -186,6 +200,9 @@ private:
     // A replay changed the picture and the view has not followed yet.
     bool FViewStale = false;
     QPoint FCursorPosition{-1, -1};
+    bool FPanning = false;
+    QPoint FPanFrom;
+    QPoint FPanScroll;
     bool FCursorShown = false;
     QPointer<TToolsPanelClass> FOpenTool;
     TEditorToolKind FToolKind = ekNone;

@@ -33,13 +33,21 @@ int HalveStep(int step) {
 
 } // namespace
 
-void SetJPEGGraphicSaveOptions(const QString& section, TGraphic& graphic) {
+qint64 JPEGOptimizeTarget(const QString& section) {
+    TAppSettings& settings = AppSettings();
+    if (!settings.ReadBool(section, JPEGOptimizeModeName, false))
+        return 0;
+    return qint64(settings.ReadInteger(section, JPEGOptimizeSizeName, DefaultOptimizeSizeKiB)) * 1024;
+}
+
+void SetJPEGGraphicSaveOptions(const QString& section, TGraphic& graphic, qint64 reserveBytes) {
     auto* jpeg = dynamic_cast<TJPEGImage*>(&graphic);
     if (!jpeg)
         return;
     TAppSettings& settings = AppSettings();
-    qint64 targetSize =
-        qint64(settings.ReadInteger(section, JPEGOptimizeSizeName, DefaultOptimizeSizeKiB)) * 1024;
+    qint64 targetSize = std::max<qint64>(
+        1, qint64(settings.ReadInteger(section, JPEGOptimizeSizeName, DefaultOptimizeSizeKiB)) * 1024 -
+               std::max<qint64>(0, reserveBytes));
     const bool progressive = settings.ReadBool(section, JPEGProgressiveModeName, false);
     int quality;
     if (settings.ReadBool(section, JPEGOptimizeModeName, false))

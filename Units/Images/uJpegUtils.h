@@ -20,7 +20,11 @@ using TJPEGSizeCallback = std::function<void(qint64 size, int quality, bool& can
 // For a JPEG: quality and progressive flag from the settings section ("JPEGOptimizeMode" chooses the size
 // search for "JPEGOptimizeSize" KiB over the fixed "JPEGCompression"; "JPEGProgressiveMode"), then it is
 // compressed. Any other picture is left alone. Exception when the JPEG gives no pixels to compress.
-void SetJPEGGraphicSaveOptions(const QString& section, TGraphic& graphic);
+// `reserveBytes`: what the file will hold besides the picture (its metadata), which the size search
+// leaves room for.
+void SetJPEGGraphicSaveOptions(const QString& section, TGraphic& graphic, qint64 reserveBytes = 0);
+// The file size in bytes the section's "Optimize to size" aims at; 0 while it is off.
+qint64 JPEGOptimizeTarget(const QString& section);
 
 // Halves the step from 50 while it encodes copies of the JPEG (the JPEG itself is unchanged) until one
 // comes in under targetSize at step 1, or quality 1 is reached: then true, with that quality and its

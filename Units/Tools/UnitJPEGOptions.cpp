@@ -129,6 +129,11 @@ void TFormJpegOptions::FormCreate() {
 }
 
 void TFormJpegOptions::UpdateLabel() {
+    // While the size chooses the quality, the slider's value is not what the file gets.
+    if (FCbOptimizeToSize && FCbOptimizeToSize->isChecked()) {
+        FLbCompressionRate->setText(L(QStringLiteral("JPEG compression: chosen to reach the size below")));
+        return;
+    }
     FLbCompressionRate->setText(
         L(QStringLiteral("JPEG compression (%d%%):"))
             .replace(QStringLiteral("%d"), QString::number(FTbCompressionRate->value() * 5))
@@ -138,6 +143,7 @@ void TFormJpegOptions::UpdateLabel() {
 void TFormJpegOptions::UpdateEnabling() {
     FEdit1->setEnabled(FCbOptimizeToSize->isChecked());
     FTbCompressionRate->setEnabled(!FCbOptimizeToSize->isChecked());
+    UpdateLabel();
 }
 
 void TFormJpegOptions::LoadSection(const QString& section) {

@@ -75,16 +75,6 @@ QString MakeCorruptPicture(const QString& fileName) {
     return fileName;
 }
 
-// The editor's context menu, opened on its picture, and the entry chosen.
-std::shared_ptr<TMenuChoice> ChooseFromEditorMenu(TImageEditor& editor, const QString& caption) {
-    const auto choice = ChooseFromNextMenu(caption);
-    QWidget* view = Child(&editor, EditorNames::View);
-    Click(view, QPoint(20, 20), Qt::RightButton);
-    // The menu pops up without a loop of its own.
-    EXPECT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the editor's menu did not open";
-    return choice;
-}
-
 TEST_F(EditorDialogScenario, CancelInTheJpegWindowWritesNoFile) {
     const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
     const QString photo = MakePhotos(folder, 1).front();
@@ -98,7 +88,7 @@ TEST_F(EditorDialogScenario, CancelInTheJpegWindowWritesNoFile) {
         const auto jpeg = WhenWindowOpens(QStringLiteral("TFormJpegOptions"), [](QWidget* window) {
             Click(Child(window, JpegOptionsNames::Cancel));
         });
-        Click(Child(editor, EditorNames::Save));
+        ASSERT_TRUE(ChooseFromEditorMenu(*editor, QStringLiteral("Save as"))->Found);
         ASSERT_TRUE(WaitFor([&] { return *dialog && *jpeg; }))
             << "the save dialog or the JPEG window never came";
         Pause(1000);
@@ -483,7 +473,7 @@ TEST_F(EditorDialogScenario, SavingAsGifBitmapOrTiffWritesThePictureInThatFormat
             // The name without an extension: the chosen type gives it.
             const auto dialog =
                 WhenFileDialogOpens(folder + QStringLiteral("/saved"), QStringLiteral("QFileDialog"), c.Type);
-            Click(Child(editor, EditorNames::Save));
+            ASSERT_TRUE(ChooseFromEditorMenu(*editor, QStringLiteral("Save as"))->Found);
             ASSERT_TRUE(WaitFor([&] { return *dialog; })) << "no save dialog came";
             EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(c.File); }, 20000)) << "nothing was written";
             EXPECT_TRUE(WaitFor([&] { return editor->IsSaved(); }));

@@ -56,6 +56,15 @@ inline TImageEditor* OpenFirstPhotoInEditor(const QString& folder) {
     return OpenInEditor(explorer, QStringLiteral("IMG_0001.jpg"));
 }
 
+// The editor's context menu, opened on its picture, and the entry chosen ("Save as", "Exit" …).
+inline std::shared_ptr<TMenuChoice> ChooseFromEditorMenu(TImageEditor& editor, const QString& caption) {
+    const auto choice = ChooseFromNextMenu(caption);
+    Click(Child(&editor, EditorNames::View), QPoint(20, 20), Qt::RightButton);
+    // The menu pops up without a loop of its own.
+    EXPECT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the editor's menu did not open";
+    return choice;
+}
+
 // Answers the next file dialog by typing the name (a full path) and clicking its accept button; tells
 // later whether it came. `caption`: a part of the dialog's caption, when several are armed at once;
 // `fileType`: a part of the file type to choose first (with the arrow keys in the dialog's type list).

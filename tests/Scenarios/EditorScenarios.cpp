@@ -54,7 +54,7 @@ TEST_F(EditorScenario, ACropSavedOverThePictureKeepsItsExifAndUpdatesItsRecord) 
         ASSERT_TRUE(WaitFor([&] { return editor->CurrentImage().size() == QSize(400, 300); }))
             << "the crop gave " << editor->CurrentImage().width() << "x" << editor->CurrentImage().height();
 
-        // Save: the dialog proposes the picture's own name; the JPEG settings are taken as they are.
+        // Save as: the dialog proposes the picture's own name; the JPEG settings are taken as they are.
         auto asked = std::make_shared<QStringList>();
         const auto dialog = WhenWindowOpens(QStringLiteral("QFileDialog"), [](QWidget* window) {
             Key(Child(window, QStringLiteral("fileNameEdit")), Qt::Key_Return);
@@ -68,7 +68,7 @@ TEST_F(EditorScenario, ACropSavedOverThePictureKeepsItsExifAndUpdatesItsRecord) 
         const auto jpeg = WhenWindowOpens(QStringLiteral("TFormJpegOptions"), [](QWidget* window) {
             Click(Child(window, JpegOptionsNames::Ok));
         });
-        Click(Child(editor, EditorNames::Save));
+        ASSERT_TRUE(ChooseFromEditorMenu(*editor, QStringLiteral("Save as"))->Found);
         ASSERT_TRUE(WaitFor([&] { return editor->IsSaved(); })) << "the picture was not saved";
         EXPECT_TRUE(*dialog);
         EXPECT_TRUE(*jpeg);

@@ -209,7 +209,8 @@ TEST_F(MetadataScenario, APhotoSavedFromTheEditorAsTiffOrPngKeepsItsExif) {
                 Retype(name, QFileInfo(target).fileName());
                 Key(name, Qt::Key_Return);
             });
-            Click(Child(editor, EditorNames::Save));
+            // Under a new name: Save as.
+            ASSERT_TRUE(ChooseFromEditorMenu(*editor, QStringLiteral("Save as"))->Found);
             ASSERT_TRUE(WaitFor([&] { return editor->IsSaved(); })) << "the picture was not saved";
             EXPECT_TRUE(*dialog);
             editor->close();

@@ -322,11 +322,40 @@ INSTANTIATE_TEST_SUITE_P(
         TSaveCase{"ForcedBmp", true, 0, "/t/a.bmp", TEditorSaveFormat::Bmp, "/t/a.bmp"},
         TSaveCase{"DialogJpe", false, 1, "/t/a.jpe", TEditorSaveFormat::Jpeg, "/t/a.jpe.jpg"},
         TSaveCase{"DialogJpg", false, 1, "/t/a.jpg", TEditorSaveFormat::Jpeg, "/t/a.jpg"},
-        TSaveCase{"DialogPngAppends", false, 4, "/t/a.jpg", TEditorSaveFormat::Png, "/t/a.jpg.png"},
+        TSaveCase{"DialogTypedJpgWinsOverPng", false, 4, "/t/a.jpg", TEditorSaveFormat::Jpeg, "/t/a.jpg"},
+        TSaveCase{"DialogTypedPngWinsOverJpeg", false, 1, "/t/edited.png", TEditorSaveFormat::Png,
+                  "/t/edited.png"},
+        TSaveCase{"DialogTypedTifWinsOverGif", false, 2, "/t/a.TIF", TEditorSaveFormat::Tiff, "/t/a.TIF"},
+        TSaveCase{"DialogOtherExtensionAppends", false, 4, "/t/a.webp", TEditorSaveFormat::Png,
+                  "/t/a.webp.png"},
         TSaveCase{"DialogTiffKeepsTiff", false, 5, "/t/a.tiff", TEditorSaveFormat::Tiff, "/t/a.tiff"},
         TSaveCase{"DialogTiffAppendsTif", false, 5, "/t/a", TEditorSaveFormat::Tiff, "/t/a.tif"},
         TSaveCase{"DialogGif", false, 2, "/t/a", TEditorSaveFormat::Gif, "/t/a.gif"},
         TSaveCase{"DialogBmp", false, 3, "/t/a.BMP", TEditorSaveFormat::Bmp, "/t/a.BMP"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SaveTargets, InPlaceOnlyInTheFormatTheNameSays) {
+    const struct {
+        const char* Given;
+        std::optional<TEditorSaveFormat> Format;
+    } cases[] = {{"/t/a.jpg", TEditorSaveFormat::Jpeg},
+                 {"/t/a.JPEG", TEditorSaveFormat::Jpeg},
+                 {"/t/a.png", TEditorSaveFormat::Png},
+                 {"/t/a.tif", TEditorSaveFormat::Tiff},
+                 {"/t/a.gif", TEditorSaveFormat::Gif},
+                 {"/t/a.bmp", TEditorSaveFormat::Bmp},
+                 {"/t/a.jpe", std::nullopt},
+                 {"/t/a.cr2", std::nullopt},
+                 {"/t/a.webp", std::nullopt},
+                 {"", std::nullopt}};
+    for (const auto& c : cases) {
+        const std::optional<TEditorSaveTarget> target = InPlaceSaveTarget(QString::fromUtf8(c.Given));
+        ASSERT_EQ(target.has_value(), c.Format.has_value()) << c.Given;
+        if (target) {
+            EXPECT_EQ(target->Format, *c.Format) << c.Given;
+            EXPECT_EQ(target->FileName, QString::fromUtf8(c.Given));
+        }
+    }
+}
 
 } // namespace

@@ -76,7 +76,7 @@ TEST_F(EditorSaving, AJpeFromTheDialogGetsJpgAppended) {
     const QString source = WritePicture(QStringLiteral("source.png"), Pattern(30, 20));
     TImageEditor* editor = OpenedEditor(source);
     Dialogs->Files = {Path(QStringLiteral("out.jpe"))};
-    editor->SaveLinkClick();
+    editor->SaveAsClick();
     ASSERT_EQ(Dialogs->Requests.size(), 1u);
     EXPECT_EQ(Dialogs->Requests[0].Kind, TFileDialogKind::fdkSave);
     EXPECT_EQ(QDir(Dialogs->Requests[0].Directory).filePath(Dialogs->Requests[0].FileName), source);
@@ -91,7 +91,7 @@ TEST_F(EditorSaving, AnExistingFileIsReplacedOnlyWhenConfirmed) {
     ASSERT_TRUE(JpegToolSupport::WriteFile(target, "old"));
     Dialogs->Files = {target};
     Boxes->Answers = {ID_CANCEL};
-    editor->SaveLinkClick();
+    editor->SaveAsClick();
     ASSERT_EQ(Boxes->Asked.size(), 1u);
     EXPECT_EQ(Boxes->Asked[0].Content,
               QStringLiteral("File \"%1\" already exists! Do you want to replace it?").arg(target));
@@ -99,7 +99,7 @@ TEST_F(EditorSaving, AnExistingFileIsReplacedOnlyWhenConfirmed) {
     EXPECT_FALSE(editor->IsSaved());
     Dialogs->Files = {target};
     Boxes->Answers = {ID_OK};
-    editor->SaveLinkClick();
+    editor->SaveAsClick();
     EXPECT_TRUE(IsJpeg(JpegToolSupport::ReadFile(target)));
     EXPECT_TRUE(editor->IsSaved());
 }

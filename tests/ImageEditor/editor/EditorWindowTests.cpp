@@ -100,7 +100,7 @@ TEST_P(EditorClose, AsksOnlyWhenChangedAndUnsaved) {
     if (c.SaveFirst) {
         // Through the dialog, so no forced name lets the window close unasked.
         Dialogs->Files = {Path(QStringLiteral("saved.jpg"))};
-        editor->SaveLinkClick();
+        editor->SaveAsClick();
         ASSERT_TRUE(editor->IsSaved());
         ASSERT_TRUE(QFileInfo::exists(Path(QStringLiteral("saved.jpg"))));
     }
