@@ -71,7 +71,8 @@ TEST_F(HostilePictureScenario, SteppingPastABigCanvasGifShowsTheNextPictureAtOnc
         // At once, as a user who skips it does. The helpers' limits would let a canvas keep one for
         // twenty seconds; a picture waiting behind them would show only then.
         Key(viewer, Qt::Key_Right);
-        EXPECT_TRUE(on(expected[8], QStringLiteral("[640x480]"), 8000)) << viewer->windowTitle().toStdString();
+        EXPECT_TRUE(on(expected[8], QStringLiteral("[640x480]"), 8000))
+            << viewer->windowTitle().toStdString();
         EXPECT_TRUE(form->ImageExists());
 
         // The canvases themselves are refused, each with the viewer's message.
@@ -80,12 +81,19 @@ TEST_F(HostilePictureScenario, SteppingPastABigCanvasGifShowsTheNextPictureAtOnc
             ASSERT_TRUE(on(expected[at], QString(), 8000)) << viewer->windowTitle().toStdString();
         }
         // The title names the canvas before its load has started: its end is the viewer's message.
-        EXPECT_TRUE(WaitFor([&] { return !form->Loading() && form->ErrorText().contains(expected[5]); }, 8000))
-            << "the canvas is still loading, or its message is missing: " << form->ErrorText().toStdString();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return !form->Loading() && viewer->windowTitle().contains(expected[5]) &&
+                       viewer->windowTitle().contains(QStringLiteral("Can't display file"));
+            },
+            8000))
+            << "the canvas is still loading, or its message is missing: "
+            << viewer->windowTitle().toStdString();
         EXPECT_FALSE(form->ImageExists());
 
         Key(viewer, Qt::Key_Escape);
-        EXPECT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); })) << "Escape left the viewer open";
+        EXPECT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); }))
+            << "Escape left the viewer open";
     });
     EXPECT_EQ(code, 0);
 }
@@ -117,8 +125,11 @@ TEST_F(HostilePictureScenario, FilesThatCrashTheDecoderAreRefusedAndTheViewerGoe
             SCOPED_TRACE(expected[at].toStdString());
             if (at > 0)
                 Key(viewer, Qt::Key_Right);
-            ASSERT_TRUE(WaitFor([&] { return viewer && form->ErrorText().contains(expected[at]); }))
-                << form->ErrorText().toStdString();
+            // The title names the file and says it cannot be shown.
+            ASSERT_TRUE(WaitFor([&] {
+                return viewer && viewer->windowTitle().contains(expected[at]) &&
+                       viewer->windowTitle().contains(QStringLiteral("Can't display file"));
+            })) << viewer->windowTitle().toStdString();
             EXPECT_FALSE(form->ImageExists());
         }
         Key(viewer, Qt::Key_Right);
@@ -127,7 +138,8 @@ TEST_F(HostilePictureScenario, FilesThatCrashTheDecoderAreRefusedAndTheViewerGoe
                    viewer->windowTitle().contains(QStringLiteral("[800x600]"));
         })) << viewer->windowTitle().toStdString();
         Key(viewer, Qt::Key_Escape);
-        EXPECT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); })) << "Escape left the viewer open";
+        EXPECT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); }))
+            << "Escape left the viewer open";
     });
     EXPECT_EQ(code, 0);
 }
