@@ -127,7 +127,7 @@ bool InsertImageToolPanelClass::LoadImage() {
                 info->TryUpdateICCProfile(loaded);
             }
     } catch (const std::exception& e) {
-        EventLogException(e);
+        EventLogFileFailure(fileName, e);
         loaded = QImage();
     }
     if (loaded.isNull()) {

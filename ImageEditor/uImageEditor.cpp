@@ -1002,7 +1002,7 @@ bool TImageEditor::OpenFileName(const QString& fileName, bool forced) {
                                    info) &&
                  info;
     } catch (const std::exception& e) {
-        EventLogException(e);
+        EventLogFileFailure(name, e);
         loaded = false;
     }
     // A file that loads without a picture (or whose picture cannot be converted) is as unreadable as

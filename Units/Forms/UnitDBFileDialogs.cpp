@@ -68,7 +68,7 @@ private:
                     bitmap = info->GenerateBitmap(*item, PreviewSize, PreviewSize, TPixelFormat::pf24bit,
                                                   clWhite, GenerateBitmapFreeGraphic | GenerateBitmapRotate);
             } catch (const std::exception& e) {
-                EventLogException(e);
+                EventLogFileFailure(path, e);
             }
             if (state->Generation != generation)
                 return;

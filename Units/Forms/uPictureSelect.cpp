@@ -27,7 +27,7 @@ QImage LoadPictureThumbnail(const QString& fileName, int width, int height) {
                                     GenerateBitmapFreeGraphic | GenerateBitmapRotate |
                                         GenerateBitmapColorManage);
     } catch (const std::exception& e) {
-        EventLogException(e);
+        EventLogFileFailure(fileName, e);
         return QImage();
     }
 }

@@ -78,9 +78,10 @@ void LockXMPToolkit(void*, bool lock) {
 
 // ---- what the library says ------------------------------------------------------------------
 
-// The library reports through one process-wide handler. While a call of ours runs, what it says on
-// that thread is collected instead, so that an unreadable XMP packet can be told once per file and a
-// failure can name the reason the library gave only in its log.
+// The library reports through one process-wide handler. What it says about a file it read anyway is
+// its own chatter (debug level). While a call of ours runs, what it says on that thread is collected, so that
+// an unreadable XMP packet can be told once per file and a failure can name the reason the library gave only
+// in its log.
 class TLibraryMessages {
 public:
     TLibraryMessages();
@@ -113,7 +114,7 @@ TLibraryMessages::~TLibraryMessages() {
         if (FOuter != nullptr)
             FOuter->FLines.append(line);
         else
-            EventLog(QStringLiteral("EXIF: ") + line);
+            LibraryLog(line, QStringLiteral("EXIF: ") + line);
     }
 }
 
@@ -121,7 +122,7 @@ void TLibraryMessages::Add(const QString& line) {
     if (CurrentMessages != nullptr)
         CurrentMessages->FLines.append(line);
     else
-        EventLog(QStringLiteral("EXIF: ") + line);
+        LibraryLog(line, QStringLiteral("EXIF: ") + line);
 }
 
 bool IsXMPDecodeLine(const QString& line) {

@@ -155,7 +155,8 @@ void TExifPatchThread::Execute() {
                 written = ExifPatch(fileName, *item);
                 TLockFiles::Instance().AddLockedFile(fileName, timings.LockMilliseconds);
             } catch (const std::exception& e) {
-                EventLogException(e);
+                // A file that refuses the write (read-only, gone, damaged) is told once.
+                EventLogFileFailure(fileName.isEmpty() ? item->Values.FileName : fileName, e);
             }
             if (FManager.PatchedHook())
                 FManager.PatchedHook()(fileName, *item, written);

@@ -55,7 +55,8 @@ template <class TCall> bool LoggedFileCall(bool raiseOnError, TCall&& call) {
         call();
         return true;
     } catch (const std::exception& e) {
-        EventLogException(e);
+        // A file that refuses the write names itself in the message: one line, no stack.
+        EventLogOnce(ExceptionMessagesText(e));
         if (raiseOnError)
             throw;
         return false;

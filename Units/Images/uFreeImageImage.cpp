@@ -7,12 +7,14 @@
 #include "uPixelFormat.h"
 
 #include <FreeImage.h>
+#include <tiffio.h>
 
 #include <QBuffer>
 #include <QFile>
 
 #include <algorithm>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -92,11 +94,37 @@ FreeImageIO StreamIO() {
     return io;
 }
 
+// The readers say why a file failed here, and the loader tells that failure with the file's name.
 void DLL_CALLCONV OutputMessage(FREE_IMAGE_FORMAT format, const char* message) {
     const char* name = format != FIF_UNKNOWN ? FreeImage_GetFormatFromFIF(format) : nullptr;
-    EventLog(QStringLiteral("FreeImage (%1): %2")
-                 .arg(QString::fromUtf8(name ? name : "unknown format"),
-                      QString::fromUtf8(message ? message : "")));
+    const QString text = QStringLiteral("FreeImage (%1): %2")
+                             .arg(QString::fromUtf8(name ? name : "unknown format"),
+                                  QString::fromUtf8(message ? message : ""));
+    LibraryLog(text, text);
+}
+
+// FreeImage's TIFF reader asks libtiff about each EXIF tag it knows, present or not, and libtiff calls
+// each absent one an internal error: the expected answer, not news.
+const char* const AbsentTagModule = "TIFFFieldWithTag";
+
+void TiffMessage(const char* level, const char* module, const char* format, va_list arguments) {
+    if (module != nullptr && std::strcmp(module, AbsentTagModule) == 0)
+        return;
+    char text[512];
+    std::vsnprintf(text, sizeof text, format ? format : "", arguments);
+    const QString where = QString::fromUtf8(module ? module : "");
+    // The kind is the message before its numbers were put in.
+    LibraryLog(QString::fromLatin1(level) + where + QString::fromUtf8(format ? format : ""),
+               QStringLiteral("libtiff %1 (%2): %3")
+                   .arg(QString::fromLatin1(level), where, QString::fromUtf8(text)));
+}
+
+void TiffWarning(thandle_t, const char* module, const char* format, va_list arguments) {
+    TiffMessage("warning", module, format, arguments);
+}
+
+void TiffError(thandle_t, const char* module, const char* format, va_list arguments) {
+    TiffMessage("error", module, format, arguments);
 }
 
 struct TMemoryDeleter {
@@ -183,6 +211,11 @@ void EnsureFreeImage() {
         // Counted by FreeImage, so a shared library that initialised itself is not harmed.
         FreeImage_Initialise(FALSE);
         FreeImage_SetOutputMessage(OutputMessage);
+        // libtiff's handlers are the process's: without ours it writes to standard error itself.
+        TIFFSetWarningHandler(nullptr);
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandlerExt(TiffWarning);
+        TIFFSetErrorHandlerExt(TiffError);
     });
 }
 
@@ -251,7 +284,8 @@ TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool fa
                 return refuse(size);
             const qint64 dataBytes = stream.size() - handle.Base;
             if (header && failAtEnd &&
-                qint64(size.width()) * size.height() > std::max<qint64>(dataBytes, 1) * MaxPixelsPerDataByte) {
+                qint64(size.width()) * size.height() >
+                    std::max<qint64>(dataBytes, 1) * MaxPixelsPerDataByte) {
                 SetFreeImageRefusal(ShortDataRefusal.arg(size.width()).arg(size.height()).arg(dataBytes));
                 return nullptr;
             }

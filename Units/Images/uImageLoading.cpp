@@ -119,10 +119,6 @@ TGraphicClass GraphicClassOfData(const TGraphicClass& byExtension, QIODevice& da
     return byContent;
 }
 
-void LogFailure(const QString& fileName, const QString& text) {
-    EventLog(QStringLiteral("LoadImageFromPath \"%1\": %2").arg(fileName, text));
-}
-
 bool DoLoadImage(TMediaItem& item, int pageIndex, const QString& password, TImageLoadFlags flags,
                  std::shared_ptr<ILoadImageInfo>& info, int width, int height, TDBThread* thread,
                  const TLoadImageProgress& progress) {
@@ -464,18 +460,18 @@ bool LoadImageFromPath(TMediaItem& item, int pageIndex, const QString& password,
         info = std::move(loaded);
         return true;
     } catch (const Exception& e) {
-        LogFailure(fileName, ExceptionChainText(e));
+        EventLogFileFailure(fileName, e);
         if (flags & ilfThrowError)
             throw;
         return false;
     } catch (const std::exception& e) {
         // exiv2's, the allocator's and the standard library's become ours for the caller.
-        LogFailure(fileName, ExceptionChainText(e));
+        EventLogFileFailure(fileName, e);
         if (flags & ilfThrowError)
             std::throw_with_nested(Exception(ExceptionMessage(e)));
         return false;
     } catch (...) {
-        LogFailure(fileName, QStringLiteral("unknown exception"));
+        EventLogFileFailure(fileName, QStringLiteral("unknown exception"));
         if (flags & ilfThrowError)
             throw Exception(QStringLiteral("Unknown error loading \"%1\"").arg(fileName));
         return false;

@@ -104,7 +104,8 @@ void TTiffImage::LoadFromStreamEx(QIODevice& stream, int page) {
     }
 
     TFreeImageBitmap converted;
-    FIBITMAP* locked = FDocument ? FreeImage_LockPage(FDocument->Pages, page) : nullptr;
+    // A page the file lacks gives the first one below; FreeImage would try it first, fail and say so.
+    FIBITMAP* locked = FDocument && page < FPageCount ? FreeImage_LockPage(FDocument->Pages, page) : nullptr;
     if (locked) {
         try {
             CheckBudget(locked);

@@ -217,7 +217,8 @@ void TImageConvertThread::Execute() {
     try {
         Process();
     } catch (const std::exception& e) {
-        EventLogException(e);
+        // The window lists the file as skipped with this reason; a refused write is no fault of ours.
+        EventLogFileFailure(FItem->FileName, e);
         if (FSkipped.isEmpty())
             FSkipped = QString::fromUtf8(e.what());
     }
@@ -231,8 +232,7 @@ void TImageConvertThread::Execute() {
         const bool aborted = FAborted.load();
         const QString skipped = FSkipped;
         const QString note = skipped.isEmpty() ? FNote : QString();
-        SynchronizeEx(
-            [this, aborted, skipped, note] { FOwner->ThreadEnd(*FItem, aborted, skipped, note); });
+        SynchronizeEx([this, aborted, skipped, note] { FOwner->ThreadEnd(*FItem, aborted, skipped, note); });
     } else if (!FPreviewDelivered) {
         SynchronizeEx([this, fileName] { FOwner->UpdatePreview(QImage(), fileName, 0, 0); });
     }
@@ -332,7 +332,7 @@ int TImageConvertThread::ReadExifRotation(std::optional<int>& exifRotation) {
         if (LoadExifFromFile(exif, FItem->FileName, true))
             exifRotation = ExifOrientationToRotation(exif.Orientation());
     } catch (const std::exception& e) {
-        EventLogException(e);
+        EventLogFileFailure(FItem->FileName, e);
     }
     return exifRotation.value_or(RotationByExif);
 }
@@ -356,7 +356,8 @@ bool TImageConvertThread::ProcessLossless(const QString& output, const QString& 
         source = file.readAll();
     }
     QByteArray turned;
-    const TJPEGTransformResult result = RotateGDIPlusJPEGBytes(source, turned, RotationToEncoderValue(rotation));
+    const TJPEGTransformResult result =
+        RotateGDIPlusJPEGBytes(source, turned, RotationToEncoderValue(rotation));
     if (result != TJPEGTransformResult::Done) {
         // Turned by re-encoding instead: the user asked for a turn that loses nothing, so say so.
         if (result == TJPEGTransformResult::Imperfect)

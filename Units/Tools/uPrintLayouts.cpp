@@ -159,7 +159,7 @@ QImage LoadPrintPicture(const QString& fileName, const std::function<bool(TLayou
             AssignGraphic(bitmap, *graphic);
         }
     } catch (const std::exception& e) {
-        EventLogException(e);
+        EventLogFileFailure(fileName, e);
         return {};
     }
     bitmap = To24(std::move(bitmap));

@@ -45,7 +45,7 @@ void TStenoLoadImageThread::Execute() {
             image.Info = info;
         }
     } catch (const std::exception& e) {
-        EventLogException(e);
+        EventLogFileFailure(FImageFileName, e);
         image = TStenoLoadedImage();
     }
     if (image.Preview.isNull() || image.Full.isNull()) {

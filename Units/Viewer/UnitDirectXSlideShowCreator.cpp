@@ -119,7 +119,8 @@ void TDirectXSlideShowCreator::Execute() {
     try {
         frame = LoadFrame();
     } catch (const std::exception& e) {
-        EventLogException(e);
+        // A damaged or vanished picture in the show: the frame says so, the log once.
+        EventLogFileFailure(FInfo.FileName, e);
         frame = MakeSlideErrorFrame(ExceptionMessage(e), FWidth, FHeight);
     }
     HandOver(frame);

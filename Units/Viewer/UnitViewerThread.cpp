@@ -113,7 +113,7 @@ void TViewerThread::Execute() {
             if (Load(result))
                 MakeBitmap(result);
         } catch (const std::exception& e) {
-            EventLogException(e);
+            EventLogFileFailure(fileName, e);
             result.Bitmap = QImage();
             SetNOImageSynch(ExceptionMessage(e));
         }
@@ -156,7 +156,7 @@ bool TViewerThread::Load(TResult& result) {
             return false;
         }
     } catch (const std::exception& e) {
-        EventLogException(e);
+        EventLogFileFailure(FItem->FileName, e);
         SetNOImageSynch(ExceptionMessage(e));
         return false;
     }

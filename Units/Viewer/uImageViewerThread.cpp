@@ -120,7 +120,7 @@ void TImageViewerThread::Execute() {
         try {
             Load(result);
         } catch (const std::exception& e) {
-            EventLogException(e);
+            EventLogFileFailure(fileName, e);
             SetNOImageAsynch(ExceptionMessage(e));
         }
     } catch (...) {

@@ -93,3 +93,68 @@ TEST(EventLog, AThrowingSinkDoesNotEscape) {
 }
 
 } // namespace
+
+namespace {
+
+// An exception of ours around another, as the loader passes a decoder's failure on.
+template <class TOuter, class TInner> std::exception_ptr Nested(TOuter outer, TInner inner) {
+    try {
+        try {
+            throw inner;
+        } catch (...) {
+            std::throw_with_nested(outer);
+        }
+    } catch (...) {
+        return std::current_exception();
+    }
+    return {};
+}
+
+QString MessagesOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return ExceptionMessagesText(e);
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(ExceptionMessagesText, TheChainOnOneLineWithoutStacksOrRepeats) {
+    struct TCase {
+        const char* Name;
+        std::exception_ptr Error;
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {"ours alone", std::make_exception_ptr(Exception(QStringLiteral("Can't open"))),
+         QStringLiteral("Can't open")},
+        {"ours around another",
+         Nested(Exception(QStringLiteral("Can't load image")), std::runtime_error("bad marker")),
+         QStringLiteral("Can't load image: bad marker")},
+        {"a repeat of the outer message",
+         Nested(Exception(QStringLiteral("Not a JPEG")), std::runtime_error("Not a JPEG")),
+         QStringLiteral("Not a JPEG")},
+        {"several lines", std::make_exception_ptr(std::runtime_error("first\r\nsecond")),
+         QStringLiteral("first  second")},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(MessagesOf(c.Error), c.Expected) << c.Name;
+}
+
+TEST(EventLogFileFailure, OneLineNamingTheFileOnceEachTime) {
+    TLogCapture log;
+    const QString file = QStringLiteral("/photos/logger-test/Notes.jpg");
+    const Exception plain(QStringLiteral("Can't load tiff image!"));
+    const Exception named(QStringLiteral("Can't open file \"%1\": No such file").arg(file));
+    EventLogFileFailure(file, plain);
+    EventLogFileFailure(file, plain);
+    EventLogFileFailure(file, named);
+    EventLogFileFailure(file, named);
+    // Another file with the same reason is news.
+    EventLogFileFailure(QStringLiteral("/photos/logger-test/Other.jpg"), plain);
+    EXPECT_EQ(log.Lines,
+              (QStringList{QStringLiteral("\"%1\": Can't load tiff image!").arg(file), named.Message(),
+                           QStringLiteral("\"/photos/logger-test/Other.jpg\": Can't load tiff image!")}));
+}

@@ -97,13 +97,12 @@ inline QString MakerNoteJpeg(const QString& path, const QByteArray& jpeg) {
     return path;
 }
 
-// A 12 x 6 RGB TIFF from libtiff, without metadata.
-inline void PlainTiff(const QString& path) {
+// An RGB TIFF from libtiff (12 x 6 unless asked), without metadata.
+inline void PlainTiff(const QString& path, int width = 12, int height = 6) {
     TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
     EXPECT_NE(tiff, nullptr);
     if (tiff == nullptr)
         return;
-    const int width = 12, height = 6;
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
@@ -118,8 +117,8 @@ inline void PlainTiff(const QString& path) {
 }
 
 // That TIFF with camera EXIF from exiv2.
-inline QString ExifTiff(const QString& path) {
-    PlainTiff(path);
+inline QString ExifTiff(const QString& path, int width = 12, int height = 6) {
+    PlainTiff(path, width, height);
     EditWithExiv2(path, [](Exiv2::Image& image) { SetCameraTags(image.exifData()); });
     return path;
 }
