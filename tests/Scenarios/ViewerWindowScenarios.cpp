@@ -726,8 +726,8 @@ TEST_F(ViewerWindowScenario, TurningAFileOfPagesKeepsEveryPage) {
 
 // The records of the file that the collection still counts (not marked as gone).
 int LiveRecords(const QString& fileName) {
-    return CurrentCollection().Count(
-        QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ? AND Attr <> 4"), {fileName});
+    return int(AttrsOf(CurrentCollection(), fileName).count() -
+               AttrsOf(CurrentCollection(), fileName).count(qlonglong(4)));
 }
 
 TEST_F(ViewerWindowScenario, PicturesDeletedOutsideLeaveTheViewersList) {
@@ -747,9 +747,9 @@ TEST_F(ViewerWindowScenario, PicturesDeletedOutsideLeaveTheViewersList) {
         ASSERT_TRUE(QFile::remove(photos[1]));
         EXPECT_TRUE(WaitFor([&] { return viewer->Items().Count() == 4; }))
             << "the deleted picture stays in the list";
+        EXPECT_TRUE(WaitFor([&] { return LiveRecords(photos[1]) == 0; })) << "its record stays";
         EXPECT_TRUE(WaitFor([&] { return viewer->windowTitle().contains(QStringLiteral("[1/4]")); }))
             << viewer->windowTitle().toStdString();
-        EXPECT_TRUE(WaitFor([&] { return LiveRecords(photos[1]) == 0; })) << "its record stays";
         Key(viewer, Qt::Key_Right);
         EXPECT_TRUE(WaitFor([&] {
             return !viewer->Loading() && viewer->CurrentlyLoadedFile() == photos[2] &&
