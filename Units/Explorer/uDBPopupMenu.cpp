@@ -575,9 +575,26 @@ void TDBPopupMenu::SlideShow(QObject* sender) {
     const std::shared_ptr<IViewerForm> viewer = ViewerForm();
     if (!viewer)
         return;
-    viewer->ShowImages(sender, *FItems);
+    // The viewer's own menu shows its list's picture: the show goes over that list.
+    if (!dynamic_cast<IViewerForm*>(FOwner.data()))
+        ShowSlideShowList(*viewer, sender);
+    if (viewer->StartSlideShow())
+        return;
     viewer->Show();
     viewer->RestoreFromMinimized();
+}
+
+void TDBPopupMenu::ShowSlideShowList(IViewerForm& viewer, QObject* sender) {
+    // One picture (a preview, a properties window) stands for its folder: the show goes over the
+    // folder's pictures from that one on. Several are the list as the window has it.
+    const TMediaItem* one = FItems->Count() == 1 ? &FItems->Items(0) : nullptr;
+    if (one && !IsDevicePath(one->FileName) && FileExistsSafe(one->FileName) &&
+        viewer.ShowImageInDirectory(one->FileName, false)) {
+        const TMediaItem* shown = viewer.GetImageByIndex(viewer.GetCurrentIndex());
+        if (shown && shown->FileName == one->FileName)
+            return;
+    }
+    viewer.ShowImages(sender, *FItems);
 }
 
 void TDBPopupMenu::SelectActions() {

@@ -20,6 +20,7 @@
 class QAction;
 class QMenu;
 class QWidget;
+class IViewerForm;
 class TMediaItemCollection;
 
 inline const QString DBMenuScope = QStringLiteral("DBMenu");
@@ -69,6 +70,8 @@ private:
     void RaiseEach(const QList<qint32>& ids, const TChangedFields& fields, TEventValues values);
     void FindFileManually();
     void SlideShow(QObject* sender);
+    // The list the slide show goes over, handed to the viewer.
+    void ShowSlideShowList(IViewerForm& viewer, QObject* sender);
     void ApplyActions(const QString& actionFile);
     void SelectActions();
     void ShellOpen();

@@ -95,6 +95,11 @@ public:
     virtual void DrawTo(QPainter& /*painter*/, int /*x*/, int /*y*/) {
         throw Exception(QStringLiteral("DrawTo is not supported by this window"));
     }
+    // Starts the slide show over the list, once its current picture is shown; false when there is
+    // nothing to show.
+    virtual bool StartSlideShow() {
+        throw Exception(QStringLiteral("StartSlideShow is not supported by this window"));
+    }
     // Pops the window's menu up at a screen point.
     virtual bool ShowPopupAt(int /*x*/, int /*y*/) {
         throw Exception(QStringLiteral("ShowPopupAt is not supported by this window"));
@@ -411,6 +416,8 @@ public:
     virtual void Close() = 0;
     virtual void DisableNavigation() = 0;
     virtual void EnableNavigation() = 0;
+    // The viewer's list changed around the shown picture: the picture prepared next is made anew.
+    virtual void ListChanged() {}
 };
 
 class IFormSelectDuplicateDirectories : public virtual IFormInterface {

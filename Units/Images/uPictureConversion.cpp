@@ -5,6 +5,7 @@
 #include "uBitmap.h"
 #include "uBitmapUtils.h"
 #include "uExceptions.h"
+#include "uFileAssociations.h"
 #include "uJPEGImage.h"
 #include "uJpegUtils.h"
 #include "uPNGImage.h"
@@ -141,6 +142,13 @@ bool IsAnimatedGraphic(const TGraphic* graphic) {
     if (dynamic_cast<const TAnimatedJPEG*>(graphic) != nullptr)
         return !StereoModeOn();
     return false;
+}
+
+bool IsAnimatedGraphicFile(const QString& fileName) {
+    static const QString AnimatedJpegClass = QStringLiteral("TAnimatedJPEG");
+    const QString name =
+        TFileAssociations::Instance().GetGraphicClass(QLatin1Char('.') + QFileInfo(fileName).suffix()).Name();
+    return name == TGIFImage::GraphicClass().Name() || name == AnimatedJpegClass;
 }
 
 bool IsWallpaper(const QString& fileName) {

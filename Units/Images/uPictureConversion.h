@@ -30,6 +30,8 @@ void FillTransparentGifArea(const TGIFFrame& frame, QImage& bitmap, int transpar
 void ApplyStereoMode(TGraphic& graphic);
 // A GIF of more than one frame, or a stereo picture while stereo mode is off (its frames play then).
 bool IsAnimatedGraphic(const TGraphic* graphic);
+// Whether the file's extension names a class whose pictures may animate (GIF, multi-picture JPEG).
+bool IsAnimatedGraphicFile(const QString& fileName);
 // An existing file whose extension the desktop takes as wallpaper.
 bool IsWallpaper(const QString& fileName);
 

@@ -20,11 +20,13 @@
 #include "uMediaItem.h"
 #include "uMediaRepository.h"
 #include "uPathUtils.h"
+#include "uPictureConversion.h"
 #include "uRecordFiles.h"
 #include "uSettings.h"
 #include "uStartupLoaders.h"
 #include "uViewerCollectionSync.h"
 #include "uViewerCommands.h"
+#include "uViewerFolderWatch.h"
 #include "uViewerInput.h"
 #include "uViewerMenus.h"
 #include "uViewerPicture.h"
@@ -62,7 +64,6 @@ constexpr int ViewCountIntervalMs = 1000;
 constexpr int LoadingSignSize = 32;
 constexpr int DefaultWidth = 800;
 constexpr int DefaultHeight = 600;
-const QString AnimatedJpegClass = QStringLiteral("TAnimatedJPEG");
 
 QPointer<TViewer> ShownViewer;
 
@@ -71,12 +72,6 @@ void ReturnFreedMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
-}
-
-bool IsAnimatedClass(const QString& fileName) {
-    const QString name =
-        TFileAssociations::Instance().GetGraphicClass(QLatin1Char('.') + QFileInfo(fileName).suffix()).Name();
-    return name == TGIFImage::GraphicClass().Name() || name == AnimatedJpegClass;
 }
 
 } // namespace
@@ -101,6 +96,7 @@ TViewer::TViewer()
     FFaceLayer->SetControls(FPanes.FaceLink, FPanes.FaceSign);
     FPanes.FaceLink->installEventFilter(this);
     FInput = std::make_unique<TViewerInput>(*this);
+    FFolderWatch = std::make_unique<TViewerFolderWatch>(*this);
     ShownViewer = this;
 }
 
@@ -276,6 +272,7 @@ void TViewer::FormDestroy() {
     FInput.reset();
     FPanes.FaceLink->removeEventFilter(this);
     FSync.reset();
+    FFolderWatch.reset();
     UnRegisterMainForm(this);
     // Every running load sees itself stale.
     FRequestSID = GetGUID();
@@ -494,6 +491,7 @@ void TViewer::ExecuteList(QObject* sender, const TMediaItemCollection& items, TM
     ViewerManager().SetForwardThreadExists(false);
     ViewerManager().SetForwardThreadReady(false);
     FModes->EndModes();
+    FSlideShowPending = false;
     if (fileName.isEmpty())
         FPicture->StopAnimation();
 
@@ -550,6 +548,8 @@ void TViewer::ExecuteList(QObject* sender, const TMediaItemCollection& items, TM
         FErrorText = L(QStringLiteral("List of images is empty"));
         SetCurrentIndexValue(0);
         FPicture->RecreateDrawImage();
+        if (FFolderWatch)
+            FFolderWatch->Follow();
         return;
     }
 
@@ -576,6 +576,8 @@ void TViewer::ExecuteList(QObject* sender, const TMediaItemCollection& items, TM
         RefreshRotateButtons(FImageExists && !IsDevicePath(current.FileName));
     }
     SetNavigationState();
+    if (FFolderWatch)
+        FFolderWatch->Follow();
 }
 
 void TViewer::Next_(QObject* sender) {
@@ -632,7 +634,7 @@ bool TViewer::LoadImage_(QObject*, bool fullImage, double zoom, bool useZoom) {
     FTmrViewCount.stop();
 
     TViewerManager& manager = ViewerManager();
-    if (!manager.ForwardThreadReady() && !TViewerForm::FullScreenNow() && !IsAnimatedClass(fileName)) {
+    if (!manager.ForwardThreadReady() && !TViewerForm::FullScreenNow() && !IsAnimatedGraphicFile(fileName)) {
         QImage bitmap;
         int width = 0;
         int height = 0;
@@ -748,6 +750,7 @@ void TViewer::ShowStaticImage(QImage bitmap, bool transparent) {
     FCommands->UpdateAvailability();
     RefreshRatingButton();
     FTmrViewCount.start();
+    StartPendingSlideShow();
 }
 
 void TViewer::ShowAnimatedImage(std::unique_ptr<TGraphic> graphic) {
@@ -777,9 +780,13 @@ void TViewer::ShowAnimatedImage(std::unique_ptr<TGraphic> graphic) {
     FCommands->UpdateAvailability();
     RefreshRatingButton();
     FTmrViewCount.start();
+    StartPendingSlideShow();
 }
 
 void TViewer::ShowLoadError(const QString& fileName, const QString& text) {
+    // A picture deleted before its folder's watch said so: it leaves the list, the next one loads.
+    if (FFolderWatch && FFolderWatch->DropIfVanished(fileName))
+        return;
     TViewerManager& manager = ViewerManager();
     // Without a reason the failure is still one: it is never drawn as a picture still loading.
     FErrorText = text.isEmpty() ? L(QStringLiteral("Can't display file")) : text;
@@ -801,6 +808,7 @@ void TViewer::ShowLoadError(const QString& fileName, const QString& text) {
     FCommands->UpdateAvailability();
     RefreshRatingButton();
     StartForwardThread();
+    StartPendingSlideShow();
 }
 
 void TViewer::FinishDetectingFaces() {
@@ -855,6 +863,23 @@ void TViewer::DrawTo(QPainter& painter, int x, int y) {
 bool TViewer::ShowPopupAt(int x, int y) {
     FMenus->PopupMain(QPoint(x, y));
     return true;
+}
+
+bool TViewer::StartSlideShow() {
+    if (FItems->Count() == 0)
+        return false;
+    if (SlideShowNow())
+        return true;
+    FSlideShowPending = true;
+    StartPendingSlideShow();
+    return true;
+}
+
+void TViewer::StartPendingSlideShow() {
+    if (!FSlideShowPending || FLoading || FClosing)
+        return;
+    FSlideShowPending = false;
+    FModes->TbSlideShowClick();
 }
 
 int TViewer::GetImagesCount() {
@@ -936,6 +961,8 @@ void TViewer::LoadListImages(const QStringList& files) {
     show();
     activateWindow();
     SetNavigationState();
+    if (FFolderWatch)
+        FFolderWatch->Follow();
 }
 
 void TViewer::UpdateRecord(int index) {

@@ -27,6 +27,7 @@ class QToolBar;
 class TMediaItemCollection;
 class TViewerCollectionSync;
 class TViewerCommands;
+class TViewerFolderWatch;
 class TViewerInput;
 class TViewerMenus;
 class TViewerPicture;
@@ -133,6 +134,7 @@ public:
     QImage GetCurrentImage() override;
     void DrawTo(QPainter& painter, int x, int y) override;
     bool ShowPopupAt(int x, int y) override;
+    bool StartSlideShow() override;
     int GetImagesCount() override;
     bool GetIsFullScreenNow() override { return TViewerForm::FullScreenNow(); }
     bool GetIsSlideShowNow() override { return SlideShowNow(); }
@@ -228,6 +230,7 @@ public:
     TViewerInput& Input() { return *FInput; }
     void SetPage(int page) { FPage = page; }
     TViewerShowModes& ShowModes() { return *FModes; }
+    TViewerFolderWatch* FolderWatch() { return FFolderWatch.get(); }
     const TFaceDetectionResult& FaceResult() const { return FFaceLayer->Faces(); }
     std::shared_ptr<IDBContext> Context() const { return FContext; }
     void SetContext(std::shared_ptr<IDBContext> context);
@@ -255,6 +258,7 @@ private:
     friend class TViewerCollectionSync;
     friend class TViewerCommands;
     friend class TViewerShowModes;
+    friend class TViewerFolderWatch;
 
     // ExecuteW; with `take` (the same list) its items move over where the whole list is shown.
     void ExecuteList(QObject* sender, const TMediaItemCollection& items, TMediaItemCollection* take,
@@ -268,11 +272,14 @@ private:
     void ClearFaceState(bool detectionOver, bool report);
     QSize ScreenTarget() const;
     bool IsCurrentIndexValid() const;
+    // A slide show asked for while the current picture was loading starts once it is shown.
+    void StartPendingSlideShow();
 
     TViewerPanes FPanes;
     std::unique_ptr<TMediaItemCollection> FItems;
     std::unique_ptr<TViewerPicture> FPicture;
     std::unique_ptr<TViewerCollectionSync> FSync;
+    std::unique_ptr<TViewerFolderWatch> FFolderWatch;
     std::unique_ptr<TFaceLayer> FFaceLayer;
     std::unique_ptr<TViewerCommands> FCommands;
     TViewerMenus* FMenus = nullptr; // a child of the window
@@ -306,6 +313,7 @@ private:
     bool FClosing = false;
     bool FDestroyed = false;
     int FShownRotation = 0; // the turn the shown still picture was delivered with
+    bool FSlideShowPending = false;
     // Last: it goes before the timer it drives.
     std::unique_ptr<TViewerShowModes> FModes;
 };

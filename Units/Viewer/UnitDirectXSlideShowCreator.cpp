@@ -116,17 +116,19 @@ TDirectXSlideShowCreator::~TDirectXSlideShowCreator() {
 
 void TDirectXSlideShowCreator::Execute() {
     QImage frame;
+    std::unique_ptr<TGraphic> animation;
     try {
-        frame = LoadFrame();
+        frame = LoadFrame(animation);
     } catch (const std::exception& e) {
         // A damaged or vanished picture in the show: the frame says so, the log once.
         EventLogFileFailure(FInfo.FileName, e);
         frame = MakeSlideErrorFrame(ExceptionMessage(e), FWidth, FHeight);
+        animation.reset();
     }
-    HandOver(frame);
+    HandOver(frame, std::move(animation));
 }
 
-QImage TDirectXSlideShowCreator::LoadFrame() {
+QImage TDirectXSlideShowCreator::LoadFrame(std::unique_ptr<TGraphic>& animation) {
     const QString& fileName = FInfo.FileName;
     QString password;
     if (!IsDevicePath(fileName) && IsEncryptedFile(fileName)) {
@@ -158,11 +160,13 @@ QImage TDirectXSlideShowCreator::LoadFrame() {
         TProgramStatInfo::StereoImageUsed();
     QImage bitmap;
     AssignGraphic(bitmap, *graphic);
+    if (IsAnimatedGraphic(graphic.get()))
+        animation = std::move(graphic);
     graphic.reset();
     return MakeSlideFrame(bitmap, FInfo.Rotation, FWidth, FHeight);
 }
 
-void TDirectXSlideShowCreator::HandOver(const QImage& frame) {
+void TDirectXSlideShowCreator::HandOver(const QImage& frame, std::unique_ptr<TGraphic> animation) {
     ISlideShowFrameTarget* target = FInfo.Target;
     const TGUID sid = SID();
     while (!Terminated()) {
@@ -181,7 +185,12 @@ void TDirectXSlideShowCreator::HandOver(const QImage& frame) {
     }
     if (!Terminated())
         SynchronizeEx([&] {
-            if (target->IsCurrentId(sid))
+            if (!target->IsCurrentId(sid))
+                return;
+            if (animation)
+                target->NewAnimatedImage(frame, std::shared_ptr<TGraphic>(std::move(animation)),
+                                         FInfo.Rotation);
+            else
                 target->NewImage(frame);
         });
 }

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+class TGraphic;
+
 // What the threads use of the show window, on the GUI thread only.
 class ISlideShowFrameTarget {
 public:
@@ -23,6 +25,13 @@ public:
     virtual bool IsCurrentId(const TGUID& id) const = 0;
     // Takes the frame as the new picture (starts the fade).
     virtual void NewImage(const QImage& frame) = 0;
+    // The same for a picture that animates: the frame shows its first picture, the graphic plays on,
+    // each of its frames fitted as the first was with the rotation code.
+    virtual void NewAnimatedImage(const QImage& frame, std::shared_ptr<TGraphic> graphic, int rotation) {
+        Q_UNUSED(graphic);
+        Q_UNUSED(rotation);
+        NewImage(frame);
+    }
 };
 
 class TDirectXSlideShowCreatorManager;
@@ -70,8 +79,9 @@ protected:
     void Execute() override;
 
 private:
-    QImage LoadFrame();
-    void HandOver(const QImage& frame);
+    // The frame; an animated picture's graphic goes to `animation`.
+    QImage LoadFrame(std::unique_ptr<TGraphic>& animation);
+    void HandOver(const QImage& frame, std::unique_ptr<TGraphic> animation);
 
     TDirectXSlideShowCreatorInfo FInfo;
     int FWidth;

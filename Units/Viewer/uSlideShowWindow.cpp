@@ -1,10 +1,14 @@
 #include "uSlideShowWindow.h"
 
+#include "uAnimationHelper.h"
 #include "uBitmapResample.h"
 #include "uBitmapUtils.h"
 #include "uControlHelpers.h"
 #include "uGUIDUtils.h"
+#include "uGraphic.h"
+#include "uLogger.h"
 #include "uMediaItem.h"
+#include "uPictureConversion.h"
 #include "uSettings.h"
 #include "uSlideShowBlend.h"
 #include "uViewerPicture.h"
@@ -41,11 +45,14 @@ TDirectShowForm::TDirectShowForm() : FPhase(HalfPi) {
     FFadeTimer.setInterval(FadeTimerMs);
     connect(&FDelayTimer, &QTimer::timeout, this, [this] { DelayTimerTimer(); });
     connect(&FFadeTimer, &QTimer::timeout, this, [this] { FadeTimerTimer(); });
+    FAnimationTimer.setSingleShot(false);
+    connect(&FAnimationTimer, &QTimer::timeout, this, [this] { AnimationTimerTimer(); });
 }
 
 TDirectShowForm::~TDirectShowForm() {
     FDelayTimer.stop();
     FFadeTimer.stop();
+    StopAnimation();
     // Threads still waiting see the window gone and deliver nothing; the last one frees the coordinator.
     FManager.reset();
 }
@@ -100,12 +107,17 @@ void TDirectShowForm::Start() {
     if (viewer)
         ShowCaptionOf(viewer->GetCurrentIndex());
     BlendAndPaint(0);
+    // The viewer's picture is one frame of an animation: its file is made again, to play.
+    if (const TMediaItem* item = viewer ? viewer->GetImageByIndex(viewer->GetCurrentIndex()) : nullptr;
+        item && IsAnimatedGraphicFile(item->FileName))
+        PrepareImage(TPrepareKind::Now);
     PrepareImage(FBackward ? TPrepareKind::Backward : TPrepareKind::Forward);
     FDelayFirst = true;
     FDelayTimer.start();
 }
 
 void TDirectShowForm::NewImage(const QImage& frame) {
+    StopAnimation();
     ++FFramesTaken;
     for (const auto& [sid, position] : FPreparedPositions)
         if (IsEqualGUIDs(sid, FCurrentSID))
@@ -117,6 +129,60 @@ void TDirectShowForm::NewImage(const QImage& frame) {
         FOutgoing.fill(Qt::black);
     }
     BeginFade();
+}
+
+void TDirectShowForm::NewAnimatedImage(const QImage& frame, std::shared_ptr<TGraphic> graphic, int rotation) {
+    NewImage(frame);
+    if (!graphic)
+        return;
+    FAnimation = std::move(graphic);
+    FAnimationRotation = rotation;
+    FAnimationFrameIndex = -1;
+    FAnimationFrame =
+        QImage(std::max(1, FAnimation->Width()), std::max(1, FAnimation->Height()), QImage::Format_BGR888);
+    FAnimationFrame.fill(Qt::black);
+    FAnimationTimer.setInterval(1);
+    FAnimationTimer.start();
+}
+
+void TDirectShowForm::StopAnimation() {
+    FAnimationTimer.stop();
+    FAnimation.reset();
+}
+
+void TDirectShowForm::AnimationTimerTimer() {
+    if (!FAnimation)
+        return;
+    FAnimationTimer.stop();
+    try {
+        AnimateNextFrame(
+            *FAnimation, FAnimationFrame, FAnimationFrameIndex, [this] { AnimationFrameReady(); },
+            FAnimationTimer, 0x000000);
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+    if (FAnimation && !FAnimationTimer.isActive())
+        FAnimationTimer.start();
+}
+
+void TDirectShowForm::AnimationFrameReady() {
+    QImage bitmap = FAnimationFrame.copy();
+    const QSize size = FrameSize();
+    FIncoming = MakeSlideFrame(bitmap, FAnimationRotation, size.width(), size.height());
+    if (FOutgoing.size() != FIncoming.size()) {
+        FOutgoing = QImage(FIncoming.size(), QImage::Format_RGB32);
+        FOutgoing.fill(Qt::black);
+    }
+    // A fade under way blends the new frame at its next step.
+    if (!FFadeTimer.isActive())
+        BlendAndPaint(255);
+}
+
+void TDirectShowForm::ListChanged() {
+    // What was made for the old neighbour of the shown picture is dropped, and the new one is made.
+    FNextSID = GetGUID();
+    if (!FFadeTimer.isActive())
+        PrepareImage(FBackward ? TPrepareKind::Backward : TPrepareKind::Forward);
 }
 
 void TDirectShowForm::BeginFade() {

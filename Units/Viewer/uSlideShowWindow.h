@@ -29,11 +29,13 @@ public:
     void DisableNavigation() override;
     void EnableNavigation() override;
     void Show() override;
+    void ListChanged() override;
 
     // ISlideShowFrameTarget.
     bool IsCurrentOrNextId(const TGUID& id) const override;
     bool IsCurrentId(const TGUID& id) const override;
     void NewImage(const QImage& frame) override;
+    void NewAnimatedImage(const QImage& frame, std::shared_ptr<TGraphic> graphic, int rotation) override;
 
     void PrepareImage(TPrepareKind kind);
     void FadeTimerTimer();
@@ -51,6 +53,7 @@ public:
     const TGUID& NextSID() const { return FNextSID; }
     const QImage& Incoming() const { return FIncoming; }
     const QImage& Display() const { return FDisplay; }
+    bool Animates() const { return FAnimation != nullptr; }
     std::shared_ptr<TDirectXSlideShowCreatorManager> Manager() const { return FManager; }
     QSize FrameSize() const;
 
@@ -70,6 +73,10 @@ private:
     void BlendAndPaint(uint8_t alpha);
     // The title names the picture at that place of the viewer's list.
     void ShowCaptionOf(int position);
+    // An animated picture's frames, each fitted as its first one was, replace the incoming frame.
+    void StopAnimation();
+    void AnimationTimerTimer();
+    void AnimationFrameReady();
 
     QTimer FDelayTimer;
     QTimer FFadeTimer;
@@ -89,4 +96,9 @@ private:
     QImage FOutgoing;
     QImage FIncoming;
     QImage FDisplay;
+    std::shared_ptr<TGraphic> FAnimation;
+    QImage FAnimationFrame;
+    int FAnimationFrameIndex = -1;
+    int FAnimationRotation = 0;
+    QTimer FAnimationTimer;
 };

@@ -26,6 +26,7 @@
 #include "uRuntime.h"
 #include "uShellIntegration.h"
 #include "uUpdaterStorage.h"
+#include "uViewerFolderWatch.h"
 #include "uViewerMenus.h"
 #include "uViewerPicture.h"
 #include "uViewerShowModes.h"
@@ -157,7 +158,7 @@ void TViewerCommands::Run(TViewerCommand command, int rating) {
 
 void TViewerCommands::Delete() {
     TMediaItem* item = FViewer.GetItem();
-    if (!item)
+    if (!item || DropVanished(*item))
         return;
     if (MessageBoxDB(&FViewer,
                      FViewer.LF(QStringLiteral("Do you really want to move the file \"{0}\" to the trash?"),
@@ -205,6 +206,25 @@ void TViewerCommands::Delete() {
     FViewer.SetViewButtonsEnabled(false);
     FViewer.RefreshRotateButtons(false);
     FViewer.LoadImage_(&FViewer, false, 1.0, false);
+}
+
+bool TViewerCommands::DropVanished(const TMediaItem& item) {
+    const QString fileName = item.FileName;
+    if (IsDevicePath(fileName) || QFileInfo::exists(fileName) || !FViewer.FolderWatch())
+        return false;
+    // Deleted outside the program already: the picture leaves the list and its record goes, as a delete
+    // here would have done; there is nothing left to ask about.
+    const qint32 id = item.ID;
+    const std::shared_ptr<IDBContext> context = FViewer.Context();
+    FViewer.FolderWatch()->DropIfVanished(fileName);
+    if (id != 0 && context) {
+        try {
+            context->MediaRepository()->DeleteRecords({id});
+        } catch (const std::exception&) {
+            // The record of a missing file is found missing later.
+        }
+    }
+    return true;
 }
 
 void TViewerCommands::RatingMenu() {

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class TMediaItem;
 class TMediaItemCollection;
 class TViewer;
 
@@ -30,6 +31,8 @@ public:
     void Run(TViewerCommand command, int rating = -1);
 
     void Delete();
+    // Delete of a picture whose file is gone already; false when the file is there.
+    bool DropVanished(const TMediaItem& item);
     void RatingMenu();
     void SetRating(int rating);
     void EncryptDecrypt();

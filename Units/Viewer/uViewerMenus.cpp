@@ -18,6 +18,7 @@
 #include "uUserTools.h"
 #include "uViewerCommands.h"
 #include "uViewerPicture.h"
+#include "uViewerShowModes.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -228,7 +229,9 @@ void TViewerMenus::CreateMenus() {
             [this] { FViewer.NextImageClick(); });
     connect(AddMain(QStringLiteral("Previous1"), QStringLiteral("Previous")), &QAction::triggered, this,
             [this] { FViewer.PreviousImageClick(); });
-    AddMain(QStringLiteral("MTimer1"), QStringLiteral("Timer"))->setVisible(false);
+    QAction* timer = AddMain(QStringLiteral("MTimer1"), QStringLiteral("Timer"));
+    timer->setVisible(false);
+    connect(timer, &QAction::triggered, this, [this] { FViewer.ShowModes().MTimer1Click(); });
     sep();
     connect(AddMain(QStringLiteral("Explorer1"), QStringLiteral("Explorer")), &QAction::triggered, this,
             [&c] { c.Explorer(); });
@@ -468,6 +471,20 @@ void TViewerMenus::PmMainPopup() {
         MainItem(QStringLiteral("MiShelf"))
             ->setText(FViewer.L(PhotoShelf().PathInShelf(item.FileName) < 0 ? QStringLiteral("Shelve")
                                                                             : QStringLiteral("Unshelve")));
+    UpdateTimerItem();
+}
+
+void TViewerMenus::UpdateTimerItem() {
+    // The slide show's menu is this one: there it plays and pauses the show, captioned by what it does.
+    QAction* timer = MainItem(QStringLiteral("MTimer1"));
+    const bool shown = FViewer.SlideShowNow();
+    timer->setVisible(shown);
+    if (!shown)
+        return;
+    const bool running = FViewer.ShowModes().TimerIcon() == TViewerShowModes::TimerRunningIcon;
+    timer->setText(FViewer.ShowModes().TimerItem()->text());
+    timer->setIcon(
+        Icons().GetQIcon(running ? TViewerShowModes::TimerRunningIcon : TViewerShowModes::TimerStoppedIcon));
 }
 
 void TViewerMenus::PopupMain(QPoint globalPoint) {

@@ -109,6 +109,7 @@ private:
     void SetMenuIcons();
     QAction* AddMain(const QString& name, const QString& caption);
     void RemoveUserTools();
+    void UpdateTimerItem();
 
     TViewer& FViewer;
     QList<QImage> FNormal;

@@ -12,6 +12,7 @@
 #include "uDBIcons.h"
 #include "uImageListUtils.h"
 #include "uImageViewerControl.h"
+#include "uSlideShowWindow.h"
 #include "uViewerPicture.h"
 
 #include <QAbstractButton>
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -719,6 +721,230 @@ TEST_F(ViewerWindowScenario, TurningAFileOfPagesKeepsEveryPage) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(FileBytes(tiff) == before);
+}
+
+// The records of the file that the collection still counts (not marked as gone).
+int LiveRecords(const QString& fileName) {
+    return int(AttrsOf(CurrentCollection(), fileName).count() -
+               AttrsOf(CurrentCollection(), fileName).count(qlonglong(4)));
+}
+
+TEST_F(ViewerWindowScenario, PicturesDeletedOutsideLeaveTheViewersList) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    const QStringList photos = MakePhotos(folder.path(), 5);
+    const auto name = [&](int i) { return QFileInfo(photos[i]).fileName(); };
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, name(0));
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->windowTitle().contains(QStringLiteral("[1/5]")); }))
+            << viewer->windowTitle().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return LiveRecords(photos[1]) == 1; })) << "the photo has no record";
+
+        // Another program deletes the next picture: it leaves the list and the counter.
+        ASSERT_TRUE(QFile::remove(photos[1]));
+        EXPECT_TRUE(WaitFor([&] { return viewer->Items().Count() == 4; }))
+            << "the deleted picture stays in the list";
+        EXPECT_TRUE(WaitFor([&] { return LiveRecords(photos[1]) == 0; })) << "its record stays";
+        EXPECT_TRUE(WaitFor([&] { return viewer->windowTitle().contains(QStringLiteral("[1/4]")); }))
+            << viewer->windowTitle().toStdString();
+        Key(viewer, Qt::Key_Right);
+        EXPECT_TRUE(WaitFor([&] {
+            return !viewer->Loading() && viewer->CurrentlyLoadedFile() == photos[2] &&
+                   viewer->windowTitle().contains(QStringLiteral("[2/4]"));
+        })) << viewer->windowTitle().toStdString();
+
+        // The shown picture is deleted: the next one is shown in its place.
+        ASSERT_TRUE(QFile::remove(photos[2]));
+        EXPECT_TRUE(WaitFor([&] {
+            return viewer->Items().Count() == 3 && !viewer->Loading() &&
+                   viewer->CurrentlyLoadedFile() == photos[3] &&
+                   viewer->windowTitle().contains(QStringLiteral("[2/3]"));
+        })) << viewer->windowTitle().toStdString();
+
+        // Deleted the moment before the user's Delete: no question, no failure, the picture goes.
+        ASSERT_TRUE(QFile::remove(photos[3]));
+        Key(viewer, Qt::Key_Delete);
+        EXPECT_TRUE(Asked().empty()) << "asked: " << Asked().front().Request.Content.toStdString();
+        EXPECT_TRUE(WaitFor([&] {
+            return viewer->Items().Count() == 2 && !viewer->Loading() &&
+                   viewer->CurrentlyLoadedFile() == photos[4] &&
+                   viewer->windowTitle().contains(QStringLiteral("[2/2]"));
+        })) << viewer->windowTitle().toStdString();
+        EXPECT_TRUE(WaitFor([&] { return LiveRecords(photos[3]) == 0; })) << "its record stays";
+        for (int i = 0; i < viewer->Items().Count(); ++i)
+            EXPECT_TRUE(QFileInfo::exists(viewer->Items().Items(i).FileName))
+                << viewer->Items().Items(i).FileName.toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, PicturesAddedToTheFolderJoinTheViewersListInOrder) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    MakePhotos(folder.path(), 1, 1);
+    MakePhotos(folder.path(), 1, 3);
+    const QString second = folder.filePath(QStringLiteral("IMG_0002.jpg"));
+    const QString fourth = folder.filePath(QStringLiteral("IMG_0004.jpg"));
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("IMG_0003.jpg"));
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->windowTitle().contains(QStringLiteral("[2/2]")); }))
+            << viewer->windowTitle().toStdString();
+        MakePhoto(second);
+        MakePhoto(fourth);
+        EXPECT_TRUE(WaitFor([&] { return viewer->Items().Count() == 4; })) << "the new pictures stay out";
+        QStringList names;
+        for (int i = 0; i < viewer->Items().Count(); ++i)
+            names << QFileInfo(viewer->Items().Items(i).FileName).fileName();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg"),
+                                      QStringLiteral("IMG_0003.jpg"), QStringLiteral("IMG_0004.jpg")}));
+        EXPECT_TRUE(WaitFor([&] { return viewer->windowTitle().contains(QStringLiteral("[3/4]")); }))
+            << viewer->windowTitle().toStdString();
+        Key(viewer, Qt::Key_Right);
+        EXPECT_TRUE(WaitFor([&] { return !viewer->Loading() && viewer->CurrentlyLoadedFile() == fourth; }))
+            << viewer->windowTitle().toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, FullScreenAndTheSlideShowFollowTheFolderToo) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    const QStringList photos = MakePhotos(folder.path(), 5);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QFileInfo(photos[0]).fileName());
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->Items().Count() == 5; }));
+
+        // Full screen: the shown picture goes, the next one takes its place.
+        Key(viewer, Qt::Key_Return, Qt::ControlModifier);
+        QPointer<QWidget> full = WaitForWindow(QStringLiteral("TFullScreenView"));
+        ASSERT_TRUE(full && viewer->GetIsFullScreenNow());
+        ASSERT_TRUE(QFile::remove(photos[0]));
+        EXPECT_TRUE(WaitFor([&] {
+            return viewer->GetImagesCount() == 4 && !viewer->Loading() &&
+                   viewer->CurrentlyLoadedFile() == photos[1];
+        })) << "full screen keeps the deleted picture";
+        Key(full, Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([&] { return !viewer->GetIsFullScreenNow(); }));
+
+        // The slide show steps the same list.
+        Key(viewer, Qt::Key_S, Qt::ControlModifier);
+        QPointer<QWidget> show = WaitForWindow(QStringLiteral("TDirectShowForm"));
+        ASSERT_TRUE(show && viewer->GetIsSlideShowNow());
+        ASSERT_TRUE(QFile::remove(photos[4]));
+        ASSERT_TRUE(QFile::remove(photos[2]));
+        EXPECT_TRUE(WaitFor([&] { return viewer->GetImagesCount() == 2; }))
+            << "the show keeps deleted pictures";
+        for (int i = 0; i < viewer->GetImagesCount(); ++i)
+            EXPECT_TRUE(QFileInfo::exists(viewer->GetImageByIndex(i)->FileName));
+        MakePhoto(folder.filePath(QStringLiteral("IMG_0009.jpg")));
+        EXPECT_TRUE(WaitFor([&] { return viewer->GetImagesCount() == 3; }))
+            << "the show takes no new picture";
+        Key(show, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !viewer->GetIsSlideShowNow(); }));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, SlideShowInThePreviewsMenuShowsTheFolder) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    const QStringList photos = MakePhotos(folder.path(), 4);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder.path());
+        explorer.Select(QFileInfo(photos[1]).fileName());
+        TImageViewerControl* preview = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            preview = explorer.Form().findChild<TImageViewerControl*>();
+            return preview && preview->isVisible() && !preview->Loading() &&
+                   preview->Item().FileName == photos[1];
+        })) << "the preview does not show the picture";
+        const auto choice = ChooseFromNextMenu(QStringLiteral("Slide Show"));
+        Click(preview, preview->rect().center(), Qt::RightButton);
+        ASSERT_TRUE(WaitFor([&] { return choice->Opened; })) << "the preview has no menu";
+        ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u',').toStdString();
+        QPointer<QWidget> show = WaitForWindow(QStringLiteral("TDirectShowForm"), 15000);
+        ASSERT_TRUE(show) << "no slide show started";
+        TViewer* viewer = CurrentViewerForm();
+        ASSERT_TRUE(viewer);
+        EXPECT_TRUE(viewer->GetIsSlideShowNow());
+        EXPECT_EQ(viewer->GetImagesCount(), 4) << "the show is not over the folder's pictures";
+        Key(show, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !viewer->GetIsSlideShowNow(); }));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, TheSlideShowsMenuPausesAndPlaysIt) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    const QStringList photos = MakePhotos(folder.path(), 3);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QFileInfo(photos[0]).fileName());
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->Items().Count() == 3; }));
+        Key(viewer, Qt::Key_S, Qt::ControlModifier);
+        QPointer<QWidget> window = WaitForWindow(QStringLiteral("TDirectShowForm"));
+        ASSERT_TRUE(window);
+        auto* show = static_cast<TDirectShowForm*>(window.data());
+        ASSERT_FALSE(show->Paused());
+        auto pause = ChooseFromNextMenu(QStringLiteral("Stop timer"));
+        Click(show, show->rect().center(), Qt::RightButton);
+        ASSERT_TRUE(WaitFor([&] { return pause->Opened && !QApplication::activePopupWidget(); }));
+        EXPECT_TRUE(pause->Found && pause->Enabled) << pause->Captions.join(u',').toStdString();
+        EXPECT_TRUE(show->Paused()) << "the menu did not pause the show";
+        auto play = ChooseFromNextMenu(QStringLiteral("Start timer"));
+        Click(show, show->rect().center(), Qt::RightButton);
+        ASSERT_TRUE(WaitFor([&] { return play->Opened && !QApplication::activePopupWidget(); }));
+        EXPECT_TRUE(play->Found && play->Enabled) << play->Captions.join(u',').toStdString();
+        EXPECT_FALSE(show->Paused()) << "the menu did not play the show";
+        Key(show, Qt::Key_Escape);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, AnAnimationPlaysInTheSlideShow) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Misc")));
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    WriteFile(folder.filePath(QStringLiteral("anim.gif")), AnimatedGif());
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("anim.gif"));
+        ASSERT_TRUE(viewer);
+        Key(viewer, Qt::Key_S, Qt::ControlModifier);
+        QPointer<QWidget> window = WaitForWindow(QStringLiteral("TDirectShowForm"));
+        ASSERT_TRUE(window);
+        auto* show = static_cast<TDirectShowForm*>(window.data());
+        // The four frames are black, red, green and blue: the middle of the show takes their colours in
+        // turn. A still picture gives at most two of them (the viewer's frame, then the first one).
+        const auto frameColour = [](QRgb pixel) {
+            const auto level = [](int value) { return value <= 8 ? 0 : value >= 240 ? 1 : -1; };
+            const int r = level(qRed(pixel));
+            const int g = level(qGreen(pixel));
+            const int b = level(qBlue(pixel));
+            return r < 0 || g < 0 || b < 0 ? -1 : r * 4 + g * 2 + b;
+        };
+        QSet<int> seen;
+        EXPECT_TRUE(WaitFor([&] {
+            const QImage& shown = show->Display();
+            if (!shown.isNull())
+                if (const int colour = frameColour(shown.pixel(shown.rect().center())); colour >= 0)
+                    seen.insert(colour);
+            return seen.size() >= 3;
+        })) << "the slide show shows "
+            << seen.size() << " colour(s) of the animation";
+        Key(show, Qt::Key_Escape);
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

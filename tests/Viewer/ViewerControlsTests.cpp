@@ -513,18 +513,15 @@ TEST_F(ViewerControls, CancelKeepsEverythingAndOkTrashesFileAndRecord) {
     EXPECT_TRUE(Shows(files[1]));
 }
 
-TEST_F(ViewerControls, AFileThatCannotBeTrashedKeepsItsRecord) {
+TEST_F(ViewerControls, DeleteOnAFileGoneAlreadyDropsItWithoutAQuestion) {
     const QStringList files = WriteJpegs(2);
     ShowFiles(files, 0, {0});
     const qint32 id = V().Item().ID;
-    ASSERT_TRUE(QFile::remove(files[0])); // nothing left to trash
-    TEventRecorder events;
-    FBoxes->Answers = {ID_OK, ID_OK};
+    ASSERT_TRUE(QFile::remove(files[0])); // deleted by another program
     Button(ViewerNames::TbDelete)->trigger();
-    EXPECT_EQ(FBoxes->Asked.size(), 2u); // the question, then the error
-    EXPECT_EQ(Records(id), 1);
-    EXPECT_TRUE(events.Events.empty());
-    EXPECT_EQ(V().GetImagesCount(), 2);
+    EXPECT_TRUE(FBoxes->Asked.empty());
+    EXPECT_EQ(Records(id), 0);
+    EXPECT_EQ(V().GetImagesCount(), 1);
 }
 
 TEST_F(ViewerControls, DeletingAFileOutsideAnnouncesNothingAndTheLastItemCloses) {
