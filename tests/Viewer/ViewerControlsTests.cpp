@@ -513,6 +513,25 @@ TEST_F(ViewerControls, CancelKeepsEverythingAndOkTrashesFileAndRecord) {
     EXPECT_TRUE(Shows(files[1]));
 }
 
+// No trash folder can be made (a file holds its name): the file, its record and its place stay when the
+// user does not delete it for good.
+TEST_F(ViewerControls, AFileThatCannotBeTrashedKeepsItsRecord) {
+    const QStringList files = WriteJpegs(2);
+    ShowFiles(files, 0, {0});
+    const qint32 id = V().Item().ID;
+    QFile blocker(FData + QStringLiteral("/Trash"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TEventRecorder events;
+    FBoxes->Answers = {ID_OK, ID_NO};
+    Button(ViewerNames::TbDelete)->trigger();
+    EXPECT_EQ(FBoxes->Asked.size(), 2u); // the question, then whether to delete it for good
+    EXPECT_TRUE(QFileInfo::exists(files[0]));
+    EXPECT_EQ(Records(id), 1);
+    EXPECT_TRUE(events.Events.empty());
+    EXPECT_EQ(V().GetImagesCount(), 2);
+}
+
 TEST_F(ViewerControls, DeleteOnAFileGoneAlreadyDropsItWithoutAQuestion) {
     const QStringList files = WriteJpegs(2);
     ShowFiles(files, 0, {0});
