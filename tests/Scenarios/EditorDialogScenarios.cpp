@@ -58,12 +58,6 @@ void CloseTool(TImageEditor& editor) {
     EXPECT_TRUE(WaitFor([&] { return editor.OpenTool() == nullptr; })) << "the tool did not close";
 }
 
-bool AskedAbout(const std::vector<TQuestion>& asked, const QString& text) {
-    return std::any_of(asked.begin(), asked.end(), [&](const TQuestion& question) {
-        return question.Request.Content.contains(text) || question.Request.Instruction.contains(text);
-    });
-}
-
 // A file with a picture's name and no picture in it.
 QString MakeCorruptPicture(const QString& fileName) {
     QFile file(fileName);
@@ -73,16 +67,6 @@ QString MakeCorruptPicture(const QString& fileName) {
         bytes.append(char((i * 7919) % 251));
     file.write(bytes);
     return fileName;
-}
-
-// The editor's context menu, opened on its picture, and the entry chosen.
-std::shared_ptr<TMenuChoice> ChooseFromEditorMenu(TImageEditor& editor, const QString& caption) {
-    const auto choice = ChooseFromNextMenu(caption);
-    QWidget* view = Child(&editor, EditorNames::View);
-    Click(view, QPoint(20, 20), Qt::RightButton);
-    // The menu pops up without a loop of its own.
-    EXPECT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the editor's menu did not open";
-    return choice;
 }
 
 TEST_F(EditorDialogScenario, CancelInTheJpegWindowWritesNoFile) {
