@@ -106,7 +106,72 @@ int TBrushToolClass::Method() const {
                                                                       : Zarvik::BrushMethodNormal;
 }
 
-void TBrushToolClass::ExecuteProperties(const QString&, TNotifyEvent onDone) {
+QString TBrushToolClass::GetProperties() {
+    QStringList strokes;
+    for (const TStroke& stroke : FStrokes) {
+        QStringList values{QString::number(stroke.Size), QString::number(qint32(stroke.Color))};
+        for (QPoint point : stroke.Points)
+            values << QString::number(point.x()) << QString::number(point.y());
+        strokes << values.join(u',');
+    }
+    return QStringLiteral("Transparency=%1;Method=%2;Strokes=%3;")
+        .arg(FTransparencyBar->value())
+        .arg(Method())
+        .arg(strokes.join(u'/'));
+}
+
+namespace {
+
+// The strokes of a recorded step; false when one cannot be read.
+template <typename TStroke> bool ReadStrokes(const QString& text, std::vector<TStroke>& strokes) {
+    for (const QString& part : text.split(u'/', Qt::SkipEmptyParts)) {
+        const QStringList values = part.split(u',');
+        if (values.size() < 4 || values.size() % 2 != 0)
+            return false;
+        std::vector<int> numbers;
+        for (const QString& value : values) {
+            bool ok = false;
+            numbers.push_back(value.toInt(&ok, 10));
+            if (!ok)
+                return false;
+        }
+        TStroke stroke;
+        stroke.Size = std::clamp(numbers[0], 1, 500);
+        stroke.Color = TColor(numbers[1]);
+        for (size_t i = 2; i + 1 < numbers.size(); i += 2)
+            stroke.Points.emplace_back(numbers[i], numbers[i + 1]);
+        strokes.push_back(std::move(stroke));
+    }
+    return !strokes.empty();
+}
+
+} // namespace
+
+void TBrushToolClass::ExecuteProperties(const QString& action, TNotifyEvent onDone) {
+    std::vector<TStroke> strokes;
+    if (!ReadStrokes(GetProperty(action, QStringLiteral("Strokes")), strokes)) {
+        SetReplayFailure(L(QStringLiteral("the step was recorded without its strokes")));
+    } else {
+        // The overlay as the editor makes it for the tool, painted stroke by stroke as the mouse did.
+        QImage overlay(Image().size(), QImage::Format_ARGB32);
+        overlay.fill(qRgba(0, 0, 0, 255));
+        for (const TStroke& stroke : strokes) {
+            Zarvik::MakeBrushMask(*FStamp, std::max(2, stroke.Size));
+            QPoint previous = stroke.Points.front();
+            for (QPoint point : stroke.Points) {
+                Zarvik::DrawBrushLine(overlay, *FStamp, previous.x(), previous.y(), point.x(), point.y(),
+                                      GetRValue(stroke.Color), GetGValue(stroke.Color),
+                                      GetBValue(stroke.Color), stroke.Size);
+                previous = point;
+            }
+        }
+        FTransparencyBar->setValue(GetIntProperty(action, QStringLiteral("Transparency"), 100));
+        FMethod->setCurrentIndex(std::clamp(GetIntProperty(action, QStringLiteral("Method"), 0), 0, 1));
+        FStrokes = std::move(strokes);
+        QImage target = Image().convertToFormat(QImage::Format_BGR888).copy();
+        Zarvik::DrawBrushMask(0, 0, target.width(), target.height(), overlay, target, Factor(), Method());
+        ApplyImage(target);
+    }
     if (onDone)
         onDone(this);
 }
@@ -158,6 +223,8 @@ void TBrushToolClass::TransparencyChanged() {
 void TBrushToolClass::StrokeBegin(QPoint imagePoint) {
     FDrawing = true;
     FPrevious = FCurrent = imagePoint;
+    if (FActive && Editor() && Editor()->BrushOverlay())
+        FStrokes.push_back({std::max(1, FSizeBar->value()), FSwatch->Color(), {imagePoint}});
     Paint();
 }
 
@@ -166,6 +233,8 @@ void TBrushToolClass::StrokeMove(QPoint imagePoint) {
         return;
     FPrevious = FCurrent;
     FCurrent = imagePoint;
+    if (FActive && !FStrokes.empty())
+        FStrokes.back().Points.push_back(imagePoint);
     Paint();
 }
 
@@ -217,6 +286,6 @@ void RegisterBrushTool() {
     info.Kind = ekBrush;
     info.ToolID = BrushToolID;
     info.Create = [](QWidget* parent) -> TToolsPanelClass* { return new TBrushToolClass(parent); };
-    info.Replayable = false;
+    info.Replayable = true;
     RegisterEditorTool(info);
 }

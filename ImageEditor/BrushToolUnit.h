@@ -1,8 +1,9 @@
 #pragma once
 // The brush tool: free-hand strokes of a round soft brush painted into the editor's brush overlay,
 // which the editor blends over the picture while the tool is open; Apply blends the overlay into a
-// copy of the picture with the chosen method and transparency. Its steps are not replayed.
-// GUI thread only.
+// copy of the picture with the chosen method and transparency. A step records every stroke (its
+// points, size and colour) with the method and transparency, and replays them on an overlay of its
+// own. GUI thread only.
 
 #include "ToolsUnit.h"
 #include "uEditorTypes.h"
@@ -13,6 +14,7 @@
 #include <QRect>
 
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -33,9 +35,12 @@ public:
 
     QString GetName() const override { return QStringLiteral("BrushTool"); }
     QString GetID() const override { return BrushToolID; }
-    QString GetProperties() override { return QString(); }
+    // "Transparency", "Method" and "Strokes": the strokes separated by "/", each its size, its colour
+    // and then its points, all separated by ",".
+    QString GetProperties() override;
     void SetProperties(const QString&) override {}
-    // Brush steps are not replayed: done at once.
+    // Paints the recorded strokes into a fresh overlay and blends it as Apply does; a step without
+    // strokes, or with unreadable ones, changes nothing and says why.
     void ExecuteProperties(const QString& action, TNotifyEvent onDone) override;
     void ClosePanel() override;
     // Apply: the overlay blended into the preview, which becomes the picture.
@@ -96,6 +101,14 @@ private:
     QPoint FPrevious;
     QPoint FCurrent;
     QRect FChangedRect;
+
+    struct TStroke {
+        int Size = 1;
+        TColor Color = 0;
+        std::vector<QPoint> Points;
+    };
+    // Every stroke painted since the tool opened, in order.
+    std::vector<TStroke> FStrokes;
 };
 
 void RegisterBrushTool();

@@ -3,6 +3,7 @@
 #include "Zarvik.Controls.WebLink.h"
 #include "uCropGeometry.h"
 #include "uEditorTools.h"
+#include "uFormatEx.h"
 #include "uIconUtils.h"
 #include "uSettings.h"
 
@@ -105,8 +106,39 @@ TCropToolPanelClass::TCropToolPanelClass(QWidget* owner) : TToolsPanelClass(owne
     connect(FRatios, &QComboBox::activated, this, [this](int index) { RatioChosen(index); });
 }
 
+QString TCropToolPanelClass::GetProperties() {
+    const QRect cut = CropApplyRect(FState.FirstPoint, FState.SecondPoint, Image().size());
+    return QStringLiteral("FrameLeft=%1;FrameTop=%2;FrameWidth=%3;FrameHeight=%4;KeepProportions=%5;"
+                          "ProportionWidth=%6;ProportionHeight=%7;")
+        .arg(cut.left())
+        .arg(cut.top())
+        .arg(cut.width())
+        .arg(cut.height())
+        .arg(FKeepProportions ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(FProportionWidth)
+        .arg(FProportionHeight);
+}
+
 void TCropToolPanelClass::ExecuteProperties(const QString& action, TNotifyEvent onDone) {
-    Q_UNUSED(action);
+    const int width = GetIntProperty(action, QStringLiteral("FrameWidth"), -1);
+    const int height = GetIntProperty(action, QStringLiteral("FrameHeight"), -1);
+    if (width < 0 || height < 0) {
+        SetReplayFailure(L(QStringLiteral("the step was recorded without its frame")));
+    } else {
+        FKeepProportions = GetBoolProperty(action, QStringLiteral("KeepProportions"), false);
+        FProportionWidth = GetIntProperty(action, QStringLiteral("ProportionWidth"), FProportionWidth);
+        FProportionHeight = GetIntProperty(action, QStringLiteral("ProportionHeight"), FProportionHeight);
+        const QPoint first(GetIntProperty(action, QStringLiteral("FrameLeft"), 0),
+                           GetIntProperty(action, QStringLiteral("FrameTop"), 0));
+        FState.FirstPoint = first;
+        FState.SecondPoint = first + QPoint(width, height);
+        if (CropApplyRect(FState.FirstPoint, FState.SecondPoint, Image().size()).isEmpty())
+            SetReplayFailure(
+                FormatIntegers(L(QStringLiteral("the frame lies outside the picture of %d x %d")),
+                               {Image().width(), Image().height()}));
+        else
+            MakeImage();
+    }
     if (onDone)
         onDone(this);
 }
@@ -260,6 +292,6 @@ void RegisterCropTool() {
     info.ToolID = TCropToolPanelClass::ToolID;
     info.Icon = LoadIconFromResourceEx(QStringLiteral("CROP"), 16);
     info.Create = [](QWidget* parent) -> TToolsPanelClass* { return new TCropToolPanelClass(parent); };
-    info.Replayable = false;
+    info.Replayable = true;
     RegisterEditorTool(info);
 }

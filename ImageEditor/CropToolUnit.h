@@ -1,7 +1,8 @@
 #pragma once
 // The crop tool: a frame over the picture, dragged with the mouse (the editor's mouse handling with
-// this tool's rules for kept proportions) or sized by typing, and the cut to it. Crop steps carry no
-// properties and are not replayed. GUI thread.
+// this tool's rules for kept proportions) or sized by typing, and the cut to it. A step records the
+// rectangle cut (in the picture's pixels) and the proportions kept; its replay cuts that rectangle.
+// GUI thread.
 
 #include "ToolsUnit.h"
 #include "uEditorTypes.h"
@@ -27,9 +28,12 @@ public:
 
     QString GetName() const override { return QStringLiteral("CropTool"); }
     QString GetID() const override { return ToolID; }
-    QString GetProperties() override { return QString(); }
+    // "FrameLeft", "FrameTop", "FrameWidth", "FrameHeight" of the cut, "KeepProportions",
+    // "ProportionWidth", "ProportionHeight".
+    QString GetProperties() override;
     void SetProperties(const QString&) override {}
-    // Not replayed; answers at once.
+    // Cuts the recorded rectangle, as far as it lies on the picture; a step without one, or one wholly
+    // off the picture, changes nothing and says why.
     void ExecuteProperties(const QString& action, TNotifyEvent onDone) override;
     void ClosePanel() override { CallOnClosePanel(); }
     // Cuts the picture to the frame; a frame without width or height records nothing and the tool
@@ -78,5 +82,5 @@ private:
     QComboBox* FRatios = nullptr;
 };
 
-// Registers the crop tool (kind 2, not replayable).
+// Registers the crop tool (kind 2).
 void RegisterCropTool();

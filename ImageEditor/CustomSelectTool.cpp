@@ -139,6 +139,33 @@ void TCustomSelectToolClass::MakeImage() {
     ApplyImage(copy);
 }
 
+QString TCustomSelectToolClass::GetProperties() {
+    return QStringLiteral("FirstX=%1;FirstY=%2;SecondX=%3;SecondY=%4;")
+               .arg(FState.FirstPoint.x())
+               .arg(FState.FirstPoint.y())
+               .arg(FState.SecondPoint.x())
+               .arg(FState.SecondPoint.y()) +
+           ToolProperties();
+}
+
+void TCustomSelectToolClass::ExecuteProperties(const QString& action, TNotifyEvent onDone) {
+    if (GetProperty(action, QStringLiteral("FirstX")).isEmpty()) {
+        SetReplayFailure(TranslateText(QStringLiteral("the step was recorded without its rectangle"), Scope));
+    } else if (const QString why = ApplyToolProperties(action); !why.isEmpty()) {
+        SetReplayFailure(why);
+    } else {
+        const auto corner = [&](const char* x, const char* y) {
+            return QPoint(GetIntProperty(action, QString::fromLatin1(x), 0),
+                          GetIntProperty(action, QString::fromLatin1(y), 0));
+        };
+        FState.FirstPoint = corner("FirstX", "FirstY");
+        FState.SecondPoint = corner("SecondX", "SecondY");
+        MakeImage();
+    }
+    if (onDone)
+        onDone(this);
+}
+
 void TCustomSelectToolClass::DrawOnView(QImage& view, QPoint first, QPoint second) {
     // The editor moved the corners itself: the edits follow.
     if (FState.FirstPoint != FShownFirst || FState.SecondPoint != FShownSecond)

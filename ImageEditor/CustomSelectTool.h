@@ -23,7 +23,11 @@ public:
     explicit TCustomSelectToolClass(QWidget* owner);
 
     QString GetName() const override { return QStringLiteral("SelectionTool"); }
-    QString GetProperties() override { return QString(); }
+    // The corners as dragged ("FirstX", "FirstY", "SecondX", "SecondY"), then the tool's own pairs.
+    QString GetProperties() override;
+    // Sets the tool's own settings and the corners from the action and applies, as Apply does; a step
+    // without corners, or whose settings cannot be used, changes nothing and says why.
+    void ExecuteProperties(const QString& action, TNotifyEvent onDone) override;
     void ClosePanel() override { CallOnClosePanel(); }
     // Apply: copy, rectangle, DoEffect(copy, rectangle, true), step, hand-over, close.
     void MakeImage() override;
@@ -57,6 +61,10 @@ protected:
     virtual void DoBorder(QImage& bitmap, const QRect& rect) = 0;
     // Runs first in MakeImage; nothing here.
     virtual void BeforeApply() {}
+    // The tool's own "name=value;" pairs, recorded after the corners.
+    virtual QString ToolProperties() { return QString(); }
+    // Sets the tool's controls from a recorded action; why they cannot be used, or "".
+    virtual QString ApplyToolProperties(const QString& action) { return (void)action, QString(); }
     void SetFreePlacement(bool value) { FFreePlacement = value; }
 
     QLineEdit* WidthEdit() const { return FWidthEdit; }

@@ -199,6 +199,7 @@ void TEffectsToolPanelClass::RunSelectedEffect() {
     FreeResult();
     if (FReplay) {
         if (FModel->rowCount() != 1) {
+            SetReplayFailure(L(QStringLiteral("this program has no such effect")));
             Finish();
             return;
         }

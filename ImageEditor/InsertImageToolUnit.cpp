@@ -20,6 +20,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,26 @@ const QString TransparencyKey = QStringLiteral("InsertImageTransparency");
 
 QImage To32(const QImage& image) {
     return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The picture of a file as "Load image" takes it; null when it does not load.
+QImage LoadPictureFile(const QString& fileName) {
+    QImage loaded;
+    try {
+        std::unique_ptr<TMediaItem> item = TMediaItem::CreateFromFile(fileName);
+        std::shared_ptr<ILoadImageInfo> info;
+        if (LoadImageFromPath(*item, -1, QString(),
+                              ilfGraphic | ilfICCProfile | ilfPassword | ilfAskUserPassword, info) &&
+            info)
+            if (std::unique_ptr<TGraphic> graphic = info->ExtractGraphic(); graphic && !graphic->Empty()) {
+                AssignGraphic(loaded, *graphic);
+                info->TryUpdateICCProfile(loaded);
+            }
+    } catch (const std::exception& e) {
+        EventLogFileFailure(fileName, e);
+        loaded = QImage();
+    }
+    return loaded;
 }
 
 } // namespace
@@ -89,13 +110,38 @@ InsertImageToolPanelClass::InsertImageToolPanelClass(QWidget* owner) : TCustomSe
     FLoading = false;
 }
 
-void InsertImageToolPanelClass::ExecuteProperties(const QString&, TNotifyEvent onDone) {
-    if (onDone)
-        onDone(this);
+QString InsertImageToolPanelClass::ToolProperties() {
+    // The encoded name is joined, not formatted: it holds "%" followed by digits.
+    return QStringLiteral("Method=%1;Transparency=%2;")
+               .arg(FMethod->currentIndex())
+               .arg(FTransparency->value()) +
+           QStringLiteral("ImageFile=") + TextPropertyValue(FPictureFile) + QLatin1Char(';');
 }
 
-void InsertImageToolPanelClass::SetPicture(const QImage& picture) {
+QString InsertImageToolPanelClass::ApplyToolProperties(const QString& action) {
+    const QString fileName = GetTextProperty(action, QStringLiteral("ImageFile"));
+    if (fileName.isEmpty())
+        return L(QStringLiteral("the inserted picture was not taken from a file, so it was not kept"));
+    if (!QFileInfo::exists(fileName))
+        return L(QStringLiteral("the picture to insert, \"%s\", is gone"))
+            .replace(QStringLiteral("%s"), fileName);
+    const QImage loaded = LoadPictureFile(fileName);
+    if (loaded.isNull())
+        return L(QStringLiteral("the picture to insert, \"%s\", cannot be loaded"))
+            .replace(QStringLiteral("%s"), fileName);
+    FLoading = true;
+    FMethod->setCurrentIndex(
+        std::clamp(GetIntProperty(action, QStringLiteral("Method"), 0), 0, FMethod->count() - 1));
+    FTransparency->setValue(GetIntProperty(action, QStringLiteral("Transparency"), FTransparency->value()));
+    FLoading = false;
+    FPicture = To32(loaded);
+    FPictureFile = fileName;
+    return QString();
+}
+
+void InsertImageToolPanelClass::SetPicture(const QImage& picture, const QString& fileName) {
     FPicture = To32(picture);
+    FPictureFile = fileName;
     if (Editor())
         Editor()->RecteareImageProc();
 }
@@ -115,21 +161,7 @@ bool InsertImageToolPanelClass::LoadImage() {
     if (!dialog.Execute())
         return false;
     const QString fileName = dialog.FileName();
-    QImage loaded;
-    try {
-        std::unique_ptr<TMediaItem> item = TMediaItem::CreateFromFile(fileName);
-        std::shared_ptr<ILoadImageInfo> info;
-        if (LoadImageFromPath(*item, -1, QString(),
-                              ilfGraphic | ilfICCProfile | ilfPassword | ilfAskUserPassword, info) &&
-            info)
-            if (std::unique_ptr<TGraphic> graphic = info->ExtractGraphic(); graphic && !graphic->Empty()) {
-                AssignGraphic(loaded, *graphic);
-                info->TryUpdateICCProfile(loaded);
-            }
-    } catch (const std::exception& e) {
-        EventLogFileFailure(fileName, e);
-        loaded = QImage();
-    }
+    const QImage loaded = LoadPictureFile(fileName);
     if (loaded.isNull()) {
         ShowMessageBoxDB(
             this,
@@ -137,7 +169,7 @@ bool InsertImageToolPanelClass::LoadImage() {
             L(QStringLiteral("Error")), TD_ICON_ERROR, TD_BUTTON_OK);
         return false;
     }
-    SetPicture(loaded);
+    SetPicture(loaded, fileName);
     return true;
 }
 
@@ -183,6 +215,6 @@ void RegisterInsertImageTool() {
     info.Kind = ekInsertImage;
     info.ToolID = InsertImageToolID;
     info.Create = [](QWidget* parent) -> TToolsPanelClass* { return new InsertImageToolPanelClass(parent); };
-    info.Replayable = false;
+    info.Replayable = true;
     RegisterEditorTool(info);
 }

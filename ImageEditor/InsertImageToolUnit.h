@@ -2,7 +2,9 @@
 // The insert image tool: a second picture (the clipboard's when the tool opens, or one loaded from a
 // file) fitted with its proportions into a rectangle dragged over the picture, centred in it, and
 // mixed with the picture by one of eight methods and a transparency; live on the view, into the
-// picture on Apply. Free placement. Its steps are not replayed. GUI thread only.
+// picture on Apply. Free placement. A step records the rectangle, the method, the transparency and
+// the inserted picture's file; its replay loads that file again (a picture from the clipboard is not
+// kept, so such a step says it cannot be replayed). GUI thread only.
 
 #include "CustomSelectTool.h"
 
@@ -26,14 +28,14 @@ public:
     QString GetName() const override { return QStringLiteral("InsertImageTool"); }
     QString GetID() const override { return InsertImageToolID; }
     void SetProperties(const QString&) override {}
-    // Insert image steps are not replayed: done at once.
-    void ExecuteProperties(const QString& action, TNotifyEvent onDone) override;
 
     // "Load image": asks for a file and loads it; a file that does not load keeps the picture and
     // says so. True when a picture was loaded.
     bool LoadImage();
     const QImage& Picture() const { return FPicture; }
-    void SetPicture(const QImage& picture);
+    // The file the picture came from; "" for the clipboard's or a given one.
+    const QString& PictureFile() const { return FPictureFile; }
+    void SetPicture(const QImage& picture, const QString& fileName = QString());
 
     QPushButton* LoadButton() const { return FLoadButton; }
     QComboBox* MethodList() const { return FMethod; }
@@ -43,11 +45,15 @@ public:
     void DoEffect(QImage& bitmap, const QRect& rect, bool final) override;
     void DoSaveSettings() override;
     void DoBorder(QImage& bitmap, const QRect& rect) override;
+    // "Method", "Transparency" and "ImageFile" (encoded).
+    QString ToolProperties() override;
+    QString ApplyToolProperties(const QString& action) override;
 
 private:
     void Changed();
 
     QImage FPicture;
+    QString FPictureFile;
     QPushButton* FLoadButton = nullptr;
     QComboBox* FMethod = nullptr;
     QSlider* FTransparency = nullptr;

@@ -57,9 +57,24 @@ TRedEyeToolPanelClass::TRedEyeToolPanelClass(QWidget* owner) : TCustomSelectTool
     FValueLabel->setText(FormatIntegers(L(QStringLiteral("Value [%d]")), {100 - FValueBar->value()}));
 }
 
-void TRedEyeToolPanelClass::ExecuteProperties(const QString&, TNotifyEvent onDone) {
-    if (onDone)
-        onDone(this);
+QString TRedEyeToolPanelClass::ToolProperties() {
+    return QStringLiteral("Level=%1;EyeColor=%2;CustomColor=%3;")
+        .arg(FValueBar->value())
+        .arg(FColorList->currentIndex())
+        .arg(qint32(FCustomColor));
+}
+
+QString TRedEyeToolPanelClass::ApplyToolProperties(const QString& action) {
+    // Set as while loading: a recorded "Custom" asks for no colour.
+    FLoading = true;
+    FValueBar->setValue(GetIntProperty(action, QStringLiteral("Level"), FValueBar->value()));
+    FCustomColor = TColor(GetIntProperty(action, QStringLiteral("CustomColor"), qint32(FCustomColor)));
+    FColorList->setCurrentIndex(
+        std::clamp(GetIntProperty(action, QStringLiteral("EyeColor"), FColorList->currentIndex()), 0,
+                   RedEyeColorCount - 1));
+    FLevel = FValueBar->value();
+    FLoading = false;
+    return QString();
 }
 
 void TRedEyeToolPanelClass::LevelChanged() {
@@ -105,6 +120,6 @@ void RegisterRedEyeTool() {
     info.Kind = ekRedEye;
     info.ToolID = TRedEyeToolPanelClass::ToolID;
     info.Create = [](QWidget* parent) -> TToolsPanelClass* { return new TRedEyeToolPanelClass(parent); };
-    info.Replayable = false;
+    info.Replayable = true;
     RegisterEditorTool(info);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The red-eye tool: the user drags a rectangle around an eye; inside the ellipse filling it strongly
-// red pixels take the chosen eye colour, live on the view and on Apply. Its steps are not replayed.
-// GUI thread only.
+// red pixels take the chosen eye colour, live on the view and on Apply. A step records the rectangle,
+// the level and the eye colour, and replays with them. GUI thread only.
 
 #include "CustomSelectTool.h"
 
@@ -21,8 +21,6 @@ public:
     QString GetName() const override { return QStringLiteral("RedEyeTool"); }
     QString GetID() const override { return ToolID; }
     void SetProperties(const QString&) override {}
-    // Red-eye steps are not replayed: done at once.
-    void ExecuteProperties(const QString& action, TNotifyEvent onDone) override;
 
     int LevelValue() const { return FLevel; }
     TColor CustomColor() const { return FCustomColor; }
@@ -34,6 +32,9 @@ protected:
     void DoEffect(QImage& bitmap, const QRect& rect, bool final) override;
     void DoSaveSettings() override;
     void DoBorder(QImage& bitmap, const QRect& rect) override;
+    // "Level", "EyeColor" (the list's index) and "CustomColor".
+    QString ToolProperties() override;
+    QString ApplyToolProperties(const QString& action) override;
 
 private:
     void LevelChanged();

@@ -56,8 +56,8 @@ int SizeBoxWidth(const QComboBox& box) {
     option.initFrom(&box);
     option.editable = true;
     option.rect = QRect(0, 0, SizeBoxMinWidth, box.sizeHint().height());
-    const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                    QStyle::SC_ComboBoxEditField, &box);
+    const QRect field =
+        box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
     return SizeBoxMinWidth + std::max(0, text + EditTextMargins - field.width());
 }
 constexpr int DefaultOutlineSize = 5;
@@ -212,9 +212,41 @@ TextToolClass::TextToolClass(QWidget* owner) : TCustomSelectToolClass(owner) {
     FLoading = false;
 }
 
-void TextToolClass::ExecuteProperties(const QString&, TNotifyEvent onDone) {
-    if (onDone)
-        onDone(this);
+QString TextToolClass::ToolProperties() {
+    // Joined, not formatted: an encoded text holds "%" followed by digits.
+    const auto pair = [](const char* name, const QString& value) {
+        return QString::fromLatin1(name) + QLatin1Char('=') + value + QLatin1Char(';');
+    };
+    return pair("Text", TextPropertyValue(FMemo->toPlainText())) +
+           pair("FontName", TextPropertyValue(FFontList->currentText())) +
+           pair("FontSize", QString::number(FontSizeValue())) +
+           pair("FontColor", QString::number(qint32(FFontColor->Color()))) +
+           pair("Rotation", QString::number(Rotation())) +
+           pair("Orientation", QString::number(Orientation())) +
+           pair("Outline", FOutline->isChecked() ? QStringLiteral("true") : QStringLiteral("false")) +
+           pair("OutlineSize", QString::number(FOutlineSize->value())) +
+           pair("OutlineColor", QString::number(qint32(FOutlineColor->Color())));
+}
+
+QString TextToolClass::ApplyToolProperties(const QString& action) {
+    // The text itself may be empty; the size never is.
+    if (GetProperty(action, QStringLiteral("FontSize")).isEmpty())
+        return L(QStringLiteral("the step was recorded without its text"));
+    FLoading = true;
+    FMemo->setPlainText(GetTextProperty(action, QStringLiteral("Text")));
+    const QString fontName = GetTextProperty(action, QStringLiteral("FontName"));
+    FFontList->setCurrentText(fontName.isEmpty() ? DefaultFontName : fontName);
+    FSizeList->setCurrentText(
+        QString::number(GetIntProperty(action, QStringLiteral("FontSize"), DefaultFontSize)));
+    FFontColor->SetColor(TColor(GetIntProperty(action, QStringLiteral("FontColor"), 0)));
+    FRotation[std::clamp(GetIntProperty(action, QStringLiteral("Rotation"), 0), 0, 3)]->setChecked(true);
+    const int orientation = GetIntProperty(action, QStringLiteral("Orientation"), 1);
+    FOrientation[orientation >= 1 && orientation <= 3 ? orientation - 1 : 0]->setChecked(true);
+    FOutline->setChecked(GetBoolProperty(action, QStringLiteral("Outline"), false));
+    FOutlineSize->setValue(GetIntProperty(action, QStringLiteral("OutlineSize"), DefaultOutlineSize));
+    FOutlineColor->SetColor(TColor(GetIntProperty(action, QStringLiteral("OutlineColor"), qint32(clWhite))));
+    FLoading = false;
+    return QString();
 }
 
 void TextToolClass::Changed() {
@@ -323,6 +355,6 @@ void RegisterTextTool() {
     info.Kind = ekText;
     info.ToolID = TextToolID;
     info.Create = [](QWidget* parent) -> TToolsPanelClass* { return new TextToolClass(parent); };
-    info.Replayable = false;
+    info.Replayable = true;
     RegisterEditorTool(info);
 }

@@ -2,7 +2,8 @@
 // The text tool: text written into a rectangle dragged over the picture, with font, size and colour,
 // a quarter-turn rotation, left, centred or right alignment with word wrapping and an optional soft
 // outline; live on the view, into the picture on Apply. Free placement: the rectangle may reach past
-// the picture. Its steps are not replayed. GUI thread only.
+// the picture. A step records the rectangle and every setting of the text, and replays with them.
+// GUI thread only.
 
 #include "CustomSelectTool.h"
 
@@ -41,8 +42,6 @@ public:
     QString GetName() const override { return QStringLiteral("TextTool"); }
     QString GetID() const override { return TextToolID; }
     void SetProperties(const QString&) override {}
-    // Text steps are not replayed: done at once.
-    void ExecuteProperties(const QString& action, TNotifyEvent onDone) override;
 
     // The size text as a number; 12 when it is not one.
     int FontSizeValue() const;
@@ -67,6 +66,10 @@ public:
     void DoEffect(QImage& bitmap, const QRect& rect, bool final) override;
     void DoSaveSettings() override;
     void DoBorder(QImage& bitmap, const QRect& rect) override;
+    // "Text" and "FontName" (encoded), "FontSize", "FontColor", "Rotation", "Orientation", "Outline",
+    // "OutlineSize", "OutlineColor".
+    QString ToolProperties() override;
+    QString ApplyToolProperties(const QString& action) override;
 
 private:
     void Changed();

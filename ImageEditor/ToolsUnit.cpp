@@ -7,6 +7,7 @@
 #include "uTranslate.h"
 
 #include <QProgressBar>
+#include <QUrl>
 
 #include <atomic>
 #include <utility>
@@ -50,6 +51,14 @@ bool TToolsPanelClass::GetBoolProperty(const QString& action, const QString& nam
     if (value.isEmpty())
         return defaultValue;
     return value.toUpper() == QStringLiteral("TRUE");
+}
+
+QString TToolsPanelClass::TextPropertyValue(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString TToolsPanelClass::GetTextProperty(const QString& action, const QString& name) {
+    return QUrl::fromPercentEncoding(GetProperty(action, name).toLatin1());
 }
 
 void TToolsPanelClass::ApplyImage(const QImage& image) {
@@ -158,6 +167,8 @@ void TPreviewToolPanelClass::DeliverResult(const QImage& result, int request) {
         SetTempImage(result);
         if (FReplay)
             MakeImage();
+    } else if (FReplay) {
+        SetReplayFailure(L(QStringLiteral("the tool could not compute its result")));
     }
     if (FReplay)
         FinishReplay();

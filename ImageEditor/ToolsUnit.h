@@ -90,6 +90,14 @@ public:
     static int GetIntProperty(const QString& action, const QString& name, int defaultValue);
     // `defaultValue` when empty; otherwise true exactly for "TRUE" in any letter case.
     static bool GetBoolProperty(const QString& action, const QString& name, bool defaultValue);
+    // Free text as a property value: percent-encoded UTF-8, so that no ";", "=" or "]" of it ends the
+    // pair and no character is lost to the action file's code page; and read back.
+    static QString TextPropertyValue(const QString& text);
+    static QString GetTextProperty(const QString& action, const QString& name);
+
+    // Why the last ExecuteProperties could not replay its step ("" when it did); the replay reports
+    // it and stops there.
+    const QString& ReplayFailure() const { return FReplayFailure; }
 
     // The object names of the shared links.
     static inline const QString ApplyLinkName = QStringLiteral("ApplyLink");
@@ -114,8 +122,10 @@ protected:
     void SetTempImage(const QImage& image);
     void CancelTempImage(bool freeCurrent);
     void CallOnClosePanel();
+    void SetReplayFailure(const QString& why) { FReplayFailure = why; }
 
 private:
+    QString FReplayFailure;
     TImageEditorForm* FEditor = nullptr;
     TBitmapHistory* FImageHistory = nullptr;
     QImage FImage;

@@ -25,6 +25,7 @@
 #include "uExplorerManager.h"
 #include "uFileAssociations.h"
 #include "uFormManager.h"
+#include "uFormatEx.h"
 #include "uGIFImage.h"
 #include "uImageLoading.h"
 #include "uImageZoomHelper.h"
@@ -89,6 +90,9 @@ const QString WriteFailedText =
     QStringLiteral("Can not write to file \"%s\". The file may be in use by another application...");
 const QString LoadFailedText = QStringLiteral("Unable to load image from file: %s");
 const QString ActionsUnreadableText = QStringLiteral("Unable to load actions from file: %s");
+const QString ReplayStepFailedText =
+    QStringLiteral("Step %d of the action list (%s) cannot be replayed: %s.\nThe replay stops there.");
+const QString UnknownStepText = QStringLiteral("this program has no tool that replays it");
 const QString NoPropertiesText = QStringLiteral("For an unsaved file, the properties are not available.");
 const QString PositionKey = QStringLiteral("Software\\Positions\\ImageEditor");
 const QString CloseFailureLog = QStringLiteral(":TImageEditor::FormClose() throw exception: ");
@@ -1279,6 +1283,10 @@ void TImageEditor::ShowWriteFailure(const QString& fileName, bool jpeg) {
 }
 
 void TImageEditor::SaveImageToFile(const QString& fileName, bool afterActions) {
+    // After a replay that stopped at a step it could not replay the picture is not what the list
+    // makes: nothing is written as if it were.
+    if (afterActions && FReplayFailed)
+        return;
     if (afterActions && IsReplaying()) {
         FPendingSave = true;
         FPendingSaveName = fileName;
@@ -1347,15 +1355,21 @@ void TImageEditor::ExecuteActions(const QStringList& actions) {
     EnableToolLinks(false);
     FActions = actions;
     FActionIndex = -1;
+    FReplayFailed = false;
     ReadNextAction(this);
 }
 
 void TImageEditor::ReadNextAction(QObject* sender) {
-    Q_UNUSED(sender);
+    const auto* finished = qobject_cast<const TToolsPanelClass*>(sender);
+    const QString failure = finished ? finished->ReplayFailure() : QString();
     // The previous step's panel goes now; it may still be on the stack that called us.
     if (FOpenTool && FToolKind == ekNone) {
         FOpenTool->deleteLater();
         FOpenTool = nullptr;
+    }
+    if (!failure.isEmpty() && IsReplaying()) {
+        StopReplay(failure);
+        return;
     }
     for (;;) {
         if (!isVisible() || FActionIndex == -2)
@@ -1379,11 +1393,11 @@ void TImageEditor::ReadNextAction(QObject* sender) {
         const QString action = FActions.at(FActionIndex);
         const QString toolID = ActionToolID(action);
         const std::optional<TEditorToolInfo> info = EditorToolByID(toolID);
-        if (toolID.compare(OpenToolID, Qt::CaseInsensitive) == 0 || !info || !info->Replayable ||
-            !info->Create || FImage.isNull()) {
-            if (!info && toolID.compare(OpenToolID, Qt::CaseInsensitive) != 0)
-                EventLog(QStringLiteral("Editor: replay skips the step of tool %1").arg(toolID));
+        if (toolID.compare(OpenToolID, Qt::CaseInsensitive) == 0 || FImage.isNull())
             continue;
+        if (!info || !info->Replayable || !info->Create) {
+            StopReplay(L(UnknownStepText));
+            return;
         }
         TToolsPanelClass* panel = info->Create(F->TempPanel);
         const TEditorToolKind kind = info->Kind;
@@ -1402,6 +1416,32 @@ void TImageEditor::ReadNextAction(QObject* sender) {
         panel->ExecuteProperties(action, [this](QObject* s) { ReadNextAction(s); });
         return;
     }
+}
+
+void TImageEditor::StopReplay(const QString& why) {
+    const int step = FActionIndex + 1;
+    const QString action =
+        FActionIndex >= 0 && FActionIndex < FActions.size() ? FActions.at(FActionIndex) : QString();
+    EventLog(QStringLiteral("Editor: step %1 of the replay (%2) cannot be replayed: %3")
+                 .arg(step)
+                 .arg(action, why));
+    // The steps before stay applied; nothing after it runs and nothing is saved for this picture.
+    FActionIndex = FActions.size();
+    FPendingSave = false;
+    FReplayFailed = true;
+    ReadNextAction(nullptr);
+    const QString text =
+        FormatStrings(FormatIntegers(L(ReplayStepFailedText), {step}), {ReplayStepCaption(action), why});
+    ShowMessageBoxDB(this, text, L(ErrorCaption), TD_ICON_ERROR, TD_BUTTON_OK);
+}
+
+QString TImageEditor::ReplayStepCaption(const QString& action) const {
+    const std::optional<TEditorToolInfo> info = EditorToolByID(ActionToolID(action));
+    if (info)
+        for (const TToolLinkText& t : ToolLinkTexts)
+            if (t.Kind == info->Kind)
+                return L(QString::fromLatin1(t.Text));
+    return ActionToolID(action);
 }
 
 bool TImageEditor::WaitForActions() {
@@ -1428,7 +1468,7 @@ bool TImageEditor::WaitForActions() {
     if (!self)
         return false;
     --FWaitDepth;
-    const bool result = FActionIndex == -1 && isVisible();
+    const bool result = FActionIndex == -1 && isVisible() && !FReplayFailed;
     if (FClosed && InterfaceRefCount() == 0)
         StartRelease();
     return result;

@@ -167,6 +167,10 @@ private:
     void ShowWriteFailure(const QString& fileName, bool jpeg);
     // Ends the running waits once the replay is over and its last panel is gone.
     void WakeWaits();
+    // Ends the replay at the current step, which cannot be replayed: says which step and why.
+    void StopReplay(const QString& why);
+    // The tool's caption of a recorded step; its tool ID when no tool has it.
+    QString ReplayStepCaption(const QString& action) const;
     void StartRelease();
     void ReleaseNow();
     bool RunModal(QImage& bitmap);
@@ -218,6 +222,8 @@ private:
     QStringList FActions;
     int FActionIndex = -1;
     bool FWaitForActions = false;
+    // The last replay stopped at a step it could not replay.
+    bool FReplayFailed = false;
     bool FPendingSave = false;
     QString FPendingSaveName;
     bool FForcedSave = false;

@@ -58,12 +58,6 @@ void CloseTool(TImageEditor& editor) {
     EXPECT_TRUE(WaitFor([&] { return editor.OpenTool() == nullptr; })) << "the tool did not close";
 }
 
-bool AskedAbout(const std::vector<TQuestion>& asked, const QString& text) {
-    return std::any_of(asked.begin(), asked.end(), [&](const TQuestion& question) {
-        return question.Request.Content.contains(text) || question.Request.Instruction.contains(text);
-    });
-}
-
 // A file with a picture's name and no picture in it.
 QString MakeCorruptPicture(const QString& fileName) {
     QFile file(fileName);

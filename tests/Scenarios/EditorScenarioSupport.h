@@ -23,7 +23,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace Scenario {
 
@@ -101,6 +103,23 @@ inline std::shared_ptr<bool> WhenFileDialogOpens(const QString& fileName,
             }
         ADD_FAILURE() << "the file dialog has no accept button";
     });
+}
+
+// Whether a question asked contains the text.
+inline bool AskedAbout(const std::vector<TQuestion>& asked, const QString& text) {
+    return std::any_of(asked.begin(), asked.end(), [&](const TQuestion& question) {
+        return question.Request.Content.contains(text) || question.Request.Instruction.contains(text);
+    });
+}
+
+// The editor's context menu, opened on its picture, and the entry chosen.
+inline std::shared_ptr<TMenuChoice> ChooseFromEditorMenu(TImageEditor& editor, const QString& caption) {
+    const auto choice = ChooseFromNextMenu(caption);
+    QWidget* view = Child(&editor, EditorNames::View);
+    Click(view, QPoint(20, 20), Qt::RightButton);
+    // The menu pops up without a loop of its own.
+    EXPECT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the editor's menu did not open";
+    return choice;
 }
 
 // Chooses the entry of the next popup menu by caption path ("Collection Item/Apply actions/Select") as

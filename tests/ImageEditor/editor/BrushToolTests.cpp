@@ -174,7 +174,11 @@ TEST_F(BrushTool, ApplyBlendsByTheTransparency) {
         EXPECT_EQ(editor->OpenTool(), nullptr);
         EXPECT_EQ(editor->BrushOverlay(), nullptr);
         ASSERT_EQ(editor->History().Count(), 2);
-        EXPECT_EQ(editor->History().Actions(1), Action(BrushToolID, QString()));
+        // The stroke is recorded: its size, its colour and its one point.
+        EXPECT_EQ(editor->History().Actions(1),
+                  Action(BrushToolID, QStringLiteral("Transparency=%1;Method=%2;Strokes=20,255,50,40;")
+                                          .arg(c.Transparency)
+                                          .arg(c.Method)));
         const QRgb centre = editor->CurrentImage().pixel(50, 40);
         // The blend's weights of 255 shift by 8 bits: full paint gives 254; where nothing was painted the
         // picture keeps its white.

@@ -5,6 +5,8 @@
 #include "EditorTestSupport.h"
 #include "uEditorViewGeometry.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -21,19 +23,56 @@ protected:
     }
 };
 
-TEST_F(EditorReplay, SkippedStepsPassAtOnceAndThePendingSaveWritesTheUnchangedPicture) {
+TEST_F(EditorReplay, TheOpenStepPassesAtOnceAndThePendingSaveWritesTheUnchangedPicture) {
     const QImage original = Pattern(40, 30);
     TImageEditor* editor = OpenedEditor(original);
     const QString target = Path(QStringLiteral("out.png"));
-    editor->ExecuteActions({Action(OpenToolID, QStringLiteral("\"x.jpg\"")), Action(CropToolID, QString()),
-                            Action(RedEyeToolID, QStringLiteral("X=1;")),
-                            Action(QStringLiteral("{00000000-0000-0000-0000-000000000000}"), QString())});
+    editor->ExecuteActions({Action(OpenToolID, QStringLiteral("\"x.jpg\""))});
     EXPECT_FALSE(editor->IsReplaying());
     EXPECT_EQ(TTestTool::Made, 0);
     editor->SaveImageToFile(target, true);
     EXPECT_TRUE(editor->WaitForActions());
     EXPECT_EQ(QImage(target).convertToFormat(QImage::Format_BGR888), original);
     EXPECT_EQ(editor->History().Count(), 1);
+    EXPECT_TRUE(Boxes->Asked.empty());
+}
+
+TEST_F(EditorReplay, AStepNoToolReplaysStopsTheReplayThereAndSaysWhichAndWhy) {
+    const QImage original = Pattern(40, 30);
+    struct {
+        const char* Name;
+        QString Step;
+        QString Caption; // of the step in the message
+    } cases[] = {
+        {"a tool that is not registered", Action(RedEyeToolID, QStringLiteral("FirstX=1;")), RedEyeToolID},
+        {"an unknown tool", Action(QStringLiteral("{00000000-0000-0000-0000-000000000000}"), QString()),
+         QStringLiteral("{00000000-0000-0000-0000-000000000000}")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestTool::Made = 0;
+        Boxes->Asked.clear();
+        TImageEditor* editor = OpenedEditor(original);
+        const QString target = Path(QStringLiteral("out.png"));
+        QFile::remove(target);
+        editor->ExecuteActions({Action(OpenToolID, QStringLiteral("\"x.jpg\"")),
+                                Action(RotateToolID, QStringLiteral("Mode=1;")), c.Step,
+                                Action(RotateToolID, QStringLiteral("Mode=1;"))});
+        editor->SaveImageToFile(target, true);
+        EXPECT_FALSE(editor->WaitForActions());
+        EXPECT_FALSE(editor->IsReplaying());
+        // The step before stays; the one after never ran; nothing was saved as if the list had run.
+        EXPECT_EQ(TTestTool::Made, 1);
+        EXPECT_EQ(editor->CurrentImage(), Inverted(original));
+        EXPECT_EQ(editor->History().Count(), 2);
+        EXPECT_FALSE(QFileInfo::exists(target));
+        ASSERT_EQ(Boxes->Asked.size(), 1u);
+        EXPECT_TRUE(Boxes->Asked.front().Content.contains(QStringLiteral("Step 3")))
+            << Boxes->Asked.front().Content.toStdString();
+        EXPECT_TRUE(Boxes->Asked.front().Content.contains(c.Caption))
+            << Boxes->Asked.front().Content.toStdString();
+        // The links are back.
+        EXPECT_TRUE(editor->findChild<QWidget*>(EditorNames::Open)->isEnabled());
+    }
 }
 
 TEST_F(EditorReplay, AWorkerDeliversInTheBridgeAsTheOpenToolAndTheNextStepFollows) {

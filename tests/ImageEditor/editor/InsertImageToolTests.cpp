@@ -110,7 +110,12 @@ TEST_F(InsertImageTool, TheClipboardsPictureIsBlendedIntoThePlacement) {
     SaveScreenshot(*editor, QStringLiteral("editor-insert"));
     tool->MakeImage();
     ASSERT_EQ(editor->History().Count(), 2);
-    EXPECT_EQ(editor->History().Actions(1), QStringLiteral("{") + InsertImageToolID + QStringLiteral("}[]"));
+    // The placement and the blend; a picture given, not loaded from a file, has no file to record.
+    EXPECT_EQ(
+        editor->History().Actions(1),
+        QStringLiteral("{") + InsertImageToolID +
+            QStringLiteral(
+                "}[FirstX=20;FirstY=20;SecondX=100;SecondY=100;Method=0;Transparency=100;ImageFile=;]"));
     // 80 x 60 at (20, 30): overlay at 100 gives (255 I + 2 T) shr 8.
     const QImage& result = editor->CurrentImage();
     EXPECT_EQ(result.pixel(50, 50), qRgb(255, 1, 1));

@@ -68,7 +68,7 @@ TEST_F(RedEyeTool, CustomAsksForTheColourAndCancelSelectsGreen) {
     EXPECT_EQ(tool->CustomColor(), TColor(0x1E140A));
 }
 
-TEST_F(RedEyeTool, ApplyRecolorsTheEyeAndRecordsAnEmptyStep) {
+TEST_F(RedEyeTool, ApplyRecolorsTheEyeAndRecordsItsZoneAndSettings) {
     TImageEditor* editor = EditorWith(Eye());
     TRedEyeToolPanelClass* tool = Open(*editor);
     ASSERT_NE(tool, nullptr);
@@ -81,7 +81,10 @@ TEST_F(RedEyeTool, ApplyRecolorsTheEyeAndRecordsAnEmptyStep) {
     emit tool->findChild<Zarvik::TWebLink*>(TToolsPanelClass::ApplyLinkName)->OnClick(nullptr);
     EXPECT_EQ(editor->OpenTool(), nullptr);
     ASSERT_EQ(editor->History().Count(), 2);
-    EXPECT_EQ(editor->History().Actions(1), QStringLiteral("{{3D2B384F-F4EB-457C-A11C-BDCE1C20FFFF}}[]"));
+    EXPECT_EQ(
+        editor->History().Actions(1),
+        QStringLiteral("{{3D2B384F-F4EB-457C-A11C-BDCE1C20FFFF}}[FirstX=35;FirstY=25;SecondX=65;SecondY=55;"
+                       "Level=50;EyeColor=4;CustomColor=0;]"));
     EXPECT_EQ(editor->CurrentImage().pixel(50, 40), qRgb(100, 20, 20));
     EXPECT_EQ(editor->CurrentImage().pixel(10, 10), qRgb(120, 120, 120));
 }

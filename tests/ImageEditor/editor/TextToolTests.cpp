@@ -222,7 +222,15 @@ TEST_F(TextTool, ARectanglePastThePictureIsDrawnClipped) {
     SaveScreenshot(*editor, QStringLiteral("editor-text"));
     tool->MakeImage();
     ASSERT_EQ(editor->History().Count(), 2);
-    EXPECT_EQ(editor->History().Actions(1), QStringLiteral("{") + TextToolID + QStringLiteral("}[]"));
+    // The rectangle and the text's settings are recorded.
+    const QString action = editor->History().Actions(1);
+    EXPECT_TRUE(action.startsWith(QStringLiteral("{") + TextToolID +
+                                  QStringLiteral("}[FirstX=-60;FirstY=10;SecondX=300;SecondY=200;")))
+        << action.toStdString();
+    EXPECT_EQ(TToolsPanelClass::GetTextProperty(action, QStringLiteral("Text")),
+              QStringLiteral("A long line of text past the edge"));
+    EXPECT_EQ(TToolsPanelClass::GetIntProperty(action, QStringLiteral("FontSize"), 0), 28);
+    EXPECT_FALSE(TToolsPanelClass::GetBoolProperty(action, QStringLiteral("Outline"), true));
     EXPECT_EQ(editor->CurrentImage().size(), QSize(100, 80));
     EXPECT_TRUE(Inked(editor->CurrentImage(), QRect(0, 0, 100, 80), false));
 }

@@ -274,17 +274,27 @@ TEST_F(EffectsTool, ReplayDisablesTheControlsAndClosesOnTheFirstResult) {
               Action(EffectsToolID, GaussBlurID + QStringLiteral("[EffectSize=10;]")));
 }
 
-TEST_F(EffectsTool, AFailingSharpenAndAnUnknownEffectCompleteTheirSteps) {
+TEST_F(EffectsTool, AFailingSharpenCompletesItsStepAndAnUnknownEffectStopsTheReplayWithAReason) {
     const QImage tiny = Pattern(2, 2);
     TImageEditor* editor = OpenedEditor(tiny);
     editor->ExecuteActions({Action(EffectsToolID, SharpenID + QStringLiteral("[EffectSize=10;]")),
-                            Action(EffectsToolID, QStringLiteral("{00000000-0000-0000-0000-000000000000}[]")),
                             Action(EffectsToolID, SepiaID + QStringLiteral("[]"))});
     EXPECT_TRUE(editor->WaitForActions());
     EXPECT_FALSE(editor->IsReplaying());
     ASSERT_EQ(editor->History().Count(), 2); // only Sepia was recorded
     EXPECT_EQ(editor->History().Actions(1), Action(EffectsToolID, SepiaID + QStringLiteral("[]")));
     EXPECT_EQ(editor->CurrentImage(), Applied(Sepia, tiny));
+
+    // An effect this program does not have: the replay stops there and says so.
+    TImageEditor* other = OpenedEditor(tiny);
+    other->ExecuteActions({Action(EffectsToolID, QStringLiteral("{00000000-0000-0000-0000-000000000000}[]")),
+                           Action(EffectsToolID, SepiaID + QStringLiteral("[]"))});
+    EXPECT_FALSE(other->WaitForActions());
+    EXPECT_EQ(other->History().Count(), 1);
+    EXPECT_EQ(other->CurrentImage(), tiny.convertToFormat(QImage::Format_BGR888));
+    ASSERT_FALSE(Boxes->Asked.empty());
+    EXPECT_TRUE(Boxes->Asked.back().Content.contains(QStringLiteral("no such effect")))
+        << Boxes->Asked.back().Content.toStdString();
 }
 
 } // namespace

@@ -118,7 +118,10 @@ TEST_F(SelectionAndCrop, ASelectionEditOfNoNumberMakesTheSideTenAndApplyRecordsT
     EXPECT_EQ(tool->Previews.size(), previews);
     EXPECT_EQ(editor->OpenToolKind(), ekNone);
     ASSERT_EQ(editor->History().Count(), 2);
-    EXPECT_EQ(editor->History().Actions(1), QStringLiteral("{") + RedEyeToolID + QStringLiteral("}[]"));
+    // The corners as they stood, to be replayed.
+    EXPECT_EQ(editor->History().Actions(1),
+              QStringLiteral("{") + RedEyeToolID +
+                  QStringLiteral("}[FirstX=0;FirstY=4;SecondX=10;SecondY=54;]"));
     EXPECT_EQ(editor->CurrentImage().pixel(1, 4), qRgb(255, 0, 0));
     EXPECT_EQ(editor->CurrentImage().pixel(0, 4), picture.pixel(0, 4));
 }
@@ -235,7 +238,12 @@ TEST_F(SelectionAndCrop, TheDefaultFrameCropsAHundredByFiftyToEightyByForty) {
     EXPECT_EQ(editor->OpenToolKind(), ekNone);
     EXPECT_EQ(editor->CurrentImage(), picture.copy(10, 5, 80, 40));
     ASSERT_EQ(editor->History().Count(), 2);
-    EXPECT_EQ(editor->History().Actions(1), QStringLiteral("{") + CropToolID + QStringLiteral("}[]"));
+    // The rectangle cut, to be replayed.
+    EXPECT_EQ(
+        editor->History().Actions(1),
+        QStringLiteral("{") + CropToolID +
+            QStringLiteral("}[FrameLeft=10;FrameTop=5;FrameWidth=80;FrameHeight=40;KeepProportions=false;"
+                           "ProportionWidth=15;ProportionHeight=10;]"));
 }
 
 TEST_F(SelectionAndCrop, AnEmptyFrameRecordsNothingAndTheListSetsTheProportions) {
