@@ -112,16 +112,6 @@ inline bool AskedAbout(const std::vector<TQuestion>& asked, const QString& text)
     });
 }
 
-// The editor's context menu, opened on its picture, and the entry chosen.
-inline std::shared_ptr<TMenuChoice> ChooseFromEditorMenu(TImageEditor& editor, const QString& caption) {
-    const auto choice = ChooseFromNextMenu(caption);
-    QWidget* view = Child(&editor, EditorNames::View);
-    Click(view, QPoint(20, 20), Qt::RightButton);
-    // The menu pops up without a loop of its own.
-    EXPECT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the editor's menu did not open";
-    return choice;
-}
-
 // Chooses the entry of the next popup menu by caption path ("Collection Item/Apply actions/Select") as
 // the user does: the pointer rests on each submenu's entry until the submenu opens (filling itself as
 // it opens), then the last entry is clicked. Arm before the click that opens the menu; Found tells
