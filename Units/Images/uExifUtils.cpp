@@ -117,7 +117,7 @@ bool LoadExifFromFile(TExifData& exif, const QString& fileName, bool raiseOnErro
         exif.Clear();
         if (raiseOnError)
             throw;
-        EventLogException(e);
+        EventLogFileFailure(fileName, e);
         return false;
     }
 }
@@ -243,7 +243,8 @@ bool UpdateImageRecordFromExif(TMediaItem& item, bool takeValues, bool readGroup
         LoadExifFromFile(exif, item.FileName, true);
         FillMediaItemFromExif(item, exif, takeValues, readGroups);
     } catch (const std::exception& e) {
-        EventLogException(e);
+        // A damaged or vanished file is an expected failure: one line, no stack.
+        EventLogFileFailure(item.FileName, e);
     } catch (...) {
         EventLog(QStringLiteral("EXIF of %1 could not be read").arg(item.FileName));
     }

@@ -102,22 +102,26 @@ TEST_F(ProgramLogScenario, ATourOfGoodDamagedAndMissingPicturesLogsOneLinePerBad
         ASSERT_TRUE(window) << "no viewer window opened";
         auto* viewer = static_cast<TViewer*>(window.data());
         ASSERT_TRUE(WaitFor([&] { return viewer->Items().Count() == 7 && !viewer->Loading(); }));
-        // Deleted by another program while the viewer lists it.
+        // Deleted by another program while the viewer lists it: it leaves the viewer's list.
         ASSERT_TRUE(QFile::remove(gone));
+        ASSERT_TRUE(WaitFor([&] { return viewer->Items().Count() == 6; }))
+            << "the gone picture stayed listed";
+        QStringList shown = names;
+        shown.removeAll(QFileInfo(gone).fileName());
 
         // Each picture in the viewer, and back to the first.
-        for (int step = 1; step < names.size(); ++step) {
+        for (int step = 1; step < shown.size(); ++step) {
             Key(viewer, Qt::Key_Right);
             EXPECT_TRUE(WaitFor([&] {
-                return window && window->windowTitle().contains(names[step]) && !viewer->Loading();
-            })) << names[step].toStdString();
+                return window && window->windowTitle().contains(shown[step]) && !viewer->Loading();
+            })) << shown[step].toStdString();
             Pause(200);
         }
-        for (int step = names.size() - 2; step >= 0; --step) {
+        for (int step = shown.size() - 2; step >= 0; --step) {
             Key(viewer, Qt::Key_Left);
             EXPECT_TRUE(WaitFor([&] {
-                return window && window->windowTitle().contains(names[step]) && !viewer->Loading();
-            })) << names[step].toStdString();
+                return window && window->windowTitle().contains(shown[step]) && !viewer->Loading();
+            })) << shown[step].toStdString();
         }
 
         // The show from there, stepped through by hand.

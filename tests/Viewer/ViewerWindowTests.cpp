@@ -247,21 +247,18 @@ TEST_F(ViewerWindow, ClosingWhileLoadsRunDeliversNothing) {
     EXPECT_TRUE(ThreadsDone());
 }
 
-TEST_F(ViewerWindow, AMissingFileShowsTheThreadsTextAndSteppingGoesOn) {
+TEST_F(ViewerWindow, AMissingFileLeavesTheListAndTheNextPictureIsShown) {
     QStringList files = WriteJpegs(2);
     const QString missing = Path(QStringLiteral("gone.jpg"));
     files.insert(1, missing);
     V().ShowImages(nullptr, *Items(files, 1));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !V().Loading() && V().CurrentlyLoadedFile() == missing; }));
-    EXPECT_FALSE(V().ImageExists());
-    EXPECT_TRUE(V().ErrorText().contains(missing));
-    // One line: the file, its place, the reason; the path only once.
-    EXPECT_EQ(V().windowTitle(),
-              QStringLiteral("View - gone.jpg   [2/3] - Can't display file (File gone.jpg not found!)"));
-    EXPECT_FALSE(Button(ViewerNames::TbZoomIn)->isEnabled());
-    V().NextImageClick();
+    // The list follows its folder, so a file already gone never shows as a picture that fails.
     ASSERT_TRUE(Shows(files[2]));
+    EXPECT_EQ(V().Items().Count(), 2);
+    EXPECT_TRUE(V().ImageExists());
     EXPECT_TRUE(V().ErrorText().isEmpty());
+    EXPECT_TRUE(V().windowTitle().contains(QStringLiteral("[2/2]"))) << V().windowTitle().toStdString();
+    EXPECT_TRUE(Button(ViewerNames::TbZoomIn)->isEnabled());
 }
 
 TEST_F(ViewerWindow, SetCurrentIndexLoadsNothing) {
