@@ -57,6 +57,8 @@ public:
     virtual void CancelUpdaterRuns() {}
     // Runs still going; any thread.
     virtual int RunningSyncCount() { return 0; }
+    // Synchronisation is still adding what it found: runs going or pictures waiting to be recorded.
+    virtual bool SyncBusy() { return RunningSyncCount() > 0; }
     // Drops what the data layer keeps of the previous collection (caches, updater tasks).
     virtual void CollectionSwitched() = 0;
     // Every change from now on reaches handler on the GUI thread.

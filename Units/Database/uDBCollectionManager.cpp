@@ -103,6 +103,10 @@ public:
     }
     void CancelUpdaterRuns() override { ::CancelUpdaterRuns(); }
     int RunningSyncCount() override { return RunningUpdaterRuns(); }
+    bool SyncBusy() override {
+        const TUpdaterStorage* storage = ExistingUpdaterStorage();
+        return RunningUpdaterRuns() > 0 || (storage && storage->TaskCount() > 0);
+    }
 
     // The previous collection's persons and group decisions do not hold for the next one. The
     // updater's error list is saved for the old collection before the tasks are dropped, since

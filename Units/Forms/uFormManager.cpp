@@ -198,7 +198,12 @@ void TFormManager::CheckTimerTimer() {
             FFolderWatcher->Execute();
     }
     // The start-up priority boost has no counterpart here, so tick 10 has nothing to end.
-    if (FCycleCount == DBCheckCycle && !FolderView() && manager) {
+    if (FCycleCount == DBCheckCycle && !FolderView() && manager)
+        FDBCheckDue = true;
+    // A collection whose synchronisation is still adding pictures is not empty yet: the offer to choose
+    // its folders waits until it has found nothing.
+    if (FDBCheckDue && manager && !manager->SyncBusy()) {
+        FDBCheckDue = false;
         const QString file = manager->CurrentCollectionFile();
         const QString name = QFileInfo(file).fileName();
         if (!file.isEmpty() && AppSettings().ReadRootBool(DBCheckSection, name, true)) {
@@ -300,6 +305,7 @@ void TFormManager::CollectionChanged(const TCollectionChange& change) {
         if (manager)
             manager->CollectionSwitched();
         FCycleCount = 0;
+        FDBCheckDue = false;
         // The next cycle's step makes a watcher on the new collection.
         DropFolderWatcher();
     }

@@ -63,6 +63,7 @@ private:
     int FTickCount = 0;
     int FCycleCount = 0;
     bool FExiting = false;
+    bool FDBCheckDue = false; // the empty-collection check waits for the synchronisation
     QSet<QString> FToldKinds; // extensions whose pictures were said to keep their info in the collection
     std::shared_ptr<IUserDirectoriesWatcher> FFolderWatcher;
     QTimer* FCheckTimer = nullptr;

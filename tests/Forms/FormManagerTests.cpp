@@ -57,6 +57,7 @@ class TFakeCollectionManager : public ICollectionManager {
 public:
     QStringList Calls;
     int RecordCount = 0;
+    bool Syncing = false;
     std::function<void(const TCollectionChange&)> Handler;
 
     QString CurrentCollectionFile() override { return CollectionFile; }
@@ -67,6 +68,7 @@ public:
     void EditCollectionSyncDirectories(const QString& file) override {
         Calls << QStringLiteral("Edit ") + file;
     }
+    bool SyncBusy() override { return Syncing; }
     void CheckForBackUp() override { Calls << QStringLiteral("CheckForBackUp"); }
     void FreeIdleConnections(const QString& file) override { Calls << QStringLiteral("FreeIdle ") + file; }
     std::shared_ptr<IUserDirectoriesWatcher> CreateFolderWatcher() override {
@@ -171,6 +173,22 @@ TEST(FormManager, TicksStartTheDeferredJobsInTheirCycles) {
     }
     EXPECT_EQ(f.Manager->TickCount(), 600);
     EXPECT_FALSE(ApplicationClosing());
+}
+
+TEST(FormManager, AnEmptyCollectionIsOfferedItsFoldersOnlyOnceTheSynchronisationFoundNothing) {
+    TFixture f;
+    f.Manager->Run();
+    f.Collection->Syncing = true;
+    f.Ticks(80);
+    EXPECT_EQ(f.Collection->Calls, QStringList({"CreateFolderWatcher", "Watcher.Execute"}))
+        << "the offer came while pictures were still being added";
+    f.Collection->Calls.clear();
+    f.Collection->Syncing = false;
+    f.Ticks(1);
+    EXPECT_EQ(f.Collection->Calls, QStringList({"ActiveRecordCount", "Edit " + CollectionFile}));
+    f.Collection->Calls.clear();
+    f.Ticks(100);
+    EXPECT_FALSE(f.Collection->Calls.contains("ActiveRecordCount")) << "asked twice";
 }
 
 TEST(FormManager, ACollectionSwitchStartsTheCycleAgain) {
