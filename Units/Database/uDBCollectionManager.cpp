@@ -145,6 +145,8 @@ public:
         return fileName;
     }
 
+    QStringList TakeRefusedInfoWrites() override { return ExifPatchManager().TakeRefusedFiles(); }
+
 private:
     TChangeForwarder FForwarder;
 };
