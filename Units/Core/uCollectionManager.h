@@ -4,6 +4,7 @@
 // steps that need a collection are skipped. GUI thread unless a comment says otherwise.
 
 #include <QString>
+#include <QStringList>
 
 #include <bitset>
 #include <functional>
@@ -71,6 +72,9 @@ public:
         (void)change;
         return QString();
     }
+    // The files that refused the information written back into them since the last call, each once;
+    // empty while writes are still to come. GUI thread.
+    virtual QStringList TakeRefusedInfoWrites() { return {}; }
 };
 
 // Start-up, once, before the form manager exists. Any thread may read it afterwards.

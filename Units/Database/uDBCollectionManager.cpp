@@ -149,6 +149,8 @@ public:
         return fileName;
     }
 
+    QStringList TakeRefusedInfoWrites() override { return ExifPatchManager().TakeRefusedFiles(); }
+
 private:
     TChangeForwarder FForwarder;
 };

@@ -319,34 +319,78 @@ void TExplorerInfoEditor::FillInfoTab(bool rebuild) {
         EndScreenUpdate(FContainer, false);
 }
 
-void TExplorerInfoEditor::ShowInfoValues() {
+TInfoEdits TExplorerInfoEditor::EditsSinceFill() const {
+    const TInfoEditorValues now = Values();
+    TInfoEdits edits;
+    edits.Rating = now.RatingLayered != FFilled.RatingLayered || now.Rating != FFilled.Rating;
+    edits.Date = now.DateChecked != FFilled.DateChecked || std::floor(now.Date) != std::floor(FFilled.Date);
+    edits.Time = now.TimeChecked != FFilled.TimeChecked || now.Time != FFilled.Time;
+    edits.KeyWords = now.KeyWords != FFilled.KeyWords;
+    edits.Comment = now.Comment != FFilled.Comment;
+    edits.Groups = now.Groups != FFilled.Groups;
+    return edits;
+}
+
+void TExplorerInfoEditor::ShowInfoValues(const TInfoEdits& kept) {
     const TExplorerFileInfos& items = *FInfoItems;
-    const QSignalBlocker ratingBlock(FRating);
-    FRating->SetRating(items.MostFrequentRating());
-    FRating->SetIslayered(items.Count() > 1);
-    FRating->SetLayered(items.Count() > 1 ? 100 : 255);
+    if (!kept.Rating) {
+        const QSignalBlocker ratingBlock(FRating);
+        FRating->SetRating(items.MostFrequentRating());
+        FRating->SetIslayered(items.Count() > 1);
+        FRating->SetLayered(items.Count() > 1 ? 100 : 255);
+    }
 
-    const bool dateChecked = items.MostFrequentIsDate() && !items.DatesDiffer();
-    const bool timeChecked = items.MostFrequentIsTime() && !items.TimesDiffer();
-    // The zero date is no date: the box holds it at its lowest value, which shows as blank while unticked.
-    const QDate date = DateOf(items.MostFrequentDate());
-    if (date == DayZero)
-        FDate->setMinimumDate(DayZero);
-    else
-        FDate->clearMinimumDate();
-    FDate->setDate(date);
-    FTime->setTime(TimeOf(items.MostFrequentTime()));
-    FDateCheck->setChecked(dateChecked);
-    FTimeCheck->setChecked(timeChecked);
-    EnableDateBox(dateChecked);
-    FTime->setEnabled(timeChecked);
+    if (!kept.Date) {
+        const bool dateChecked = items.MostFrequentIsDate() && !items.DatesDiffer();
+        // The zero date is no date: the box holds it at its lowest value, which shows as blank while
+        // unticked.
+        const QDate date = DateOf(items.MostFrequentDate());
+        if (date == DayZero)
+            FDate->setMinimumDate(DayZero);
+        else
+            FDate->clearMinimumDate();
+        FDate->setDate(date);
+        FDateCheck->setChecked(dateChecked);
+        EnableDateBox(dateChecked);
+    }
+    if (!kept.Time) {
+        const bool timeChecked = items.MostFrequentIsTime() && !items.TimesDiffer();
+        FTime->setTime(TimeOf(items.MostFrequentTime()));
+        FTimeCheck->setChecked(timeChecked);
+        FTime->setEnabled(timeChecked);
+    }
 
-    FKeyWords->setPlainText(items.SharedKeyWords());
-    FComments->setPlainText(items.SharedComment());
-    FInfoGroups = items.SharedGroups();
-    InitEditGroups();
-    FSave->setEnabled(false);
+    // An edited box is left alone, so that the typing goes on where it was.
+    if (!kept.KeyWords)
+        FKeyWords->setPlainText(items.SharedKeyWords());
+    if (!kept.Comment)
+        FComments->setPlainText(items.SharedComment());
+    if (!kept.Groups) {
+        FInfoGroups = items.SharedGroups();
+        InitEditGroups();
+    }
+    // A kept edit is still measured against what the user saw before it.
+    const TInfoEditorValues before = FFilled;
     FFilled = Values();
+    if (kept.Rating) {
+        FFilled.RatingLayered = before.RatingLayered;
+        FFilled.Rating = before.Rating;
+    }
+    if (kept.Date) {
+        FFilled.DateChecked = before.DateChecked;
+        FFilled.Date = before.Date;
+    }
+    if (kept.Time) {
+        FFilled.TimeChecked = before.TimeChecked;
+        FFilled.Time = before.Time;
+    }
+    if (kept.KeyWords)
+        FFilled.KeyWords = before.KeyWords;
+    if (kept.Comment)
+        FFilled.Comment = before.Comment;
+    if (kept.Groups)
+        FFilled.Groups = before.Groups;
+    FSave->setEnabled(kept.Any());
 }
 
 void TExplorerInfoEditor::CollectionChanged(QObject*, int id, const TChangedFields& params,
@@ -383,13 +427,13 @@ void TExplorerInfoEditor::QueueShowStored() {
         this,
         [this] {
             FShowQueued = false;
-            // Pending edits stay the user's; the save writes only what they changed.
-            if (FSavingItems || !FInfoItems || FInfoItems->Count() == 0 || !FEverShown || FSave->isEnabled())
+            if (FSavingItems || !FInfoItems || FInfoItems->Count() == 0 || !FEverShown)
                 return;
             const bool visible = FForm.Frame().TsInfo->isVisible();
             if (visible)
                 BeginScreenUpdate(FContainer);
-            ShowInfoValues();
+            // Pending edits stay the user's; the fields they did not touch show what is stored now.
+            ShowInfoValues(FSave->isEnabled() ? EditsSinceFill() : TInfoEdits());
             if (visible)
                 EndScreenUpdate(FContainer, false);
         },

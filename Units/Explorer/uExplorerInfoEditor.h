@@ -60,6 +60,16 @@ struct TInfoEditorValues {
     bool TimeChecked = false;
     TDateTime Time = 0;
 };
+// The fields edited since the editors were filled.
+struct TInfoEdits {
+    bool Rating = false;
+    bool Date = false;
+    bool Time = false;
+    bool KeyWords = false;
+    bool Comment = false;
+    bool Groups = false;
+    bool Any() const { return Rating || Date || Time || KeyWords || Comment || Groups; }
+};
 // The save routines' input: what the editors show now against what they showed when filled, the
 // items as stored now. A field not edited is given as stored, so the saves find nothing to write
 // there; edited keywords and groups move the stored ones by what the user took out and put in.
@@ -129,8 +139,9 @@ private:
     void EnableDateBox(bool on);
     void BuildControls();
     void EnableSave();
-    // The editors from the items; Save disabled.
-    void ShowInfoValues();
+    // The editors from the items but the kept ones; Save enabled only for kept edits.
+    void ShowInfoValues(const TInfoEdits& kept = {});
+    TInfoEdits EditsSinceFill() const;
     // A change of a shown item: its values taken, the editors shown again soon.
     void CollectionChanged(QObject* sender, int id, const TChangedFields& params, const TEventValues& value);
     void QueueShowStored();

@@ -18,6 +18,7 @@
 #include "uUpdateCheck.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -40,6 +41,13 @@ const QString InformationCaption = QStringLiteral("Information");
 const QString InfoStaysInCollectionText = QStringLiteral(
     "The program cannot write information into {0} files. What you set for {1} is kept in the collection "
     "only, not in the file.");
+const QString WarningCaption = QStringLiteral("Warning");
+const QString InfoNotWrittenText =
+    QStringLiteral("The program could not write the information into {0}. What you set for it is kept in the "
+                   "collection only, not in the file.");
+const QString InfoNotWrittenManyText = QStringLiteral(
+    "The program could not write the information into {0} and {1} more files. What you set for them is "
+    "kept in the collection only, not in the files.");
 
 constexpr int CycleLimit = 864000;
 constexpr int WatcherCycle = 5;
@@ -49,6 +57,9 @@ constexpr int UpdateCheckTick = 100;
 constexpr int UpTimeEvery = 100;
 constexpr int UpTimeAdded = 10;
 constexpr int ThreadsWaitMs = 60000;
+// The writes of one action (a save of several pictures announces them one by one) are told together
+// once no change has come for so many ticks.
+constexpr int RefusalQuietTicks = 5;
 
 // Element numbers of the changed-field set.
 constexpr int ElementCollectionSwitched = 25;
@@ -221,6 +232,8 @@ void TFormManager::CheckTimerTimer() {
         manager->CheckForBackUp();
     if (FTickCount % UpTimeEvery == 0)
         AddUpTime(UpTimeAdded);
+    if (manager && !FTellingRefusal && FTickCount - FLastWriteBackTick >= RefusalQuietTicks)
+        TellRefusedInfoWrites();
 
     FMainForms.removeAll(nullptr);
     if (FMainForms.isEmpty())
@@ -311,6 +324,7 @@ void TFormManager::CollectionChanged(const TCollectionChange& change) {
     }
     if (manager && NeedsExifWriteBack(change) && AppSettings().Exif().SaveInfoToExif()) {
         manager->QueueExifWriteBack(change);
+        FLastWriteBackTick = FTickCount;
         if (GivesUserInfo(change))
             if (const QString fileName = manager->FileWithoutRoomForInfo(change); !fileName.isEmpty())
                 TellInfoStaysInCollection(fileName);
@@ -329,6 +343,23 @@ void TFormManager::TellInfoStaysInCollection(const QString& fileName) {
             .replace(QStringLiteral("{1}"), QFileInfo(fileName).fileName());
         MessageBoxDB(nullptr, text, TranslateText(InformationCaption, FormID), TD_ICON_INFORMATION,
                      TD_BUTTON_OK);
+    });
+}
+
+void TFormManager::TellRefusedInfoWrites() {
+    const auto manager = CollectionManager();
+    const QStringList refused = manager ? manager->TakeRefusedInfoWrites() : QStringList();
+    if (refused.isEmpty())
+        return;
+    FTellingRefusal = true;
+    QString text = TranslateText(refused.size() == 1 ? InfoNotWrittenText : InfoNotWrittenManyText, FormID);
+    text.replace(QStringLiteral("{0}"), QDir::toNativeSeparators(refused.first()))
+        .replace(QStringLiteral("{1}"), QString::number(refused.size() - 1));
+    QPointer<TFormManager> self(this);
+    QTimer::singleShot(0, this, [self, text] {
+        MessageBoxDB(nullptr, text, TranslateText(WarningCaption, FormID), TD_ICON_WARNING, TD_BUTTON_OK);
+        if (self)
+            self->FTellingRefusal = false;
     });
 }
 

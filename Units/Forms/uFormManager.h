@@ -58,13 +58,17 @@ private:
     // Once per kind of file and session: the info given to a picture that cannot hold it stays in the
     // collection. Shown after the change's handlers have run.
     void TellInfoStaysInCollection(const QString& fileName);
+    // Once per action: the files that refused the info written back keep it in the collection only.
+    void TellRefusedInfoWrites();
 
     QList<QPointer<QWidget>> FMainForms;
     int FTickCount = 0;
     int FCycleCount = 0;
     bool FExiting = false;
-    bool FDBCheckDue = false; // the empty-collection check waits for the synchronisation
-    QSet<QString> FToldKinds; // extensions whose pictures were said to keep their info in the collection
+    bool FDBCheckDue = false;     // the empty-collection check waits for the synchronisation
+    int FLastWriteBackTick = 0;   // the tick of the last change queued for the files
+    bool FTellingRefusal = false; // its notice is open
+    QSet<QString> FToldKinds;     // extensions whose pictures were said to keep their info in the collection
     std::shared_ptr<IUserDirectoriesWatcher> FFolderWatcher;
     QTimer* FCheckTimer = nullptr;
     QTimer* FCloseAtStartTimer = nullptr;

@@ -951,6 +951,10 @@ bool TExifData::Empty() const {
     return FData->Exif.empty() && FData->Iptc.empty() && FXMPPacket.Empty();
 }
 
+bool TExifData::HasIptc() const {
+    return !FData->Iptc.empty();
+}
+
 qint32 TExifData::Orientation() const {
     return ReadOr<qint32>(0, "Orientation",
                           [&] { return FirstInteger(FindTag(FData->Exif, OrientationKey)).value_or(0); });

@@ -139,6 +139,8 @@ public:
     // packet was in the file or holds properties.
     bool HasExifTags() const;
     bool HasXMP() const;
+    // The file holds IPTC datasets.
+    bool HasIptc() const;
     // The tag as text: ASCII and user comments decoded, the Windows XP tags from UTF-16, numbers as
     // the library prints their values; trailing blanks and terminators removed; "" when absent.
     QString TagText(const char* key) const;

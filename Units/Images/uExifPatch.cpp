@@ -3,6 +3,7 @@
 #include "uCryptFileFormat.h"
 #include "uDBContext.h"
 #include "uDateTime.h"
+#include "uExceptions.h"
 #include "uExifUtils.h"
 #include "uExifWriting.h"
 #include "uLogger.h"
@@ -79,13 +80,15 @@ QStringList WindowsKeywordList(QString keywords) {
     return KeywordList(keywords.replace(u';', u' '));
 }
 
-// The keyword fields of other programs that the file has take the new keywords too: a reader of
-// them would otherwise find the old ones, and the next refresh would bring them back.
-bool UpdateOtherKeywords(TExifData& exif, const QString& keywords) {
+// The keyword fields of other programs take the new keywords too: a reader of them would otherwise find
+// the old ones, and the next refresh would bring them back. A write of the keywords gives them XMP
+// (every format written holds it) and IPTC when the file has IPTC, which photo programs on Linux read.
+bool UpdateOtherKeywords(TExifData& exif, const QString& keywords, bool create) {
     bool changed = false;
     for (const TPhotoText field : {TPhotoText::IptcKeywords, TPhotoText::XMPSubject}) {
         const QStringList entries = exif.PhotoTexts(field);
-        if (entries.isEmpty())
+        const bool added = create && (field == TPhotoText::XMPSubject || exif.HasIptc());
+        if (entries.isEmpty() && !added)
             continue;
         const QStringList wanted = KeywordEntriesFor(entries, keywords);
         if (wanted != entries) {
@@ -96,14 +99,20 @@ bool UpdateOtherKeywords(TExifData& exif, const QString& keywords) {
     return changed;
 }
 
-// Likewise the descriptions of other programs; a camera's placeholder is no description and stays.
-bool UpdateOtherComments(TExifData& exif, const QString& comment) {
+// Likewise the descriptions of other programs; a camera's placeholder is no description and stays, and
+// ImageDescription is only kept in step, never added.
+bool UpdateOtherComments(TExifData& exif, const QString& comment, bool create) {
     bool changed = false;
     const QString text = comment.trimmed();
     for (const TPhotoText field :
          {TPhotoText::IptcCaption, TPhotoText::XMPDescription, TPhotoText::ImageDescription}) {
         const QStringList entries = exif.PhotoTexts(field);
-        if (entries.isEmpty() || entries.first() == text)
+        const bool added =
+            create && !text.isEmpty() &&
+            (field == TPhotoText::XMPDescription || (field == TPhotoText::IptcCaption && exif.HasIptc()));
+        if (entries.isEmpty() && !added)
+            continue;
+        if (!entries.isEmpty() && entries.first() == text)
             continue;
         if (field == TPhotoText::ImageDescription && IsCameraPlaceholder(entries.first()))
             continue;
@@ -132,18 +141,21 @@ bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
             changed = true;
         }
     }
+    // A file just added keeps the fields it has unless the program writes its keywords or comment.
     if (Wanted(info.Params, cfKeyWords)) {
         const QString keywords = values.KeyWords.trimmed();
-        if (WindowsKeywordList(exif.XPKeywords()) != WindowsKeywordList(keywords)) {
+        const bool written = WindowsKeywordList(exif.XPKeywords()) != WindowsKeywordList(keywords);
+        if (written) {
             exif.SetXPKeywords(keywords);
             changed = true;
         }
-        changed |= UpdateOtherKeywords(exif, keywords);
+        changed |= UpdateOtherKeywords(exif, keywords, written || info.Params.Contains(cfKeyWords));
     }
     if (Wanted(info.Params, cfComment)) {
-        changed |= Update(true, exif.Comments(), values.Comment,
-                          [&](const QString& comment) { exif.SetComments(comment); });
-        changed |= UpdateOtherComments(exif, values.Comment);
+        const bool written = Update(true, exif.Comments(), values.Comment,
+                                    [&](const QString& comment) { exif.SetComments(comment); });
+        changed |= written;
+        changed |= UpdateOtherComments(exif, values.Comment, written || info.Params.Contains(cfComment));
     }
     changed |= Update(Wanted(info.Params, cfGroups), GetXMPGroups(packet), values.Groups,
                       [&](const QString& groups) { SetXMPGroups(packet, groups); });
@@ -217,7 +229,7 @@ qint32 RatingToExifRating(qint32 rating) {
     return rating >= 1 && rating <= 5 ? rating : 0;
 }
 
-bool ExifPatch(const QString& fileName, const TExifPatchInfo& info) {
+bool ExifPatch(const QString& fileName, const TExifPatchInfo& info, QString* refusal) {
     try {
         // An encrypted file is never patched: its metadata is not readable in place.
         if (!CanSaveEXIF(fileName) || IsEncryptedFile(fileName))
@@ -227,7 +239,16 @@ bool ExifPatch(const QString& fileName, const TExifPatchInfo& info) {
         if (!ApplyChanges(exif, info))
             return true;
         MarkXMPChanged(exif.XMPPacket());
-        SaveExifToFile(exif, fileName);
+        try {
+            SaveExifToFile(exif, fileName);
+        } catch (const EExifError& e) {
+            // The file or its folder said no: expected, and told to the user, so one line is enough.
+            const QString reason = ExceptionMessage(e);
+            EventLog(reason);
+            if (refusal)
+                *refusal = reason;
+            return false;
+        }
         return true;
     } catch (const std::exception& e) {
         EventLogException(e);

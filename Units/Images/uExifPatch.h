@@ -37,6 +37,7 @@ qint32 RatingToExifRating(qint32 rating);
 
 // Writes the fields of info's elements (every one but the people for a new file, element 22) that
 // differ from the file's. False for a format whose metadata cannot be written, an encrypted file and
-// any failure, which leaves the file as it was; true otherwise, also when nothing had to change.
+// any failure, which leaves the file as it was; true otherwise, also when nothing had to change. A
+// file that refuses the write (read-only, immutable, its folder closed) gives its reason in refusal.
 // Never raises.
-bool ExifPatch(const QString& fileName, const TExifPatchInfo& info);
+bool ExifPatch(const QString& fileName, const TExifPatchInfo& info, QString* refusal = nullptr);

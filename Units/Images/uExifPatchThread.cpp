@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -48,7 +49,23 @@ std::unique_ptr<TExifPatchInfo> TExifPatchManager::ExtractFirst() {
         return nullptr;
     std::unique_ptr<TExifPatchInfo> item = std::move(FItems.front());
     FItems.pop_front();
+    ++FInWork;
     return item;
+}
+
+void TExifPatchManager::ItemDone(const QString& refusedFile) {
+    const std::lock_guard lock(FLock);
+    if (FInWork > 0)
+        --FInWork;
+    if (!refusedFile.isEmpty() && !FRefused.contains(refusedFile))
+        FRefused.append(refusedFile);
+}
+
+QStringList TExifPatchManager::TakeRefusedFiles() {
+    const std::lock_guard lock(FLock);
+    if (!FItems.empty() || FInWork > 0)
+        return {};
+    return std::exchange(FRefused, {});
 }
 
 void TExifPatchManager::StartWorkerIfNeeded() {
@@ -146,13 +163,14 @@ void TExifPatchThread::Execute() {
         if (item) {
             sinceLastItem.restart();
             QString fileName;
+            QString refusal;
             bool written = false;
             try {
                 fileName = CurrentFileName(*item);
                 // The watchers ignore the file while it is written and while the new one takes its name;
                 // a slow write outlasts the first lock, hence the second.
                 TLockFiles::Instance().AddLockedFile(fileName, timings.LockMilliseconds);
-                written = ExifPatch(fileName, *item);
+                written = ExifPatch(fileName, *item, &refusal);
                 TLockFiles::Instance().AddLockedFile(fileName, timings.LockMilliseconds);
             } catch (const std::exception& e) {
                 // A file that refuses the write (read-only, gone, damaged) is told once.
@@ -160,6 +178,7 @@ void TExifPatchThread::Execute() {
             }
             if (FManager.PatchedHook())
                 FManager.PatchedHook()(fileName, *item, written);
+            FManager.ItemDone(refusal.isEmpty() ? QString() : fileName);
         }
         if (FManager.Closing() || Terminated())
             break;

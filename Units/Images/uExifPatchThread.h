@@ -2,12 +2,14 @@
 // The background queue that writes the collection's changes into the photos' own metadata, one file
 // after the other in arrival order. The form manager queues every change it passes on; one worker at
 // a time works the queue off and lives on for a while after its last item, so that a burst of changes
-// needs one thread. Nothing is retried and nothing is reported: a failed write is dropped.
+// needs one thread. Nothing is retried; the files that refused a write are kept for the form manager
+// to tell once the queue is done.
 
 #include "uDBThread.h"
 #include "uExifPatch.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <list>
@@ -36,8 +38,13 @@ public:
     // when none runs.
     void AddPatchInfo(std::shared_ptr<IDBContext> context, qint32 id, const TChangedFields& params,
                       const TEventValues& value);
-    // The oldest item, now the caller's; null when the queue is empty.
+    // The oldest item, now the caller's and in work until ItemDone; null when the queue is empty.
     std::unique_ptr<TExifPatchInfo> ExtractFirst();
+    // The worker is through with an item; refusedFile is the file when it refused the write.
+    void ItemDone(const QString& refusedFile);
+    // The files that refused a write since the last call, each once in the order they refused; empty
+    // while items wait or one is in work, so that one action's writes are told together.
+    QStringList TakeRefusedFiles();
     // Starts a worker when none runs and the queue holds items, unless the program is closing.
     void StartWorkerIfNeeded();
     // A worker has ended: counted off, and a new one starts for items that came meanwhile.
@@ -62,6 +69,8 @@ private:
 
     mutable std::mutex FLock; // the queue and the worker counts
     std::list<std::unique_ptr<TExifPatchInfo>> FItems;
+    int FInWork = 0;
+    QStringList FRefused;
     int FWorkerCount = 0;
     int FStartedWorkerCount = 0;
     bool FStopping = false;

@@ -233,8 +233,8 @@ TEST(ExifPatchRules, KeywordEntriesOfOtherPrograms) {
         EXPECT_EQ(KeywordEntriesFor(c.Entries, QString::fromUtf8(c.KeyWords)), c.Expected) << c.Name;
 }
 
-// A photo tagged by another program: its fields are written along with the program's own, and a
-// field the photo never had is not added.
+// A photo tagged by another program: its fields are written along with the program's own. XMP, which
+// every written format holds, is added where it was missing; IPTC only to a photo that has IPTC.
 TEST_F(ExifPatchTest, TheFieldsOfOtherProgramsFollowTheEdit) {
     const auto everyField = [](TMetadata& m) {
         for (const char* word : {"Paris", "Eiffel"})
@@ -246,6 +246,7 @@ TEST_F(ExifPatchTest, TheFieldsOfOtherProgramsFollowTheEdit) {
         m.Exif["Exif.Image.ImageDescription"] = "Evening";
     };
     const auto cameraOnly = [](TMetadata& m) { m.Exif["Exif.Image.ImageDescription"] = "SONY DSC"; };
+    const auto bylineOnly = [](TMetadata& m) { AddDataset(m.Iptc, "Iptc.Application2.Byline", "Anna"); };
     struct TCase {
         const char* Name;
         TFiller Fill;
@@ -254,6 +255,7 @@ TEST_F(ExifPatchTest, TheFieldsOfOtherProgramsFollowTheEdit) {
         QString Comment;      // caption and description
         QString Rating;       // XMP
         QString ImageDescription;
+        bool Iptc = true; // the keywords and the caption are in IPTC too
     };
     TEventValues edited;
     edited.KeyWords = QStringLiteral("Paris Louvre");
@@ -263,16 +265,17 @@ TEST_F(ExifPatchTest, TheFieldsOfOtherProgramsFollowTheEdit) {
     const std::vector<TCase> cases = {
         {"Edited", everyField, edited, {"Paris", "Louvre"}, "Rain", "2", "Rain"},
         {"Cleared", everyField, cleared, {}, {}, {}, {}},
-        {"NoneAdded", cameraOnly, edited, {}, {}, "2", "SONY DSC"},
+        {"XmpAddedIptcNot", cameraOnly, edited, {"Paris", "Louvre"}, "Rain", "2", "SONY DSC", false},
+        {"IptcAddedBesideIptc", bylineOnly, edited, {"Paris", "Louvre"}, "Rain", "2", {}},
     };
     for (const TCase& c : cases) {
         const QString path = Fixture(QString::fromLatin1(c.Name) + QStringLiteral(".jpg"), c.Fill);
         const TExifPatchInfo info(nullptr, 1, {cfKeyWords, cfComment, cfRating}, c.Values);
         EXPECT_TRUE(ExifPatch(path, info)) << c.Name;
         const RealPhoto::TReadBack file = RealPhoto::ReadBack(path);
-        EXPECT_EQ(file.Datasets("Iptc.Application2.Keywords"), c.Keywords) << c.Name;
+        EXPECT_EQ(file.Datasets("Iptc.Application2.Keywords"), c.Iptc ? c.Keywords : QStringList()) << c.Name;
         EXPECT_EQ(file.Datasets("Iptc.Application2.Caption"),
-                  c.Comment.isEmpty() ? QStringList() : QStringList{c.Comment})
+                  c.Comment.isEmpty() || !c.Iptc ? QStringList() : QStringList{c.Comment})
             << c.Name;
         EXPECT_EQ(file.Property("Xmp.dc.subject"), c.Keywords.join(QStringLiteral(", "))) << c.Name;
         EXPECT_EQ(file.Property("Xmp.dc.description"),

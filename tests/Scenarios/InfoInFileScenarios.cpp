@@ -1,9 +1,12 @@
 // With "Save info to EXIF" on, the information given to a picture through any editor reaches the file
 // where its format has room for it (a PNG holds XMP and EXIF), as another program reads it; where it has
-// none (GIF, BMP), it stays in the collection and the user is told so once for each kind of file.
+// none (GIF, BMP), it stays in the collection and the user is told so once for each kind of file. A file
+// that refuses the write keeps the information in the collection too, and the user is told so once for
+// each action, whichever editor made it.
 #include "InfoEditSupport.h"
 
 #include "../Images/GifTestSupport.h"
+#include "../Support/LogTestSupport.h"
 
 #include <QDate>
 #include <QDir>
@@ -11,6 +14,11 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace Scenario;
 
@@ -57,6 +65,63 @@ std::optional<QString> ExifTool(const QString& file, const QString& tag) {
 QString StoredDateAsExif(const QString& photo) {
     return QDate(1899, 12, 30).addDays(StoredDay(photo)).toString(QStringLiteral("yyyy:MM:dd"));
 }
+
+// The file system's immutable flag, which stops root as well; false where it cannot be set.
+bool SetImmutable(const QString& file, bool on) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+bool Writable(const QString& file) {
+    QFile probe(file);
+    return probe.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+// Photos the program cannot write while this lives: read-only in a read-only folder, which stops every
+// user but root; root (a container's user) is stopped by the immutable flag on top.
+class TUnwritablePhotos {
+public:
+    TUnwritablePhotos(const QString& folder, const QStringList& photos) : FFolder(folder), FPhotos(photos) {
+        for (const QString& photo : FPhotos)
+            QFile::setPermissions(photo, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(FFolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        for (const QString& photo : FPhotos)
+            if (Writable(photo))
+                FImmutable |= SetImmutable(photo, true);
+    }
+    ~TUnwritablePhotos() {
+        for (const QString& photo : FPhotos) {
+            if (FImmutable)
+                SetImmutable(photo, false);
+            QFile::setPermissions(photo,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+        QFile::setPermissions(FFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                           QFile::ExeOther);
+    }
+    TUnwritablePhotos(const TUnwritablePhotos&) = delete;
+    TUnwritablePhotos& operator=(const TUnwritablePhotos&) = delete;
+    bool Hold() const {
+        return std::none_of(FPhotos.cbegin(), FPhotos.cend(),
+                            [](const QString& photo) { return Writable(photo); });
+    }
+
+private:
+    QString FFolder;
+    QStringList FPhotos;
+    bool FImmutable = false;
+};
 
 class InfoInFileScenario : public TScenario {};
 
@@ -186,6 +251,96 @@ TEST_F(InfoInFileScenario, WhatIsGivenToAGifOrBmpStaysInTheCollectionAndSaysSoOn
     EXPECT_EQ(Stored(bmp, QStringLiteral("Rating")).toInt(), 1);
     EXPECT_TRUE(FileBytes(gif) == gifBytes) << "the GIF was written";
     EXPECT_TRUE(FileBytes(bmp) == bmpBytes) << "the BMP was written";
+}
+
+TEST_F(InfoInFileScenario, InfoForAFileThatRefusesTheWriteStaysInTheCollectionAndSaysSoOncePerAction) {
+    const QString folder = HomePath(Trip);
+    const QStringList photos = MakePhotos(folder, 2);
+    const QString name = QFileInfo(photos[0]).fileName();
+    std::vector<QByteArray> bytes;
+    for (const QString& photo : photos)
+        bytes.push_back(FileBytes(photo));
+    const TUnwritablePhotos unwritable(folder, photos);
+    if (!unwritable.Hold())
+        GTEST_SKIP() << "this file system lets the user write a read-only file, and it has no immutable flag";
+    Answer(QStringLiteral("could not write the information into"), ID_OK);
+    const TLogCapture log;
+    const auto told = [&](size_t count) {
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() >= count; }, 15000))
+            << "nothing said that the file was not written (notice " << count << ")";
+        return Asked().size() >= count ? Asked()[count - 1].Request.Content : QString();
+    };
+    const auto toldOfTheFirst = [&](const QString& text) {
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(photos[0]))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("kept in the collection only"))) << text.toStdString();
+    };
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        ASSERT_EQ(CurrentCollection().RecordsOf(photos[0]), 1);
+
+        // The Info tab: a star and a comment.
+        ShowInfoOf(explorer, name);
+        const TInfoTab info(explorer);
+        ClickStar(info.Rating, 3);
+        Click(info.Comment);
+        Type(info.Comment, QStringLiteral("cannot write"));
+        info.SaveEdits();
+        toldOfTheFirst(told(1));
+        EXPECT_EQ(Stored(photos[0], QStringLiteral("Rating")).toInt(), 3);
+        EXPECT_EQ(Stored(photos[0], QStringLiteral("Comment")).toString(), QStringLiteral("cannot write"));
+
+        // The item menu's rating, date and privacy.
+        RatePictureThroughItemMenu(explorer, photos[0], 2);
+        toldOfTheFirst(told(2));
+        DatePictureAWeekOnThroughItemMenu(explorer, photos[0]);
+        toldOfTheFirst(told(3));
+
+        // The properties window's groups.
+        QWidget* window = OpenProperties(explorer, name);
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        AddToGroupOnThePage(window, QStringLiteral("Family"));
+        Click(Child(window, QStringLiteral("BtSave")));
+        Click(Child(window, QStringLiteral("BtDone")));
+        toldOfTheFirst(told(4));
+
+        // The viewer's rating.
+        explorer.Select(name);
+        RatePictureInViewer(explorer, photos[0], 4);
+        toldOfTheFirst(told(5));
+
+        // Both pictures at once: one notice with the count.
+        ShowInfoOf(explorer, name);
+        explorer.Select(QFileInfo(photos[1]).fileName(), Qt::ControlModifier);
+        Pause(1000);
+        ClickStar(info.Rating, 5);
+        info.SaveEdits();
+        const QString both = told(6);
+        EXPECT_TRUE(both.contains(QStringLiteral("and 1 more files"))) << both.toStdString();
+        EXPECT_TRUE(WaitFor([&] { return Stored(photos[1], QStringLiteral("Rating")).toInt() == 5; }));
+
+        // The item menu's privacy (the picture leaves the list).
+        const auto hide = ChooseForPictureThrough(explorer, name, QStringLiteral("Collection Item/Private"));
+        ASSERT_TRUE(hide->Enabled) << hide->Captions.join(u',').toStdString();
+        toldOfTheFirst(told(7));
+
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        Pause(1500);
+        EXPECT_EQ(Asked().size(), 7u) << "a notice came per file or per field";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Stored(photos[0], QStringLiteral("Rating")).toInt(), 5);
+    EXPECT_EQ(Stored(photos[0], QStringLiteral("Access")).toInt(), 1);
+    EXPECT_TRUE(Stored(photos[0], QStringLiteral("Groups")).toString().contains(QStringLiteral("Family")));
+    for (size_t i = 0; i < photos.size(); ++i)
+        EXPECT_TRUE(FileBytes(photos[qsizetype(i)]) == bytes[i])
+            << photos[qsizetype(i)].toStdString() << " changed";
+    // One line for each refused write, without a stack trace.
+    const QStringList lines = log.Lines().filter(QStringLiteral("Can't write the metadata into"));
+    EXPECT_FALSE(lines.isEmpty()) << log.Text().toStdString();
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains(u'\n')) << line.toStdString();
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 // and kept in step when the user changes them in the program.
 #include "CollectionSupport.h"
 #include "ExplorerSearchSupport.h"
+#include "InfoEditSupport.h"
 #include "PropertiesScenarioSupport.h"
 
 #include "../Images/RealPhotoSupport.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QPlainTextEdit>
 
 using namespace Scenario;
@@ -15,11 +17,6 @@ using namespace Scenario;
 namespace {
 
 const QString Trip = QStringLiteral("Pictures/Trip");
-
-QVariant Stored(const QString& photo, const QString& column) {
-    return CurrentCollection().Value(
-        QStringLiteral("SELECT %1 FROM ImageTable WHERE FFileName = ?").arg(column), {photo});
-}
 
 void AddIptc(Exiv2::IptcData& iptc, const char* key, const std::string& text) {
     Exiv2::StringValue value(text);
@@ -233,6 +230,98 @@ TEST_F(PhotoTextScenario, AnEditSavedInTheProgramUpdatesTheFieldsOtherProgramsRe
     EXPECT_EQ(file.Datasets("Iptc.Application2.Keywords"),
               (QStringList{QStringLiteral("Paris"), QStringLiteral("Louvre")}));
     EXPECT_EQ(file.Datasets("Iptc.Application2.Caption"), QStringList{QStringLiteral("Rain in the morning")});
+}
+
+// Keywords and a comment typed for photos that hold none in the fields other programs read: they reach
+// XMP (JPEG, PNG) and IPTC where the photo has IPTC, read back as exactly the typed words, and a keyword
+// taken out leaves every field.
+TEST_F(PhotoTextScenario, TypedKeywordsAndCommentReachXmpAndIptcAndARemovedKeywordLeavesEveryField) {
+    const QString plain = MakePhoto(HomePath(Trip + QStringLiteral("/IMG_0001.jpg")));
+    const QString captioned = MakePhoto(HomePath(Trip + QStringLiteral("/IMG_0002.jpg")));
+    RealPhoto::EditWithExiv2(captioned, [](Exiv2::Image& image) {
+        AddIptc(image.iptcData(), "Iptc.Application2.Byline", "Anna");
+    });
+    const QString png = HomePath(Trip + QStringLiteral("/drawing.png"));
+    QImage drawing(800, 600, QImage::Format_RGB32);
+    drawing.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(drawing.save(png));
+    const struct {
+        QString Photo;
+        bool Iptc;
+    } cases[] = {{plain, false}, {captioned, true}, {png, false}};
+    const auto words = [](const QString& text) {
+        QStringList list = text.split(u' ', Qt::SkipEmptyParts);
+        list.sort();
+        return list;
+    };
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        for (const auto& c : cases)
+            ASSERT_TRUE(WaitFor([&] { return CurrentCollection().RecordsOf(c.Photo) == 1; }))
+                << c.Photo.toStdString() << " never reached the collection";
+        explorer.Key(Qt::Key_F5);
+        ASSERT_TRUE(explorer.WaitUntilListed(HomePath(Trip)));
+        const auto typeInto = [&](QPlainTextEdit* edit, const QString& text) {
+            Click(edit);
+            edit->selectAll();
+            Key(edit, Qt::Key_Backspace);
+            Type(edit, text);
+        };
+        for (const auto& c : cases) {
+            const QString name = QFileInfo(c.Photo).fileName();
+            SCOPED_TRACE(name.toStdString());
+            ShowInfoOf(explorer, name);
+            const TInfoTab info(explorer);
+            typeInto(info.KeyWords, QStringLiteral("harbour boats"));
+            typeInto(info.Comment, QStringLiteral("Boats at dawn"));
+            info.SaveEdits();
+            EXPECT_TRUE(WaitFor([&] {
+                const RealPhoto::TReadBack file = RealPhoto::ReadBack(c.Photo);
+                return file.Property("Xmp.dc.subject") == u"harbour, boats" &&
+                       file.Property("Xmp.dc.description") == u"lang=\"x-default\" Boats at dawn";
+            })) << "the file's XMP says ["
+                << RealPhoto::ReadBack(c.Photo).Property("Xmp.dc.subject").toStdString() << "] ["
+                << RealPhoto::ReadBack(c.Photo).Property("Xmp.dc.description").toStdString() << "]";
+            ASSERT_TRUE(WaitForCollectionToSettle());
+            const RealPhoto::TReadBack written = RealPhoto::ReadBack(c.Photo);
+            EXPECT_EQ(written.Datasets("Iptc.Application2.Keywords"),
+                      c.Iptc ? QStringList{QStringLiteral("harbour"), QStringLiteral("boats")}
+                             : QStringList());
+            EXPECT_EQ(written.Datasets("Iptc.Application2.Caption"),
+                      c.Iptc ? QStringList{QStringLiteral("Boats at dawn")} : QStringList());
+
+            // Read again from the file: exactly the typed words.
+            const auto refresh = ChooseForPicture(explorer, name, QStringLiteral("Refresh info"));
+            ASSERT_TRUE(refresh->Enabled);
+            Pause(1500);
+            ASSERT_TRUE(WaitForCollectionToSettle());
+            EXPECT_EQ(words(Stored(c.Photo, QStringLiteral("KeyWords")).toString()),
+                      words(QStringLiteral("harbour boats")));
+            EXPECT_EQ(Stored(c.Photo, QStringLiteral("Comment")).toString(), QStringLiteral("Boats at dawn"));
+
+            // "boats" taken out goes from every field.
+            ShowInfoOf(explorer, name);
+            typeInto(info.KeyWords, QStringLiteral("harbour"));
+            info.SaveEdits();
+            EXPECT_TRUE(WaitFor([&] {
+                return RealPhoto::ReadBack(c.Photo).Property("Xmp.dc.subject") == u"harbour";
+            })) << "the file's XMP says ["
+                << RealPhoto::ReadBack(c.Photo).Property("Xmp.dc.subject").toStdString() << "]";
+            ASSERT_TRUE(WaitForCollectionToSettle());
+            const RealPhoto::TReadBack removed = RealPhoto::ReadBack(c.Photo);
+            EXPECT_EQ(removed.Datasets("Iptc.Application2.Keywords"),
+                      c.Iptc ? QStringList{QStringLiteral("harbour")} : QStringList());
+            EXPECT_EQ(WindowsText(removed, "Exif.Image.XPKeywords"), QStringLiteral("harbour"));
+            const auto again = ChooseForPicture(explorer, name, QStringLiteral("Refresh info"));
+            ASSERT_TRUE(again->Enabled);
+            Pause(1500);
+            ASSERT_TRUE(WaitForCollectionToSettle());
+            EXPECT_EQ(Stored(c.Photo, QStringLiteral("KeyWords")).toString(), QStringLiteral("harbour"));
+        }
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The explorer's Info tab after the picture's information was changed elsewhere (the properties window,
 // the item menu, the viewer): it shows what is stored now, and its Save writes only what was edited
-// there, in the collection and in the file. A save that touches no date writes none into the file. A
-// file the collection refuses keeps the edit in the tab, and the user is told why.
+// there, in the collection and in the file; while an edit is pending, the fields not edited follow. A
+// save that touches no date writes none into the file. A file the collection refuses keeps the edit in
+// the tab, and the user is told why.
 #include "InfoEditSupport.h"
 
 #include "ExplorerUnit.h"
@@ -218,6 +219,119 @@ TEST_F(PendingPropertiesEdit, StaysWhileTheItemMenuRatesThePicture) {
     });
     EXPECT_EQ(code, 0);
 }
+
+// A comment typed into the Info tab, not saved yet, while the picture's rating, date or keywords change
+// elsewhere: the fields not edited show the new values at once, the typed comment stays, and Save
+// keeps both in the collection and the file.
+struct TPendingCase {
+    const char* Name;
+    std::function<void(TExplorer&)> Change;
+    // The tab's untouched field shows what is stored now; what it shows otherwise.
+    std::function<bool(TExplorer&, const QString& photo, std::string& shown)> Follows;
+    // The stored value of the change still there after the Save.
+    std::function<bool(const QString& photo)> Kept;
+};
+
+void PrintTo(const TPendingCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+void SaveKeywordsInProperties(TExplorer& explorer) {
+    QWidget* window = OpenProperties(explorer, Photo);
+    ASSERT_NE(window, nullptr) << "no properties window opened";
+    auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
+    auto* keywords = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("KeyWordsMemo")));
+    ASSERT_TRUE(save && keywords);
+    ASSERT_TRUE(WaitFor([&] { return keywords->isEnabled(); }));
+    Click(keywords);
+    Type(keywords, QStringLiteral("harbour boats"));
+    ASSERT_TRUE(save->isEnabled());
+    Click(save);
+    ASSERT_TRUE(WaitFor([&] {
+        return Stored(HomePath(Trip + u'/' + Photo), QStringLiteral("KeyWords"))
+            .toString()
+            .contains(u"boats");
+    })) << "the properties window did not save";
+    Click(Child(window, QStringLiteral("BtDone")));
+}
+
+class PendingInfoTabEdit : public TScenario, public testing::WithParamInterface<TPendingCase> {};
+
+TEST_P(PendingInfoTabEdit, TheFieldsNotEditedFollowAChangeMadeElsewhere) {
+    const TPendingCase& c = GetParam();
+    const QString photo = MakePhotos(HomePath(Trip), 1).front();
+    const QString typed = QStringLiteral("typed first");
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        ASSERT_EQ(CurrentCollection().RecordsOf(photo), 1);
+        ShowInfoOf(explorer, Photo);
+        const TInfoTab info(explorer);
+        Click(info.Comment);
+        Type(info.Comment, typed);
+        ASSERT_TRUE(info.Save->isEnabled());
+
+        c.Change(explorer);
+        std::string shown;
+        EXPECT_TRUE(WaitFor([&] { return c.Follows(explorer, photo, shown); }, 5000))
+            << "the Info tab still shows " << shown;
+        EXPECT_EQ(info.Comment->toPlainText(), typed) << "the typed comment was dropped";
+        ASSERT_TRUE(info.Save->isEnabled()) << "the typed comment cannot be saved any more";
+
+        info.SaveEdits();
+        EXPECT_TRUE(WaitFor([&] { return Stored(photo, QStringLiteral("Comment")).toString() == typed; }))
+            << "the collection holds the comment "
+            << Stored(photo, QStringLiteral("Comment")).toString().toStdString();
+        EXPECT_TRUE(c.Kept(photo)) << "the save undid the change made elsewhere";
+        EXPECT_TRUE(WaitFor([&] {
+            return WindowsText(RealPhoto::ReadBack(photo), "Exif.Image.XPComment") == typed;
+        })) << "the file did not get the comment";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_TRUE(c.Follows(explorer, photo, shown)) << "after the save the tab shows " << shown;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(c.Kept(photo)) << "the change made elsewhere is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenario, PendingInfoTabEdit,
+    testing::Values(
+        TPendingCase{"RatingFromTheItemMenu", RateThroughTheItemMenu,
+                     [](TExplorer& explorer, const QString&, std::string& shown) {
+                         const TInfoTab info(explorer);
+                         shown = "the rating " + std::to_string(info.ShownRating());
+                         return info.ShownRating() == 3;
+                     },
+                     [](const QString& photo) {
+                         return Stored(photo, QStringLiteral("Rating")).toInt() == 3 &&
+                                RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating") == u"3";
+                     }},
+        TPendingCase{
+            "DateFromTheItemMenu", DateThroughTheItemMenu,
+            [](TExplorer& explorer, const QString& photo, std::string& shown) {
+                auto* date = qobject_cast<QDateEdit*>(Child(&explorer.Form(), QStringLiteral("DteDate")));
+                shown = "the date " + date->date().toString(Qt::ISODate).toStdString();
+                return QDate(1899, 12, 30).daysTo(date->date()) == StoredDay(photo);
+            },
+            [](const QString& photo) {
+                const QString stored =
+                    QDate(1899, 12, 30).addDays(StoredDay(photo)).toString(QStringLiteral("yyyy:MM:dd"));
+                return RealPhoto::ReadBack(photo).Tag("Exif.Photo.DateTimeOriginal").startsWith(stored);
+            }},
+        TPendingCase{
+            "KeywordsFromProperties", SaveKeywordsInProperties,
+            [](TExplorer& explorer, const QString&, std::string& shown) {
+                const TInfoTab info(explorer);
+                shown = "the keywords \"" + info.KeyWords->toPlainText().toStdString() + '"';
+                return info.KeyWords->toPlainText().contains(QStringLiteral("harbour boats"));
+            },
+            [](const QString& photo) {
+                return Stored(photo, QStringLiteral("KeyWords")).toString().contains(u"harbour boats") &&
+                       WindowsText(RealPhoto::ReadBack(photo), "Exif.Image.XPKeywords")
+                           .contains(QStringLiteral("boats"));
+            }}),
+    [](const testing::TestParamInfo<TPendingCase>& info) { return std::string(info.param.Name); });
 
 class UndatedPhoto : public TScenario {};
 
