@@ -141,7 +141,8 @@ bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
             changed = true;
         }
     }
-    // A file just added keeps the fields it has unless the program writes its keywords or comment.
+    // Other programs' fields are added only along with a write of the program's own: a save that
+    // changes nothing leaves the file as it is.
     if (Wanted(info.Params, cfKeyWords)) {
         const QString keywords = values.KeyWords.trimmed();
         const bool written = WindowsKeywordList(exif.XPKeywords()) != WindowsKeywordList(keywords);
@@ -149,13 +150,13 @@ bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
             exif.SetXPKeywords(keywords);
             changed = true;
         }
-        changed |= UpdateOtherKeywords(exif, keywords, written || info.Params.Contains(cfKeyWords));
+        changed |= UpdateOtherKeywords(exif, keywords, written);
     }
     if (Wanted(info.Params, cfComment)) {
         const bool written = Update(true, exif.Comments(), values.Comment,
                                     [&](const QString& comment) { exif.SetComments(comment); });
         changed |= written;
-        changed |= UpdateOtherComments(exif, values.Comment, written || info.Params.Contains(cfComment));
+        changed |= UpdateOtherComments(exif, values.Comment, written);
     }
     changed |= Update(Wanted(info.Params, cfGroups), GetXMPGroups(packet), values.Groups,
                       [&](const QString& groups) { SetXMPGroups(packet, groups); });

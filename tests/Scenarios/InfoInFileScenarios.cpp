@@ -263,7 +263,9 @@ TEST_F(InfoInFileScenario, InfoForAFileThatRefusesTheWriteStaysInTheCollectionAn
     const TUnwritablePhotos unwritable(folder, photos);
     if (!unwritable.Hold())
         GTEST_SKIP() << "this file system lets the user write a read-only file, and it has no immutable flag";
-    Answer(QStringLiteral("could not write the information into"), ID_OK);
+    // One notice per action below, each answered once.
+    for (int action = 0; action < 7; ++action)
+        Answer(QStringLiteral("could not write the information into"), ID_OK);
     const TLogCapture log;
     const auto told = [&](size_t count) {
         EXPECT_TRUE(WaitFor([&] { return Asked().size() >= count; }, 15000))

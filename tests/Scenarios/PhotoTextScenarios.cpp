@@ -286,9 +286,9 @@ TEST_F(PhotoTextScenario, TypedKeywordsAndCommentReachXmpAndIptcAndARemovedKeywo
                 << RealPhoto::ReadBack(c.Photo).Property("Xmp.dc.description").toStdString() << "]";
             ASSERT_TRUE(WaitForCollectionToSettle());
             const RealPhoto::TReadBack written = RealPhoto::ReadBack(c.Photo);
-            EXPECT_EQ(written.Datasets("Iptc.Application2.Keywords"),
-                      c.Iptc ? QStringList{QStringLiteral("harbour"), QStringLiteral("boats")}
-                             : QStringList());
+            const QStringList iptcWords =
+                c.Iptc ? QStringList{QStringLiteral("harbour"), QStringLiteral("boats")} : QStringList();
+            EXPECT_EQ(written.Datasets("Iptc.Application2.Keywords"), iptcWords);
             EXPECT_EQ(written.Datasets("Iptc.Application2.Caption"),
                       c.Iptc ? QStringList{QStringLiteral("Boats at dawn")} : QStringList());
 
