@@ -18,11 +18,6 @@
 
 namespace {
 
-// Element 22 (file added) asks for every field but the people.
-bool Wanted(const TChangedFields& params, TChangedField field) {
-    return params.Contains(field) || params.Contains(cfAdded);
-}
-
 // Writes the value when it is wanted and differs from the file's; true when it did.
 template <class TValue, class TWrite>
 bool Update(bool wanted, const TValue& inFile, const TValue& value, TWrite&& write) {
@@ -122,19 +117,52 @@ bool UpdateOtherComments(TExifData& exif, const QString& comment, bool create) {
     return changed;
 }
 
-// The changes of the fields; true when one of them differed from the file.
+// The file holds some rating of its own (a "rejected" -1 or an out-of-range value included).
+bool HoldsRating(const TExifData& exif) {
+    return exif.UserRating() != 0 ||
+           !ReadXMPString(exif.XMPPacket(), TXMPNamespace::XMPBasic, QStringLiteral("Rating"))
+                .trimmed()
+                .isEmpty();
+}
+
+bool HoldsKeywords(const TExifData& exif) {
+    return !exif.XPKeywords().trimmed().isEmpty() || !exif.PhotoTexts(TPhotoText::IptcKeywords).isEmpty() ||
+           !exif.PhotoTexts(TPhotoText::XMPSubject).isEmpty();
+}
+
+bool HoldsComment(const TExifData& exif) {
+    if (!exif.Comments().trimmed().isEmpty())
+        return true;
+    for (const TPhotoText field :
+         {TPhotoText::IptcCaption, TPhotoText::XMPDescription, TPhotoText::ImageDescription}) {
+        const QStringList entries = exif.PhotoTexts(field);
+        if (!entries.isEmpty() && !entries.first().trimmed().isEmpty() &&
+            !IsCameraPlaceholder(entries.first()))
+            return true;
+    }
+    return false;
+}
+
+// The changes of the fields; true when one of them differed from the file. A picture just added gives
+// the file only what it lacks: its record was read from the file (or left empty when the options say
+// not to read it), so writing it all back would replace what other programs wrote with the one value
+// the collection kept, or with nothing.
 bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
     const TEventValues& values = info.Values;
     TXMPPacket& packet = exif.XMPPacket();
+    const bool adding = info.Params.Contains(cfAdded);
+    const auto wanted = [&](TChangedField field, bool fileHolds) {
+        return info.Params.Contains(field) || (adding && !fileHolds);
+    };
     bool changed = false;
-    if (Wanted(info.Params, cfRating)) {
+    if (wanted(cfRating, HoldsRating(exif))) {
         const qint32 rating = RatingToExifRating(values.Rating);
         if (!RatingsAre(exif, rating)) {
             exif.SetUserRating(rating);
             changed = true;
         }
     }
-    if (Wanted(info.Params, cfRotation)) {
+    if (wanted(cfRotation, exif.Orientation() != 0)) {
         const qint32 orientation = RotationToExifOrientation(values.Rotation);
         if (!IsSameOrientation(exif.Orientation(), orientation)) {
             exif.SetOrientation(orientation);
@@ -143,7 +171,7 @@ bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
     }
     // Other programs' fields are added only along with a write of the program's own: a save that
     // changes nothing leaves the file as it is.
-    if (Wanted(info.Params, cfKeyWords)) {
+    if (wanted(cfKeyWords, HoldsKeywords(exif))) {
         const QString keywords = values.KeyWords.trimmed();
         const bool written = WindowsKeywordList(exif.XPKeywords()) != WindowsKeywordList(keywords);
         if (written) {
@@ -152,19 +180,19 @@ bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
         }
         changed |= UpdateOtherKeywords(exif, keywords, written);
     }
-    if (Wanted(info.Params, cfComment)) {
+    if (wanted(cfComment, HoldsComment(exif))) {
         const bool written = Update(true, exif.Comments(), values.Comment,
                                     [&](const QString& comment) { exif.SetComments(comment); });
         changed |= written;
         changed |= UpdateOtherComments(exif, values.Comment, written);
     }
-    changed |= Update(Wanted(info.Params, cfGroups), GetXMPGroups(packet), values.Groups,
+    changed |= Update(wanted(cfGroups, !GetXMPGroups(packet).isEmpty()), GetXMPGroups(packet), values.Groups,
                       [&](const QString& groups) { SetXMPGroups(packet, groups); });
-    changed |= Update(Wanted(info.Params, cfLinks), GetXMPLinks(packet), values.Links,
+    changed |= Update(wanted(cfLinks, !GetXMPLinks(packet).isEmpty()), GetXMPLinks(packet), values.Links,
                       [&](const QString& links) { SetXMPLinks(packet, links); });
-    changed |= Update(Wanted(info.Params, cfAccess), GetXMPAccess(packet), values.Access,
+    changed |= Update(wanted(cfAccess, GetXMPAccess(packet) != 0), GetXMPAccess(packet), values.Access,
                       [&](qint32 access) { SetXMPAccess(packet, access); });
-    changed |= Update(Wanted(info.Params, cfInclude), GetXMPInclude(packet), values.Include,
+    changed |= Update(wanted(cfInclude, !GetXMPInclude(packet)), GetXMPInclude(packet), values.Include,
                       [&](bool include) { SetXMPInclude(packet, include); });
     changed |= ApplyDateChange(exif, info);
     if (info.Params.Contains(cfPersons) && info.Context) {

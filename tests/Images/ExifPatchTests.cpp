@@ -167,6 +167,23 @@ TEST_F(ExifPatchTest, WritesOnlyWhatDiffers) {
     TEventValues upright;
     TEventValues sameKeywords;
     sameKeywords.KeyWords = QStringLiteral(" sea;sun ");
+    // Tagged by other programs, each field saying something else; rated "rejected".
+    const auto everything = [](TMetadata& m) {
+        for (const char* word : {"new york", "Eiffel"})
+            AddDataset(m.Iptc, "Iptc.Application2.Keywords", word);
+        AddDataset(m.Iptc, "Iptc.Application2.Caption", "Two wings");
+        SetBag(m.Xmp, "Xmp.dc.subject", {"new york", "Eiffel"});
+        m.Xmp["Xmp.dc.description"] = "lang=x-default From the XMP";
+        m.Xmp["Xmp.xmp.Rating"] = "-1";
+        m.Exif["Exif.Image.ImageDescription"] = "From the image description";
+    };
+    TEventValues emptyRecord;
+    emptyRecord.Include = true;
+    // What the reader keeps of such a file: the words, one of the descriptions, no stars.
+    TEventValues asRead;
+    asRead.KeyWords = QStringLiteral("new york Eiffel");
+    asRead.Comment = QStringLiteral("Two wings");
+    asRead.Include = true;
     const std::vector<TCase> cases = {
         {"RatingZeroClears",
          ThreeStars,
@@ -194,13 +211,17 @@ TEST_F(ExifPatchTest, WritesOnlyWhatDiffers) {
          "include "
          "yes, people no"},
         {"TrimmedKeywordsKept", ThreeStars, {cfKeyWords}, sameKeywords, nullptr},
-        {"AddedWritesAllButPeople",
+        // A picture just added: the file keeps its rating and keywords and gets only what it lacks.
+        {"AddedFillsOnlyWhatTheFileLacks",
          ThreeStars,
          {cfAdded},
          Values(),
-         "rating 4, orientation 8, keywords [sea;sun;sand], comment [Grüße vom Meer], groups [$holiday$], "
+         "rating 3, orientation 8, keywords [sea;sun], comment [Grüße vom Meer], groups [$holiday$], "
          "links "
          "[links], access 2, include no, people no"},
+        // Added with the file's info not read: the empty record wipes nothing.
+        {"AddedEmptyRecordLeavesTheFile", everything, {cfAdded}, emptyRecord, nullptr},
+        {"AddedAsReadLeavesEveryDescription", everything, {cfAdded}, asRead, nullptr},
         {"AttributesOnly", ThreeStars, {cfAttr}, Values(), nullptr},
     };
     for (const TCase& c : cases) {

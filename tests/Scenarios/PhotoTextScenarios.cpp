@@ -7,6 +7,8 @@
 #include "PropertiesScenarioSupport.h"
 
 #include "../Images/RealPhotoSupport.h"
+#include "uExifPatchThread.h"
+#include "uSettings.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -101,6 +103,60 @@ TEST_F(PhotoTextScenario, TheFirstSyncTakesTheKeywordsCaptionAndRatingOtherProgr
     EXPECT_EQ(xmpAfter.Property("Xmp.dc.subject"), QStringLiteral("harbour, boats"));
     EXPECT_EQ(xmpAfter.Property("Xmp.xmp.Rating"), QStringLiteral("4"));
 }
+
+// Each field saying something else, as photos passed between programs are; rated as the options say.
+QString DisagreeingPhoto(const QString& path, const char* rating) {
+    const QString photo = MakePhoto(path);
+    RealPhoto::EditWithExiv2(photo, [&](Exiv2::Image& image) {
+        for (const char* word : {"new york", "Eiffel"})
+            AddIptc(image.iptcData(), "Iptc.Application2.Keywords", word);
+        AddIptc(image.iptcData(), "Iptc.Application2.Caption", "Two wings");
+        AddSubject(image.xmpData(), {QStringLiteral("new york"), QStringLiteral("Eiffel")});
+        image.xmpData()["Xmp.dc.description"] = "lang=x-default From the XMP";
+        image.xmpData()["Xmp.xmp.Rating"] = rating;
+        image.exifData()["Exif.Image.ImageDescription"] = "From the image description";
+    });
+    return photo;
+}
+
+// Adding a photo, at the start or while the program runs, with its info read or not (the parameter):
+// the file keeps every field other programs wrote, a "rejected" or out-of-range rating too.
+class AddedPhotoScenario : public TScenario, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AddedPhotoScenario, LeavesWhatOtherProgramsWroteInIt) {
+    const bool read = GetParam();
+    const QString folder = HomePath(Trip);
+    const QStringList atStart = {DisagreeingPhoto(folder + QStringLiteral("/Rejected.jpg"), "-1"),
+                                 DisagreeingPhoto(folder + QStringLiteral("/Seven.jpg"), "7"),
+                                 DisagreeingPhoto(folder + QStringLiteral("/Three.jpg"), "3")};
+    const QString later = DisagreeingPhoto(HomePath(QStringLiteral("later.jpg")), "2");
+    const QString movedIn = folder + QStringLiteral("/Later.jpg");
+    QMap<QString, QByteArray> bytes;
+    for (const QString& photo : atStart)
+        bytes[photo] = FileBytes(photo);
+    bytes[movedIn] = FileBytes(later);
+    AppSettings().Exif().SetReadInfoFromExif(read);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        ASSERT_TRUE(QFile::rename(later, movedIn));
+        ASSERT_TRUE(WaitFor([&] { return CurrentCollection().RecordsOf(movedIn) == 1; }));
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        // The write-back queue empties, then has had time to write what it took.
+        EXPECT_TRUE(WaitFor([] { return ExifPatchManager().QueuedCount() == 0; }));
+        Pause(3000);
+    });
+    EXPECT_EQ(code, 0);
+    AppSettings().Exif().SetReadInfoFromExif(true);
+    for (auto photo = bytes.cbegin(); photo != bytes.cend(); ++photo)
+        EXPECT_TRUE(FileBytes(photo.key()) == photo.value())
+            << QFileInfo(photo.key()).fileName().toStdString() << " was rewritten";
+}
+
+INSTANTIATE_TEST_SUITE_P(InfoReadOrNot, AddedPhotoScenario, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InfoRead" : "InfoNotRead";
+                         });
 
 TEST_F(PhotoTextScenario, RefreshInfoTakesTheKeywordsAnotherProgramAdded) {
     const QString photo = IptcPhoto(HomePath(Trip + QStringLiteral("/IMG_0001.jpg")));
