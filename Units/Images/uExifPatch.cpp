@@ -273,16 +273,21 @@ bool ExifPatch(const QString& fileName, const TExifPatchInfo& info, QString* ref
         } catch (const EExifError& e) {
             // The file or its folder said no: expected, and told to the user, so one line is enough.
             const QString reason = ExceptionMessage(e);
-            EventLog(reason);
+            EventLogFileFailure(fileName, reason);
             if (refusal)
                 *refusal = reason;
             return false;
         }
         return true;
     } catch (const std::exception& e) {
-        EventLogException(e);
+        // A damaged or vanished file: as expected as a refusal, and told to the user the same way.
+        EventLogFileFailure(fileName, e);
+        if (refusal)
+            *refusal = ExceptionMessagesText(e);
     } catch (...) {
-        EventLog(QStringLiteral("The metadata of %1 could not be written").arg(fileName));
+        EventLogFileFailure(fileName, QStringLiteral("the metadata could not be written"));
+        if (refusal)
+            *refusal = QStringLiteral("the metadata could not be written");
     }
     return false;
 }

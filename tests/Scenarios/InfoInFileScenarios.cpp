@@ -6,6 +6,7 @@
 #include "InfoEditSupport.h"
 
 #include "../Images/GifTestSupport.h"
+#include "../Images/RealPhotoSupport.h"
 #include "../Support/LogTestSupport.h"
 
 #include <QDate>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -343,6 +345,45 @@ TEST_F(InfoInFileScenario, InfoForAFileThatRefusesTheWriteStaysInTheCollectionAn
     EXPECT_FALSE(lines.isEmpty()) << log.Text().toStdString();
     for (const QString& line : lines)
         EXPECT_FALSE(line.contains(u'\n')) << line.toStdString();
+}
+
+// A photo another program damaged (cut inside its header, or replaced by text) while its record stays: a
+// rating given to it stays in the collection, the user is told the file was not written, and the log has one
+// line naming the file, without a stack trace.
+TEST_F(InfoInFileScenario, InfoForADamagedFileStaysInTheCollectionAndSaysSo) {
+    const QString folder = HomePath(Trip);
+    const QStringList photos = MakePhotos(folder, 2);
+    for (int action = 0; action < 2; ++action)
+        Answer(QStringLiteral("could not write the information into"), ID_OK);
+    const TLogCapture log;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        const QByteArray whole = FileBytes(photos[0]);
+        const struct {
+            QString Photo;
+            QByteArray Bytes;
+        } cases[] = {{photos[0], whole.left(100)}, {photos[1], "Shopping: bread, milk.\n"}};
+        size_t told = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Photo.toStdString());
+            ASSERT_TRUE(RealPhoto::WriteBytes(c.Photo, c.Bytes));
+            RatePictureThroughItemMenu(explorer, c.Photo, 2);
+            ++told;
+            EXPECT_TRUE(WaitFor([&] { return Asked().size() >= told; }, 15000)) << "nothing said";
+            if (Asked().size() >= told) {
+                const QString text = Asked()[told - 1].Request.Content;
+                EXPECT_TRUE(text.contains(QDir::toNativeSeparators(c.Photo))) << text.toStdString();
+            }
+            EXPECT_EQ(Stored(c.Photo, QStringLiteral("Rating")).toInt(), 2);
+            EXPECT_TRUE(FileBytes(c.Photo) == c.Bytes) << "the damaged file was changed";
+        }
+    });
+    EXPECT_EQ(code, 0);
+    const QRegularExpression frame(QStringLiteral("^#\\d+ "));
+    for (const QString& line : log.Text().split(u'\n'))
+        EXPECT_FALSE(frame.match(line).hasMatch()) << "a stack trace:\n" << log.Text().toStdString();
 }
 
 } // namespace
