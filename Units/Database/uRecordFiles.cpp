@@ -342,7 +342,10 @@ bool RenameFileAndRecord(const std::shared_ptr<IDBContext>& context, const QStri
                          const QString& newName, bool noFileOperation, qint32 id,
                          const TRecordEventCallback& onEvent, QObject* callbackOwner) {
     bool moved = false;
-    if (!noFileOperation && PlatformEntryInfo(oldName).Kind != TPlatformEntryKind::None) {
+    if (!noFileOperation) {
+        // A file gone meanwhile is not renamed: its record keeps the name it really had.
+        if (PlatformEntryInfo(oldName).Kind == TPlatformEntryKind::None)
+            return false;
         try {
             if (!MoveEntry(oldName, newName))
                 return false;

@@ -40,11 +40,11 @@ struct TRecordProgressCallbacks {
 // leading pair stays.
 QString NormalizeRecordFileName(const QString& name);
 
-// Moves the file or folder (unless noFileOperation, or nothing exists at oldName) without replacing
-// a taken target: across file systems a file is copied to disc and its source deleted, a folder
-// fails. Then the record `id` (when not 0) takes the new path, the records below a moved folder
-// follow, and the callback gets cfName for `id`, with the old and new names only when this call
-// moved the file. False, with file and record untouched, when the move failed.
+// Moves the file or folder (unless noFileOperation) without replacing a taken target: across file
+// systems a file is copied to disc and its source deleted, a folder fails. Then the record `id`
+// (when not 0) takes the new path, the records below a moved folder follow, and the callback gets
+// cfName for `id`, with the old and new names only when this call moved the file. False, with file
+// and record untouched, when the move failed or nothing exists at oldName to move.
 bool RenameFileAndRecord(const std::shared_ptr<IDBContext>& context, const QString& oldName,
                          const QString& newName, bool noFileOperation, qint32 id,
                          const TRecordEventCallback& onEvent, QObject* callbackOwner);

@@ -409,7 +409,9 @@ bool TFormFastFileRenamer::DoRename() {
             error = L(QStringLiteral("The new name is not a valid file name"));
         else if (!FContext ||
                  !RenameFileAndRecord(FContext, oldPath, newPath, false, FIDs.value(row), announce, this))
-            error = L(QStringLiteral("The file could not be renamed"));
+            error = !QFileInfo::exists(oldPath)  ? L(QStringLiteral("The file is no longer there"))
+                    : QFileInfo::exists(newPath) ? L(QStringLiteral("A file with the new name exists"))
+                                                 : L(QStringLiteral("The file could not be renamed"));
         if (error.isEmpty())
             continue;
         TMessageBoxRequest request;

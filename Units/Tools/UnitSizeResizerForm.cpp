@@ -48,6 +48,8 @@ const QString JpegSection = QStringLiteral("ConvertImage");
 const QString WindowPositionKey = QStringLiteral("Software\\Lumoria\\ConvertForm");
 const QString NoPreviewText = QStringLiteral("Preview isn't available. Image can be corrupted or encrypted.");
 constexpr int CustomSizeIndex = 13;
+constexpr int MinimumSize = 5;
+constexpr int MaximumSize = 5000;
 constexpr int FirstScaleIndex = 7;
 constexpr int PreviewDelayMs = 200;
 constexpr int WheelDelayMs = 100;
@@ -96,7 +98,13 @@ int RotationCodeOfIndex(int index) {
 int ClampSizeText(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    return std::clamp(ok ? value : 100, 5, 5000);
+    return std::clamp(ok ? value : 100, MinimumSize, MaximumSize);
+}
+
+bool IsSizeText(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok && value >= MinimumSize && value <= MaximumSize;
 }
 
 TProcessingParams FillProcessingParams(const TBatchChoices& choices,
@@ -687,6 +695,15 @@ void TFormSizeResizer::BtOkClick() {
         warn(QStringLiteral("Please, choose format!"));
         return;
     }
+    // A size out of range is refused before anything is written, not quietly made another one.
+    if (FCbResize->isChecked() && FDdResizeAction->currentIndex() == CustomSizeIndex)
+        for (QLineEdit* edit : {FEdWidth, FEdHeight})
+            if (!IsSizeText(edit->text())) {
+                warn(QStringLiteral("The width and the height must be whole numbers from 5 to 5000 pixels."));
+                edit->setFocus(Qt::OtherFocusReason);
+                edit->selectAll();
+                return;
+            }
     const QString path = SavePath();
     if (IsDevicePath(path) || path.isEmpty() || !CreateDirectoryTree(path) || !DirectoryExistsSafe(path)) {
         warn(QStringLiteral("Please, choose a valid directory!"));
@@ -719,6 +736,7 @@ void TFormSizeResizer::BtOkClick() {
     FLoading->SetActive(true);
 
     FTotal = FItems->Count();
+    FEnded = 0;
     FWritten = 0;
     FSkipped.clear();
     FNotes.clear();
@@ -734,6 +752,7 @@ void TFormSizeResizer::BtOkClick() {
     NewFormState();
     const int workers = std::min(FItems->Count(), std::max(1, ProcessorCount()));
     if (workers == 0) {
+        FFinished = true;
         CloseWindow();
         return;
     }
@@ -755,24 +774,44 @@ void TFormSizeResizer::StartNextWorker() {
 void TFormSizeResizer::ThreadEnd(const TMediaItem& item, bool aborted, const QString& skipped,
                                  const QString& note) {
     --FRunning;
-    const int done = FTotal - FItems->Count();
-    FProgress->SetPosition(done);
+    // The bar counts the pictures finished, not those handed to a worker.
+    ++FEnded;
+    FProgress->SetPosition(FEnded);
     if (FProcessingList.remove(item.FileName))
         ProcessedFilesCollection().RemoveFile(item.FileName);
     if (skipped.isEmpty())
         ++FWritten;
-    else
+    else if (!FStopping || skipped != StoppedReason())
         FSkipped << QFileInfo(item.FileName).fileName() + QStringLiteral(": ") + skipped;
     if (!note.isEmpty())
         FNotes << QFileInfo(item.FileName).fileName() + QStringLiteral(": ") + note;
-    if (FItems->Count() > 0 && !aborted) {
+    // Abort on a write error stops the run as Cancel does.
+    if (aborted)
+        FStopping = true;
+    if (FItems->Count() > 0 && !FStopping) {
         StartNextWorker();
         return;
     }
-    if (FRunning <= 0 || aborted) {
-        ShowSummary(aborted);
-        CloseWindow();
-    }
+    // A stop waits for the pictures in hand, so that the summary counts what was written.
+    if (FRunning <= 0)
+        FinishProcessing();
+}
+
+void TFormSizeResizer::StopProcessing() {
+    if (FStopping)
+        return;
+    FStopping = true;
+    FBtCancel->setEnabled(false);
+    if (FRunning <= 0)
+        FinishProcessing();
+}
+
+void TFormSizeResizer::FinishProcessing() {
+    if (FFinished)
+        return;
+    FFinished = true;
+    ShowSummary();
+    CloseWindow();
 }
 
 bool TFormSizeResizer::MayReplaceExistingFiles() {
@@ -801,13 +840,15 @@ bool TFormSizeResizer::MayReplaceExistingFiles() {
     return AskMessageBox(request) == ID_YES;
 }
 
-void TFormSizeResizer::ShowSummary(bool aborted) {
+void TFormSizeResizer::ShowSummary() {
     // A turn run at once from a menu speaks only when something was left out.
     if (FRunAtOnce && FSkipped.isEmpty() && FNotes.isEmpty())
         return;
     QString text = L(QStringLiteral("%1 of %2 pictures were processed.")).arg(FWritten).arg(FTotal);
-    if (aborted)
+    if (FStopping)
         text += u' ' + L(QStringLiteral("The processing was stopped."));
+    if (const int left = FTotal - FWritten - int(FSkipped.size()); left > 0)
+        text += u' ' + L(QStringLiteral("%1 pictures were not processed.")).arg(left);
     if (!FSkipped.isEmpty())
         text += QStringLiteral("\n\n") + L(QStringLiteral("Skipped:")) + u'\n' + FSkipped.join(u'\n');
     if (!FNotes.isEmpty())
@@ -860,9 +901,9 @@ bool TFormSizeResizer::eventFilter(QObject* watched, QEvent* event) {
                 key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
             if (!digit && !navigation)
                 return true; // every other key, backspace included, is dropped
-        } else if (event->type() == QEvent::FocusOut) {
-            edit->setText(QString::number(ClampSizeText(edit->text())));
         }
+        // Leaving the field keeps what was typed: a number out of range is refused by OK with the
+        // reason, not quietly made another size.
     }
     return TThreadForm::eventFilter(watched, event);
 }
@@ -877,6 +918,13 @@ void TFormSizeResizer::resizeEvent(QResizeEvent* event) {
 }
 
 void TFormSizeResizer::closeEvent(QCloseEvent* event) {
+    // Closing while pictures are processed stops the run: nothing more is written, and the window
+    // goes once the pictures in hand are done and the summary said what was.
+    if (FProcessing && !FFinished) {
+        event->ignore();
+        StopProcessing();
+        return;
+    }
     FPreviewTimer.stop();
     TerminateAllThreads();
     TThreadForm::closeEvent(event);

@@ -43,6 +43,8 @@ const std::vector<TResizeEntry>& ResizeEntries();
 int RotationCodeOfIndex(int index);
 // A size edit's text as a number (100 when it is none), held to 5..5000.
 int ClampSizeText(const QString& text);
+// Whether the text is a whole number from 5 to 5000: what OK accepts as a custom size.
+bool IsSizeText(const QString& text);
 // The parts of the box around the preview's rectangle (top, bottom, left, right; empty ones left out):
 // what an active style's background erase paints, the picture covering the rest.
 std::vector<QRect> PreviewSurroundings(const QRect& box, const QRect& preview);
@@ -118,6 +120,7 @@ public:
     void ThreadEnd(const TMediaItem& item, bool aborted, const QString& skipped,
                    const QString& note) override;
     void UpdatePreview(const QImage& bitmap, const QString& fileName, int width, int height) override;
+    bool StopRequested() override { return FStopping; }
 
     void SetWorkerFactory(TConvertWorkerFactory factory) { FWorkerFactory = std::move(factory); }
     // The parameters from the controls as they stand.
@@ -158,7 +161,12 @@ private:
     // Whether the user lets the run replace the files that exist where it writes; true when none do.
     bool MayReplaceExistingFiles();
     // The summary after the last worker: how many were written and every file skipped, with why.
-    void ShowSummary(bool aborted);
+    void ShowSummary();
+    // Cancel while processing: no worker starts and none writes any more; the run finishes once the
+    // running ones ended.
+    void StopProcessing();
+    // The summary, then the window closes.
+    void FinishProcessing();
 
     std::unique_ptr<TMediaItemCollection> FItems;
     int FCurrentIndex = -1;
@@ -173,7 +181,10 @@ private:
     bool FSkipFirstResize = true;
     bool FApplyingPreset = false;
     bool FRunAtOnce = false;
+    int FEnded = 0; // pictures whose worker ended
     int FWritten = 0;
+    bool FStopping = false;
+    bool FFinished = false;
     QStringList FSkipped; // "name: why", in the order the workers ended
     QStringList FNotes;   // "name: what", of pictures written
     TConvertWorkerFactory FWorkerFactory;

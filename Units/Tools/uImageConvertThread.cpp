@@ -54,6 +54,7 @@ const QString NotReadText = QStringLiteral("it could not be read (missing or dam
 const QString NotWritableText = QStringLiteral("the chosen format cannot be written");
 const QString NotEncryptedText = QStringLiteral("the result could not be encrypted");
 const QString NotWrittenText = QStringLiteral("it could not be written: %s");
+const QString StoppedText = QStringLiteral("the processing was stopped before it was written");
 const QString ReencodedText =
     QStringLiteral("re-encoded: its width or height is not a whole number of JPEG blocks, so it could not "
                    "be turned without re-encoding");
@@ -270,6 +271,19 @@ void TImageConvertThread::Skip(const QString& reason) {
     FSkipped = TranslateText(reason, ConvertScope);
 }
 
+QString StoppedReason() {
+    return TranslateText(StoppedText, ConvertScope);
+}
+
+bool TImageConvertThread::Continues() {
+    bool stop = false;
+    if (!SynchronizeEx([&] { stop = FOwner->StopRequested(); }))
+        return false;
+    if (stop)
+        FSkipped = StoppedReason();
+    return !stop;
+}
+
 void TImageConvertThread::Process() {
     const QString fileName = FItem->FileName;
     const std::optional<TConvertTarget> target = ConvertTarget(FParams, fileName);
@@ -376,6 +390,8 @@ bool TImageConvertThread::ProcessLossless(const QString& output, const QString& 
         Skip(NotEncryptedText);
         return true;
     }
+    if (!Continues())
+        return true;
     if (WriteResult(output, turned) && FInPlace)
         AfterInPlaceWrite(rotation);
     return true;
@@ -416,17 +432,21 @@ void TImageConvertThread::ProcessReencode(const QString& output, const QString& 
         Skip(password.isEmpty() ? NotReadText : NotDecryptedText);
         return;
     }
-    if (!SynchronizeCheck())
+    if (!Continues())
         return;
 
-    // Decode.
+    // Decode. The steps run in the order the window lists them: turn, then fit, then the watermark
+    // on the final picture, so the box and the mark apply to the picture as it is written.
     const int width = graphic->Width();
     const int height = graphic->Height();
-    QSize target = ResizeTarget(FParams, width, height);
+    const bool turn = FParams.Rotate && !IsDevicePath(FItem->FileName);
+    const bool quarterTurn = turn && (rotation == 1 || rotation == 3);
+    QSize target = ResizeTarget(FParams, quarterTurn ? height : width, quarterTurn ? width : height);
     if (FParams.GeneratePreview) {
         JPEGScale(*graphic, FParams.PreviewWidth, FParams.PreviewHeight);
     } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get()); jpeg && FParams.Resize) {
-        jpeg->SetScale(JpegDecodeScale(width, height, target.width(), target.height()));
+        const QSize unturned = quarterTurn ? target.transposed() : target;
+        jpeg->SetScale(JpegDecodeScale(width, height, unturned.width(), unturned.height()));
     }
     QImage bitmap;
     if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get())) {
@@ -440,8 +460,12 @@ void TImageConvertThread::ProcessReencode(const QString& output, const QString& 
         AssignGraphic(bitmap, *graphic);
     }
     graphic.reset();
-    if (bitmap.isNull() || !SynchronizeCheck())
+    if (bitmap.isNull() || !Continues())
         return;
+
+    // Rotate.
+    if (turn)
+        ApplyRotate(bitmap, rotation);
 
     // Resize.
     if (FParams.Resize) {
@@ -464,13 +488,10 @@ void TImageConvertThread::ProcessReencode(const QString& output, const QString& 
             Stretch(bitmap, resized, Lanczos3Filter, 3.0f);
             bitmap = resized;
         }
-        if (!SynchronizeCheck())
+        if (!Continues())
             return;
     }
 
-    // Rotate.
-    if (FParams.Rotate && !IsDevicePath(FItem->FileName))
-        ApplyRotate(bitmap, rotation);
     if (PixelFormatOf(bitmap) == TPixelFormat::pf24bit)
         info->TryUpdateICCProfile(bitmap);
 
@@ -500,7 +521,7 @@ void TImageConvertThread::ProcessReencode(const QString& output, const QString& 
                 EventLogException(e);
             }
         }
-        if (!SynchronizeCheck())
+        if (!Continues())
             return;
     }
 
@@ -544,6 +565,8 @@ void TImageConvertThread::ProcessReencode(const QString& output, const QString& 
             Skip(NotEncryptedText);
             return;
         }
+        if (!Continues())
+            return;
         written = WriteResult(output, bytes);
     }
     // The picture as written (or as it would be) is what the window shows.

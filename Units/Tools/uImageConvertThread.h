@@ -126,7 +126,12 @@ public:
                            const QString& note) = 0;
     // The picture made (null: none could be made), the size it was made at.
     virtual void UpdatePreview(const QImage& bitmap, const QString& fileName, int width, int height) = 0;
+    // Whether the user stopped the run: a worker asks before each step and before it writes, and ends
+    // with StoppedReason() as why nothing was written.
+    virtual bool StopRequested() { return false; }
 };
+// Why a worker stopped by the user wrote nothing, translated.
+QString StoppedReason();
 
 class TImageConvertThread : public TThreadEx {
 public:
@@ -156,6 +161,9 @@ private:
     void AfterInPlaceWrite(int rotation);
     void DeliverPreview(const QImage& bitmap);
     void Skip(const QString& reason);
+    // The window and its state are current and the user did not stop the run (then the item is
+    // skipped as stopped).
+    bool Continues();
     int ReadExifRotation(std::optional<int>& exifRotation);
 
     IImageConvertOwner* FOwner;

@@ -329,6 +329,9 @@ void TGeneratorPrinterPreview::ExecutePrint() {
             FProgressWindow->SetProgressMaximum(pages);
     });
     const QString title = Translate(QStringLiteral("Print photos"));
+    // One document with a sheet per page: a PDF printer writes one file per document, so a document
+    // per page would leave only the last page in it.
+    bool begun = false;
     for (int pageNumber = 1; pageNumber <= pages; ++pageNumber) {
         if (FCancel.load())
             break;
@@ -346,8 +349,21 @@ void TGeneratorPrinterPreview::ExecutePrint() {
             FWork.SingleBitmap = QImage();
         if (FCancel.load())
             break;
-        SynchronizeEx([&] { PrintPageAsJob(page, title); });
+        bool drawn = false;
+        SynchronizeEx([&] {
+            if (!begun)
+                begun = PrintJobs().BeginJob(title);
+            if (begun && !page.isNull())
+                PrintJobs().DrawPage(page);
+            drawn = begun;
+        });
+        if (!drawn)
+            break;
     }
+    SynchronizeEx([&] {
+        if (begun)
+            PrintJobs().EndJob();
+    });
     SynchronizeEx([this] {
         if (FProgressWindow) {
             FProgressWindow->AllowClose();
@@ -565,10 +581,21 @@ void TPrintForm::BuildControls() {
 
     connect(FLayouts, &QListWidget::itemDoubleClicked, this, [this] { GeneratePreview(); });
     connect(FGeneratePreview, &Zarvik::TWebLink::OnClick, this, [this] { GeneratePreview(); });
-    connect(FUseCustomSize, &QCheckBox::toggled, this, [this] { CustomSizeChanged(); });
-    connect(FWidth, &QLineEdit::editingFinished, this, [this] { NormalizeSizeFields(); });
-    connect(FHeight, &QLineEdit::editingFinished, this, [this] { NormalizeSizeFields(); });
-    connect(FUnit, &QComboBox::currentIndexChanged, this, [this] { NormalizeSizeFields(); });
+    // What is printed is what the preview shows: a change of size or crop draws the preview again.
+    connect(FCrop, &QCheckBox::toggled, this, [this] { RedrawPreview(); });
+    connect(FUseCustomSize, &QCheckBox::toggled, this, [this] {
+        CustomSizeChanged();
+        RedrawPreview();
+    });
+    for (QLineEdit* field : {FWidth, FHeight})
+        connect(field, &QLineEdit::editingFinished, this, [this] {
+            NormalizeSizeFields();
+            RedrawPreview();
+        });
+    connect(FUnit, &QComboBox::currentIndexChanged, this, [this] {
+        NormalizeSizeFields();
+        RedrawPreview();
+    });
     connect(FPage, &QComboBox::activated, this, [this] { ShowChosenPage(); });
     connect(FPage->lineEdit(), &QLineEdit::returnPressed, this, [this] { ShowChosenPage(); });
     connect(FZoomOut, &Zarvik::TWebLink::OnClick, this,
@@ -684,6 +711,24 @@ void TPrintForm::NormalizeSizeFields() {
     FHeight->setText(NormalizeSizeText(FHeight->text(), unit, metrics.DpiY, metrics.PageHeight));
 }
 
+void TPrintForm::RedrawPreview() {
+    if (!FPreviewShown && !FGenerating)
+        return;
+    if (FGenerating) {
+        FRedrawWhenReady = true;
+        return;
+    }
+    const TPrintLayoutOptions now = CurrentOptions(CurrentPrinterMetrics());
+    const bool sameSize = now.CustomSize == FDrawnOptions.CustomSize &&
+                          (!now.CustomSize || (now.CustomWidth == FDrawnOptions.CustomWidth &&
+                                               now.CustomHeight == FDrawnOptions.CustomHeight));
+    if (sameSize && now.Crop == FDrawnOptions.Crop)
+        return;
+    // The layout chosen last, at the page on show as far as the new page count has it.
+    FillPages(CurrentPageOf(FPage->currentText(), FPages));
+    StartPage(true);
+}
+
 void TPrintForm::CustomSizeChanged() {
     const bool custom = FUseCustomSize->isChecked();
     FWidth->setEnabled(custom);
@@ -718,13 +763,17 @@ void TPrintForm::GeneratePreview() {
             .scaled(FCurrentFormat->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     setWindowTitle(L(QStringLiteral("Print photos")) + QStringLiteral("  [") + L(PrintLayoutName(FLayout)) +
                    QStringLiteral("]"));
+    FillPages(1);
+    StartPage(true);
+}
+
+void TPrintForm::FillPages(int shown) {
     FPerPage = FUseCustomSize->isChecked() ? 1 : PhotosPerPage(FLayout);
     FPages = PageCount(static_cast<int>(FFiles.size()), FPerPage);
     FPage->clear();
     for (int page = 1; page <= FPages; ++page)
         FPage->addItem(QString::number(page));
-    FPage->setEditText(QStringLiteral("1"));
-    StartPage(true);
+    FPage->setEditText(QString::number(std::clamp(shown, 1, std::max(FPages, 1))));
 }
 
 void TPrintForm::ShowChosenPage() {
@@ -751,6 +800,8 @@ void TPrintForm::StartPage(bool fromPreview) {
         return;
     TPrintWork work = MakeWork(files);
     work.SingleBitmap = FSingleBitmap;
+    FDrawnOptions = work.Options;
+    FDrawnOptions.GivenBitmap = QImage();
     FRequestID = work.RequestID;
     FGenerating = true;
     EnableControls(false, fromPreview);
@@ -796,6 +847,10 @@ void TPrintForm::PreviewReady(const QImage& page, const QString& requestID) {
     FGenerating = false;
     FPreviewShown = true;
     EnableControls(true, true);
+    if (FRedrawWhenReady) {
+        FRedrawWhenReady = false;
+        RedrawPreview();
+    }
 }
 
 void TPrintForm::SetZoom(double zoom) {
@@ -833,6 +888,15 @@ void TPrintForm::PrinterSetupClick() {
     if (!PrinterSetupDialog().Execute(CurrentPrinter(), this))
         return;
     FillLayoutList();
+    // The preview on show is drawn again for the new paper, so that the user need not choose the
+    // layout again; a layout the new paper does not offer is chosen afresh.
+    const std::vector<int> listed = ListedLayouts();
+    const auto kept = std::find(listed.begin(), listed.end(), FLayout);
+    if (FPreviewShown && kept != listed.end()) {
+        FLayouts->setCurrentRow(static_cast<int>(kept - listed.begin()));
+        GeneratePreview();
+        return;
+    }
     FPrint->setEnabled(false);
     FCurrentFormat->setPixmap(QPixmap());
 }

@@ -187,6 +187,11 @@ private:
     // The work of the current choices for these files.
     TPrintWork MakeWork(const QStringList& files) const;
     void StartPage(bool fromPreview);
+    // The page box for the layout chosen last, showing the page (held to the pages there are).
+    void FillPages(int shown);
+    // After a change of size or crop: the shown preview drawn again with it (once the one being drawn
+    // is ready).
+    void RedrawPreview();
     TPrintLayoutOptions CurrentOptions(const TPrinterMetrics& metrics) const;
     TPrintSizeUnit CurrentUnit() const;
     void NormalizeSizeFields();
@@ -204,6 +209,8 @@ private:
     QImage FPreviewPage;
     bool FGenerating = false;
     bool FPreviewShown = false;
+    bool FRedrawWhenReady = false;
+    TPrintLayoutOptions FDrawnOptions; // what the preview on show (or being drawn) was drawn with
     QImage FSample;
 
     QWidget* FToolsPanel = nullptr;

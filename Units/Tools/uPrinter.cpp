@@ -15,6 +15,7 @@ public:
     bool BeginJob(const QString& title) override {
         FPrinter.setDocName(title);
         FPainter = std::make_unique<QPainter>();
+        FPages = 0;
         if (!FPainter->begin(&FPrinter)) {
             FPainter.reset();
             return false;
@@ -22,8 +23,13 @@ public:
         return true;
     }
     void DrawPage(const QImage& page) override {
-        if (FPainter)
-            FPainter->drawImage(QPoint(0, 0), page);
+        if (!FPainter)
+            return;
+        // Every page after the first goes on a sheet of its own, not over the one before.
+        if (FPages > 0 && !FPrinter.newPage())
+            return;
+        FPainter->drawImage(QPoint(0, 0), page);
+        ++FPages;
     }
     void EndJob() override {
         if (FPainter)
@@ -34,6 +40,7 @@ public:
 private:
     QPrinter& FPrinter;
     std::unique_ptr<QPainter> FPainter;
+    int FPages = 0;
 };
 
 class TQtPrinterSetupDialog : public IPrinterSetupDialog {

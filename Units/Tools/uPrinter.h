@@ -25,13 +25,13 @@ TPrinterMetrics CurrentPrinterMetrics();
 // False for a PDF printer that has no file to write yet.
 bool CanPrintTo(const QPrinter& printer);
 
-// Where pages go: each job holds the pages drawn between its start and its end.
+// Where pages go: each job is one document holding the pages drawn between its start and its end.
 class IPrintJobs {
 public:
     virtual ~IPrintJobs() = default;
     // False when the job could not start (nothing is drawn then).
     virtual bool BeginJob(const QString& title) = 0;
-    // The page at (0, 0) of the printable area.
+    // The page at (0, 0) of the printable area; each page of a job on a sheet of its own.
     virtual void DrawPage(const QImage& page) = 0;
     virtual void EndJob() = 0;
 };

@@ -46,6 +46,8 @@ public:
         return FPainter.begin(FPrinter.get());
     }
     void DrawPage(const QImage& page) override {
+        if (!Pages.back().empty())
+            FPrinter->newPage();
         FPainter.drawImage(QPoint(0, 0), page);
         Pages.back().push_back(page);
         if (OnPage)
@@ -390,7 +392,7 @@ TEST_F(PrintFormTest, CopyToANewJpegAsksNothingAndGoesThroughTheJpegOptions) {
     delete TFakeJpegOptions::Made.data();
 }
 
-TEST_F(PrintFormTest, PrintingAllPagesSendsAJobPerPage) {
+TEST_F(PrintFormTest, PrintingAllPagesSendsOneJobWithAPagePerPage) {
     TPrintForm* form = Open(Pictures(40, QSize(60, 40)));
     ChooseLayout(*form, PrintLayout35);
     Preview(*form);
@@ -400,7 +402,7 @@ TEST_F(PrintFormTest, PrintingAllPagesSendsAJobPerPage) {
         TFormPrinterProgress* progress = ProgressWindow();
         if (!progress)
             return;
-        if (Jobs->Pages.size() == 1) {
+        if (Jobs->Pages.back().size() == 1) {
             progress->close();
             refusedToClose = progress->isVisible();
             SaveScreenshot(*progress, QStringLiteral("PrinterProgress"));
@@ -409,14 +411,15 @@ TEST_F(PrintFormTest, PrintingAllPagesSendsAJobPerPage) {
     const int before = AppSettings().ReadInteger(QStringLiteral("Stat"), QStringLiteral("P"), 0);
     form->PrintClick();
     EXPECT_EQ(AppSettings().ReadInteger(QStringLiteral("Stat"), QStringLiteral("P"), 0), before + 1);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return Jobs->Pages.size() == 2 && !ProgressWindow(); }, 60000));
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return Jobs->Pages.size() == 1 && Jobs->Pages[0].size() == 2 && !ProgressWindow(); }, 60000));
     EXPECT_TRUE(refusedToClose);
     EXPECT_TRUE(alive.isNull() || !alive->isVisible());
-    ASSERT_EQ(Jobs->Files.size(), 2);
-    EXPECT_EQ(PdfPages(Jobs->Files[0]), 1);
-    EXPECT_EQ(PdfPages(Jobs->Files[1]), 1);
+    // One document: a PDF printer writes one file per document.
+    ASSERT_EQ(Jobs->Files.size(), 1);
+    EXPECT_EQ(PdfPages(Jobs->Files[0]), 2);
     // The second page: the last five pictures in the first row.
-    const QImage& second = Jobs->Pages[1].front();
+    const QImage& second = Jobs->Pages[0][1];
     const int cw = second.width() / 5;
     const int ch = second.height() / 7;
     for (int c = 0; c < 5; ++c)
@@ -448,7 +451,8 @@ TEST_F(PrintFormTest, AbortDuringTheFirstPageEndsAfterIt) {
     form->PrintClick();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !Jobs->Pages.empty() && !ProgressWindow(); }, 60000));
     ProcessEventsUntil([] { return false; }, 100);
-    EXPECT_EQ(Jobs->Files.size(), 1);
+    ASSERT_EQ(Jobs->Files.size(), 1);
+    EXPECT_EQ(Jobs->Pages[0].size(), 1u);
 }
 
 TEST_F(PrintFormTest, CustomSizeAndPrinterSetup) {
@@ -471,9 +475,13 @@ TEST_F(PrintFormTest, CustomSizeAndPrinterSetup) {
     Find<QComboBox>(*form, PrintFormNames::Unit)->setCurrentIndex(static_cast<int>(TPrintSizeUnit::Pixels));
     EXPECT_EQ(Find<QLineEdit>(*form, PrintFormNames::Width)->text(), QStringLiteral("5"));
 
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !form->IsGenerating(); }));
+    // The setup draws the preview again for its paper: Print waits for it, then needs no new choice.
     form->PrinterSetupClick();
     EXPECT_EQ(Setup->Asked, 1);
     EXPECT_FALSE(Find<QPushButton>(*form, PrintFormNames::Print)->isEnabled());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !form->IsGenerating(); }));
+    EXPECT_TRUE(Find<QPushButton>(*form, PrintFormNames::Print)->isEnabled());
 }
 
 TEST_F(PrintFormTest, TheZoomLinks) {
