@@ -574,6 +574,13 @@ void TExplorerChanges::Renamed(const QString& oldName, const QString& newName) {
     const int row = model.RowOf(info);
     if (row < 0)
         return;
+    if (const TExplorerFileInfo* shown = model.FindByName(newName); shown && shown != info) {
+        // A new copy written beside the file and renamed over it (as editors and tag writers save):
+        // the file keeps its one item, shown anew, and the copy's item goes.
+        list.DeleteListItem(row);
+        Modified(newName);
+        return;
+    }
     TExplorerListItem& item = model.Item(row);
     item.Caption = QFileInfo(newName).fileName();
     info->FileName = newName;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 using namespace Scenario;
 
 namespace {
@@ -60,6 +62,47 @@ TEST_F(ExplorerDiskScenario, FilesMadeOutsideTheShownFolderNeverEnterItsListNorI
     for (const QString& folder : outsideFolders)
         EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
     EXPECT_TRUE(QFile::exists(HomePath(QStringLiteral("Pictures/Earlier/IMG_0050.jpg"))));
+}
+
+// Other programs save a photo in the ways they do: a new copy written beside it and renamed over it, the
+// original renamed away and the photo written anew, the file deleted and written again. The list keeps
+// one item per file on disk, and the viewer counts the files.
+TEST_F(ExplorerDiskScenario, APhotoSavedOverByAnotherProgramKeepsOneItem) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    const QStringList trip = MakePhotos(folder, 4);
+    const QString other = MakePhoto(HomePath(QStringLiteral("other.jpg")));
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_EQ(explorer.Names().size(), 4);
+        const QByteArray picture = FileBytes(other);
+        const auto write = [&](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(picture) == picture.size();
+        };
+        // Beside it, listed for a moment, then over it.
+        const QString copy = trip[0] + QStringLiteral("_exiftool_tmp");
+        ASSERT_TRUE(write(copy));
+        EXPECT_TRUE(WaitFor([&] { return explorer.Names().contains(QFileInfo(copy).fileName()); }, 10000));
+        ASSERT_TRUE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(trip[0]).constData()) ==
+                    0);
+        // The original renamed away, then the photo written anew; the original is removed after.
+        const QString original = trip[1] + QStringLiteral("_original");
+        ASSERT_TRUE(QFile::rename(trip[1], original));
+        ASSERT_TRUE(write(trip[1]));
+        Pause(1500);
+        ASSERT_TRUE(QFile::remove(original));
+        // Deleted and written again.
+        ASSERT_TRUE(QFile::remove(trip[2]));
+        ASSERT_TRUE(write(trip[2]));
+        Pause(3000);
+        QStringList onDisk = QDir(folder).entryList(QDir::Files);
+        onDisk.sort();
+        EXPECT_TRUE(WaitFor([&] { return Sorted(explorer.Names()) == onDisk; }, 15000))
+            << "listed: " << Sorted(explorer.Names()).join(u',').toStdString()
+            << "\non disk: " << onDisk.join(u',').toStdString();
+    });
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(ExplorerDiskScenario, OneDoubleClickOpensAFolderAndAPictureInTheViewer) {
