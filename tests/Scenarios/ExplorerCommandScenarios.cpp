@@ -172,6 +172,18 @@ TEST_F(ExplorerCommandScenario, CtrlShiftEEncryptsTheSelectedPictureAndCtrlShift
         WhenWindowOpens(QStringLiteral("TPassWordForm"), TypePassword);
         explorer.Key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_TRUE(WaitFor([&] { return FileBytes(picture) == plain; })) << "Ctrl+Shift+D did not decrypt";
+        // Each file once in the list, and no item for the names the program wrote on the way.
+        BackToExplorer(explorer);
+        Pause(3000);
+        const QStringList onDisk = QDir(HomePath(QStringLiteral("Pictures/Trip"))).entryList(QDir::Files);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                QStringList listed = explorer.Names();
+                listed.sort();
+                return listed == onDisk;
+            },
+            10000))
+            << explorer.Names().join(u',').toStdString();
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(FileBytes(picture), plain);
