@@ -27,7 +27,11 @@ using namespace Scenario;
 
 namespace {
 
-class CollectionBackupScenario : public TScenario {};
+class CollectionBackupScenario : public TScenario {
+protected:
+    void RestoreACopy(TExplorer& explorer, int copies, int row, QStringList* before = nullptr,
+                      QStringList* after = nullptr);
+};
 
 QString DocumentsCollection() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
@@ -218,6 +222,34 @@ void BackUpNow(QWidget* window, int copiesAfter) {
         << Rows(window).join(u',').toStdString();
 }
 
+// Once the first synchronisation is done, the user opens the trip and makes the first copy.
+void BackUpTheTrip(TExplorer& explorer) {
+    ASSERT_TRUE(WaitForCollectionToSettle());
+    explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+    InTheBackupsWindow(explorer, [&](QWidget* window) { BackUpNow(window, 1); });
+}
+
+// The user restores the copy in `row` of the Backups window, which lists `copies` copies, and is told it
+// was restored; the rows shown before and after, when asked for.
+void CollectionBackupScenario::RestoreACopy(TExplorer& explorer, int copies, int row, QStringList* before,
+                                            QStringList* after) {
+    const size_t asked = Asked().size();
+    InTheBackupsWindow(explorer, [&](QWidget* window) {
+        if (before)
+            *before = Rows(window);
+        QTreeWidget* list = ListOf(window);
+        QPushButton* restore = ButtonCaptioned(window, QStringLiteral("Restore"));
+        ASSERT_TRUE(list && restore);
+        ASSERT_EQ(list->topLevelItemCount(), copies);
+        Click(list->viewport(), list->visualItemRect(list->topLevelItem(row)).center());
+        ASSERT_TRUE(WaitFor([&] { return restore->isEnabled(); }, 5000));
+        Click(restore);
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() == asked + 2; }, 60000)) << "the restore did not end";
+        if (after)
+            *after = Rows(window);
+    });
+}
+
 // The user makes a copy, rates a picture, makes a second copy, rates it again, and then restores the
 // first copy from the list: the collection holds the first copy's records again, the program goes on
 // in it, and the collection as it was before the restore is kept as the newest copy.
@@ -249,19 +281,8 @@ TEST_F(CollectionBackupScenario, TheListShowsTheCopiesAndRestoringTheOlderBrings
         ASSERT_EQ(Rating(TCollectionFile(NewestCopy()), trip[0]), 3);
         Rate(explorer, trip[0], 5);
 
-        InTheBackupsWindow(explorer, [&](QWidget* window) {
-            shownBeforeRestore = Rows(window);
-            QTreeWidget* list = ListOf(window);
-            QPushButton* restore = ButtonCaptioned(window, QStringLiteral("Restore"));
-            ASSERT_TRUE(list && restore);
-            ASSERT_EQ(list->topLevelItemCount(), 2);
-            // Newest first: the older copy is the last row.
-            Click(list->viewport(), list->visualItemRect(list->topLevelItem(1)).center());
-            ASSERT_TRUE(WaitFor([&] { return restore->isEnabled(); }, 5000));
-            Click(restore);
-            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 60000)) << "the restore did not end";
-            shownAfterRestore = Rows(window);
-        });
+        // Newest first: the older copy is the last row.
+        RestoreACopy(explorer, 2, 1, &shownBeforeRestore, &shownAfterRestore);
         if (HasFatalFailure())
             return;
         EXPECT_TRUE(WaitFor([&] { return Rating(CurrentCollection(), trip[0]) == 0; }))
@@ -305,9 +326,7 @@ TEST_F(CollectionBackupScenario, ARestoredCopyFollowsThePicturesChangedAndDelete
     const QString attrOf = QStringLiteral("SELECT Attr FROM ImageTable WHERE FFileName = ?");
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
-        InTheBackupsWindow(explorer, [&](QWidget* window) { BackUpNow(window, 1); });
+        BackUpTheTrip(explorer);
         if (HasFatalFailure())
             return;
         // "Save info to EXIF" puts the rating into the file too.
@@ -319,16 +338,7 @@ TEST_F(CollectionBackupScenario, ARestoredCopyFollowsThePicturesChangedAndDelete
             << "the deletion was not recorded";
         ASSERT_TRUE(WaitForCollectionToSettle());
 
-        InTheBackupsWindow(explorer, [&](QWidget* window) {
-            QTreeWidget* list = ListOf(window);
-            QPushButton* restore = ButtonCaptioned(window, QStringLiteral("Restore"));
-            ASSERT_TRUE(list && restore);
-            ASSERT_EQ(list->topLevelItemCount(), 1);
-            Click(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
-            ASSERT_TRUE(WaitFor([&] { return restore->isEnabled(); }, 5000));
-            Click(restore);
-            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 60000)) << "the restore did not end";
-        });
+        RestoreACopy(explorer, 1, 0);
         if (HasFatalFailure())
             return;
         EXPECT_TRUE(WaitFor([&] { return Rating(CurrentCollection(), trip[0]) == 4; }, 60000))
@@ -343,6 +353,64 @@ TEST_F(CollectionBackupScenario, ARestoredCopyFollowsThePicturesChangedAndDelete
     const TCollectionFile collection(DocumentsCollection());
     for (const QString& photo : trip)
         EXPECT_EQ(collection.RecordsOf(photo), 1) << photo.toStdString();
+}
+
+// Pictures rated after the copy was made and then renamed or moved to another folder: after a restore
+// the copy's records follow them to their new names and take what the files hold now, instead of the
+// copy's rating and keywords standing for them until some later look.
+TEST_F(CollectionBackupScenario, ARestoredCopyFollowsThePicturesRenamedAndMovedSinceItWasMade) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 3);
+    const struct {
+        QString Now;
+        int Stars;
+    } moved[] = {{HomePath(QStringLiteral("Pictures/Trip/Renamed.jpg")), 4},
+                 {HomePath(QStringLiteral("Pictures/Elsewhere/IMG_0002.jpg")), 2}};
+    ASSERT_TRUE(QDir().mkpath(HomePath(QStringLiteral("Pictures/Elsewhere"))));
+    StoreBackUpTime(Now());
+    Answer(QStringLiteral("Restore the backup copy of"), ID_YES);
+    Answer(QStringLiteral("The collection was restored from the backup copy of"), ID_OK);
+    QList<int> ratings;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        BackUpTheTrip(explorer);
+        if (HasFatalFailure())
+            return;
+        for (int i = 0; i < 2; ++i) {
+            // "Save info to EXIF" puts the rating into the file too.
+            Rate(explorer, trip[i], moved[i].Stars);
+            ASSERT_TRUE(WaitFor([&] {
+                return RealPhoto::ReadBack(trip[i]).Tag("Exif.Image.Rating") ==
+                       QString::number(moved[i].Stars);
+            })) << "the rating did not reach the file";
+        }
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(QFile::rename(trip[i], moved[i].Now));
+        ASSERT_TRUE(WaitFor([&] { return Rating(CurrentCollection(), moved[1].Now) == moved[1].Stars; }))
+            << "the move was not recorded";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+
+        RestoreACopy(explorer, 1, 0);
+        if (HasFatalFailure())
+            return;
+        WaitFor(
+            [&] {
+                return Rating(CurrentCollection(), moved[0].Now) == moved[0].Stars &&
+                       Rating(CurrentCollection(), moved[1].Now) == moved[1].Stars;
+            },
+            60000);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        for (const auto& file : moved)
+            ratings << Rating(CurrentCollection(), file.Now);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ratings, (QList<int>{moved[0].Stars, moved[1].Stars}))
+        << "the restored records keep the copy's ratings for the renamed and the moved picture";
+    const TCollectionFile collection(DocumentsCollection());
+    for (const auto& file : moved)
+        EXPECT_EQ(collection.RecordsOf(file.Now), 1) << file.Now.toStdString();
+    EXPECT_EQ(collection.RecordsOf(trip[2]), 1);
+    EXPECT_EQ(FilesWithSeveralRecords(collection), QStringList());
 }
 
 } // namespace
