@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -110,14 +111,17 @@ int Ask(const QString& content, int buttons, int icon, const QString& caption = 
     return AskMessageBox(request);
 }
 
-// The latest backup copy of the file when it reads; "" otherwise.
-QString GoodBackUp(const QString& fileName) {
-    const QString backUp = BackUpFileFor(fileName);
-    if (backUp.isEmpty() || !FileExistsSafe(backUp))
-        return QString();
-    const bool good = CollectionDamage(backUp, true).isEmpty();
-    RemoveConnectionsForFile(backUp, true);
-    return good ? backUp : QString();
+// The newest backup copy of the file that reads and holds a collection; none when there is none. A
+// damaged copy (one made by an older program of a damaged file) is stepped over.
+std::optional<TBackUpCopy> GoodBackUp(const QString& fileName) {
+    for (const TBackUpCopy& copy : BackUpCopiesOf(fileName)) {
+        const QString damage = BackUpCopyDamage(copy.FileName);
+        if (damage.isEmpty())
+            return copy;
+        EventLog(QStringLiteral(":RecoverDamagedCollection() the backup copy ") + copy.FileName +
+                 QStringLiteral(" is not good: ") + damage);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -184,7 +188,7 @@ bool RecoverDamagedCollection(const QString& fileName) {
         if (repair.Repaired)
             return true;
     }
-    const QString backUp = GoodBackUp(fileName);
+    const std::optional<TBackUpCopy> backUp = GoodBackUp(fileName);
     // What takes the damaged file's place is the user's file as it was: readable by whom it was.
     const QFile::Permissions permissions = QFile::permissions(fileName);
     const QString kept = SetDamagedCollectionAside(fileName);
@@ -195,16 +199,17 @@ bool RecoverDamagedCollection(const QString& fileName) {
     }
     const QString told = FormatEx(TranslateText(DamagedText, ErrorsScope), {fileName, damage, kept});
     bool restore = false;
-    if (backUp.isEmpty()) {
+    if (!backUp) {
         Ask(told + QStringLiteral("\r\n\r\n") + TranslateText(NoBackUpText, ErrorsScope), TD_BUTTON_OK,
             TD_ICON_ERROR);
     } else {
-        const QString date = QFileInfo(backUp).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        const QString date = backUp->Made.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         restore = Ask(told + QStringLiteral("\r\n\r\n") +
                           FormatEx(TranslateText(RestoreQuestion, ErrorsScope), {date}),
                       TD_BUTTON_YES | TD_BUTTON_NO, TD_ICON_ERROR) != ID_NO;
     }
-    const bool replaced = restore ? QFile::copy(backUp, fileName) : TDBManager::CreateDBbyName(fileName);
+    const bool replaced =
+        restore ? QFile::copy(backUp->FileName, fileName) : TDBManager::CreateDBbyName(fileName);
     // What the synchronisation noted of the folders belongs to the damaged file: the copy in its place
     // has the folders looked at again.
     if (replaced) {

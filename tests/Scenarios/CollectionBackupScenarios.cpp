@@ -443,3 +443,116 @@ TEST_F(CollectionBackupScenario, CompactingTheCollectionFirstMakesABackupCopy) {
 }
 
 } // namespace
+
+namespace {
+
+// Every copy of the collection in the backup folder, the newest first.
+QStringList AllCopies() {
+    QStringList copies;
+    if (QFileInfo::exists(NewestCopy()))
+        copies << NewestCopy();
+    return copies + EarlierCopies();
+}
+
+// A page of the open collection goes bad: "Back up now" refuses to keep a copy of it, and so does the
+// copy made before "Compact and repair"; the good copy made before stays the only one.
+TEST_F(CollectionBackupScenario, ADamagedCollectionIsNeverKeptAsACopy) {
+    constexpr int Pictures = 12;
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), Pictures);
+    StartEarlier({QStringLiteral("/BACKUP")}, Pictures, true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(AllCopies().size(), 1);
+    StoreBackUpTime(Now());
+    Answer(QStringLiteral("could not be backed up"), ID_OK);
+    Answer(QStringLiteral("Do you really want to compact collection file"), ID_YES);
+    Answer(QStringLiteral("is repaired"), ID_OK);
+    QStringList rowsAfterBackUpNow;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        ASSERT_TRUE(CheckpointOutside(DocumentsCollection()));
+        ASSERT_GT(DamagePageOf(DocumentsCollection(), QStringLiteral("ImageTable")), 0);
+        InTheBackupsWindow(explorer, [&](QWidget* window) {
+            QPushButton* button = ButtonCaptioned(window, QStringLiteral("Back up now"));
+            ASSERT_NE(button, nullptr);
+            Click(button);
+            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 30000))
+                << "a copy of the damaged collection was kept: " << Rows(window).join(u',').toStdString();
+            rowsAfterBackUpNow = Rows(window);
+        });
+        if (HasFatalFailure())
+            return;
+        ThroughTheCollectionsLink(explorer, QStringLiteral("Compact ("), [&](Zarvik::TWebLink* compact) {
+            Click(compact);
+            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 3; }, 60000)) << "the repair did not end";
+        });
+        EXPECT_TRUE(WaitFor([&] { return RecordCountOutside(DocumentsCollection()) == Pictures; }, 60000));
+        EXPECT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(rowsAfterBackUpNow.size(), 1) << rowsAfterBackUpNow.join(u',').toStdString();
+    ASSERT_GE(Asked().size(), 1u);
+    EXPECT_TRUE(Asked()[0].Request.Content.contains(QStringLiteral("damaged")))
+        << Asked()[0].Request.Content.toStdString();
+    const QStringList copies = AllCopies();
+    EXPECT_EQ(copies.size(), 1) << copies.join(u',').toStdString();
+    for (const QString& copy : copies)
+        EXPECT_EQ(IntegrityOf(TCollectionFile(copy)), QStringLiteral("ok")) << copy.toStdString();
+}
+
+// The collection's header goes bad while a damaged copy (as an earlier program made them) is the newest
+// in the folder: the start offers the newest good copy, and the Backups window marks the damaged one,
+// which cannot be restored.
+TEST_F(CollectionBackupScenario, ADamagedStartTakesTheNewestGoodCopyAndTheListMarksADamagedOne) {
+    constexpr int Pictures = 12;
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), Pictures);
+    StartEarlier({}, Pictures, false);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(CheckpointOutside(DocumentsCollection()));
+    const QString good = BackUpFolder() + u'/' + QFileInfo(DocumentsCollection()).completeBaseName() +
+                         QStringLiteral(" (2024-05-01 10-00-00).lumoria");
+    ASSERT_TRUE(QDir().mkpath(BackUpFolder()));
+    ASSERT_TRUE(QFile::copy(DocumentsCollection(), good));
+    ASSERT_TRUE(QFile::copy(DocumentsCollection(), NewestCopy()));
+    ASSERT_GT(DamagePageOf(NewestCopy(), QStringLiteral("ImageTable")), 0);
+    {
+        QFile file(DocumentsCollection());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(100, '\x5a'));
+    }
+    Answer(QStringLiteral("Restore the backup copy of 2024-05-01 10:00"), ID_YES);
+    QStringList rows;
+    bool restoreOffered = true;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        InTheBackupsWindow(explorer, [&](QWidget* window) {
+            rows = Rows(window);
+            QTreeWidget* list = ListOf(window);
+            QPushButton* restore = ButtonCaptioned(window, QStringLiteral("Restore"));
+            ASSERT_TRUE(list && restore);
+            ASSERT_GE(list->topLevelItemCount(), 2);
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0).contains(QStringLiteral("damaged"))) {
+                    Click(list->viewport(), list->visualItemRect(list->topLevelItem(i)).center());
+                    Pause(200);
+                    restoreOffered = restore->isEnabled();
+                }
+        });
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_TRUE(Asked().back().Request.Content.contains(QStringLiteral("Restore the backup copy of")))
+        << Asked().back().Request.Content.toStdString();
+    const TCollectionFile collection(DocumentsCollection());
+    EXPECT_EQ(IntegrityOf(collection), QStringLiteral("ok"));
+    for (const QString& photo : trip)
+        EXPECT_EQ(collection.RecordsOf(photo), 1) << photo.toStdString();
+    // The damaged copy is marked and cannot be restored; the good one reads as it did.
+    EXPECT_EQ(rows.filter(QStringLiteral("(damaged")).size(), 1) << rows.join(u',').toStdString();
+    EXPECT_FALSE(restoreOffered) << "the damaged copy is offered for a restore";
+}
+
+} // namespace
