@@ -57,6 +57,11 @@ const QString CannotOpenText =
 const QString RepairedText = QStringLiteral(
     "The collection \"{0}\" is repaired. Saved: {1}.\r\n\r\nThe damaged file is kept as \"{2}\".");
 const QString LostText = QStringLiteral("What could not be read is lost from: {0}.");
+const QString LostRowsText = QStringLiteral("{0} ({1} lost)");
+const QString LostUncountedText = QStringLiteral("{0} (how many is not known)");
+const QString FoundAgainText = QStringLiteral(
+    "Pictures whose records were lost are recorded again by the next synchronisation, as long as their "
+    "files are still in the collection's folders.");
 const QString NotRepairedText =
     QStringLiteral("The collection \"{0}\" could not be repaired: {1}\r\n\r\nIt is left as it is.");
 const QString NoCollectionText = QStringLiteral("it holds no collection");
@@ -382,17 +387,24 @@ QString CollectionRepairText(const QString& fileName, const TCollectionRepair& r
         return FormatEx(TranslateText(NotRepairedText, ErrorsScope), {fileName, repair.Failure});
     QStringList saved;
     QStringList lost;
+    bool pictureRecordsLost = false;
     for (const TSalvagedTable& table : repair.Tables) {
         saved << FormatEx(TranslateText(SavedRowsText, ErrorsScope),
                           {TableName(table), QString::number(table.Rows)});
         if (table.Damaged)
-            lost << TableName(table);
+            lost << FormatEx(TranslateText(table.Lost >= 0 ? LostRowsText : LostUncountedText, ErrorsScope),
+                             {TableName(table), QString::number(table.Lost)});
+        if (table.Damaged && table.Name.compare(QLatin1String("ImageTable"), Qt::CaseInsensitive) == 0 &&
+            table.Lost != 0)
+            pictureRecordsLost = true;
     }
     QString text = FormatEx(TranslateText(RepairedText, ErrorsScope),
                             {fileName, saved.join(QStringLiteral(", ")), repair.Kept});
     if (!lost.isEmpty())
         text += QStringLiteral("\r\n\r\n") +
                 FormatEx(TranslateText(LostText, ErrorsScope), {lost.join(QStringLiteral(", "))});
+    if (pictureRecordsLost)
+        text += QStringLiteral("\r\n\r\n") + TranslateText(FoundAgainText, ErrorsScope);
     return text;
 }
 

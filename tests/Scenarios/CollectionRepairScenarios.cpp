@@ -203,6 +203,11 @@ TEST_P(CompactAndRepair, SavesWhatReadsAndKeepsTheDamagedFile) {
         ExpectToldOf(file, kept.value(0, QStringLiteral("(no kept file)")));
         ExpectToldOf(file, QStringLiteral("picture records: %1").arg(records - lost));
         ExpectToldOf(file, QStringLiteral("is lost from: ") + damage.LostFrom);
+        // How many, where an index of the table still counts them; and that the pictures come back.
+        if (damage.Table == QLatin1String("ImageTable")) {
+            ExpectToldOf(file, QStringLiteral("picture records (%1 lost)").arg(lost));
+            ExpectToldOf(file, QStringLiteral("recorded again by the next synchronisation"));
+        }
         ExpectRepaired(file, damagedMd5, open ? records : records - lost, folders);
     } else {
         ExpectToldOf(file, QStringLiteral("file is not a database"));
