@@ -336,6 +336,8 @@ void TLinkListEditorDatabases::GiveOwnTitle(TDatabaseInfo& info) const {
 std::unique_ptr<TDataObject> TLinkListEditorDatabases::CreateCollection() {
     DBSaveDialog dialog(FOwner);
     dialog.SetFilter(CollectionFilter);
+    // Where the collections are made, not the program's working folder.
+    dialog.SetFileName(GetMyDocumentsFolder() + u'/');
     if (!dialog.Execute())
         return nullptr;
     QString fileName = dialog.FileName();

@@ -331,4 +331,34 @@ TEST_F(CollectionTitleScenario, CollectionsOfOneNameAllStayInTheList) {
             << caption.toStdString() << " not in " << menu->Captions.join(u',').toStdString();
 }
 
+// "Create new" asks for the file where the collections are made, the documents folder.
+TEST_F(CollectionTitleScenario, CreateNewAsksInTheDocumentsFolder) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    QString shown;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
+            const auto asked = WhenWindowOpens(QStringLiteral("QFileDialog"), [&](QWidget* window) {
+                auto* files = qobject_cast<QFileDialog*>(window);
+                ASSERT_NE(files, nullptr);
+                shown = files->directory().absolutePath();
+                auto* buttons = qobject_cast<QDialogButtonBox*>(Child(window, QStringLiteral("buttonBox")));
+                ASSERT_NE(buttons, nullptr);
+                for (QAbstractButton* button : buttons->buttons())
+                    if (buttons->buttonRole(button) == QDialogButtonBox::RejectRole)
+                        Click(button);
+            });
+            Click(Child(dialog, QStringLiteral("ActionCreate")));
+            EXPECT_TRUE(WaitFor([&] { return *asked; }, 20000)) << "no file was asked for";
+            Click(Child(dialog, TFormLinkItemSelector::CloseName));
+        });
+        OpenTheListOfCollections(explorer, listed);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(
+        shown,
+        QFileInfo(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absoluteFilePath());
+}
+
 } // namespace
