@@ -135,6 +135,15 @@ bool CopyIntoBackUpFolder(const QString& collectionFile, const std::function<boo
         if (!source.BackUpTo(copy.Path(), proceed))
             return false;
     }
+    // The online copy takes damaged pages over as they are: a copy of a damaged collection would take
+    // the place of a good one, and a damaged start would find no good copy to go back to.
+    const QString damage = CollectionDamage(copy.Path(), true);
+    RemoveConnectionsForFile(copy.Path(), true);
+    for (const QString& suffix : CompanionSuffixes)
+        QFile::remove(copy.Path() + suffix);
+    if (!damage.isEmpty())
+        throw Exception(QStringLiteral("The collection is damaged, so it is not kept as a backup copy: ") +
+                        damage);
     QFile::setPermissions(copy.Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const std::lock_guard<std::mutex> lock(CopiesLock);
     KeepEarlierCopy(collectionFile, target);
@@ -258,6 +267,18 @@ std::vector<TBackUpCopy> BackUpCopiesOf(const QString& collectionFile) {
                   return a.FileName > b.FileName;
               });
     return copies;
+}
+
+QString BackUpCopyDamage(const QString& copyFile) {
+    QString damage = CollectionDamage(copyFile, true);
+    if (damage.isEmpty() && !TDBScheme::IsValidCollection(copyFile))
+        damage = QStringLiteral("it holds no collection");
+    RemoveConnectionsForFile(copyFile, true);
+    // Our look leaves no log beside the copy.
+    if (QFileInfo(copyFile + CompanionSuffixes[0]).size() == 0)
+        for (const QString& suffix : CompanionSuffixes)
+            QFile::remove(copyFile + suffix);
+    return damage;
 }
 
 QString BackUpCollectionNow(const QString& collectionFile) {

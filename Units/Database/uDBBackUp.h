@@ -77,9 +77,14 @@ struct TBackUpCopy {
 // The copies of that collection, newest first.
 std::vector<TBackUpCopy> BackUpCopiesOf(const QString& collectionFile);
 
+// Any thread, blocking: what is wrong with a copy in the backup folder (damaged, or no collection);
+// "" for a good one.
+QString BackUpCopyDamage(const QString& copyFile);
+
 // Any thread, blocking: a copy of the collection as it is now goes into the backup folder (the copy
 // before it kept under its date, the oldest beyond BackUpsKept deleted) and "BackUpDateTime" is
-// stored. "" when done, else why not; the folder is then as it was.
+// stored. "" when done, else why not (a damaged collection is never copied); the folder is then as
+// it was.
 QString BackUpCollectionNow(const QString& collectionFile);
 // Any thread, blocking: the copy made before a compact or a repair of the file; a failure is logged
 // (the operation itself keeps the file whole when it fails). True when the copy was made.

@@ -435,6 +435,37 @@ void CopySequences(TSQLiteConnection& source, TSQLiteConnection& destination) {
     }
 }
 
+// The rows a damaged table had, as the first of its whole (not partial) indexes that still reads counts
+// them; -1 when none reads. An index lies on pages of its own, so it often outlives the table's page.
+qint64 RowsCountedByAnIndex(TSQLiteConnection& source, const std::vector<TSchemaEntry>& schema,
+                            const QString& table) {
+    for (const TSchemaEntry& entry : schema) {
+        if (entry.Type != QLatin1String("index") ||
+            entry.SQL.contains(QLatin1String(" WHERE "), Qt::CaseInsensitive))
+            continue;
+        try {
+            TSQLiteQuery tableOf(source);
+            tableOf.SetSQL(
+                QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = :Name"));
+            tableOf.SetParamByName(QStringLiteral("Name"), entry.Name);
+            tableOf.Open();
+            if (tableOf.Eof() || tableOf.Fields(0).AsString().compare(table, Qt::CaseInsensitive) != 0)
+                continue;
+            TSQLiteQuery count(source);
+            count.SetSQL(QStringLiteral("SELECT COUNT(*) FROM \"%1\" INDEXED BY \"%2\"")
+                             .arg(QString(table).replace(u'"', QStringLiteral("\"\"")),
+                                  QString(entry.Name).replace(u'"', QStringLiteral("\"\""))));
+            count.Open();
+            if (!count.Eof())
+                return count.Fields(0).AsInt64();
+        } catch (const ESQLiteError& e) {
+            if (!IsUnreadable(e))
+                EventLog(QStringLiteral(":SalvageDatabaseInto() index %1: %2").arg(entry.Name, e.Message()));
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 bool IsInUseFailure(const QString& fileName, const QString& failure) {
@@ -481,6 +512,10 @@ std::vector<TSalvagedTable> SalvageDatabaseInto(const QString& sourceFile, const
         for (const TSchemaEntry& entry : schema)
             if (entry.Type == QLatin1String("table"))
                 tables.push_back(TTableSalvage(source, destination, entry.Name).Run());
+        for (TSalvagedTable& table : tables)
+            if (table.Damaged)
+                if (const qint64 rows = RowsCountedByAnIndex(source, schema, table.Name); rows >= 0)
+                    table.Lost = std::max<qint64>(rows - table.Rows, 0);
         CopySequences(source, destination);
         for (const TSchemaEntry& entry : schema) {
             if (entry.Type == QLatin1String("table"))

@@ -52,6 +52,8 @@ struct TSalvagedTable {
     QString Name;
     qint64 Rows = 0;
     bool Damaged = false; // some of its rows could not be read and are not in the copy
+    qint64 Lost = -1;     // of a damaged table, the rows left out as an index of it still counts them; -1
+                          // when no index tells
 };
 
 // Copies what SQLite can still read of a damaged database into a new file (made; it must not exist

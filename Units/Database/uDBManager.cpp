@@ -366,7 +366,38 @@ void TDBManager::ReadUserCollections(TDatabaseInfoList& list) {
                      [](const auto& a, const auto& b) { return a->Order < b->Order; });
 }
 
-void TDBManager::WriteCollectionEntry(const TDatabaseInfo& info, int index) {
+QString TDBManager::FreeCollectionTitle(const QString& title, const QStringList& taken) {
+    const auto isTaken = [&taken](const QString& candidate) {
+        return taken.contains(candidate, Qt::CaseInsensitive);
+    };
+    if (!isTaken(title))
+        return title;
+    for (int i = 2;; ++i) {
+        const QString candidate = QStringLiteral("%1 (%2)").arg(title).arg(i);
+        if (!isTaken(candidate))
+            return candidate;
+    }
+}
+
+void TDBManager::WriteCollectionEntry(const TDatabaseInfo& given, int index) {
+    // The list is kept by title: a rename to the title of another collection's entry would overwrite
+    // that entry, and the other collection would drop out of the list.
+    std::unique_ptr<TDatabaseInfo> renamed;
+    if (index == -1 && !given.Title.isEmpty() &&
+        given.Title.compare(given.OldTitle, Qt::CaseInsensitive) != 0) {
+        TDatabaseInfoList list;
+        ReadUserCollections(list);
+        QStringList others;
+        for (const auto& entry : list)
+            if (entry->Title.compare(given.OldTitle, Qt::CaseInsensitive) != 0)
+                others << entry->Title;
+        if (const QString free = FreeCollectionTitle(given.Title, others); free != given.Title) {
+            renamed.reset(static_cast<TDatabaseInfo*>(given.Clone().release()));
+            renamed->OldTitle = given.OldTitle;
+            renamed->Title = free;
+        }
+    }
+    const TDatabaseInfo& info = renamed ? *renamed : given;
     // An empty title would name the "dbs" key itself: a rename from it would delete every entry.
     if (info.Title.isEmpty()) {
         EventLog(
@@ -415,8 +446,22 @@ void TDBManager::WriteCollectionList(const TDatabaseInfoList& list) {
         EventLog(QStringLiteral(":TDBManager::WriteCollectionList() throw exception: ") +
                  ExceptionMessage(e));
     }
-    for (std::size_t i = 0; i < list.size(); ++i)
-        WriteCollectionEntry(*list[i], static_cast<int>(i));
+    // Two collections of one title would share one entry, and one of them would drop out of the list:
+    // the later one is written under a title of its own.
+    QStringList written;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const QString title = FreeCollectionTitle(list[i]->Title, written);
+        written << title;
+        if (title == list[i]->Title) {
+            WriteCollectionEntry(*list[i], static_cast<int>(i));
+            continue;
+        }
+        EventLog(QStringLiteral(":TDBManager::WriteCollectionList() \"%1\" (%2) is written as \"%3\"")
+                     .arg(list[i]->Title, list[i]->Path, title));
+        std::unique_ptr<TDatabaseInfo> unique(static_cast<TDatabaseInfo*>(list[i]->Clone().release()));
+        unique->Title = title;
+        WriteCollectionEntry(*unique, static_cast<int>(i));
+    }
     RaiseCollectionListChanged(QString());
 }
 

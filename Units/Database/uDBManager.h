@@ -51,6 +51,9 @@ public:
     // title's key goes and cfCollectionList is announced. An existing file gets the title and the
     // description as its collection name and description.
     static void WriteCollectionEntry(const TDatabaseInfo& info, int index);
+    // The title, else "<title> (2)", "<title> (3)" … the first one not among `taken` (letter case aside):
+    // the list is kept by title, so two collections never share one.
+    static QString FreeCollectionTitle(const QString& title, const QStringList& taken);
     // Rewrites the whole registered list in list order, then announces cfCollectionList once.
     static void WriteCollectionList(const TDatabaseInfoList& list);
 

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -56,6 +57,11 @@ const QString CannotOpenText =
 const QString RepairedText = QStringLiteral(
     "The collection \"{0}\" is repaired. Saved: {1}.\r\n\r\nThe damaged file is kept as \"{2}\".");
 const QString LostText = QStringLiteral("What could not be read is lost from: {0}.");
+const QString LostRowsText = QStringLiteral("{0} ({1} lost)");
+const QString LostUncountedText = QStringLiteral("{0} (how many is not known)");
+const QString FoundAgainText = QStringLiteral(
+    "Pictures whose records were lost are recorded again by the next synchronisation, as long as their "
+    "files are still in the collection's folders.");
 const QString NotRepairedText =
     QStringLiteral("The collection \"{0}\" could not be repaired: {1}\r\n\r\nIt is left as it is.");
 const QString NoCollectionText = QStringLiteral("it holds no collection");
@@ -110,14 +116,17 @@ int Ask(const QString& content, int buttons, int icon, const QString& caption = 
     return AskMessageBox(request);
 }
 
-// The latest backup copy of the file when it reads; "" otherwise.
-QString GoodBackUp(const QString& fileName) {
-    const QString backUp = BackUpFileFor(fileName);
-    if (backUp.isEmpty() || !FileExistsSafe(backUp))
-        return QString();
-    const bool good = CollectionDamage(backUp, true).isEmpty();
-    RemoveConnectionsForFile(backUp, true);
-    return good ? backUp : QString();
+// The newest backup copy of the file that reads and holds a collection; none when there is none. A
+// damaged copy (one made by an older program of a damaged file) is stepped over.
+std::optional<TBackUpCopy> GoodBackUp(const QString& fileName) {
+    for (const TBackUpCopy& copy : BackUpCopiesOf(fileName)) {
+        const QString damage = BackUpCopyDamage(copy.FileName);
+        if (damage.isEmpty())
+            return copy;
+        EventLog(QStringLiteral(":RecoverDamagedCollection() the backup copy ") + copy.FileName +
+                 QStringLiteral(" is not good: ") + damage);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -184,7 +193,7 @@ bool RecoverDamagedCollection(const QString& fileName) {
         if (repair.Repaired)
             return true;
     }
-    const QString backUp = GoodBackUp(fileName);
+    const std::optional<TBackUpCopy> backUp = GoodBackUp(fileName);
     // What takes the damaged file's place is the user's file as it was: readable by whom it was.
     const QFile::Permissions permissions = QFile::permissions(fileName);
     const QString kept = SetDamagedCollectionAside(fileName);
@@ -195,16 +204,17 @@ bool RecoverDamagedCollection(const QString& fileName) {
     }
     const QString told = FormatEx(TranslateText(DamagedText, ErrorsScope), {fileName, damage, kept});
     bool restore = false;
-    if (backUp.isEmpty()) {
+    if (!backUp) {
         Ask(told + QStringLiteral("\r\n\r\n") + TranslateText(NoBackUpText, ErrorsScope), TD_BUTTON_OK,
             TD_ICON_ERROR);
     } else {
-        const QString date = QFileInfo(backUp).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        const QString date = backUp->Made.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         restore = Ask(told + QStringLiteral("\r\n\r\n") +
                           FormatEx(TranslateText(RestoreQuestion, ErrorsScope), {date}),
                       TD_BUTTON_YES | TD_BUTTON_NO, TD_ICON_ERROR) != ID_NO;
     }
-    const bool replaced = restore ? QFile::copy(backUp, fileName) : TDBManager::CreateDBbyName(fileName);
+    const bool replaced =
+        restore ? QFile::copy(backUp->FileName, fileName) : TDBManager::CreateDBbyName(fileName);
     // What the synchronisation noted of the folders belongs to the damaged file: the copy in its place
     // has the folders looked at again.
     if (replaced) {
@@ -377,17 +387,24 @@ QString CollectionRepairText(const QString& fileName, const TCollectionRepair& r
         return FormatEx(TranslateText(NotRepairedText, ErrorsScope), {fileName, repair.Failure});
     QStringList saved;
     QStringList lost;
+    bool pictureRecordsLost = false;
     for (const TSalvagedTable& table : repair.Tables) {
         saved << FormatEx(TranslateText(SavedRowsText, ErrorsScope),
                           {TableName(table), QString::number(table.Rows)});
         if (table.Damaged)
-            lost << TableName(table);
+            lost << FormatEx(TranslateText(table.Lost >= 0 ? LostRowsText : LostUncountedText, ErrorsScope),
+                             {TableName(table), QString::number(table.Lost)});
+        if (table.Damaged && table.Name.compare(QLatin1String("ImageTable"), Qt::CaseInsensitive) == 0 &&
+            table.Lost != 0)
+            pictureRecordsLost = true;
     }
     QString text = FormatEx(TranslateText(RepairedText, ErrorsScope),
                             {fileName, saved.join(QStringLiteral(", ")), repair.Kept});
     if (!lost.isEmpty())
         text += QStringLiteral("\r\n\r\n") +
                 FormatEx(TranslateText(LostText, ErrorsScope), {lost.join(QStringLiteral(", "))});
+    if (pictureRecordsLost)
+        text += QStringLiteral("\r\n\r\n") + TranslateText(FoundAgainText, ErrorsScope);
     return text;
 }
 

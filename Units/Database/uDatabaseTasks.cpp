@@ -110,6 +110,9 @@ bool AddBatchItem(const std::shared_ptr<IDBContext>& context, TMediaItem& item, 
     // contract.
     if (const qint32 id = VanishedSamePictureRecord(info, taken); id != 0) {
         DatabaseUpdateManager::MergeWithExistedInfo(context, id, true, item);
+        // The file may have been changed as well as moved (and a restored record is older than the
+        // file): its rating, keywords and the rest are read from it as for a changed file.
+        UpdateImageRecord(context, nullptr, item.FileName, id);
         taken.insert(id);
         item.ID = id;
         if (OtherSamePictureLives(info, id, taken))

@@ -295,7 +295,9 @@ void TExplorerSearch::SbDoSearchClick(QObject* sender) {
             fromPanel ? FPanel->EdExtendedSearchText->Text() : FForm.Frame().WedSearch->Text();
         TSearchAction action =
             MakeSearchPath(FSearchMode, FForm.CurrentPath(), text, FForm.Frame().WedSearch->Text());
-        if (action.Kind == TSearchAction::TKind::Filter) {
+        if (action.Kind == TSearchAction::TKind::Stay) {
+            // An empty box searches for nothing.
+        } else if (action.Kind == TSearchAction::TKind::Filter) {
             FilterList(action.Path);
         } else {
             if (action.Usage == TSearchAction::TUsage::Collection) {

@@ -57,6 +57,12 @@ TSearchAction MakeSearchPath(int mode, const TExplorerPath& current, const QStri
     // its commands name folders and persons by their own letters.
     const QString lowered = query.toLower();
     if (query.isEmpty()) {
+        // Only a search place has a folder to go back to; the calendar, the groups or a folder itself
+        // stay as they are (the name of a virtual place is no folder).
+        if (current.PType != EXPLORER_ITEM_SEARCH) {
+            action.Kind = TSearchAction::TKind::Stay;
+            return action;
+        }
         action.Path = folder;
         action.Quiet = true;
         return action;

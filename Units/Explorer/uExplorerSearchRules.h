@@ -26,7 +26,8 @@ inline const QString CollectionSearchPrefix = QStringLiteral("::db://");
 
 // What a search from the quick box (or a plain one from the panel) does.
 struct TSearchAction {
-    enum class TKind { Navigate, Filter };
+    // Stay: nothing to do, the place stays as it is.
+    enum class TKind { Navigate, Filter, Stay };
     enum class TUsage { None, Files, Images, Collection };
     TKind Kind = TKind::Navigate;
     QString Path;       // Navigate: where to; Filter: the text the filter bar receives

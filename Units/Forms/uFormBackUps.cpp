@@ -30,8 +30,10 @@ const QString WarningCaption = QStringLiteral("Warning");
 const QString InformationCaption = QStringLiteral("Information");
 const QString ErrorCaption = QStringLiteral("Error");
 const QString DateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString DamagedMarkText = QStringLiteral("(damaged, cannot be restored)");
 
 constexpr int FileRole = Qt::UserRole;
+constexpr int DamagedRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -92,10 +94,18 @@ void TFormBackUps::FillList() {
     FList->clear();
     const std::vector<TBackUpCopy> copies = BackUpCopiesOf(FCollectionFile);
     for (const TBackUpCopy& copy : copies) {
-        auto* item = new QTreeWidgetItem(FList, {copy.Made.toString(DateFormat), SizeInText(copy.Size)});
+        // A copy that does not read (made of a damaged file, or damaged since) is shown for what it is.
+        const QString damage = BackUpCopyDamage(copy.FileName);
+        QString date = copy.Made.toString(DateFormat);
+        if (!damage.isEmpty())
+            date += u' ' + L(DamagedMarkText);
+        auto* item = new QTreeWidgetItem(FList, {date, SizeInText(copy.Size)});
         item->setData(0, FileRole, copy.FileName);
-        item->setToolTip(0, copy.FileName);
+        item->setData(0, DamagedRole, !damage.isEmpty());
+        item->setToolTip(0, damage.isEmpty() ? copy.FileName : copy.FileName + QStringLiteral(": ") + damage);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        if (!damage.isEmpty())
+            item->setForeground(0, palette().color(QPalette::Disabled, QPalette::Text));
     }
     if (copies.empty()) {
         auto* item = new QTreeWidgetItem(FList, {L(NoCopiesText)});
@@ -107,7 +117,8 @@ void TFormBackUps::FillList() {
 
 void TFormBackUps::SelectionChanged() {
     const QList<QTreeWidgetItem*> selected = FList->selectedItems();
-    FRestore->setEnabled(!selected.isEmpty() && !selected.front()->data(0, FileRole).toString().isEmpty());
+    FRestore->setEnabled(!selected.isEmpty() && !selected.front()->data(0, FileRole).toString().isEmpty() &&
+                         !selected.front()->data(0, DamagedRole).toBool());
 }
 
 void TFormBackUps::BackUpNow() {
@@ -124,7 +135,7 @@ void TFormBackUps::Restore() {
     if (selected.isEmpty())
         return;
     const QString file = selected.front()->data(0, FileRole).toString();
-    if (file.isEmpty())
+    if (file.isEmpty() || selected.front()->data(0, DamagedRole).toBool())
         return;
     const QString date = selected.front()->text(0);
     if (MessageBoxDB(this, LF(RestoreQuestion, {date}), L(WarningCaption), TD_ICON_WARNING,

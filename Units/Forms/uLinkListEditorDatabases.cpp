@@ -61,6 +61,11 @@ const QString NewerVersionText =
 const QString ActiveCollectionText =
     QStringLiteral("Active collection can't be deleted! Please change active collection and try again.");
 const QString EmptyTitleText = QStringLiteral("Enter collection name!");
+const QString TitleTakenText =
+    QStringLiteral("The list already holds a collection named \"{0}\": enter another name!");
+const QString TitleChangedText =
+    QStringLiteral("The list already holds a collection named \"{0}\": \"{1}\" is added as \"{2}\".");
+const QString InformationCaption = QStringLiteral("Information");
 const QString DeleteFilesText = QStringLiteral("Do you want to delete files below for deleted collections?");
 const QString CompactQuestionText =
     QStringLiteral("Do you really want to compact collection file and check it for errors?");
@@ -273,10 +278,12 @@ TDatabaseInfo* TLinkListEditorDatabases::EditingInfo() const {
     return FForm ? dynamic_cast<TDatabaseInfo*>(FForm->GetEditingData()) : nullptr;
 }
 
-std::unique_ptr<TDataObject> TLinkListEditorDatabases::CreateNewItem(ILinkItemSelectForm* /*sender*/,
+std::unique_ptr<TDataObject> TLinkListEditorDatabases::CreateNewItem(ILinkItemSelectForm* sender,
                                                                      TDataObject* data,
                                                                      const QString& actionName,
                                                                      const TListElements& elements) {
+    if (sender)
+        FList = sender;
     if (const auto* info = dynamic_cast<TDatabaseInfo*>(data)) {
         FillRowElements(elements, info->Title, info->Path, [info](TWebLink& link) {
             const auto context = DBManagerInstance().DBContext();
@@ -289,16 +296,48 @@ std::unique_ptr<TDataObject> TLinkListEditorDatabases::CreateNewItem(ILinkItemSe
     }
     if (data)
         return nullptr;
+    std::unique_ptr<TDataObject> added;
     if (actionName == CreateAction)
-        return CreateCollection();
-    if (actionName == OpenAction)
-        return OpenCollection();
-    return nullptr;
+        added = CreateCollection();
+    else if (actionName == OpenAction)
+        added = OpenCollection();
+    if (auto* info = dynamic_cast<TDatabaseInfo*>(added.get()))
+        GiveOwnTitle(*info);
+    return added;
+}
+
+QStringList TLinkListEditorDatabases::RowTitles() const {
+    QStringList titles;
+    if (FList) {
+        for (const auto& object : FList->GetDataList())
+            if (const auto* info = dynamic_cast<const TDatabaseInfo*>(object.get()))
+                titles << info->Title;
+        return titles;
+    }
+    // The single-collection window has no list: the registered one stands for it.
+    TDatabaseInfoList registered;
+    TDBManager::ReadUserCollections(registered);
+    for (const auto& info : registered)
+        titles << info->Title;
+    return titles;
+}
+
+void TLinkListEditorDatabases::GiveOwnTitle(TDatabaseInfo& info) const {
+    // The new row is not in the list yet.
+    const QString title = TDBManager::FreeCollectionTitle(info.Title, RowTitles());
+    if (title == info.Title)
+        return;
+    MessageBoxDB(FOwner, FormatEx(L(TitleChangedText), {info.Title, info.Path, title}), L(InformationCaption),
+                 TD_ICON_INFORMATION, TD_BUTTON_OK);
+    info.Title = title;
+    info.OldTitle = title;
 }
 
 std::unique_ptr<TDataObject> TLinkListEditorDatabases::CreateCollection() {
     DBSaveDialog dialog(FOwner);
     dialog.SetFilter(CollectionFilter);
+    // Where the collections are made, not the program's working folder.
+    dialog.SetFileName(GetMyDocumentsFolder() + u'/');
     if (!dialog.Execute())
         return nullptr;
     QString fileName = dialog.FileName();
@@ -491,9 +530,22 @@ bool TLinkListEditorDatabases::CanApplyEdit(IFormLinkItemEditorData* editorData)
     auto* edit =
         editorData ? FindChildByTag<TWatermarkedEdit>(editorData->GetEditorPanel(), CollectionEditorTitleTag)
                    : nullptr;
-    if (!edit || !edit->text().trimmed().isEmpty())
+    if (!edit)
         return true;
-    MessageBoxDB(FOwner, L(EmptyTitleText), L(WarningCaption), TD_ICON_WARNING, TD_BUTTON_OK);
+    const QString title = edit->text();
+    if (title.trimmed().isEmpty()) {
+        MessageBoxDB(FOwner, L(EmptyTitleText), L(WarningCaption), TD_ICON_WARNING, TD_BUTTON_OK);
+        edit->setFocus();
+        return false;
+    }
+    // The row edited is a copy of its row, whose title it still has.
+    QStringList others = RowTitles();
+    if (const auto* editing = dynamic_cast<const TDatabaseInfo*>(editorData->GetEditingData()))
+        others.removeOne(editing->Title);
+    if (!others.contains(title, Qt::CaseInsensitive))
+        return true;
+    MessageBoxDB(FOwner, FormatEx(L(TitleTakenText), {title}), L(WarningCaption), TD_ICON_WARNING,
+                 TD_BUTTON_OK);
     edit->setFocus();
     return false;
 }

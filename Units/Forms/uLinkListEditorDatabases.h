@@ -57,7 +57,8 @@ public:
                              IFormLinkItemEditorData* editorData) override;
     void UpdateItemFromEditor(ILinkItemSelectForm* sender, TDataObject* data,
                               IFormLinkItemEditorData* editorData) override;
-    // Refuses an empty title: a row without a caption could not be told from the others.
+    // Refuses an empty title, and the title of another row: a row without a caption of its own could
+    // not be told from the others, and the list is kept by title.
     bool CanApplyEdit(IFormLinkItemEditorData* editorData) override;
     void FillActions(const TAddActionProcedure& addActions) override;
     // Refuses the current collection; keeps an existing file for deletion at Save.
@@ -85,10 +86,15 @@ private:
     bool AcceptCollectionFile(const QString& fileName);
     TDatabaseInfo* EditingInfo() const;
     void UpdateCompactLink();
+    // The titles of the list's rows; of the registered collections where there is no list.
+    QStringList RowTitles() const;
+    // A new row whose title another row has gets one of its own, and the user is told.
+    void GiveOwnTitle(TDatabaseInfo& info) const;
 
     QPointer<TDBForm> FOwner;
     TFormInterfaces& FRegistry;
     int FLockWaitMs;
     QStringList FDeletionList;
     IFormLinkItemEditorData* FForm = nullptr;
+    ILinkItemSelectForm* FList = nullptr; // the list dialog, once it asked for a row
 };

@@ -352,3 +352,35 @@ TEST_F(BackUp, PackingReportsItsStepsAndAFailureAsAnError) {
     // The file as it was before packing is kept in the backup folder.
     EXPECT_EQ(ReadValue(BackUpFileFor(FFile), QStringLiteral("SELECT count(*) FROM Filler")).toInt(), 2);
 }
+
+// A collection whose page went bad is never copied, by the silent backup or by "Back up now": the copy
+// would take the place of the last good one. That copy and the date of the last backup stay.
+TEST_F(BackUp, ADamagedCollectionIsNotCopiedAndTheGoodCopyStays) {
+    {
+        TSQLiteConnection writer(FFile);
+        AddRows(writer, 20);
+    }
+    RemoveConnectionsForFile(FFile, true);
+    RunBackUp(FFile);
+    const QByteArray good = Contents(BackUpFileFor(FFile));
+    ASSERT_FALSE(good.isEmpty());
+    const TDateTime last = StoredBackUpDate();
+    RemoveConnectionsForFile(FFile, true);
+    {
+        // Every page after the header's: the file opens, its rows do not read.
+        QByteArray bytes = Contents(FFile);
+        ASSERT_GT(bytes.size(), 8192);
+        bytes.replace(4096, bytes.size() - 4096, QByteArray(bytes.size() - 4096, '\x5a'));
+        WriteContents(FFile, bytes);
+    }
+    EXPECT_TRUE(BackUpCollectionNow(FFile).contains(QStringLiteral("damaged")));
+    const TJobLines lines = RunBackUp(FFile);
+    ASSERT_EQ(lines.Lines.size(), 1);
+    EXPECT_EQ(lines.Lines[0].second, CmdLineError);
+    EXPECT_TRUE(lines.Lines[0].first.contains(QStringLiteral("damaged")))
+        << lines.Lines[0].first.toStdString();
+    ASSERT_EQ(BackUpCopiesOf(FFile).size(), 1u);
+    EXPECT_EQ(Contents(BackUpFileFor(FFile)), good);
+    EXPECT_EQ(StoredBackUpDate(), last);
+    EXPECT_EQ(QDir(BackUpDirectory()).entryList(QDir::Files).size(), 1) << "a temporary copy was left";
+}

@@ -42,6 +42,10 @@ TEST(ExplorerSearchRules, MakeSearchPathByModeAndPlace) {
          K::Navigate, "::db://Trip", false, U::Collection},
         {"empty on a collection search goes home", 2, "::db://x", EXPLORER_ITEM_SEARCH, "", K::Navigate, "",
          true, U::None},
+        {"empty in the calendar stays", 2, "Date", EXPLORER_ITEM_CALENDAR, "", K::Stay, "", false, U::None},
+        {"empty in a calendar year stays", 0, "Date\\2021", EXPLORER_ITEM_CALENDAR_YEAR, "", K::Stay, "",
+         false, U::None},
+        {"empty in a folder stays", 0, "/tmp/P", EXPLORER_ITEM_FOLDER, "", K::Stay, "", false, U::None},
     };
     for (const TPathCase& c : cases) {
         const TSearchAction action = MakeSearchPath(c.Mode, ExplorerPath(c.Path, c.PType), c.Query, c.Query);

@@ -27,7 +27,11 @@ using namespace Scenario;
 
 namespace {
 
-class CollectionBackupScenario : public TScenario {};
+class CollectionBackupScenario : public TScenario {
+protected:
+    void RestoreACopy(TExplorer& explorer, int copies, int row, QStringList* before = nullptr,
+                      QStringList* after = nullptr);
+};
 
 QString DocumentsCollection() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
@@ -218,6 +222,34 @@ void BackUpNow(QWidget* window, int copiesAfter) {
         << Rows(window).join(u',').toStdString();
 }
 
+// Once the first synchronisation is done, the user opens the trip and makes the first copy.
+void BackUpTheTrip(TExplorer& explorer) {
+    ASSERT_TRUE(WaitForCollectionToSettle());
+    explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+    InTheBackupsWindow(explorer, [&](QWidget* window) { BackUpNow(window, 1); });
+}
+
+// The user restores the copy in `row` of the Backups window, which lists `copies` copies, and is told it
+// was restored; the rows shown before and after, when asked for.
+void CollectionBackupScenario::RestoreACopy(TExplorer& explorer, int copies, int row, QStringList* before,
+                                            QStringList* after) {
+    const size_t asked = Asked().size();
+    InTheBackupsWindow(explorer, [&](QWidget* window) {
+        if (before)
+            *before = Rows(window);
+        QTreeWidget* list = ListOf(window);
+        QPushButton* restore = ButtonCaptioned(window, QStringLiteral("Restore"));
+        ASSERT_TRUE(list && restore);
+        ASSERT_EQ(list->topLevelItemCount(), copies);
+        Click(list->viewport(), list->visualItemRect(list->topLevelItem(row)).center());
+        ASSERT_TRUE(WaitFor([&] { return restore->isEnabled(); }, 5000));
+        Click(restore);
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() == asked + 2; }, 60000)) << "the restore did not end";
+        if (after)
+            *after = Rows(window);
+    });
+}
+
 // The user makes a copy, rates a picture, makes a second copy, rates it again, and then restores the
 // first copy from the list: the collection holds the first copy's records again, the program goes on
 // in it, and the collection as it was before the restore is kept as the newest copy.
@@ -249,19 +281,8 @@ TEST_F(CollectionBackupScenario, TheListShowsTheCopiesAndRestoringTheOlderBrings
         ASSERT_EQ(Rating(TCollectionFile(NewestCopy()), trip[0]), 3);
         Rate(explorer, trip[0], 5);
 
-        InTheBackupsWindow(explorer, [&](QWidget* window) {
-            shownBeforeRestore = Rows(window);
-            QTreeWidget* list = ListOf(window);
-            QPushButton* restore = ButtonCaptioned(window, QStringLiteral("Restore"));
-            ASSERT_TRUE(list && restore);
-            ASSERT_EQ(list->topLevelItemCount(), 2);
-            // Newest first: the older copy is the last row.
-            Click(list->viewport(), list->visualItemRect(list->topLevelItem(1)).center());
-            ASSERT_TRUE(WaitFor([&] { return restore->isEnabled(); }, 5000));
-            Click(restore);
-            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 60000)) << "the restore did not end";
-            shownAfterRestore = Rows(window);
-        });
+        // Newest first: the older copy is the last row.
+        RestoreACopy(explorer, 2, 1, &shownBeforeRestore, &shownAfterRestore);
         if (HasFatalFailure())
             return;
         EXPECT_TRUE(WaitFor([&] { return Rating(CurrentCollection(), trip[0]) == 0; }))
@@ -305,9 +326,7 @@ TEST_F(CollectionBackupScenario, ARestoredCopyFollowsThePicturesChangedAndDelete
     const QString attrOf = QStringLiteral("SELECT Attr FROM ImageTable WHERE FFileName = ?");
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
-        InTheBackupsWindow(explorer, [&](QWidget* window) { BackUpNow(window, 1); });
+        BackUpTheTrip(explorer);
         if (HasFatalFailure())
             return;
         // "Save info to EXIF" puts the rating into the file too.
@@ -319,16 +338,7 @@ TEST_F(CollectionBackupScenario, ARestoredCopyFollowsThePicturesChangedAndDelete
             << "the deletion was not recorded";
         ASSERT_TRUE(WaitForCollectionToSettle());
 
-        InTheBackupsWindow(explorer, [&](QWidget* window) {
-            QTreeWidget* list = ListOf(window);
-            QPushButton* restore = ButtonCaptioned(window, QStringLiteral("Restore"));
-            ASSERT_TRUE(list && restore);
-            ASSERT_EQ(list->topLevelItemCount(), 1);
-            Click(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
-            ASSERT_TRUE(WaitFor([&] { return restore->isEnabled(); }, 5000));
-            Click(restore);
-            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 60000)) << "the restore did not end";
-        });
+        RestoreACopy(explorer, 1, 0);
         if (HasFatalFailure())
             return;
         EXPECT_TRUE(WaitFor([&] { return Rating(CurrentCollection(), trip[0]) == 4; }, 60000))
@@ -343,6 +353,64 @@ TEST_F(CollectionBackupScenario, ARestoredCopyFollowsThePicturesChangedAndDelete
     const TCollectionFile collection(DocumentsCollection());
     for (const QString& photo : trip)
         EXPECT_EQ(collection.RecordsOf(photo), 1) << photo.toStdString();
+}
+
+// Pictures rated after the copy was made and then renamed or moved to another folder: after a restore
+// the copy's records follow them to their new names and take what the files hold now, instead of the
+// copy's rating and keywords standing for them until some later look.
+TEST_F(CollectionBackupScenario, ARestoredCopyFollowsThePicturesRenamedAndMovedSinceItWasMade) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 3);
+    const struct {
+        QString Now;
+        int Stars;
+    } moved[] = {{HomePath(QStringLiteral("Pictures/Trip/Renamed.jpg")), 4},
+                 {HomePath(QStringLiteral("Pictures/Elsewhere/IMG_0002.jpg")), 2}};
+    ASSERT_TRUE(QDir().mkpath(HomePath(QStringLiteral("Pictures/Elsewhere"))));
+    StoreBackUpTime(Now());
+    Answer(QStringLiteral("Restore the backup copy of"), ID_YES);
+    Answer(QStringLiteral("The collection was restored from the backup copy of"), ID_OK);
+    QList<int> ratings;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        BackUpTheTrip(explorer);
+        if (HasFatalFailure())
+            return;
+        for (int i = 0; i < 2; ++i) {
+            // "Save info to EXIF" puts the rating into the file too.
+            Rate(explorer, trip[i], moved[i].Stars);
+            ASSERT_TRUE(WaitFor([&] {
+                return RealPhoto::ReadBack(trip[i]).Tag("Exif.Image.Rating") ==
+                       QString::number(moved[i].Stars);
+            })) << "the rating did not reach the file";
+        }
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(QFile::rename(trip[i], moved[i].Now));
+        ASSERT_TRUE(WaitFor([&] { return Rating(CurrentCollection(), moved[1].Now) == moved[1].Stars; }))
+            << "the move was not recorded";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+
+        RestoreACopy(explorer, 1, 0);
+        if (HasFatalFailure())
+            return;
+        WaitFor(
+            [&] {
+                return Rating(CurrentCollection(), moved[0].Now) == moved[0].Stars &&
+                       Rating(CurrentCollection(), moved[1].Now) == moved[1].Stars;
+            },
+            60000);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        for (const auto& file : moved)
+            ratings << Rating(CurrentCollection(), file.Now);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ratings, (QList<int>{moved[0].Stars, moved[1].Stars}))
+        << "the restored records keep the copy's ratings for the renamed and the moved picture";
+    const TCollectionFile collection(DocumentsCollection());
+    for (const auto& file : moved)
+        EXPECT_EQ(collection.RecordsOf(file.Now), 1) << file.Now.toStdString();
+    EXPECT_EQ(collection.RecordsOf(trip[2]), 1);
+    EXPECT_EQ(FilesWithSeveralRecords(collection), QStringList());
 }
 
 } // namespace
@@ -372,6 +440,119 @@ TEST_F(CollectionBackupScenario, CompactingTheCollectionFirstMakesABackupCopy) {
     EXPECT_EQ(IntegrityOf(copy), QStringLiteral("ok"));
     for (const QString& photo : trip)
         EXPECT_EQ(copy.RecordsOf(photo), 1) << photo.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Every copy of the collection in the backup folder, the newest first.
+QStringList AllCopies() {
+    QStringList copies;
+    if (QFileInfo::exists(NewestCopy()))
+        copies << NewestCopy();
+    return copies + EarlierCopies();
+}
+
+// A page of the open collection goes bad: "Back up now" refuses to keep a copy of it, and so does the
+// copy made before "Compact and repair"; the good copy made before stays the only one.
+TEST_F(CollectionBackupScenario, ADamagedCollectionIsNeverKeptAsACopy) {
+    constexpr int Pictures = 12;
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), Pictures);
+    StartEarlier({QStringLiteral("/BACKUP")}, Pictures, true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(AllCopies().size(), 1);
+    StoreBackUpTime(Now());
+    Answer(QStringLiteral("could not be backed up"), ID_OK);
+    Answer(QStringLiteral("Do you really want to compact collection file"), ID_YES);
+    Answer(QStringLiteral("is repaired"), ID_OK);
+    QStringList rowsAfterBackUpNow;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        ASSERT_TRUE(CheckpointOutside(DocumentsCollection()));
+        ASSERT_GT(DamagePageOf(DocumentsCollection(), QStringLiteral("ImageTable")), 0);
+        InTheBackupsWindow(explorer, [&](QWidget* window) {
+            QPushButton* button = ButtonCaptioned(window, QStringLiteral("Back up now"));
+            ASSERT_NE(button, nullptr);
+            Click(button);
+            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 30000))
+                << "a copy of the damaged collection was kept: " << Rows(window).join(u',').toStdString();
+            rowsAfterBackUpNow = Rows(window);
+        });
+        if (HasFatalFailure())
+            return;
+        ThroughTheCollectionsLink(explorer, QStringLiteral("Compact ("), [&](Zarvik::TWebLink* compact) {
+            Click(compact);
+            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 3; }, 60000)) << "the repair did not end";
+        });
+        EXPECT_TRUE(WaitFor([&] { return RecordCountOutside(DocumentsCollection()) == Pictures; }, 60000));
+        EXPECT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(rowsAfterBackUpNow.size(), 1) << rowsAfterBackUpNow.join(u',').toStdString();
+    ASSERT_GE(Asked().size(), 1u);
+    EXPECT_TRUE(Asked()[0].Request.Content.contains(QStringLiteral("damaged")))
+        << Asked()[0].Request.Content.toStdString();
+    const QStringList copies = AllCopies();
+    EXPECT_EQ(copies.size(), 1) << copies.join(u',').toStdString();
+    for (const QString& copy : copies)
+        EXPECT_EQ(IntegrityOf(TCollectionFile(copy)), QStringLiteral("ok")) << copy.toStdString();
+}
+
+// The collection's header goes bad while a damaged copy (as an earlier program made them) is the newest
+// in the folder: the start offers the newest good copy, and the Backups window marks the damaged one,
+// which cannot be restored.
+TEST_F(CollectionBackupScenario, ADamagedStartTakesTheNewestGoodCopyAndTheListMarksADamagedOne) {
+    constexpr int Pictures = 12;
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), Pictures);
+    StartEarlier({}, Pictures, false);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(CheckpointOutside(DocumentsCollection()));
+    const QString good = BackUpFolder() + u'/' + QFileInfo(DocumentsCollection()).completeBaseName() +
+                         QStringLiteral(" (2024-05-01 10-00-00).lumoria");
+    ASSERT_TRUE(QDir().mkpath(BackUpFolder()));
+    ASSERT_TRUE(QFile::copy(DocumentsCollection(), good));
+    ASSERT_TRUE(QFile::copy(DocumentsCollection(), NewestCopy()));
+    ASSERT_GT(DamagePageOf(NewestCopy(), QStringLiteral("ImageTable")), 0);
+    {
+        QFile file(DocumentsCollection());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(100, '\x5a'));
+    }
+    Answer(QStringLiteral("Restore the backup copy of 2024-05-01 10:00"), ID_YES);
+    QStringList rows;
+    bool restoreOffered = true;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        InTheBackupsWindow(explorer, [&](QWidget* window) {
+            rows = Rows(window);
+            QTreeWidget* list = ListOf(window);
+            QPushButton* restore = ButtonCaptioned(window, QStringLiteral("Restore"));
+            ASSERT_TRUE(list && restore);
+            ASSERT_GE(list->topLevelItemCount(), 2);
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0).contains(QStringLiteral("damaged"))) {
+                    Click(list->viewport(), list->visualItemRect(list->topLevelItem(i)).center());
+                    Pause(200);
+                    restoreOffered = restore->isEnabled();
+                }
+        });
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_TRUE(Asked().back().Request.Content.contains(QStringLiteral("Restore the backup copy of")))
+        << Asked().back().Request.Content.toStdString();
+    const TCollectionFile collection(DocumentsCollection());
+    EXPECT_EQ(IntegrityOf(collection), QStringLiteral("ok"));
+    for (const QString& photo : trip)
+        EXPECT_EQ(collection.RecordsOf(photo), 1) << photo.toStdString();
+    // The damaged copy is marked and cannot be restored; the good one reads as it did.
+    EXPECT_EQ(rows.filter(QStringLiteral("(damaged")).size(), 1) << rows.join(u',').toStdString();
+    EXPECT_FALSE(restoreOffered) << "the damaged copy is offered for a restore";
 }
 
 } // namespace

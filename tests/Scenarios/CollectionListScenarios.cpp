@@ -10,8 +10,15 @@
 #include "uFormLinkItemSelector.h"
 #include "uLinkListEditorDatabases.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QStandardPaths>
 
 using namespace Scenario;
 
@@ -240,5 +247,118 @@ INSTANTIATE_TEST_SUITE_P(CollectionList, PlaceShownAtASwitch,
                          [](const testing::TestParamInfo<TShownPlace>& info) {
                              return std::string(info.param.Name);
                          });
+
+} // namespace
+
+namespace {
+
+class CollectionTitleScenario : public TScenario {};
+
+QStringList RowTitles(QWidget* dialog) {
+    QStringList titles;
+    for (auto* link : dialog->findChildren<Zarvik::TWebLink*>(QStringLiteral("RowLink")))
+        titles << link->Text();
+    return titles;
+}
+
+// Two copies of the user's collection (each carries its name) are added with "Open existing": each
+// gets a name of its own and the user is told; a rename to a name in the list is refused. After Save
+// every collection is in the list, and the collection arrow's menu shows them all and its "Edit".
+TEST_F(CollectionTitleScenario, CollectionsOfOneNameAllStayInTheList) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const QString first = HomePath(QStringLiteral("Documents/Copy one.lumoria"));
+    const QString second = HomePath(QStringLiteral("Documents/Other/Copy two.lumoria"));
+    const QString second2 = FirstTitle() + QStringLiteral(" (3)");
+    Answer(QStringLiteral("is added as"), ID_OK);
+    Answer(QStringLiteral("is added as"), ID_OK);
+    Answer(QStringLiteral("already holds a collection named"), ID_OK);
+    QStringList rowsAdded;
+    std::shared_ptr<TMenuChoice> menu;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        ASSERT_TRUE(CheckpointOutside(DocumentsCollection()));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(second).absolutePath()));
+        ASSERT_TRUE(QFile::copy(DocumentsCollection(), first));
+        ASSERT_TRUE(QFile::copy(DocumentsCollection(), second));
+        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
+            for (const QString& file : {first, second}) {
+                const size_t asked = Asked().size();
+                const auto picked = WhenFileDialogOpens(file);
+                Click(Child(dialog, QStringLiteral("ActionOpen")));
+                EXPECT_TRUE(WaitFor([&] { return *picked && Asked().size() == asked + 1; }, 20000))
+                    << "the user was not told of the name " << file.toStdString() << " is added under";
+                Pause(300);
+            }
+            rowsAdded = RowTitles(dialog);
+            if (HasFailure()) {
+                Click(Child(dialog, TFormLinkItemSelector::CloseName));
+                return;
+            }
+            ASSERT_NE(OpenTheRow(dialog, second2, QStringLiteral("WlIcon")), nullptr);
+            auto* title = qobject_cast<QLineEdit*>(Child(dialog, QStringLiteral("EdTitle")));
+            ASSERT_NE(title, nullptr);
+            Retype(title, FirstTitle());
+            Click(Child(dialog, TFormLinkItemSelector::ApplyName));
+            EXPECT_TRUE(WaitFor([&] { return Asked().size() == 3; }, 10000)) << "the taken name was accepted";
+            Retype(title, QStringLiteral("Second copy"));
+            Click(Child(dialog, TFormLinkItemSelector::ApplyName));
+            Pause(300);
+            Click(Child(dialog, TFormLinkItemSelector::SaveName));
+        });
+        OpenTheListOfCollections(explorer, listed);
+        if (HasFailure())
+            return;
+        Pause(500);
+        menu = LookAtNextMenu();
+        Click(Child(CollectionPanelOf(explorer), TDatabaseInfoControl::ArrowName));
+        EXPECT_TRUE(WaitFor([&] { return menu->Opened; }, 10000)) << "the collection menu did not open";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(rowsAdded, (QStringList{FirstTitle(), FirstTitle() + QStringLiteral(" (2)"), second2}));
+    TDatabaseInfoList list;
+    TDBManager::ReadUserCollections(list);
+    QStringList stored;
+    for (const auto& info : list)
+        stored << info->Title + QStringLiteral(" = ") + QFileInfo(info->Path).absoluteFilePath();
+    EXPECT_EQ(stored, (QStringList{FirstTitle() + QStringLiteral(" = ") + DocumentsCollection(),
+                                   FirstTitle() + QStringLiteral(" (2) = ") + first,
+                                   QStringLiteral("Second copy = ") + second}));
+    ASSERT_TRUE(menu);
+    for (const QString& caption : {FirstTitle(), FirstTitle() + QStringLiteral(" (2)"),
+                                   QStringLiteral("Second copy"), QStringLiteral("Edit")})
+        EXPECT_TRUE(menu->Captions.contains(caption))
+            << caption.toStdString() << " not in " << menu->Captions.join(u',').toStdString();
+}
+
+// "Create new" asks for the file where the collections are made, the documents folder.
+TEST_F(CollectionTitleScenario, CreateNewAsksInTheDocumentsFolder) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    QString shown;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
+            const auto asked = WhenWindowOpens(QStringLiteral("QFileDialog"), [&](QWidget* window) {
+                auto* files = qobject_cast<QFileDialog*>(window);
+                ASSERT_NE(files, nullptr);
+                shown = files->directory().absolutePath();
+                auto* buttons = qobject_cast<QDialogButtonBox*>(Child(window, QStringLiteral("buttonBox")));
+                ASSERT_NE(buttons, nullptr);
+                for (QAbstractButton* button : buttons->buttons())
+                    if (buttons->buttonRole(button) == QDialogButtonBox::RejectRole)
+                        Click(button);
+            });
+            Click(Child(dialog, QStringLiteral("ActionCreate")));
+            EXPECT_TRUE(WaitFor([&] { return *asked; }, 20000)) << "no file was asked for";
+            Click(Child(dialog, TFormLinkItemSelector::CloseName));
+        });
+        OpenTheListOfCollections(explorer, listed);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(
+        shown,
+        QFileInfo(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absoluteFilePath());
+}
 
 } // namespace

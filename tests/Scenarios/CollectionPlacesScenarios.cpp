@@ -1,11 +1,15 @@
 // The places the collection makes (the calendar, the groups) as the user browses them.
 #include "CollectionSupport.h"
+#include "ExplorerSearchSupport.h"
 #include "ExplorerWindowSupport.h"
+#include "Zarvik.Controls.WatermarkedEdit.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QToolButton>
 
 using namespace Scenario;
 
@@ -125,6 +129,56 @@ TEST_P(SelectAllKey, SelectsEveryItemOfThePlace) {
 INSTANTIATE_TEST_SUITE_P(CollectionPlaces, SelectAllKey, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "OnTheShelf" : "InAFolder");
+                         });
+
+} // namespace
+
+namespace {
+
+// A place of the collection's, and the search mode the box is in.
+struct TBlankSearch {
+    const char* Name;
+    QString Place;
+    QString Mode; // the search mode menu's caption
+};
+
+void PrintTo(const TBlankSearch& search, std::ostream* out) {
+    *out << search.Name;
+}
+
+class BlankSearch : public TScenario, public testing::WithParamInterface<TBlankSearch> {};
+
+// The search button with nothing in the box searches for nothing: no error, and the place stays.
+TEST_P(BlankSearch, LeavesThePlaceAsItIs) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    QString before;
+    QString after;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(GetParam().Place);
+        ChooseSearchMode(explorer, GetParam().Mode);
+        before = explorer.CurrentPath();
+        QLineEdit* box = explorer.Form().Frame().WedSearch;
+        Click(box);
+        box->selectAll();
+        Key(box, Qt::Key_Backspace);
+        Click(explorer.Form().Frame().SbDoSearch);
+        Pause(1500);
+        after = explorer.CurrentPath();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(Asked().empty()) << Asked().front().Request.Content.toStdString();
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(CollectionPlaces, BlankSearch,
+                         testing::Values(TBlankSearch{"TheCalendarInCollectionMode", QStringLiteral("Date"),
+                                                      QStringLiteral("Search in collection")},
+                                         TBlankSearch{"TheCalendarInDirectoryMode", QStringLiteral("Date"),
+                                                      QStringLiteral("Search in directory")}),
+                         [](const testing::TestParamInfo<TBlankSearch>& info) {
+                             return std::string(info.param.Name);
                          });
 
 } // namespace

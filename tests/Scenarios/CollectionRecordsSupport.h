@@ -13,11 +13,12 @@
 #include "uProgramInfo.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStandardPaths>
-#include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -168,6 +169,34 @@ inline QStringList FilesWithSeveralRecords(const TCollectionFile& collection) {
              QStringLiteral("SELECT FFileName FROM ImageTable GROUP BY FFileName HAVING COUNT(*) > 1")))
         files << row.front().toString();
     return files;
+}
+
+// Overwrites a page of the table (a leaf below the root, or the root when the table has no other page;
+// `pageKind` as SQLite's page statistics name it) while no connection writes the file; the rows that
+// were on it, -1 when nothing was damaged.
+inline int DamagePageOf(const QString& fileName, const QString& table,
+                        const QString& pageKind = QStringLiteral("leaf")) {
+    qint64 page = 0;
+    int cells = 0;
+    qint64 pageSize = 0;
+    {
+        const TCollectionFile collection(fileName);
+        const auto rows =
+            collection.Rows(QStringLiteral("SELECT pageno, ncell FROM dbstat WHERE name = ? AND "
+                                           "pagetype = ? ORDER BY path = '/', path DESC LIMIT 1"),
+                            {table, pageKind});
+        if (rows.empty())
+            return -1;
+        page = rows[0][0].toLongLong();
+        cells = rows[0][1].toInt();
+        pageSize = collection.Value(QStringLiteral("PRAGMA page_size")).toLongLong();
+    }
+    if (page <= 1 || pageSize <= 0)
+        return -1;
+    QFile file(fileName);
+    const bool done = file.open(QIODevice::ReadWrite) && file.seek((page - 1) * pageSize) &&
+                      file.write(QByteArray(int(pageSize), '\x5a')) == pageSize;
+    return done ? cells : -1;
 }
 
 // The collection the first start makes in the user's documents.

@@ -52,28 +52,8 @@ int Damage(const QString& fileName, const TDamage& damage) {
         return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size() ? 0
                                                                                                         : -1;
     }
-    qint64 page = 0;
-    int cells = 0;
-    qint64 pageSize = 0;
-    {
-        const TCollectionFile collection(fileName);
-        // The root too when the table has no other page.
-        const auto rows =
-            collection.Rows(QStringLiteral("SELECT pageno, ncell FROM dbstat WHERE name = ? AND "
-                                           "pagetype = ? ORDER BY path = '/', path DESC LIMIT 1"),
-                            {damage.Table, damage.PageKind});
-        if (rows.empty())
-            return -1;
-        page = rows[0][0].toLongLong();
-        cells = rows[0][1].toInt();
-        pageSize = collection.Value(QStringLiteral("PRAGMA page_size")).toLongLong();
-    }
-    if (page <= 1 || pageSize <= 0)
-        return -1;
-    QFile file(fileName);
-    const bool done = file.open(QIODevice::ReadWrite) && file.seek((page - 1) * pageSize) &&
-                      file.write(QByteArray(int(pageSize), '\x5a')) == pageSize;
-    if (!done)
+    const int cells = DamagePageOf(fileName, damage.Table, damage.PageKind);
+    if (cells < 0)
         return -1;
     return damage.Table == QLatin1String("ImageTable") ? cells : 0;
 }
@@ -223,6 +203,11 @@ TEST_P(CompactAndRepair, SavesWhatReadsAndKeepsTheDamagedFile) {
         ExpectToldOf(file, kept.value(0, QStringLiteral("(no kept file)")));
         ExpectToldOf(file, QStringLiteral("picture records: %1").arg(records - lost));
         ExpectToldOf(file, QStringLiteral("is lost from: ") + damage.LostFrom);
+        // How many, where an index of the table still counts them; and that the pictures come back.
+        if (damage.Table == QLatin1String("ImageTable")) {
+            ExpectToldOf(file, QStringLiteral("picture records (%1 lost)").arg(lost));
+            ExpectToldOf(file, QStringLiteral("recorded again by the next synchronisation"));
+        }
         ExpectRepaired(file, damagedMd5, open ? records : records - lost, folders);
     } else {
         ExpectToldOf(file, QStringLiteral("file is not a database"));
