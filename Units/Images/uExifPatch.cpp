@@ -13,6 +13,8 @@
 
 #include "CmpUnit.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 
@@ -260,8 +262,9 @@ qint32 RatingToExifRating(qint32 rating) {
 
 bool ExifPatch(const QString& fileName, const TExifPatchInfo& info, QString* refusal) {
     try {
-        // An encrypted file is never patched: its metadata is not readable in place.
-        if (!CanSaveEXIF(fileName) || IsEncryptedFile(fileName))
+        // An encrypted file is never patched: its metadata is not readable in place. A file gone since
+        // the change refuses nothing: its record is the synchronisation's to follow.
+        if (!CanSaveEXIF(fileName) || !QFileInfo::exists(fileName) || IsEncryptedFile(fileName))
             return false;
         TExifData exif;
         exif.LoadFromFile(fileName);
