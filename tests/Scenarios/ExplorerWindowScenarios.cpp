@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QUrl>
+
+#include "uSiteLinks.h"
 
 using namespace Scenario;
 
@@ -278,20 +281,59 @@ namespace {
 
 class ExplorerHelpScenario : public TScenario {};
 
-TEST_F(ExplorerHelpScenario, HelpWithoutAWebSiteSaysSoInsteadOfDoingNothing) {
+// The window system hands the keyboard back to the explorer once a window of it closed; the offscreen
+// platform leaves that to the one who drives it.
+void BackToExplorer(TExplorer& explorer) {
+    explorer.Form().activateWindow();
+    WaitFor([&] { return explorer.Form().isActiveWindow(); }, 5000);
+}
+
+// Opens the entry of the Help button's menu as the user does.
+void ChooseFromHelp(TExplorer& explorer, const QString& caption) {
+    QWidget* help = explorer.Button(QStringLiteral("TbHelp"));
+    ASSERT_TRUE(help);
+    auto choice = ChooseFromNextMenu(caption);
+    Click(help, QPoint(help->width() - 4, help->height() / 2));
+    ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the Help menu did not open";
+    ASSERT_TRUE(choice->Found) << choice->Captions.join(u',').toStdString();
+}
+
+// Without a web site Help opens the manual the program ships with the desktop's opener, and "Check
+// for updates" names what is missing instead of blaming the connection.
+TEST_F(ExplorerHelpScenario, HelpWithoutAWebSiteOpensTheShippedManual) {
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
-    Answer(QStringLiteral("has no web site"), ID_OK);
+    auto opened = std::make_shared<QList<QUrl>>();
+    const TUrlOpener saved = SetUrlOpener([opened](const QUrl& url) {
+        opened->append(url);
+        return true;
+    });
+    Answer(QStringLiteral("No update site is configured"), ID_OK);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        QWidget* help = explorer.Button(QStringLiteral("TbHelp"));
-        ASSERT_TRUE(help);
-        auto choice = ChooseFromNextMenu(QStringLiteral("Help"));
-        Click(help, QPoint(help->width() - 4, help->height() / 2));
-        ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the Help menu did not open";
-        ASSERT_TRUE(choice->Found) << choice->Captions.join(u',').toStdString();
-        EXPECT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "Help said nothing";
+        ChooseFromHelp(explorer, QStringLiteral("Help"));
+        ASSERT_TRUE(WaitFor([&] { return !opened->isEmpty(); }, 10000)) << "Help opened nothing";
+        const QUrl manual = opened->first();
+        EXPECT_TRUE(manual.isLocalFile()) << manual.toString().toStdString();
+        EXPECT_TRUE(manual.toLocalFile().endsWith(QStringLiteral("/README.md")))
+            << manual.toString().toStdString();
+        QFile text(manual.toLocalFile());
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << manual.toString().toStdString();
+        EXPECT_TRUE(text.readAll().startsWith("# Lumoria")) << "another file than the manual";
+        // Its pages lie beside it as its links name them.
+        EXPECT_TRUE(QFileInfo::exists(
+            QFileInfo(manual.toLocalFile()).dir().filePath(QStringLiteral("docs/viewer.md"))));
+        EXPECT_TRUE(Asked().empty()) << "Help still says there is no web site";
+
+        BackToExplorer(explorer);
+        ChooseFromHelp(explorer, QStringLiteral("Check for updates"));
+        EXPECT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "Check for updates said nothing";
+        for (const TQuestion& question : Asked())
+            EXPECT_FALSE(question.Request.Content.contains(QStringLiteral("internet"), Qt::CaseInsensitive))
+                << question.Request.Content.toStdString();
     });
+    SetUrlOpener(saved);
     EXPECT_EQ(code, 0);
+    EXPECT_EQ(opened->size(), 1);
 }
 
 } // namespace
