@@ -3,6 +3,7 @@
 #include "ExplorerWindowSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QItemSelectionModel>
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,68 @@ TEST_F(ExplorerWindowScenario, ARefusedRenameTellsWhy) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(QFile::exists(sand));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"sand.jpg"});
+}
+
+// A box takes the keyboard while it is up, as the window system gives it to a new window.
+void TakeTheKeyboardAsABoxDoes() {
+    QDialog box;
+    box.show();
+    box.activateWindow();
+    WaitFor([&] { return box.isActiveWindow(); }, 5000);
+    box.close();
+}
+
+// After F5, and after a box about a typed name, the keys the user types go to the list again: Ctrl+A
+// then selects every item.
+TEST_F(ExplorerWindowScenario, TheKeyboardIsBackInTheListAfterF5AndAfterABoxAboutARename) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Beach"));
+    for (const char* name : {"Elarun.jpg", "sand.jpg", "wave.jpg"})
+        MakePhoto(folder + u'/' + QLatin1String(name));
+    Answer(QStringLiteral("Error renaming file!"), ID_OK, TakeTheKeyboardAsABoxDoes);
+    Answer(QStringLiteral("replace extension"), ID_CANCEL, TakeTheKeyboardAsABoxDoes);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        const struct {
+            const char* Name;
+            std::function<void()> Act;
+        } cases[] = {
+            {"F5",
+             [&] {
+                 explorer.Select(QStringLiteral("sand.jpg"));
+                 explorer.Key(Qt::Key_F5);
+                 ASSERT_TRUE(explorer.WaitUntilListed());
+             }},
+            {"TakenName",
+             [&] {
+                 RenameInPlace(explorer, QStringLiteral("sand.jpg"), QStringLiteral("Elarun.jpg"));
+                 ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000))
+                     << "the taken name was taken";
+             }},
+            {"OtherExtensionCancelled",
+             [&] {
+                 RenameInPlace(explorer, QStringLiteral("sand.jpg"), QStringLiteral("sand.png"));
+                 ASSERT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 5000)) << "no warning";
+             }},
+        };
+        for (const auto& test : cases) {
+            SCOPED_TRACE(test.Name);
+            test.Act();
+            // Offscreen no window is made active again once a box closed; a window system does that.
+            explorer.Form().activateWindow();
+            WaitFor([&] { return explorer.Form().isActiveWindow(); }, 5000);
+            ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &explorer.List(); }, 5000))
+                << "the keys go to "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                : "nothing");
+            Key(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            EXPECT_EQ(explorer.List().selectionModel()->selectedIndexes().size(), 3);
+        }
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(
+        QDir(folder).entryList(QDir::Files),
+        (QStringList{QStringLiteral("Elarun.jpg"), QStringLiteral("sand.jpg"), QStringLiteral("wave.jpg")}));
 }
 
 TEST_F(ExplorerWindowScenario, APictureDeletedFromOutsideLeavesNothingSelectedForEnter) {
