@@ -10,6 +10,7 @@ set(LUMORIA_INSTALL_DATA share/lumoria)
 set(LUMORIA_INSTALL_FOLDERS
     bin libexec ${LUMORIA_INSTALL_HELPERS} share ${LUMORIA_INSTALL_DATA}
     ${LUMORIA_INSTALL_DATA}/Languages ${LUMORIA_INSTALL_DATA}/Styles ${LUMORIA_INSTALL_DATA}/Licenses
+    ${LUMORIA_INSTALL_DATA}/docs ${LUMORIA_INSTALL_DATA}/docs/images
     share/applications share/icons share/icons/hicolor share/icons/hicolor/scalable
     share/icons/hicolor/scalable/apps)
 
@@ -39,6 +40,11 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/Resources/Styles/ DESTINATION ${LUMORIA_
 # The licence text the about box shows, one file per language ("Licenseen.txt" the English one).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Resources/Licenses/ DESTINATION ${LUMORIA_INSTALL_DATA}/Licenses
         FILES_MATCHING PATTERN "License*.txt")
+# The manual Help opens when the build has no web site: the README with its pages and pictures, laid
+# out as in the sources so that its links hold.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${LUMORIA_INSTALL_DATA})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${LUMORIA_INSTALL_DATA}/docs
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 install(FILES ${PROJECT_SOURCE_DIR}/Resources/Icons/MAINICON.svg
         DESTINATION share/icons/hicolor/scalable/apps RENAME lumoria.svg)
 

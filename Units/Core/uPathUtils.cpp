@@ -8,7 +8,7 @@ const QChar ExtensionDot = u'.';
 const QChar MaskMark = u'|';
 const QString AllExtensionsMask = QStringLiteral("||");
 const QString NetworkPrefix = QStringLiteral("\\\\");
-const QString LeftOutFolders = QStringLiteral("..");
+const QString LeftOutFolders = QStringLiteral("\u2026");
 const QString FileNameForbidden = QStringLiteral("\\/:*?\"<>|") + QChar(u'\0');
 
 // A real path is split at "/" only, since "\" is a legal name character here; virtual place paths and
@@ -80,19 +80,17 @@ QString LongFileNameFull(const QString& path) {
 
 QString ShortenPath(const QString& path, int length) {
     const QChar separator = SeparatorOf(path);
-    const qsizetype first = path.indexOf(separator);
-    const qsizetype last = path.lastIndexOf(separator);
-    if (first < 0 || first == last)
+    qsizetype cut = path.lastIndexOf(separator);
+    if (cut <= 0 || path.size() <= length)
         return path;
-    const QString lastPart = path.mid(last + 1);
-    const QStringList folders = path.mid(first + 1, last - first - 1).split(separator);
-    QString result = path.left(first + 1);
-    qsizetype taken = 0;
-    while (taken < folders.size() && result.size() + lastPart.size() < length)
-        result += folders[taken++] + separator;
-    if (taken < folders.size())
-        result += LeftOutFolders + separator;
-    return result + lastPart;
+    // Folders go from the start: what is left reads as the tail of the real path, never as another one.
+    while (cut > 0) {
+        const qsizetype before = path.lastIndexOf(separator, cut - 1);
+        if (before <= 0 || LeftOutFolders.size() + path.size() - before > length)
+            break;
+        cut = before;
+    }
+    return LeftOutFolders + path.mid(cut);
 }
 
 QString GetCommonDirectory(const QStringList& paths) {

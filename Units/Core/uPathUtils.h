@@ -21,8 +21,9 @@ QString GetFileNameWithoutExt(const QString& path);
 // Long names of short 8.3 aliases: names here have no aliases, so the path comes back as it is.
 QString LongFileName(const QString& path);
 QString LongFileNameFull(const QString& path);
-// Keeps the first part and as many folders from the left as fit `length` with the last part, putting
-// "../" ("..\" in "\" texts) where folders were left out. A text without separator comes back as it is.
+// A path longer than `length` keeps its last part and as many folders before it as fit `length`, after
+// "…/" ("…\" in "\" texts) for the folders left out at its start. A text without separator
+// comes back as it is.
 QString ShortenPath(const QString& path, int length);
 // The deepest folder, with its trailing separator, that holds every path; compared exactly, letter case
 // kept. "" for an empty list or when nothing is common.

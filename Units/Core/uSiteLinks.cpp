@@ -1,10 +1,12 @@
 #include "uSiteLinks.h"
 
 #include "uLogger.h"
+#include "uSpecialFolders.h"
 #include "uTranslate.h"
 #include "uVersionUtils.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -82,6 +84,15 @@ bool OpenSiteAddress(const QString& address) {
 
 void OpenHomePage() {
     OpenSiteAddress(GetHomePageAddress());
+}
+
+QString GetManualFile() {
+    const QString data = GetProgramDataDirectory();
+    for (const QString& file : {data.isEmpty() ? QString() : data + QStringLiteral("README.md"),
+                                QStringLiteral(LUMORIA_SOURCE_MANUAL)})
+        if (!file.isEmpty() && QFileInfo(file).isFile())
+            return file;
+    return {};
 }
 
 void OpenHelpPage() {

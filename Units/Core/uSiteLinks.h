@@ -22,6 +22,9 @@ QString GetHomePageAddress();
 QString GetHelpPageAddress();
 // The home page + "donate/".
 QString GetDonatePageAddress();
+// The manual the program ships (its README, with the pages of docs/ beside it): the installed copy in
+// the program's data folder, else the copy in the sources it was built from; "" when neither is there.
+QString GetManualFile();
 // "mailto:" the support address with the subject "Lumoria " + the running program's version.
 QString GetSupportMailAddress();
 

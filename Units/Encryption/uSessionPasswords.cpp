@@ -171,6 +171,10 @@ QString TSessionPasswords::FindForFile(const QString& fileName) {
     return Find([&](const QString& password) { return IsValidPasswordForFile(path, password); });
 }
 
+bool IsLockedFile(const QString& fileName) {
+    return IsEncryptedFile(fileName) && SessionPasswords().FindForFile(fileName).isEmpty();
+}
+
 QString TSessionPasswords::FindForBlobStream(const QByteArray& blob) {
     return Find([&](const QString& password) { return IsValidPasswordForBlob(blob, password); });
 }

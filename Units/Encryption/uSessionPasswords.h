@@ -61,6 +61,10 @@ private:
 // The process's instance, made on first use with the session's Secret Service when it has one.
 TSessionPasswords& SessionPasswords();
 
+// The file is encrypted and no password of this run or of the saved list opens it: nothing clear of
+// it may be shown. A device item or a file that cannot be read is not.
+bool IsLockedFile(const QString& fileName);
+
 // What the password windows tick at first in their two boxes: "Options"\"AutoSaveSessionPasswords"
 // (true by default) and "Options"\"AutoSaveINIPasswords" (false). Block on the settings store.
 bool AutoSaveSessionPasswords();

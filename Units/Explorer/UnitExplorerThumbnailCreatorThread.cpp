@@ -16,6 +16,7 @@
 #include "uPathProcessing.h"
 #include "uPictureConversion.h"
 #include "uRuntime.h"
+#include "uSessionPasswords.h"
 #include "uSpecialFolders.h"
 #include "uThemesUtils.h"
 #include "uVideoThumbnails.h"
@@ -188,6 +189,9 @@ void TExplorerThumbnailCreator::MakeImagePicture() {
         DeliverToExplorer([&](IExplorerPreviewReceiver& receiver) {
             receiver.SetPreviewImage(preview, FRequest.RequestGUID);
         });
+    } else if (IsLockedFile(item.FileName)) {
+        // The pane may still show the clear picture from before the file was encrypted.
+        ShowIcon();
     }
     item.Image.reset();
     ClearHistogram();

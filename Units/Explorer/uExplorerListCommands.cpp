@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QToolButton>
 #include <QItemSelectionModel>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -273,11 +274,18 @@ bool TExplorerListCommands::ListView1Edited(int row, QString& newCaption) {
     const QString oldName = old.fileName();
     if (name == oldName)
         return true;
+    // A box takes the keyboard from the editor, which then closes without handing it back: the keys
+    // go to the list again once the edit is over.
+    const auto backToList = [this] {
+        TDBListView* list = FForm.Frame().ElvMain;
+        QTimer::singleShot(0, list, [list] { list->setFocus(Qt::OtherFocusReason); });
+    };
     // The list keeps the old caption whenever the file keeps its old name; the box says why.
-    const auto refuse = [this](const QString& reason) {
+    const auto refuse = [this, &backToList](const QString& reason) {
         FRenameSucceeded = false;
         MessageBoxDB(&FForm, reason, FForm.L(QStringLiteral("Error")), TD_ICON_ERROR, TD_BUTTON_OK,
                      FForm.L(RenameError));
+        backToList();
         return false;
     };
     // A name with "/" or a bare "." or ".." would move the file out of its folder.
@@ -289,10 +297,13 @@ bool TExplorerListCommands::ListView1Edited(int row, QString& newCaption) {
     const QFileInfo target(newName);
     if ((target.exists() || target.isSymLink()) && target.canonicalFilePath() != old.canonicalFilePath())
         return refuse(FForm.L(NameTakenReason).replace(QStringLiteral("%s"), name));
-    if (ExtensionChanges(oldName, name) && old.exists() && !old.isDir() &&
-        MessageBoxDB(&FForm, FForm.L(ExtensionWarning), FForm.L(QStringLiteral("Warning")), TD_ICON_WARNING,
-                     TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
-        return false;
+    if (ExtensionChanges(oldName, name) && old.exists() && !old.isDir()) {
+        const int answer = MessageBoxDB(&FForm, FForm.L(ExtensionWarning), FForm.L(QStringLiteral("Warning")),
+                                        TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL);
+        backToList();
+        if (answer != ID_OK)
+            return false;
+    }
     FRenameSucceeded = RenameFile(fileName, newName, info->ID, info->FileType == EXPLORER_ITEM_FOLDER);
     if (!FRenameSucceeded) {
         const QString reason = old.exists() ? FForm.L(QStringLiteral("The file system refused the new name."))

@@ -5,6 +5,7 @@
 #include "uCryptFileFormat.h"
 #include "uDBListView.h"
 #include "uDBPopupMenu.h"
+#include "uDesktopShell.h"
 #include "uEncryptionOptions.h"
 #include "uEncryptionServices.h"
 #include "uExplorerKeys.h"
@@ -289,7 +290,8 @@ TItemMenuFacts TExplorerListMenus::GatherFacts(int row) const {
                                                                             : IsEncryptedFile(info->FileName);
         if (facts.Encrypted)
             facts.PasswordFound = !FindPasswordForFile(info->FileName).isEmpty();
-        facts.Wallpaper = IsWallpaper(info->FileName);
+        // Offered only where the desktop lets us set one.
+        facts.Wallpaper = IsWallpaper(info->FileName) && CanSetDesktopWallpaper();
     }
     facts.ID = info->ID;
     facts.InShelf = PhotoShelf().PathInShelf(info->FileName) != -1;

@@ -34,7 +34,7 @@ struct TItemMenuFacts {
     int SelectedCount = 0;
     bool CanTakeLocation = false;   // the selection can take a location on the map
     bool HasLocation = false;       // the item has a location
-    bool Wallpaper = false;         // the file suits a desktop wallpaper
+    bool Wallpaper = false;         // the file suits a wallpaper and the desktop can set one
     bool SelectionCopyable = false; // every selected item is of a kind that can be copied
 };
 

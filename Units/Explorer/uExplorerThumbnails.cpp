@@ -237,13 +237,19 @@ void TExplorerThread::ImagePicture(TMediaItem& item, bool encrypted, const TGUID
     if (FMode == ExplorerModeImageInfo ||
         (FMode == ExplorerModePool && FRequesterMode == ExplorerModeImageInfo))
         bigImage = false;
-    // 5.
+    // 5. A picture locked with an unknown password shows its file icon: the list may still hold the
+    // clear thumbnail from before it was encrypted.
+    const bool locked = picture.isNull() && item.Encrypted && !item.ImageDecrypted;
+    const QImage icon =
+        locked ? AssociatedIcons()->GetIconByExt(item.FileName, false, false, FIconSize) : QImage();
     SyncWindow([&](IExplorerListTarget& list, IExplorerStatusTarget&) {
         if (IsTerminated())
             return;
         list.SetInfoToItem(item, itemGUID, true);
         if (!picture.isNull())
             list.ReplaceBitmap(picture, itemGUID, item.Include, bigImage);
+        else if (locked)
+            list.ReplaceIcon(icon, itemGUID, item.Include);
     });
 }
 

@@ -47,6 +47,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -921,7 +922,15 @@ void TExplorerToolBars::OpenSitePage(const QString& address) {
 }
 
 void TExplorerToolBars::MiHelpClick() {
-    OpenSitePage(GetHelpPageAddress());
+    // Without a web site the manual the program ships is the help.
+    const QString manual = IsSitePlaceholder() ? GetManualFile() : QString();
+    if (manual.isEmpty()) {
+        OpenSitePage(GetHelpPageAddress());
+        return;
+    }
+    if (!OpenSiteAddress(QUrl::fromLocalFile(manual).toString(QUrl::FullyEncoded)))
+        MessageBoxDB(&FWindow, FWindow.LF(QStringLiteral("The desktop could not open {0}."), {manual}),
+                     FWindow.L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
 }
 
 void TExplorerToolBars::MiHomePageClick() {

@@ -1,6 +1,7 @@
 #include "uFormCollection.h"
 
 #include "uManagerObjects.h"
+#include "uSessionPasswords.h"
 
 #include <algorithm>
 
@@ -36,6 +37,10 @@ void TFormCollection::ApplySettings() {
 
 bool TFormCollection::GetImage(TDBForm* form, const QString& fileName, QImage& bitmap, int& width,
                                int& height) {
+    // A window may still hold the clear picture of a file encrypted since: it is handed out only
+    // while the password is known.
+    if (IsLockedFile(fileName))
+        return false;
     if (IsAlive(form))
         if (auto* source = dynamic_cast<IImageSource*>(form))
             if (source->GetImage(fileName, bitmap, width, height))

@@ -19,6 +19,8 @@ namespace {
 constexpr double CheckEveryDays = 7;
 constexpr double DefaultLastTimeDays = 365;
 const QString InformationCaption = QStringLiteral("Information");
+const QString NoUpdateSiteText =
+    QStringLiteral("No update site is configured for this copy of Lumoria, so it cannot check for updates.");
 
 QString ElementText(const QDomElement& element) {
     const QDomNodeList children = element.childNodes();
@@ -58,7 +60,15 @@ class TInternetUpdateCheck : public IUpdateCheck {
 public:
     explicit TInternetUpdateCheck(QString baseAddress) : FBaseAddress(std::move(baseAddress)) {}
     void StartBackgroundCheck() override { StartInternetUpdate(nullptr, {}, true, FBaseAddress); }
-    void StartForegroundCheck() override { StartInternetUpdate(nullptr, {}, false, FBaseAddress); }
+    void StartForegroundCheck() override {
+        // Nothing would be asked, so nothing could fail: the user is told what is missing instead.
+        if (IsPlaceholderSite(BaseOrSiteRoot(FBaseAddress))) {
+            MessageBoxDB(nullptr, TranslateText(NoUpdateSiteText, UpdatesScope),
+                         TranslateText(InformationCaption, UpdatesScope), TD_ICON_INFORMATION, TD_BUTTON_OK);
+            return;
+        }
+        StartInternetUpdate(nullptr, {}, false, FBaseAddress);
+    }
     void StartCheck(QObject* owner, TUpdateCheckCallback callback) override {
         // Nothing would be asked: the answer is known at once.
         if (IsPlaceholderSite(BaseOrSiteRoot(FBaseAddress))) {

@@ -119,6 +119,13 @@ void TAboutForm::FormCreate() {
     FMemoNote->setEnabled(false);
     FMemoNote->setStyleSheet(TextStyle);
 
+    // The running version, whatever the update check answers.
+    FLbVersion = new QLabel(
+        L(QStringLiteral("Version %s")).replace(QStringLiteral("%s"), GetProgramVersionString()), this);
+    FLbVersion->setObjectName(AboutNames::Version);
+    FLbVersion->setGeometry(32, 390, 246, 16);
+    FLbVersion->setStyleSheet(QStringLiteral("QLabel { background: transparent; color: white; }"));
+
     const auto background = [this](QObject*, int x, int y, int width, int height, QImage& bitmap) {
         LogoBackground(x, y, width, height, bitmap);
     };

@@ -37,6 +37,7 @@ inline const QString Info = QStringLiteral("MemoInfo");
 inline const QString Note = QStringLiteral("MemoRegistrationInfo");
 inline const QString Updates = QStringLiteral("LsUpdates");
 inline const QString Link = QStringLiteral("LnkGoToWebSite");
+inline const QString Version = QStringLiteral("LbVersion");
 } // namespace AboutNames
 
 class TAboutForm : public TDBForm, public IAboutForm {
@@ -71,6 +72,7 @@ private:
     Zarvik::TImButton* FImbClose = nullptr;
     QTextEdit* FMemoInfo = nullptr;
     QTextEdit* FMemoNote = nullptr;
+    QLabel* FLbVersion = nullptr;
     Zarvik::TLoadingSign* FLsUpdates = nullptr;
     Zarvik::TWebLink* FLnkGoToWebSite = nullptr;
 };

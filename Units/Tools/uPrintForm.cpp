@@ -132,7 +132,7 @@ QString PrintSizeUnitText(TPrintSizeUnit unit) {
     case TPrintSizeUnit::Millimetres:
         return QStringLiteral("mm");
     case TPrintSizeUnit::Centimetres:
-        return QStringLiteral("sm");
+        return QStringLiteral("cm");
     case TPrintSizeUnit::Inches:
         return QStringLiteral("in");
     }

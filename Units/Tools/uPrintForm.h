@@ -39,7 +39,7 @@ class TZvProgress;
 
 // Custom size ----------------------------------------------------------------------------------
 
-// The unit box's entries in order: "px", "mm", "sm" (centimetres), "in".
+// The unit box's entries in order: "px", "mm", "cm", "in".
 enum class TPrintSizeUnit { Pixels, Millimetres, Centimetres, Inches };
 QString PrintSizeUnitText(TPrintSizeUnit unit);
 // A width or height in the unit as printer pixels at the resolution, held to the page's side.

@@ -22,6 +22,7 @@
 #include "uPathUtils.h"
 #include "uPictureConversion.h"
 #include "uRecordFiles.h"
+#include "uSessionPasswords.h"
 #include "uSettings.h"
 #include "uStartupLoaders.h"
 #include "uViewerCollectionSync.h"
@@ -643,6 +644,9 @@ bool TViewer::LoadImage_(QObject*, bool fullImage, double zoom, bool useZoom) {
             FRealWidth = width;
             FRealHeight = height;
             FPicture->RecreateDrawImage();
+        } else if (IsLockedFile(fileName)) {
+            // Nothing clear of it stays behind the password question.
+            DropShownPicture();
         }
     }
 
@@ -975,4 +979,21 @@ void TViewer::UpdateRecord(int index) {
 
 void TViewer::ReloadCurrent() {
     LoadImage_(this, false, FPicture->Zoom, false);
+}
+
+void TViewer::DropShownPicture() {
+    FPicture->SourceBitmap = QImage();
+    FRealWidth = 0;
+    FRealHeight = 0;
+    FPicture->RecreateDrawImage();
+}
+
+bool TViewer::DropPictureWhenLocked() {
+    const TMediaItem* item = GetItem();
+    if (!item || !IsLockedFile(item->FileName))
+        return false;
+    DropShownPicture();
+    ShowLoadError(item->FileName,
+                  L(QStringLiteral("The picture is encrypted and its password is not known")));
+    return true;
 }

@@ -199,6 +199,9 @@ public:
     // Item `index` read again from the collection.
     void UpdateRecord(int index);
     void ReloadCurrent();
+    // The current picture, encrypted since it was shown, leaves the window unless its password is
+    // known; true when it left.
+    bool DropPictureWhenLocked();
     void Next_(QObject* sender);
     void Previous_(QObject* sender);
     void NextImageClick();
@@ -206,6 +209,7 @@ public:
     // Requests the current item; false when the preload already loads it.
     bool LoadImage_(QObject* sender, bool fullImage, double zoom, bool useZoom);
     void StartForwardThread();
+    void DropShownPicture();
 
     // State the tests and the parts read.
     bool ImageExists() const { return FImageExists; }

@@ -26,6 +26,8 @@ void TViewerCollectionSync::ApplyToItem(TMediaItem& item, bool current, const TC
         item.FileName = value.FileName;
     if (params.Contains(cfEncryption))
         FViewer.RefreshEncryptButton();
+    if (params.Contains(cfEncryption) && current && item.Encrypted)
+        FViewer.DropPictureWhenLocked();
     if (params.Contains(cfRating) && current)
         FViewer.RefreshRatingButton();
 }
@@ -78,10 +80,14 @@ void TViewerCollectionSync::ChangedDBDataByID(QObject*, int id, const TChangedFi
             }
         }
     } else if (params.Contains(cfEncryption)) {
+        // A file outside the collection is named in the event's file name.
+        const QString& fileName = value.NewName.isEmpty() ? value.FileName : value.NewName;
         for (int i = 0; i < items.Count(); ++i)
-            if (items.Items(i).FileName == value.NewName)
+            if (items.Items(i).FileName == fileName)
                 items.Items(i).Encrypted = value.IsEncrypted;
         FViewer.RefreshEncryptButton();
+        if (current && current->FileName == fileName && value.IsEncrypted && FViewer.DropPictureWhenLocked())
+            return;
     }
 
     QStringList& rotated = FViewer.Picture().RotatedFiles;

@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 TEST(PathUtils, GetExtTakesTheLastExtensionOfTheLastPart) {
     const struct {
         const char* Name;
@@ -99,23 +101,25 @@ TEST(PathUtils, LongFileNamesAreThePathsThemselves) {
     EXPECT_EQ(LongFileNameFull("/photos/a.jpg"), "/photos/a.jpg");
 }
 
-TEST(PathUtils, ShortenPathLeavesOutFoldersFromTheRight) {
+TEST(PathUtils, ShortenPathLeavesOutFoldersAtTheStart) {
     const struct {
         const char* Name;
         QString Path;
         int Length;
         QString Expected;
     } cases[] = {
-        {"RootAndLastPartOnly", "/a/b/c/file.jpg", 5, "/../file.jpg"},
-        {"OneFolderFits", "/a/b/c/file.jpg", 10, "/a/../file.jpg"},
-        {"TwoFoldersFit", "/a/b/c/file.jpg", 12, "/a/b/../file.jpg"},
-        {"EveryFolderTaken", "/a/b/c/file.jpg", 14, "/a/b/c/file.jpg"},
+        {"LastPartOnly", "/a/b/c/file.jpg", 5, u"\u2026/file.jpg"_s},
+        {"OneFolderFits", "/a/b/c/file.jpg", 12, u"\u2026/c/file.jpg"_s},
+        {"TwoFoldersFit", "/a/b/c/file.jpg", 14, u"\u2026/b/c/file.jpg"_s},
+        {"EveryFolderFits", "/a/b/c/file.jpg", 15, "/a/b/c/file.jpg"},
         {"Long", "/a/b/c/file.jpg", 100, "/a/b/c/file.jpg"},
         {"NoSeparator", "file.jpg", 3, "file.jpg"},
         {"NoFolder", "/file.jpg", 3, "/file.jpg"},
-        {"BackslashText", "C:\\a\\b\\c\\file.jpg", 10, "C:\\..\\file.jpg"},
-        {"BackslashTextOneFolder", "C:\\a\\b\\c\\file.jpg", 13, "C:\\a\\..\\file.jpg"},
-        {"BackslashesInRealNames", "/a\\b/c\\d/file\\x.jpg", 5, "/../file\\x.jpg"},
+        {"BackslashText", "C:\\a\\b\\c\\file.jpg", 10, u"\u2026\\file.jpg"_s},
+        {"BackslashTextOneFolder", "C:\\a\\b\\c\\file.jpg", 12, u"\u2026\\c\\file.jpg"_s},
+        {"BackslashesInRealNames", "/a\\b/c\\d/file\\x.jpg", 5, u"\u2026/file\\x.jpg"_s},
+        // What the password window shows of a picture in the home's Pictures folder.
+        {"Pictures", "/home/someone/Pictures/photo020.jpg", 30, u"\u2026/Pictures/photo020.jpg"_s},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.Name);

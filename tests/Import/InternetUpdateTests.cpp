@@ -354,12 +354,15 @@ TEST_F(InternetUpdate, InstallingFillsTheCoresHooks) {
     InstallInternet();
     ASSERT_NE(UpdateCheck(), nullptr);
     EXPECT_EQ(DownloadText(Server.BaseUrl() + QStringLiteral("/text")), QStringLiteral("Grüße"));
-    // Help's "Check for updates" on this build's placeholder site: the failure, and nothing sent.
+    // Help's "Check for updates" on this build's placeholder site: no failure of the connection is
+    // blamed, the missing site is named, and nothing is sent.
     ASSERT_TRUE(IsSitePlaceholder());
     UpdateCheck()->StartForegroundCheck();
     EXPECT_TRUE(ProcessEventsUntil([this] { return !Boxes->Requests().empty(); }));
     ASSERT_EQ(Boxes->Requests().size(), 1u);
-    EXPECT_EQ(Boxes->Requests()[0].Content, FailureShown);
+    EXPECT_NE(Boxes->Requests()[0].Content, FailureShown);
+    EXPECT_TRUE(Boxes->Requests()[0].Content.contains(QStringLiteral("No update site is configured")))
+        << Boxes->Requests()[0].Content.toStdString();
     EXPECT_TRUE(ProcessEventsUntil([] { return DBThreadManager().ThreadCount() == 0; }));
     SetUpdateCheck(nullptr);
     SetTextDownloader(saved);

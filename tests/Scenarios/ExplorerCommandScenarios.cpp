@@ -227,6 +227,28 @@ TEST_F(ExplorerCommandScenario, TheBottomEncryptButtonEncryptsTheSelectionAndThe
     EXPECT_EQ(FileBytes(picture), plain);
 }
 
+// The item menu offers the wallpaper only where the desktop lets the program set one (GNOME and its
+// kin); elsewhere the entry would do nothing.
+TEST_F(ExplorerCommandScenario, TheWallpaperEntryIsLeftOutWhereTheDesktopCannotSetOne) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "openbox");
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        const QStringList captions = explorer.LookAtItemMenu(QStringLiteral("IMG_0001.jpg"))->Captions;
+        ASSERT_TRUE(captions.contains(QStringLiteral("Properties"))) << captions.join(u',').toStdString();
+        EXPECT_FALSE(captions.contains(QStringLiteral("Set as desktop wallpaper")))
+            << captions.join(u',').toStdString();
+    });
+    if (desktop.isNull())
+        qunsetenv("XDG_CURRENT_DESKTOP");
+    else
+        qputenv("XDG_CURRENT_DESKTOP", desktop);
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(ExplorerCommandScenario, CtrlQPutsTheSelectedPictureOnTheShelf) {
     const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
     const int code = RunProgram([&] {

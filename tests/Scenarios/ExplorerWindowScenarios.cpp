@@ -3,11 +3,15 @@
 #include "ExplorerWindowSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QItemSelectionModel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QUrl>
+
+#include "uSiteLinks.h"
 
 using namespace Scenario;
 
@@ -61,6 +65,68 @@ TEST_F(ExplorerWindowScenario, ARefusedRenameTellsWhy) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(QFile::exists(sand));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"sand.jpg"});
+}
+
+// A box takes the keyboard while it is up, as the window system gives it to a new window.
+void TakeTheKeyboardAsABoxDoes() {
+    QDialog box;
+    box.show();
+    box.activateWindow();
+    WaitFor([&] { return box.isActiveWindow(); }, 5000);
+    box.close();
+}
+
+// After F5, and after a box about a typed name, the keys the user types go to the list again: Ctrl+A
+// then selects every item.
+TEST_F(ExplorerWindowScenario, TheKeyboardIsBackInTheListAfterF5AndAfterABoxAboutARename) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Beach"));
+    for (const char* name : {"Elarun.jpg", "sand.jpg", "wave.jpg"})
+        MakePhoto(folder + u'/' + QLatin1String(name));
+    Answer(QStringLiteral("Error renaming file!"), ID_OK, TakeTheKeyboardAsABoxDoes);
+    Answer(QStringLiteral("replace extension"), ID_CANCEL, TakeTheKeyboardAsABoxDoes);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        const struct {
+            const char* Name;
+            std::function<void()> Act;
+        } cases[] = {
+            {"F5",
+             [&] {
+                 explorer.Select(QStringLiteral("sand.jpg"));
+                 explorer.Key(Qt::Key_F5);
+                 ASSERT_TRUE(explorer.WaitUntilListed());
+             }},
+            {"TakenName",
+             [&] {
+                 RenameInPlace(explorer, QStringLiteral("sand.jpg"), QStringLiteral("Elarun.jpg"));
+                 ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000))
+                     << "the taken name was taken";
+             }},
+            {"OtherExtensionCancelled",
+             [&] {
+                 RenameInPlace(explorer, QStringLiteral("sand.jpg"), QStringLiteral("sand.png"));
+                 ASSERT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 5000)) << "no warning";
+             }},
+        };
+        for (const auto& test : cases) {
+            SCOPED_TRACE(test.Name);
+            test.Act();
+            // Offscreen no window is made active again once a box closed; a window system does that.
+            explorer.Form().activateWindow();
+            WaitFor([&] { return explorer.Form().isActiveWindow(); }, 5000);
+            ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == &explorer.List(); }, 5000))
+                << "the keys go to "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                : "nothing");
+            Key(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            EXPECT_EQ(explorer.List().selectionModel()->selectedIndexes().size(), 3);
+        }
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(
+        QDir(folder).entryList(QDir::Files),
+        (QStringList{QStringLiteral("Elarun.jpg"), QStringLiteral("sand.jpg"), QStringLiteral("wave.jpg")}));
 }
 
 TEST_F(ExplorerWindowScenario, APictureDeletedFromOutsideLeavesNothingSelectedForEnter) {
@@ -278,20 +344,59 @@ namespace {
 
 class ExplorerHelpScenario : public TScenario {};
 
-TEST_F(ExplorerHelpScenario, HelpWithoutAWebSiteSaysSoInsteadOfDoingNothing) {
+// The window system hands the keyboard back to the explorer once a window of it closed; the offscreen
+// platform leaves that to the one who drives it.
+void BackToExplorer(TExplorer& explorer) {
+    explorer.Form().activateWindow();
+    WaitFor([&] { return explorer.Form().isActiveWindow(); }, 5000);
+}
+
+// Opens the entry of the Help button's menu as the user does.
+void ChooseFromHelp(TExplorer& explorer, const QString& caption) {
+    QWidget* help = explorer.Button(QStringLiteral("TbHelp"));
+    ASSERT_TRUE(help);
+    auto choice = ChooseFromNextMenu(caption);
+    Click(help, QPoint(help->width() - 4, help->height() / 2));
+    ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the Help menu did not open";
+    ASSERT_TRUE(choice->Found) << choice->Captions.join(u',').toStdString();
+}
+
+// Without a web site Help opens the manual the program ships with the desktop's opener, and "Check
+// for updates" names what is missing instead of blaming the connection.
+TEST_F(ExplorerHelpScenario, HelpWithoutAWebSiteOpensTheShippedManual) {
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
-    Answer(QStringLiteral("has no web site"), ID_OK);
+    auto opened = std::make_shared<QList<QUrl>>();
+    const TUrlOpener saved = SetUrlOpener([opened](const QUrl& url) {
+        opened->append(url);
+        return true;
+    });
+    Answer(QStringLiteral("No update site is configured"), ID_OK);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        QWidget* help = explorer.Button(QStringLiteral("TbHelp"));
-        ASSERT_TRUE(help);
-        auto choice = ChooseFromNextMenu(QStringLiteral("Help"));
-        Click(help, QPoint(help->width() - 4, help->height() / 2));
-        ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the Help menu did not open";
-        ASSERT_TRUE(choice->Found) << choice->Captions.join(u',').toStdString();
-        EXPECT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "Help said nothing";
+        ChooseFromHelp(explorer, QStringLiteral("Help"));
+        ASSERT_TRUE(WaitFor([&] { return !opened->isEmpty(); }, 10000)) << "Help opened nothing";
+        const QUrl manual = opened->first();
+        EXPECT_TRUE(manual.isLocalFile()) << manual.toString().toStdString();
+        EXPECT_TRUE(manual.toLocalFile().endsWith(QStringLiteral("/README.md")))
+            << manual.toString().toStdString();
+        QFile text(manual.toLocalFile());
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << manual.toString().toStdString();
+        EXPECT_TRUE(text.readAll().startsWith("# Lumoria")) << "another file than the manual";
+        // Its pages lie beside it as its links name them.
+        EXPECT_TRUE(QFileInfo::exists(
+            QFileInfo(manual.toLocalFile()).dir().filePath(QStringLiteral("docs/viewer.md"))));
+        EXPECT_TRUE(Asked().empty()) << "Help still says there is no web site";
+
+        BackToExplorer(explorer);
+        ChooseFromHelp(explorer, QStringLiteral("Check for updates"));
+        EXPECT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "Check for updates said nothing";
+        for (const TQuestion& question : Asked())
+            EXPECT_FALSE(question.Request.Content.contains(QStringLiteral("internet"), Qt::CaseInsensitive))
+                << question.Request.Content.toStdString();
     });
+    SetUrlOpener(saved);
     EXPECT_EQ(code, 0);
+    EXPECT_EQ(opened->size(), 1);
 }
 
 } // namespace

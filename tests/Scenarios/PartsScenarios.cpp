@@ -19,6 +19,7 @@
 #include "uPortableDevices.h"
 #include "uResources.h"
 #include "uThemesUtils.h"
+#include "uVersionUtils.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -510,6 +511,27 @@ TEST_F(PartsScenario, TheSearchTabsColourSwatchesShowAFrameARingAndTheirColour) 
             for (const QPoint at : {QPoint(3, 3), QPoint(10, 10), QPoint(16, 16)})
                 EXPECT_EQ(colourAt(image, at.x(), at.y()), colour) << "inside at " << at.x() << "," << at.y();
         }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Help, About: the window names the running program's version, whatever the update check answers.
+TEST_F(PartsScenario, TheAboutWindowShowsTheProgramsVersion) {
+    const QString version = GetProgramVersionString();
+    ASSERT_FALSE(version.isEmpty());
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        QStringList texts;
+        const auto about = WhenWindowOpens(QStringLiteral("About project"), [&](QWidget* window) {
+            for (const QLabel* label : window->findChildren<QLabel*>())
+                if (label->isVisible())
+                    texts << label->text();
+            window->close();
+        });
+        ChooseFromNextMenu(QStringLiteral("About"));
+        Click(explorer.Button(QStringLiteral("TbHelp")));
+        ASSERT_TRUE(WaitFor([&] { return *about; }, 10000)) << "no about window";
+        EXPECT_TRUE(texts.join(u'\n').contains(version)) << texts.join(u'|').toStdString();
     });
     EXPECT_EQ(code, 0);
 }

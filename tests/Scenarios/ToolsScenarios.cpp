@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -96,6 +97,29 @@ TEST_F(ToolsScenario, APictureEncryptedWithAPasswordDecryptsToTheSamePicture) {
     EXPECT_FALSE(LooksEncrypted(ThumbnailOf(collection, photo)));
     EXPECT_TRUE(QImage::fromData(ThumbnailOf(collection, photo)).width() > 0)
         << "the thumbnail no longer reads";
+}
+
+// The print window's custom size names its units as the user reads them.
+TEST_F(ToolsScenario, ThePrintWindowsCustomSizeIsInCentimetresNamedCm) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
+        QStringList units;
+        const auto opened = WhenWindowOpens(QStringLiteral("TPrintForm"), [&](QWidget* window) {
+            if (auto* unit = qobject_cast<QComboBox*>(Child(window, QStringLiteral("CbUnit"))))
+                for (int i = 0; i < unit->count(); ++i)
+                    units << unit->itemText(i);
+            window->close();
+        });
+        const auto print =
+            ChooseForPicture(explorer, QStringLiteral("IMG_0001.jpg"), QStringLiteral("Print"));
+        ASSERT_TRUE(print->Enabled) << print->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return *opened; }, 10000)) << "no print window";
+        EXPECT_EQ(units, (QStringList{QStringLiteral("px"), QStringLiteral("mm"), QStringLiteral("cm"),
+                                      QStringLiteral("in")}));
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

@@ -291,7 +291,7 @@ TEST_F(PrintFormTest, TheLayoutListFollowsThePaperAndWhatIsPrinted) {
     EXPECT_TRUE(Find<QRadioButton>(*form, PrintFormNames::AllPages)->isChecked());
     EXPECT_FALSE(Find<QLineEdit>(*form, PrintFormNames::Width)->isEnabled());
     EXPECT_EQ(Find<QLineEdit>(*form, PrintFormNames::Width)->text(), QStringLiteral("10"));
-    EXPECT_EQ(Find<QComboBox>(*form, PrintFormNames::Unit)->currentText(), QStringLiteral("sm"));
+    EXPECT_EQ(Find<QComboBox>(*form, PrintFormNames::Unit)->currentText(), QStringLiteral("cm"));
 
     TPrintForm* bitmapForm = CreateForm<TPrintForm>();
     QImage picture(40, 30, QImage::Format_BGR888);

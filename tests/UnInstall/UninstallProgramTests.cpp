@@ -270,6 +270,11 @@ TEST_F(UninstallProgram, InstallListsEverythingAndTheEntryValidates) {
     EXPECT_TRUE(FManifest.Files.contains(FHome.Prefix() + "/libexec/lumoria/Commands"));
     EXPECT_TRUE(FManifest.Files.contains(FHome.Prefix() + "/libexec/lumoria/lumoria-decode"));
     EXPECT_TRUE(FManifest.Files.contains(FHome.Prefix() + "/libexec/lumoria/lumoria-faces.so"));
+    // The manual Help opens without a web site, its pages where the README's links name them.
+    EXPECT_TRUE(FManifest.Files.contains(FHome.Prefix() + "/share/lumoria/README.md"));
+    EXPECT_TRUE(FManifest.Files.contains(FHome.Prefix() + "/share/lumoria/docs/viewer.md"));
+    EXPECT_TRUE(FManifest.Files.contains(FHome.Prefix() + "/share/lumoria/docs/images/explorer.png"));
+    EXPECT_TRUE(FManifest.MadeFolders.contains(FHome.Prefix() + "/share/lumoria/docs/images"));
     EXPECT_EQ(FManifest.Files.last(), FHome.Prefix() + u'/' + InstallManifestRelativePath);
     EXPECT_FALSE(FManifest.MadeFolders.contains(FHome.Prefix() + "/bin")); // made before the install
     EXPECT_TRUE(FManifest.MadeFolders.contains(FHome.Prefix() + "/libexec/lumoria"));
