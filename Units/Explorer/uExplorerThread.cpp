@@ -206,7 +206,7 @@ QImage TExplorerThread::FileIcon(const TExplorerFileInfo& item, bool& placeholde
         placeholder = true;
         return icons->GetIconByExt(AnyFileIconName, false, true, FIconSize);
     }
-    placeholder = FViewInfo.View == ExplorerViewThumbnails && IsVideoFile(item.FileName) &&
+    placeholder = ExplorerViewShowsPictures(FViewInfo.View) && IsVideoFile(item.FileName) &&
                   FViewInfo.ShowThumbnailsForVideo;
     return icons->GetIconByExt(item.FileName, false, false, FIconSize);
 }
@@ -657,7 +657,8 @@ void TExplorerThread::OneFileUpdate() {
         paused.start();
         while (!IsTerminated() && paused.elapsed() < FolderPreviewPauseMs)
             QThread::msleep(FolderPreviewPauseStepMs);
-        if (!IsTerminated() && FViewInfo.View == ExplorerViewThumbnails && FViewInfo.ShowThumbnailsForFolders)
+        if (!IsTerminated() && ExplorerViewShowsPictures(FViewInfo.View) &&
+            FViewInfo.ShowThumbnailsForFolders)
             FolderPreview(item.FileName, item.ItemGUID);
     }
 }
