@@ -275,8 +275,18 @@ void TExplorerListView::ApplyListViewStyle() {
         // One row per item across the list, the scroll bar's room kept: a bar coming with the rows
         // would otherwise make the rows wider than the list.
         const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
-        const int columns = table && list.ColumnHeader() ? list.ColumnHeader()->length() : 0;
-        cell = QSize(std::max({100, list.maximumViewportSize().width() - bar - 2, columns}), size + 4);
+        int width = list.maximumViewportSize().width() - bar - 2;
+        if (QHeaderView* header = list.ColumnHeader(); table && header) {
+            // The table's rows are as wide as the list, or as its columns where they do not fit. The
+            // bar's room is known once the height of the rows is set; the header still has its old width.
+            list.SetCellSize(QSize(100, size + 4));
+            const bool barShown = list.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+            int columns = header->minimumSectionSize();
+            for (int column = 1; column < header->count(); ++column)
+                columns += header->sectionSize(column);
+            width = std::max(list.maximumViewportSize().width() - (barShown ? bar : 0), columns);
+        }
+        cell = QSize(std::max(100, width), size + 4);
     }
     list.SetCellSize(cell);
 }

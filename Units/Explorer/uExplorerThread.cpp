@@ -657,8 +657,7 @@ void TExplorerThread::OneFileUpdate() {
         paused.start();
         while (!IsTerminated() && paused.elapsed() < FolderPreviewPauseMs)
             QThread::msleep(FolderPreviewPauseStepMs);
-        if (!IsTerminated() && ExplorerViewShowsPictures(FViewInfo.View) &&
-            FViewInfo.ShowThumbnailsForFolders)
+        if (!IsTerminated() && FViewInfo.View == ExplorerViewThumbnails && FViewInfo.ShowThumbnailsForFolders)
             FolderPreview(item.FileName, item.ItemGUID);
     }
 }

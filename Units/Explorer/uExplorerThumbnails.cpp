@@ -125,7 +125,6 @@ void TExplorerThread::RefreshVisibleFirst(int start) {
 }
 
 void TExplorerThread::ThumbnailPass() {
-    const bool thumbnails = ExplorerViewShowsPictures(FViewInfo.View);
     for (int i = 0; i < FFiles->Count(); ++i) {
         if (IsTerminated())
             break;
@@ -140,7 +139,8 @@ void TExplorerThread::ThumbnailPass() {
             if (item.Tag == 1)
                 FilePicture();
             EncryptedCheck();
-        } else if (thumbnails && item.FileType == EXPLORER_ITEM_FOLDER) {
+        } else if (FViewInfo.View == ExplorerViewThumbnails && item.FileType == EXPLORER_ITEM_FOLDER) {
+            // A folder's four pictures need a thumbnail's cell: the Tile view keeps the folder's icon.
             item.Tag = 1;
             if (FViewInfo.ShowThumbnailsForFolders) {
                 if (UsesPool())

@@ -95,9 +95,9 @@ struct TListActivity : QObject {
     }
 };
 
-// The scroll bar the list moves along in its mode: sideways for the column-wise List view.
-QScrollBar* ScrollBarOf(QAbstractItemView& list) {
-    return list.horizontalScrollBar()->maximum() > 0 ? list.horizontalScrollBar() : list.verticalScrollBar();
+// The scroll bar the list moves along in its mode: sideways for the column-wise List view only.
+QScrollBar* ScrollBarOf(QAbstractItemView& list, const QString& view) {
+    return view == QStringLiteral("List") ? list.horizontalScrollBar() : list.verticalScrollBar();
 }
 
 // Whether the screen shows something in the part of the item's cell.
@@ -134,9 +134,12 @@ TEST_F(ExplorerViewScenario, AFolderOfTwoThousandPicturesSettlesInEveryViewAndSc
             EXPECT_EQ(quiet.RangeChanges, 0) << "the list keeps laying itself out again";
 
             QAbstractItemView& list = explorer.List();
-            QScrollBar* bar = ScrollBarOf(list);
+            QScrollBar* bar = ScrollBarOf(list, view);
             ASSERT_GT(bar->maximum(), 0) << "2,000 names fit without scrolling?";
             EXPECT_TRUE(bar->isVisible()) << "no scroll bar to reach the rest";
+            QScrollBar* other = bar == list.verticalScrollBar() ? list.horizontalScrollBar()
+                                                                : list.verticalScrollBar();
+            EXPECT_EQ(other->maximum(), 0) << "the list scrolls both ways";
             // A notch of the wheel moves the list on.
             bar->setValue(0);
             const QPoint middle = list.viewport()->rect().center();
