@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -35,6 +36,13 @@ inline void Alternate(int rounds, const std::function<void()>& ours, const std::
             ours();
         }
     }
+}
+
+// Processor time of every thread of the process, the workers and Qt's pool included.
+inline double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 inline double Median(std::vector<double> values) {

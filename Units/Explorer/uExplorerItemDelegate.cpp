@@ -9,9 +9,14 @@
 #include "uListViewDrawing.h"
 #include "uPhotoShelf.h"
 #include "uPictureConversion.h"
+#include "uTextFormats.h"
 #include "uThemesUtils.h"
+#include "uTranslate.h"
 
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QPainter>
 
 using Zarvik::StyleServices;
@@ -49,7 +54,8 @@ void PaintThumbnail(TExplorerForm& form, QPainter& painter, const QModelIndex& i
 
 // The caption under a thumbnail cell whose picture cannot carry it (an icon, or nothing yet): the
 // pictures write their caption into themselves, an icon has no room for it.
-void PaintCaptionBelow(TExplorerForm& form, QPainter& painter, const QModelIndex& index, TExplorerListItem& item) {
+void PaintCaptionBelow(TExplorerForm& form, QPainter& painter, const QModelIndex& index,
+                       TExplorerListItem& item) {
     TDBListView& list = *form.Frame().ElvMain;
     TBitmapImageListImage* entry = form.ItemList().Model().Images().GetBitmapByIndex(item.ImageIndex);
     if (entry && entry->IsBitmap && !entry->GetGraphic().isNull())
@@ -77,11 +83,21 @@ void PaintCaptionBelow(TExplorerForm& form, QPainter& painter, const QModelIndex
         line2 = metrics.elidedText(item.Caption.mid(fit).trimmed(), Qt::ElideRight, text.width());
     }
     const int height = metrics.height();
-    painter.drawText(QRect(text.left(), text.top(), text.width(), height), Qt::AlignHCenter | Qt::AlignVCenter,
-                     line1);
+    painter.drawText(QRect(text.left(), text.top(), text.width(), height),
+                     Qt::AlignHCenter | Qt::AlignVCenter, line1);
     if (!line2.isEmpty())
         painter.drawText(QRect(text.left(), text.top() + height, text.width(), height),
                          Qt::AlignHCenter | Qt::AlignVCenter, line2);
+}
+
+// The picture in its square, whole and centred: a thumbnail keeps its proportions.
+void DrawFitted(QPainter& painter, const QRect& square, const QImage& picture) {
+    const QSize fitted = picture.size().scaled(square.size(), Qt::KeepAspectRatio);
+    const QRect target(square.left() + (square.width() - fitted.width()) / 2,
+                       square.top() + (square.height() - fitted.height()) / 2, fitted.width(),
+                       fitted.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture);
 }
 
 void PaintIconAndCaption(TExplorerForm& form, QPainter& painter, const QStyleOptionViewItem& option,
@@ -95,17 +111,32 @@ void PaintIconAndCaption(TExplorerForm& form, QPainter& painter, const QStyleOpt
     if (TBitmapImageListImage* entry = form.ItemList().Model().Images().GetBitmapByIndex(item.ImageIndex)) {
         const QImage picture = entry->GetGraphic();
         if (!picture.isNull())
-            painter.drawImage(iconRect, picture);
+            DrawFitted(painter, iconRect, picture);
     }
     const TColor color = ExplorerCaptionColor(
         selected, item.Info->ID, item.Info->Include, Theme().GetGradientTextColor(),
         StyleServices().GetStyleFontColor(TStyleFont::sfListItemTextNormal), list.PaintInfo.Color);
-    const QRect text = option.rect.adjusted(size + 6, 2, -2, -2);
+    const QHeaderView* header = list.ColumnHeader();
+    const bool table = form.ListViewType() == ExplorerViewSmallIcons && header && header->isVisible();
+    QRect text = option.rect.adjusted(size + 6, 2, -2, -2);
+    if (table)
+        text.setRight(option.rect.left() + header->sectionViewportPosition(0) + header->sectionSize(0) - 4);
     painter.setFont(list.ListFont);
     painter.setPen(ToQColor(color));
-    const int line = QFontMetrics(list.ListFont).height();
+    const QFontMetrics metrics(list.ListFont);
+    const int line = metrics.height();
     painter.drawText(QRect(text.left(), text.top(), text.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(list.ListFont).elidedText(item.Caption, Qt::ElideRight, text.width()));
+                     metrics.elidedText(item.Caption, Qt::ElideRight, text.width()));
+    if (table) {
+        const QStringList cells = ExplorerTableCells(*item.Info);
+        for (int column = 1; column < header->count() && column <= int(cells.size()); ++column) {
+            const QRect cell(option.rect.left() + header->sectionViewportPosition(column) + 4, text.top(),
+                             header->sectionSize(column) - 8, line);
+            painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(cells[column - 1], Qt::ElideRight, cell.width()));
+        }
+        return;
+    }
     if (form.ListViewType() != ExplorerViewTile)
         return;
     // The detail lines in the disabled colour with a plain font.
@@ -114,7 +145,7 @@ void PaintIconAndCaption(TExplorerForm& form, QPainter& painter, const QStyleOpt
     painter.setFont(plain);
     painter.setPen(ToQColor(StyleServices().GetStyleFontColor(TStyleFont::sfComboBoxItemDisabled)));
     int y = text.top() + line;
-    for (const QString& detail : item.Details) {
+    for (const QString& detail : ExplorerTileDetails(item)) {
         painter.drawText(QRect(text.left(), y, text.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetrics(plain).elidedText(detail, Qt::ElideRight, text.width()));
         y += line;
@@ -122,6 +153,36 @@ void PaintIconAndCaption(TExplorerForm& form, QPainter& painter, const QStyleOpt
 }
 
 } // namespace
+
+QStringList ExplorerTileDetails(const TExplorerListItem& item) {
+    if (ExplorerKindShowsDetails(item.Info->FileType))
+        return item.Details;
+    const TExplorerFileInfo& info = *item.Info;
+    QStringList lines;
+    if (info.FileType == EXPLORER_ITEM_IMAGE && info.Width > 0 && info.Height > 0)
+        lines << QStringLiteral("%1x%2").arg(info.Width).arg(info.Height);
+    if (info.FileType == EXPLORER_ITEM_IMAGE || info.FileType == EXPLORER_ITEM_FILE)
+        lines << SizeInText(info.FileSize);
+    return lines;
+}
+
+QStringList ExplorerTableCells(const TExplorerFileInfo& info) {
+    const bool folder = info.FileType == EXPLORER_ITEM_FOLDER;
+    const bool file = info.FileType == EXPLORER_ITEM_IMAGE || info.FileType == EXPLORER_ITEM_FILE;
+    const QFileInfo onDisk(info.FileName);
+    const QString modified = (folder || file) && onDisk.exists()
+                                 ? QLocale().toString(onDisk.lastModified(), QLocale::ShortFormat)
+                                 : QString();
+    QString type;
+    if (folder)
+        type = TranslateText(QStringLiteral("Folder"), QStringLiteral("Explorer"));
+    else if (file)
+        type = onDisk.suffix().toUpper();
+    const QString dimensions = info.FileType == EXPLORER_ITEM_IMAGE && info.Width > 0 && info.Height > 0
+                                   ? QStringLiteral("%1x%2").arg(info.Width).arg(info.Height)
+                                   : QString();
+    return {file ? SizeInText(info.FileSize) : QString(), modified, type, dimensions};
+}
 
 int ExplorerThumbnailFlags(bool showEXIFMarker, int kind, bool cut) {
     int flags = 0;

@@ -319,6 +319,9 @@ void TExplorerItemList::Flush() {
     }
     FItemToSelect = nullptr;
     FPending.clear();
+    // The interval runs from the end of the paint: a paint slower than the interval would otherwise
+    // let every picture that comes paint the whole list again, and the window do nothing else.
+    FLastFlush = Clock();
 }
 
 // Every packet's rows make the view lay itself out again from the top, in batches, and a paint

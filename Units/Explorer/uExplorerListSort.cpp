@@ -51,6 +51,10 @@ TSortItem MakeSortItem(int position, const TExplorerFileInfo& info, int method,
     case ExplorerSortViews:
         item.IntKey = info.ViewCount;
         break;
+    case ExplorerSortDimensions:
+        item.IntKey = qint64(info.Width) * info.Height;
+        item.TextKey = name;
+        break;
     default:
         break;
     }
@@ -74,6 +78,7 @@ bool SortItemBefore(const TSortItem& a, const TSortItem& b, int method, const QC
     switch (method) {
     case ExplorerSortRating:
     case ExplorerSortSize:
+    case ExplorerSortDimensions:
         if (a.IntKey != b.IntKey)
             return a.IntKey < b.IntKey;
         return TextBefore(a, b, collator);
@@ -119,5 +124,6 @@ std::vector<int> SortedPositions(TSortItems items, int method) {
 
 bool SortReappliedAfterLoad(int method) {
     return method == ExplorerSortFileName || method == ExplorerSortSize || method == ExplorerSortType ||
-           method == ExplorerSortModified || method == ExplorerSortNumber || method == ExplorerSortViews;
+           method == ExplorerSortModified || method == ExplorerSortNumber || method == ExplorerSortViews ||
+           method == ExplorerSortDimensions;
 }

@@ -19,6 +19,8 @@ constexpr int ExplorerSortType = 3;
 constexpr int ExplorerSortModified = 4;
 constexpr int ExplorerSortNumber = 5;
 constexpr int ExplorerSortViews = 6;
+// Only the Table view's header: width times height.
+constexpr int ExplorerSortDimensions = 7;
 
 struct TSortItem {
     int Position = 0;

@@ -38,6 +38,7 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -168,7 +169,11 @@ void TExplorerListView::InstallHandlers() {
     static const char* const sorts[] = {"Nosorting1", "FileName1", "Rating1", "Size1",
                                         "Type1",      "Modified1", "Number1", "ViewsCount1"};
     for (int tag = ExplorerSortNone; tag <= ExplorerSortViews; ++tag)
-        bars.SetHandler(QString::fromLatin1(sorts[tag + 1]), [this, tag] { FileName1Click(tag); });
+        bars.SetHandler(QString::fromLatin1(sorts[tag + 1]), [this, tag] {
+            FSortDescending = false;
+            FileName1Click(tag);
+            ShowSortInHeader();
+        });
     bars.SetHandler(QStringLiteral("TbZoomIn"), [this] { ZoomIn(); });
     bars.SetHandler(QStringLiteral("TbZoomOut"), [this] { ZoomOut(); });
     // The zoom button's drop-down opens the thumbnail-size window instead of a menu. The empty menu goes
@@ -255,15 +260,80 @@ void TExplorerListView::ApplyListViewStyle() {
     list.setWrapping(style.Wrapping);
     list.setMovement(QListView::Static);
     list.setResizeMode(QListView::Adjust);
+    const bool table = mode == ExplorerViewSmallIcons;
+    if (table)
+        MakeTableHeader();
+    list.SetColumnHeaderVisible(table);
     if (mode == ExplorerViewThumbnails) {
         FForm.ApplyThumbnailSize();
+        list.UpdateScrollBarPolicy();
         return;
     }
     list.setIconSize(QSize(size, size));
     QSize cell = style.Cell;
-    if (!cell.isValid())
-        cell = QSize(std::max(100, list.viewport()->width() - 2), size + 4);
+    if (!cell.isValid()) {
+        // One row per item across the list, the scroll bar's room kept: a bar coming with the rows
+        // would otherwise make the rows wider than the list.
+        const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+        int width = list.maximumViewportSize().width() - bar - 2;
+        if (QHeaderView* header = list.ColumnHeader(); table && header) {
+            // The table's rows are as wide as the list, or as its columns where they do not fit. The
+            // bar's room is known once the height of the rows is set; the header still has its old width.
+            list.SetCellSize(QSize(100, size + 4));
+            const bool barShown = list.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+            int columns = header->minimumSectionSize();
+            for (int column = 1; column < header->count(); ++column)
+                columns += header->sectionSize(column);
+            width = std::max(list.maximumViewportSize().width() - (barShown ? bar : 0), columns);
+        }
+        cell = QSize(std::max(100, width), size + 4);
+    }
     list.SetCellSize(cell);
+}
+
+void TExplorerListView::MakeTableHeader() {
+    TDBListView& list = *FForm.Frame().ElvMain;
+    const bool made = list.ColumnHeader() != nullptr;
+    QStringList captions;
+    for (const char* caption : {"Name", "Size", "Date", "Type", "Dimensions"})
+        captions << FForm.L(QString::fromLatin1(caption));
+    QHeaderView* header = list.MakeColumnHeader(captions);
+    if (made)
+        return;
+    // The name takes the room the other columns leave: all of them in sight in a list of 500 pixels.
+    header->setMinimumSectionSize(60);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    static const int widths[] = {0, 80, 130, 60, 90};
+    for (int column = 1; column < header->count() && column < int(std::size(widths)); ++column)
+        header->resizeSection(column, widths[column]);
+    connect(header, &QHeaderView::sectionClicked, this, &TExplorerListView::SortByColumn);
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        if (FForm.ListViewType() == ExplorerViewSmallIcons)
+            ApplyListViewStyle();
+    });
+}
+
+void TExplorerListView::SortByColumn(int column) {
+    static const int methods[] = {ExplorerSortFileName, ExplorerSortSize, ExplorerSortModified,
+                                  ExplorerSortType, ExplorerSortDimensions};
+    if (column < 0 || column >= int(std::size(methods)))
+        return;
+    const int method = methods[column];
+    // The same column again turns the order round.
+    FSortDescending = method == FSortMethod && !FSortDescending;
+    FileName1Click(method);
+    ShowSortInHeader();
+}
+
+void TExplorerListView::ShowSortInHeader() {
+    QHeaderView* header = FForm.Frame().ElvMain->ColumnHeader();
+    if (!header)
+        return;
+    static const int methods[] = {ExplorerSortFileName, ExplorerSortSize, ExplorerSortModified,
+                                  ExplorerSortType, ExplorerSortDimensions};
+    const auto found = std::find(std::begin(methods), std::end(methods), FSortMethod);
+    const int column = found == std::end(methods) ? -1 : int(found - std::begin(methods));
+    header->setSortIndicator(column, FSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void TExplorerListView::ApplySize() {
@@ -442,7 +512,9 @@ void TExplorerListView::ApplySort(int method) {
             items.push_back(MakeSortItem(row, *model.Item(row).Info, method));
             hidden.push_back(list.isRowHidden(row));
         }
-        const std::vector<int> order = SortedPositions(std::move(items), method);
+        std::vector<int> order = SortedPositions(std::move(items), method);
+        if (FSortDescending)
+            std::reverse(order.begin(), order.end());
         model.ReorderItems(order);
         // Rows hidden by the filter stay hidden at their new places.
         for (size_t row = 0; row < order.size(); ++row)

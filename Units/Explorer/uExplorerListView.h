@@ -59,6 +59,9 @@ public:
 
     // Sorting: the "Sort by" entry's Tag.
     void FileName1Click(int method);
+    // The Table view's header: a click on a column sorts by it, a second click turns the order round.
+    void SortByColumn(int column);
+    bool SortDescending() const { return FSortDescending; }
     void ReapplySort();
     int SortMethod() const { return FSortMethod; }
     bool Sorting() const { return FSorting; }
@@ -149,12 +152,15 @@ private:
     void OpenInViewer(int row);
     void OpenWithShell(const QString& fileName);
     void ApplySort(int method);
+    void MakeTableHeader();
+    void ShowSortInHeader();
 
     TExplorerForm& FForm;
     QTimer* FBigImagesTimer;
     QTimer* FTmrCheckItemVisibility;
     int FSortMethod = -1;
     bool FSorting = false;
+    bool FSortDescending = false;
     bool FResortingAfterLoad = false;
     bool FSelectedVisibleBeforeZoom = false;
     int FRatingMenuTag = 0;

@@ -289,7 +289,7 @@ std::unique_ptr<TSearchQuery> SearchQueryOfValues(const TExplorerSearchValues& v
 }
 
 void TExplorerThread::SearchFromParameters(const TExplorerSearchValues& values) {
-    RunSearch(SearchQueryOfValues(values, FViewInfo.View == ExplorerViewThumbnails ? 0 : FIconSize));
+    RunSearch(SearchQueryOfValues(values, ExplorerViewShowsPictures(FViewInfo.View) ? 0 : FIconSize));
 }
 
 void TExplorerThread::RunSearch(std::unique_ptr<TSearchQuery> query, bool onlyGone) {
@@ -348,7 +348,7 @@ void TExplorerThread::RunSearch(std::unique_ptr<TSearchQuery> query, bool onlyGo
 }
 
 void TExplorerThread::DateSearch(Zarvik::TPathItem& item, TDateTime from, TDateTime to) {
-    auto query = std::make_unique<TSearchQuery>(FViewInfo.View == ExplorerViewThumbnails ? 0 : FIconSize);
+    auto query = std::make_unique<TSearchQuery>(ExplorerViewShowsPictures(FViewInfo.View) ? 0 : FIconSize);
     query->Text = FMask;
     const TGroupItem* group = Nearest<TGroupItem>(&item);
     query->Groups = QStringList{group ? group->GroupName() : QString()};
@@ -397,7 +397,8 @@ void TExplorerThread::CollectionPlaces() {
         const TDateTime date = DateOf(day->GetYear(), day->GetMonth(), day->GetDay());
         DateSearch(*item, date, date);
     } else if (dynamic_cast<TCollectionDeletedItemsFolder*>(item.get())) {
-        auto query = std::make_unique<TSearchQuery>(FViewInfo.View == ExplorerViewThumbnails ? 0 : FIconSize);
+        auto query =
+            std::make_unique<TSearchQuery>(ExplorerViewShowsPictures(FViewInfo.View) ? 0 : FIconSize);
         query->Text = DeletedFilesText;
         query->SortMode = 2;
         // Private records are missed as any other; they show as the window shows private photos.
@@ -405,13 +406,15 @@ void TExplorerThread::CollectionPlaces() {
         // A record marked deleted whose file is back on the disk is no missed item.
         RunSearch(std::move(query), true);
     } else if (dynamic_cast<TCollectionDuplicateItemsFolder*>(item.get())) {
-        auto query = std::make_unique<TSearchQuery>(FViewInfo.View == ExplorerViewThumbnails ? 0 : FIconSize);
+        auto query =
+            std::make_unique<TSearchQuery>(ExplorerViewShowsPictures(FViewInfo.View) ? 0 : FIconSize);
         query->Text = DuplicatesText;
         query->SortMode = 7;
         RunSearch(std::move(query));
     } else if (auto* folder = dynamic_cast<TCollectionFolder*>(item.get())) {
         listing(Translate(LoadingText) + Ellipsis);
-        auto query = std::make_unique<TSearchQuery>(FViewInfo.View == ExplorerViewThumbnails ? 0 : FIconSize);
+        auto query =
+            std::make_unique<TSearchQuery>(ExplorerViewShowsPictures(FViewInfo.View) ? 0 : FIconSize);
         query->Text = QStringLiteral(":Folder(") + folder->GetFolderPath() + QStringLiteral("):");
         query->SortMode = 3;
         query->IncludePrivate = true;
@@ -441,7 +444,7 @@ void TExplorerThread::Flush() {
     if (FPacket.empty())
         return;
     std::vector<std::unique_ptr<TExplorerNotifyInfo>> notices;
-    if (FViewInfo.View == ExplorerViewThumbnails) {
+    if (ExplorerViewShowsPictures(FViewInfo.View)) {
         for (TExplorerFileInfo* item : FPacket) {
             int kind = 0;
             if (item->FileType == EXPLORER_ITEM_IMAGE && FViewInfo.ShowThumbnailsForImages)

@@ -206,7 +206,7 @@ QImage TExplorerThread::FileIcon(const TExplorerFileInfo& item, bool& placeholde
         placeholder = true;
         return icons->GetIconByExt(AnyFileIconName, false, true, FIconSize);
     }
-    placeholder = FViewInfo.View == ExplorerViewThumbnails && IsVideoFile(item.FileName) &&
+    placeholder = ExplorerViewShowsPictures(FViewInfo.View) && IsVideoFile(item.FileName) &&
                   FViewInfo.ShowThumbnailsForVideo;
     return icons->GetIconByExt(item.FileName, false, false, FIconSize);
 }

@@ -24,6 +24,7 @@
 #include "uVideoThumbnails.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QThread>
 
 #include <atomic>
@@ -124,7 +125,6 @@ void TExplorerThread::RefreshVisibleFirst(int start) {
 }
 
 void TExplorerThread::ThumbnailPass() {
-    const bool thumbnails = FViewInfo.View == ExplorerViewThumbnails;
     for (int i = 0; i < FFiles->Count(); ++i) {
         if (IsTerminated())
             break;
@@ -139,7 +139,8 @@ void TExplorerThread::ThumbnailPass() {
             if (item.Tag == 1)
                 FilePicture();
             EncryptedCheck();
-        } else if (thumbnails && item.FileType == EXPLORER_ITEM_FOLDER) {
+        } else if (FViewInfo.View == ExplorerViewThumbnails && item.FileType == EXPLORER_ITEM_FOLDER) {
+            // A folder's four pictures need a thumbnail's cell: the Tile view keeps the folder's icon.
             item.Tag = 1;
             if (FViewInfo.ShowThumbnailsForFolders) {
                 if (UsesPool())
@@ -153,7 +154,7 @@ void TExplorerThread::ThumbnailPass() {
 }
 
 void TExplorerThread::ImageInfoAndThumbnail(const QString& fileName, const TGUID& itemGUID, qint64 fileSize) {
-    const bool thumbnails = FViewInfo.View == ExplorerViewThumbnails;
+    const bool thumbnails = ExplorerViewShowsPictures(FViewInfo.View);
     // 1.
     FPendingBitmap = QImage();
     FPendingBigImage = false;
@@ -181,9 +182,25 @@ void TExplorerThread::ImageInfoAndThumbnail(const QString& fileName, const TGUID
     }
     // 3.
     FMediaItem->InfoLoaded = true;
-    // 4.
-    if (!thumbnails)
+    // 4. The Table view shows the dimensions: a picture outside the collection has them read from its
+    // header (not decoded); the record's come with it.
+    if (!thumbnails) {
+        if (FViewInfo.View != ExplorerViewSmallIcons || FMediaItem->Encrypted)
+            return;
+        if (FMediaItem->Width <= 0 || FMediaItem->Height <= 0) {
+            QImageReader reader(fileName);
+            const QSize size = reader.size();
+            if (size.isValid()) {
+                FMediaItem->Width = size.width();
+                FMediaItem->Height = size.height();
+            }
+        }
+        if (FMediaItem->Width > 0 && FMediaItem->Height > 0)
+            SyncWindow([this, &itemGUID](IExplorerListTarget& list, IExplorerStatusTarget&) {
+                list.SetInfoToItem(*FMediaItem, itemGUID, true);
+            });
         return;
+    }
     if (UsesPool())
         ExplorerThreadPool().ExtractImage(this, *FMediaItem, itemGUID, FMediaItem->Encrypted);
     else
@@ -191,7 +208,9 @@ void TExplorerThread::ImageInfoAndThumbnail(const QString& fileName, const TGUID
 }
 
 void TExplorerThread::ImagePicture(TMediaItem& item, bool encrypted, const TGUID& itemGUID) {
-    const int size = FViewInfo.PictureSize;
+    // The Tile view's square is small: its pictures are made at that size, not scaled at every paint.
+    const bool tile = FViewInfo.View == ExplorerViewTile;
+    const int size = tile ? IconSizeForView(ExplorerViewTile) : FViewInfo.PictureSize;
     QImage picture;
     bool bigImage = false;
     std::shared_ptr<ILoadImageInfo> info;
@@ -231,6 +250,8 @@ void TExplorerThread::ImagePicture(TMediaItem& item, bool encrypted, const TGUID
     }
     // 3.
     item.Image.reset();
+    if (tile && !picture.isNull() && (picture.width() > size || picture.height() > size))
+        picture = picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!item.Encrypted || item.ImageDecrypted)
         ApplyRotate(picture, item.Rotation);
     // 4. A single refresh never claims the big image.

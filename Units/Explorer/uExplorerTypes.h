@@ -70,6 +70,12 @@ constexpr int ExplorerViewList = 3;
 constexpr int ExplorerViewTile = 4;
 constexpr int ExplorerViewGrid = 5;
 
+// The views whose images show their pictures (the Tile view in its small square); the others show
+// the icon of the file's kind.
+constexpr bool ExplorerViewShowsPictures(int view) {
+    return view == ExplorerViewThumbnails || view == ExplorerViewTile;
+}
+
 // The window's view options as a worker gets them, by value.
 struct TExplorerViewInfo {
     bool ShowPrivate = false; // items whose record is private (Access 1)

@@ -4,9 +4,12 @@
 #include "uListViewDrawing.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyle>
 
 using Zarvik::ToQColor;
 
@@ -27,6 +30,120 @@ TDBListView::TDBListView(QWidget* parent) : QListView(parent) {
 void TDBListView::SetCellSize(const QSize& size) {
     setGridSize(size);
     setIconSize(size);
+    UpdateScrollBarPolicy();
+}
+
+void TDBListView::setModel(QAbstractItemModel* items) {
+    for (const auto& link : FModelLinks)
+        disconnect(link);
+    FModelLinks.clear();
+    QListView::setModel(items);
+    if (items)
+        for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            FModelLinks << connect(items, signal, this, [this] { UpdateScrollBarPolicy(); });
+    if (items)
+        FModelLinks << connect(items, &QAbstractItemModel::modelReset, this,
+                               [this] { UpdateScrollBarPolicy(); });
+    UpdateScrollBarPolicy();
+}
+
+void TDBListView::UpdateScrollBarPolicy() {
+    // Set only when it changes: a policy set again lays the bars out again.
+    auto apply = [this](Qt::ScrollBarPolicy vertical, Qt::ScrollBarPolicy horizontal) {
+        if (verticalScrollBarPolicy() != vertical)
+            setVerticalScrollBarPolicy(vertical);
+        if (horizontalScrollBarPolicy() != horizontal)
+            setHorizontalScrollBarPolicy(horizontal);
+    };
+    const QSize cell = gridSize();
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    if (!cell.isValid() || cell.isEmpty()) {
+        apply(Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded);
+        return;
+    }
+    const QSize area = maximumViewportSize();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // Lines of cells along the flow, and whether they reach past the area across it; the bar takes
+    // room along the lines, so the count is made again with it in place. One line to spare: a bar
+    // shown with little to scroll does no harm, one missing hides the last line.
+    const bool acrossIsHeight = flow() == LeftToRight;
+    const int along = acrossIsHeight ? area.width() : area.height();
+    const int across = acrossIsHeight ? area.height() : area.width();
+    const int cellAlong = acrossIsHeight ? cell.width() : cell.height();
+    const int cellAcross = acrossIsHeight ? cell.height() : cell.width();
+    auto overflows = [&](int room) {
+        const int perLine = isWrapping() ? std::max(1, room / std::max(1, cellAlong)) : std::max(1, rows);
+        const qint64 lines = (rows + perLine - 1) / perLine;
+        return (lines + 1) * cellAcross > across;
+    };
+    const bool needed = rows > 0 && (overflows(along) || overflows(along - bar));
+    const Qt::ScrollBarPolicy policy = needed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (!isWrapping()) {
+        // One line of cells: the bar along it is the one that scrolls; the other as the cell needs.
+        if (acrossIsHeight) {
+            apply(Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded);
+        } else {
+            const bool longer = qint64(rows + 1) * cell.height() > area.height();
+            apply(rows > 0 && longer ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff, Qt::ScrollBarAsNeeded);
+        }
+        return;
+    }
+    if (acrossIsHeight)
+        apply(policy, Qt::ScrollBarAsNeeded);
+    else
+        apply(Qt::ScrollBarAsNeeded, policy);
+}
+
+QHeaderView* TDBListView::MakeColumnHeader(const QStringList& captions) {
+    if (!FHeader) {
+        FHeader = new QHeaderView(Qt::Horizontal, this);
+        FHeader->setObjectName(QStringLiteral("ColumnHeader"));
+        FHeader->setSectionsClickable(true);
+        FHeader->setSortIndicatorShown(true);
+        FHeader->setSortIndicator(-1, Qt::AscendingOrder);
+        FHeader->setStretchLastSection(false);
+        FHeader->hide();
+        auto* captionsModel = new QStandardItemModel(0, int(captions.size()), FHeader);
+        FHeader->setModel(captionsModel);
+        connect(FHeader, &QHeaderView::sectionResized, this, [this] {
+            updateGeometries();
+            viewport()->update();
+        });
+    }
+    auto* captionsModel = static_cast<QStandardItemModel*>(FHeader->model());
+    captionsModel->setColumnCount(int(captions.size()));
+    for (int column = 0; column < captions.size(); ++column)
+        captionsModel->setHeaderData(column, Qt::Horizontal, captions[column]);
+    return FHeader;
+}
+
+void TDBListView::SetColumnHeaderVisible(bool visible) {
+    if (!FHeader || FHeader->isVisible() == visible)
+        return;
+    FHeader->setVisible(visible);
+    setViewportMargins(0, visible ? FHeader->sizeHint().height() : 0, 0, 0);
+    updateGeometries();
+}
+
+void TDBListView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    UpdateScrollBarPolicy();
+}
+
+void TDBListView::updateGeometries() {
+    QListView::updateGeometries();
+    if (FHeader && FHeader->isVisible()) {
+        const QRect area = viewport()->geometry();
+        FHeader->setGeometry(area.left(), area.top() - FHeader->sizeHint().height(), area.width(),
+                             FHeader->sizeHint().height());
+        FHeader->setOffset(horizontalOffset());
+    }
+}
+
+void TDBListView::scrollContentsBy(int dx, int dy) {
+    QListView::scrollContentsBy(dx, dy);
+    if (FHeader && FHeader->isVisible())
+        FHeader->setOffset(horizontalOffset());
 }
 
 void TDBListView::SetHotItem(const QModelIndex& index) {

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+class QHeaderView;
+
 // The model role giving an item's picture index in the list's image list (an int; -1 none).
 constexpr int LVImageIndexRole = Qt::UserRole + 64;
 
@@ -102,9 +104,24 @@ public:
     // Type-ahead: the text typed within the keyboard interval finds the next visible matching row
     // from the current one on, wrapping round.
     void keyboardSearch(const QString& search) override;
+    void setModel(QAbstractItemModel* model) override;
+
+    // The scroll bar across the flow is shown from the row count and the cell, not from the rows laid
+    // out so far: a batched layout that hid it on its first batch and showed it on a later one would
+    // change the viewport and start itself over, without end. Called on its own for rows, cells and
+    // sizes; owners call it after changing the flow or the wrapping.
+    void UpdateScrollBarPolicy();
+
+    // A header over the cells for lists that show columns; null until asked for, hidden when made.
+    QHeaderView* ColumnHeader() const { return FHeader; }
+    QHeaderView* MakeColumnHeader(const QStringList& captions);
+    void SetColumnHeaderVisible(bool visible);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -114,6 +131,8 @@ private:
     QString FTyped;
     QElapsedTimer FTypedTimer;
     QPersistentModelIndex FHotItem;
+    QHeaderView* FHeader = nullptr;
+    QList<QMetaObject::Connection> FModelLinks;
 };
 
 // Runs the list's paint callback, or a plain picture-and-text cell without one.

@@ -9,6 +9,7 @@
 // first full paint). Offscreen, Release, through LumoriaSandboxRun.
 #include "../BenchCollection.h"
 #include "../BenchPictures.h"
+#include "BenchCollectionFolder.h"
 #include "BenchFirstPaint.h"
 #include "BenchListFeed.h"
 
@@ -26,51 +27,8 @@ using namespace BenchCollection;
 namespace {
 
 constexpr int Runs = 9;
-constexpr int CellSize = 200;
+constexpr int CellSize = TFolderPlace::CellSize;
 constexpr int GiveUpMs = 300000;
-
-int FolderFiles() {
-    const int count = qEnvironmentVariableIntValue("LUMORIA_BENCH_FOLDER_FILES");
-    return count > 0 ? count : 10000;
-}
-
-QByteArray Jpeg(const QImage& picture, int quality) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG", quality);
-    return bytes;
-}
-
-struct TFolderPlace {
-    std::unique_ptr<TBenchCollection> Collection;
-    QString Folder, Empty;
-    int Count = FolderFiles();
-
-    TFolderPlace() {
-        Collection = std::make_unique<TBenchCollection>(QString(), 0);
-        Folder = Collection->Dir.filePath(QStringLiteral("Pictures"));
-        Empty = Collection->Dir.filePath(QStringLiteral("Empty"));
-        QDir().mkpath(Folder);
-        QDir().mkpath(Empty);
-        const QImage picture = PhotoLike(160, 120);
-        const QByteArray file = Jpeg(picture, 85);
-        const QList<QByteArray> thumbnails{Jpeg(picture.scaled(CellSize, 150), 70),
-                                           Jpeg(picture.mirrored().scaled(CellSize, 150), 70)};
-        QStringList names;
-        for (int i = 0; i < Count; ++i) {
-            names << QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QChar(u'0'));
-            QFile out(Folder + u'/' + names.back());
-            if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
-                qFatal("a bench picture could not be written");
-        }
-        Collection->Context.reset();
-        RemoveConnectionsForFile(Collection->File, true);
-        InsertFolderRecords(Collection->File, Folder, names, thumbnails, 160, 120);
-        std::shared_ptr<IDBContext> context;
-        DBManagerInstance().SetDataBase(Collection->File, context);
-    }
-};
 
 double RunExplorer(TExplorerForm& window, const TFolderPlace& place, int& visible) {
     TPaintWatch watch(*window.Frame().ElvMain, &window);

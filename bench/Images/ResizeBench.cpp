@@ -6,6 +6,7 @@
 // Goals: on one core at most 1.0 for the thumbnail reduction and 1.5 for the others; on all cores at most
 // 0.5 each. "cpu_ratio" compares the processor time of all threads, which a loaded machine disturbs less.
 #include "../BenchPictures.h"
+#include "../BenchTiming.h"
 #include "uBitmapResample.h"
 #include "uPixelFormat.h"
 #include "uStretch.h"
@@ -30,12 +31,7 @@ QImage& Picture(int width, int height) {
     return picture;
 }
 
-// Processor time of every thread of the process, the band workers and Qt's pool included.
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using BenchTiming::ProcessCpuSeconds;
 
 using TResize = void (*)(int width, int height, QImage& source, QImage& dest);
 

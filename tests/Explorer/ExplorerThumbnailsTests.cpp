@@ -139,14 +139,32 @@ TEST_F(ExplorerThumbnails, AnEncryptedPictureWithoutItsPasswordGetsInformationOn
     EXPECT_EQ(FWindow->Bitmaps[0].Name, "open.jpg");
 }
 
-TEST_F(ExplorerThumbnails, OtherViewsGetNoThumbnailsAndNoInformation) {
+// The Icons, List and Grid views show kinds' icons and no record; the Table view shows an image's
+// dimensions, so it gets the information; the Tile view gets both, its pictures at its square's size.
+TEST_F(ExplorerThumbnails, OtherViewsGetThumbnailsAndInformationAsTheyShowThem) {
     Write("a.jpg", ColorJpeg(50, 30, Green));
     Write("sub/b.jpg", ColorJpeg(50, 30, Green));
-    for (int view : {ExplorerViewIcons, 2, 3, ExplorerViewTile, 5}) {
+    const struct {
+        int View;
+        bool Pictures, Information;
+    } cases[] = {{ExplorerViewIcons, false, false}, {ExplorerViewSmallIcons, false, true},
+                 {ExplorerViewList, false, false},  {ExplorerViewTile, true, true},
+                 {ExplorerViewGrid, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.View);
         NewWindow();
-        Run(Request(FFolder.path(), View(view)));
-        EXPECT_TRUE(FWindow->Bitmaps.isEmpty()) << view;
-        EXPECT_TRUE(FWindow->Infos.isEmpty()) << view;
+        Run(Request(FFolder.path(), View(c.View)));
+        bool picture = false;
+        for (const auto& call : FWindow->Bitmaps) {
+            EXPECT_LE(std::max(call.Size.width(), call.Size.height()), 48) << call.Name.toStdString();
+            picture = picture || call.Name == "a.jpg";
+        }
+        EXPECT_EQ(picture, c.Pictures);
+        EXPECT_EQ(FWindow->Bitmaps.isEmpty(), !c.Pictures);
+        bool information = false;
+        for (const auto& call : FWindow->Infos)
+            information = information || call.Name == "a.jpg";
+        EXPECT_EQ(information, c.Information);
     }
 }
 

@@ -122,20 +122,24 @@ inline QString PreviewText(TExplorerForm& form) {
     return picture && picture->isVisible() ? picture->Text() : QString();
 }
 
-// Whether something is drawn in the two text lines at the bottom of the item's cell, as the screen
-// shows them: more than the background's one colour.
-inline bool CaptionLineIsDrawn(TExplorer& explorer, const QString& name) {
-    QWidget* viewport = explorer.List().viewport();
-    const QRect cell = explorer.ItemRect(name);
-    const int lines = 2 * QFontMetrics(explorer.List().font()).height();
-    const QImage shot = viewport->grab().toImage();
-    const QRect text =
-        QRect(cell.left() + 4, cell.bottom() - lines, cell.width() - 8, lines).intersected(shot.rect());
+// Whether the screen shows something in that part of the list's viewport: more than the background's
+// one colour (and its anti-aliasing).
+inline bool ListDrawsIn(TExplorer& explorer, const QRect& area) {
+    const QImage shot = explorer.List().viewport()->grab().toImage();
+    const QRect inside = area.intersected(shot.rect());
     QSet<QRgb> colours;
-    for (int y = text.top(); y <= text.bottom(); ++y)
-        for (int x = text.left(); x <= text.right(); ++x)
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
             colours.insert(shot.pixel(x, y));
     return colours.size() > 2;
+}
+
+// Whether something is drawn in the two text lines at the bottom of the item's cell, as the screen
+// shows them.
+inline bool CaptionLineIsDrawn(TExplorer& explorer, const QString& name) {
+    const QRect cell = explorer.ItemRect(name);
+    const int lines = 2 * QFontMetrics(explorer.List().font()).height();
+    return ListDrawsIn(explorer, QRect(cell.left() + 4, cell.bottom() - lines, cell.width() - 8, lines));
 }
 
 } // namespace Scenario
