@@ -93,8 +93,8 @@ void TSaveWindowPos::SavePosition() {
     const Qt::WindowStates state = FWindow->windowState();
     FMaximized = state.testFlag(Qt::WindowMaximized);
     if (!FMaximized) {
-        FTop = FWindow->pos().y();
-        FLeft = FWindow->pos().x();
+        FTop = FWindow->geometry().y();
+        FLeft = FWindow->geometry().x();
         FWidth = FWindow->width();
         FHeight = FWindow->height();
     }
