@@ -1,9 +1,7 @@
 #pragma once
 // Stores a window's position, size and state under a settings key and restores them. It is a child
-// of the window it serves. Top and Left are the client area's position (geometry()), Width and
-// Height its size (size()), so a round trip restores the same geometry: a window is placed by its
-// client area before its frame is known, so a stored frame position would move it up by the frame's
-// height at every opening. A maximised window keeps the
+// of the window it serves. Top and Left are the frame's position (pos()), Width and Height the
+// client size (size()), so a round trip restores the same geometry. A maximised window keeps the
 // bounds saved last and is restored maximised over them. GUI thread only.
 //
 // Values under Key, all text: "Top", "Left", "Width", "Height" (decimal) and "Position" =
