@@ -296,6 +296,7 @@ void TExplorerForm::FormCreate() {
 
     RegisterMainForm(this);
     FFrame.ProgressBar->hide();
+    FNavigator->ShowStatusBarAsSet();
 
     NewFormState();
 
@@ -442,6 +443,7 @@ void TExplorerForm::ApplySettings() {
     TCustomExplorerForm::ApplySettings();
     FShowAttributes = AppSettings().ReadBool(ExplorerSettings::Options, KeyShowAttributes, true);
     FShowEXIFMarker = AppSettings().ReadBool(ExplorerSettings::Options, KeyShowEXIFMarker, false);
+    FNavigator->ShowStatusBarAsSet();
 }
 
 bool TExplorerForm::eventFilter(QObject* watched, QEvent* event) {

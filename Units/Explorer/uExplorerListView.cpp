@@ -938,9 +938,9 @@ std::unique_ptr<TExplorerFileInfos> TExplorerListView::CopyFileInfos() {
 
 void TExplorerListView::HideLoadingProgress() {
     TExplorerFrame& frame = FForm.Frame();
-    frame.ProgressBar->hide();
     frame.StatusPanel1->clear();
-    frame.StatusBarMain->hide();
+    // The status bar stays where the user asked for it.
+    FForm.HideProgress();
 }
 
 void TExplorerListView::AddUpdatingFile(const QString& fileName) {

@@ -780,7 +780,11 @@ void TExplorerNavigator::SetProgressMarquee() {
 
 void TExplorerNavigator::HideProgress() {
     FForm.Frame().ProgressBar->hide();
-    FForm.Frame().StatusBarMain->hide();
+    ShowStatusBarAsSet();
+}
+
+void TExplorerNavigator::ShowStatusBarAsSet() {
+    FForm.Frame().StatusBarMain->setVisible(StatusBarEnabled());
 }
 
 void TExplorerNavigator::ShowLoadingSign() {

@@ -114,7 +114,10 @@ public:
     void SetProgressPosition(int position);
     void SetProgressNormal();
     void SetProgressMarquee();
+    // Hides the progress bar; the status bar stays where the user asked for it ("Show status bar").
     void HideProgress();
+    // The status bar shown exactly when the user asked for it.
+    void ShowStatusBarAsSet();
     void ShowLoadingSign();
     void HideLoadingSign();
     void FinishLoading();

@@ -60,8 +60,8 @@ TCryptImageThreadOptions CryptOptionsFor(const TMediaItemCollection& items, cons
     return result;
 }
 
-TPasswordMethodChanger::TPasswordMethodChanger(Zarvik::TWebLink* link, QMenu* menu)
-    : QObject(link), FLink(link), FMenu(menu) {
+TPasswordMethodChanger::TPasswordMethodChanger(Zarvik::TWebLink* link, QMenu* menu, bool storeAtOnce)
+    : QObject(link), FLink(link), FMenu(menu), FStoreAtOnce(storeAtOnce) {
     connect(FLink, &Zarvik::TWebLink::OnClick, this, [this] {
         const QPoint cursor = QCursor::pos();
         PopupMenuEx(FMenu, cursor.x(), cursor.y());
@@ -90,13 +90,21 @@ void TPasswordMethodChanger::Choose(QAction* entry) {
     // The link takes the size of its new text.
     FLink->ForceRefresh();
     FLink->setProperty(qPrintable(TagProperty), qint32(FIdentity));
+    if (FStoreAtOnce)
+        Store();
+}
+
+void TPasswordMethodChanger::Store() {
+    if (!FChosen)
+        return;
     AppSettings().WriteInteger(CryptOptionsSection, DefaultCryptClassKey, qint32(FIdentity));
     ChangeDefaultCipher(CipherClassOfIdentity(FIdentity));
 }
 
 void TPasswordSettingsDBForm::FormCreate() {
     PasswordSettingsFormCreate();
-    FMethodChanger = new TPasswordMethodChanger(GetPaswordLink(), GetPasswordSettingsPopupMenu());
+    FMethodChanger =
+        new TPasswordMethodChanger(GetPaswordLink(), GetPasswordSettingsPopupMenu(), StoresCipherAtOnce());
 }
 
 TCryptImageForm::TCryptImageForm(TFormInterfaces& registry) : FRegistry(registry) {

@@ -4,7 +4,8 @@
 // and lets the user pick another, and starts the crypt worker. The chooser (TPasswordMethodChanger)
 // is a menu of the offered ciphers behind a link; every window deriving TPasswordSettingsDBForm has
 // one. The choice is stored ("Options"\"DefaultCryptClass") and becomes the process-wide default
-// cipher for the rest of the run. GUI thread only.
+// cipher for the rest of the run: at once, or, in a window that keeps its edits only on Ok, on that Ok.
+// GUI thread only.
 
 #include "uCryptingImagesThread.h"
 #include "uThreadForm.h"
@@ -37,17 +38,20 @@ class TPasswordMethodChanger : public QObject {
     Q_OBJECT
 public:
     // Binds the link and the menu and fills the menu at once, choosing the stored cipher (or the first
-    // offered one, which is then stored).
-    TPasswordMethodChanger(Zarvik::TWebLink* link, QMenu* menu);
+    // offered one). Without `storeAtOnce` a choice is kept only by Store().
+    TPasswordMethodChanger(Zarvik::TWebLink* link, QMenu* menu, bool storeAtOnce = true);
     // The identity of the chosen cipher.
     quint32 ChosenIdentity() const { return FIdentity; }
-    // As the user's choice of the entry: marks it, shows it on the link, stores it and makes it the
-    // default cipher.
+    // As the user's choice of the entry: marks it and shows it on the link; stored at once when the
+    // chooser stores at once.
     void Choose(QAction* entry);
+    // Stores the chosen cipher and makes it the default cipher.
+    void Store();
 
 private:
     Zarvik::TWebLink* FLink;
     QMenu* FMenu;
+    bool FStoreAtOnce;
     bool FChosen = false;
     quint32 FIdentity = 0;
 };
@@ -66,6 +70,8 @@ public:
 
 protected:
     explicit TPasswordSettingsDBForm(QWidget* parent = nullptr) : TThreadForm(parent) {}
+    // False for a window whose Ok keeps the choice (through Store()) and whose Cancel drops it.
+    virtual bool StoresCipherAtOnce() const { return true; }
     // The window's own creation step, run before the chooser is made on its controls.
     virtual void PasswordSettingsFormCreate() = 0;
 

@@ -24,6 +24,7 @@
 #include "uListViewDrawing.h"
 #include "uMediaAssociations.h"
 #include "uMediaItem.h"
+#include "uMessageBoxService.h"
 #include "uProgramStatistics.h"
 #include "uResources.h"
 #include "uSettings.h"
@@ -95,7 +96,8 @@ TImportJobSettings ReadImportJobSettings() {
     TImportJobSettings result;
     result.Pattern = settings.ReadString(ImportSettingsSection, ImportPatternKey, ImportDefaultPattern);
     result.OnlyImages = settings.ReadBool(ImportSettingsSection, ImportOnlyImagesKey, false);
-    result.DeleteFiles = settings.ReadBool(ImportSettingsSection, ImportDeleteFilesKey, true);
+    result.DeleteFiles =
+        settings.ReadBool(ImportSettingsSection, ImportDeleteFilesKey, ImportDeleteFilesDefault);
     result.AddToCollection = settings.ReadBool(ImportSettingsSection, ImportAddToCollectionKey, true);
     return result;
 }
@@ -785,9 +787,25 @@ void TFormImportImages::StartImport() {
     TPathItem* destination = FPeImportToPath->PathEx();
     if (!source || !destination)
         return;
+    TImportJobSettings settings = ReadImportJobSettings();
+    if (settings.DeleteFiles) {
+        TMessageBoxRequest request;
+        request.Owner = this;
+        request.Content = FormatEx(
+            L(QStringLiteral("After the import the pictures will be deleted from {0}. Delete them?")),
+            {FPeImportFromPath->Path()});
+        request.Title = L(QStringLiteral("Question"));
+        request.Icon = TD_ICON_QUESTION;
+        request.Buttons = TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL;
+        const int answer = AskMessageBox(request);
+        if (answer != ID_YES && answer != ID_NO)
+            return;
+        // No: the pictures are copied and stay where they are.
+        settings.DeleteFiles = answer == ID_YES;
+    }
     std::unique_ptr<TImportPicturesOptions> options =
-        BuildImportOptions(FMode, FScanComplete, FBoxes->Collection(), FSimpleLabel, FSimpleDate,
-                           ReadImportJobSettings(), *source, *destination);
+        BuildImportOptions(FMode, FScanComplete, FBoxes->Collection(), FSimpleLabel, FSimpleDate, settings,
+                           *source, *destination);
     options->Context = DBManagerInstance().DBContext();
     TThreadImportPictures::Start(std::move(options));
     AppSettings().WriteString(ImportSettingsSection, ImportSourceKey, FPeImportFromPath->Path());

@@ -35,7 +35,7 @@ class TWebLink;
 struct TImportJobSettings {
     QString Pattern;
     bool OnlyImages = false;
-    bool DeleteFiles = true;
+    bool DeleteFiles = false;
     bool AddToCollection = true;
 };
 // The stored settings with their defaults.

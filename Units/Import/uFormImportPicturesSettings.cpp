@@ -54,7 +54,8 @@ void TFormImportPicturesSettings::FormCreate() {
     LoadPatterns();
     TAppSettings& settings = AppSettings();
     FCbOnlyImages->setChecked(settings.ReadBool(ImportSettingsSection, ImportOnlyImagesKey, false));
-    FCbDeleteAfterImport->setChecked(settings.ReadBool(ImportSettingsSection, ImportDeleteFilesKey, true));
+    FCbDeleteAfterImport->setChecked(
+        settings.ReadBool(ImportSettingsSection, ImportDeleteFilesKey, ImportDeleteFilesDefault));
     FCbAddToCollection->setChecked(settings.ReadBool(ImportSettingsSection, ImportAddToCollectionKey, true));
     FCbOpenDestination->setChecked(settings.ReadBool(ImportSettingsSection, ImportOpenDestinationKey, true));
 

@@ -11,6 +11,8 @@ inline const QString ImportPatternListKey = QStringLiteral("PatternList");
 inline const QString ImportPatternKey = QStringLiteral("Pattern");
 inline const QString ImportOnlyImagesKey = QStringLiteral("OnlyImages");
 inline const QString ImportDeleteFilesKey = QStringLiteral("DeleteFiles");
+// The originals stay on the card unless the user asks otherwise.
+inline constexpr bool ImportDeleteFilesDefault = false;
 inline const QString ImportAddToCollectionKey = QStringLiteral("AddToCollection");
 inline const QString ImportOpenDestinationKey = QStringLiteral("OpenDestination");
 inline const QString ImportSourceKey = QStringLiteral("Source");

@@ -16,14 +16,23 @@ const QString OptionsSection = QStringLiteral("Options");
 const QString UseProxyServerKey = QStringLiteral("UseProxyServer");
 const QString ProxyUserKey = QStringLiteral("ProxyUser");
 const QString ProxyPasswordKey = QStringLiteral("ProxyPassword");
+const QString ProxyHostKey = QStringLiteral("ProxyHost");
+const QString ProxyPortKey = QStringLiteral("ProxyPort");
 constexpr int DefaultProxyPort = 80;
+constexpr int DefaultStoredProxyPort = 8080;
 constexpr int InvalidUrlCode = 12005; // the system's "invalid URL"
 
-// The first HTTP proxy the system names for the URL.
+// The proxy the user named in the options, else the first HTTP proxy the system names for the URL.
 int SystemDetector(const QString& url, TProxyInfo& info) {
     const QUrl address(url);
     if (!address.isValid() || address.host().isEmpty())
         return InvalidUrlCode;
+    const QString host = AppSettings().ReadString(OptionsSection, ProxyHostKey).trimmed();
+    if (!host.isEmpty()) {
+        const int port = AppSettings().ReadInteger(OptionsSection, ProxyPortKey, DefaultStoredProxyPort);
+        info.Proxy = host + u':' + QString::number(port > 0 && port <= 65535 ? port : DefaultStoredProxyPort);
+        return 0;
+    }
     for (const QNetworkProxy& proxy : QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(address)))
         if (proxy.type() == QNetworkProxy::HttpProxy && !proxy.hostName().isEmpty()) {
             info.Proxy =

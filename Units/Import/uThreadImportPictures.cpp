@@ -321,6 +321,7 @@ void TThreadImportPictures::Run() {
         }
     }
     ExpandFolders(std::move(folders));
+    SkipImportedBefore();
 
     F->Speed->Reset();
     const QString title = FormatEx(Translate(QStringLiteral("Importing {0} items ({1})")),
@@ -399,6 +400,68 @@ void TThreadImportPictures::ExpandFolders(std::vector<std::unique_ptr<TPathItem>
         }
         folders = std::move(next);
     }
+}
+
+namespace {
+
+// Whether the two files hold the same bytes; false when either cannot be read.
+bool SameContents(const QString& first, const QString& second) {
+    QFile a(first);
+    QFile b(second);
+    if (a.size() != b.size() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 Chunk = 1 << 20;
+    while (!a.atEnd()) {
+        const QByteArray left = a.read(Chunk);
+        if (left.isEmpty() || left != b.read(Chunk))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString TThreadImportPictures::ImportedBefore(const TFileOperationTask& operation) {
+    const QString source = operation.Source()->GetPath();
+    // A device's item would have to be read whole to be compared.
+    if (IsDevicePath(source))
+        return QString();
+    QString folder;
+    QString name;
+    try {
+        if (!TargetOf(operation, folder, name, false))
+            return QString();
+    } catch (const EImportCopyError&) {
+        return QString();
+    }
+    // The name itself, then the forms an earlier import gave it when the name was taken.
+    for (int n = 1;; ++n) {
+        const QString candidate = folder + u'/' + NumberedFileName(name, n);
+        if (!QFileInfo(candidate).isFile())
+            break;
+        if (SameContents(source, candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+void TThreadImportPictures::SkipImportedBefore() {
+    std::vector<std::unique_ptr<TFileOperationTask>> work;
+    for (auto& operation : F->Work) {
+        const QString copy = Terminated() ? QString() : ImportedBefore(*operation);
+        if (copy.isEmpty()) {
+            work.push_back(std::move(operation));
+            continue;
+        }
+        // Already at its place: counted as copied, so a move still takes it off the card.
+        EventLog(
+            QStringLiteral("Import: %1 was imported before as %2").arg(operation->Source()->GetPath(), copy));
+        const qint64 size = QFileInfo(copy).size();
+        F->Copied.push_back({operation->Source()->Copy(), copy, size});
+        --F->ItemsCount;
+        F->TotalBytes -= size;
+    }
+    F->Work = std::move(work);
 }
 
 bool TThreadImportPictures::CopyAll() {
@@ -791,6 +854,11 @@ void TThreadImportPictures::FileDone(qint64 size) {
 void TThreadImportPictures::DeleteSources() {
     F->DoneBytes = 0;
     F->DoneCount = 0;
+    // What goes is what is at its place: the copies and the files imported before.
+    F->ItemsCount = int(F->Copied.size());
+    F->TotalBytes = 0;
+    for (const TCopiedFile& copied : F->Copied)
+        F->TotalBytes += copied.Size;
     F->Speed = std::make_unique<TSpeedEstimateCounter>(DeleteSpeedWindowMs);
     const QString calculating = Translate(QStringLiteral("Calculating..."));
     const QString title = FormatEx(Translate(QStringLiteral("Importing {0} items ({1})")),

@@ -106,6 +106,11 @@ private:
     bool PassesFilter(const QString& path);
     void AddWork(std::unique_ptr<TFileOperationTask> operation, qint64 size);
     void ExpandFolders(std::vector<std::unique_ptr<Zarvik::TPathItem>> folders);
+    // A file already at its place from an earlier import (the same bytes under its name or one of the
+    // name's numbered forms): the path of that copy, else "".
+    QString ImportedBefore(const TFileOperationTask& operation);
+    // Takes the files imported before out of the work; they count as copied.
+    void SkipImportedBefore();
     // False when the import was aborted.
     bool CopyAll();
     // The operation's attempts, after the `failures` already made, then the question; false when the

@@ -605,18 +605,27 @@ void TOptionsForm::CreateSecurityPage() {
     useProxy->setObjectName(QStringLiteral("CbUseProxyServer"));
     F->Table[useProxy->objectName()] = useProxy;
     proxy->addWidget(useProxy, 0, 0, 1, 2);
-    const auto edit = [&](int row, const char* name, const QString& caption, bool password) {
+    const auto edit = [&](int row, const char* name, const QString& caption, const QString& watermark,
+                          bool password) {
         proxy->addWidget(new QLabel(caption + u':', F->Proxy), row, 0);
         auto* field = new Zarvik::TWatermarkedEdit(F->Proxy);
         field->setObjectName(QString::fromLatin1(name));
-        field->SetWatermarkText(caption);
+        field->SetWatermarkText(watermark);
         if (password)
             field->setEchoMode(QLineEdit::Password);
         F->Table[field->objectName()] = field;
         proxy->addWidget(field, row, 1);
     };
-    edit(1, "EdProxyUserName", L(QStringLiteral("User name")), false);
-    edit(2, "EdProxyPassword", L(QStringLiteral("Password")), true);
+    // No host: the proxy the system names for each address.
+    edit(1, "EdProxyHost", L(QStringLiteral("Host")), L(QStringLiteral("The system's proxy")), false);
+    proxy->addWidget(new QLabel(L(QStringLiteral("Port")) + u':', F->Proxy), 2, 0);
+    auto* port = new QSpinBox(F->Proxy);
+    port->setObjectName(QStringLiteral("SedProxyPort"));
+    port->setRange(OptionSetting(port->objectName()).Minimum, OptionSetting(port->objectName()).Maximum);
+    F->Table[port->objectName()] = port;
+    proxy->addWidget(port, 2, 1, Qt::AlignLeft);
+    edit(3, "EdProxyUserName", L(QStringLiteral("User name")), L(QStringLiteral("User name")), false);
+    edit(4, "EdProxyPassword", L(QStringLiteral("Password")), L(QStringLiteral("Password")), true);
     connect(useProxy, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
     layout->addWidget(F->Proxy);
     layout->addStretch();
@@ -774,9 +783,14 @@ void TOptionsForm::CreateProgramsPage() {
         if (answer == ID_YES)
             RemoveSelectedExtension();
     });
-    connect(F->Players, &QListWidget::currentRowChanged, this, [this] { ShowSelectedPlayer(); });
+    connect(F->Players, &QListWidget::currentRowChanged, this, [this] {
+        // Another extension chosen: the edit of the one shown is kept, as Ok would keep it.
+        CommitPlayerEdit();
+        ShowSelectedPlayer();
+    });
     connect(F->PlayerPath, &QLineEdit::textChanged, this, [this] { UpdateSaveLink(); });
-    connect(F->SavePlayer, &Zarvik::TWebLink::OnClick, this, [this] { SavePlayerChanges(); });
+    connect(F->SavePlayer, &Zarvik::TWebLink::OnClick, this,
+            [this] { SavePlayerChanges(F->Players->currentRow()); });
     connect(F->SelectPlayer, &QPushButton::clicked, this, [this] {
         DBOpenDialog dialog(this);
         dialog.SetFilter(AllFilesFilter);
@@ -835,6 +849,7 @@ void TOptionsForm::LoadPage(int page) {
         F->Choices.at(OptionsNames::CodecPackPlayer)->setEnabled(IsCodecPackPlayerInstalled());
         F->Choices.at(OptionsNames::WindowsMediaPlayer)->setEnabled(IsWindowsMediaPlayerInstalled());
         F->Choices.at(OptionsNames::DefaultPlayer)->setEnabled(true);
+        FShownPlayerRow = -1;
         FMedia.clear();
         F->Players->clear();
         for (const TMediaAssociation& association : LoadMediaAssociations(GetPlayerInternalPath()))
@@ -921,6 +936,8 @@ void TOptionsForm::UpdateSliderLabels() {
 
 void TOptionsForm::UpdateEnabling() {
     const bool proxy = F->Get<QCheckBox>(QStringLiteral("CbUseProxyServer"))->isChecked();
+    F->Table.at(QStringLiteral("EdProxyHost"))->setEnabled(proxy);
+    F->Table.at(QStringLiteral("SedProxyPort"))->setEnabled(proxy);
     F->Table.at(QStringLiteral("EdProxyUserName"))->setEnabled(proxy);
     F->Table.at(QStringLiteral("EdProxyPassword"))->setEnabled(proxy);
     const bool small = F->Get<QCheckBox>(QStringLiteral("CbDontAddSmallFiles"))->isChecked();
@@ -933,7 +950,11 @@ void TOptionsForm::OkButtonClick() {
     for (int page = OpExplorer; page <= OpGlobal; ++page)
         if (FPageLoaded[page])
             SaveTablePage(page);
+    if (FPageLoaded[OpSecurity])
+        MethodChanger()->Store();
     if (FPageLoaded[OpPrograms]) {
+        // What the executable box shows is kept, "Save changes" clicked or not.
+        CommitPlayerEdit();
         SaveMediaAssociations(FMedia);
         EncryptionOptions().Refresh();
     }
@@ -1079,6 +1100,7 @@ void TOptionsForm::RemoveSelectedExtension() {
     const int row = F->Players->currentRow();
     if (row < 0)
         return;
+    FShownPlayerRow = -1;
     FMedia.erase(FMedia.begin() + row);
     delete F->Players->takeItem(row);
     F->RemovePlayer->setEnabled(F->Players->count() > 0);
@@ -1101,6 +1123,7 @@ void TOptionsForm::ShowSelectedPlayer() {
         F->Choices.at(OptionsNames::DefaultPlayer)
             ->setEnabled(!GetShellPlayerForFile(QStringLiteral("file") + item->text()).isEmpty());
     FFilling = true;
+    FShownPlayerRow = item ? F->Players->currentRow() : -1;
     const QString player = item ? PlayerFor(item->text()) : QString();
     F->PlayerPath->setText(player);
     QString choice = player.isEmpty() ? OptionsNames::DefaultPlayer : OptionsNames::OtherPlayer;
@@ -1134,14 +1157,20 @@ void TOptionsForm::UpdateSaveLink() {
     F->SavePlayer->setVisible(item && F->PlayerPath->text() != PlayerFor(item->text()));
 }
 
-void TOptionsForm::SavePlayerChanges() {
-    const int row = F->Players->currentRow();
-    if (row < 0)
+void TOptionsForm::SavePlayerChanges(int row) {
+    if (row < 0 || row >= static_cast<int>(FMedia.size()))
         return;
     FMedia[static_cast<size_t>(row)].Player = F->PlayerPath->text();
     const QIcon icon = DesktopIcon(PlayerIconName(F->PlayerPath->text()));
     F->Players->item(row)->setIcon(icon.isNull() ? PlainFileIconPicture() : icon);
     F->SavePlayer->hide();
+}
+
+void TOptionsForm::CommitPlayerEdit() {
+    const int row = FShownPlayerRow;
+    if (row >= 0 && row < static_cast<int>(FMedia.size()) &&
+        F->PlayerPath->text() != FMedia[static_cast<size_t>(row)].Player)
+        SavePlayerChanges(row);
 }
 
 // Replaces the plain icons of the listed players by their desktop entries' icons, item by item; the

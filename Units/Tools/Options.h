@@ -114,6 +114,7 @@ public:
 
 protected:
     void PasswordSettingsFormCreate() override;
+    bool StoresCipherAtOnce() const override { return false; }
     void AfterFramePainted() override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -135,7 +136,9 @@ private:
     void UpdateEnabling();
     void ShowSelectedPlayer();
     void ChoosePlayer(const QString& choice);
-    void SavePlayerChanges();
+    void SavePlayerChanges(int row);
+    // The executable box's edit becomes the player of the extension it was shown for.
+    void CommitPlayerEdit();
     void StartPlayerIconsTask();
     void UpdateSaveLink();
     QString PlayerFor(const QString& extension) const;
@@ -144,6 +147,8 @@ private:
     bool FPageLoaded[OpCount] = {};
     bool FFilling = true;
     bool FInstalling = false;
+    int FShownPlayerRow = -1; // the players list row the executable box shows
+
     std::vector<TStyleEntry> FStyles;
     std::vector<TMediaAssociation> FMedia;
 };

@@ -79,6 +79,8 @@ std::vector<TOptionSetting> MakeTable() {
             "Automatically save passwords in the settings (NOT RECOMMENDED)", Options, "AutoSaveINIPasswords",
             K::Check, false),
         Row(OpSecurity, "CbUseProxyServer", "Use proxy server", Options, "UseProxyServer", K::Check, false),
+        Row(OpSecurity, "EdProxyHost", "", Options, "ProxyHost", K::Edit, QString()),
+        Row(OpSecurity, "SedProxyPort", "", Options, "ProxyPort", K::Spin, 8080, 1, 65535),
         Row(OpSecurity, "EdProxyUserName", "", Options, "ProxyUser", K::Edit, QString()),
         Row(OpSecurity, "EdProxyPassword", "", Options, "ProxyPassword", K::Password, QString()),
         Row(OpGlobal, "CbAllowPreview", "Show previews", Options, "AllowPreview", K::Check, true),

@@ -78,6 +78,11 @@ bool TSaveWindowPos::SetPosition(bool skipTopLeft, bool force) {
     if (registry)
         registry->CloseKey();
 
+    // A window placed before it has a size of its own is sized later, when shown, and then some
+    // window managers take the position for the client area's, moving the window up by its title
+    // bar at every opening: it takes its natural size first.
+    if (FSetOnlyPosition && !FWindow->testAttribute(Qt::WA_Resized))
+        FWindow->adjustSize();
     FWindow->move(FLeft, FTop);
     if (!FSetOnlyPosition) {
         // The normal bounds first, so that a maximised window returns to them.

@@ -47,7 +47,7 @@ TEST_F(ImportSettings, FirstUseOffersTheDefaults) {
     EXPECT_EQ(dialog->FormatCombo()->currentIndex(), 0);
     EXPECT_EQ(dialog->FormatCombo()->currentText(), ImportDefaultPattern);
     EXPECT_FALSE(dialog->OnlyImages()->isChecked());
-    EXPECT_TRUE(dialog->DeleteAfterImport()->isChecked());
+    EXPECT_FALSE(dialog->DeleteAfterImport()->isChecked()) << "the card is emptied only when asked for";
     EXPECT_TRUE(dialog->AddToCollection()->isChecked());
     EXPECT_TRUE(dialog->OpenDestination()->isChecked());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Import settings"));
@@ -67,7 +67,7 @@ TEST_F(ImportSettings, AStoredPatternNotInTheListSelectsTheFirstAndOkStoresIt) {
     EXPECT_EQ(Stored(ImportPatternKey), QStringLiteral("A\\YYYY"));
     EXPECT_EQ(Stored(ImportOnlyImagesKey), QStringLiteral("True"));
     EXPECT_EQ(Stored(ImportOpenDestinationKey), QStringLiteral("False"));
-    EXPECT_EQ(Stored(ImportDeleteFilesKey), QStringLiteral("True"));
+    EXPECT_EQ(Stored(ImportDeleteFilesKey), QStringLiteral("False"));
 }
 
 TEST_F(ImportSettings, CancelStoresNothing) {

@@ -325,6 +325,7 @@ protected:
 };
 
 TEST_F(ImportJob, ExcludedSeriesSkippedInExtendedModeImportedInSimpleMode) {
+    FSettings.DeleteFiles = true;
     FEntries.SetDisabled(1, true);
     const auto extended = Build(TFormImportImages::ExtendedMode, true);
     EXPECT_EQ(Operations(*extended),
@@ -393,6 +394,8 @@ protected:
 TEST_F(ImportEndToEnd, CameraPicturesAreMovedIntoDatedFolders) {
     AppSettings().WriteBool(ImportSettingsSection, ImportOpenDestinationKey, true);
     AppSettings().WriteInteger(ImportSettingsSection, ImportModeKey, TFormImportImages::ExtendedMode);
+    AppSettings().WriteBool(ImportSettingsSection, ImportDeleteFilesKey, true);
+    FBoxes->Answers = {ID_YES}; // deleting the pictures from the card is asked first
     const QByteArray dated = JpegWithExifTexts({{306, "2012:07:05 14:05:33"}});
     Picture(FCamera.path(), QStringLiteral("DCIM/100CAM/IMG_0001.JPG"), QDate(2012, 7, 5), dated);
     Picture(FCamera.path(), QStringLiteral("DCIM/100CAM/IMG_0002.JPG"), QDate(2012, 7, 5), dated);

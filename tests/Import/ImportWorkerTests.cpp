@@ -317,6 +317,26 @@ TEST_F(ImportWorker, TakenNameGetsAFreeFormAndTheOldFileStays) {
     EXPECT_FALSE(FStore->HasFileInQueue(Destination + QStringLiteral("/a.jpg")));
 }
 
+// A file already at its place with the same bytes, under its name or a numbered form of it, was
+// imported before: it is not copied again, and a move takes its source.
+TEST_F(ImportWorker, FilesImportedBeforeAreNotCopiedAgain) {
+    const QString a = Picture(QStringLiteral("a.jpg"), "same");
+    const QString b = Picture(QStringLiteral("b.jpg"), "second");
+    const QString c = Picture(QStringLiteral("c.jpg"), "new");
+    ASSERT_TRUE(WriteFile(Destination + QStringLiteral("/a.jpg"), "same"));
+    ASSERT_TRUE(WriteFile(Destination + QStringLiteral("/b.jpg"), "first"));
+    ASSERT_TRUE(WriteFile(Destination + QStringLiteral("/b (2).jpg"), "second"));
+    ASSERT_TRUE(WriteFile(Destination + QStringLiteral("/c.jpg"), "old"));
+    auto options = Job(true);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        AddFile(*options, Source + u'/' + QString::fromLatin1(name), QString::fromLatin1(name));
+    Run(std::move(options));
+    EXPECT_EQ(Files(Destination), (QStringList{"a.jpg", "b (2).jpg", "b.jpg", "c (2).jpg", "c.jpg"}));
+    EXPECT_EQ(ReadAll(Destination + QStringLiteral("/c (2).jpg")), QByteArray("new"));
+    for (const QString& source : {a, b, c})
+        EXPECT_FALSE(QFileInfo::exists(source)) << source.toStdString();
+}
+
 TEST_F(ImportWorker, FilesOfOneNameGetTheirFormsInTheOrderOfTheWorkPastAnIgnoredOne) {
     const QString pipe = Source + QStringLiteral("/2/x.jpg");
     ASSERT_TRUE(QDir().mkpath(Source + QStringLiteral("/2")));

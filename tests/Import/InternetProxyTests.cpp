@@ -192,3 +192,19 @@ TEST_F(InternetProxy, TheSystemsDetectionReadsTheEnvironment) {
     if (!savedNoProxy.isNull())
         qputenv("no_proxy", savedNoProxy);
 }
+
+// A host typed in the options is the proxy for every address, ahead of the system's.
+TEST_F(InternetProxy, TheHostAndPortOfTheOptionsAreTheProxy) {
+    SetProxyDetector({});
+    UseProxy(true);
+    AppSettings().WriteString(QStringLiteral("Options"), QStringLiteral("ProxyHost"),
+                              QStringLiteral(" proxy.lan "));
+    AppSettings().WriteInteger(QStringLiteral("Options"), QStringLiteral("ProxyPort"), 3128);
+    TProxyInfo info;
+    EXPECT_EQ(DetectProxyForUrl(QStringLiteral("https://example.org/page"), info), 0);
+    EXPECT_EQ(info.Proxy, QStringLiteral("proxy.lan:3128"));
+    EXPECT_TRUE(HasProxyForUrl(QStringLiteral("https://example.org/page")));
+    UseProxy(false);
+    ClearProxyCache();
+    EXPECT_FALSE(HasProxyForUrl(QStringLiteral("https://example.org/page"))) << "the proxy is off";
+}

@@ -3,12 +3,18 @@
 #include "EditorScenarioSupport.h"
 #include "ToolsScenarioSupport.h"
 
+#include "Options.h"
+#include "Zarvik.Controls.WebLink.h"
+#include "uCryptFileFormat.h"
+#include "uCryptImageForm.h"
+#include "uImportSettingsKeys.h"
 #include "uMediaAssociations.h"
 #include "uSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +23,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,8 +32,10 @@
 #include <QTabWidget>
 #include <QTextStream>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Scenario;
 
@@ -646,6 +655,274 @@ TEST_F(ToolsOptionsScenario, TheRenamerRefusesAMaskThatMakesNoFileNameBeforeRena
     EXPECT_EQ(Asked().size(), 1u);
     for (const QString& photo : photos)
         EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The path of every file below the folder, relative to it, sorted.
+QStringList FilesBelow(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// Options ▸ Programs: what the executable box shows when Ok is pressed is kept for every extension
+// edited, whether or not "Save changes" was clicked, and Cancel keeps none of it.
+TEST_F(ToolsOptionsScenario, TheProgramsPageKeepsEveryEditedPlayerOnOkAndNoneOnCancel) {
+    const QString oldPlayer = WriteProgram(HomePath(QStringLiteral("Players/oldplayer")));
+    const QString aviPlayer = WriteProgram(HomePath(QStringLiteral("Players/aviplayer")));
+    const QString mkvPlayer = WriteProgram(HomePath(QStringLiteral("Players/mkvplayer")));
+    const QString avi = MediaAssociationsSection + QStringLiteral("\\.AVI");
+    const QString mkv = MediaAssociationsSection + QStringLiteral("\\.MKV");
+    AppSettings().WriteString(avi, QString(), oldPlayer);
+    AppSettings().WriteString(mkv, QString(), oldPlayer);
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        for (const QString& button : {OptionsNames::Cancel, OptionsNames::Ok}) {
+            SCOPED_TRACE(button.toStdString());
+            QPointer<QWidget> window = OpenOptionsAt(explorer, QStringLiteral("Programs"));
+            ASSERT_NE(window, nullptr) << "Options did not open";
+            auto* players = qobject_cast<QListWidget*>(Child(window, OptionsNames::Players));
+            auto* path = qobject_cast<QLineEdit*>(Child(window, OptionsNames::PlayerPath));
+            // The user types each extension's player into the box and goes on to the next one.
+            for (const auto& [extension, player] : {std::pair{QStringLiteral(".AVI"), aviPlayer},
+                                                    std::pair{QStringLiteral(".MKV"), mkvPlayer}}) {
+                const QList<QListWidgetItem*> found = players->findItems(extension, Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1) << extension.toStdString();
+                Click(players->viewport(), players->visualItemRect(found.front()).center());
+                ASSERT_TRUE(WaitFor([&] { return path->text() == oldPlayer && path->isEnabled(); }, 5000))
+                    << extension.toStdString() << ": " << path->text().toStdString();
+                Retype(path, player);
+            }
+            Click(Child(window, button));
+            ASSERT_TRUE(WaitFor([&] { return window.isNull(); }, 10000)) << "Options did not close";
+            const bool kept = button == OptionsNames::Ok;
+            EXPECT_EQ(AppSettings().ReadString(avi, QString()), kept ? aviPlayer : oldPlayer);
+            EXPECT_EQ(AppSettings().ReadString(mkv, QString()), kept ? mkvPlayer : oldPlayer);
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Options ▸ Security ▸ "Default encryption method": another cipher picked is the default only after
+// Ok; Cancel leaves the stored one.
+TEST_F(ToolsOptionsScenario, TheCipherPickedInOptionsIsKeptByOkAndDroppedByCancel) {
+    const std::vector<TDECCipherClass> offered = OfferedCryptCiphers();
+    ASSERT_GE(offered.size(), 2u);
+    const TDECCipherClass first = offered.front();
+    const TDECCipherClass last = offered.back();
+    const QString caption = CipherMenuCaption(last->Name(), CryptCipherFigure(last));
+    AppSettings().WriteInteger(CryptOptionsSection, DefaultCryptClassKey, qint32(first->Identity()));
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        for (const QString& button : {OptionsNames::Cancel, OptionsNames::Ok}) {
+            SCOPED_TRACE(button.toStdString());
+            QPointer<QWidget> window = OpenOptionsAt(explorer, QStringLiteral("Security"));
+            ASSERT_NE(window, nullptr) << "Options did not open";
+            auto* link = qobject_cast<Zarvik::TWebLink*>(Child(window, CipherLinkName));
+            ASSERT_NE(link, nullptr);
+            const auto choice = ChooseFromNextMenu(caption);
+            Click(link);
+            ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the cipher menu did not open";
+            ASSERT_TRUE(choice->Found) << choice->Captions.join(u',').toStdString();
+            EXPECT_TRUE(WaitFor([&] { return link->Text() == caption; }, 5000)) << link->Text().toStdString();
+            Click(Child(window, button));
+            ASSERT_TRUE(WaitFor([&] { return window.isNull(); }, 10000)) << "Options did not close";
+            const TDECCipherClass expected = button == OptionsNames::Ok ? last : first;
+            EXPECT_EQ(quint32(AppSettings().ReadInteger(CryptOptionsSection, DefaultCryptClassKey, 0)),
+                      expected->Identity());
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Options ▸ Global ▸ "Show status bar": the explorer shows its status bar after Ok and keeps it once
+// a folder has loaded; unticked, the bar goes.
+TEST_F(ToolsOptionsScenario, ShowStatusBarShowsTheExplorersStatusBar) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    const QString other = HomePath(QStringLiteral("Pictures/Home"));
+    MakePhotos(folder, 2);
+    MakePhotos(other, 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        QWidget* bar = Child(&explorer.Form(), QStringLiteral("StatusBarMain"));
+        const auto shownAfterLoading = [&](const QString& place) {
+            explorer.Open(place);
+            EXPECT_TRUE(explorer.WaitUntilListed(place));
+            Pause(1000);
+            return bar->isVisible();
+        };
+        EXPECT_FALSE(shownAfterLoading(folder)) << "shown before it was asked for";
+        for (const bool show : {true, false}) {
+            SCOPED_TRACE(show ? "ticked" : "unticked");
+            QPointer<QWidget> window = OpenOptionsAt(explorer, QStringLiteral("Global"));
+            ASSERT_NE(window, nullptr) << "Options did not open";
+            auto* box = qobject_cast<QCheckBox*>(Child(window, QStringLiteral("CbShowStatusBar")));
+            ASSERT_EQ(box->isChecked(), !show);
+            box->setFocus(Qt::OtherFocusReason);
+            Key(box, Qt::Key_Space);
+            ASSERT_EQ(box->isChecked(), show);
+            Click(Child(window, OptionsNames::Ok));
+            ASSERT_TRUE(WaitFor([&] { return window.isNull(); }, 10000)) << "Options did not close";
+            EXPECT_TRUE(WaitFor([&] { return bar->isVisible() == show; }, 5000)) << "not so after Ok";
+            EXPECT_EQ(shownAfterLoading(other), show);
+            EXPECT_EQ(shownAfterLoading(folder), show);
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Import ▸ "Select a folder" ▸ the folder: the import window, once its Ok can be pressed.
+QWidget* OpenImportOf(TExplorer& explorer, const QString& folder) {
+    const auto dialog = WhenFileDialogOpens(folder);
+    const auto source = WhenImportSourceOpens([](QWidget*, QToolButton* button) { Click(button); });
+    Click(explorer.Button(QStringLiteral("TbImport")));
+    if (!WaitFor([&] { return *source && *dialog; }, 10000)) {
+        ADD_FAILURE() << "no folder was asked for";
+        return nullptr;
+    }
+    QWidget* import = WaitForWindow(QStringLiteral("TFormImportImages"), 10000);
+    if (!import) {
+        ADD_FAILURE() << "the import window did not open";
+        return nullptr;
+    }
+    QWidget* ok = Child(import, QStringLiteral("BtnOk"));
+    EXPECT_TRUE(WaitFor([&] { return ok->isEnabled(); })) << "Ok stayed disabled";
+    return import;
+}
+
+// Imports the card with the import window's Ok, until the import has ended: the explorer opened on
+// what was imported.
+void ImportCard(TExplorer& explorer, const QString& card) {
+    const size_t windows = ExplorerWindows().size();
+    QWidget* import = OpenImportOf(explorer, card);
+    ASSERT_NE(import, nullptr);
+    Click(Child(import, QStringLiteral("BtnOk")));
+    EXPECT_TRUE(WaitFor([&] { return ExplorerWindows().size() > windows; }, 60000))
+        << "the import never ended";
+    Pause(500);
+}
+
+// The card keeps its pictures unless the user asked for them to be deleted and agreed when asked.
+TEST_F(ToolsOptionsScenario, AnImportEmptiesTheCardOnlyWhenTheUserAgrees) {
+    const struct {
+        const char* Name;
+        std::optional<bool> Stored; // "Delete files after import" as stored before
+        int Answer;                 // to the question, ID_NONE where none is expected
+        bool Emptied;
+    } cases[] = {{"the first import", std::nullopt, ID_NONE, false},
+                 {"delete asked for, then refused", true, ID_NO, false},
+                 {"delete asked for and agreed", true, ID_YES, true}};
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        int index = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            const QString card = HomePath(QStringLiteral("card%1").arg(++index));
+            const QStringList photos = MakePhotos(card + QStringLiteral("/DCIM/100CANON"), 2);
+            const QString destination = HomePath(QStringLiteral("Imported%1").arg(index));
+            ASSERT_TRUE(QDir().mkpath(destination));
+            AppSettings().WriteString(ImportSettingsSection, ImportDestinationKey, destination);
+            if (c.Stored)
+                AppSettings().WriteBool(ImportSettingsSection, ImportDeleteFilesKey, *c.Stored);
+            const size_t askedBefore = Asked().size();
+            const size_t windows = ExplorerWindows().size();
+            if (c.Answer != ID_NONE)
+                Answer(QStringLiteral("deleted from"), c.Answer);
+            QWidget* import = OpenImportOf(explorer, card);
+            ASSERT_NE(import, nullptr);
+            if (!c.Stored) {
+                // The settings offer to keep the card as it is.
+                const auto settings = WhenWindowOpens(QStringLiteral("Import settings"), [](QWidget* opened) {
+                    auto* box =
+                        qobject_cast<QCheckBox*>(Child(opened, QStringLiteral("CbDeleteAfterImport")));
+                    ASSERT_NE(box, nullptr);
+                    EXPECT_FALSE(box->isChecked()) << "\"Delete files after import\" is ticked at first";
+                    Click(Child(opened, QStringLiteral("BtnCancel")));
+                });
+                Click(Child(import, QStringLiteral("BtnSettings")));
+                EXPECT_TRUE(WaitFor([&] { return *settings; }, 10000)) << "the settings did not open";
+                ASSERT_TRUE(WaitFor([&] { return Child(import, QStringLiteral("BtnOk"))->isEnabled(); }));
+            }
+            Click(Child(import, QStringLiteral("BtnOk")));
+            // The import has ended once it opened the explorer on what it imported.
+            EXPECT_TRUE(WaitFor([&] { return ExplorerWindows().size() > windows; }, 60000))
+                << "the import never ended";
+            Pause(500);
+            EXPECT_EQ(FilesBelow(destination).size(), 2) << FilesBelow(destination).join(u',').toStdString();
+            EXPECT_EQ(Asked().size() - askedBefore, c.Answer == ID_NONE ? 0u : 1u);
+            for (const QString& photo : photos)
+                EXPECT_EQ(QFileInfo::exists(photo), !c.Emptied) << photo.toStdString();
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The same card imported again: its pictures are recognised, and none is copied a second time.
+TEST_F(ToolsOptionsScenario, ACardImportedTwiceGivesOneCopyOfEachPicture) {
+    const QString card = HomePath(QStringLiteral("card/DCIM/100CANON"));
+    const QStringList photos = MakePhotos(card, 3);
+    const QString destination = HomePath(QStringLiteral("Imported"));
+    ASSERT_TRUE(QDir().mkpath(destination));
+    AppSettings().WriteString(ImportSettingsSection, ImportDestinationKey, destination);
+    AppSettings().WriteBool(ImportSettingsSection, ImportDeleteFilesKey, false);
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    QStringList first;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ImportCard(explorer, HomePath(QStringLiteral("card")));
+        first = FilesBelow(destination);
+        ASSERT_EQ(first.size(), 3) << first.join(u',').toStdString();
+        ImportCard(explorer, HomePath(QStringLiteral("card")));
+        EXPECT_EQ(FilesBelow(destination), first);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const TCollectionFile collection = CurrentCollection();
+        for (const QString& file : first)
+            EXPECT_EQ(collection.RecordsOf(destination + u'/' + file), 1) << file.toStdString();
+    });
+    EXPECT_EQ(code, 0);
+    for (const QString& photo : photos)
+        EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+class ToolsOptionsDesktopScenario : public TDesktopScenario {};
+
+// Options opens where it was last closed, however often it is opened: its frame does not creep.
+TEST_F(ToolsOptionsDesktopScenario, OptionsOpensAgainWhereItWasClosed) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        std::vector<QRect> frames;
+        for (int opening = 0; opening < 3; ++opening) {
+            QPointer<QWidget> window = OpenOptionsAt(explorer, QStringLiteral("Styles"));
+            ASSERT_NE(window, nullptr) << "Options did not open";
+            ASSERT_TRUE(
+                WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+            // The window manager has framed and placed it.
+            Pause(1500);
+            frames.push_back(window->frameGeometry());
+            Click(Child(window, OptionsNames::Cancel));
+            ASSERT_TRUE(WaitFor([&] { return window.isNull(); }, 10000)) << "Options did not close";
+            Pause(500);
+        }
+        for (size_t i = 1; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i].topLeft(), frames[0].topLeft())
+                << "opening " << i + 1 << " at " << frames[i].x() << ',' << frames[i].y() << ", the first at "
+                << frames[0].x() << ',' << frames[0].y();
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

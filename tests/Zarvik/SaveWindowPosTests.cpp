@@ -3,9 +3,13 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Zarvik;
 
@@ -68,6 +72,30 @@ TEST(SaveWindowPos, ARoundTripRestoresTheGeometry) {
     EXPECT_TRUE(saver.SetPosition());
     EXPECT_EQ(window.pos(), QPoint(40, 50));
     EXPECT_EQ(window.size(), QSize(320, 240));
+}
+
+// A shown window, framed, opens again where it was each time, at the size its contents give it.
+TEST(SaveWindowPos, AShownWindowOpensAgainWhereItWasClosed) {
+    const QString key = TestKey("Shown");
+    std::optional<QRect> first;
+    for (int opening = 0; opening < 3; ++opening) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* contents = new QWidget(&window);
+        contents->setFixedSize(210, 130);
+        layout->addWidget(contents);
+        TSaveWindowPos saver(&window);
+        saver.SetKey(key);
+        saver.SetSetOnlyPosition(true);
+        if (!saver.SetPosition())
+            window.move(60, 70);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (!first)
+            first = window.geometry();
+        EXPECT_EQ(window.geometry(), *first) << "opening " << opening + 1;
+        saver.SavePosition();
+    }
 }
 
 TEST(SaveWindowPos, AWindowClosedMaximisedKeepsTheOldBoundsAndRestoresMaximisedOverThem) {
