@@ -169,18 +169,27 @@ bool IsCameraPlaceholder(const QString& text) {
     return placeholders.contains(text.trimmed(), Qt::CaseInsensitive);
 }
 
+void AddKeywords(const QStringList& words, QStringList& list) {
+    for (const QString& word : words)
+        if (!list.contains(word, Qt::CaseInsensitive))
+            list.append(word);
+}
+
 QStringList KeywordList(const QString& keywords) {
+    // ';' parts keywords in the Windows field; within a keyword it would read differently per field, so
+    // it parts them everywhere.
+    QString text = keywords;
     QStringList words;
-    SplitWords(keywords, words);
+    SplitWords(text.replace(u';', u' '), words);
     QStringList once;
-    AddWordsToList(words, once);
+    AddKeywords(words, once);
     return once;
 }
 
 QString ReadPhotoKeywords(const TExifData& exif) {
-    QStringList words = KeywordList(exif.XPKeywords().replace(u';', u' '));
+    QStringList words = KeywordList(exif.XPKeywords());
     for (const TPhotoText field : {TPhotoText::IptcKeywords, TPhotoText::XMPSubject})
-        AddWordsToList(KeywordList(exif.PhotoTexts(field).join(u' ')), words);
+        AddKeywords(KeywordList(exif.PhotoTexts(field).join(u' ')), words);
     QString text;
     JoinWords(words, text);
     return text;

@@ -491,6 +491,16 @@ TEST_F(ExifUtilsTest, KeywordsAndCommentFromEveryProgram) {
          {},
          {},
          0},
+        {"SemicolonsPartAndCaseTwinsAreOne",
+         [&](TMetadata& m) {
+             SetBytes(m.Exif, "Exif.Image.XPKeywords", Utf16WithTerminator(QStringLiteral("blue;water")));
+             for (const char* word : {"water", "Bird", "blue;water", "Sea"})
+                 AddDataset(m.Iptc, keywordsKey, word);
+             SetBag(m.Xmp, "Xmp.dc.subject", {"bird", "sea"});
+         },
+         QStringLiteral("blue water Bird Sea"),
+         {},
+         0},
         {"BlankFieldsGiveNothing",
          [&](TMetadata& m) {
              AddDataset(m.Iptc, captionKey, "   ");
