@@ -501,6 +501,11 @@ TEST_F(ExifUtilsTest, KeywordsAndCommentFromEveryProgram) {
          QStringLiteral("blue water Bird Sea"),
          {},
          0},
+        {"MakerBeforeDigitalCameraIsNoComment",
+         [](TMetadata& m) { m.Exif["Exif.Image.ImageDescription"] = "KONICA MINOLTA DIGITAL CAMERA"; },
+         {},
+         {},
+         0},
         {"BlankFieldsGiveNothing",
          [&](TMetadata& m) {
              AddDataset(m.Iptc, captionKey, "   ");
@@ -527,6 +532,26 @@ TEST_F(ExifUtilsTest, KeywordsAndCommentFromEveryProgram) {
         EXPECT_EQ(item.Comment, c.Comment) << c.Name;
         EXPECT_EQ(item.Rating, c.Rating) << c.Name;
     }
+}
+
+TEST(CameraPlaceholder, MakersNamesBeforeDigitalCameraButNoTypedDescription) {
+    const struct {
+        const char* Text;
+        bool Placeholder;
+    } cases[] = {
+        {"OLYMPUS DIGITAL CAMERA", true},
+        {"KONICA MINOLTA DIGITAL CAMERA", true},
+        {"  NIKON DIGITAL CAMERA ", true},
+        {"KODAK Digital Still Camera", true},
+        {"SONY DSC", true},
+        {"My new digital camera", false},
+        {"Trying the digital camera", false},
+        {"A walk in the hills", false},
+        {"DIGITAL CAMERA IN THE RAIN", false},
+        {"ONE TWO THREE FOUR DIGITAL CAMERA", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsCameraPlaceholder(QString::fromLatin1(c.Text)), c.Placeholder) << c.Text;
 }
 
 TEST_F(ExifUtilsTest, NothingIsReadWhenNotAllowed) {
