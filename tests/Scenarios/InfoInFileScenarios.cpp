@@ -452,4 +452,33 @@ TEST_F(InfoInFileScenario, InfoGivenWhileEncryptedStandsAndReachesTheFileOnceDec
     EXPECT_EQ(code, 0);
 }
 
+// A photo cut short by another program, in a folder listed and searched again and again: the log tells
+// once that its metadata cannot be read, naming the file, not at every listing or search.
+TEST_F(InfoInFileScenario, AnUnreadablePhotoIsToldOnceHoweverOftenItsFolderIsListedOrSearched) {
+    const QString folder = HomePath(Trip);
+    const QStringList photos = MakePhotos(folder, 2);
+    const QByteArray whole = FileBytes(photos[0]);
+    ASSERT_TRUE(RealPhoto::WriteBytes(photos[0], whole.left(100)));
+    const TLogCapture log;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        for (int round = 0; round < 2; ++round) {
+            explorer.Open(folder);
+            ASSERT_TRUE(explorer.WaitUntilListed(folder));
+            ChooseSearchMode(explorer, QStringLiteral("Search in directory (with EXIF)"));
+            SearchFor(explorer, QStringLiteral("img"));
+            EXPECT_TRUE(WaitFor(
+                [&] { return explorer.Form().ThreadCount() == 0 && explorer.Names().size() == 2; }, 20000))
+                << "the search shows " << explorer.Names().join(u',').toStdString();
+        }
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    const QStringList lines = log.Lines().filter(QStringLiteral("Can't read the metadata"));
+    EXPECT_EQ(lines.size(), 1) << log.Text().toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(photos[0])) << line.toStdString();
+}
+
 } // namespace
