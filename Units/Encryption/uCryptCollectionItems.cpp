@@ -4,9 +4,13 @@
 #include "uDBContext.h"
 #include "uEncryptGraphicImage.h"
 #include "uExceptions.h"
+#include "uExifPatch.h"
 #include "uFileUtils.h"
 #include "uLogger.h"
+#include "uMediaItem.h"
+#include "uMediaRepository.h"
 #include "uMessageBoxService.h"
+#include "uSettings.h"
 #include "uTranslate.h"
 
 namespace {
@@ -34,6 +38,29 @@ void SealPlainThumbnail(const std::shared_ptr<IDBContext>& context, const QStrin
     } catch (const std::exception& e) {
         EventLog(ThumbnailFailedText.arg(id) + ExceptionMessage(e));
     }
+}
+
+// While sealed the file could take no info, so what the record says that the file does not was set
+// in the program meanwhile: the file takes it, or the next read of the file would pass its old values
+// for another program's edit. An empty value of the record may only mean it was never read, so it
+// clears nothing.
+void WriteInfoSetWhileEncrypted(const std::shared_ptr<IDBContext>& context, const QString& fileName,
+                                const TMediaItem& item) {
+    if (!AppSettings().Exif().SaveInfoToExif())
+        return;
+    TChangedFields fields;
+    if (item.Rating > 0)
+        fields.Include(cfRating);
+    if (!item.KeyWords.trimmed().isEmpty())
+        fields.Include(cfKeyWords);
+    if (!item.Comment.trimmed().isEmpty())
+        fields.Include(cfComment);
+    if (fields.Empty())
+        return;
+    TEventValues values;
+    item.ToEventValues(values);
+    values.FileName = fileName;
+    ExifPatch(fileName, TExifPatchInfo(context, item.ID, fields, values));
 }
 
 } // namespace
@@ -71,6 +98,9 @@ int DecryptImageByFileName(const std::shared_ptr<IDBContext>& context, QObject* 
         return CryptResultReadError;
     if (!IsEncryptedFile(fileName))
         return CryptResultNotEncrypted;
+    // Read before the plain file appears: a watcher may take the file's values into the record then.
+    const std::unique_ptr<TMediaItem> item =
+        id != 0 && context ? context->MediaRepository()->LoadItemByID(id) : nullptr;
     const int result = DecryptGraphicFile(fileName, password, progress, sender);
     if (result == CryptResultOk && id != 0 && context) {
         try {
@@ -78,6 +108,8 @@ int DecryptImageByFileName(const std::shared_ptr<IDBContext>& context, QObject* 
         } catch (const std::exception& e) {
             EventLog(DecryptThumbnailFailedText.arg(id) + ExceptionMessage(e));
         }
+        if (item)
+            WriteInfoSetWhileEncrypted(context, fileName, *item);
     }
     return result;
 }

@@ -11,6 +11,7 @@
 #include "uDBInfoEditorUtils.h"
 #include "uDBListView.h"
 #include "uDateTimeSections.h"
+#include "uExifUtils.h"
 #include "uExplorerGroupPictures.h"
 #include "uExplorerGroupsProvider.h"
 #include "uExplorerInfoTabs.h"
@@ -117,7 +118,8 @@ TUserDBInfoInput MakeUserDBInfoInput(const TInfoEditorValues& filled, const TInf
     input.KeyWords = items.SharedKeyWords();
     if (WordsDiffer(filled.KeyWords, values.KeyWords)) {
         ReplaceWords(filled.KeyWords, values.KeyWords, input.KeyWords);
-        input.KeyWords = input.KeyWords.trimmed();
+        // As the file's fields will read them back: a case twin or a ';' would come back otherwise.
+        JoinWords(KeywordList(input.KeyWords), input.KeyWords);
     }
     input.Groups = items.SharedGroups();
     if (!TGroups::SameGroupStrings(filled.Groups, values.Groups))

@@ -475,7 +475,8 @@ QString TExplorerThread::ExifMatchText(const QString& path) {
         if (!exif.LoadFromFile(path))
             return QString();
     } catch (const std::exception& e) {
-        EventLog(ExceptionMessage(e));
+        // Each search meets the file again: told once.
+        EventLogFileFailure(path, e);
         return QString();
     }
     // What the collection would take from the file, and the camera that made it.

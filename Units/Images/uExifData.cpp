@@ -924,7 +924,11 @@ bool TExifData::LoadFromBytes(const QByteArray& bytes, const QString& sourceName
     if (bytes.isEmpty())
         return false;
     try {
-        return Guarded(QStringLiteral("Can't read the metadata of a picture in memory"), [&] {
+        // Named as a read of the file is, so that the log tells of one bad file once however it was read.
+        const QString context = sourceName.isEmpty()
+                                    ? QStringLiteral("Can't read the metadata of a picture in memory")
+                                    : QStringLiteral("Can't read the metadata of %1").arg(sourceName);
+        return Guarded(context, [&] {
             const auto* data = reinterpret_cast<const Exiv2::byte*>(bytes.constData());
             const auto size = static_cast<long>(bytes.size());
             if (!IsKnownFormat([&] { return Exiv2::ImageFactory::getType(data, size); }))

@@ -72,11 +72,6 @@ bool RatingsAre(const TExifData& exif, qint32 rating) {
     return xmp.trimmed().isEmpty() || (ok && stars == rating);
 }
 
-// Windows separates its keywords by ';', the collection by blanks.
-QStringList WindowsKeywordList(QString keywords) {
-    return KeywordList(keywords.replace(u';', u' '));
-}
-
 // The keyword fields of other programs take the new keywords too: a reader of them would otherwise find
 // the old ones, and the next refresh would bring them back. A write of the keywords gives them XMP
 // (every format written holds it) and IPTC when the file has IPTC, which photo programs on Linux read.
@@ -175,7 +170,7 @@ bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
     // changes nothing leaves the file as it is.
     if (wanted(cfKeyWords, HoldsKeywords(exif))) {
         const QString keywords = values.KeyWords.trimmed();
-        const bool written = WindowsKeywordList(exif.XPKeywords()) != WindowsKeywordList(keywords);
+        const bool written = KeywordList(exif.XPKeywords()) != KeywordList(keywords);
         if (written) {
             exif.SetXPKeywords(keywords);
             changed = true;
@@ -241,17 +236,23 @@ QStringList KeywordEntriesFor(const QStringList& entries, const QString& keyword
     QStringList kept;
     QStringList covered;
     for (const QString& entry : entries) {
+        // An entry of several words ("new york") stays while all of them are kept, spelt as the record
+        // spells them; one saying only what others said (a case twin) goes, and so does one holding ';',
+        // which the keywords read as two.
         const QStringList entryWords = KeywordList(entry);
-        const bool stays = !entryWords.isEmpty() && !kept.contains(entry) &&
-                           std::all_of(entryWords.cbegin(), entryWords.cend(),
-                                       [&](const QString& word) { return words.contains(word); });
+        const bool stays =
+            !entryWords.isEmpty() && !entry.contains(u';') &&
+            std::all_of(entryWords.cbegin(), entryWords.cend(),
+                        [&](const QString& word) { return words.contains(word, Qt::CaseSensitive); }) &&
+            std::any_of(entryWords.cbegin(), entryWords.cend(),
+                        [&](const QString& word) { return !covered.contains(word, Qt::CaseSensitive); });
         if (!stays)
             continue;
         kept.append(entry);
-        AddWordsToList(entryWords, covered);
+        AddKeywords(entryWords, covered);
     }
     for (const QString& word : words)
-        if (!covered.contains(word))
+        if (!covered.contains(word, Qt::CaseSensitive))
             kept.append(word);
     return kept;
 }

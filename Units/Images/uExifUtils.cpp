@@ -13,6 +13,7 @@
 #include "uTranslate.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -166,21 +167,40 @@ bool IsCameraPlaceholder(const QString& text) {
                                              QStringLiteral("MINOLTA DIGITAL CAMERA"),
                                              QStringLiteral("SAMSUNG DIGITAL CAMERA"),
                                              QStringLiteral("Default")};
-    return placeholders.contains(text.trimmed(), Qt::CaseInsensitive);
+    const QString trimmed = text.trimmed();
+    if (placeholders.contains(trimmed, Qt::CaseInsensitive))
+        return true;
+    // Other makers write their name before it ("KONICA MINOLTA DIGITAL CAMERA"): a name in capitals
+    // of a few words, which a description typed by a person hardly is.
+    static const QRegularExpression makerPlaceholder(
+        QStringLiteral("^[A-Z0-9&.-]+( [A-Z0-9&.-]+){0,2} DIGITAL (STILL )?CAMERA$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const qsizetype cut = trimmed.lastIndexOf(QStringLiteral(" DIGITAL "), -1, Qt::CaseInsensitive);
+    return cut > 0 && trimmed.left(cut) == trimmed.left(cut).toUpper() &&
+           makerPlaceholder.match(trimmed).hasMatch();
+}
+
+void AddKeywords(const QStringList& words, QStringList& list) {
+    for (const QString& word : words)
+        if (!list.contains(word, Qt::CaseInsensitive))
+            list.append(word);
 }
 
 QStringList KeywordList(const QString& keywords) {
+    // ';' parts keywords in the Windows field; within a keyword it would read differently per field, so
+    // it parts them everywhere.
+    QString text = keywords;
     QStringList words;
-    SplitWords(keywords, words);
+    SplitWords(text.replace(u';', u' '), words);
     QStringList once;
-    AddWordsToList(words, once);
+    AddKeywords(words, once);
     return once;
 }
 
 QString ReadPhotoKeywords(const TExifData& exif) {
-    QStringList words = KeywordList(exif.XPKeywords().replace(u';', u' '));
+    QStringList words = KeywordList(exif.XPKeywords());
     for (const TPhotoText field : {TPhotoText::IptcKeywords, TPhotoText::XMPSubject})
-        AddWordsToList(KeywordList(exif.PhotoTexts(field).join(u' ')), words);
+        AddKeywords(KeywordList(exif.PhotoTexts(field).join(u' ')), words);
     QString text;
     JoinWords(words, text);
     return text;

@@ -47,8 +47,11 @@ QString ReadPhotoKeywords(const TExifData& exif);
 QString ReadPhotoComment(const TExifData& exif);
 // What cameras put into ImageDescription when the user wrote nothing: no description of the photo.
 bool IsCameraPlaceholder(const QString& text);
-// The words of the keywords text, each once, in order.
+// The words of the keywords text (';' parts them too), each once, in order; words differing only in
+// case are one keyword, spelt as first met.
 QStringList KeywordList(const QString& keywords);
+// The words not yet in the list, compared as KeywordList does, appended.
+void AddKeywords(const QStringList& words, QStringList& list);
 
 // False on a camera or phone, when the item has a rating and a rotation already, or when reading
 // from EXIF is switched off in the options.

@@ -249,6 +249,9 @@ TEST(ExifPatchRules, KeywordEntriesOfOtherPrograms) {
         {"APhraseWithAWordGoneGoesWhole", {"New York", "Paris"}, "York Paris", {"Paris", "York"}},
         {"RepeatsGo", {"Paris", "Paris"}, "Paris", {"Paris"}},
         {"AllCleared", {"Paris"}, "", {}},
+        {"CaseTwinsGoTheRecordsSpellingStays", {"sea", "Bird", "Sea"}, "sea bird", {"sea", "bird"}},
+        {"ASemicolonPartsAnEntry", {"blue;water", "sea"}, "blue;water sea Sea", {"sea", "blue", "water"}},
+        {"AnEntrySayingNothingNewGoes", {"blue water", "blue", "water"}, "blue water", {"blue water"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KeywordEntriesFor(c.Entries, QString::fromUtf8(c.KeyWords)), c.Expected) << c.Name;

@@ -491,6 +491,21 @@ TEST_F(ExifUtilsTest, KeywordsAndCommentFromEveryProgram) {
          {},
          {},
          0},
+        {"SemicolonsPartAndCaseTwinsAreOne",
+         [&](TMetadata& m) {
+             SetBytes(m.Exif, "Exif.Image.XPKeywords", Utf16WithTerminator(QStringLiteral("blue;water")));
+             for (const char* word : {"water", "Bird", "blue;water", "Sea"})
+                 AddDataset(m.Iptc, keywordsKey, word);
+             SetBag(m.Xmp, "Xmp.dc.subject", {"bird", "sea"});
+         },
+         QStringLiteral("blue water Bird Sea"),
+         {},
+         0},
+        {"MakerBeforeDigitalCameraIsNoComment",
+         [](TMetadata& m) { m.Exif["Exif.Image.ImageDescription"] = "KONICA MINOLTA DIGITAL CAMERA"; },
+         {},
+         {},
+         0},
         {"BlankFieldsGiveNothing",
          [&](TMetadata& m) {
              AddDataset(m.Iptc, captionKey, "   ");
@@ -517,6 +532,26 @@ TEST_F(ExifUtilsTest, KeywordsAndCommentFromEveryProgram) {
         EXPECT_EQ(item.Comment, c.Comment) << c.Name;
         EXPECT_EQ(item.Rating, c.Rating) << c.Name;
     }
+}
+
+TEST(CameraPlaceholder, MakersNamesBeforeDigitalCameraButNoTypedDescription) {
+    const struct {
+        const char* Text;
+        bool Placeholder;
+    } cases[] = {
+        {"OLYMPUS DIGITAL CAMERA", true},
+        {"KONICA MINOLTA DIGITAL CAMERA", true},
+        {"  NIKON DIGITAL CAMERA ", true},
+        {"KODAK Digital Still Camera", true},
+        {"SONY DSC", true},
+        {"My new digital camera", false},
+        {"Trying the digital camera", false},
+        {"A walk in the hills", false},
+        {"DIGITAL CAMERA IN THE RAIN", false},
+        {"ONE TWO THREE FOUR DIGITAL CAMERA", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsCameraPlaceholder(QString::fromLatin1(c.Text)), c.Placeholder) << c.Text;
 }
 
 TEST_F(ExifUtilsTest, NothingIsReadWhenNotAllowed) {

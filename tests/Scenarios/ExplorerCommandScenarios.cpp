@@ -1,6 +1,7 @@
 // The explorer's keys and tool-bar buttons on the selected pictures: copy, cut and paste, delete,
 // encrypt and decrypt, the shelf and the resize window.
 #include "CollectionSupport.h"
+#include "CryptScenarioSupport.h"
 
 #include "ExplorerUnit.h"
 
@@ -20,13 +21,6 @@ namespace {
 class ExplorerCommandScenario : public TScenario {};
 
 constexpr qlonglong AttrDeleted = 4;
-const QString Password = QStringLiteral("Sea and sand 7");
-
-// What the program writes in front of every file it encrypts, after one byte.
-bool LooksEncrypted(const QString& path) {
-    return FileBytes(path).mid(1, 8) == QByteArrayLiteral(".LUMRCRT");
-}
-
 // The records of the file that the collection still counts (not marked deleted).
 int LiveRecordsOf(const TCollectionFile& collection, const QString& fileName) {
     return collection
@@ -38,33 +32,6 @@ int LiveRecordsOf(const TCollectionFile& collection, const QString& fileName) {
 QVariant RecordID(const TCollectionFile& collection, const QString& fileName) {
     return collection.Value(QStringLiteral("SELECT ID FROM ImageTable WHERE FFileName = ? AND Attr <> ?"),
                             {fileName, AttrDeleted});
-}
-
-// The window system hands the keyboard back to the explorer once a menu or a dialog of it closed; the
-// offscreen platform leaves that to the one who drives it.
-void BackToExplorer(TExplorer& explorer) {
-    explorer.Form().activateWindow();
-    WaitFor([&] { return explorer.Form().isActiveWindow(); }, 5000);
-}
-
-// Types the new password twice in the encrypt window and confirms it.
-void TypeNewPassword(QWidget* window) {
-    auto* password = window->findChild<QLineEdit*>(QStringLiteral("EdPassword"));
-    auto* confirm = window->findChild<QLineEdit*>(QStringLiteral("EdPasswordConfirm"));
-    auto* ok = window->findChild<QAbstractButton*>(QStringLiteral("BtOk"));
-    ASSERT_TRUE(password && confirm && ok) << "the encrypt window lacks its password fields";
-    Type(password, Password);
-    Type(confirm, Password);
-    Click(ok);
-}
-
-// Types the password in the window that asks for a file's password and confirms it.
-void TypePassword(QWidget* window) {
-    auto* password = window->findChild<QLineEdit*>(QStringLiteral("EdPassword"));
-    auto* ok = window->findChild<QAbstractButton*>(QStringLiteral("BtOk"));
-    ASSERT_TRUE(password && ok) << "the password window lacks its field";
-    Type(password, Password);
-    Click(ok);
 }
 
 TEST_F(ExplorerCommandScenario, CtrlCThenCtrlVCopiesAPictureIntoAnotherFolderAndRecordsItOnce) {

@@ -3,6 +3,7 @@
 // none (GIF, BMP), it stays in the collection and the user is told so once for each kind of file. A file
 // that refuses the write keeps the information in the collection too, and the user is told so once for
 // each action, whichever editor made it.
+#include "CryptScenarioSupport.h"
 #include "InfoEditSupport.h"
 
 #include "../Images/GifTestSupport.h"
@@ -384,6 +385,100 @@ TEST_F(InfoInFileScenario, InfoForADamagedFileStaysInTheCollectionAndSaysSo) {
     const QRegularExpression frame(QStringLiteral("^#\\d+ "));
     for (const QString& line : log.Text().split(u'\n'))
         EXPECT_FALSE(frame.match(line).hasMatch()) << "a stack trace:\n" << log.Text().toStdString();
+}
+
+// A rating and keywords given to a picture while it is encrypted live in the collection only; once it is
+// decrypted they stand, and the file takes them, in place of what it held before.
+TEST_F(InfoInFileScenario, InfoGivenWhileEncryptedStandsAndReachesTheFileOnceDecrypted) {
+    const QString folder = HomePath(Trip);
+    const QStringList photos = MakePhotos(folder, 2);
+    const QString photo = photos[0];
+    const QString name = QFileInfo(photo).fileName();
+    RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
+        image.xmpData()["Xmp.xmp.Rating"] = "5";
+        Exiv2::StringValue word("ladybird");
+        image.iptcData().add(Exiv2::IptcKey("Iptc.Application2.Keywords"), &word);
+    });
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        ASSERT_EQ(Stored(photo, QStringLiteral("Rating")).toInt(), 5);
+        explorer.Select(name);
+        const auto asked = WhenWindowOpens(QStringLiteral("TCryptImageForm"), TypeNewPassword);
+        explorer.Key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(WaitFor([&] { return *asked; }, 10000)) << "Ctrl+Shift+E asked for no password";
+        ASSERT_TRUE(WaitFor([&] { return LooksEncrypted(photo); })) << "the picture was not encrypted";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+
+        BackToExplorer(explorer);
+        ShowInfoOf(explorer, name);
+        const TInfoTab info(explorer);
+        ClickStar(info.Rating, 2);
+        Click(info.KeyWords);
+        info.KeyWords->selectAll();
+        Key(info.KeyWords, Qt::Key_Backspace);
+        Type(info.KeyWords, QStringLiteral("ladybird leaf"));
+        info.SaveEdits();
+        ASSERT_TRUE(WaitFor([&] { return Stored(photo, QStringLiteral("Rating")).toInt() == 2; }));
+        ASSERT_TRUE(WaitForCollectionToSettle());
+
+        BackToExplorer(explorer);
+        explorer.Select(name);
+        WhenWindowOpens(QStringLiteral("TPassWordForm"), TypePassword);
+        explorer.Key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(WaitFor([&] { return !LooksEncrypted(photo); })) << "Ctrl+Shift+D did not decrypt";
+        EXPECT_TRUE(WaitFor([&] {
+            const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
+            return file.Property("Xmp.xmp.Rating") == u"2" &&
+                   file.Datasets("Iptc.Application2.Keywords") ==
+                       QStringList{QStringLiteral("ladybird"), QStringLiteral("leaf")};
+        })) << "the file says "
+            << RealPhoto::ReadBack(photo).Property("Xmp.xmp.Rating").toStdString();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        Pause(3000);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(Stored(photo, QStringLiteral("Rating")).toInt(), 2);
+        EXPECT_EQ(Stored(photo, QStringLiteral("KeyWords")).toString(), QStringLiteral("ladybird leaf"));
+
+        // Read again from the file, they stay.
+        const auto refresh = ChooseForPicture(explorer, name, QStringLiteral("Refresh info"));
+        ASSERT_TRUE(refresh->Enabled);
+        Pause(1500);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(Stored(photo, QStringLiteral("Rating")).toInt(), 2);
+        EXPECT_EQ(Stored(photo, QStringLiteral("KeyWords")).toString(), QStringLiteral("ladybird leaf"));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A photo cut short by another program, in a folder listed and searched again and again: the log tells
+// once that its metadata cannot be read, naming the file, not at every listing or search.
+TEST_F(InfoInFileScenario, AnUnreadablePhotoIsToldOnceHoweverOftenItsFolderIsListedOrSearched) {
+    const QString folder = HomePath(Trip);
+    const QStringList photos = MakePhotos(folder, 2);
+    const QByteArray whole = FileBytes(photos[0]);
+    ASSERT_TRUE(RealPhoto::WriteBytes(photos[0], whole.left(100)));
+    const TLogCapture log;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        for (int round = 0; round < 2; ++round) {
+            explorer.Open(folder);
+            ASSERT_TRUE(explorer.WaitUntilListed(folder));
+            ChooseSearchMode(explorer, QStringLiteral("Search in directory (with EXIF)"));
+            SearchFor(explorer, QStringLiteral("img"));
+            EXPECT_TRUE(WaitFor(
+                [&] { return explorer.Form().ThreadCount() == 0 && explorer.Names().size() == 2; }, 20000))
+                << "the search shows " << explorer.Names().join(u',').toStdString();
+        }
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    const QStringList lines = log.Lines().filter(QStringLiteral("Can't read the metadata"));
+    EXPECT_EQ(lines.size(), 1) << log.Text().toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(photos[0])) << line.toStdString();
 }
 
 } // namespace

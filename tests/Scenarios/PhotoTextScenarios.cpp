@@ -380,4 +380,76 @@ TEST_F(PhotoTextScenario, TypedKeywordsAndCommentReachXmpAndIptcAndARemovedKeywo
     EXPECT_EQ(code, 0);
 }
 
+// The keywords of a photo with a Windows list ("blue;water") and a case twin in another field ("Bird",
+// "bird"), saved, read again from the file (as the next start does) and saved again: the collection and
+// every field of the file hold each keyword once, the same ones after every step.
+TEST_F(PhotoTextScenario, KeywordsWithASemicolonOrACaseTwinStayTheSameThroughSavesAndARereadOfTheFile) {
+    const QString photo = MakePhoto(HomePath(Trip + QStringLiteral("/Aqua.jpg")));
+    RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
+        const QString windows = QStringLiteral("blue;water");
+        Exiv2::DataValue xp(reinterpret_cast<const Exiv2::byte*>(windows.utf16()),
+                            long((windows.size() + 1) * 2), Exiv2::invalidByteOrder, Exiv2::unsignedByte);
+        image.exifData().add(Exiv2::ExifKey("Exif.Image.XPKeywords"), &xp);
+        for (const char* word : {"water", "Bird"})
+            AddIptc(image.iptcData(), "Iptc.Application2.Keywords", word);
+        AddSubject(image.xmpData(), {QStringLiteral("bird")});
+    });
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+    // Each field of the file as a sorted list of its keywords.
+    const auto fields = [&] {
+        const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
+        return QList<QStringList>{
+            sorted(file.Datasets("Iptc.Application2.Keywords")),
+            sorted(file.Property("Xmp.dc.subject").split(QStringLiteral(", "), Qt::SkipEmptyParts)),
+            sorted(WindowsText(file, "Exif.Image.XPKeywords").split(u' ', Qt::SkipEmptyParts))};
+    };
+    const auto typeKeywords = [](TExplorer& explorer, const QString& text) {
+        ShowInfoOf(explorer, QStringLiteral("Aqua.jpg"));
+        const TInfoTab info(explorer);
+        Click(info.KeyWords);
+        info.KeyWords->selectAll();
+        Key(info.KeyWords, Qt::Key_Backspace);
+        Type(info.KeyWords, text);
+        info.SaveEdits();
+    };
+    const QStringList saved = sorted(
+        {QStringLiteral("blue"), QStringLiteral("water"), QStringLiteral("Bird"), QStringLiteral("sea")});
+    const QList<QStringList> savedFields{saved, saved, saved};
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(Stored(photo, QStringLiteral("KeyWords")).toString(), QStringLiteral("blue water Bird"));
+        explorer.Open(HomePath(Trip));
+        ASSERT_TRUE(explorer.WaitUntilListed(HomePath(Trip)));
+        typeKeywords(explorer, QStringLiteral("blue;water Bird sea Sea"));
+        EXPECT_TRUE(WaitFor([&] { return fields() == savedFields; }))
+            << "the file's fields say " << fields()[0].join(u',').toStdString() << " / "
+            << fields()[1].join(u',').toStdString() << " / " << fields()[2].join(u',').toStdString();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(sorted(Stored(photo, QStringLiteral("KeyWords")).toString().split(u' ')), saved);
+
+        const QStringList withEurope = sorted(saved + QStringList{QStringLiteral("europe")});
+        const auto refresh =
+            ChooseForPicture(explorer, QStringLiteral("Aqua.jpg"), QStringLiteral("Refresh info"));
+        ASSERT_TRUE(refresh->Enabled);
+        Pause(1500);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const QString stored = Stored(photo, QStringLiteral("KeyWords")).toString();
+        EXPECT_EQ(sorted(stored.split(u' ')), saved) << "read again: " << stored.toStdString();
+        EXPECT_EQ(fields(), savedFields) << "the refresh changed the file";
+        typeKeywords(explorer, stored + QStringLiteral(" europe"));
+        EXPECT_TRUE(WaitFor([&] {
+            return fields() == QList<QStringList>{withEurope, withEurope, withEurope};
+        })) << "the file's fields say "
+            << fields()[0].join(u',').toStdString() << " / " << fields()[1].join(u',').toStdString() << " / "
+            << fields()[2].join(u',').toStdString();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(sorted(Stored(photo, QStringLiteral("KeyWords")).toString().split(u' ')), withEurope);
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
