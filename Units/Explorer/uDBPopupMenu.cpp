@@ -65,6 +65,9 @@ const QString JpegFilter = QStringLiteral("JPEG Image File (*.jpg;*.jpeg)|*.jpg;
 const QString LoadFailedText = QStringLiteral("Unable to load image from file: %s");
 const QString ErrorCaption = QStringLiteral("Error");
 const QString SelectFolderText = QStringLiteral("Please select directory to place for processed files");
+// The editor writes the batch's pictures with the JPEG settings of its own section: the batch's
+// dialog shows and sets those.
+const QString EditorJpegSection = QStringLiteral("ImageEditor");
 const QString KeywordPath = QStringLiteral("::db://:KeyWord(%1):");
 const QString SimilarPath = QStringLiteral("::db://:Similar(%1):");
 
@@ -610,7 +613,7 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
     if (!registry.IsRegistered<IImageEditor>())
         return;
     // Cancel there is the user's no to the whole run.
-    if (!JpegOptionsAccepted(QString()))
+    if (!JpegOptionsAccepted(EditorJpegSection))
         return;
     const std::shared_ptr<IImageEditor> editor = ImageEditorForm();
     editor->SetCloseOnFailure(false);
