@@ -479,6 +479,11 @@ void TExplorerChanges::DirectoryChanged(const TGUID& state,
                 tree && FForm.Frame().PcTasks->currentIndex() == 0)
                 tree->DeletePath(name);
         }
+        // A write of the program's own locks the name against the reaction to it; a file the list does
+        // not show yet is still new to the list.
+        if (folderPlace && (action == 1 || action == 5) && locks.IsFileLocked(change.NewName) &&
+            IsChildOf(change.NewName, shown.Path) && !FForm.ItemList().Model().FindByName(change.NewName))
+            Added(change.NewName);
         if (action == 5) {
             if (locks.IsFileLocked(change.NewName)) {
                 if (locks.IsFileLocked(change.OldName))
