@@ -1116,8 +1116,11 @@ void TImageEditor::OpenClick() {
         return;
     DBOpenPictureDialog dialog(this);
     dialog.SetFilter(TFileAssociations::Instance().GetFullFilter());
-    if (dialog.Execute() && !dialog.FileName().isEmpty())
+    dialog.SetDirectory(EditorDialogFolder(FFileName));
+    if (dialog.Execute() && !dialog.FileName().isEmpty()) {
+        RememberEditorDialogFolder(dialog.FileName());
         OpenFileName(dialog.FileName(), false);
+    }
 }
 
 void TImageEditor::PasteClick() {
@@ -1230,8 +1233,12 @@ bool TImageEditor::Save(bool asNew) {
     dialog.SetFilter(TFileAssociations::Instance().GetFilter(EditorSaveExtensions, false, {}, false));
     dialog.SetFilterIndex(1);
     dialog.SetFileName(FFileName);
+    // A pasted picture has no file of its own.
+    if (FFileName.isEmpty())
+        dialog.SetDirectory(EditorDialogFolder(FFileName));
     if (!dialog.Execute() || dialog.FileName().isEmpty())
         return false;
+    RememberEditorDialogFolder(dialog.FileName());
     return SaveTo(DialogSaveTarget(dialog.FileName(), dialog.GetFilterIndex()), true, true);
 }
 

@@ -603,7 +603,12 @@ void TDBPopupMenu::ShowSlideShowList(IViewerForm& viewer, QObject* sender) {
 void TDBPopupMenu::SelectActions() {
     DBOpenDialog dialog(FOwner);
     dialog.SetFilter(ActionFilesFilter);
-    dialog.SetFileName(QDir(ActionsFolder()).filePath(ActionFileProposal));
+    // The program's folder of action files when it has one, else the picture's folder: never the
+    // program's working folder.
+    QString folder = ActionsFolder();
+    if (!QFileInfo(folder).isDir() && FItems->Count() > 0)
+        folder = QFileInfo(FItems->Items(std::max(0, FItems->CurrentIndex())).FileName).absolutePath();
+    dialog.SetFileName(QDir(folder).filePath(ActionFileProposal));
     if (dialog.Execute() && !dialog.FileName().isEmpty())
         ApplyActions(dialog.FileName());
 }
