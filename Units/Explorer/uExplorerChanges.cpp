@@ -223,6 +223,12 @@ void TExplorerChanges::CollectionChanged(QObject*, int id, const TChangedFields&
         list.RepaintItem(-1);
         return;
     }
+    // The program's own writes (the editor's saves) lock their names from the folder watcher and put
+    // the file into the collection themselves: a file of the shown folder the list lacks comes from here.
+    if ((plan.FileAdded || params.Contains(cfFullRecord)) && !value.FileName.isEmpty() &&
+        IsFolderPlace(FForm.CurrentPath().PType) && IsChildOf(value.FileName, FForm.CurrentPath().Path) &&
+        !model.FindByName(value.FileName) && Exists(value.FileName))
+        Added(value.FileName);
     if (plan.FileAdded) {
         FileAdded(value);
         return;
@@ -479,11 +485,6 @@ void TExplorerChanges::DirectoryChanged(const TGUID& state,
                 tree && FForm.Frame().PcTasks->currentIndex() == 0)
                 tree->DeletePath(name);
         }
-        // A write of the program's own locks the name against the reaction to it; a file the list does
-        // not show yet is still new to the list.
-        if (folderPlace && (action == 1 || action == 5) && locks.IsFileLocked(change.NewName) &&
-            IsChildOf(change.NewName, shown.Path) && !FForm.ItemList().Model().FindByName(change.NewName))
-            Added(change.NewName);
         if (action == 5) {
             if (locks.IsFileLocked(change.NewName)) {
                 if (locks.IsFileLocked(change.OldName))
