@@ -96,8 +96,18 @@ TCropToolPanelClass::TCropToolPanelClass(QWidget* owner) : TToolsPanelClass(owne
     FPropWidth->setEnabled(FKeepProportions);
     FPropHeight->setEnabled(FKeepProportions);
 
+    for (QLineEdit* edit : {FFrameWidth, FFrameHeight, FPropWidth, FPropHeight})
+        AcceptDigitsOnly(edit);
     connect(FFrameWidth, &QLineEdit::textEdited, this, [this] { FrameWidthTyped(); });
     connect(FFrameHeight, &QLineEdit::textEdited, this, [this] { FrameHeightTyped(); });
+    // Once the user leaves a field it shows what the frame became (cut at the picture, kept in
+    // proportion), not what was typed.
+    for (QLineEdit* edit : {FFrameWidth, FFrameHeight})
+        connect(edit, &QLineEdit::editingFinished, this, [this] { WriteEdits(); });
+    connect(FPropWidth, &QLineEdit::editingFinished, this,
+            [this] { FPropWidth->setText(QString::number(FProportionWidth)); });
+    connect(FPropHeight, &QLineEdit::editingFinished, this,
+            [this] { FPropHeight->setText(QString::number(FProportionHeight)); });
     connect(FPropWidth, &QLineEdit::textChanged, this,
             [this](const QString& text) { FProportionWidth = CropEditNumber(text, 1); });
     connect(FPropHeight, &QLineEdit::textChanged, this,

@@ -43,8 +43,13 @@ TCustomSelectToolClass::TCustomSelectToolClass(QWidget* owner) : TToolsPanelClas
     FHeightEdit->move(8 + EditWidth + 5, editTop);
     FHeightLabel = new QLabel(TranslateText(QStringLiteral("Height"), Scope) + QLatin1Char(':'), this);
     FHeightLabel->move(FHeightEdit->x(), 8);
+    AcceptDigitsOnly(FWidthEdit);
+    AcceptDigitsOnly(FHeightEdit);
     connect(FWidthEdit, &QLineEdit::textChanged, this, [this] { WidthChanged(); });
     connect(FHeightEdit, &QLineEdit::textChanged, this, [this] { HeightChanged(); });
+    // A size refused (over the budget) or left empty: the field shows the rectangle's once left.
+    for (QLineEdit* edit : {FWidthEdit, FHeightEdit})
+        connect(edit, &QLineEdit::editingFinished, this, [this] { WriteEdits(); });
     // In the constructor L() takes this class's scope, "SelectionTool".
     CreateSaveSettingsLink(this, [this] { DoSaveSettings(); })->move(10, 120);
     CreateApplyLink(this)->move(10, 140);

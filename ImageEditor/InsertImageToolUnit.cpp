@@ -158,9 +158,11 @@ void InsertImageToolPanelClass::Changed() {
 bool InsertImageToolPanelClass::LoadImage() {
     DBOpenPictureDialog dialog(this);
     dialog.SetFilter(TFileAssociations::Instance().GetFullFilter());
+    dialog.SetDirectory(EditorDialogFolder(Editor() ? Editor()->GetFileName() : QString()));
     if (!dialog.Execute())
         return false;
     const QString fileName = dialog.FileName();
+    RememberEditorDialogFolder(fileName);
     const QImage loaded = LoadPictureFile(fileName);
     if (loaded.isNull()) {
         ShowMessageBoxDB(

@@ -75,8 +75,9 @@ QSize ResizeTargetSize(const TResizeChoice& choice, QSize picture) {
         width = height = 200;
         break;
     case TResizeChoice::To600x800:
-        width = 800;
-        height = 600;
+        // As its caption says: 600 wide, 800 high.
+        width = 600;
+        height = 800;
         break;
     case TResizeChoice::Custom:
         width = choice.CustomWidth;
@@ -148,8 +149,7 @@ TResizeToolPanelClass::TResizeToolPanelClass(QWidget* owner) : TPreviewToolPanel
     FCustomHeight->setFixedWidth(50);
     FCustomHeight->move(85, top);
     for (QLineEdit* edit : {FCustomWidth, FCustomHeight})
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), edit));
+        AcceptDigitsOnly(edit);
     top += FCustomWidth->sizeHint().height() + 4;
     FAspect = new QCheckBox(L(QStringLiteral("Save aspect ratio")), frame);
     FAspect->setObjectName(AspectName);
@@ -232,8 +232,19 @@ TResizeToolPanelClass::TResizeToolPanelClass(QWidget* owner) : TPreviewToolPanel
     });
     connect(FScale, &QComboBox::editTextChanged, this, [this] { StartComputation(); });
     for (QLineEdit* edit : {FCustomWidth, FCustomHeight})
-        connect(edit, &QLineEdit::textEdited, this, [this] {
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] {
             SetMode(TResizeChoice::Custom);
+            // With the aspect ratio kept the other side follows the typed one: the fields show the size
+            // the picture gets. A side set to 0 stays, and the size is refused for it.
+            const QSize picture = Image().size();
+            const bool width = edit == FCustomWidth;
+            QLineEdit* other = width ? FCustomHeight : FCustomWidth;
+            const int typed = NumberOr(edit->text(), 0);
+            if (FAspect->isChecked() && typed > 0 && NumberOr(other->text(), 0) > 0 && !picture.isEmpty()) {
+                const double side = width ? double(typed) * picture.height() / picture.width()
+                                          : double(typed) * picture.width() / picture.height();
+                other->setText(QString::number(std::max(1, RoundToInt(side))));
+            }
             StartComputation();
         });
     FSuppress = false;

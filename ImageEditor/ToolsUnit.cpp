@@ -4,9 +4,15 @@
 #include "Zarvik.Controls.WebLink.h"
 #include "uEditorManager.h"
 #include "uEditorTypes.h"
+#include "uSpecialFolders.h"
 #include "uTranslate.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpressionValidator>
 #include <QUrl>
 
 #include <atomic>
@@ -231,4 +237,31 @@ void TToolWorkerThread::Deliver(const QImage& result) {
         if (PanelIsOpen())
             FEditor->ProgressBar()->setValue(0);
     });
+}
+
+void AcceptDigitsOnly(QLineEdit* edit, int digits) {
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,%1}").arg(digits)), edit));
+}
+
+namespace {
+
+QString& LastEditorDialogFolder() {
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString EditorDialogFolder(const QString& pictureFile) {
+    const QString picture = pictureFile.isEmpty() ? QString() : QFileInfo(pictureFile).absolutePath();
+    for (const QString& folder : {picture, LastEditorDialogFolder(), GetMyPicturesFolder()})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return QDir::homePath();
+}
+
+void RememberEditorDialogFolder(const QString& chosenFile) {
+    if (!chosenFile.isEmpty())
+        LastEditorDialogFolder() = QFileInfo(chosenFile).absolutePath();
 }

@@ -140,6 +140,16 @@ private:
 // and the request is the panel's latest. The panel is compared, not touched, until it is known alive.
 bool IsCurrentToolRequest(TImageEditorForm* editor, const TToolsPanelClass* panel, int request);
 
+class QLineEdit;
+// A size field: it takes up to `digits` digits and nothing else.
+void AcceptDigitsOnly(QLineEdit* edit, int digits = 6);
+
+// The folder the editor's file dialogs open in: the picture's, else the one last chosen in them, else
+// the user's Pictures, else home; never the program's working folder.
+QString EditorDialogFolder(const QString& pictureFile);
+// Remembers the chosen file's folder for the next dialog.
+void RememberEditorDialogFolder(const QString& chosenFile);
+
 // A tool whose workers' results show as a preview (rotate, resize): the result handler, the Apply of
 // the preview and the replay's completion.
 class TPreviewToolPanelClass : public TToolsPanelClass {

@@ -222,8 +222,10 @@ void TActionsForm::SaveToFileClick() {
     DBSaveDialog dialog(this);
     dialog.SetFilter(L(ActionsFilter));
     dialog.SetFilterIndex(1);
+    dialog.SetDirectory(EditorDialogFolder(FEditor ? FEditor->GetFileName() : QString()));
     if (!dialog.Execute() || dialog.FileName().isEmpty())
         return;
+    RememberEditorDialogFolder(dialog.FileName());
     // The form reports no failed write.
     SaveActionsToFile(ActionsFileName(dialog.FileName()), ActionStrings());
 }
@@ -235,8 +237,10 @@ void TActionsForm::LoadFromFileClick() {
     DBOpenDialog dialog(this);
     dialog.SetFilter(L(ActionsFilter));
     dialog.SetFilterIndex(1);
+    dialog.SetDirectory(EditorDialogFolder(FEditor->GetFileName()));
     if (!dialog.Execute() || dialog.FileName().isEmpty())
         return;
+    RememberEditorDialogFolder(dialog.FileName());
     // An unreadable file replays nothing, and the editor says so.
     FEditor->ExecuteActionsFile(dialog.FileName());
 }

@@ -994,8 +994,6 @@ bool TImageEditor::OpenFileName(const QString& fileName, bool forced) {
     const QString name = DiscMapping::ProcessPath(fileName, true);
     if (!CanOpenImage())
         return false;
-    if (!forced && IsModified() && !AskToSaveChanges(true))
-        return false;
     std::unique_ptr<TMediaItem> item = TMediaItem::CreateFromFile(name);
     std::shared_ptr<ILoadImageInfo> info;
     bool loaded = false;
@@ -1011,7 +1009,7 @@ bool TImageEditor::OpenFileName(const QString& fileName, bool forced) {
     }
     // A file that loads without a picture (or whose picture cannot be converted) is as unreadable as
     // one that does not load: the editor keeps what it shows.
-    if (!loaded || !LoadGraphic(*info)) {
+    const auto failed = [&] {
         // A batch reports its failures itself, once.
         if (!forced)
             ShowMessageBoxDB(this, L(LoadFailedText).replace(QStringLiteral("%s"), name), L(ErrorCaption),
@@ -1019,7 +1017,14 @@ bool TImageEditor::OpenFileName(const QString& fileName, bool forced) {
         if (FFileName.isEmpty() && FCloseOnFailure)
             close();
         return false;
-    }
+    };
+    if (!loaded)
+        return failed();
+    // Asked once the file is known to be readable: an unreadable one changes nothing to save for.
+    if (!forced && IsModified() && !AskToSaveChanges(true))
+        return false;
+    if (!LoadGraphic(*info))
+        return failed();
     FLoadInfo = info;
     FPassword = info->GetIsImageEncrypted() ? info->GetPassword() : QString();
     InitAfterOpen(name);
@@ -1116,8 +1121,11 @@ void TImageEditor::OpenClick() {
         return;
     DBOpenPictureDialog dialog(this);
     dialog.SetFilter(TFileAssociations::Instance().GetFullFilter());
-    if (dialog.Execute() && !dialog.FileName().isEmpty())
+    dialog.SetDirectory(EditorDialogFolder(FFileName));
+    if (dialog.Execute() && !dialog.FileName().isEmpty()) {
+        RememberEditorDialogFolder(dialog.FileName());
         OpenFileName(dialog.FileName(), false);
+    }
 }
 
 void TImageEditor::PasteClick() {
@@ -1230,8 +1238,12 @@ bool TImageEditor::Save(bool asNew) {
     dialog.SetFilter(TFileAssociations::Instance().GetFilter(EditorSaveExtensions, false, {}, false));
     dialog.SetFilterIndex(1);
     dialog.SetFileName(FFileName);
+    // A pasted picture has no file of its own.
+    if (FFileName.isEmpty())
+        dialog.SetDirectory(EditorDialogFolder(FFileName));
     if (!dialog.Execute() || dialog.FileName().isEmpty())
         return false;
+    RememberEditorDialogFolder(dialog.FileName());
     return SaveTo(DialogSaveTarget(dialog.FileName(), dialog.GetFilterIndex()), true, true);
 }
 

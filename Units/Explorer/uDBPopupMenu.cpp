@@ -65,6 +65,9 @@ const QString JpegFilter = QStringLiteral("JPEG Image File (*.jpg;*.jpeg)|*.jpg;
 const QString LoadFailedText = QStringLiteral("Unable to load image from file: %s");
 const QString ErrorCaption = QStringLiteral("Error");
 const QString SelectFolderText = QStringLiteral("Please select directory to place for processed files");
+// The editor writes the batch's pictures with the JPEG settings of its own section: the batch's
+// dialog shows and sets those.
+const QString EditorJpegSection = QStringLiteral("ImageEditor");
 const QString KeywordPath = QStringLiteral("::db://:KeyWord(%1):");
 const QString SimilarPath = QStringLiteral("::db://:Similar(%1):");
 
@@ -600,7 +603,12 @@ void TDBPopupMenu::ShowSlideShowList(IViewerForm& viewer, QObject* sender) {
 void TDBPopupMenu::SelectActions() {
     DBOpenDialog dialog(FOwner);
     dialog.SetFilter(ActionFilesFilter);
-    dialog.SetFileName(QDir(ActionsFolder()).filePath(ActionFileProposal));
+    // The program's folder of action files when it has one, else the picture's folder: never the
+    // program's working folder.
+    QString folder = ActionsFolder();
+    if (!QFileInfo(folder).isDir() && FItems->Count() > 0)
+        folder = QFileInfo(FItems->Items(std::max(0, FItems->CurrentIndex())).FileName).absolutePath();
+    dialog.SetFileName(QDir(folder).filePath(ActionFileProposal));
     if (dialog.Execute() && !dialog.FileName().isEmpty())
         ApplyActions(dialog.FileName());
 }
@@ -610,7 +618,7 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
     if (!registry.IsRegistered<IImageEditor>())
         return;
     // Cancel there is the user's no to the whole run.
-    if (!JpegOptionsAccepted(QString()))
+    if (!JpegOptionsAccepted(EditorJpegSection))
         return;
     const std::shared_ptr<IImageEditor> editor = ImageEditorForm();
     editor->SetCloseOnFailure(false);

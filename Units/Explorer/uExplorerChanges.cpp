@@ -223,6 +223,12 @@ void TExplorerChanges::CollectionChanged(QObject*, int id, const TChangedFields&
         list.RepaintItem(-1);
         return;
     }
+    // The program's own writes (the editor's saves) lock their names from the folder watcher and put
+    // the file into the collection themselves: a file of the shown folder the list lacks comes from here.
+    if ((plan.FileAdded || params.Contains(cfFullRecord)) && !value.FileName.isEmpty() &&
+        IsFolderPlace(FForm.CurrentPath().PType) && IsChildOf(value.FileName, FForm.CurrentPath().Path) &&
+        !model.FindByName(value.FileName) && Exists(value.FileName))
+        Added(value.FileName);
     if (plan.FileAdded) {
         FileAdded(value);
         return;

@@ -90,6 +90,8 @@ public:
     QString FileName() const;
     // The dialog opens in the path's folder and proposes its last part.
     void SetFileName(const QString& path);
+    // The dialog opens in the folder, proposing no name.
+    void SetDirectory(const QString& folder) { FRequest.Directory = folder; }
     void SetFilter(const QString& filter);
     QString Filter() const { return FFilter; }
     // 1-based.

@@ -92,14 +92,6 @@ void Drag(TImageEditor& editor, const std::vector<QPointF>& points) {
     QTest::mouseRelease(view, Qt::LeftButton, {}, OnView(editor, points.back()));
 }
 
-void OpenTool(TImageEditor& editor, TEditorToolKind kind) {
-    Click(Child(&editor, EditorNames::ToolLink(kind)));
-    ASSERT_TRUE(WaitFor([&] { return editor.OpenTool() != nullptr; }))
-        << "tool " << int(kind) << " did not open";
-    // Its controls laid out, as they are by the time the user reaches for them.
-    Pause(100);
-}
-
 // Apply, and the step in the history.
 void Apply(TImageEditor& editor, int steps) {
     // The open tool's: the panels closed before may linger hidden until the events let them go.
@@ -214,17 +206,6 @@ void EveryToolByHand(TImageEditor& editor, const QString& stamp) {
         << scale->currentText().toStdString() << ", Scale " << scaleMode->isChecked() << " in "
         << editor.GetFileName().toStdString() << " replaying " << editor.IsReplaying();
     ASSERT_NO_FATAL_FAILURE(Apply(editor, EveryToolSteps));
-}
-
-// The editor's actions window, shown from its menu.
-QWidget* ShowActions(TImageEditor& editor) {
-    QWidget* window = editor.ActionsForm();
-    if (window->isVisible())
-        return window;
-    const auto actions = ChooseFromEditorMenu(editor, QStringLiteral("Actions"));
-    EXPECT_TRUE(actions->Found);
-    EXPECT_TRUE(WaitFor([&] { return window->isVisible(); })) << "no actions window";
-    return window;
 }
 
 // The action file loaded from the actions window and replayed.
@@ -344,11 +325,7 @@ TEST_F(EditorActionScenario, AStepWhosePictureIsGoneSaysWhichAndWhyInTheEditorAn
         const auto jpeg = WhenWindowOpens(QStringLiteral("TFormJpegOptions"), [](QWidget* window) {
             Click(Child(window, JpegOptionsNames::Ok));
         });
-        const auto choice = HoverThroughNextMenu(QStringLiteral("Collection Item/Apply actions/Select"));
-        Click(explorer.List().viewport(), explorer.ItemRect(QStringLiteral("Second.png")).center(),
-              Qt::RightButton);
-        WaitFor([&] { return choice->Opened && !QApplication::activePopupWidget(); }, 15000);
-        ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u',').toStdString();
+        ASSERT_NO_FATAL_FAILURE(ApplyActionsFromItemMenu(explorer, QStringLiteral("Second.png")));
         ASSERT_TRUE(WaitFor([&] { return *file && *jpeg && *target; })) << "the batch's dialogs did not come";
         EXPECT_TRUE(WaitFor([&] { return Asked().size() == 3; }, 60000)) << "the batch said nothing";
         Pause(500);

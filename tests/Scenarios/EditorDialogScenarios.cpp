@@ -358,11 +358,7 @@ TEST_F(EditorDialogScenario, ABatchReplaySkipsAndReportsAPictureThatCannotBeOpen
         });
         // The action file is chosen first, then the JPEG settings, then the folder for the results.
         // The submenus fill themselves as they open, so the pointer walks through them.
-        const auto choice = HoverThroughNextMenu(QStringLiteral("Collection Item/Apply actions/Select"));
-        Click(explorer.List().viewport(), explorer.ItemRect(QStringLiteral("IMG_0003.jpg")).center(),
-              Qt::RightButton);
-        WaitFor([&] { return choice->Opened && !QApplication::activePopupWidget(); }, 15000);
-        ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u',').toStdString();
+        ASSERT_NO_FATAL_FAILURE(ApplyActionsFromItemMenu(explorer, QStringLiteral("IMG_0003.jpg")));
         ASSERT_TRUE(WaitFor([&] { return *file; })) << "no dialog for the action file";
         ASSERT_TRUE(WaitFor([&] { return *jpeg; })) << "no JPEG window";
         ASSERT_TRUE(WaitFor([&] { return *target; })) << "no dialog for the results' folder";

@@ -4,6 +4,7 @@
 
 #include "ScenarioSupport.h"
 
+#include "uActionsForm.h"
 #include "uEditorTypes.h"
 #include "uImageEditor.h"
 
@@ -67,6 +68,38 @@ inline std::shared_ptr<TMenuChoice> ChooseFromEditorMenu(TImageEditor& editor, c
     return choice;
 }
 
+// The tool's link clicked, and the tool open.
+inline void OpenTool(TImageEditor& editor, TEditorToolKind kind) {
+    Click(Child(&editor, EditorNames::ToolLink(kind)));
+    ASSERT_TRUE(WaitFor([&] { return editor.OpenTool() != nullptr; }))
+        << "tool " << int(kind) << " did not open";
+    // Its controls laid out, as they are by the time the user reaches for them.
+    Pause(100);
+}
+
+// The editor's actions window, shown from its menu.
+inline QWidget* ShowActions(TImageEditor& editor) {
+    QWidget* window = editor.ActionsForm();
+    if (window->isVisible())
+        return window;
+    const auto actions = ChooseFromEditorMenu(editor, QStringLiteral("Actions"));
+    EXPECT_TRUE(actions->Found);
+    EXPECT_TRUE(WaitFor([&] { return window->isVisible(); })) << "no actions window";
+    return window;
+}
+
+// The file dialog's button of the role (accept, reject) clicked.
+inline void ClickFileDialogButton(QWidget* window, QDialogButtonBox::ButtonRole role) {
+    auto* buttons = qobject_cast<QDialogButtonBox*>(Child(window, QStringLiteral("buttonBox")));
+    ASSERT_NE(buttons, nullptr);
+    for (QAbstractButton* button : buttons->buttons())
+        if (buttons->buttonRole(button) == role) {
+            Click(button);
+            return;
+        }
+    ADD_FAILURE() << "the file dialog has no button of role " << int(role);
+}
+
 // Answers the next file dialog by typing the name (a full path) and clicking its accept button; tells
 // later whether it came. `caption`: a part of the dialog's caption, when several are armed at once;
 // `fileType`: a part of the file type to choose first (with the arrow keys in the dialog's type list).
@@ -94,14 +127,7 @@ inline std::shared_ptr<bool> WhenFileDialogOpens(const QString& fileName,
         // The list of completions takes the next click; Escape puts it away as it does for the user.
         if (QCompleter* completer = edit->completer(); completer && completer->popup()->isVisible())
             Key(completer->popup(), Qt::Key_Escape);
-        auto* buttons = qobject_cast<QDialogButtonBox*>(Child(window, QStringLiteral("buttonBox")));
-        ASSERT_NE(buttons, nullptr);
-        for (QAbstractButton* button : buttons->buttons())
-            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
-                Click(button);
-                return;
-            }
-        ADD_FAILURE() << "the file dialog has no accept button";
+        ClickFileDialogButton(window, QDialogButtonBox::AcceptRole);
     });
 }
 
@@ -171,6 +197,14 @@ inline std::shared_ptr<TMenuChoice> HoverThroughNextMenu(const QString& captionP
     });
     timer->start();
     return choice;
+}
+
+// Right-clicks the item and walks the item menu to "Apply actions/Select"; fails when it is not there.
+inline void ApplyActionsFromItemMenu(TExplorer& explorer, const QString& name) {
+    const auto choice = HoverThroughNextMenu(QStringLiteral("Collection Item/Apply actions/Select"));
+    Click(explorer.List().viewport(), explorer.ItemRect(name).center(), Qt::RightButton);
+    WaitFor([&] { return choice->Opened && !QApplication::activePopupWidget(); }, 15000);
+    ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u',').toStdString();
 }
 
 } // namespace Scenario

@@ -207,9 +207,11 @@ TEST_F(ActionsWindow, AnInteractiveEditSavedAndReplayedOnTheSameFileIsByteIdenti
         panel.findChild<QComboBox*>(TResizeToolPanelClass::MethodListName)->setCurrentIndex(8); // Lanczos3
         auto* width = panel.findChild<QLineEdit*>(TResizeToolPanelClass::CustomWidthName);
         auto* height = panel.findChild<QLineEdit*>(TResizeToolPanelClass::CustomHeightName);
-        height->setText(QStringLiteral("480"));
+        // Typed as the user types them: the kept aspect ratio makes the width follow the height typed last.
         width->setText(QStringLiteral("640"));
         emit width->textEdited(width->text());
+        height->setText(QStringLiteral("480"));
+        emit height->textEdited(height->text());
     });
     EXPECT_LE(editor->CurrentImage().width(), 640);
     EXPECT_LE(editor->CurrentImage().height(), 480);

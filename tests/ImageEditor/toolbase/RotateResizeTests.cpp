@@ -71,7 +71,8 @@ TEST(ResizeChoice, ScaleFactorsAndTargetSizes) {
         {"200% without", choice(TResizeChoice::Percent, false, 2), {100, 50}, {200, 100}},
         {"custom with aspect", choice(TResizeChoice::Custom, true, 1, 300, 300), {600, 300}, {300, 150}},
         {"custom without", choice(TResizeChoice::Custom, false, 1, 300, 300), {600, 300}, {300, 300}},
-        {"600x800 fits 800 x 600", choice(TResizeChoice::To600x800, true), {1000, 500}, {800, 400}},
+        {"600x800 fits 600 wide, 800 high", choice(TResizeChoice::To600x800, true), {1000, 500}, {600, 300}},
+        {"600x800 without", choice(TResizeChoice::To600x800, false), {1000, 500}, {600, 800}},
         {"100x100", choice(TResizeChoice::To100, false), {1000, 500}, {100, 100}},
         {"none", choice(TResizeChoice::None, false), {1000, 500}, {1, 1}},
         {"0% is one pixel", choice(TResizeChoice::Percent, false, 0), {1000, 500}, {1, 1}},
@@ -187,13 +188,13 @@ TEST_F(RotateResize, QuickAngleChangesComputeOnceAndApplyBeforeAResultRecordsNot
     EXPECT_EQ(editor->CurrentImage(), original);
 }
 
-TEST_F(RotateResize, ResizeOpensFittedIntoEightHundredBySixHundredAndSmoothEnlargingInterpolates) {
+TEST_F(RotateResize, ResizeOpensFittedIntoSixHundredByEightHundredAndSmoothEnlargingInterpolates) {
     TImageEditor* editor = Opened(WritePicture(QStringLiteral("big.png"), Pattern(1000, 500)));
     editor->OpenToolPanel(ekResize);
     auto* resize = dynamic_cast<TResizeToolPanelClass*>(editor->OpenTool());
     ASSERT_NE(resize, nullptr);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !resize->Preview().isNull(); }));
-    EXPECT_EQ(resize->Preview().size(), QSize(800, 400));
+    EXPECT_EQ(resize->Preview().size(), QSize(600, 300));
     resize->MakeImage();
     ASSERT_EQ(editor->History().Count(), 2);
     EXPECT_TRUE(editor->History().Actions(1).endsWith(QStringLiteral(
