@@ -171,6 +171,7 @@ TExplorerFrame BuildExplorerFrame(QWidget& window, const std::function<QString(c
     f.PnListView = Panel(f.SplRightPanel, QStringLiteral("PnListView"));
     QVBoxLayout* listPane = Column(f.PnListView);
     f.ElvMain = Named(new TDBListView(f.PnListView), QStringLiteral("ElvMain"));
+    f.ElvMain->SetScrollBarsFromRowCount(true);
     f.ElvMain->setMinimumWidth(100);
     f.ElvMain->setFrameShape(QFrame::NoFrame);
     listPane->addWidget(f.ElvMain, 1);

@@ -47,7 +47,14 @@ void TDBListView::setModel(QAbstractItemModel* items) {
     UpdateScrollBarPolicy();
 }
 
+void TDBListView::SetScrollBarsFromRowCount(bool on) {
+    FBarsFromRowCount = on;
+    UpdateScrollBarPolicy();
+}
+
 void TDBListView::UpdateScrollBarPolicy() {
+    if (!FBarsFromRowCount)
+        return;
     // Set only when it changes: a policy set again lays the bars out again.
     auto apply = [this](Qt::ScrollBarPolicy vertical, Qt::ScrollBarPolicy horizontal) {
         if (verticalScrollBarPolicy() != vertical)

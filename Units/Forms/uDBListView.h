@@ -111,6 +111,9 @@ public:
     // change the viewport and start itself over, without end. Called on its own for rows, cells and
     // sizes; owners call it after changing the flow or the wrapping.
     void UpdateScrollBarPolicy();
+    // Only lists that are laid out in batches (the explorer's) take their bars from the row count;
+    // the others keep Qt's bars as needed.
+    void SetScrollBarsFromRowCount(bool on);
 
     // A header over the cells for lists that show columns; null until asked for, hidden when made.
     QHeaderView* ColumnHeader() const { return FHeader; }
@@ -133,6 +136,7 @@ private:
     QPersistentModelIndex FHotItem;
     QHeaderView* FHeader = nullptr;
     QList<QMetaObject::Connection> FModelLinks;
+    bool FBarsFromRowCount = false;
 };
 
 // Runs the list's paint callback, or a plain picture-and-text cell without one.
