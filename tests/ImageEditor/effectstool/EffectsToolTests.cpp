@@ -122,17 +122,26 @@ TEST_F(EffectsTool, ApplyWithoutAResultOrAfterCancelRecordsNothing) {
     EXPECT_EQ(editor->History().Count(), 1);
 
     panel = OpenEffects(*editor);
-    OnEffectDialog([](TExEffectForm& form) {
+    const auto cancel = [](TExEffectForm& form) {
         WaitForEffectWorkers();
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(form.PreviewBox(), &escape); // Escape anywhere cancels
-    });
+    };
+    OnEffectDialog(cancel);
     Select(*panel, 9 + 1); // Gauss blur
     panel->RunSelectedEffect();
     EXPECT_EQ(ShownEffectDialog(), nullptr);
     EXPECT_FALSE(panel->HasResult());
     EXPECT_EQ(editor->CurrentImage(), original); // the preview went with the dialog
+    // Apply with the effect still chosen runs it again; Cancel there keeps the panel and records nothing.
+    OnEffectDialog(cancel);
     panel->MakeImage();
+    EXPECT_EQ(ShownEffectDialog(), nullptr);
+    EXPECT_EQ(editor->OpenToolKind(), ekEffects);
+    EXPECT_EQ(editor->History().Count(), 1);
+    EXPECT_EQ(editor->CurrentImage(), original);
+    panel->CloseLink()->OnClick(panel->CloseLink());
+    EXPECT_EQ(editor->OpenToolKind(), ekNone);
     EXPECT_EQ(editor->History().Count(), 1);
     EXPECT_EQ(editor->CurrentImage(), original);
 }

@@ -261,11 +261,11 @@ TEST_F(SelectionAndCrop, AnEmptyFrameRecordsNothingAndTheListSetsTheProportions)
     ASSERT_TRUE(list && keep);
     EXPECT_FALSE(keep->isChecked());
     list->setCurrentIndex(6);
-    emit list->activated(6); // "10/15"
+    emit list->activated(6); // "10/15": width over height, a standing frame
     EXPECT_TRUE(keep->isChecked());
-    EXPECT_EQ(crop->ProportionHeight(), 10);
-    EXPECT_EQ(crop->ProportionWidth(), 15);
-    EXPECT_DOUBLE_EQ(crop->Ratio(), 1.5);
+    EXPECT_EQ(crop->ProportionWidth(), 10);
+    EXPECT_EQ(crop->ProportionHeight(), 15);
+    EXPECT_DOUBLE_EQ(crop->Ratio(), 10.0 / 15.0);
     auto* propHeight = crop->findChild<QLineEdit*>(TCropToolPanelClass::ProportionHeightEditName);
     propHeight->setText(QStringLiteral("0"));
     EXPECT_DOUBLE_EQ(crop->Ratio(), 1.0);
