@@ -915,6 +915,9 @@ TEST_F(ViewerWindowScenario, AnAnimationPlaysInTheSlideShow) {
     const QDir folder(HomePath(QStringLiteral("Pictures/Misc")));
     ASSERT_TRUE(QDir().mkpath(folder.path()));
     WriteFile(folder.filePath(QStringLiteral("anim.gif")), AnimatedGif());
+    // The animation is too small for the collection: a photo elsewhere keeps the collection from being
+    // empty, which would offer to choose its folders in the middle of the show.
+    MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
