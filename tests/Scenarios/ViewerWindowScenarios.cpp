@@ -853,9 +853,15 @@ TEST_F(ViewerWindowScenario, FullScreenAndTheSlideShowFollowTheFolderToo) {
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(ViewerWindowScenario, SlideShowInThePreviewsMenuShowsTheFolder) {
+TEST_F(ViewerWindowScenario, SlideShowInThePreviewsMenuShowsTheFolderInItsOrderFromTheSelectedPicture) {
     const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
     const QStringList photos = MakePhotos(folder.path(), 4);
+    // Lower-case names around the others: the explorer lists them case aside.
+    const QStringList listed = {
+        MakePhoto(folder.filePath(QStringLiteral("beach.jpg"))), photos[0], photos[1], photos[2], photos[3],
+        MakePhoto(folder.filePath(QStringLiteral("zoo.jpg")))};
+    // The show's own step comes late: what it shows at first is where it started.
+    AppSettings().WriteInteger(QStringLiteral("Options"), QStringLiteral("SlideShow_SlideDelay"), 100);
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
@@ -877,7 +883,18 @@ TEST_F(ViewerWindowScenario, SlideShowInThePreviewsMenuShowsTheFolder) {
         TViewer* viewer = CurrentViewerForm();
         ASSERT_TRUE(viewer);
         EXPECT_TRUE(viewer->GetIsSlideShowNow());
-        EXPECT_EQ(viewer->GetImagesCount(), 4) << "the show is not over the folder's pictures";
+        QStringList order;
+        for (int i = 0; i < viewer->GetImagesCount(); ++i)
+            order << viewer->GetImageByIndex(i)->FileName;
+        EXPECT_EQ(order, listed) << "the show is not over the folder's pictures in the explorer's order";
+        EXPECT_EQ(viewer->GetCurrentIndex(), 2);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return show && show->windowTitle().contains(QStringLiteral("IMG_0002.jpg")) &&
+                       show->windowTitle().contains(QStringLiteral("[3/6]"));
+            },
+            5000))
+            << (show ? show->windowTitle().toStdString() : std::string("closed"));
         Key(show, Qt::Key_Escape);
         EXPECT_TRUE(WaitFor([&] { return !viewer->GetIsSlideShowNow(); }));
     });
