@@ -1059,4 +1059,34 @@ TEST_F(ViewerWindowScenario, ExitInTheFullScreenAndSlideShowMenusGoesBackToTheVi
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(ViewerWindowScenario, HomeAndEndGoToTheFirstAndLastPicturesAndThePageKeysStep) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    const QStringList photos = MakePhotos(folder.path(), 4);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("IMG_0002.jpg"));
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->Items().Count() == 4; }));
+        const struct {
+            const char* Name;
+            int Key;
+            int Shown;
+        } keys[] = {
+            {"End", Qt::Key_End, 3},         {"Page Up", Qt::Key_PageUp, 2},
+            {"Home", Qt::Key_Home, 0},       {"Page Down", Qt::Key_PageDown, 1},
+            {"Home again", Qt::Key_Home, 0},
+        };
+        for (const auto& key : keys) {
+            SCOPED_TRACE(key.Name);
+            Key(viewer, key.Key);
+            EXPECT_TRUE(WaitFor([&] {
+                return !viewer->Loading() && viewer->CurrentlyLoadedFile() == photos[key.Shown] &&
+                       viewer->windowTitle().contains(QStringLiteral("[%1/4]").arg(key.Shown + 1));
+            })) << viewer->windowTitle().toStdString();
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
