@@ -1089,4 +1089,30 @@ TEST_F(ViewerWindowScenario, HomeAndEndGoToTheFirstAndLastPicturesAndThePageKeys
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(ViewerWindowScenario, TheFullScreenPanelHidesThoughTheMouseNeverMoved) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    MakePhotos(folder.path(), 3);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_TRUE(viewer);
+        Key(viewer, Qt::Key_Return, Qt::ControlModifier);
+        QPointer<QWidget> show = WaitForWindow(QStringLiteral("TFullScreenView"));
+        ASSERT_TRUE(show) << "no full-screen window";
+        QPointer<QWidget> panel = WaitForWindow(QStringLiteral("TFloatPanel"), 5000);
+        ASSERT_TRUE(panel) << "no floating panel";
+        EXPECT_TRUE(WaitFor([&] { return !panel || !panel->isVisible(); }, 10000))
+            << "the panel stays until the mouse moves";
+        // A move brings it back.
+        SendMouse(show, QEvent::MouseMove, show->rect().center());
+        SendMouse(show, QEvent::MouseMove, show->rect().center() + QPoint(40, 40));
+        EXPECT_TRUE(WaitFor([&] { return panel && panel->isVisible(); }, 5000))
+            << "a move did not wake the panel";
+        Key(show, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !viewer->GetIsFullScreenNow() && viewer->isVisible(); }));
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
