@@ -17,6 +17,7 @@
 #include "uThreadBridge.h"
 #include "uTranslate.h"
 
+#include <QCollator>
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
@@ -259,7 +260,11 @@ std::unique_ptr<TMediaItem> ListedFile(const QString& path) {
 // without a record. A file's item is made when its row is read, so it is written while at hand.
 void ListFolder(const std::shared_ptr<IDBContext>& context, const QString& folder, const QString& fileName,
                 const QString& extMask, bool showPrivate, int& index, TMediaItemCollection& items) {
-    const QStringList names = GetEntryNames(folder, false);
+    QStringList names = GetEntryNames(folder, false);
+    // In the explorer's order, so a picture has one number wherever its list was made.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(), collator);
     QStringList paths;
     paths.reserve(names.size());
     QHash<QString, int> byName;

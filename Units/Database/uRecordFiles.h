@@ -60,10 +60,10 @@ void MoveFolderRecords(const std::shared_ptr<IDBContext>& context, const QString
 inline const QString AllFilesMask = QStringLiteral("*.*");
 
 // The viewer's list of the folder of `fileOrFolder`: its files (dot files too) whose lower-case
-// extension, between "|" marks, is in `extMask` ("*.*": every one), sorted by name, private
-// pictures left out unless `showPrivate`, each filled from its record when it has one and marked loaded. The given
-// file's item is current and `index` its position (0 when it is not listed). Without a folder, or
-// when nothing is listed for a file, the list holds that file alone.
+// extension, between "|" marks, is in `extMask` ("*.*": every one), sorted by name as the explorer
+// sorts (case aside), private pictures left out unless `showPrivate`, each filled from its record when
+// it has one and marked loaded. The given file's item is current and `index` its position (0 when it is not
+// listed). Without a folder, or when nothing is listed for a file, the list holds that file alone.
 void GetFolderFileList(const std::shared_ptr<IDBContext>& context, const QString& fileOrFolder,
                        const QString& extMask, int& index, TMediaItemCollection& items,
                        bool showPrivate = false);

@@ -582,18 +582,17 @@ void TViewer::ExecuteList(QObject* sender, const TMediaItemCollection& items, TM
 }
 
 void TViewer::Next_(QObject* sender) {
-    if (FItems->Count() <= 1)
-        return;
-    SetCurrentIndexValue(CurrentIndex() + 1 >= FItems->Count() ? 0 : CurrentIndex() + 1);
-    FPage = 0;
-    if (!SlideShowNow())
-        LoadImage_(sender, false, FPicture->Zoom, false);
+    ShowAt(sender, CurrentIndex() + 1 >= FItems->Count() ? 0 : CurrentIndex() + 1);
 }
 
 void TViewer::Previous_(QObject* sender) {
-    if (FItems->Count() < 2)
+    ShowAt(sender, CurrentIndex() - 1 < 0 ? FItems->Count() - 1 : CurrentIndex() - 1);
+}
+
+void TViewer::ShowAt(QObject* sender, int index) {
+    if (index < 0 || index >= FItems->Count() || index == CurrentIndex())
         return;
-    SetCurrentIndexValue(CurrentIndex() - 1 < 0 ? FItems->Count() - 1 : CurrentIndex() - 1);
+    SetCurrentIndexValue(index);
     FPage = 0;
     if (!SlideShowNow())
         LoadImage_(sender, false, FPicture->Zoom, false);

@@ -204,6 +204,8 @@ public:
     bool DropPictureWhenLocked();
     void Next_(QObject* sender);
     void Previous_(QObject* sender);
+    // Shows the list's picture at the index; nothing when it is the shown one or not in the list.
+    void ShowAt(QObject* sender, int index);
     void NextImageClick();
     void PreviousImageClick();
     // Requests the current item; false when the preload already loads it.

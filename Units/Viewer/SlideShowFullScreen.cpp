@@ -39,6 +39,8 @@ void TShowWindow::CreatePanel() {
     FPanel = FullScreenControlForm();
     if (FPanel)
         FPanel->Show();
+    // A mouse that never moves still lets the pointer and the panel go after the delay.
+    RestartTimer(&FMouseTimer, 0);
     FInhibit = std::make_unique<TDisplayInhibit>(windowTitle());
 }
 

@@ -88,6 +88,12 @@ void TViewerCommands::Run(TViewerCommand command, int rating) {
     case C::NextStep:
         FViewer.Next_(&FViewer);
         break;
+    case C::First:
+        FViewer.ShowAt(&FViewer, 0);
+        break;
+    case C::Last:
+        FViewer.ShowAt(&FViewer, FViewer.Items().Count() - 1);
+        break;
     case C::Delete:
         Delete();
         break;

@@ -55,6 +55,14 @@ TViewerKeyCommand ViewerKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
         return {C::ShiftChanged};
     case Qt::Key_Space:
         return {C::NextStep};
+    case Qt::Key_Home:
+        return {C::First};
+    case Qt::Key_End:
+        return {C::Last};
+    case Qt::Key_PageUp:
+        return {C::Previous};
+    case Qt::Key_PageDown:
+        return {C::Next};
     default:
         break;
     }

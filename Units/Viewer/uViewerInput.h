@@ -21,6 +21,8 @@ enum class TViewerCommand {
     Close,
     Delete,
     NextStep, // Next_
+    First,    // the list's first and last pictures
+    Last,
     ByExif,
     ImageEditor,
     FitToWindow,

@@ -292,8 +292,9 @@ void TViewerMenus::CreateMenus() {
     connect(AddMain(QStringLiteral("Properties1"), QStringLiteral("Properties")), &QAction::triggered, this,
             [&c] { c.Properties(); });
     sep();
+    // In full screen and the slide show, Exit leaves them for the viewer, as Escape does.
     connect(AddMain(QStringLiteral("Exit1"), QStringLiteral("Exit")), &QAction::triggered, this,
-            [this] { FViewer.close(); });
+            [this] { FViewer.ExitView(); });
 
     FRatingMenu = new QMenu(&FViewer);
     FRatingMenu->setObjectName(QStringLiteral("RatingPopupMenu"));
@@ -467,6 +468,9 @@ void TViewerMenus::PmMainPopup() {
         {"Print1", v.Print1},           {"ImageEditor1", v.ImageEditor1}};
     for (const auto& [name, visible] : shown)
         MainItem(QString::fromLatin1(name))->setVisible(visible);
+    // These run their buttons: an entry whose button cannot act is not offered either.
+    MainItem(QStringLiteral("FullScreen1"))->setEnabled(FViewer.Panes().TbFullScreen->isEnabled());
+    MainItem(QStringLiteral("SlideShow1"))->setEnabled(FViewer.Panes().TbSlideShow->isEnabled());
     if (v.MiShelf)
         MainItem(QStringLiteral("MiShelf"))
             ->setText(FViewer.L(PhotoShelf().PathInShelf(item.FileName) < 0 ? QStringLiteral("Shelve")

@@ -61,8 +61,8 @@ void TViewerShowModes::TbSlideShowClick() {
     FSlideShowWindow = SlideShowForm();
     if (FSlideShowWindow)
         FSlideShowWindow->Start();
-    SetTimerItem(TimerStoppedIcon);
-    MTimer1Click();
+    // Start already plays from the shown picture; the timer item's Play would step past it at once.
+    SetTimerItem(TimerRunningIcon);
     FViewer.hide();
 }
 

@@ -5,9 +5,12 @@
 #include "uSpecialFolders.h"
 #include "uStoredFileNames.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -292,9 +295,9 @@ TEST_F(FolderFileList, PrivatePicturesAreLeftOutAndTheIndexCountsListedFiles) {
     EXPECT_EQ(index, 3);
 }
 
-// The folder's names as a directory listing by name gives them: links as their targets, dangling
-// links, pipes and hidden files kept, folders left out, ordered by the text's code units; an
-// extension passes in any letter case.
+// The folder's names as a directory listing gives them: links as their targets, dangling links, pipes
+// and hidden files kept, folders left out, in the explorer's order (by name, case aside); an extension
+// passes in any letter case.
 TEST_F(FolderFileList, ListsAsADirectoryListingByName) {
     const QString folder = Path(QStringLiteral("odd"));
     for (const char* name : {"b.jpg", "B.JPG", "a.Jpg", "\xc3\xa9.jpg", "z.jpg", "noext", ".hidden.jpg",
@@ -306,19 +309,25 @@ TEST_F(FolderFileList, ListsAsADirectoryListingByName) {
     ASSERT_TRUE(QFile::link(folder + QStringLiteral("/gone"), folder + QStringLiteral("/dangling.jpg")));
     ASSERT_EQ(mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.jpg")).constData(), 0600), 0);
 
+    QCollator caseAside;
+    caseAside.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto inOrder = [&caseAside](QStringList names) {
+        std::stable_sort(names.begin(), names.end(), caseAside);
+        return names;
+    };
     const QStringList everything =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        inOrder(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name));
     const struct {
         const char* Name;
         QString Mask;
         QStringList Expected;
     } cases[] = {
-        {"pictures",
-         QStringLiteral("|.jpg|.\u00e4rw|"),
-         {QStringLiteral(".hidden.jpg"), QStringLiteral("B.JPG"), QStringLiteral("a.Jpg"),
-          QStringLiteral("b.jpg"), QStringLiteral("dangling.jpg"), QStringLiteral("link.jpg"),
-          QStringLiteral("pipe.jpg"), QString::fromUtf8("x.\xc3\x84RW"), QString::fromUtf8("y.\xc3\xa4rw"),
-          QStringLiteral("z.jpg"), QString::fromUtf8("\xc3\xa9.jpg")}},
+        {"pictures", QStringLiteral("|.jpg|.\u00e4rw|"),
+         inOrder({QStringLiteral(".hidden.jpg"), QStringLiteral("B.JPG"), QStringLiteral("a.Jpg"),
+                  QStringLiteral("b.jpg"), QStringLiteral("dangling.jpg"), QStringLiteral("link.jpg"),
+                  QStringLiteral("pipe.jpg"), QString::fromUtf8("x.\xc3\x84RW"),
+                  QString::fromUtf8("y.\xc3\xa4rw"), QStringLiteral("z.jpg"),
+                  QString::fromUtf8("\xc3\xa9.jpg")})},
         {"names without a dot", QStringLiteral("||"), {QStringLiteral("noext")}},
         {"everything", AllFilesMask, everything},
     };

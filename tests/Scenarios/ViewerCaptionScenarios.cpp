@@ -195,7 +195,17 @@ TEST_F(ViewerCaptionScenario, AFileThatDoesNotDecodeSaysSoOnceAndOffersNothingFo
              {panes.TbZoomIn, panes.TbZoomOut, panes.TbFitToWindow, panes.TbRealSize, panes.TbRotateCW,
               panes.TbRotateCCW, panes.TbPrint, panes.TbEditImage, panes.TbConvert, panes.TbRating})
             EXPECT_FALSE(needsPicture->isEnabled()) << needsPicture->toolTip().toStdString() << " is enabled";
+        EXPECT_FALSE(panes.TbSlideShow->isEnabled());
+        // Nor does the menu offer them.
+        for (const QString& caption : {QStringLiteral("Slide show"), QStringLiteral("Print"),
+                                       QStringLiteral("Resize"), QStringLiteral("Image editor")}) {
+            const auto choice = ChooseFromNextMenu(caption);
+            Click(viewer, viewer->rect().center() - QPoint(0, 60), Qt::RightButton);
+            ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "no menu";
+            EXPECT_FALSE(choice->Found && choice->Enabled) << caption.toStdString() << " is offered";
+        }
         // Nor do their keys open anything.
+        Key(viewer, Qt::Key_S, Qt::ControlModifier);
         Key(viewer, Qt::Key_P, Qt::ControlModifier);
         Key(viewer, Qt::Key_E, Qt::ShiftModifier);
         Key(viewer, Qt::Key_W, Qt::ControlModifier);
@@ -203,6 +213,7 @@ TEST_F(ViewerCaptionScenario, AFileThatDoesNotDecodeSaysSoOnceAndOffersNothingFo
         for (QWidget* window : OpenWindows())
             EXPECT_TRUE(window == viewer || qobject_cast<TExplorerForm*>(window))
                 << window->metaObject()->className() << " opened for a file that did not display";
+        EXPECT_FALSE(viewer->GetIsSlideShowNow());
         // The next photo has them all again.
         Key(viewer, Qt::Key_Right);
         EXPECT_TRUE(WaitFor([&] {

@@ -12,6 +12,7 @@
 #include "uDBIcons.h"
 #include "uImageListUtils.h"
 #include "uImageViewerControl.h"
+#include "uSettings.h"
 #include "uSlideShowWindow.h"
 #include "uViewerPicture.h"
 
@@ -37,6 +38,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -851,9 +853,15 @@ TEST_F(ViewerWindowScenario, FullScreenAndTheSlideShowFollowTheFolderToo) {
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(ViewerWindowScenario, SlideShowInThePreviewsMenuShowsTheFolder) {
+TEST_F(ViewerWindowScenario, SlideShowInThePreviewsMenuShowsTheFolderInItsOrderFromTheSelectedPicture) {
     const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
     const QStringList photos = MakePhotos(folder.path(), 4);
+    // Lower-case names around the others: the explorer lists them case aside.
+    const QStringList listed = {
+        MakePhoto(folder.filePath(QStringLiteral("beach.jpg"))), photos[0], photos[1], photos[2], photos[3],
+        MakePhoto(folder.filePath(QStringLiteral("zoo.jpg")))};
+    // The show's own step comes late: what it shows at first is where it started.
+    AppSettings().WriteInteger(QStringLiteral("Options"), QStringLiteral("SlideShow_SlideDelay"), 100);
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
@@ -875,7 +883,18 @@ TEST_F(ViewerWindowScenario, SlideShowInThePreviewsMenuShowsTheFolder) {
         TViewer* viewer = CurrentViewerForm();
         ASSERT_TRUE(viewer);
         EXPECT_TRUE(viewer->GetIsSlideShowNow());
-        EXPECT_EQ(viewer->GetImagesCount(), 4) << "the show is not over the folder's pictures";
+        QStringList order;
+        for (int i = 0; i < viewer->GetImagesCount(); ++i)
+            order << viewer->GetImageByIndex(i)->FileName;
+        EXPECT_EQ(order, listed) << "the show is not over the folder's pictures in the explorer's order";
+        EXPECT_EQ(viewer->GetCurrentIndex(), 2);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return show && show->windowTitle().contains(QStringLiteral("IMG_0002.jpg")) &&
+                       show->windowTitle().contains(QStringLiteral("[3/6]"));
+            },
+            5000))
+            << (show ? show->windowTitle().toStdString() : std::string("closed"));
         Key(show, Qt::Key_Escape);
         EXPECT_TRUE(WaitFor([&] { return !viewer->GetIsSlideShowNow(); }));
     });
@@ -946,6 +965,155 @@ TEST_F(ViewerWindowScenario, AnAnimationPlaysInTheSlideShow) {
         })) << "the slide show shows "
             << seen.size() << " colour(s) of the animation";
         Key(show, Qt::Key_Escape);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, TheSlideShowStartsOnTheShownPictureHoweverItIsStarted) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    const QStringList photos = MakePhotos(folder.path(), 4);
+    // The show's own step comes late: what it shows at first is where it started.
+    AppSettings().WriteInteger(QStringLiteral("Options"), QStringLiteral("SlideShow_SlideDelay"), 100);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("IMG_0003.jpg"));
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->Items().Count() == 4; }));
+        const struct {
+            const char* Way;
+            std::function<void()> Start;
+        } ways[] = {
+            {"Ctrl+S", [&] { Key(viewer, Qt::Key_S, Qt::ControlModifier); }},
+            {"the tool bar button",
+             [&] { Click(viewer->Panes().TbrActions->widgetForAction(viewer->Panes().TbSlideShow)); }},
+            {"the menu's \"Slide show\"",
+             [&] {
+                 const auto choice = ChooseFromNextMenu(QStringLiteral("Slide show"));
+                 Click(viewer, viewer->rect().center() - QPoint(0, 60), Qt::RightButton);
+                 EXPECT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "no menu";
+             }},
+        };
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.Way);
+            // Back on the picture the show left from, wherever it stopped.
+            ASSERT_TRUE(WaitFor([&] { return viewer->isVisible() && !viewer->Loading(); }));
+            if (viewer->CurrentlyLoadedFile() != photos[2])
+                Key(viewer, Qt::Key_Left);
+            ASSERT_TRUE(WaitFor([&] {
+                return viewer->isVisible() && !viewer->Loading() &&
+                       viewer->Panes().TbSlideShow->isEnabled() && viewer->CurrentlyLoadedFile() == photos[2];
+            })) << viewer->windowTitle().toStdString();
+            way.Start();
+            QPointer<QWidget> show = WaitForWindow(QStringLiteral("TDirectShowForm"));
+            ASSERT_TRUE(show) << "no slide show started";
+            EXPECT_EQ(viewer->GetCurrentIndex(), 2) << "the show stepped on at once";
+            // Long enough for a picture made ahead to fade in, well before the show's own step.
+            Pause(700);
+            EXPECT_EQ(viewer->GetCurrentIndex(), 2);
+            EXPECT_TRUE(show && show->windowTitle().contains(QStringLiteral("IMG_0003.jpg")) &&
+                        show->windowTitle().contains(QStringLiteral("[3/4]")))
+                << (show ? show->windowTitle().toStdString() : std::string("closed"));
+            Key(show, Qt::Key_Escape);
+            ASSERT_TRUE(WaitFor([&] { return viewer->isVisible() && !viewer->GetIsSlideShowNow(); }));
+            EXPECT_TRUE(WaitFor([&] {
+                return !viewer->Loading() && viewer->CurrentlyLoadedFile() == photos[2];
+            })) << viewer->windowTitle().toStdString();
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, ExitInTheFullScreenAndSlideShowMenusGoesBackToTheViewer) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    MakePhotos(folder.path(), 3);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        QPointer<TViewer> viewer = OpenInViewer(explorer, folder, QStringLiteral("IMG_0002.jpg"));
+        ASSERT_TRUE(viewer);
+        const struct {
+            const char* Mode;
+            int Key;
+            const char* Window;
+            std::function<bool()> On;
+        } modes[] = {
+            {"full screen", Qt::Key_Return, "TFullScreenView", [&] { return viewer->GetIsFullScreenNow(); }},
+            {"slide show", Qt::Key_S, "TDirectShowForm", [&] { return viewer->GetIsSlideShowNow(); }},
+        };
+        for (const auto& mode : modes) {
+            SCOPED_TRACE(mode.Mode);
+            ASSERT_TRUE(WaitFor([&] {
+                return viewer && viewer->isVisible() && !viewer->Loading() && viewer->ImageExists();
+            }));
+            Key(viewer, mode.Key, Qt::ControlModifier);
+            QPointer<QWidget> window = WaitForWindow(QString::fromLatin1(mode.Window));
+            ASSERT_TRUE(window && mode.On());
+            const auto exit = ChooseFromNextMenu(QStringLiteral("Exit"));
+            Click(window, window->rect().center(), Qt::RightButton);
+            ASSERT_TRUE(WaitFor([&] { return exit->Opened; }, 5000)) << "no menu";
+            ASSERT_TRUE(exit->Found && exit->Enabled) << exit->Captions.join(u',').toStdString();
+            EXPECT_TRUE(WaitFor([&] { return !viewer || (!mode.On() && viewer->isVisible()); }));
+            Pause(500);
+            ASSERT_TRUE(viewer && viewer->isVisible()) << "Exit closed the viewer too";
+            EXPECT_FALSE(window && window->isVisible()) << "the show's window stays";
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, HomeAndEndGoToTheFirstAndLastPicturesAndThePageKeysStep) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    const QStringList photos = MakePhotos(folder.path(), 4);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("IMG_0002.jpg"));
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->Items().Count() == 4; }));
+        const struct {
+            const char* Name;
+            int Key;
+            int Shown;
+        } keys[] = {
+            {"End", Qt::Key_End, 3},         {"Page Up", Qt::Key_PageUp, 2},
+            {"Home", Qt::Key_Home, 0},       {"Page Down", Qt::Key_PageDown, 1},
+            {"Home again", Qt::Key_Home, 0},
+        };
+        for (const auto& key : keys) {
+            SCOPED_TRACE(key.Name);
+            Key(viewer, key.Key);
+            EXPECT_TRUE(WaitFor([&] {
+                return !viewer->Loading() && viewer->CurrentlyLoadedFile() == photos[key.Shown] &&
+                       viewer->windowTitle().contains(QStringLiteral("[%1/4]").arg(key.Shown + 1));
+            })) << viewer->windowTitle().toStdString();
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, TheFullScreenPanelHidesThoughTheMouseNeverMoved) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    MakePhotos(folder.path(), 3);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_TRUE(viewer);
+        Key(viewer, Qt::Key_Return, Qt::ControlModifier);
+        QPointer<QWidget> show = WaitForWindow(QStringLiteral("TFullScreenView"));
+        ASSERT_TRUE(show) << "no full-screen window";
+        QPointer<QWidget> panel = WaitForWindow(QStringLiteral("TFloatPanel"), 5000);
+        ASSERT_TRUE(panel) << "no floating panel";
+        EXPECT_TRUE(WaitFor([&] { return !panel || !panel->isVisible(); }, 10000))
+            << "the panel stays until the mouse moves";
+        // A move brings it back.
+        SendMouse(show, QEvent::MouseMove, show->rect().center());
+        SendMouse(show, QEvent::MouseMove, show->rect().center() + QPoint(40, 40));
+        EXPECT_TRUE(WaitFor([&] { return panel && panel->isVisible(); }, 5000))
+            << "a move did not wake the panel";
+        Key(show, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !viewer->GetIsFullScreenNow() && viewer->isVisible(); }));
     });
     EXPECT_EQ(code, 0);
 }

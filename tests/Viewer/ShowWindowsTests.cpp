@@ -573,7 +573,9 @@ TEST_F(ViewerShowModes, LeavingTheSlideShowReloadsTheItemItStoppedAt) {
     ASSERT_NE(show, nullptr);
     EXPECT_FALSE(viewer.isVisible());
     EXPECT_EQ(viewer.ShowModes().TimerItem()->text(), QStringLiteral("Stop timer"));
-    // Playing starts with a step: the show moved the viewer's position itself.
+    // The show starts on the shown picture; a step moves the viewer's position.
+    EXPECT_EQ(viewer.GetCurrentIndex(), 0);
+    viewer.NextImageClick();
     EXPECT_EQ(viewer.GetCurrentIndex(), 1);
     ASSERT_TRUE(
         ProcessEventsUntil([&] { return show->FramesTaken() == 1 && !show->FadeTimer().isActive(); }));
