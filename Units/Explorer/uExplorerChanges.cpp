@@ -2,6 +2,7 @@
 
 #include "ExplorerUnit.h"
 #include "UnitBitmapImageList.h"
+#include "Zarvik.Controls.PathEditor.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uBitmapUtils.h"
 #include "uDBClasses.h"
@@ -225,7 +226,9 @@ void TExplorerChanges::CollectionChanged(QObject*, int id, const TChangedFields&
     }
     // The program's own writes (the editor's saves) lock their names from the folder watcher and put
     // the file into the collection themselves: a file of the shown folder the list lacks comes from here.
-    if ((plan.FileAdded || params.Contains(cfFullRecord)) && !value.FileName.isEmpty() &&
+    // While the folder is still being listed, the listing brings it in its place.
+    const bool listing = FForm.Frame().PePath->CanBreakLoading();
+    if (!listing && (plan.FileAdded || params.Contains(cfFullRecord)) && !value.FileName.isEmpty() &&
         IsFolderPlace(FForm.CurrentPath().PType) && IsChildOf(value.FileName, FForm.CurrentPath().Path) &&
         !model.FindByName(value.FileName) && Exists(value.FileName))
         Added(value.FileName);
