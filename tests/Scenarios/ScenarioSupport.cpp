@@ -844,12 +844,13 @@ int TScenario::RunProgram(const std::function<void()>& steps, const QStringList&
 
 // The camera layer's port drivers (libgphoto2's, on libusb) leak the device lists they read at start-up,
 // from modules libgphoto2 unloads again; the web engine (and the font library it sets up) keeps
-// allocations of its own until the process ends. Only allocations made inside them are left out of the
-// leak check.
+// allocations of its own until the process ends, as does the text shaper's cache of shaping plans and
+// font tables, which Qt's font engines hand out and a busy machine can leave unreleased at exit. Only
+// allocations made inside them are left out of the leak check.
 extern "C" const char* __lsan_default_options() {
     return "fast_unwind_on_malloc=0";
 }
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libgphoto2.so\nleak:libgphoto2_port.so\nleak:libusb-1.0.so\n"
-           "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\n";
+           "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\nleak:libharfbuzz.so\n";
 }
