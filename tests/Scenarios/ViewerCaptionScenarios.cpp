@@ -3,6 +3,7 @@
 // that opens maximised again, and the explorer's preview after a turn and a turn back.
 #include "CollectionSupport.h"
 #include "EditorScenarioSupport.h"
+#include "ViewerOpenSupport.h"
 #include "ViewerSupport.h"
 
 #include "ExplorerUnit.h"
@@ -56,27 +57,7 @@ void Wheel(QWidget* widget, int delta, Qt::KeyboardModifiers modifiers) {
     QApplication::sendEvent(widget, &event);
 }
 
-class ViewerCaptionScenario : public TScenario {
-protected:
-    TViewer* OpenInViewer(TExplorer& explorer, const QDir& folder, const QString& name) {
-        EXPECT_TRUE(WaitForCollectionToSettle());
-        explorer.Open(folder.path());
-        explorer.Select(name);
-        explorer.Key(Qt::Key_Return);
-        QPointer<QWidget> window = WaitForWindow(QStringLiteral("TViewer"));
-        if (!window) {
-            ADD_FAILURE() << "no viewer window opened";
-            return nullptr;
-        }
-        auto* viewer = static_cast<TViewer*>(window.data());
-        const bool shown = WaitFor([&] {
-            return window && !viewer->Loading() && viewer->CurrentlyLoadedFile() == folder.filePath(name) &&
-                   viewer->Items().Count() > 1;
-        });
-        EXPECT_TRUE(shown) << (window ? window->windowTitle().toStdString() : std::string("closed"));
-        return shown ? viewer : nullptr;
-    }
-};
+class ViewerCaptionScenario : public TScenario {};
 
 TEST_F(ViewerCaptionScenario, EveryZoomControlDoesWhatItsCaptionSays) {
     const QDir folder(HomePath(QStringLiteral("Pictures/Large")));
@@ -85,7 +66,7 @@ TEST_F(ViewerCaptionScenario, EveryZoomControlDoesWhatItsCaptionSays) {
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("large.jpg"));
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("large.jpg"), 2);
         ASSERT_TRUE(viewer);
         QAction* in = ButtonCaptioned(viewer, QStringLiteral("Zoom in (Ctrl+I)"));
         QAction* out = ButtonCaptioned(viewer, QStringLiteral("Zoom out (Ctrl+O)"));
@@ -174,7 +155,7 @@ TEST_F(ViewerCaptionScenario, AFileThatDoesNotDecodeSaysSoOnceAndOffersNothingFo
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("IMG_0001.jpg"));
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("IMG_0001.jpg"), 2);
         ASSERT_TRUE(viewer);
         const TViewerPanes& panes = viewer->Panes();
         ASSERT_TRUE(panes.TbRating->isEnabled());
@@ -230,7 +211,7 @@ TEST_F(ViewerCaptionScenario, FullScreenSlideShowMenuAndDeleteQuestionNameTheFil
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("IMG_0002.jpg"));
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("IMG_0002.jpg"), 2);
         ASSERT_TRUE(viewer);
         ASSERT_TRUE(WaitFor([&] { return viewer->Items().Count() == 3; }));
         const auto namesThePicture = [](const QString& title) {

@@ -2,6 +2,7 @@
 // turned, and the rest of its commands.
 #include "../Images/GifTestSupport.h"
 #include "CollectionSupport.h"
+#include "ViewerOpenSupport.h"
 #include "ViewerSupport.h"
 
 #include "ExplorerUnit.h"
@@ -51,27 +52,6 @@ namespace {
 
 class ViewerWindowScenario : public TScenario {
 protected:
-    // Opens the folder in the explorer and the named file in the viewer from the list; waits until the
-    // viewer shows it (its title names it and no load runs).
-    TViewer* OpenInViewer(TExplorer& explorer, const QDir& folder, const QString& name) {
-        EXPECT_TRUE(WaitForCollectionToSettle());
-        explorer.Open(folder.path());
-        explorer.Select(name);
-        explorer.Key(Qt::Key_Return);
-        QPointer<QWidget> window = WaitForWindow(QStringLiteral("TViewer"));
-        if (!window) {
-            ADD_FAILURE() << "no viewer window opened";
-            return nullptr;
-        }
-        auto* viewer = static_cast<TViewer*>(window.data());
-        const bool shown = WaitFor([&] {
-            return window && window->windowTitle().contains(name) && !viewer->Loading() &&
-                   viewer->CurrentlyLoadedFile() == folder.filePath(name);
-        });
-        EXPECT_TRUE(shown) << (window ? window->windowTitle().toStdString() : std::string("closed"));
-        return shown ? viewer : nullptr;
-    }
-
     // Turns the shown picture right, as the user does, and waits for the question containing the text
     // and a while after it (a turn that went on would have written by then).
     void TurnExpectingQuestion(TViewer* viewer, const QString& question) {
