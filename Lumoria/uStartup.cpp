@@ -125,6 +125,8 @@ void FreeFormManager() {
     ShutdownImageViewCounter();
     TFormCollection::Instance().SetMainForm(nullptr);
     TheFormManager.reset();
+    // The windows kept for reuse (options, questions) would otherwise outlive the application object.
+    FormInterfaces().DeleteSingleForms();
 }
 
 // "/SLEEP" ends with the first main window in front; the form manager itself is never shown.

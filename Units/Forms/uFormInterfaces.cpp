@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <vector>
+
 namespace {
 
 const QString DuplicateMessage = QStringLiteral("Duplicates not allowed");
@@ -43,6 +45,18 @@ void TFormInterfaces::RemoveSingleForm(const TDBForm* form) {
             FSingleForms.erase(it);
             return;
         }
+}
+
+void TFormInterfaces::DeleteSingleForms() {
+    std::vector<QPointer<TDBForm>> forms;
+    {
+        std::lock_guard guard(FLock);
+        for (const auto& entry : FSingleForms)
+            forms.push_back(entry.second.Form);
+    }
+    // Outside the lock: each destructor takes its window out of the list.
+    for (const QPointer<TDBForm>& form : forms)
+        delete form.data();
 }
 
 TFormInterfaces::TFormRef TFormInterfaces::SingleForm(const TGUID& id, bool canCreate) {

@@ -68,6 +68,9 @@ public:
 
     // Drops the window's single-window entry, if it has one (every window's destructor).
     void RemoveSingleForm(const TDBForm* form);
+    // At the program's end, once its message loop is over: the single windows, which only the registry
+    // keeps, are deleted. GUI thread.
+    void DeleteSingleForms();
 
 private:
     // A window with one reference taken for the caller.
