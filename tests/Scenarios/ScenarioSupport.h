@@ -96,6 +96,8 @@ struct TMenuChoice {
     bool Found = false;
     bool Enabled = false;
     QStringList Captions;
+    // The entries shown as chosen: a tick the style draws (checked, no icon beside it) or the bold mark.
+    QStringList Marked;
 };
 std::shared_ptr<TMenuChoice> ChooseFromNextMenu(const QString& captionPath);
 std::shared_ptr<TMenuChoice> LookAtNextMenu();
