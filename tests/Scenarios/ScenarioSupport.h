@@ -137,10 +137,12 @@ public:
     // The main tool bar's (or the bottom bar's) button by object name.
     QWidget* Button(const QString& objectName) const;
     QString Title() const;
+    // Makes the window the active one, as the window manager does on a click or once a box it opened
+    // closed; offscreen nothing does.
+    void Activate() const;
 
 private:
     QPoint ItemCenter(const QString& name) const;
-    void Activate() const;
     TExplorerForm* FForm;
 };
 
