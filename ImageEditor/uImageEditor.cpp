@@ -22,6 +22,8 @@
 #include "uEditorTools.h"
 #include "uEditorViewBuffer.h"
 #include "uEditorViewGeometry.h"
+#include "uExifData.h"
+#include "uExifUtils.h"
 #include "uExplorerManager.h"
 #include "uFileAssociations.h"
 #include "uFormManager.h"
@@ -1078,6 +1080,13 @@ bool TImageEditor::LoadGraphic(ILoadImageInfo& info) {
         return false;
     ReleaseInBackground(std::exchange(FImage, To24(bitmap)));
     info.TryUpdateICCProfile(FImage);
+    // Edited upright, as the explorer shows the photo: the turn its EXIF asks for is made once here,
+    // and the EXIF then says so, for the Auto turn and for what a save writes with the pixels.
+    if (TExifData* exif = info.GetExifData(); exif && !exif->Empty())
+        if (const qint32 rotation = ExifOrientationToRotation(exif->Orientation()); rotation != 0) {
+            ApplyRotate(FImage, rotation);
+            exif->SetOrientation(1);
+        }
     return true;
 }
 
@@ -1277,12 +1286,17 @@ bool TImageEditor::SaveTo(const TEditorSaveTarget& target, bool askReplace, bool
     if (!context)
         return true;
     try {
-        if (recordID > 0)
+        if (recordID > 0) {
+            // The pixels written are upright: a turn the record kept would turn them once more. Before
+            // the record is read again, so that its event carries the record as it now is.
+            if (const auto media = context->MediaRepository())
+                media->UpdateRotation(recordID, 0);
             UpdateImageRecord(context, this, name, recordID);
-        else if (PathInCollectionFolders(context->FileName(), name, false))
+        } else if (PathInCollectionFolders(context->FileName(), name, false)) {
             // The write is kept from the folder watcher: a new file in the collection's folders is
             // added from here.
             GetUpdaterStorage().AddFileByName(name, UpdaterPriorityUser);
+        }
     } catch (const std::exception& e) {
         EventLogException(e);
     }

@@ -70,28 +70,6 @@ QString MakeStamp(const QString& fileName) {
     return fileName;
 }
 
-// Where a picture point shows on the editor's view (the picture fitted and centred).
-QPoint OnView(TImageEditor& editor, QPointF picture) {
-    QWidget* view = Child(&editor, EditorNames::View);
-    const double zoom = editor.GetZoom();
-    const QSize size = editor.CurrentImage().size();
-    const QPointF origin((view->width() - size.width() * zoom) / 2,
-                         (view->height() - size.height() * zoom) / 2);
-    return (origin + picture * zoom).toPoint();
-}
-
-// A drag with the left button over the picture through the points.
-void Drag(TImageEditor& editor, const std::vector<QPointF>& points) {
-    QWidget* view = Child(&editor, EditorNames::View);
-    QTest::mousePress(view, Qt::LeftButton, {}, OnView(editor, points.front()));
-    for (size_t i = 1; i < points.size(); ++i) {
-        const QPointF from = points[i - 1], to = points[i];
-        for (int step = 1; step <= 4; ++step)
-            QTest::mouseMove(view, OnView(editor, from + (to - from) * step / 4.0));
-    }
-    QTest::mouseRelease(view, Qt::LeftButton, {}, OnView(editor, points.back()));
-}
-
 // Apply, and the step in the history.
 void Apply(TImageEditor& editor, int steps) {
     // The open tool's: the panels closed before may linger hidden until the events let them go.

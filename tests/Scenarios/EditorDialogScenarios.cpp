@@ -476,16 +476,7 @@ TEST_F(EditorDialogScenario, SavingAsGifBitmapOrTiffWritesThePictureInThatFormat
     EXPECT_EQ(bmp, shown) << "the bitmap is not the picture";
     const QImage gif = QImage(cases[0].File).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(gif.size(), shown.size());
-    double difference = 0;
-    for (int y = 0; y < gif.height(); y += 3)
-        for (int x = 0; x < gif.width(); x += 3) {
-            const QRgb a = gif.pixel(x, y);
-            const QRgb b = shown.pixel(x, y);
-            difference +=
-                std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-        }
-    EXPECT_LT(difference / (3.0 * (gif.width() / 3) * (gif.height() / 3)), 24)
-        << "the GIF is not the picture";
+    EXPECT_LT(MeanDifference(gif, shown, 3), 24) << "the GIF is not the picture";
     TTiffImage tiff;
     ASSERT_TRUE(tiff.LoadFromBytes(FileBytes(cases[2].File)));
     EXPECT_EQ(tiff.Image().convertToFormat(QImage::Format_RGB32), shown) << "the TIFF is not the picture";

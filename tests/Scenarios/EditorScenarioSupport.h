@@ -4,6 +4,9 @@
 
 #include "ScenarioSupport.h"
 
+#include "ImageHistoryUnit.h"
+#include "ToolsUnit.h"
+#include "UnitJPEGOptions.h"
 #include "uActionsForm.h"
 #include "uEditorTypes.h"
 #include "uImageEditor.h"
@@ -17,14 +20,17 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QRadioButton>
 #include <QSize>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -75,6 +81,16 @@ inline void OpenTool(TImageEditor& editor, TEditorToolKind kind) {
         << "tool " << int(kind) << " did not open";
     // Its controls laid out, as they are by the time the user reaches for them.
     Pause(100);
+}
+
+// The open tool's radio button by caption, clicked on its circle.
+inline void ChooseMode(TImageEditor& editor, const QString& caption) {
+    QRadioButton* found = nullptr;
+    for (QRadioButton* button : editor.OpenTool()->findChildren<QRadioButton*>())
+        if (button->text() == caption)
+            found = button;
+    ASSERT_NE(found, nullptr) << caption.toStdString();
+    Click(found, QPoint(6, found->height() / 2));
 }
 
 // The editor's actions window, shown from its menu.
@@ -129,6 +145,45 @@ inline std::shared_ptr<bool> WhenFileDialogOpens(const QString& fileName,
             Key(completer->popup(), Qt::Key_Escape);
         ClickFileDialogButton(window, QDialogButtonBox::AcceptRole);
     });
+}
+
+// Where a picture point shows on the editor's view (the picture fitted and centred).
+inline QPoint OnView(TImageEditor& editor, QPointF picture) {
+    QWidget* view = Child(&editor, EditorNames::View);
+    const double zoom = editor.GetZoom();
+    const QSize size = editor.CurrentImage().size();
+    const QPointF origin((view->width() - size.width() * zoom) / 2,
+                         (view->height() - size.height() * zoom) / 2);
+    return (origin + picture * zoom).toPoint();
+}
+
+// A drag with the left button over the picture through the points.
+inline void Drag(TImageEditor& editor, const std::vector<QPointF>& points) {
+    QWidget* view = Child(&editor, EditorNames::View);
+    QTest::mousePress(view, Qt::LeftButton, {}, OnView(editor, points.front()));
+    for (size_t i = 1; i < points.size(); ++i) {
+        const QPointF from = points[i - 1], to = points[i];
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(view, OnView(editor, from + (to - from) * step / 4.0));
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, OnView(editor, points.back()));
+}
+
+// The mean difference per colour channel of two pictures, over every `step`th pixel each way; 255 when
+// their sizes differ.
+inline double MeanDifference(const QImage& first, const QImage& second, int step = 1) {
+    if (first.size() != second.size() || first.isNull())
+        return 255;
+    double difference = 0;
+    qint64 count = 0;
+    for (int y = 0; y < first.height(); y += step)
+        for (int x = 0; x < first.width(); x += step, ++count) {
+            const QRgb a = first.pixel(x, y);
+            const QRgb b = second.pixel(x, y);
+            difference +=
+                std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    return difference / (3.0 * double(count));
 }
 
 // Whether a question asked contains the text.
@@ -205,6 +260,32 @@ inline void ApplyActionsFromItemMenu(TExplorer& explorer, const QString& name) {
     Click(explorer.List().viewport(), explorer.ItemRect(name).center(), Qt::RightButton);
     WaitFor([&] { return choice->Opened && !QApplication::activePopupWidget(); }, 15000);
     ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u',').toStdString();
+}
+
+// The item menu's Apply actions over IMG_0001.jpg and IMG_0002.jpg of the folder shown: the action
+// file and the target folder chosen, the JPEG options taken as they are.
+inline void StartBatch(TExplorer& explorer, const QString& actionFile, const QString& folder) {
+    explorer.Select(QStringLiteral("IMG_0001.jpg"));
+    explorer.Select(QStringLiteral("IMG_0002.jpg"), Qt::ControlModifier);
+    const auto target = WhenFileDialogOpens(folder, QStringLiteral("Please select directory"));
+    const auto file = WhenFileDialogOpens(actionFile);
+    const auto jpeg = WhenWindowOpens(QStringLiteral("TFormJpegOptions"),
+                                      [](QWidget* window) { Click(Child(window, JpegOptionsNames::Ok)); });
+    ASSERT_NO_FATAL_FAILURE(ApplyActionsFromItemMenu(explorer, QStringLiteral("IMG_0002.jpg")));
+    ASSERT_TRUE(WaitFor([&] { return *file && *jpeg && *target; })) << "the batch's dialogs did not come";
+}
+
+// Rotate right chosen in the rotate tool and applied: one step more.
+inline void ApplyRightTurn(TImageEditor& editor) {
+    const int steps = editor.History().Count();
+    const QSize turned = editor.CurrentImage().size().transposed();
+    ASSERT_NO_FATAL_FAILURE(OpenTool(editor, ekRotate));
+    ASSERT_NO_FATAL_FAILURE(ChooseMode(editor, QStringLiteral("Rotate right")));
+    ASSERT_TRUE(WaitFor([&] { return editor.CurrentImage().size() == turned; })) << "no turn";
+    Click(Child(editor.OpenTool(), TToolsPanelClass::ApplyLinkName));
+    ASSERT_TRUE(WaitFor([&] {
+        return editor.OpenTool() == nullptr && editor.History().Count() == steps + 1;
+    })) << "the turn was not applied";
 }
 
 } // namespace Scenario

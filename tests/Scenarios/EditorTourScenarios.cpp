@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QRadioButton>
 #include <QSlider>
 
 using namespace Scenario;
@@ -252,16 +251,6 @@ TEST_F(EditorTourScenario, TheFileDialogsOpenInThePicturesFolder) {
         shownBy("Apply actions", [&] { ApplyActionsFromItemMenu(explorer, QStringLiteral("IMG_0002.jpg")); });
     });
     EXPECT_EQ(code, 0);
-}
-
-// The tool's radio button by caption, clicked on its circle.
-void ChooseMode(TImageEditor& editor, const QString& caption) {
-    QRadioButton* found = nullptr;
-    for (QRadioButton* button : editor.OpenTool()->findChildren<QRadioButton*>())
-        if (button->text() == caption)
-            found = button;
-    ASSERT_NE(found, nullptr) << caption.toStdString();
-    Click(found, QPoint(6, found->height() / 2));
 }
 
 TEST_F(EditorTourScenario, AResizeGivesTheSizeItsFieldsAndCaptionsSay) {

@@ -143,7 +143,8 @@ TEST_F(EditorSaving, AJpegKeepsItsExifUprightAtTheNewSize) {
     TExifData exif;
     ASSERT_TRUE(exif.LoadFromFile(target));
     EXPECT_EQ(exif.Orientation(), 1);
-    EXPECT_EQ(QImage(target).size(), QSize(32, 24));
+    // Opened turned as its EXIF said (48 x 64), then halved: upright in the pixels.
+    EXPECT_EQ(QImage(target).size(), QSize(24, 32));
 }
 
 TEST_F(EditorSaving, AnEncryptedSourceStaysEncryptedAndIsNeverWrittenPlain) {

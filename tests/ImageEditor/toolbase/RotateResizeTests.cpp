@@ -113,10 +113,14 @@ protected:
     }
 };
 
-TEST_F(RotateResize, AutoTurnsAnOrientationSixJpegRightAndWithoutExifRecordsNothing) {
+TEST_F(RotateResize, AnOrientationSixJpegOpensTurnedRightSoAutoHasNothingLeftToTurn) {
+    // The same pixels stored upright, for what the turn should give.
+    const QImage stored = Opened(JpegWithOrientation(Pattern(64, 32), 1))->CurrentImage().copy();
     TImageEditor* editor = Opened(JpegWithOrientation(Pattern(64, 32), 6));
     const QImage loaded = editor->CurrentImage().copy();
-    ASSERT_EQ(loaded.size(), QSize(64, 32));
+    QImage source = stored.copy(), turned;
+    RotateCopy90(source, turned);
+    EXPECT_EQ(loaded, turned) << "not opened as its EXIF shows it";
     editor->OpenToolPanel(ekRotate);
     auto* rotate = dynamic_cast<TRotateToolPanelClass*>(editor->OpenTool());
     ASSERT_NE(rotate, nullptr);
@@ -125,14 +129,11 @@ TEST_F(RotateResize, AutoTurnsAnOrientationSixJpegRightAndWithoutExifRecordsNoth
     EXPECT_EQ(items->button(riChoose)->text().front(), QChar(0x0421)); // the Cyrillic Es
     EXPECT_TRUE(items->button(riChoose)->isChecked());
     items->button(riAuto)->click();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !rotate->Preview().isNull(); }));
-    QImage source = loaded.copy(), turned;
-    RotateCopy90(source, turned);
-    EXPECT_EQ(rotate->Preview(), turned);
-    EXPECT_EQ(editor->CurrentImage(), turned); // shown as the preview
+    Settle();
+    EXPECT_TRUE(rotate->Preview().isNull()) << "turned twice";
+    EXPECT_EQ(editor->CurrentImage(), loaded);
     rotate->MakeImage();
-    ASSERT_EQ(editor->History().Count(), 2);
-    EXPECT_TRUE(editor->History().Actions(1).endsWith(QStringLiteral("}[Angle=0;Action=1;BkColor=0;]")));
+    EXPECT_EQ(editor->History().Count(), 1);
     EXPECT_EQ(editor->OpenToolKind(), ekNone);
 
     TImageEditor* plain = Opened(WritePicture(QStringLiteral("plain.png"), Pattern(40, 30)));
