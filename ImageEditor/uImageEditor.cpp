@@ -12,6 +12,7 @@
 #include "uBackgroundRelease.h"
 #include "uBitmap.h"
 #include "uBitmapUtils.h"
+#include "uCollectionEvents.h"
 #include "uControlHelpers.h"
 #include "uDBIcons.h"
 #include "uDBManager.h"
@@ -1296,6 +1297,11 @@ bool TImageEditor::SaveTo(const TEditorSaveTarget& target, bool askReplace, bool
             // The write is kept from the folder watcher: a new file in the collection's folders is
             // added from here.
             GetUpdaterStorage().AddFileByName(name, UpdaterPriorityUser);
+        } else {
+            // Nor does the watcher tell an explorer showing the file that it changed.
+            TEventValues values;
+            values.FileName = name;
+            CollectionEvents().DoIDEvent(this, 0, {cfReload}, values);
         }
     } catch (const std::exception& e) {
         EventLogException(e);

@@ -155,7 +155,9 @@ TCollectionChangePlan PlanCollectionChange(const TChangedFields& params, int id,
         plan.FileAdded = true;
         return plan;
     }
-    plan.Reload = params.ContainsAny({cfImage, cfReload, cfDeleted, cfEncryption});
+    // A record read again whole comes from a file that changed (an editor's save): the item's picture
+    // and the preview are the old file's.
+    plan.Reload = params.ContainsAny({cfImage, cfReload, cfDeleted, cfEncryption, cfFullRecord});
     plan.CheckDeleted = params.Contains(cfDeleted);
     plan.TakeValues =
         id != 0 && params.ContainsAny({cfRotation, cfRating, cfAccess, cfComment, cfKeyWords, cfDate, cfTime,

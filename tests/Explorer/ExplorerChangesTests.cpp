@@ -128,6 +128,11 @@ TEST(ExplorerChangeRules, WhichStepsAnEventRuns) {
         {"the list of collections changed", {cfCollectionList}, 0, EXPLORER_ITEM_FOLDER, {"collection list"}},
         {"a file renamed", {cfName}, 4, EXPLORER_ITEM_FOLDER, {"renamed"}},
         {"the encryption state", {cfEncryption}, 4, EXPLORER_ITEM_FOLDER, {"reload", "take values"}},
+        {"a record read again from its changed file reloads the item",
+         {cfFullRecord, cfDate, cfAttr},
+         4,
+         EXPLORER_ITEM_FOLDER,
+         {"reload", "take values"}},
     };
     for (const TPlanCase& c : cases)
         EXPECT_EQ(Steps(PlanCollectionChange(c.Params, c.ID, c.PathType)), c.Expected) << c.Name;

@@ -1,15 +1,19 @@
 // The editor as a user tries it out: the batch writes with what its JPEG dialog says, a picture the
 // editor saves shows in the open explorer, the size fields show the frame's size and take no letters,
 // and the file dialogs open where the picture is.
+#include "CollectionSupport.h"
 #include "EditorScenarioSupport.h"
+#include "ViewerSupport.h"
 
 #include "CropToolUnit.h"
 #include "CustomSelectTool.h"
+#include "ExplorerUnit.h"
 #include "ImageHistoryUnit.h"
 #include "ResizeToolUnit.h"
 #include "RotateToolUnit.h"
 #include "UnitJPEGOptions.h"
 #include "uActionFiles.h"
+#include "uExplorerPreviewTab.h"
 #include "uSettings.h"
 
 #include <QApplication>
@@ -325,5 +329,58 @@ TEST_F(EditorTourScenario, OpeningAnUnreadableFileSaysSoWithoutAskingToSaveFirst
     });
     EXPECT_EQ(code, 0);
 }
+
+struct TSavedPlace {
+    const char* Name;
+    const char* Folder; // under the home
+};
+
+void PrintTo(const TSavedPlace& place, std::ostream* out) {
+    *out << place.Name;
+}
+
+class EditorSaveInTheExplorer : public TScenario, public testing::WithParamInterface<TSavedPlace> {};
+
+// Whether the explorer's preview shows the file's picture, landscape or portrait.
+bool PreviewShows(TExplorer& explorer, const QString& fileName, bool portrait) {
+    QImage shown;
+    return explorer.Form().PreviewTab().ShownPicture(fileName, shown) &&
+           (shown.height() > shown.width()) == portrait;
+}
+
+TEST_P(EditorSaveInTheExplorer, ThePreviewShowsThePictureAsSaved) {
+    const QString folder = HomePath(QString::fromUtf8(GetParam().Folder));
+    const QString photo = MakePhotos(folder, 1).front();
+    // A collection with a picture asks for no folders meanwhile.
+    MakePhotos(HomePath(QStringLiteral("Pictures")), 1, 9);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        ASSERT_TRUE(WaitFor([&] { return PreviewShows(explorer, photo, false); })) << "no preview";
+        TImageEditor* editor = OpenInEditor(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ApplyRightTurn(*editor));
+        const auto jpeg = WhenWindowOpens(QStringLiteral("TFormJpegOptions"), [](QWidget* window) {
+            Click(Child(window, JpegOptionsNames::Ok));
+        });
+        Click(Child(editor, EditorNames::Save));
+        ASSERT_TRUE(WaitFor([&] { return *jpeg && editor->IsSaved(); }, 10000)) << "not saved";
+        EXPECT_TRUE(WaitFor([&] { return PreviewShows(explorer, photo, true); }, 10000))
+            << "the preview still shows the picture as it was";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(DecodedSize(photo), QSize(600, 800));
+}
+
+const TSavedPlace SavedPlaces[] = {
+    {"InTheCollectionsFolders", "Pictures/Edit"},
+    {"OutsideTheCollectionsFolders", "Elsewhere/Edit"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Editor, EditorSaveInTheExplorer, testing::ValuesIn(SavedPlaces),
+                         [](const testing::TestParamInfo<TSavedPlace>& info) { return info.param.Name; });
 
 } // namespace
