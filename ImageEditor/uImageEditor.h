@@ -77,7 +77,11 @@ public:
     void SaveImageToFile(const QString& fileName, bool afterActions) override;
     bool WaitForActions() override;
     void StartCrop() override { OpenToolPanel(ekCrop); }
-    void Close() override { close(); }
+    // Once: a window the user closed already is not asked about its picture again.
+    void Close() override {
+        if (!FClosed)
+            close();
+    }
 
     // ICurrentImageSource
     QString GetCurrentImageFileName() override { return FFileName; }

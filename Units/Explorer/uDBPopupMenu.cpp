@@ -64,6 +64,9 @@ const QString ActionFileExtension = QStringLiteral(".dbact");
 const QString JpegFilter = QStringLiteral("JPEG Image File (*.jpg;*.jpeg)|*.jpg;*.jpeg");
 const QString LoadFailedText = QStringLiteral("Unable to load image from file: %s");
 const QString ErrorCaption = QStringLiteral("Error");
+const QString InformationCaption = QStringLiteral("Information");
+const QString KeptTargetsText =
+    QStringLiteral("Pictures written to \"%1\": %2 of %3.\nNot replaced, as you answered: %4");
 const QString SelectFolderText = QStringLiteral("Please select directory to place for processed files");
 // The editor writes the batch's pictures with the JPEG settings of its own section: the batch's
 // dialog shows and sets those.
@@ -622,6 +625,9 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
         return;
     const std::shared_ptr<IImageEditor> editor = ImageEditorForm();
     editor->SetCloseOnFailure(false);
+    // The run's editor is its own: it goes with the run, however the run ends (asking first only for
+    // a picture it did not write).
+    auto release = qScopeGuard([&] { editor->Close(); });
     // An existing target is replaced only when the user says so: two sources may give one name,
     // and the chosen folder may be the sources' own.
     const auto mayWrite = [this](const QString& target) {
@@ -654,15 +660,22 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
         SelectFolderEx(FOwner, L(SelectFolderText), QFileInfo(current.FileName).absolutePath());
     if (folder.isEmpty())
         return;
-    editor->Show();
-    QStringList unreadable;
+    // Shown with the first picture it opens: a run whose every target the user keeps opens none.
+    bool shown = false;
+    QStringList unreadable, kept;
+    int sources = 0, written = 0;
     for (int i = 0; i < FItems->Count(); ++i) {
         const TMediaItem& item = FItems->Items(i);
         if (!item.Selected || !FileExistsSafe(item.FileName))
             continue;
+        ++sources;
         const QString target = TargetName(folder, item.FileName);
-        if (!mayWrite(target))
+        if (!mayWrite(target)) {
+            kept << target;
             continue;
+        }
+        if (!std::exchange(shown, true))
+            editor->Show();
         // A picture that does not open is skipped: the editor still shows the one before it.
         if (!editor->OpenFileName(item.FileName, true)) {
             unreadable << item.FileName;
@@ -673,10 +686,21 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
         editor->SaveImageToFile(target, true);
         if (!editor->WaitForActions())
             break;
+        ++written;
     }
+    // Gone before the run reports.
+    release.dismiss();
+    editor->Close();
     if (!unreadable.isEmpty())
         Ask(FOwner, L(LoadFailedText).replace(QStringLiteral("%s"), unreadable.join(u'\n')), ErrorCaption,
             TD_ICON_ERROR, TD_BUTTON_OK);
+    // Targets kept at the user's word leave the folder without the results the user may expect there:
+    // the run says what it did.
+    if (!kept.isEmpty())
+        Ask(FOwner,
+            L(KeptTargetsText)
+                .arg(folder, QString::number(written), QString::number(sources), kept.join(u'\n')),
+            InformationCaption, TD_ICON_INFORMATION, TD_BUTTON_OK);
 }
 
 void TDBPopupMenu::ShellOpen() {

@@ -500,7 +500,10 @@ public:
     void StartCrop() override {}
     bool EditFile(const QString&, QImage&) override { return false; }
     bool EditImage(QImage&) override { return false; }
-    void Close() override { close(); }
+    void Close() override {
+        Calls << QStringLiteral("close");
+        close();
+    }
     static inline QStringList Calls;
     static inline bool ActionsRead = true;
 };
@@ -519,11 +522,15 @@ TEST_F(DBMenu, ApplyActionsNeverReplacesATargetWithoutAsking) {
     FBoxes->Answers = {ID_NO};
     Trigger(QStringLiteral("SelectActions"));
     SetFileDialogService(savedDialogs);
-    // a.png and a.jpg give the same name: the second asks and is skipped.
+    // a.png and a.jpg give the same name: the second asks and is skipped. The run's editor goes with it.
     EXPECT_EQ(TTestEditor::Calls, QStringList({"open a.png", "replay edit.dbact", "save a.jpg", "open b.jpg",
-                                               "replay edit.dbact", "save b.jpg"}));
-    ASSERT_EQ(FBoxes->Requests.size(), 1);
+                                               "replay edit.dbact", "save b.jpg", "close"}));
+    ASSERT_EQ(FBoxes->Requests.size(), 2);
     EXPECT_TRUE(FBoxes->Requests[0].Content.contains(QDir(output).filePath(QStringLiteral("a.jpg"))));
+    // The target kept is reported at the end, with what was written.
+    EXPECT_TRUE(FBoxes->Requests[1].Content.contains(QStringLiteral("2 of 3")))
+        << FBoxes->Requests[1].Content.toStdString();
+    EXPECT_TRUE(FBoxes->Requests[1].Content.contains(QDir(output).filePath(QStringLiteral("a.jpg"))));
     ASSERT_EQ(dialogs->Requests.size(), 2u);
     EXPECT_EQ(dialogs->Requests[1].Title,
               QStringLiteral("Please select directory to place for processed files"));
@@ -545,7 +552,7 @@ TEST_F(DBMenu, ApplyActionsWritesNothingWhenTheActionFileIsNotRead) {
     Trigger(QStringLiteral("SelectActions"));
     TTestEditor::ActionsRead = true;
     SetFileDialogService(savedDialogs);
-    EXPECT_EQ(TTestEditor::Calls, QStringList({"open a.png", "replay broken.dbact"}));
+    EXPECT_EQ(TTestEditor::Calls, QStringList({"open a.png", "replay broken.dbact", "close"}));
     EXPECT_TRUE(QDir(output).isEmpty());
 }
 

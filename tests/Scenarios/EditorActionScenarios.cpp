@@ -275,7 +275,8 @@ TEST_F(EditorActionScenario, AStepWhosePictureIsGoneSaysWhichAndWhyInTheEditorAn
     Answer(QStringLiteral("cannot be replayed"), ID_OK);
     Answer(QStringLiteral("save changes"), ID_NO);
     Answer(QStringLiteral("cannot be replayed"), ID_OK);
-    // The batch's editor keeps the turn of the first picture, unsaved, when the program ends.
+    // The batch's editor, holding the turn of the first picture unsaved, asks about it as the batch
+    // ends.
     Answer(QStringLiteral("save changes"), ID_NO);
 
     const int code = RunProgram([&] {
@@ -305,7 +306,10 @@ TEST_F(EditorActionScenario, AStepWhosePictureIsGoneSaysWhichAndWhyInTheEditorAn
         });
         ASSERT_NO_FATAL_FAILURE(ApplyActionsFromItemMenu(explorer, QStringLiteral("Second.png")));
         ASSERT_TRUE(WaitFor([&] { return *file && *jpeg && *target; })) << "the batch's dialogs did not come";
-        EXPECT_TRUE(WaitFor([&] { return Asked().size() == 3; }, 60000)) << "the batch said nothing";
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() == 4; }, 60000)) << "the batch said nothing";
+        EXPECT_TRUE(Asked().size() == 4 &&
+                    Asked()[2].Request.Content.contains(QStringLiteral("cannot be replayed")))
+            << "the batch did not say why it stopped";
         Pause(500);
     });
     EXPECT_EQ(code, 0);

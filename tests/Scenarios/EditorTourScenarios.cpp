@@ -383,4 +383,70 @@ const TSavedPlace SavedPlaces[] = {
 INSTANTIATE_TEST_SUITE_P(Editor, EditorSaveInTheExplorer, testing::ValuesIn(SavedPlaces),
                          [](const testing::TestParamInfo<TSavedPlace>& info) { return info.param.Name; });
 
+struct TTargetAnswer {
+    const char* Name;
+    int Answer; // to each question whether to replace a target that is there
+};
+
+void PrintTo(const TTargetAnswer& answer, std::ostream* out) {
+    *out << answer.Name;
+}
+
+class EditorBatchOverTargets : public TScenario, public testing::WithParamInterface<TTargetAnswer> {};
+
+// The editor windows on screen.
+int EditorsShown() {
+    int shown = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<TImageEditor*>(window) && window->isVisible())
+            ++shown;
+    return shown;
+}
+
+const QString KeptText = QStringLiteral("Not replaced");
+
+TEST_P(EditorBatchOverTargets, EndsWithNoEditorLeftAndSaysWhatItKept) {
+    const TTargetAnswer& c = GetParam();
+    const QString folder = HomePath(QStringLiteral("Pictures/Batch"));
+    MakePhotos(folder, 2);
+    const QString out = HomePath(QStringLiteral("Pictures/Out"));
+    // The targets are there already, from an earlier run.
+    const QStringList targets = MakePhotos(out, 2);
+    const QByteArray before = FileBytes(targets[0]) + FileBytes(targets[1]);
+    const QString actionFile = HomePath(QStringLiteral("Turn.dbact"));
+    ASSERT_TRUE(SaveActionsToFile(actionFile, {TurnStep}));
+    Answer(QStringLiteral("exists already"), c.Answer);
+    Answer(QStringLiteral("exists already"), c.Answer);
+    if (c.Answer == ID_NO)
+        Answer(KeptText, ID_OK);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_NO_FATAL_FAILURE(StartBatch(explorer, actionFile, out));
+        if (c.Answer == ID_NO) {
+            EXPECT_TRUE(WaitFor([&] { return AskedAbout(Asked(), KeptText); }, 60000))
+                << "no word of the end";
+            const auto& last = Asked().back().Request.Content;
+            EXPECT_TRUE(last.contains(QStringLiteral("0 of 2")) && last.contains(targets[0]) &&
+                        last.contains(targets[1]))
+                << last.toStdString();
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return DecodedSize(targets[1]) == QSize(600, 800); }, 60000))
+                << "the targets were not replaced";
+        }
+        EXPECT_TRUE(WaitFor([] { return EditorsShown() == 0; })) << "the batch left its editor open";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FileBytes(targets[0]) + FileBytes(targets[1]) == before, c.Answer == ID_NO);
+}
+
+const TTargetAnswer TargetAnswers[] = {
+    {"NoToEveryQuestion", ID_NO},
+    {"YesToEveryQuestion", ID_YES},
+};
+
+INSTANTIATE_TEST_SUITE_P(Editor, EditorBatchOverTargets, testing::ValuesIn(TargetAnswers),
+                         [](const testing::TestParamInfo<TTargetAnswer>& info) { return info.param.Name; });
+
 } // namespace
