@@ -1105,6 +1105,8 @@ void TImageEditor::InitAfterOpen(const QString& fileName) {
     FImage = To24(FImage);
     FHistory->Add(FImage, FImage.isNull() ? QString() : OpenAction(fileName));
     FFileName = fileName;
+    // Another picture is first shown whole: the last one's zoom says nothing about its size.
+    FZoomMode = false;
     // Lays out and draws the view for the new picture, caption included.
     ViewResized();
     EnableImageCommands(true);
@@ -1122,6 +1124,7 @@ void TImageEditor::LoadBitmap(const QImage& bitmap) {
         FActionsForm->Clear();
     FHistory->Add(FImage, QString());
     FFileName.clear();
+    FZoomMode = false;
     EnableImageCommands(true);
     ViewResized();
 }

@@ -1,6 +1,7 @@
-// The editor as a user tries it out: the batch writes with what its JPEG dialog says, a picture the
-// editor saves shows in the open explorer, the size fields show the frame's size and take no letters,
-// and the file dialogs open where the picture is.
+// The editor as a user tries it out: the batch writes with what its JPEG dialog says, ends with no
+// editor left and says which targets it kept, a picture the editor saves shows in the open explorer and
+// its preview, the size fields show the frame's size and take no letters, the file dialogs open where
+// the picture is, and another picture opened is shown whole.
 #include "CollectionSupport.h"
 #include "EditorScenarioSupport.h"
 #include "ViewerSupport.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -324,6 +326,51 @@ TEST_F(EditorTourScenario, OpeningAnUnreadableFileSaysSoWithoutAskingToSaveFirst
         EXPECT_TRUE(AskedAbout(Asked(), QStringLiteral("Unable to load image")))
             << "asked first: " << Asked().front().Request.Content.toStdString();
         EXPECT_EQ(editor->CurrentImage().size(), edited) << "the changes are gone";
+        editor->close();
+        EXPECT_TRUE(WaitFor([&] { return !editor->isVisible(); }));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The picture fits the view: the whole of it in sight at the zoom the title names.
+void ExpectFitted(TImageEditor& editor, const char* how) {
+    const QSize view = Child(&editor, EditorNames::View)->size();
+    const QSize picture = editor.CurrentImage().size();
+    EXPECT_FALSE(editor.IsZoomMode()) << how << ": the last picture's zoom was kept";
+    const double zoom = editor.GetZoom();
+    EXPECT_LE(picture.width() * zoom, view.width() + 1) << how;
+    EXPECT_LE(picture.height() * zoom, view.height() + 1) << how;
+    EXPECT_TRUE(editor.windowTitle().contains(QString::number(qRound(zoom * 100)) + u'%'))
+        << how << ": " << editor.windowTitle().toStdString();
+}
+
+TEST_F(EditorTourScenario, AnotherPictureOpenedIsShownWholeWhateverTheLastOnesZoom) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    MakePhotos(folder, 1);
+    const QString big = MakePhoto(QDir(folder).filePath(QStringLiteral("Big.jpg")), 1, 1600, 1200);
+
+    const int code = RunProgram([&] {
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
+        ASSERT_NE(editor, nullptr);
+        const auto zoomIn = [&] {
+            for (int i = 0; i < 3; ++i)
+                Click(Child(editor, EditorNames::ZoomIn));
+            ASSERT_TRUE(editor->IsZoomMode());
+        };
+        ASSERT_NO_FATAL_FAILURE(zoomIn());
+        const auto dialog = WhenFileDialogOpens(big);
+        Click(Child(editor, EditorNames::Open));
+        ASSERT_TRUE(WaitFor([&] { return *dialog && editor->GetFileName() == big; })) << "not opened";
+        Pause(100);
+        ExpectFitted(*editor, "opened");
+
+        ASSERT_NO_FATAL_FAILURE(zoomIn());
+        QApplication::clipboard()->setImage(QImage(QSize(300, 200), QImage::Format_RGB32));
+        ASSERT_TRUE(ChooseFromEditorMenu(*editor, QStringLiteral("Paste"))->Found);
+        ASSERT_TRUE(WaitFor([&] { return editor->CurrentImage().size() == QSize(300, 200); }))
+            << "not pasted";
+        Pause(100);
+        ExpectFitted(*editor, "pasted");
         editor->close();
         EXPECT_TRUE(WaitFor([&] { return !editor->isVisible(); }));
     });
