@@ -87,3 +87,9 @@ QString WithFormatExtension(const QString& fileName, TEditorSaveFormat format) {
     }
     return fileName;
 }
+
+bool ChangedOnDisk(const TDiskStamp& then, const TDiskStamp& now) {
+    if (!then.Exists || !now.Exists)
+        return false;
+    return then.Size != now.Size || then.Modified != now.Modified;
+}

@@ -2,6 +2,7 @@
 // Which format and name the editor's save writes: by the save dialog's filter index, or by the
 // extension of a forced name. Pure.
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -27,3 +28,13 @@ TEditorSaveTarget DialogSaveTarget(const QString& fileName, int filterIndex);
 std::optional<TEditorSaveTarget> InPlaceSaveTarget(const QString& fileName);
 // Appends the format's extension unless the name already has one of it.
 QString WithFormatExtension(const QString& fileName, TEditorSaveFormat format);
+
+// What a file was on disk when the editor read or last wrote it.
+struct TDiskStamp {
+    bool Exists = false;
+    qint64 Size = -1;
+    QDateTime Modified;
+};
+// Whether writing over the file would lose what another program wrote since `then`: it is there and
+// its size or time is another. A file that has gone, or that had no stamp, loses nothing.
+bool ChangedOnDisk(const TDiskStamp& then, const TDiskStamp& now);

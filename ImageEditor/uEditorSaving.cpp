@@ -12,6 +12,7 @@
 #include "uPictureConversion.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -109,6 +110,13 @@ QByteArray EncodeEditorPicture(const QImage& picture, const TEditorEncodeOptions
         return {};
     }
     return encrypted;
+}
+
+TDiskStamp DiskStampOf(const QString& fileName) {
+    const QFileInfo file(fileName);
+    if (fileName.isEmpty() || !file.exists())
+        return {};
+    return {true, file.size(), file.lastModified()};
 }
 
 QString WriteEditorPicture(const QImage& picture, const QString& fileName,

@@ -27,6 +27,8 @@ struct TEditorEncodeOptions {
 // The file's bytes; empty when the picture could not be encoded or encrypted.
 QByteArray EncodeEditorPicture(const QImage& picture, const TEditorEncodeOptions& options,
                                const QString& fileName);
+// The file's size and time of change as they are now.
+TDiskStamp DiskStampOf(const QString& fileName);
 // "" when written, else the reason; a failure leaves any old file as it was.
 QString WriteEditorPicture(const QImage& picture, const QString& fileName,
                            const TEditorEncodeOptions& options);

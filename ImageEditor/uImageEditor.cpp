@@ -89,6 +89,10 @@ const QString WarningCaption = QStringLiteral("Warning");
 const QString ErrorCaption = QStringLiteral("Error");
 const QString EditAnotherText = QStringLiteral("Unable to open the image as you edit another image.");
 const QString ReplaceText = QStringLiteral("File \"%s\" already exists! Do you want to replace it?");
+const QString ChangedOnDiskText =
+    QStringLiteral("The file \"%s\" was changed by another program after it was opened here. Write the "
+                   "picture shown here over it?\n\nYes writes over it, No saves the picture under another "
+                   "name, Cancel saves nothing.");
 const QString WriteFailedText =
     QStringLiteral("Can not write to file \"%s\". The file may be in use by another application...");
 const QString LoadFailedText = QStringLiteral("Unable to load image from file: %s");
@@ -1105,6 +1109,7 @@ void TImageEditor::InitAfterOpen(const QString& fileName) {
     FImage = To24(FImage);
     FHistory->Add(FImage, FImage.isNull() ? QString() : OpenAction(fileName));
     FFileName = fileName;
+    FDiskStamp = DiskStampOf(fileName);
     // Another picture is first shown whole: the last one's zoom says nothing about its size.
     FZoomMode = false;
     // Lays out and draws the view for the new picture, caption included.
@@ -1124,6 +1129,7 @@ void TImageEditor::LoadBitmap(const QImage& bitmap) {
         FActionsForm->Clear();
     FHistory->Add(FImage, QString());
     FFileName.clear();
+    FDiskStamp = {};
     FZoomMode = false;
     EnableImageCommands(true);
     ViewResized();
@@ -1243,8 +1249,19 @@ bool TImageEditor::Save(bool asNew) {
     // The open file again, when the editor can write it as what it is; an animation would lose its
     // other frames, so it asks for a name.
     const std::optional<TEditorSaveTarget> inPlace = asNew ? std::nullopt : InPlaceSaveTarget(FFileName);
-    if (inPlace && QImageReader(FFileName).imageCount() <= 1)
-        return SaveTo(*inPlace, false, true);
+    if (inPlace && QImageReader(FFileName).imageCount() <= 1) {
+        // Another program's change to the file is not written over without the user's word.
+        const int answer =
+            ChangedOnDisk(FDiskStamp, DiskStampOf(FFileName))
+                ? ShowMessageBoxDB(this, L(ChangedOnDiskText).replace(QStringLiteral("%s"), FFileName),
+                                   L(WarningCaption), TD_ICON_WARNING,
+                                   TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL)
+                : ID_YES;
+        if (answer == ID_YES)
+            return SaveTo(*inPlace, false, true);
+        if (answer != ID_NO)
+            return false;
+    }
     DBSavePictureDialog dialog(this);
     // SaveTo asks before it replaces a file, once.
     dialog.AddOptions(fdoCallerConfirmsOverwrite);
@@ -1285,6 +1302,7 @@ bool TImageEditor::SaveTo(const TEditorSaveTarget& target, bool askReplace, bool
     FSaved = true;
     // The picture is that file now: the title, the next Save and Properties name it.
     FFileName = name;
+    FDiskStamp = DiskStampOf(name);
     UpdateCaption();
     const std::shared_ptr<IDBContext> context = DBManagerInstance().DBContext();
     if (!context)

@@ -215,6 +215,9 @@ private:
     QPointer<TToolsPanelClass> FOpenTool;
     TEditorToolKind FToolKind = ekNone;
     QString FFileName;
+    // The open file as the editor read or last wrote it: a save over it asks when another program
+    // has changed it since.
+    TDiskStamp FDiskStamp;
     QString FPassword;
     std::shared_ptr<ILoadImageInfo> FLoadInfo;
     bool FSaved = false;

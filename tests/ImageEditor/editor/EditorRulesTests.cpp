@@ -358,4 +358,22 @@ TEST(SaveTargets, InPlaceOnlyInTheFormatTheNameSays) {
     }
 }
 
+TEST(EditorSaveRules, ASaveOverTheFileLosesAChangeOnlyWhenTheFileIsThereAndChanged) {
+    const QDateTime opened(QDate(2026, 12, 26), QTime(3, 0));
+    const TDiskStamp then{true, 1000, opened};
+    const struct {
+        const char* Name;
+        TDiskStamp Then, Now;
+        bool Changed;
+    } cases[] = {
+        {"unchanged", then, then, false},
+        {"another size", then, {true, 999, opened}, true},
+        {"another time", then, {true, 1000, opened.addMSecs(1)}, true},
+        {"gone since", then, {}, false},
+        {"no file when opened", {}, then, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChangedOnDisk(c.Then, c.Now), c.Changed) << c.Name;
+}
+
 } // namespace
