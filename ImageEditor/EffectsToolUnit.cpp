@@ -235,7 +235,7 @@ void TEffectsToolPanelClass::RunSelectedEffect() {
         FRunningIsDialog = true;
         TExEffectForm* dialog = CreateForm<TExEffectForm>(editor);
         QString properties = FFillProperties;
-        dialog->ExecuteEffect(this, editor->CurrentImage(), effectClass, properties);
+        const bool accepted = dialog->ExecuteEffect(this, editor->CurrentImage(), effectClass, properties);
         delete dialog;
         if (!self || !editorAlive)
             return;
@@ -244,6 +244,10 @@ void TEffectsToolPanelClass::RunSelectedEffect() {
         if (FReplay) {
             MakeImage();
             Finish();
+        } else if (accepted && !FApplyWhenDone && HasResult()) {
+            // Ok is the user's yes to the effect: it becomes a step as Apply makes it, not a preview
+            // that Close tool throws away. (Apply that opened the dialog makes the step itself.)
+            MakeImage();
         }
         return;
     }

@@ -208,7 +208,7 @@ bool TExEffectForm::ExecuteEffect(TEffectsToolPanelClass* panel, const QImage& s
     ShowModal();
     FTimer1->stop();
     properties = FProperties;
-    return true;
+    return FReplay || ModalResult() == mrOk;
 }
 
 void TExEffectForm::EffectDone(const QImage& result) {

@@ -58,7 +58,7 @@ public:
     bool DisableMasking() override { return true; }
 
     // Runs the effect modally; on return properties holds its final properties text. A non-empty
-    // properties text replays it.
+    // properties text replays it. True when the user chose Ok (always for a replay).
     bool ExecuteEffect(TEffectsToolPanelClass* panel, const QImage& source, TExEffectsClass effectClass,
                        QString& properties);
 

@@ -22,12 +22,13 @@ protected:
         TImageEditor* editor = OpenedEditor(original, QStringLiteral("source%1.png").arg(row));
         TEffectsToolPanelClass* panel = OpenEffects(*editor);
         ASSERT_NE(panel, nullptr);
-        if (row < 9)
+        if (row < 9) {
             ASSERT_TRUE(RunSimple(*panel, row));
-        else
+            panel->MakeImage();
+        } else {
+            // Ok in the effect's dialog makes the step itself.
             RunWithSettings(*panel, row, properties);
-        ASSERT_TRUE(panel->HasResult());
-        panel->MakeImage();
+        }
         ASSERT_EQ(editor->History().Count(), 2);
         const QImage interactive = editor->CurrentImage();
 

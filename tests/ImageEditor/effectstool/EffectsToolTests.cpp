@@ -245,9 +245,9 @@ TEST_F(EffectsTool, WithoutPreviewTheEditorKeepsItsPictureAndOkHandsOverTheAfter
     QImage expected = original.copy();
     GBlur(0, 100, expected, 2.5);
     EXPECT_EQ(afterView, expected);
-    ASSERT_TRUE(panel->HasResult());
-    EXPECT_EQ(panel->Result(), expected);
-    panel->MakeImage();
+    // Ok is the step: made with the after-view's picture, the tool closed.
+    EXPECT_EQ(editor->OpenToolKind(), ekNone);
+    ASSERT_EQ(editor->History().Count(), 2);
     EXPECT_EQ(
         editor->History().Actions(1),
         QStringLiteral("{{2AA20ABA-9205-4655-9BCE-DF3534C4DD79}}[{C7DB416B-BD8E-4F7D-8A44-309C4FA9B451}["

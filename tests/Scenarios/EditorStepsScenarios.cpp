@@ -1,0 +1,100 @@
+// The editor's steps as the user makes and revisits them: Ok in an effect's dialog keeps the effect, a
+// negative angle turns the way it says, a click on a step in the actions window goes back (or on) to
+// it, the newest step always in sight, and the brush's Choose color asks for the colour it paints in.
+#include "CollectionSupport.h"
+#include "EditorScenarioSupport.h"
+#include "ViewerSupport.h"
+
+#include "EffectsToolUnit.h"
+#include "ImageHistoryUnit.h"
+#include "ResizeToolUnit.h"
+#include "RotateToolUnit.h"
+#include "ToolsUnit.h"
+#include "UnitJPEGOptions.h"
+#include "uDBListView.h"
+
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QImageReader>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+
+using namespace Scenario;
+
+namespace {
+
+class EditorStepsScenario : public TScenario {
+protected:
+    // A photo of its own (800 x 600) in the editor, then `steps`, then the editor's picture saved
+    // over the photo with Ctrl+S; the program's exit code.
+    int RunAndSave(const std::function<void(TImageEditor*)>& steps) {
+        const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+        FPhoto = MakePhotos(folder, 1).front();
+        FOriginal = Pixels(FPhoto);
+        return RunProgram([&] {
+            TImageEditor* editor = OpenFirstPhotoInEditor(folder);
+            ASSERT_NE(editor, nullptr);
+            steps(editor);
+            if (HasFatalFailure())
+                return;
+            FShown = editor->CurrentImage().convertToFormat(QImage::Format_RGB32);
+            const auto jpeg = WhenWindowOpens(QStringLiteral("TFormJpegOptions"), [](QWidget* window) {
+                Click(Child(window, JpegOptionsNames::Ok));
+            });
+            QWidget* view = Child(editor, EditorNames::View);
+            editor->activateWindow();
+            Click(view);
+            Key(view, Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(WaitFor([&] { return *jpeg && editor->IsSaved(); }, 10000)) << "Ctrl+S saved nothing";
+        });
+    }
+
+    static QImage Pixels(const QString& file) { return QImage(file).convertToFormat(QImage::Format_RGB32); }
+
+    QString FPhoto;
+    QImage FOriginal; // the photo before
+    QImage FShown;    // what the editor showed at the save
+};
+
+void CloseToolIfOpen(TImageEditor& editor) {
+    if (!editor.OpenTool())
+        return;
+    Click(Child(editor.OpenTool(), TToolsPanelClass::CloseLinkName));
+    ASSERT_TRUE(WaitFor([&] { return editor.OpenTool() == nullptr; })) << "Close tool left the tool open";
+}
+
+TEST_F(EditorStepsScenario, OkInAnEffectsDialogKeepsTheEffectAsAStep) {
+    const int code = RunAndSave([&](TImageEditor* editor) {
+        ASSERT_NO_FATAL_FAILURE(OpenTool(*editor, ekEffects));
+        auto* effects = dynamic_cast<TEffectsToolPanelClass*>(editor->OpenTool());
+        ASSERT_NE(effects, nullptr);
+        const QList<QStandardItem*> found = effects->Model()->findItems(QStringLiteral("Gauss blur"));
+        ASSERT_EQ(found.size(), 1);
+        TDBListView* list = effects->EffectsList();
+        list->scrollTo(found.front()->index());
+        const auto dialog = WhenWindowOpens(QStringLiteral("TExEffectForm"), [](QWidget* window) {
+            // Its preview made first, as the user waits to see it.
+            Pause(1000);
+            Click(Child(window, QStringLiteral("BtnOk")));
+        });
+        DoubleClick(list->viewport(), list->visualRect(found.front()->index()).center());
+        ASSERT_TRUE(WaitFor([&] { return *dialog; })) << "the effect's dialog never came";
+        Pause(300);
+        // The user is done with the tool.
+        ASSERT_NO_FATAL_FAILURE(CloseToolIfOpen(*editor));
+        EXPECT_EQ(editor->History().Count(), 2) << "the effect is no step of the history";
+        EXPECT_TRUE(editor->History().Count() == 2 && editor->History().Actions(1).contains(EffectsToolID))
+            << "no effect's step recorded";
+        EXPECT_EQ(ShowActions(*editor)->findChild<QListWidget*>(TActionsForm::ListName)->count(), 2)
+            << "the actions window does not list the effect";
+    });
+    EXPECT_EQ(code, 0);
+    // Blurred on disk.
+    EXPECT_GT(MeanDifference(Pixels(FPhoto), FOriginal), 1.0) << "the photo was written without the effect";
+    EXPECT_LT(MeanDifference(Pixels(FPhoto), FShown), 3.0) << "the photo is not what the editor showed";
+}
+
+} // namespace
