@@ -362,7 +362,7 @@ void TResizeToolPanelClass::StartComputation() {
     const int method = FMethod->currentIndex();
     // Shared, not copied: the worker only reads it, and whoever writes to the picture detaches first.
     QImage source = picture;
-    const int request = NewRequest();
+    const int request = NewPreviewRequest();
     Editor()->StartWorker(
         CreateSuspendedThread<TResizeToolThread>(this, Editor(), request, target, std::move(source),
                                                  ResizeRoutineForMethod(method), std::max(0, method - 3)));

@@ -100,7 +100,8 @@ TRotateToolPanelClass::TRotateToolPanelClass(QWidget* owner) : TPreviewToolPanel
     FAngle->setGeometry(5, below, PickerSide, PickerSide);
     FAngleEdit = new QSpinBox(this);
     FAngleEdit->setObjectName(AngleEditName);
-    FAngleEdit->setRange(0, 360);
+    // A negative angle turns the other way, as typed.
+    FAngleEdit->setRange(-360, 360);
     FAngleEdit->setFixedWidth(50);
     FAngleEdit->move(5 + PickerSide + 20, below);
     FSwatch = new QToolButton(this);
@@ -122,7 +123,14 @@ TRotateToolPanelClass::TRotateToolPanelClass(QWidget* owner) : TPreviewToolPanel
 
     connect(FItems, &QButtonGroup::idClicked, this, [this] { StartComputation(); });
     connect(FAngle, &Zarvik::TAngle::OnChange, this, [this] { PickerChanged(); });
-    connect(FAngleEdit, &QSpinBox::valueChanged, this, [this](int value) { FAngle->SetAngle(value); });
+    connect(FAngleEdit, &QSpinBox::valueChanged, this, [this](int value) {
+        // The picker follows what was typed without writing its own reading of it back.
+        {
+            const QSignalBlocker block(FAngle);
+            FAngle->SetAngle(value);
+        }
+        AngleChosen();
+    });
     connect(FSwatch, &QToolButton::clicked, this, [this] { SwatchClicked(); });
 }
 
@@ -159,6 +167,10 @@ void TRotateToolPanelClass::PickerChanged() {
         const QSignalBlocker block(FAngleEdit);
         FAngleEdit->setValue(degrees);
     }
+    AngleChosen();
+}
+
+void TRotateToolPanelClass::AngleChosen() {
     if (ItemIndex() != riCustom)
         SetItemIndex(riCustom);
     StartComputation();
@@ -200,7 +212,7 @@ void TRotateToolPanelClass::StartComputation() {
             FinishReplay();
         return;
     }
-    const int request = NewRequest();
+    const int request = NewPreviewRequest();
     // Shared, not copied: the worker only reads it, and whoever writes to the picture detaches first.
     QImage source = picture.convertToFormat(QImage::Format_BGR888);
     Editor()->StartWorker(CreateSuspendedThread<TRotateEffectThread>(

@@ -63,6 +63,8 @@ public:
 private:
     void StartComputation();
     void PickerChanged();
+    // A custom angle set: the custom item chosen and the turn previewed.
+    void AngleChosen();
     void SwatchClicked();
 
     QColor FBackground = Qt::black;

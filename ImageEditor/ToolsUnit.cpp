@@ -156,6 +156,12 @@ bool IsCurrentToolRequest(TImageEditorForm* editor, const TToolsPanelClass* pane
 }
 
 void TPreviewToolPanelClass::MakeImage() {
+    // The preview shown is of the settings before the last change: what is applied is what the
+    // controls say, once it is computed.
+    if (FAwaited && !FReplay) {
+        FApplyWhenDone = true;
+        return;
+    }
     if (FPreview.isNull()) {
         ClosePanel();
         return;
@@ -168,13 +174,19 @@ void TPreviewToolPanelClass::MakeImage() {
 void TPreviewToolPanelClass::DeliverResult(const QImage& result, int request) {
     if (request != CurrentRequest())
         return;
+    FAwaited = false;
+    const bool apply = std::exchange(FApplyWhenDone, false);
     if (!result.isNull()) {
         FPreview = result;
         SetTempImage(result);
-        if (FReplay)
+        if (FReplay || apply)
             MakeImage();
     } else if (FReplay) {
         SetReplayFailure(L(QStringLiteral("the tool could not compute its result")));
+    } else if (apply) {
+        // Nothing computed for what the controls say: the older preview is not applied in its place.
+        FPreview = QImage();
+        MakeImage();
     }
     if (FReplay)
         FinishReplay();

@@ -171,10 +171,24 @@ protected:
     bool IsReplay() const { return FReplay; }
     // Calls the replay's completion event, last.
     void FinishReplay();
-    void ForgetPreview() { FPreview = QImage(); }
+    // A computation started for the preview: an Apply meanwhile waits for its result.
+    int NewPreviewRequest() {
+        FAwaited = true;
+        return NewRequest();
+    }
+    // No preview, and none of the workers still running delivers one (nor applies it).
+    void ForgetPreview() {
+        FPreview = QImage();
+        FAwaited = false;
+        FApplyWhenDone = false;
+        NewRequest();
+    }
 
 private:
     QImage FPreview;
+    // The latest computation has not delivered yet.
+    bool FAwaited = false;
+    bool FApplyWhenDone = false;
     bool FReplay = false;
     TNotifyEvent FOnDone;
 };

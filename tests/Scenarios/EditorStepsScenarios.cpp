@@ -97,4 +97,43 @@ TEST_F(EditorStepsScenario, OkInAnEffectsDialogKeepsTheEffectAsAStep) {
     EXPECT_LT(MeanDifference(Pixels(FPhoto), FShown), 3.0) << "the photo is not what the editor showed";
 }
 
+// The rotate tool's custom angle typed, then applied.
+void TurnBy(TImageEditor& editor, const QString& typed) {
+    ASSERT_NO_FATAL_FAILURE(OpenTool(editor, ekRotate));
+    ASSERT_NO_FATAL_FAILURE(ChooseMode(editor, QStringLiteral("Custom angle")));
+    auto* box = editor.OpenTool()->findChild<QSpinBox*>(TRotateToolPanelClass::AngleEditName);
+    ASSERT_NE(box, nullptr);
+    auto* edit = box->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    Retype(edit, typed);
+    Key(edit, Qt::Key_Tab);
+    EXPECT_EQ(box->text(), typed) << "the box does not show what was typed";
+    const int steps = editor.History().Count();
+    Click(Child(editor.OpenTool(), TToolsPanelClass::ApplyLinkName));
+    ASSERT_TRUE(WaitFor([&] {
+        return editor.OpenTool() == nullptr && editor.History().Count() == steps + 1;
+    })) << "the turn by "
+        << typed.toStdString() << " was not applied";
+}
+
+// The middle of the picture, w x h.
+QImage Middle(const QImage& picture, int w, int h) {
+    return picture.copy(QRect(picture.width() / 2 - w / 2, picture.height() / 2 - h / 2, w, h));
+}
+
+TEST_F(EditorStepsScenario, ANegativeCustomAngleTurnsTheOtherWay) {
+    const int code = RunAndSave([&](TImageEditor* editor) {
+        ASSERT_NO_FATAL_FAILURE(TurnBy(*editor, QStringLiteral("-45")));
+        ASSERT_NO_FATAL_FAILURE(TurnBy(*editor, QStringLiteral("45")));
+        EXPECT_TRUE(editor->History().Actions(1).contains(QStringLiteral("Angle=-45;")))
+            << editor->History().Actions(1).toStdString();
+    });
+    EXPECT_EQ(code, 0);
+    // 45 degrees one way, then the other: the middle of the photo is back where it was.
+    const QImage saved = Pixels(FPhoto);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_LT(MeanDifference(Middle(saved, 300, 200), Middle(FOriginal, 300, 200)), 12)
+        << "the two turns did not undo each other";
+}
+
 } // namespace

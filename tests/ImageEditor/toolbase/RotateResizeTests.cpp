@@ -150,7 +150,7 @@ TEST_F(RotateResize, AnOrientationSixJpegOpensTurnedRightSoAutoHasNothingLeftToT
     EXPECT_EQ(plain->OpenToolKind(), ekNone);
 }
 
-TEST_F(RotateResize, QuickAngleChangesComputeOnceAndApplyBeforeAResultRecordsNothing) {
+TEST_F(RotateResize, QuickAngleChangesComputeOnceAndApplyBeforeAResultAppliesItWhenItComes) {
     TImageEditor* editor = Opened(WritePicture(QStringLiteral("a.png"), Pattern(60, 40)));
     const QImage original = editor->CurrentImage().copy();
     editor->OpenToolPanel(ekRotate);
@@ -177,16 +177,18 @@ TEST_F(RotateResize, QuickAngleChangesComputeOnceAndApplyBeforeAResultRecordsNot
     EXPECT_EQ(editor->OpenToolKind(), ekNone);
     EXPECT_EQ(editor->CurrentImage(), original);
 
-    // A start, and Apply before its result: nothing is recorded and the late result is dropped.
+    // A start, and Apply before its result: the step is what the controls say, made when it comes.
     editor->OpenToolPanel(ekRotate);
     auto* again = dynamic_cast<TRotateToolPanelClass*>(editor->OpenTool());
     ASSERT_NE(again, nullptr);
     again->findChild<QButtonGroup*>()->button(riLeft)->click();
     again->MakeImage();
-    EXPECT_EQ(editor->OpenToolKind(), ekNone);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return editor->OpenToolKind() == ekNone; }));
     Settle();
-    EXPECT_EQ(editor->History().Count(), 1);
-    EXPECT_EQ(editor->CurrentImage(), original);
+    ASSERT_EQ(editor->History().Count(), 2);
+    EXPECT_TRUE(editor->History().Actions(1).contains(QStringLiteral("Action=%1;").arg(riLeft)))
+        << editor->History().Actions(1).toStdString();
+    EXPECT_EQ(editor->CurrentImage().size(), original.size().transposed());
 }
 
 TEST_F(RotateResize, ResizeOpensFittedIntoSixHundredByEightHundredAndSmoothEnlargingInterpolates) {
