@@ -117,7 +117,8 @@ private:
 TActionsForm::TActionsForm(QWidget* parent) : TDBForm(parent) {
     // Above its own editor only: above every window it would hide the editor's questions.
     setWindowFlags(Qt::Tool);
-    setWindowTitle(L(QStringLiteral("Actions Form")));
+    // Named as the menu entry that shows it: the form's own name reads as the program's inside.
+    setWindowTitle(L(QStringLiteral("Actions")));
     resize(ClientWidth, ClientHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -158,6 +159,8 @@ TActionsForm::TActionsForm(QWidget* parent) : TDBForm(parent) {
     FList->setUniformItemSizes(true);
     FList->setSelectionMode(QAbstractItemView::NoSelection);
     layout->addWidget(FList, 1);
+    connect(FList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { GoToStep(FList->row(item)); });
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -208,7 +211,31 @@ void TActionsForm::Clear() {
 }
 
 void TActionsForm::Refresh() {
+    // The current step in sight, the newest one after an Add.
+    if (FPosition > 0 && FPosition <= FList->count())
+        FList->scrollToItem(FList->item(FPosition - 1));
     FList->viewport()->update();
+}
+
+void TActionsForm::showEvent(QShowEvent* event) {
+    TDBForm::showEvent(event);
+    Refresh();
+}
+
+void TActionsForm::GoToStep(int row) {
+    if (!FEditor || row < 0 || row >= int(FActions.size()))
+        return;
+    // Step by step through the editor's own undo and redo, which move FPosition; one that does not
+    // move (a tool is open) ends the walk.
+    while (FPosition - 1 != row) {
+        const int before = FPosition;
+        if (FPosition - 1 > row)
+            FEditor->UndoClick();
+        else
+            FEditor->RedoClick();
+        if (FPosition == before)
+            return;
+    }
 }
 
 QStringList TActionsForm::ActionStrings() const {

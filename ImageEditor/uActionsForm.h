@@ -49,11 +49,16 @@ public:
 
     void SaveToFileClick();
     void LoadFromFileClick();
+    // Undoes or redoes until the step of the row (0: the picture as opened) is the current one.
+    void GoToStep(int row);
 
     int Position() const { return FPosition; }
     const std::vector<TActionObject>& Actions() const { return FActions; }
     QStringList ActionStrings() const;
     const std::vector<QImage>& ImageList() const { return FImages; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     class TDelegate;

@@ -136,4 +136,47 @@ TEST_F(EditorStepsScenario, ANegativeCustomAngleTurnsTheOtherWay) {
         << "the two turns did not undo each other";
 }
 
+// The resize tool's custom width typed and applied.
+void ResizeTo(TImageEditor& editor, int width) {
+    ASSERT_NO_FATAL_FAILURE(OpenTool(editor, ekResize));
+    Retype(editor.OpenTool()->findChild<QLineEdit*>(TResizeToolPanelClass::CustomWidthName),
+           QString::number(width));
+    ASSERT_TRUE(WaitFor([&] { return editor.CurrentImage().width() == width; }));
+    Click(Child(editor.OpenTool(), TToolsPanelClass::ApplyLinkName));
+    ASSERT_TRUE(WaitFor([&] { return editor.OpenTool() == nullptr; }));
+}
+
+bool RowInSight(QListWidget& list, int row) {
+    const QRect rect = list.visualItemRect(list.item(row));
+    return !rect.isEmpty() && list.viewport()->rect().contains(rect);
+}
+
+TEST_F(EditorStepsScenario, AClickOnAStepGoesBackOrOnToItAndTheNewestIsInSight) {
+    const int widths[] = {760, 720, 680, 640, 600, 560, 520, 480, 440, 400, 360, 320, 280, 240};
+    const int code = RunAndSave([&](TImageEditor* editor) {
+        QWidget* window = ShowActions(*editor);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Actions")) << "titled as the program's inside";
+        auto* list = window->findChild<QListWidget*>(TActionsForm::ListName);
+        ASSERT_NE(list, nullptr);
+        for (const int width : widths) {
+            ASSERT_NO_FATAL_FAILURE(ResizeTo(*editor, width));
+            Pause(50);
+            ASSERT_EQ(list->count(), editor->History().Count());
+            EXPECT_TRUE(RowInSight(*list, list->count() - 1))
+                << "step " << list->count() << " is out of sight";
+        }
+        // Back to the third step (the second resize), then on to the fifth.
+        for (const int row : {2, 4}) {
+            list->scrollToItem(list->item(row));
+            Click(list->viewport(), list->visualItemRect(list->item(row)).center());
+            EXPECT_TRUE(WaitFor([&] { return editor->CurrentImage().width() == widths[row - 1]; }))
+                << "a click on step " << row + 1 << " shows " << editor->CurrentImage().width() << " wide";
+            EXPECT_EQ(editor->History().Position(), row);
+        }
+        window->hide();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(DecodedSize(FPhoto).width(), widths[3]) << "the file is not the step clicked";
+}
+
 } // namespace
