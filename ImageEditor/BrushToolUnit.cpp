@@ -77,9 +77,11 @@ TBrushToolClass::TBrushToolClass(QWidget* owner)
     colorCaption->resize(colorCaption->sizeHint());
     FChooseColor = new QPushButton(L(QStringLiteral("Choose color")), this);
     FChooseColor->setObjectName(QStringLiteral("ChooseColorButton"));
-    FChooseColor->setGeometry(8, std::max(Below(colorCaption, 5), Below(FSwatch, 3)), 80, 21);
-    // Held down, the button picks the swatch's colour off the screen (disabled where that cannot be).
-    auto* picker = new TScreenColorPicker(FChooseColor);
+    // As wide as its caption needs in the style shown, 80 at the least.
+    FChooseColor->setGeometry(8, std::max(Below(colorCaption, 5), Below(FSwatch, 3)),
+                              std::max(80, FChooseColor->sizeHint().width()), 21);
+    // Held down, the button picks the swatch's colour off the screen; a plain click asks for it.
+    auto* picker = new TScreenColorPicker(FChooseColor, [this] { FSwatch->Ask(); });
     picker->OnColor = [this](TColor color) { FSwatch->SetColor(color); };
     FSaveLink = CreateSaveSettingsLink(this, [this] { SaveSettings(); });
     FSaveLink->move(10, Below(FChooseColor, 15));

@@ -211,8 +211,11 @@ void TEffectColorSwatch::paintEvent(QPaintEvent*) {
 }
 
 void TEffectColorSwatch::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
-        return;
+    if (event->button() == Qt::LeftButton)
+        Ask();
+}
+
+void TEffectColorSwatch::Ask() {
     const std::optional<QColor> chosen = AskColor(this, Zarvik::ToQColor(FColor));
     if (!chosen)
         return;

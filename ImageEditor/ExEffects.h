@@ -130,6 +130,8 @@ public:
     TEffectColorSwatch(QWidget* parent, TColor color);
     TColor Color() const { return FColor; }
     void SetColor(TColor color);
+    // As a click does: asks for a colour and, on OK, takes it and calls OnChange.
+    void Ask();
     std::function<void()> OnChange;
 
 protected:

@@ -354,13 +354,14 @@ bool TReplaceColorEffect::Execute(const QImage& source, QGroupBox* panel, bool s
     FBaseColor = AddSwatch(panel, BelowOf(FSize, 8), 0, Tr("Selected Color"));
     FNewColor = AddSwatch(panel, BelowOf(FBaseColor, 8), clWhite, Tr("New Color"));
     FSelect = new QPushButton(Tr("Select color"), panel);
-    FSelect->setGeometry(8, BelowOf(FNewColor), 80, 21);
+    FSelect->setGeometry(8, BelowOf(FNewColor), std::max(80, FSelect->sizeHint().width()), 21);
     FSelect->show();
     Recompute(FValue, [this] { Compute(); });
     Recompute(FSize, [this] { Compute(); });
     FBaseColor->OnChange = [this] { Compute(); };
     FNewColor->OnChange = [this] { Compute(); };
-    auto* picker = new TScreenColorPicker(FSelect);
+    // A plain click asks for the colour to replace as a click on its swatch does.
+    auto* picker = new TScreenColorPicker(FSelect, [this] { FBaseColor->Ask(); });
     picker->OnColor = [this](TColor color) { FBaseColor->SetColor(color); };
     picker->OnEnd = [this] { Compute(); };
     FBuilding = false;

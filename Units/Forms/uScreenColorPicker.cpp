@@ -36,11 +36,15 @@ bool CanPickScreenColor() {
     return ScreenPickMethod() != TScreenPickMethod::None;
 }
 
-TScreenColorPicker::TScreenColorPicker(QAbstractButton* button)
-    : QObject(button), FButton(button), FMethod(ScreenPickMethod()) {
+TScreenColorPicker::TScreenColorPicker(QAbstractButton* button, std::function<void()> ask)
+    : QObject(button), FButton(button), FAsk(std::move(ask)), FMethod(ScreenPickMethod()) {
     button->installEventFilter(this);
-    if (FMethod == TScreenPickMethod::None)
-        button->setEnabled(false);
+    // Released without a drag the button did nothing, which reads as broken: the colour is asked
+    // for. The portal's pick runs on after the release and answers itself.
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        if (FAsk && FMethod != TScreenPickMethod::Portal && !FReported)
+            FAsk();
+    });
 }
 
 bool TScreenColorPicker::eventFilter(QObject* watched, QEvent* event) {
@@ -67,6 +71,7 @@ bool TScreenColorPicker::eventFilter(QObject* watched, QEvent* event) {
 
 void TScreenColorPicker::Begin() {
     FPicking = true;
+    FReported = false;
     if (FMethod == TScreenPickMethod::Portal) {
         AskPortal();
         return;
@@ -92,6 +97,7 @@ void TScreenColorPicker::ReportAt(const QPoint& global) {
     const QImage pixel = screen->grabWindow(0, local.x(), local.y(), 1, 1).toImage();
     if (pixel.isNull() || OnColor == nullptr)
         return;
+    FReported = true;
     OnColor(Zarvik::ToTColor(pixel.pixelColor(0, 0)));
 }
 

@@ -2,7 +2,8 @@
 // Picking a colour off the screen with a button held: pressing starts a pick, each mouse move while it
 // is held reports the colour under the mouse, and releasing ends it. On X11 the pixel is read from the
 // screen; on Wayland the desktop portal picks one colour per press (its own cross and click); without
-// either (offscreen) the button is disabled. GUI thread.
+// either (offscreen) nothing is picked there. A click that picks nothing (no drag while held, or no way
+// to pick) asks for the colour instead. GUI thread.
 
 #include "uColor.h"
 
@@ -20,8 +21,9 @@ bool CanPickScreenColor();
 class TScreenColorPicker : public QObject {
     Q_OBJECT
 public:
-    // Watches the button (and is owned by it); disables it when no pick is possible.
-    explicit TScreenColorPicker(QAbstractButton* button);
+    // Watches the button (and is owned by it). `ask` is called for a click that picked nothing; it
+    // asks for the colour as the swatch beside the button does.
+    TScreenColorPicker(QAbstractButton* button, std::function<void()> ask);
 
     // A colour under the mouse (or the portal's pick).
     std::function<void(TColor color)> OnColor;
@@ -42,7 +44,10 @@ private:
     void AskPortal();
 
     QAbstractButton* FButton;
+    std::function<void()> FAsk;
     TScreenPickMethod FMethod;
     bool FPicking = false;
+    // A colour was read off the screen since the press.
+    bool FReported = false;
     bool FPortalPending = false;
 };

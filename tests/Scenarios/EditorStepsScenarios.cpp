@@ -179,4 +179,33 @@ TEST_F(EditorStepsScenario, AClickOnAStepGoesBackOrOnToItAndTheNewestIsInSight) 
     EXPECT_EQ(DecodedSize(FPhoto).width(), widths[3]) << "the file is not the step clicked";
 }
 
+TEST_F(EditorStepsScenario, TheBrushsChooseColorReadsWholeAndPaintsInTheColourChosen) {
+    const int code = RunAndSave([&](TImageEditor* editor) {
+        ASSERT_NO_FATAL_FAILURE(OpenTool(*editor, ekBrush));
+        auto* choose = editor->OpenTool()->findChild<QPushButton*>(QStringLiteral("ChooseColorButton"));
+        ASSERT_NE(choose, nullptr);
+        EXPECT_GE(choose->width(), choose->sizeHint().width()) << "the caption is clipped";
+        const auto colour = WhenWindowOpens(QStringLiteral("QColorDialog"), [](QWidget* window) {
+            auto* dialog = qobject_cast<QColorDialog*>(window);
+            ASSERT_NE(dialog, nullptr);
+            dialog->setCurrentColor(QColor(255, 0, 0));
+            auto* buttons = window->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            Click(buttons->button(QDialogButtonBox::Ok));
+        });
+        Click(choose);
+        ASSERT_TRUE(WaitFor([&] { return *colour; })) << "Choose color asked for no colour";
+        Drag(*editor, {{100, 300}, {700, 300}});
+        const int steps = editor->History().Count();
+        Click(Child(editor->OpenTool(), TToolsPanelClass::ApplyLinkName));
+        ASSERT_TRUE(WaitFor([&] {
+            return editor->OpenTool() == nullptr && editor->History().Count() == steps + 1;
+        })) << "the stroke was not applied";
+    });
+    EXPECT_EQ(code, 0);
+    const QColor painted = Pixels(FPhoto).pixelColor(400, 300);
+    EXPECT_TRUE(painted.red() > 200 && painted.green() < 60 && painted.blue() < 60)
+        << "the stroke is not red: " << painted.name().toStdString();
+}
+
 } // namespace

@@ -215,8 +215,17 @@ TEST_F(BrushTool, TheSettingsAreSavedAndReadBack) {
     EXPECT_EQ(tool->TransparencyBar()->value(), 100);
     EXPECT_EQ(tool->MethodList()->currentIndex(), 0);
     EXPECT_EQ(tool->Swatch()->Color(), TColor(0));
-    // Offscreen nothing can be picked off the screen.
-    EXPECT_EQ(tool->ChooseColorButton()->isEnabled(), CanPickScreenColor());
+    // Offscreen nothing can be picked off the screen: a click on Choose color asks instead.
+    QPushButton* choose = tool->ChooseColorButton();
+    EXPECT_TRUE(choose->isEnabled());
+    EXPECT_GE(choose->width(), choose->sizeHint().width()) << "the caption is clipped";
+    Colours->Answers = {QColor(10, 20, 30), std::nullopt, std::nullopt};
+    choose->click();
+    EXPECT_EQ(Colours->Asked, 1);
+    EXPECT_EQ(tool->Swatch()->Color(), TColor(0x1E140A));
+    Colours->Answers.push_front(QColor(1, 2, 3));
+    EXPECT_TRUE(tool->Swatch()->Ask());
+    EXPECT_EQ(tool->Swatch()->Color(), TColor(0x030201));
     Colours->Answers = {QColor(10, 20, 30), std::nullopt};
     EXPECT_TRUE(tool->Swatch()->Ask());
     EXPECT_FALSE(tool->Swatch()->Ask()); // cancelled: kept

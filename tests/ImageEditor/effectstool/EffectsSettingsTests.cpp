@@ -5,6 +5,7 @@
 #include "EffectsDistortion.h"
 #include "EffectsFilters.h"
 #include "ExEffectsUnit.h"
+#include "ToolTestSupport.h"
 #include "uCustomMatrixEffect.h"
 #include "uPixelFormat.h"
 #include "uScreenColorPicker.h"
@@ -157,10 +158,26 @@ TEST_F(EffectSettings, AOneSliderEffectComputesOnceForQuickMovesAndShowsTheLastV
     EXPECT_EQ(twist->GetProperties(), QString()); // one slider records nothing
 }
 
-TEST_F(EffectSettings, WithoutAScreenToReadSelectColorIsDisabled) {
+TEST_F(EffectSettings, WithoutAScreenToReadSelectColorAsksForTheColourToReplace) {
+    const auto colours = std::make_shared<TQueuedColours>();
+    const auto saved = SetColorDialogService(colours);
     const auto replace = Built<TReplaceColorEffect>();
     EXPECT_FALSE(CanPickScreenColor()); // offscreen
-    EXPECT_FALSE(replace->SelectColorButton()->isEnabled());
+    QPushButton* select = replace->SelectColorButton();
+    EXPECT_TRUE(select->isEnabled());
+    EXPECT_GE(select->width(), select->sizeHint().width()) << "the caption is clipped";
+    colours->Answers = {QColor(10, 20, 30), std::nullopt};
+    const std::size_t runs = Results.size();
+    select->click();
+    EXPECT_EQ(colours->Asked, 1);
+    ASSERT_TRUE(WaitForEffectWorkers());
+    EXPECT_GT(Results.size(), runs) << "the new colour to replace was not previewed";
+    EXPECT_TRUE(replace->GetProperties().contains(QStringLiteral("ColorBase=") + QString::number(0x1E140A)))
+        << replace->GetProperties().toStdString();
+    select->click(); // cancelled: kept
+    EXPECT_EQ(colours->Asked, 2);
+    EXPECT_TRUE(replace->GetProperties().contains(QStringLiteral("ColorBase=") + QString::number(0x1E140A)));
+    SetColorDialogService(saved);
 }
 
 } // namespace
