@@ -449,6 +449,10 @@ TEST_F(RefusedFileInfoTab, ASaveForAFileTheCollectionRefusesEndsAtOnceWithTheRea
     };
     for (const TRefusedCase& c : cases)
         Answer(c.Told, ID_OK);
+    // The refused edit stays pending: leaving it for the next case, and the window at the end, offer
+    // it for saving once more, and the user lets it go.
+    for (size_t i = 0; i < cases.size(); ++i)
+        Answer(QStringLiteral("was changed. Do you want to save the changes?"), ID_NO);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
