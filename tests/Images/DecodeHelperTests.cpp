@@ -377,14 +377,23 @@ TEST(FreeImageReading, ShortPixmapsStayInTheirBuffers) {
 
 namespace {
 
-TEST(PixelBudgetSetting, ComesFromTheOptions) {
+TEST(DecodeLimitSettings, ComeFromTheOptions) {
     const QString section = QStringLiteral("Options"), value = QStringLiteral("PixelBudgetMegapixels");
+    const QString seconds = QStringLiteral("DecodeSeconds");
+    const TDecodeLimits before = TDecodePool::Instance().Limits();
     AppSettings().WriteInteger(section, value, 20);
-    LoadPixelBudgetSetting();
+    AppSettings().WriteInteger(section, seconds, 3);
+    LoadDecodeLimitSettings();
     EXPECT_EQ(PixelBudget(), 20'000'000);
+    EXPECT_EQ(TDecodePool::Instance().Limits().ProcessorSeconds, 3);
+    EXPECT_EQ(TDecodePool::Instance().Limits().WallSeconds, 3);
     AppSettings().WriteInteger(section, value, 0);
-    LoadPixelBudgetSetting();
+    AppSettings().WriteInteger(section, seconds, 0);
+    LoadDecodeLimitSettings();
     EXPECT_EQ(PixelBudget(), DefaultPixelBudget);
+    EXPECT_EQ(TDecodePool::Instance().Limits().ProcessorSeconds, DefaultDecodeSeconds);
+    EXPECT_EQ(TDecodePool::Instance().Limits().WallSeconds, DefaultDecodeSeconds);
+    TDecodePool::Instance().SetLimits(before);
 }
 
 } // namespace
