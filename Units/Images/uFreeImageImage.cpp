@@ -134,14 +134,6 @@ struct TMemoryDeleter {
 thread_local QString Refusal;
 
 const QString PnmSizesRefusal = QStringLiteral("The picture's header gives sizes out of range");
-const QString ShortDataRefusal =
-    QStringLiteral("The picture's header gives %1 x %2 pixels, more than its %3 bytes of data can hold");
-
-// The most pixels a byte of these readers' data can stand for: run-length coded one-bit rows come
-// nearest (Photoshop's PackBits, 128 bytes of 8 pixels from 2), deflated OpenEXR blocks stay far below.
-// A header that declares more is not a picture the rest of the file can give; it would only have the
-// reader fill a canvas of nothing, for seconds.
-constexpr qint64 MaxPixelsPerDataByte = 1024;
 
 bool IsPnmFormat(int format) {
     return format == FIF_PBM || format == FIF_PBMRAW || format == FIF_PGM || format == FIF_PGMRAW ||
@@ -286,7 +278,7 @@ TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool fa
             if (header && failAtEnd &&
                 qint64(size.width()) * size.height() >
                     std::max<qint64>(dataBytes, 1) * MaxPixelsPerDataByte) {
-                SetFreeImageRefusal(ShortDataRefusal.arg(size.width()).arg(size.height()).arg(dataBytes));
+                SetFreeImageRefusal(ShortDataMessage(size.width(), size.height(), dataBytes));
                 return nullptr;
             }
             if (!stream.seek(handle.Base))
@@ -317,6 +309,14 @@ bool PnmSizesFitFreeImage(QIODevice& stream) {
     }
     stream.seek(start);
     return fits;
+}
+
+QString ShortDataMessage(qint64 width, qint64 height, qint64 dataBytes) {
+    return QStringLiteral(
+               "The picture's header gives %1 x %2 pixels, more than its %3 bytes of data can hold")
+        .arg(width)
+        .arg(height)
+        .arg(dataBytes);
 }
 
 QString TakeFreeImageRefusal() {

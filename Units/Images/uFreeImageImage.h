@@ -37,6 +37,14 @@ int FreeImageFormatOfName(const QString& fileName);
 // Whether the plugin of `format` accepts the signature at the stream's position (false for a
 // plugin that cannot tell). The position is kept.
 bool FreeImageValidates(int format, QIODevice& stream);
+// The most pixels a byte of compressed picture data can stand for: run-length coded one-bit rows come
+// nearest (Photoshop's PackBits, 128 bytes of 8 pixels from 2), deflated blocks stay far below. A header
+// that declares more is not a picture the rest of the file can give; it would only have the reader fill
+// a canvas of nothing, for seconds.
+inline constexpr qint64 MaxPixelsPerDataByte = 1024;
+// The refusal of a header that declares more pixels than the data after it can hold.
+QString ShortDataMessage(qint64 width, qint64 height, qint64 dataBytes);
+
 // Decodes from the stream's position with a plugin's flags; null when FreeImage fails. Many readers
 // make a picture of a cut file, filling what is missing with zeros; with `failAtEnd` a read that
 // finds nothing left fails the load instead, for readers that take exactly what a whole file holds.

@@ -7,10 +7,12 @@
 #include "uPixelFormat.h"
 
 #include <FreeImage.h>
+#include <tiffio.h>
 
 #include <QBuffer>
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -31,6 +33,107 @@ void CheckBudget(FIBITMAP* bitmap) {
     const QSize size = FreeImageSize(bitmap);
     if (!WithinPixelBudget(size.width(), size.height()))
         throw Exception(PixelBudgetMessage(size.width(), size.height()));
+}
+
+// libtiff reads the document straight from its bytes.
+struct TTiffBytes {
+    const QByteArray* Bytes;
+    toff_t At = 0;
+};
+
+tsize_t TiffRead(thandle_t handle, tdata_t buffer, tsize_t size) {
+    auto* source = static_cast<TTiffBytes*>(handle);
+    const toff_t total = toff_t(source->Bytes->size());
+    const toff_t count = source->At < total ? std::min<toff_t>(toff_t(size), total - source->At) : 0;
+    if (count > 0)
+        std::memcpy(buffer, source->Bytes->constData() + source->At, size_t(count));
+    source->At += count;
+    return tsize_t(count);
+}
+
+tsize_t TiffWrite(thandle_t, tdata_t, tsize_t) {
+    return 0;
+}
+
+toff_t TiffSeek(thandle_t handle, toff_t offset, int origin) {
+    auto* source = static_cast<TTiffBytes*>(handle);
+    const toff_t base = origin == SEEK_CUR   ? source->At
+                        : origin == SEEK_END ? toff_t(source->Bytes->size())
+                                             : 0;
+    source->At = base + offset;
+    return source->At;
+}
+
+int TiffClose(thandle_t) {
+    return 0;
+}
+
+toff_t TiffSize(thandle_t handle) {
+    return toff_t(static_cast<TTiffBytes*>(handle)->Bytes->size());
+}
+
+int TiffMap(thandle_t, tdata_t*, toff_t*) {
+    return 0;
+}
+
+void TiffUnmap(thandle_t, tdata_t, toff_t) {}
+
+struct TTiffCloser {
+    void operator()(TIFF* tiff) const noexcept { TIFFClose(tiff); }
+};
+
+bool IsFaxCompression(uint16_t compression) {
+    return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+           compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
+}
+
+// Refuses the page the decoder will read (the first where the file lacks it) from its directory alone:
+// over the pixel budget, or with strips or tiles whose data the file does not hold. FreeImage reads every
+// strip the header declares and fills what fails with zeros, so a few hundred bytes declaring millions
+// of rows kept it going for seconds and gave a grey canvas.
+void CheckPageData(const QByteArray& bytes, int page) {
+    TTiffBytes source{&bytes};
+    std::unique_ptr<TIFF, TTiffCloser> tiff(TIFFClientOpen(
+        "picture", "r", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap));
+    if (!tiff)
+        throw Exception(CantLoadTiffImage);
+    if (page > 0 && !TIFFSetDirectory(tiff.get(), tdir_t(page)) && !TIFFSetDirectory(tiff.get(), 0))
+        throw Exception(CantLoadTiffImage);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
+        throw Exception(CantLoadTiffImage);
+    if (!WithinPixelBudget(width, height))
+        throw Exception(PixelBudgetMessage(width, height));
+    const bool tiled = TIFFIsTiled(tiff.get());
+    const uint32_t parts = tiled ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
+    const uint64_t* offsets = nullptr;
+    const uint64_t* counts = nullptr;
+    if (parts == 0 ||
+        !TIFFGetField(tiff.get(), tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+        !TIFFGetField(tiff.get(), tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) ||
+        !offsets || !counts)
+        throw Exception(CantLoadTiffImage);
+    const auto size = uint64_t(bytes.size());
+    const QString missing = ShortDataMessage(width, height, qint64(size));
+    // Each part takes at least a byte of the file, so their number is bounded by its size too.
+    if (parts > size)
+        throw Exception(missing);
+    uint64_t data = 0;
+    for (uint32_t i = 0; i < parts; ++i) {
+        if (counts[i] == 0 || offsets[i] > size || counts[i] > size - offsets[i])
+            throw Exception(missing);
+        data += counts[i];
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
+    // A fax row takes a bit at least, whatever its width.
+    const bool fits = IsFaxCompression(compression)
+                          ? uint64_t(height) <= data * 8
+                          : uint64_t(width) * height <= data * uint64_t(MaxPixelsPerDataByte);
+    if (!fits)
+        throw Exception(missing);
 }
 
 } // namespace
@@ -89,6 +192,9 @@ void TTiffImage::LoadFromStreamEx(QIODevice& stream, int page) {
     if (!document->Memory)
         throw Exception(CantLoadTiffImage);
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(document->Memory.get(), 0);
+    // Files of other formats under a TIFF name decode as they are.
+    if (format == FIF_TIFF)
+        CheckPageData(document->Bytes, page);
     if (format != FIF_UNKNOWN) {
         // The first page's size from its header, before any pixels are allocated.
         TMemory header = OpenMemory(document->Bytes);

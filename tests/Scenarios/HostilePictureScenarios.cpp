@@ -4,16 +4,22 @@
 #include "../Images/GifTestSupport.h"
 #include "../Images/HostilePictureSupport.h"
 #include "CollectionSupport.h"
+#include "ExplorerWindowSupport.h"
 #include "ViewerSupport.h"
 
 #include "SlideShow.h"
+#include "uDecodeHelper.h"
 #include "uFreeImageImage.h"
+#include "uSettings.h"
 
 #include <FreeImage.h>
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Scenario;
 
@@ -26,6 +32,32 @@ void Write(const QString& path, const QByteArray& bytes) {
 }
 
 class HostilePictureScenario : public TScenario {};
+
+double Seconds(const timeval& time) {
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
+
+// Processor seconds of this process (the program), its ended children and its decoding helpers alive.
+double ProcessTreeSeconds() {
+    rusage self{};
+    rusage children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    double seconds = Seconds(self.ru_utime) + Seconds(self.ru_stime) + Seconds(children.ru_utime) +
+                     Seconds(children.ru_stime);
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    for (const qint64 id : TDecodePool::Instance().HelperIds()) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // The fields after the command's closing parenthesis; user and system time are the 12th and 13th.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            seconds += (fields[11].toDouble() + fields[12].toDouble()) / tick;
+    }
+    return seconds;
+}
 
 // Behind the GIF comes a Photoshop picture, which decodes in the decoding helper like the Photoshop
 // and Truevision canvases the explorer makes thumbnails of meanwhile.
@@ -69,7 +101,7 @@ TEST_F(HostilePictureScenario, SteppingPastABigCanvasGifShowsTheNextPictureAtOnc
         ASSERT_TRUE(on(expected[7], QStringLiteral("[8/9]"), 30000)) << viewer->windowTitle().toStdString();
 
         // At once, as a user who skips it does. The helpers' limits would let a canvas keep one for
-        // twenty seconds; a picture waiting behind them would show only then.
+        // ten seconds; a picture waiting behind them would show only then.
         Key(viewer, Qt::Key_Right);
         EXPECT_TRUE(on(expected[8], QStringLiteral("[640x480]"), 8000))
             << viewer->windowTitle().toStdString();
@@ -140,6 +172,58 @@ TEST_F(HostilePictureScenario, FilesThatCrashTheDecoderAreRefusedAndTheViewerGoe
         Key(viewer, Qt::Key_Escape);
         EXPECT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); }))
             << "Escape left the viewer open";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// TIFFs of a few hundred bytes whose headers declare millions of rows in strips, planes, tiles of data
+// the files do not hold: the decoder read each declared part and made grey canvases of nothing, keeping
+// the helpers and the thumbnail drawing busy for minutes. In a shown folder each is now refused from its
+// header, at once: the viewer cannot show it and the whole visit costs a few processor seconds.
+TEST_F(HostilePictureScenario, TiffsDeclaringDataTheyLackAreRefusedAtOnce) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    // A short time limit, so a decoder that still ran on would be ended long before the bound below.
+    AppSettings().WriteInteger(QStringLiteral("Options"), QStringLiteral("DecodeSeconds"), 2);
+    const QDir source(QStringLiteral(PICTURE_REGRESSIONS "/picture-tif"));
+    const QStringList names = source.entryList({QStringLiteral("*.tif")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 8);
+    const QDir folder(HomePath(QStringLiteral("Downloads/Strips")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    for (const QString& name : names)
+        Write(folder.filePath(name), FileBytes(source.filePath(name)));
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(TDecodePool::Instance().Limits().WallSeconds, 2);
+        const double before = ProcessTreeSeconds();
+        explorer.Open(folder.path());
+        ASSERT_EQ(explorer.Names(), names);
+        explorer.Select(names[0]);
+        explorer.Key(Qt::Key_Return);
+        QPointer<QWidget> viewer = WaitForWindow(QStringLiteral("TViewer"));
+        ASSERT_TRUE(viewer) << "no viewer window opened";
+        auto* form = static_cast<TViewer*>(viewer.data());
+        for (int at = 0; at < names.size(); ++at) {
+            SCOPED_TRACE(names[at].toStdString());
+            if (at > 0)
+                Key(viewer, Qt::Key_Right);
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    return viewer && !form->Loading() && viewer->windowTitle().contains(names[at]) &&
+                           viewer->windowTitle().contains(QStringLiteral("Can't display file"));
+                },
+                20000))
+                << viewer->windowTitle().toStdString();
+            EXPECT_FALSE(form->ImageExists());
+        }
+        Key(viewer, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !viewer || !viewer->isVisible(); }))
+            << "Escape left the viewer open";
+        for (const QString& name : names)
+            EXPECT_FALSE(ShowsAPicture(explorer, name)) << name.toStdString() << " shows a picture";
+        const double spent = ProcessTreeSeconds() - before;
+        EXPECT_LT(spent, 20.0) << "the folder and its eight files took " << spent << " processor seconds";
     });
     EXPECT_EQ(code, 0);
 }
