@@ -135,6 +135,18 @@ thread_local QString Refusal;
 
 const QString PnmSizesRefusal = QStringLiteral("The picture's header gives sizes out of range");
 
+// The most pixels a byte of these readers' data can stand for: run-length coded one-bit rows come
+// nearest (Photoshop's PackBits, 128 bytes of 8 pixels from 2), deflated OpenEXR blocks stay far below.
+// A header that declares more is not a picture the rest of the file can give; it would only have the
+// reader fill a canvas of nothing, for seconds.
+constexpr qint64 MaxPixelsPerDataByte = 1024;
+
+// Camera RAW files keep their sensor data in ways a header does not tell, and TIFF pages are judged by
+// their strips (uTiffImage.cpp); every other reader's header is held to its data.
+bool HeldToItsData(int format) {
+    return format != FIF_RAW && format != FIF_TIFF;
+}
+
 bool IsPnmFormat(int format) {
     return format == FIF_PBM || format == FIF_PBMRAW || format == FIF_PGM || format == FIF_PGMRAW ||
            format == FIF_PPM || format == FIF_PPMRAW;
@@ -275,7 +287,7 @@ TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool fa
             if (header && !WithinPixelBudget(size.width(), size.height()))
                 return refuse(size);
             const qint64 dataBytes = stream.size() - handle.Base;
-            if (header && failAtEnd &&
+            if (header && HeldToItsData(format) &&
                 qint64(size.width()) * size.height() >
                     std::max<qint64>(dataBytes, 1) * MaxPixelsPerDataByte) {
                 SetFreeImageRefusal(ShortDataMessage(size.width(), size.height(), dataBytes));

@@ -37,11 +37,6 @@ int FreeImageFormatOfName(const QString& fileName);
 // Whether the plugin of `format` accepts the signature at the stream's position (false for a
 // plugin that cannot tell). The position is kept.
 bool FreeImageValidates(int format, QIODevice& stream);
-// The most pixels a byte of compressed picture data can stand for: run-length coded one-bit rows come
-// nearest (Photoshop's PackBits, 128 bytes of 8 pixels from 2), deflated blocks stay far below. A header
-// that declares more is not a picture the rest of the file can give; it would only have the reader fill
-// a canvas of nothing, for seconds.
-inline constexpr qint64 MaxPixelsPerDataByte = 1024;
 // The refusal of a header that declares more pixels than the data after it can hold.
 QString ShortDataMessage(qint64 width, qint64 height, qint64 dataBytes);
 
@@ -50,8 +45,9 @@ QString ShortDataMessage(qint64 width, qint64 height, qint64 dataBytes);
 // finds nothing left fails the load instead, for readers that take exactly what a whole file holds.
 // Blocks for the decode.
 // A picture over the pixel budget gives null too, checked before its pixels are allocated where the
-// plugin reads headers alone, else before they are converted. So does, with `failAtEnd`, a header that
-// declares more pixels than the data after it can hold (the refusal says so).
+// plugin reads headers alone, else before they are converted. So does, where the plugin reads headers
+// alone, a header that declares more pixels than the data after it can hold (the refusal says so);
+// camera RAW and TIFF files excepted.
 TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool failAtEnd = false);
 // Whether FreeImage's portable bitmap, grey map and pixmap reader takes the sizes in the header at
 // the stream's position as they are written. It reads each number into an int unchecked: a longer one

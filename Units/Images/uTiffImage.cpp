@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -34,6 +35,13 @@ void CheckBudget(FIBITMAP* bitmap) {
     if (!WithinPixelBudget(size.width(), size.height()))
         throw Exception(PixelBudgetMessage(size.width(), size.height()));
 }
+
+// The most bytes of pixels a byte of a strip's or tile's data can give: LZW's codes of 12 bits stand for
+// strings of up to 4094 bytes, deflate stays near 1032.
+constexpr uint64_t MaxTiffBytesPerDataByte = 4096;
+// A fax row takes a bit at least, whatever its width; rows of a blank page at 600 dpi come to some
+// forty thousand pixels a byte.
+constexpr uint64_t MaxFaxPixelsPerDataByte = 65536;
 
 // libtiff reads the document straight from its bytes.
 struct TTiffBytes {
@@ -87,9 +95,52 @@ bool IsFaxCompression(uint16_t compression) {
            compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
 }
 
-// Refuses the page the decoder will read (the first where the file lacks it) from its directory alone:
-// over the pixel budget, or with strips or tiles whose data the file does not hold. FreeImage reads every
-// strip the header declares and fills what fails with zeros, so a few hundred bytes declaring millions
+// Why the decoder must not read the directory libtiff stands on: CantLoadTiffImage when it has no
+// readable size or parts, else over the pixel budget, or strips or tiles whose data the file of `size`
+// bytes does not hold. Empty when it may.
+QString DirectoryRefusal(TIFF* tiff, uint64_t size) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
+        return CantLoadTiffImage;
+    if (!WithinPixelBudget(width, height))
+        return PixelBudgetMessage(width, height);
+    const bool tiled = TIFFIsTiled(tiff);
+    const uint32_t parts = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    const uint64_t* offsets = nullptr;
+    const uint64_t* counts = nullptr;
+    if (parts == 0 || !TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+        !TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || !offsets ||
+        !counts)
+        return CantLoadTiffImage;
+    const QString missing = ShortDataMessage(width, height, qint64(size));
+    // Each part takes at least a byte of the file, so their number is bounded by its size too.
+    if (parts > size)
+        return missing;
+    uint64_t data = 0;
+    for (uint32_t i = 0; i < parts; ++i) {
+        if (counts[i] == 0 || offsets[i] > size || counts[i] > size - offsets[i])
+            return missing;
+        data += counts[i];
+    }
+    // Parts may share their bytes: the file holds no more data than its own size.
+    data = std::min(data, size);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    // What the decoder fills: whole strips or tiles, whose declared size may reach far past the page's.
+    const uint64_t partBytes = tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+    if (partBytes == 0)
+        return CantLoadTiffImage;
+    const bool fits =
+        IsFaxCompression(compression)
+            ? uint64_t(height) <= data * 8 && uint64_t(width) * height <= data * MaxFaxPixelsPerDataByte
+            : partBytes <= data * MaxTiffBytesPerDataByte / parts;
+    return fits ? QString() : missing;
+}
+
+// Refuses the page the decoder will read (the first where the file lacks it) from its directory alone,
+// and the thumbnail FreeImage reads with it from the page's first sub-directory. FreeImage reads every
+// strip a directory declares and fills what fails with zeros, so a few hundred bytes declaring millions
 // of rows kept it going for seconds and gave a grey canvas.
 void CheckPageData(const QByteArray& bytes, int page) {
     TTiffBytes source{&bytes};
@@ -99,41 +150,39 @@ void CheckPageData(const QByteArray& bytes, int page) {
         throw Exception(CantLoadTiffImage);
     if (page > 0 && !TIFFSetDirectory(tiff.get(), tdir_t(page)) && !TIFFSetDirectory(tiff.get(), 0))
         throw Exception(CantLoadTiffImage);
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
-        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
-        throw Exception(CantLoadTiffImage);
-    if (!WithinPixelBudget(width, height))
-        throw Exception(PixelBudgetMessage(width, height));
-    const bool tiled = TIFFIsTiled(tiff.get());
-    const uint32_t parts = tiled ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
-    const uint64_t* offsets = nullptr;
-    const uint64_t* counts = nullptr;
-    if (parts == 0 ||
-        !TIFFGetField(tiff.get(), tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
-        !TIFFGetField(tiff.get(), tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) ||
-        !offsets || !counts)
-        throw Exception(CantLoadTiffImage);
     const auto size = uint64_t(bytes.size());
-    const QString missing = ShortDataMessage(width, height, qint64(size));
-    // Each part takes at least a byte of the file, so their number is bounded by its size too.
-    if (parts > size)
-        throw Exception(missing);
-    uint64_t data = 0;
-    for (uint32_t i = 0; i < parts; ++i) {
-        if (counts[i] == 0 || offsets[i] > size || counts[i] > size - offsets[i])
-            throw Exception(missing);
-        data += counts[i];
+    const QString refusal = DirectoryRefusal(tiff.get(), size);
+    if (!refusal.isEmpty())
+        throw Exception(refusal);
+    uint16_t subCount = 0;
+    const uint64_t* subOffsets = nullptr;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_SUBIFD, &subCount, &subOffsets) || subCount == 0 || !subOffsets)
+        return;
+    // The offsets belong to the directory being left.
+    const uint64_t thumbnail = subOffsets[0];
+    if (!TIFFSetSubDirectory(tiff.get(), thumbnail))
+        return;
+    // A thumbnail FreeImage cannot read it leaves out; one that lacks its data would hold it up.
+    const QString thumbnailRefusal = DirectoryRefusal(tiff.get(), size);
+    if (!thumbnailRefusal.isEmpty() && thumbnailRefusal != CantLoadTiffImage)
+        throw Exception(thumbnailRefusal);
+}
+
+// A file of another format under a TIFF name decodes as that format's own class reads it, held to the
+// same checks of its header against its data; it has one page.
+QImage OtherFormatPicture(int format, QByteArray& bytes) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const TFreeImageBitmap bitmap = FreeImageLoad(format, buffer, 0);
+    if (!bitmap) {
+        const QString why = TakeFreeImageRefusal();
+        throw Exception(why.isEmpty() ? CantLoadTiffImage : why);
     }
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
-    // A fax row takes a bit at least, whatever its width.
-    const bool fits = IsFaxCompression(compression)
-                          ? uint64_t(height) <= data * 8
-                          : uint64_t(width) * height <= data * uint64_t(MaxPixelsPerDataByte);
-    if (!fits)
-        throw Exception(missing);
+    const TFreeImageBitmap converted = FreeImageTo24Bits(bitmap.get());
+    QImage pixels = FreeImageRowsToPicture(converted.get());
+    if (pixels.isNull())
+        throw Exception(CantConvertImageTo24Bit);
+    return pixels;
 }
 
 } // namespace
@@ -192,10 +241,15 @@ void TTiffImage::LoadFromStreamEx(QIODevice& stream, int page) {
     if (!document->Memory)
         throw Exception(CantLoadTiffImage);
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(document->Memory.get(), 0);
-    // Files of other formats under a TIFF name decode as they are.
-    if (format == FIF_TIFF)
-        CheckPageData(document->Bytes, page);
-    if (format != FIF_UNKNOWN) {
+    if (format == FIF_UNKNOWN)
+        throw Exception(CantLoadTiffImage);
+    if (format != FIF_TIFF) {
+        SetImage(OtherFormatPicture(format, document->Bytes));
+        FPageCount = 1;
+        return;
+    }
+    CheckPageData(document->Bytes, page);
+    {
         // The first page's size from its header, before any pixels are allocated.
         TMemory header = OpenMemory(document->Bytes);
         TFreeImageBitmap first(header ? FreeImage_LoadFromMemory(format, header.get(), FIF_LOAD_NOPIXELS)
@@ -224,8 +278,7 @@ void TTiffImage::LoadFromStreamEx(QIODevice& stream, int page) {
     } else {
         QByteArray& bytes = FDocument ? FDocument->Bytes : document->Bytes;
         TMemory memory = OpenMemory(bytes);
-        TFreeImageBitmap single(
-            memory && format != FIF_UNKNOWN ? FreeImage_LoadFromMemory(format, memory.get(), 0) : nullptr);
+        TFreeImageBitmap single(memory ? FreeImage_LoadFromMemory(format, memory.get(), 0) : nullptr);
         if (!single)
             throw Exception(CantLoadTiffImage);
         CheckBudget(single.get());

@@ -236,6 +236,8 @@ const TTiffLayout TiffLayouts[] = {
     {"run-length coded grey", 50, 40, 1, 8, COMPRESSION_PACKBITS, PLANARCONFIG_CONTIG, 40},
     // A blank fax page: thousands of pixels a byte.
     {"fax page", 1728, 2200, 1, 1, COMPRESSION_CCITTFAX4, PLANARCONFIG_CONTIG, 2200},
+    // A blank scanned page, to a byte of LZW for more than two thousand.
+    {"bilevel page", 2480, 3508, 1, 1, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 3508},
 };
 
 // Sample `sample` of pixel (x, y): a ramp, or white paper (nought) for a bilevel page.

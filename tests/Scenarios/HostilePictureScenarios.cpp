@@ -3,6 +3,7 @@
 // steps on to in the viewer, nor take the program down.
 #include "../Images/GifTestSupport.h"
 #include "../Images/HostilePictureSupport.h"
+#include "../Support/LogTestSupport.h"
 #include "CollectionSupport.h"
 #include "ExplorerWindowSupport.h"
 #include "ViewerSupport.h"
@@ -18,8 +19,7 @@
 #include <QFile>
 #include <QPointer>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <utility>
 
 using namespace Scenario;
 
@@ -33,30 +33,25 @@ void Write(const QString& path, const QByteArray& bytes) {
 
 class HostilePictureScenario : public TScenario {};
 
-double Seconds(const timeval& time) {
-    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+// The message the program logs for a file whose decoding helper was ended at its time limit.
+const QString HelperTimeLimitEntry = QStringLiteral("the decoding helper took longer than");
+
+// Whether the process waits (sleeps) rather than runs: a decoding helper between files waits for the
+// next one.
+bool Waiting(qint64 id) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // The state is the first field after the command's closing parenthesis.
+    const QByteArray line = stat.readAll();
+    const qsizetype at = line.lastIndexOf(')') + 2;
+    return at > 1 && at < line.size() && line[at] == 'S';
 }
 
-// Processor seconds of this process (the program), its ended children and its decoding helpers alive.
-double ProcessTreeSeconds() {
-    rusage self{};
-    rusage children{};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    double seconds = Seconds(self.ru_utime) + Seconds(self.ru_stime) + Seconds(children.ru_utime) +
-                     Seconds(children.ru_stime);
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    for (const qint64 id : TDecodePool::Instance().HelperIds()) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // The fields after the command's closing parenthesis; user and system time are the 12th and 13th.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12)
-            seconds += (fields[11].toDouble() + fields[12].toDouble()) / tick;
-    }
-    return seconds;
+// The pictures the fuzzer found slow in one corpus of kept regressions (picture-tif, picture-psd).
+QStringList Regressions(const QString& corpus, const QString& pattern) {
+    return QDir(QStringLiteral(PICTURE_REGRESSIONS "/") + corpus)
+        .entryList({pattern}, QDir::Files, QDir::Name);
 }
 
 // Behind the GIF comes a Photoshop picture, which decodes in the decoding helper like the Photoshop
@@ -179,24 +174,24 @@ TEST_F(HostilePictureScenario, FilesThatCrashTheDecoderAreRefusedAndTheViewerGoe
 // TIFFs of a few hundred bytes whose headers declare millions of rows in strips, planes, tiles of data
 // the files do not hold: the decoder read each declared part and made grey canvases of nothing, keeping
 // the helpers and the thumbnail drawing busy for minutes. In a shown folder each is now refused from its
-// header, at once: the viewer cannot show it and the whole visit costs a few processor seconds.
+// header, at once: the viewer cannot show it, and no helper has to be ended at its time limit.
 TEST_F(HostilePictureScenario, TiffsDeclaringDataTheyLackAreRefusedAtOnce) {
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
-    // A short time limit, so a decoder that still ran on would be ended long before the bound below.
+    // A short time limit, so a decoder that still ran on is ended before the viewer's waits give up.
     AppSettings().WriteInteger(QStringLiteral("Options"), QStringLiteral("DecodeSeconds"), 2);
     const QDir source(QStringLiteral(PICTURE_REGRESSIONS "/picture-tif"));
-    const QStringList names = source.entryList({QStringLiteral("*.tif")}, QDir::Files, QDir::Name);
-    ASSERT_EQ(names.size(), 8);
+    const QStringList names = Regressions(QStringLiteral("picture-tif"), QStringLiteral("*.tif"));
+    ASSERT_GE(names.size(), 8);
     const QDir folder(HomePath(QStringLiteral("Downloads/Strips")));
     ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
     for (const QString& name : names)
         Write(folder.filePath(name), FileBytes(source.filePath(name)));
+    const TLogCapture log;
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
         EXPECT_EQ(TDecodePool::Instance().Limits().WallSeconds, 2);
-        const double before = ProcessTreeSeconds();
         explorer.Open(folder.path());
         ASSERT_EQ(explorer.Names(), names);
         explorer.Select(names[0]);
@@ -222,10 +217,60 @@ TEST_F(HostilePictureScenario, TiffsDeclaringDataTheyLackAreRefusedAtOnce) {
             << "Escape left the viewer open";
         for (const QString& name : names)
             EXPECT_FALSE(ShowsAPicture(explorer, name)) << name.toStdString() << " shows a picture";
-        const double spent = ProcessTreeSeconds() - before;
-        EXPECT_LT(spent, 20.0) << "the folder and its eight files took " << spent << " processor seconds";
     });
     EXPECT_EQ(code, 0);
+    // Refused from their headers: no helper had to be ended at the time limit.
+    EXPECT_EQ(log.Count(HelperTimeLimitEntry), 0) << log.Text().toStdString();
+}
+
+// The fuzzer's TIFF and Photoshop files of a few hundred bytes, shown together in the explorer: four
+// helpers worked on them for more than half a minute and the list showed tall grey strips. Each is now
+// listed as a file the program cannot read, refused from its header: once the list has settled no
+// helper is still working, and none had to be ended at its time limit.
+TEST_F(HostilePictureScenario,
+       AFolderOfPicturesDeclaringDataTheyLackListsThemUnreadableAndLeavesNoHelperWorking) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const QDir folder(HomePath(QStringLiteral("Downloads/Fuzzed")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    QStringList names;
+    for (const auto& [corpus, pattern] :
+         {std::pair{QStringLiteral("picture-tif"), QStringLiteral("*.tif")},
+          std::pair{QStringLiteral("picture-psd"), QStringLiteral("*.psd")}}) {
+        const QStringList files = Regressions(corpus, pattern);
+        ASSERT_FALSE(files.isEmpty()) << corpus.toStdString();
+        for (const QString& name : files) {
+            Write(folder.filePath(name),
+                  FileBytes(QStringLiteral(PICTURE_REGRESSIONS "/%1/%2").arg(corpus, name)));
+            names << name;
+        }
+    }
+    names.sort();
+    const TLogCapture log;
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder.path());
+        ASSERT_EQ(explorer.Names(), names);
+        // Settled: the explorer's workers (listing, thumbnails) have ended and stay ended a while.
+        const auto settled = [&] {
+            for (int i = 0; i < 10; ++i) {
+                if (explorer.Form().ThreadCount() != 0)
+                    return false;
+                Pause(100);
+            }
+            return true;
+        };
+        ASSERT_TRUE(WaitFor(settled, 120000)) << "the explorer's workers did not end";
+        for (const QString& name : names)
+            EXPECT_FALSE(ShowsAPicture(explorer, name)) << name.toStdString() << " shows a picture";
+        const std::vector<qint64> helpers = TDecodePool::Instance().HelperIds();
+        EXPECT_FALSE(helpers.empty()) << "no file went to a decoding helper";
+        for (const qint64 helper : helpers)
+            EXPECT_TRUE(Waiting(helper)) << "helper " << helper << " is still working";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(log.Count(HelperTimeLimitEntry), 0) << log.Text().toStdString();
 }
 
 } // namespace
