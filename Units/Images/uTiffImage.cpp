@@ -7,13 +7,8 @@
 #include "uPixelFormat.h"
 
 #include <FreeImage.h>
-#include <tiffio.h>
 
 #include <QBuffer>
-
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -34,138 +29,6 @@ void CheckBudget(FIBITMAP* bitmap) {
     const QSize size = FreeImageSize(bitmap);
     if (!WithinPixelBudget(size.width(), size.height()))
         throw Exception(PixelBudgetMessage(size.width(), size.height()));
-}
-
-// The most bytes of pixels a byte of a strip's or tile's data can give: LZW's codes of 12 bits stand for
-// strings of up to 4094 bytes, deflate stays near 1032.
-constexpr uint64_t MaxTiffBytesPerDataByte = 4096;
-// A fax row takes a bit at least, whatever its width; rows of a blank page at 600 dpi come to some
-// forty thousand pixels a byte.
-constexpr uint64_t MaxFaxPixelsPerDataByte = 65536;
-
-// libtiff reads the document straight from its bytes.
-struct TTiffBytes {
-    const QByteArray* Bytes;
-    toff_t At = 0;
-};
-
-tsize_t TiffRead(thandle_t handle, tdata_t buffer, tsize_t size) {
-    auto* source = static_cast<TTiffBytes*>(handle);
-    const toff_t total = toff_t(source->Bytes->size());
-    const toff_t count = source->At < total ? std::min<toff_t>(toff_t(size), total - source->At) : 0;
-    if (count > 0)
-        std::memcpy(buffer, source->Bytes->constData() + source->At, size_t(count));
-    source->At += count;
-    return tsize_t(count);
-}
-
-tsize_t TiffWrite(thandle_t, tdata_t, tsize_t) {
-    return 0;
-}
-
-toff_t TiffSeek(thandle_t handle, toff_t offset, int origin) {
-    auto* source = static_cast<TTiffBytes*>(handle);
-    const toff_t base = origin == SEEK_CUR   ? source->At
-                        : origin == SEEK_END ? toff_t(source->Bytes->size())
-                                             : 0;
-    source->At = base + offset;
-    return source->At;
-}
-
-int TiffClose(thandle_t) {
-    return 0;
-}
-
-toff_t TiffSize(thandle_t handle) {
-    return toff_t(static_cast<TTiffBytes*>(handle)->Bytes->size());
-}
-
-int TiffMap(thandle_t, tdata_t*, toff_t*) {
-    return 0;
-}
-
-void TiffUnmap(thandle_t, tdata_t, toff_t) {}
-
-struct TTiffCloser {
-    void operator()(TIFF* tiff) const noexcept { TIFFClose(tiff); }
-};
-
-bool IsFaxCompression(uint16_t compression) {
-    return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
-           compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
-}
-
-// Why the decoder must not read the directory libtiff stands on: CantLoadTiffImage when it has no
-// readable size or parts, else over the pixel budget, or strips or tiles whose data the file of `size`
-// bytes does not hold. Empty when it may.
-QString DirectoryRefusal(TIFF* tiff, uint64_t size) {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
-        return CantLoadTiffImage;
-    if (!WithinPixelBudget(width, height))
-        return PixelBudgetMessage(width, height);
-    const bool tiled = TIFFIsTiled(tiff);
-    const uint32_t parts = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-    const uint64_t* offsets = nullptr;
-    const uint64_t* counts = nullptr;
-    if (parts == 0 || !TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
-        !TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || !offsets ||
-        !counts)
-        return CantLoadTiffImage;
-    const QString missing = ShortDataMessage(width, height, qint64(size));
-    // Each part takes at least a byte of the file, so their number is bounded by its size too.
-    if (parts > size)
-        return missing;
-    uint64_t data = 0;
-    for (uint32_t i = 0; i < parts; ++i) {
-        if (counts[i] == 0 || offsets[i] > size || counts[i] > size - offsets[i])
-            return missing;
-        data += counts[i];
-    }
-    // Parts may share their bytes: the file holds no more data than its own size.
-    data = std::min(data, size);
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    // What the decoder fills: whole strips or tiles, whose declared size may reach far past the page's.
-    const uint64_t partBytes = tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
-    if (partBytes == 0)
-        return CantLoadTiffImage;
-    const bool fits =
-        IsFaxCompression(compression)
-            ? uint64_t(height) <= data * 8 && uint64_t(width) * height <= data * MaxFaxPixelsPerDataByte
-            : partBytes <= data * MaxTiffBytesPerDataByte / parts;
-    return fits ? QString() : missing;
-}
-
-// Refuses the page the decoder will read (the first where the file lacks it) from its directory alone,
-// and the thumbnail FreeImage reads with it from the page's first sub-directory. FreeImage reads every
-// strip a directory declares and fills what fails with zeros, so a few hundred bytes declaring millions
-// of rows kept it going for seconds and gave a grey canvas.
-void CheckPageData(const QByteArray& bytes, int page) {
-    TTiffBytes source{&bytes};
-    std::unique_ptr<TIFF, TTiffCloser> tiff(TIFFClientOpen(
-        "picture", "r", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap));
-    if (!tiff)
-        throw Exception(CantLoadTiffImage);
-    if (page > 0 && !TIFFSetDirectory(tiff.get(), tdir_t(page)) && !TIFFSetDirectory(tiff.get(), 0))
-        throw Exception(CantLoadTiffImage);
-    const auto size = uint64_t(bytes.size());
-    const QString refusal = DirectoryRefusal(tiff.get(), size);
-    if (!refusal.isEmpty())
-        throw Exception(refusal);
-    uint16_t subCount = 0;
-    const uint64_t* subOffsets = nullptr;
-    if (!TIFFGetField(tiff.get(), TIFFTAG_SUBIFD, &subCount, &subOffsets) || subCount == 0 || !subOffsets)
-        return;
-    // The offsets belong to the directory being left.
-    const uint64_t thumbnail = subOffsets[0];
-    if (!TIFFSetSubDirectory(tiff.get(), thumbnail))
-        return;
-    // A thumbnail FreeImage cannot read it leaves out; one that lacks its data would hold it up.
-    const QString thumbnailRefusal = DirectoryRefusal(tiff.get(), size);
-    if (!thumbnailRefusal.isEmpty() && thumbnailRefusal != CantLoadTiffImage)
-        throw Exception(thumbnailRefusal);
 }
 
 // A file of another format under a TIFF name decodes as that format's own class reads it, held to the
@@ -248,7 +111,16 @@ void TTiffImage::LoadFromStreamEx(QIODevice& stream, int page) {
         FPageCount = 1;
         return;
     }
-    CheckPageData(document->Bytes, page);
+    {
+        QBuffer directory(&document->Bytes);
+        directory.open(QIODevice::ReadOnly);
+        bool unreadable = false;
+        const QString refusal = TiffPageRefusal(directory, page, &unreadable);
+        if (unreadable)
+            throw Exception(CantLoadTiffImage);
+        if (!refusal.isEmpty())
+            throw Exception(refusal);
+    }
     {
         // The first page's size from its header, before any pixels are allocated.
         TMemory header = OpenMemory(document->Bytes);

@@ -6,6 +6,7 @@
 #include "uPixelBudget.h"
 #include "uPixelFormat.h"
 #include "uProcess.h"
+#include "uRAWImage.h"
 #include "uSanitizer.h"
 #include "uSettings.h"
 #include "uTiffImage.h"
@@ -343,6 +344,28 @@ const TSlowFile SlowTiffs[] = {
     {"strips-100x1000000-of-380-bytes.tif", SHORT_DATA(100, 1000000, 380)},
 };
 INSTANTIATE_TEST_SUITE_P(Kept, SlowTiffTest, testing::ValuesIn(SlowTiffs), SlowFileName);
+
+// Under a camera's name the same files go to the RAW class, which decodes right here in the program,
+// without a helper's time limit: they are refused from their headers just the same, in preview mode
+// (the explorer's) as in full.
+class SlowTiffAsRawTest : public testing::TestWithParam<TSlowFile> {};
+
+TEST_P(SlowTiffAsRawTest, IsRefusedFromItsHeaderInTheProgram) {
+    const QByteArray bytes = SlowFileBytes("picture-tif", GetParam().Name);
+    ASSERT_FALSE(bytes.isEmpty());
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "full");
+        TRAWImage raw;
+        raw.SetIsPreview(preview);
+        raw.SetPreviewMaxSize(preview ? 160 : 0);
+        TakeFreeImageRefusal();
+        EXPECT_FALSE(raw.LoadFromBytes(bytes));
+        EXPECT_TRUE(raw.Empty());
+        EXPECT_EQ(TakeFreeImageRefusal().toStdString(), GetParam().Refusal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, SlowTiffAsRawTest, testing::ValuesIn(SlowTiffs), SlowFileName);
 
 const TSlowFile SlowPhotoshopFiles[] = {
     {"canvas-1792x65024-of-57-bytes.psd", SHORT_DATA(1792, 65024, 57)},

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <utility>
@@ -224,9 +225,10 @@ TEST_F(HostilePictureScenario, TiffsDeclaringDataTheyLackAreRefusedAtOnce) {
 }
 
 // The fuzzer's TIFF and Photoshop files of a few hundred bytes, shown together in the explorer: four
-// helpers worked on them for more than half a minute and the list showed tall grey strips. Each is now
-// listed as a file the program cannot read, refused from its header: once the list has settled no
-// helper is still working, and none had to be ended at its time limit.
+// helpers worked on them for more than half a minute and the list showed tall grey strips; the TIFFs
+// under a camera's name the program decoded itself. Each is now listed as a file the program cannot
+// read, refused from its header: once the list has settled no helper is still working, and none had to
+// be ended at its time limit.
 TEST_F(HostilePictureScenario,
        AFolderOfPicturesDeclaringDataTheyLackListsThemUnreadableAndLeavesNoHelperWorking) {
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
@@ -239,9 +241,15 @@ TEST_F(HostilePictureScenario,
         const QStringList files = Regressions(corpus, pattern);
         ASSERT_FALSE(files.isEmpty()) << corpus.toStdString();
         for (const QString& name : files) {
-            Write(folder.filePath(name),
-                  FileBytes(QStringLiteral(PICTURE_REGRESSIONS "/%1/%2").arg(corpus, name)));
+            const QByteArray bytes =
+                FileBytes(QStringLiteral(PICTURE_REGRESSIONS "/%1/%2").arg(corpus, name));
+            Write(folder.filePath(name), bytes);
             names << name;
+            // Under a camera's name a TIFF goes to the RAW reader, which decodes in the program itself.
+            if (corpus == QStringLiteral("picture-tif")) {
+                names << QFileInfo(name).completeBaseName() + QStringLiteral(".dng");
+                Write(folder.filePath(names.back()), bytes);
+            }
         }
     }
     names.sort();
