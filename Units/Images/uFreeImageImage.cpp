@@ -269,6 +269,21 @@ bool IsFaxCompression(uint16_t compression) {
            compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
 }
 
+bool HasKnownRatio(uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        return true;
+    default:
+        return IsFaxCompression(compression);
+    }
+}
+
 // What the directory libtiff stands on tells: Readable false when it has no readable size or parts, else
 // the refusal when it is over the pixel budget, or its strips or tiles lie outside the file of `size`
 // bytes or hold too little data for the pixels they declare.
@@ -306,6 +321,10 @@ TTiffVerdict DirectoryVerdict(TIFF* tiff, uint64_t size) {
     data = std::min(data, size);
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    // zstd, LZMA and the like may pack a plain page tighter than any bound here: only the parts' places
+    // are held against the file for them.
+    if (!HasKnownRatio(compression))
+        return {true, {}};
     // What the decoder fills: whole strips or tiles, whose declared size may reach far past the page's.
     const uint64_t partBytes = tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
     if (partBytes == 0)

@@ -238,6 +238,8 @@ const TTiffLayout TiffLayouts[] = {
     {"fax page", 1728, 2200, 1, 1, COMPRESSION_CCITTFAX4, PLANARCONFIG_CONTIG, 2200},
     // A blank scanned page, to a byte of LZW for more than two thousand.
     {"bilevel page", 2480, 3508, 1, 1, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 3508},
+    // zstd packs a blank page into a few dozen bytes, beyond any ratio LZW or deflate reach.
+    {"bilevel page of zstd", 4000, 4000, 1, 1, COMPRESSION_ZSTD, PLANARCONFIG_CONTIG, 4000},
 };
 
 // Sample `sample` of pixel (x, y): a ramp, or white paper (nought) for a bilevel page.
