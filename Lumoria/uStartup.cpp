@@ -205,7 +205,7 @@ void InitializeUnits() {
     // the explorer's cache.
     // Picture formats first: the extension table finds its classes in the registry by name.
     RegisterBasicPictureFormats();
-    LoadPixelBudgetSetting();
+    LoadDecodeLimitSettings();
     RegisterFreeImagePictureFormats();
     RegisterOwnPictureFormats();
     SetFileAssociations(TFileAssociations::SharedInstance());

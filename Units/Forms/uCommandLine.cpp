@@ -6,12 +6,14 @@
 #include "uCryptImageForm.h"
 #include "uDBRegistry.h"
 #include "uDeviceManager.h"
+#include "uDevicePaths.h"
 #include "uDirectoryTrees.h"
 #include "uEncryptionServices.h"
 #include "uExceptions.h"
 #include "uExplorerManager.h"
 #include "uFileOperations.h"
 #include "uFileUtils.h"
+#include "uFormatEx.h"
 #include "uLogger.h"
 #include "uMediaAssociations.h"
 #include "uMessageBoxDB.h"
@@ -32,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <cstdio>
 #include <optional>
@@ -71,6 +74,14 @@ const QString FormNotRegistered = QStringLiteral("Item not found");
 const QString CommandLineScope = QStringLiteral("CommandLine");
 const QString NoPasswordText = QStringLiteral("No password was given on the standard input");
 const QString ErrorCaption = QStringLiteral("Error");
+const QString NoSuchFileText = QStringLiteral("There is no such file");
+const QString FolderNotFileText = QStringLiteral("This is a folder, not a file");
+const QString PictureNotFoundText = QStringLiteral("File \"%s\" not found!");
+const QString FolderNotFoundText = QStringLiteral("Directory \"%s\" not found!");
+
+// Set while the running copy works through a line another start handed over: that start has ended
+// already, so nothing of the line can fail it any more.
+bool ProcessingHandOver = false;
 
 constexpr qsizetype ShortestDeletablePath = 4;
 const QString BackUpFolderName = QStringLiteral("DBBackUp");
@@ -142,15 +153,23 @@ public:
         const QString fileName = Dequoted(GetParamValueIn(FParams, switchName));
         // With "/p" a script gives the password: what goes wrong goes to its terminal, not to a box.
         const bool fromInput = IsParamPresentIn(FParams, SwitchPassword);
+        // Nothing to work on is said before any password is asked for.
+        if (const QString missing = MissingFileReason(fileName); !missing.isEmpty()) {
+            Fail(switchName, fileName, missing, !fromInput);
+            return;
+        }
         const QString password =
             fromInput ? Password()
                       : Ask(*services, operation == &IEncryptionServices::EncryptImageByFileName, fileName);
         if (password.isEmpty()) {
             // An empty line is no password: the password windows refuse one too.
-            if (fromInput)
+            if (fromInput) {
                 Fail(switchName, fileName, TranslateText(NoPasswordText, CommandLineScope), false);
-            else
+            } else {
+                // The user closed the password window: nothing was done, so the start did not succeed.
                 EventLog(QStringLiteral("Command line: %1 skipped, no password was given").arg(switchName));
+                SetCommandLineFailed();
+            }
             return;
         }
         const int itemID = FContext.FindItemID ? FContext.FindItemID(fileName) : 0;
@@ -161,6 +180,15 @@ public:
     }
 
 private:
+    static QString MissingFileReason(const QString& fileName) {
+        const QFileInfo info(fileName);
+        if (fileName.trimmed().isEmpty() || !info.exists())
+            return TranslateText(NoSuchFileText, CommandLineScope);
+        if (info.isDir())
+            return TranslateText(FolderNotFileText, CommandLineScope);
+        return QString();
+    }
+
     // The program then ends with a failure status; the reason names the file, never the password.
     static void Fail(const QString& switchName, const QString& fileName, const QString& reason, bool inBox) {
         const QString text = QStringLiteral("%1 \"%2\": %3").arg(switchName, fileName, reason);
@@ -463,6 +491,7 @@ void ProcessHandedOverCommandLine(const QStringList& params, TFormInterfaces& re
         return;
     if (OpenImportFromDrive(params, registry))
         return;
+    const QScopedValueRollback handingOver(ProcessingHandOver, true);
     ProcessCommandLine(params, registry);
 }
 
@@ -497,6 +526,18 @@ void ProcessCommandLine(const QStringList& params, TFormInterfaces& registry) {
 
     if (UpperCaseAscii(first) != SwitchExplorer) {
         if (IsPictureParameter(first)) {
+            const QString picture = first.trimmed();
+            if (!IsDevicePath(picture) && !QFileInfo(picture).isFile()) {
+                // A stale name from a file manager or a typo: said, and nothing opens for it.
+                CloseSplashWindow();
+                EventLog(QStringLiteral("Command line: no such picture: ") + picture);
+                if (!ProcessingHandOver)
+                    SetCommandLineFailed();
+                ShowMessageBoxDB(
+                    nullptr, FormatStrings(TranslateText(PictureNotFoundText, CommandLineScope), {picture}),
+                    TranslateText(ErrorCaption, CommandLineScope), TD_ICON_ERROR, TD_BUTTON_OK);
+                return;
+            }
             OpenViewer(first, registry);
         } else {
             TW::Current().Start(QStringLiteral("RUN NewExplorer"));
@@ -511,6 +552,14 @@ void ProcessCommandLine(const QStringList& params, TFormInterfaces& registry) {
         OpenExplorer(false, [&](IExplorerForm& explorer) { explorer.SetPath(folder); });
     } else {
         OpenExplorer(true, nullptr);
+        if (!folder.isEmpty()) {
+            // The explorer opens where the user left it, and says why it is not at the folder asked for.
+            if (!ProcessingHandOver)
+                SetCommandLineFailed();
+            ShowMessageBoxDB(nullptr,
+                             FormatStrings(TranslateText(FolderNotFoundText, CommandLineScope), {folder}),
+                             TranslateText(ErrorCaption, CommandLineScope), TD_ICON_ERROR, TD_BUTTON_OK);
+        }
     }
 
     if (import.Device) {

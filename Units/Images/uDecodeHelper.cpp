@@ -26,8 +26,9 @@
 
 namespace {
 
-const QString PixelBudgetSection = QStringLiteral("Options");
+const QString OptionsSection = QStringLiteral("Options");
 const QString PixelBudgetValue = QStringLiteral("PixelBudgetMegapixels");
+const QString DecodeSecondsValue = QStringLiteral("DecodeSeconds");
 const QString HelperProgramName = QStringLiteral("lumoria-decode");
 const QString AddressSpaceSwitch = QStringLiteral("--address-space");
 constexpr quint32 RequestMagic = 0x4C445231; // "LDR1"
@@ -497,8 +498,13 @@ int RunDecodeHelper(const QStringList& arguments) {
     }
 }
 
-void LoadPixelBudgetSetting() {
-    const qint32 megapixels = AppSettings().ReadInteger(PixelBudgetSection, PixelBudgetValue,
-                                                        qint32(DefaultPixelBudget / 1'000'000));
+void LoadDecodeLimitSettings() {
+    const qint32 megapixels =
+        AppSettings().ReadInteger(OptionsSection, PixelBudgetValue, qint32(DefaultPixelBudget / 1'000'000));
     SetPixelBudget(megapixels > 0 ? qint64(megapixels) * 1'000'000 : DefaultPixelBudget);
+    const qint32 seconds =
+        AppSettings().ReadInteger(OptionsSection, DecodeSecondsValue, DefaultDecodeSeconds);
+    TDecodeLimits limits = TDecodePool::Instance().Limits();
+    limits.ProcessorSeconds = limits.WallSeconds = seconds > 0 ? seconds : DefaultDecodeSeconds;
+    TDecodePool::Instance().SetLimits(limits);
 }

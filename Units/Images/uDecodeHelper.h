@@ -49,9 +49,12 @@ inline const QString DecodeTestAbort = QStringLiteral("test:abort");
 inline const QString DecodeTestLoop = QStringLiteral("test:loop");
 inline const QString DecodeTestAllocate = QStringLiteral("test:allocate");
 
+// Seconds a helper may spend on one file before it is ended and the file fails to load.
+inline constexpr int DefaultDecodeSeconds = 10;
+
 struct TDecodeLimits {
-    int ProcessorSeconds = 20; // each file
-    int WallSeconds = 30;      // each file, from hand-over to reply
+    int ProcessorSeconds = DefaultDecodeSeconds; // each file
+    int WallSeconds = DefaultDecodeSeconds;      // each file, from hand-over to reply
     // Address space of a helper beyond what the pixel budget needs.
     quint64 BaseAddressSpace = quint64(1) << 30;
 };
@@ -101,6 +104,8 @@ TDecodeReply DecodeHere(const TDecodeRequest& request);
 // The helper program's main loop: serves requests from the parent until it goes. The exit code.
 int RunDecodeHelper(const QStringList& arguments);
 
-// The pixel budget from the user's settings (section "Options", value "PixelBudgetMegapixels", 150 by
-// default) for every decoder of this process and its helpers. Start-up calls it once.
-void LoadPixelBudgetSetting();
+// The decoding limits from the user's settings, section "Options": the pixel budget ("PixelBudgetMegapixels",
+// 150 by default) for every decoder of this process and its helpers, and the seconds a helper may take
+// for one file ("DecodeSeconds", DefaultDecodeSeconds by default) of processor and of wall-clock time.
+// Start-up calls it once.
+void LoadDecodeLimitSettings();

@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -134,14 +135,18 @@ struct TMemoryDeleter {
 thread_local QString Refusal;
 
 const QString PnmSizesRefusal = QStringLiteral("The picture's header gives sizes out of range");
-const QString ShortDataRefusal =
-    QStringLiteral("The picture's header gives %1 x %2 pixels, more than its %3 bytes of data can hold");
 
 // The most pixels a byte of these readers' data can stand for: run-length coded one-bit rows come
 // nearest (Photoshop's PackBits, 128 bytes of 8 pixels from 2), deflated OpenEXR blocks stay far below.
 // A header that declares more is not a picture the rest of the file can give; it would only have the
 // reader fill a canvas of nothing, for seconds.
 constexpr qint64 MaxPixelsPerDataByte = 1024;
+
+// Camera RAW files keep their sensor data in ways a header does not tell, and TIFF pages are judged by
+// their strips (uTiffImage.cpp); every other reader's header is held to its data.
+bool HeldToItsData(int format) {
+    return format != FIF_RAW && format != FIF_TIFF;
+}
 
 bool IsPnmFormat(int format) {
     return format == FIF_PBM || format == FIF_PBMRAW || format == FIF_PGM || format == FIF_PGMRAW ||
@@ -203,7 +208,173 @@ bool Readable(int format) {
            FreeImage_FIFSupportsReading(FREE_IMAGE_FORMAT(format));
 }
 
+// The most bytes of pixels a byte of a strip's or tile's data can give: LZW's codes of 12 bits stand for
+// strings of up to 4094 bytes, deflate stays near 1032.
+constexpr uint64_t MaxTiffBytesPerDataByte = 4096;
+// A fax row takes a bit at least, whatever its width; rows of a blank page at 600 dpi come to some
+// forty thousand pixels a byte.
+constexpr uint64_t MaxFaxPixelsPerDataByte = 65536;
+
+// libtiff reads the document straight from the stream, which it sees from the position it was handed
+// over at.
+struct TTiffStream {
+    QIODevice* Stream;
+    qint64 Base;
+};
+
+tsize_t TiffRead(thandle_t handle, tdata_t buffer, tsize_t size) {
+    auto* source = static_cast<TTiffStream*>(handle);
+    const qint64 got = source->Stream->read(static_cast<char*>(buffer), qint64(size));
+    return tsize_t(std::max<qint64>(got, 0));
+}
+
+tsize_t TiffWrite(thandle_t, tdata_t, tsize_t) {
+    return 0;
+}
+
+toff_t TiffSeek(thandle_t handle, toff_t offset, int origin) {
+    auto* source = static_cast<TTiffStream*>(handle);
+    const qint64 base = origin == SEEK_CUR   ? source->Stream->pos()
+                        : origin == SEEK_END ? source->Stream->size()
+                                             : source->Base;
+    const qint64 target = base + qint64(offset);
+    // Nothing lies past the end to read; libtiff takes the failed seek for a damaged file.
+    if (qint64(offset) < 0 || target < source->Base || target > source->Stream->size() ||
+        !source->Stream->seek(target))
+        return toff_t(-1);
+    return toff_t(target - source->Base);
+}
+
+int TiffClose(thandle_t) {
+    return 0;
+}
+
+toff_t TiffSize(thandle_t handle) {
+    auto* source = static_cast<TTiffStream*>(handle);
+    return toff_t(source->Stream->size() - source->Base);
+}
+
+int TiffMap(thandle_t, tdata_t*, toff_t*) {
+    return 0;
+}
+
+void TiffUnmap(thandle_t, tdata_t, toff_t) {}
+
+struct TTiffCloser {
+    void operator()(TIFF* tiff) const noexcept { TIFFClose(tiff); }
+};
+
+bool IsFaxCompression(uint16_t compression) {
+    return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+           compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
+}
+
+bool HasKnownRatio(uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        return true;
+    default:
+        return IsFaxCompression(compression);
+    }
+}
+
+// What the directory libtiff stands on tells: Readable false when it has no readable size or parts, else
+// the refusal when it is over the pixel budget, or its strips or tiles lie outside the file of `size`
+// bytes or hold too little data for the pixels they declare.
+struct TTiffVerdict {
+    bool Readable = true;
+    QString Refusal;
+};
+
+TTiffVerdict DirectoryVerdict(TIFF* tiff, uint64_t size) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
+        return {false, {}};
+    if (!WithinPixelBudget(width, height))
+        return {true, PixelBudgetMessage(width, height)};
+    const bool tiled = TIFFIsTiled(tiff);
+    const uint32_t parts = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    const uint64_t* offsets = nullptr;
+    const uint64_t* counts = nullptr;
+    if (parts == 0 || !TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+        !TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || !offsets ||
+        !counts)
+        return {false, {}};
+    const QString missing = ShortDataMessage(width, height, qint64(size));
+    // Each part takes at least a byte of the file, so their number is bounded by its size too.
+    if (parts > size)
+        return {true, missing};
+    uint64_t data = 0;
+    for (uint32_t i = 0; i < parts; ++i) {
+        if (counts[i] == 0 || offsets[i] > size || counts[i] > size - offsets[i])
+            return {true, missing};
+        data += counts[i];
+    }
+    // Parts may share their bytes: the file holds no more data than its own size.
+    data = std::min(data, size);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    // zstd, LZMA and the like may pack a plain page tighter than any bound here: only the parts' places
+    // are held against the file for them.
+    if (!HasKnownRatio(compression))
+        return {true, {}};
+    // What the decoder fills: whole strips or tiles, whose declared size may reach far past the page's.
+    const uint64_t partBytes = tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+    if (partBytes == 0)
+        return {false, {}};
+    const bool fits =
+        IsFaxCompression(compression)
+            ? uint64_t(height) <= data * 8 && uint64_t(width) * height <= data * MaxFaxPixelsPerDataByte
+            : partBytes <= data * MaxTiffBytesPerDataByte / parts;
+    return {true, fits ? QString() : missing};
+}
+
 } // namespace
+
+QString TiffPageRefusal(QIODevice& stream, int page, bool* unreadable) {
+    if (unreadable)
+        *unreadable = false;
+    TTiffStream source{&stream, stream.pos()};
+    const auto size = uint64_t(stream.size() - source.Base);
+    auto verdict = [&](TIFF* tiff) {
+        TTiffVerdict found = tiff ? DirectoryVerdict(tiff, size) : TTiffVerdict{false, {}};
+        if (!found.Readable && unreadable)
+            *unreadable = true;
+        return found;
+    };
+    TTiffVerdict found;
+    {
+        std::unique_ptr<TIFF, TTiffCloser> tiff(TIFFClientOpen(
+            "picture", "r", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap));
+        // A page the file lacks gives the first one.
+        if (tiff && page > 0 && !TIFFSetDirectory(tiff.get(), tdir_t(page)) &&
+            !TIFFSetDirectory(tiff.get(), 0))
+            tiff.reset();
+        found = verdict(tiff.get());
+        uint16_t subCount = 0;
+        const uint64_t* subOffsets = nullptr;
+        if (found.Readable && found.Refusal.isEmpty() &&
+            TIFFGetField(tiff.get(), TIFFTAG_SUBIFD, &subCount, &subOffsets) && subCount > 0 && subOffsets) {
+            // The offsets belong to the directory being left. A thumbnail FreeImage cannot read it leaves
+            // out; one that lacks its data would hold it up.
+            const uint64_t thumbnail = subOffsets[0];
+            if (TIFFSetSubDirectory(tiff.get(), thumbnail)) {
+                const TTiffVerdict sub = DirectoryVerdict(tiff.get(), size);
+                if (sub.Readable)
+                    found.Refusal = sub.Refusal;
+            }
+        }
+    }
+    stream.seek(source.Base);
+    return found.Refusal;
+}
 
 void EnsureFreeImage() {
     static std::once_flag once;
@@ -274,6 +445,14 @@ TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool fa
         SetFreeImageRefusal(PixelBudgetMessage(size.width(), size.height()));
         return nullptr;
     };
+    if (format == FIF_TIFF && !(flags & FIF_LOAD_NOPIXELS)) {
+        // A directory libtiff cannot read is FreeImage's to fail on.
+        const QString why = TiffPageRefusal(stream, 0);
+        if (!why.isEmpty()) {
+            SetFreeImageRefusal(why);
+            return nullptr;
+        }
+    }
     try {
         if (!(flags & FIF_LOAD_NOPIXELS) && FreeImage_FIFSupportsNoPixels(FREE_IMAGE_FORMAT(format))) {
             // The size first, so a header cannot make us allocate what the budget refuses.
@@ -283,10 +462,10 @@ TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool fa
             if (header && !WithinPixelBudget(size.width(), size.height()))
                 return refuse(size);
             const qint64 dataBytes = stream.size() - handle.Base;
-            if (header && failAtEnd &&
+            if (header && HeldToItsData(format) &&
                 qint64(size.width()) * size.height() >
                     std::max<qint64>(dataBytes, 1) * MaxPixelsPerDataByte) {
-                SetFreeImageRefusal(ShortDataRefusal.arg(size.width()).arg(size.height()).arg(dataBytes));
+                SetFreeImageRefusal(ShortDataMessage(size.width(), size.height(), dataBytes));
                 return nullptr;
             }
             if (!stream.seek(handle.Base))
@@ -317,6 +496,14 @@ bool PnmSizesFitFreeImage(QIODevice& stream) {
     }
     stream.seek(start);
     return fits;
+}
+
+QString ShortDataMessage(qint64 width, qint64 height, qint64 dataBytes) {
+    return QStringLiteral(
+               "The picture's header gives %1 x %2 pixels, more than its %3 bytes of data can hold")
+        .arg(width)
+        .arg(height)
+        .arg(dataBytes);
 }
 
 QString TakeFreeImageRefusal() {

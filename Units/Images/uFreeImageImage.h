@@ -37,13 +37,23 @@ int FreeImageFormatOfName(const QString& fileName);
 // Whether the plugin of `format` accepts the signature at the stream's position (false for a
 // plugin that cannot tell). The position is kept.
 bool FreeImageValidates(int format, QIODevice& stream);
+// The refusal of a header that declares more pixels than the data after it can hold.
+QString ShortDataMessage(qint64 width, qint64 height, qint64 dataBytes);
+// Why FreeImage's TIFF reader must not decode page `page` (the first where the file lacks it) of the TIFF
+// file at the stream's position, told by its directories alone: over the pixel budget, or strips or
+// tiles, the page's or those of the thumbnail read with it, whose data the file does not hold (the reader
+// fills those with zeros, for seconds). Empty when it may, and when libtiff cannot read the page's
+// directory; `unreadable` then says so. The position is kept.
+QString TiffPageRefusal(QIODevice& stream, int page, bool* unreadable = nullptr);
+
 // Decodes from the stream's position with a plugin's flags; null when FreeImage fails. Many readers
 // make a picture of a cut file, filling what is missing with zeros; with `failAtEnd` a read that
 // finds nothing left fails the load instead, for readers that take exactly what a whole file holds.
 // Blocks for the decode.
 // A picture over the pixel budget gives null too, checked before its pixels are allocated where the
-// plugin reads headers alone, else before they are converted. So does, with `failAtEnd`, a header that
-// declares more pixels than the data after it can hold (the refusal says so).
+// plugin reads headers alone, else before they are converted. So does, where the plugin reads headers
+// alone, a header that declares more pixels than the data after it can hold (the refusal says so);
+// camera RAW files excepted, and TIFF files held to TiffPageRefusal instead.
 TFreeImageBitmap FreeImageLoad(int format, QIODevice& stream, int flags, bool failAtEnd = false);
 // Whether FreeImage's portable bitmap, grey map and pixmap reader takes the sizes in the header at
 // the stream's position as they are written. It reads each number into an int unchecked: a longer one

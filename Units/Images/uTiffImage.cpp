@@ -10,8 +10,6 @@
 
 #include <QBuffer>
 
-#include <cstdint>
-
 namespace {
 
 const QString CantLoadTiffImage = QStringLiteral("Can't load tiff image!");
@@ -31,6 +29,23 @@ void CheckBudget(FIBITMAP* bitmap) {
     const QSize size = FreeImageSize(bitmap);
     if (!WithinPixelBudget(size.width(), size.height()))
         throw Exception(PixelBudgetMessage(size.width(), size.height()));
+}
+
+// A file of another format under a TIFF name decodes as that format's own class reads it, held to the
+// same checks of its header against its data; it has one page.
+QImage OtherFormatPicture(int format, QByteArray& bytes) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const TFreeImageBitmap bitmap = FreeImageLoad(format, buffer, 0);
+    if (!bitmap) {
+        const QString why = TakeFreeImageRefusal();
+        throw Exception(why.isEmpty() ? CantLoadTiffImage : why);
+    }
+    const TFreeImageBitmap converted = FreeImageTo24Bits(bitmap.get());
+    QImage pixels = FreeImageRowsToPicture(converted.get());
+    if (pixels.isNull())
+        throw Exception(CantConvertImageTo24Bit);
+    return pixels;
 }
 
 } // namespace
@@ -89,7 +104,24 @@ void TTiffImage::LoadFromStreamEx(QIODevice& stream, int page) {
     if (!document->Memory)
         throw Exception(CantLoadTiffImage);
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(document->Memory.get(), 0);
-    if (format != FIF_UNKNOWN) {
+    if (format == FIF_UNKNOWN)
+        throw Exception(CantLoadTiffImage);
+    if (format != FIF_TIFF) {
+        SetImage(OtherFormatPicture(format, document->Bytes));
+        FPageCount = 1;
+        return;
+    }
+    {
+        QBuffer directory(&document->Bytes);
+        directory.open(QIODevice::ReadOnly);
+        bool unreadable = false;
+        const QString refusal = TiffPageRefusal(directory, page, &unreadable);
+        if (unreadable)
+            throw Exception(CantLoadTiffImage);
+        if (!refusal.isEmpty())
+            throw Exception(refusal);
+    }
+    {
         // The first page's size from its header, before any pixels are allocated.
         TMemory header = OpenMemory(document->Bytes);
         TFreeImageBitmap first(header ? FreeImage_LoadFromMemory(format, header.get(), FIF_LOAD_NOPIXELS)
@@ -118,8 +150,7 @@ void TTiffImage::LoadFromStreamEx(QIODevice& stream, int page) {
     } else {
         QByteArray& bytes = FDocument ? FDocument->Bytes : document->Bytes;
         TMemory memory = OpenMemory(bytes);
-        TFreeImageBitmap single(
-            memory && format != FIF_UNKNOWN ? FreeImage_LoadFromMemory(format, memory.get(), 0) : nullptr);
+        TFreeImageBitmap single(memory ? FreeImage_LoadFromMemory(format, memory.get(), 0) : nullptr);
         if (!single)
             throw Exception(CantLoadTiffImage);
         CheckBudget(single.get());

@@ -115,8 +115,9 @@ TWatermarkOptions ReadWatermarkOptions() {
     TWatermarkOptions options;
     options.Text = settings.ReadString(s, QStringLiteral("Text"), TranslateText(SampleText, ConvertScope));
     options.Color = static_cast<TColor>(settings.ReadInteger(s, QStringLiteral("Color"), 0xFFFFFF));
-    options.Transparency = static_cast<quint8>(
-        std::clamp(settings.ReadInteger(s, QStringLiteral("TextTransparency"), 25), 0, 255));
+    // The boxes give transparency in percent, as captioned: 0 is opaque, 100 invisible.
+    options.Transparency =
+        255 - PercentTo255(settings.ReadInteger(s, QStringLiteral("TextTransparency"), 25));
     options.BlockCountX = std::clamp(settings.ReadInteger(s, QStringLiteral("BlocksX"), 3), 1, 10);
     options.BlockCountY = std::clamp(settings.ReadInteger(s, QStringLiteral("BlocksY"), 3), 1, 10);
     options.FontName = settings.ReadString(s, QStringLiteral("Font"), QStringLiteral("Arial"));
@@ -128,7 +129,7 @@ TWatermarkOptions ReadWatermarkOptions() {
                               settings.ReadInteger(s, QStringLiteral("ImageEndY"), 75));
     options.ImageFile = settings.ReadString(s, QStringLiteral("WatermarkImage"), QString());
     options.ImageTransparency =
-        PercentTo255(settings.ReadInteger(s, QStringLiteral("ImageTransparency"), 50));
+        255 - PercentTo255(settings.ReadInteger(s, QStringLiteral("ImageTransparency"), 50));
     return options;
 }
 

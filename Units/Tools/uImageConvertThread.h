@@ -31,13 +31,13 @@ struct TWatermarkOptions {
     quint8 DrawMode = wdmText;
     QString ImageFile;
     bool KeepProportions = true;
-    quint8 ImageTransparency = 128; // 255 opaque
+    quint8 ImageTransparency = 127; // opacity, 255 opaque
     QPoint StartPoint{25, 25};      // percent of the picture, any order
     QPoint EndPoint{75, 75};
     QString Text;
     int BlockCountX = 3;
     int BlockCountY = 3;
-    quint8 Transparency = 25; // the text's weight on 0..255
+    quint8 Transparency = 191; // the text's opacity, 255 opaque
     TColor Color = 0xFFFFFF;
     QString FontName;
 };

@@ -482,7 +482,8 @@ void TFrmWatermarkOptions::PaintPreview(QPainter& painter) {
         QImage source = FPicture;
         QImage resized;
         DoResize(area.width(), area.height(), source, resized);
-        const auto opacity = static_cast<uint8_t>(RoundHalfEven(FImageTransparency->value() * 255 / 100.0));
+        const auto opacity =
+            static_cast<uint8_t>(255 - RoundHalfEven(FImageTransparency->value() * 255 / 100.0));
         if (PixelFormatOf(resized) == TPixelFormat::pf32bit)
             DrawImage32To24Transparent(bitmap, resized, area.x(), area.y(), opacity);
         else

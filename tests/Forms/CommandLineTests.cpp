@@ -42,6 +42,25 @@ void RecordSplash() {
     Calls << QStringLiteral("Splash");
 }
 
+// The pictures the lines below name: the command line opens only files that exist.
+const QString& PhotosFolder() {
+    static QTemporaryDir dir;
+    static const QString folder = [] {
+        for (const char* name :
+             {"a.jpg", "b.jpg", "unknown.jpg", "Summer.JPG", "Summer.jpg", "notes.txt", "My Summer/a.png"}) {
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            QDir().mkpath(QFileInfo(path).path());
+            QFile(path).open(QIODevice::WriteOnly);
+        }
+        return dir.path();
+    }();
+    return folder;
+}
+
+QString Photo(const char* name) {
+    return PhotosFolder() + u'/' + QString::fromLatin1(name);
+}
+
 class TFakeEncryption : public IEncryptionServices {
 public:
     // No known password opens "unknown.jpg".
@@ -238,8 +257,8 @@ struct TServiceCase {
     registry.RegisterFormInterface<IImportForm, TTestImport>();
     registry.RegisterFormInterface<IEncryptForm, TTestEncryptForm>();
     registry.RegisterFormInterface<IRequestPasswordForm, TTestPasswordForm>();
-    TCommandLineContext context{
-        Collection, [](const QString& file) { return file == QLatin1String("/photos/a.jpg") ? 7 : 0; }};
+    TCommandLineContext context{Collection,
+                                [](const QString& file) { return file == Photo("a.jpg") ? 7 : 0; }};
 
     QStringList failures;
     try {
@@ -278,13 +297,13 @@ TEST(CommandLineDeathTest, ServiceAndUserCommands) {
     const QString backUp = QStringLiteral("BackUp ") + Collection;
     const TServiceCase cases[] = {
         {.Name = "InTheirOrderWithPasswordsFromTheInput",
-         .Params = {"lumoria", "/BACKUP", "/d", "/photos/b.jpg", "/e", "\"/photos/a.jpg\"", "/p",
+         .Params = {"lumoria", "/BACKUP", "/d", Photo("b.jpg"), "/e", u'"' + Photo("a.jpg") + u'"', "/p",
                     "typed-on-the-line", "/PACKTABLE", "/CPU1", "/installExt", "jpg:o;png:c", "/AddPass",
                     "pass-on-the-line"},
          .Expected = {"Input", "AddPass line1", "InstallExt jpg:o;png:c", "Splash", "Packing...", pack,
                       "Splash", "BackUp...", backUp, "Input",
-                      "Encrypt " + Collection + "|/photos/a.jpg|line2|7",
-                      "Decrypt " + Collection + "|/photos/b.jpg|line2|0"},
+                      "Encrypt " + Collection + u'|' + Photo("a.jpg") + "|line2|7",
+                      "Decrypt " + Collection + u'|' + Photo("b.jpg") + "|line2|0"},
          .Processors = 1},
         {.Name = "InstallWritesTheMediaAssociationsEndsAndDoesNotPack",
          .Params = {"lumoria", "/install", "/PACKTABLE"},
@@ -309,30 +328,30 @@ TEST(CommandLineDeathTest, ServiceAndUserCommands) {
          .Expected = {"Splash", "Packing...", pack, "Splash", "BackUp...", backUp},
          .StartUpSettings = true},
         {.Name = "WithoutTheirSeamsCommandsAreSkippedWhole",
-         .Params = {"lumoria", "/AddPass", "/e", "/photos/a.jpg", "/p", "/d", "/photos/b.jpg", "/PACKTABLE",
+         .Params = {"lumoria", "/AddPass", "/e", Photo("a.jpg"), "/p", "/d", Photo("b.jpg"), "/PACKTABLE",
                     "/installExt", "jpg:o"},
          .Expected = {},
          .Seams = false,
          .StartUpSettings = true,
          .StartUpSettingsAfter = true},
         {.Name = "CmdEndsAfterTheRestOfTheLine",
-         .Params = {"lumoria", "/GETPHOTOS", "/media/me/CARD", "/cmd", "/e", "/photos/a.jpg"},
+         .Params = {"lumoria", "/GETPHOTOS", "/media/me/CARD", "/cmd", "/e", Photo("a.jpg")},
          .Expected = {"Splash", "Splash", "Encrypt dialog",
-                      "Encrypt " + Collection + "|/photos/a.jpg|typed-in-dialog|7",
+                      "Encrypt " + Collection + u'|' + Photo("a.jpg") + "|typed-in-dialog|7",
                       "Import.FromDrive /media/me/CARD"},
          .Closing = true},
         {.Name = "WithoutPasswordDecryptTriesTheKnownPasswordsThenAsks",
-         .Params = {"lumoria", "/d", "/photos/b.jpg"},
-         .Expected = {"Decrypt " + Collection + "|/photos/b.jpg|key of /photos/b.jpg|0"}},
+         .Params = {"lumoria", "/d", Photo("b.jpg")},
+         .Expected = {"Decrypt " + Collection + u'|' + Photo("b.jpg") + "|key of " + Photo("b.jpg") + "|0"}},
         {.Name = "AnUnansweredPasswordWindowDecryptsNothing",
-         .Params = {"lumoria", "/d", "/photos/unknown.jpg"},
-         .Expected = {"Password dialog /photos/unknown.jpg"}},
+         .Params = {"lumoria", "/d", Photo("unknown.jpg")},
+         .Expected = {"Password dialog " + Photo("unknown.jpg")}},
         {.Name = "GetPhotosOnlyAsFirstParameterWithADrive",
          .Params = {"lumoria", "/cmd", "/GETPHOTOS", "/media/me/CARD"},
          .Expected = {"Splash", "Splash"},
          .Closing = true},
         {.Name = "AThrowingServiceClearsCommandLineProcessing",
-         .Params = {"lumoria", "/PACKTABLE", "/e", "/photos/a.jpg"},
+         .Params = {"lumoria", "/PACKTABLE", "/e", Photo("a.jpg")},
          .Expected = {"Splash", "Packing...", pack},
          .ThrowingPack = true},
     };
@@ -384,17 +403,19 @@ TEST_F(CommandLineWindowsTest, WhatTheLineOpens) {
         QStringList Expected;
         const char* Counter; // the window start counted besides the command line's
         bool FolderView = false;
+        size_t Boxes = 0; // the error boxes it shows
     } cases[] = {
         {"PictureOpensTheViewer",
-         {"lumoria", "/photos/Summer.JPG"},
-         {"Viewer.Execute /photos/Summer.JPG", "Viewer.Show", "Viewer.Restore"},
+         {"lumoria", Photo("Summer.JPG")},
+         {"Viewer.Execute " + Photo("Summer.JPG"), "Viewer.Show", "Viewer.Restore"},
          "V"},
         {"HandedOverPictureWithBlanks",
-         SplitCommandLine(QStringLiteral("lumoria \"/photos/My Summer/a.png\"")),
-         {"Viewer.Execute /photos/My Summer/a.png", "Viewer.Show", "Viewer.Restore"},
+         SplitCommandLine(QStringLiteral("lumoria \"") + Photo("My Summer/a.png") + u'"'),
+         {"Viewer.Execute " + Photo("My Summer/a.png"), "Viewer.Show", "Viewer.Restore"},
          "V"},
+        {"AMissingPictureIsSaidAndOpensNothing", {"lumoria", Photo("gone.jpg")}, {}, "S", false, 1},
         {"FolderWithoutExplorerSwitchOpensTheLastPath", {"lumoria", folder}, lastPath, "D"},
-        {"UnsupportedFileOpensTheLastPath", {"lumoria", "/photos/notes.txt"}, lastPath, "D"},
+        {"UnsupportedFileOpensTheLastPath", {"lumoria", Photo("notes.txt")}, lastPath, "D"},
         {"NoParameterOpensTheLastPath", {"lumoria"}, lastPath, "D"},
         {"ExplorerOnAnExistingFolder",
          {"lumoria", "/explorer", folder + "//"},
@@ -403,13 +424,15 @@ TEST_F(CommandLineWindowsTest, WhatTheLineOpens) {
         {"ExplorerOnAMissingFolderOpensItsLastPath",
          {"lumoria", "/EXPLORER", folder + "/gone"},
          {"NewExplorer 1", "Explorer.Show"},
-         "D"},
+         "D",
+         false,
+         1},
         {"ExplorerWithoutFolderIsNotTheRoot",
          {"lumoria", "/EXPLORER"},
          {"NewExplorer 1", "Explorer.Show"},
          "D"},
         {"FolderViewOpensTheProgramFolder",
-         {"lumoria", "/photos/Summer.jpg", folder},
+         {"lumoria", Photo("Summer.jpg"), folder},
          {"NewExplorer 0", "Explorer.SetPath " + GetProgramDirectory(), "Explorer.Show"},
          "D",
          true},
@@ -423,8 +446,8 @@ TEST_F(CommandLineWindowsTest, WhatTheLineOpens) {
          QStringList{"Device USB#VID_9999"} + lastPath,
          "D"},
         {"ImportBesidesAPicture",
-         {"lumoria", "/photos/a.jpg", "/import", "/devId:usb#vid_1234"},
-         {"Device USB#VID_1234", "Viewer.Execute /photos/a.jpg", "Viewer.Show", "Viewer.Restore",
+         {"lumoria", Photo("a.jpg"), "/import", "/devId:usb#vid_1234"},
+         {"Device USB#VID_1234", "Viewer.Execute " + Photo("a.jpg"), "Viewer.Show", "Viewer.Restore",
           "Import.FromDevice Camera"},
          "V"},
     };
@@ -433,8 +456,11 @@ TEST_F(CommandLineWindowsTest, WhatTheLineOpens) {
         TScopedSettingsFiles settings;
         Calls.clear();
         SetFolderView(c.FolderView);
+        const auto boxes = std::make_shared<TRecordingMessageBoxService>(ID_OK);
+        SetMessageBoxService(boxes);
         ProcessCommandLine(c.Params, FRegistry);
         EXPECT_EQ(Calls, c.Expected);
+        EXPECT_EQ(boxes->Requests().size(), c.Boxes);
         EXPECT_EQ(AppSettings().ReadInteger(QStringLiteral("Stat"), QStringLiteral("S"), 0), 1);
         EXPECT_EQ(AppSettings().ReadInteger(QStringLiteral("Stat"), QString::fromLatin1(c.Counter), 0), 1);
         DestroyAllForms();
@@ -447,7 +473,7 @@ TEST_F(CommandLineWindowsTest, WithoutTheWindowPartsNothingOpensAndNothingRaises
     SetExplorerManager(nullptr);
     SetDeviceManagerFactory(nullptr);
     for (const QStringList& params :
-         {QStringList{"lumoria", "/photos/a.jpg"}, QStringList{"lumoria", "/EXPLORER"},
+         {QStringList{"lumoria", Photo("a.jpg")}, QStringList{"lumoria", "/EXPLORER"},
           QStringList{"lumoria", "/import", "/devId:usb#vid_1234"}}) {
         EXPECT_NO_THROW(ProcessCommandLine(params, empty));
         EXPECT_NO_THROW(

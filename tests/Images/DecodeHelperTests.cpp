@@ -6,15 +6,21 @@
 #include "uPixelBudget.h"
 #include "uPixelFormat.h"
 #include "uProcess.h"
+#include "uRAWImage.h"
 #include "uSanitizer.h"
 #include "uSettings.h"
 #include "uTiffImage.h"
 
 #include <FreeImage.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <atomic>
+#include <cctype>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -254,6 +260,143 @@ TEST_F(DecodeHelperTest, TinyFilesOfHugeCanvasesAreRefusedByTheHelperThatStays) 
     EXPECT_EQ(back.Image().pixel(1999, 1999), plain.pixel(1999, 1999));
 }
 
+// A file the fuzzer found slow, kept in tests/fuzz/regressions/<Corpus>/, and the refusal its decoder
+// gives from the header alone.
+struct TSlowFile {
+    const char* Name;
+    const char* Refusal;
+};
+
+struct TSlowCorpus {
+    const char* Corpus;
+    TGraphicClass (*GraphicClass)();
+};
+
+void PrintTo(const TSlowFile& file, std::ostream* out) {
+    *out << file.Name;
+}
+
+class SlowFileTest : public DecodeHelperTest, public testing::WithParamInterface<TSlowFile> {};
+
+QByteArray SlowFileBytes(const char* corpus, const char* name) {
+    QFile file(QStringLiteral(PICTURE_REGRESSIONS "/%1/%2").arg(QLatin1String(corpus), QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// They kept a helper decoding grey canvases of nothing for seconds, until its time limit ended it. The
+// helper that got the file refuses it from its header and stays for the next one.
+void ExpectRefusedByTheHelperThatStays(const TSlowCorpus& corpus, const TSlowFile& file) {
+    const QString className = corpus.GraphicClass().Name();
+    const QByteArray bytes = SlowFileBytes(corpus.Corpus, file.Name);
+    ASSERT_FALSE(bytes.isEmpty()) << file.Name;
+    const TDecodeReply first = TDecodePool::Instance().Decode({className, {}, 0, QByteArray("x")});
+    ASSERT_FALSE(first.HelperFailed) << first.Error.toStdString();
+    const std::vector<qint64> helpers = TDecodePool::Instance().HelperIds();
+    ASSERT_EQ(helpers.size(), 1u);
+
+    const TDecodeReply reply =
+        TDecodePool::Instance().Decode({className, QLatin1String(file.Name), 0, bytes});
+    EXPECT_FALSE(reply.Loaded);
+    EXPECT_TRUE(reply.Picture.isNull());
+    EXPECT_FALSE(reply.HelperFailed) << reply.Error.toStdString();
+    EXPECT_EQ(reply.Error.toStdString(), file.Refusal);
+    EXPECT_EQ(TDecodePool::Instance().HelperIds(), helpers);
+    EXPECT_TRUE(Running(helpers.front()));
+}
+
+class SlowTiffTest : public SlowFileTest {};
+class SlowPhotoshopTest : public SlowFileTest {};
+
+TEST_P(SlowTiffTest, IsRefusedFromItsHeaderByTheHelperThatStays) {
+    ExpectRefusedByTheHelperThatStays({"picture-tif", &TTiffImage::GraphicClass}, GetParam());
+}
+
+TEST_P(SlowPhotoshopTest, IsRefusedFromItsHeaderByTheHelperThatStays) {
+    ExpectRefusedByTheHelperThatStays({"picture-psd", &TPSDGraphic::GraphicClass}, GetParam());
+}
+
+std::string SlowFileName(const testing::TestParamInfo<TSlowFile>& info) {
+    std::string name;
+    for (const char* c = info.param.Name; *c && *c != '.'; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
+}
+
+#define SHORT_DATA(width, height, bytes)                                                                     \
+    "The picture's header gives " #width " x " #height " pixels, more than its " #bytes                      \
+    " bytes of data can hold"
+
+const TSlowFile SlowTiffs[] = {
+    {"deflated-10000x10000-of-380-bytes.tif", SHORT_DATA(10000, 10000, 380)},
+    {"fax-10000x14000-of-380-bytes.tif", SHORT_DATA(10000, 14000, 380)},
+    {"lzw-12000x12000-of-380-bytes.tif", SHORT_DATA(12000, 12000, 380)},
+    {"packbits-1200x100000-of-380-bytes.tif", SHORT_DATA(1200, 100000, 380)},
+    // A Photoshop canvas under a TIFF name is held to what its own reader checks.
+    {"photoshop-1792x65024-of-57-bytes.tif", SHORT_DATA(1792, 65024, 57)},
+    {"planes-1000x100000-of-380-bytes.tif", SHORT_DATA(1000, 100000, 380)},
+    {"rgb-strips-5000x20000-of-380-bytes.tif", SHORT_DATA(5000, 20000, 380)},
+    // 64 strips on the same 500 bytes: the file holds no more data than its size.
+    {"shared-strips-10000x12800-of-600-bytes.tif", SHORT_DATA(10000, 12800, 600)},
+    {"strips-10000x10000-of-380-bytes.tif", SHORT_DATA(10000, 10000, 380)},
+    // An 8 x 8 page whose thumbnail, read with it, would be a canvas of 140 MB.
+    {"thumbnail-10000x14000-of-482-bytes.tif", SHORT_DATA(10000, 14000, 482)},
+    {"strips-100x1000000-of-380-bytes.tif", SHORT_DATA(100, 1000000, 380)},
+};
+INSTANTIATE_TEST_SUITE_P(Kept, SlowTiffTest, testing::ValuesIn(SlowTiffs), SlowFileName);
+
+// Under a camera's name the same files go to the RAW class, which decodes right here in the program,
+// without a helper's time limit: they are refused from their headers just the same, in preview mode
+// (the explorer's) as in full.
+class SlowTiffAsRawTest : public testing::TestWithParam<TSlowFile> {};
+
+TEST_P(SlowTiffAsRawTest, IsRefusedFromItsHeaderInTheProgram) {
+    const QByteArray bytes = SlowFileBytes("picture-tif", GetParam().Name);
+    ASSERT_FALSE(bytes.isEmpty());
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "full");
+        TRAWImage raw;
+        raw.SetIsPreview(preview);
+        raw.SetPreviewMaxSize(preview ? 160 : 0);
+        TakeFreeImageRefusal();
+        EXPECT_FALSE(raw.LoadFromBytes(bytes));
+        EXPECT_TRUE(raw.Empty());
+        EXPECT_EQ(TakeFreeImageRefusal().toStdString(), GetParam().Refusal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, SlowTiffAsRawTest, testing::ValuesIn(SlowTiffs), SlowFileName);
+
+const TSlowFile SlowPhotoshopFiles[] = {
+    {"canvas-1792x65024-of-57-bytes.psd", SHORT_DATA(1792, 65024, 57)},
+};
+INSTANTIATE_TEST_SUITE_P(Kept, SlowPhotoshopTest, testing::ValuesIn(SlowPhotoshopFiles), SlowFileName);
+
+#undef SHORT_DATA
+
+// Every kept file has its row above, so a new one cannot go untested.
+TEST(SlowFiles, EveryKeptFileHasItsCase) {
+    const struct {
+        const char* Corpus;
+        const char* Pattern;
+        const TSlowFile* Begin;
+        const TSlowFile* End;
+    } corpora[] = {
+        {"picture-tif", "*.tif", std::begin(SlowTiffs), std::end(SlowTiffs)},
+        {"picture-psd", "*.psd", std::begin(SlowPhotoshopFiles), std::end(SlowPhotoshopFiles)},
+    };
+    for (const auto& corpus : corpora) {
+        SCOPED_TRACE(corpus.Corpus);
+        QStringList cases;
+        for (const TSlowFile* file = corpus.Begin; file != corpus.End; ++file)
+            cases << QLatin1String(file->Name);
+        cases.sort();
+        EXPECT_EQ(QDir(QStringLiteral(PICTURE_REGRESSIONS "/") + QLatin1String(corpus.Corpus))
+                      .entryList({QLatin1String(corpus.Pattern)}, QDir::Files, QDir::Name),
+                  cases);
+    }
+}
+
 // FreeImage read this 85-byte bitmap's width as -8, made a bitmap 8 wide and read rows of 536870911
 // bytes into it: the read callback wrote past its end and the helper died. It is refused now, by the
 // helper that stays.
@@ -377,14 +520,23 @@ TEST(FreeImageReading, ShortPixmapsStayInTheirBuffers) {
 
 namespace {
 
-TEST(PixelBudgetSetting, ComesFromTheOptions) {
+TEST(DecodeLimitSettings, ComeFromTheOptions) {
     const QString section = QStringLiteral("Options"), value = QStringLiteral("PixelBudgetMegapixels");
+    const QString seconds = QStringLiteral("DecodeSeconds");
+    const TDecodeLimits before = TDecodePool::Instance().Limits();
     AppSettings().WriteInteger(section, value, 20);
-    LoadPixelBudgetSetting();
+    AppSettings().WriteInteger(section, seconds, 3);
+    LoadDecodeLimitSettings();
     EXPECT_EQ(PixelBudget(), 20'000'000);
+    EXPECT_EQ(TDecodePool::Instance().Limits().ProcessorSeconds, 3);
+    EXPECT_EQ(TDecodePool::Instance().Limits().WallSeconds, 3);
     AppSettings().WriteInteger(section, value, 0);
-    LoadPixelBudgetSetting();
+    AppSettings().WriteInteger(section, seconds, 0);
+    LoadDecodeLimitSettings();
     EXPECT_EQ(PixelBudget(), DefaultPixelBudget);
+    EXPECT_EQ(TDecodePool::Instance().Limits().ProcessorSeconds, DefaultDecodeSeconds);
+    EXPECT_EQ(TDecodePool::Instance().Limits().WallSeconds, DefaultDecodeSeconds);
+    TDecodePool::Instance().SetLimits(before);
 }
 
 } // namespace

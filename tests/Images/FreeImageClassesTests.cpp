@@ -217,6 +217,105 @@ TEST_F(TiffImageTest, PagesCountDecodesTheFirstPage) {
     EXPECT_TRUE(ColorNear(tiff.Image(), 10, 5, TiffPages[0].Color, 0));
 }
 
+// The layouts writers use; each keeps decoding although the decoder now checks the data is there.
+struct TTiffLayout {
+    const char* Name;
+    int Width;
+    int Height;
+    int SamplesPerPixel;
+    int BitsPerSample;
+    uint16_t Compression;
+    uint16_t Planar;
+    int RowsPerStrip; // 0: tiles of 16 x 16
+};
+
+const TTiffLayout TiffLayouts[] = {
+    {"strips of LZW", 64, 50, 3, 8, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 7},
+    {"tiles deflated", 40, 36, 3, 8, COMPRESSION_ADOBE_DEFLATE, PLANARCONFIG_CONTIG, 0},
+    {"planes", 30, 20, 3, 8, COMPRESSION_NONE, PLANARCONFIG_SEPARATE, 4},
+    {"run-length coded grey", 50, 40, 1, 8, COMPRESSION_PACKBITS, PLANARCONFIG_CONTIG, 40},
+    // A blank fax page: thousands of pixels a byte.
+    {"fax page", 1728, 2200, 1, 1, COMPRESSION_CCITTFAX4, PLANARCONFIG_CONTIG, 2200},
+    // A blank scanned page, to a byte of LZW for more than two thousand.
+    {"bilevel page", 2480, 3508, 1, 1, COMPRESSION_LZW, PLANARCONFIG_CONTIG, 3508},
+    // zstd packs a blank page into a few dozen bytes, beyond any ratio LZW or deflate reach.
+    {"bilevel page of zstd", 4000, 4000, 1, 1, COMPRESSION_ZSTD, PLANARCONFIG_CONTIG, 4000},
+};
+
+// Sample `sample` of pixel (x, y): a ramp, or white paper (nought) for a bilevel page.
+int TiffLayoutValue(const TTiffLayout& layout, int x, int y, int sample) {
+    return layout.BitsPerSample == 1 ? 0 : (x * 3 + y * 5 + sample * 70) & 0xff;
+}
+
+QByteArray TiffOfLayout(const QString& path, const TTiffLayout& layout) {
+    TIFF* tiff = TIFFOpen(path.toUtf8().constData(), "w");
+    if (!tiff)
+        return {};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, layout.Width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, layout.Height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.BitsPerSample);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.SamplesPerPixel);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                 layout.SamplesPerPixel == 3 ? PHOTOMETRIC_RGB
+                 : layout.BitsPerSample == 1 ? PHOTOMETRIC_MINISWHITE
+                                             : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.Planar);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.Compression);
+    const int planes = layout.Planar == PLANARCONFIG_SEPARATE ? layout.SamplesPerPixel : 1;
+    const int samples = planes == 1 ? layout.SamplesPerPixel : 1;
+    auto value = [&](int x, int y, int sample) { return TiffLayoutValue(layout, x, y, sample); };
+    if (layout.RowsPerStrip > 0) {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.RowsPerStrip);
+        std::vector<uint8_t> row(size_t(TIFFScanlineSize(tiff)));
+        for (int plane = 0; plane < planes; ++plane)
+            for (int y = 0; y < layout.Height; ++y) {
+                for (int x = 0; layout.BitsPerSample == 8 && x < layout.Width; ++x)
+                    for (int k = 0; k < samples; ++k)
+                        row[size_t(x * samples + k)] = uint8_t(value(x, y, plane + k));
+                if (TIFFWriteScanline(tiff, row.data(), uint32_t(y), uint16_t(plane)) != 1) {
+                    TIFFClose(tiff);
+                    return {};
+                }
+            }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+        std::vector<uint8_t> tile(size_t(TIFFTileSize(tiff)));
+        for (int ty = 0; ty < layout.Height; ty += 16)
+            for (int tx = 0; tx < layout.Width; tx += 16) {
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 16; ++x)
+                        for (int k = 0; k < samples; ++k)
+                            tile[size_t((y * 16 + x) * samples + k)] = uint8_t(value(tx + x, ty + y, k));
+                if (TIFFWriteTile(tiff, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0) < 0) {
+                    TIFFClose(tiff);
+                    return {};
+                }
+            }
+    }
+    TIFFClose(tiff);
+    return ReadFile(path);
+}
+
+TEST_F(TiffImageTest, FilesOfEveryLayoutDecodeWhole) {
+    for (const TTiffLayout& layout : TiffLayouts) {
+        SCOPED_TRACE(layout.Name);
+        const QByteArray bytes = TiffOfLayout(FDir.filePath(QStringLiteral("layout.tif")), layout);
+        ASSERT_FALSE(bytes.isEmpty());
+        TTiffImage tiff;
+        ASSERT_TRUE(tiff.LoadFromBytes(bytes));
+        ASSERT_EQ(tiff.Image().size(), QSize(layout.Width, layout.Height));
+        const QRgb pixel = tiff.Image().pixel(layout.Width - 1, layout.Height - 1);
+        if (layout.BitsPerSample == 1) {
+            EXPECT_EQ(qGray(pixel), 255);
+        } else {
+            const int x = layout.Width - 1, y = layout.Height - 1;
+            EXPECT_EQ(layout.SamplesPerPixel == 3 ? qRed(pixel) : qGray(pixel),
+                      TiffLayoutValue(layout, x, y, 0));
+        }
+    }
+}
+
 TEST_F(TiffImageTest, LoadFromStreamUsesTheCurrentPage) {
     TTiffImage tiff;
     QBuffer buffer(&FBytes);

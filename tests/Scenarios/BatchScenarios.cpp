@@ -146,7 +146,7 @@ TEST_F(BatchScenario, AFitAndAWatermarkApplyToThePictureAsTurned) {
     const QString section = QStringLiteral("Watermark settings");
     AppSettings().WriteString(section, QStringLiteral("Text"), QStringLiteral("MARKMARK"));
     AppSettings().WriteInteger(section, QStringLiteral("Color"), 0);
-    AppSettings().WriteInteger(section, QStringLiteral("TextTransparency"), 255);
+    AppSettings().WriteInteger(section, QStringLiteral("TextTransparency"), 0); // no transparency: opaque
     AppSettings().WriteInteger(section, QStringLiteral("BlocksX"), 1);
     AppSettings().WriteInteger(section, QStringLiteral("BlocksY"), 1);
     AppSettings().WriteInteger(section, QStringLiteral("Mode"), 1);

@@ -78,6 +78,77 @@ TEST_F(CommandLineScenario, AScriptsEmptyOrWrongPasswordChangesNothingAndFails) 
     EXPECT_EQ(code, 0);
 }
 
+// Nothing to encrypt or decrypt (a name that is not there, none, a folder) fails with the reason, before
+// any password is taken.
+TEST_F(CommandLineScenario, AScriptNamingNoFileFailsAndSaysWhy) {
+    MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    const struct {
+        QString Name;
+        QString Reason;
+    } cases[] = {
+        {HomePath(QStringLiteral("Pictures/Trip/nothere.jpg")), QStringLiteral("There is no such file")},
+        {QString(), QStringLiteral("There is no such file")},
+        {folder, QStringLiteral("This is a folder, not a file")},
+    };
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        for (const auto& c : cases)
+            for (const QString& action : {QStringLiteral("/e"), QStringLiteral("/d")}) {
+                SCOPED_TRACE((action + u' ' + c.Name).toStdString());
+                const TSecondStart run = StartAgain({action, c.Name, QStringLiteral("/p")}, "secret\n");
+                EXPECT_NE(run.ExitCode, 0) << "reported as done";
+                EXPECT_TRUE(run.Errors.contains(c.Reason)) << run.Errors.toStdString();
+            }
+        EXPECT_FALSE(QFile::exists(HomePath(QStringLiteral("Pictures/Trip/nothere.jpg"))));
+        ExpectOneExplorer("the commands without a file");
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A picture that is not there, handed to the running copy (a file manager's stale entry, a typo), is said
+// so; the running copy opens nothing for it and goes on.
+TEST_F(CommandLineScenario, AMissingPictureHandedOverIsSaidSoAndTheProgramGoesOn) {
+    const QString photo = MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
+    const QString missing = HomePath(QStringLiteral("Pictures/Trip/nothere.jpg"));
+    Answer(QStringLiteral("not found!"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        StartAgain({missing});
+        ASSERT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "nothing was said";
+        EXPECT_TRUE(Asked().front().Request.Content.contains(missing))
+            << Asked().front().Request.Content.toStdString();
+        Pause(1500);
+        EXPECT_EQ(WaitForWindow(QStringLiteral("TViewer"), 500), nullptr) << "a viewer opened for nothing";
+        ExpectOneExplorer("the missing picture");
+        // The program still does what it is asked next.
+        const TSecondStart next = StartAgain({photo});
+        EXPECT_EQ(next.ExitCode, 0) << next.Errors.toStdString();
+        EXPECT_TRUE(WaitForWindow(QStringLiteral("TViewer"), 20000)) << "no viewer for the next picture";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// "/EXPLORER" on a folder that is not there opens the explorer where the user left it and says why.
+TEST_F(CommandLineScenario, AnExplorerOnAMissingFolderSaysSo) {
+    MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
+    const QString missing = HomePath(QStringLiteral("Pictures/Gone"));
+    Answer(QStringLiteral("not found!"), ID_OK);
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const TSecondStart run = StartAgain({QStringLiteral("/EXPLORER"), missing});
+        EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+        ASSERT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "nothing was said";
+        EXPECT_TRUE(Asked().front().Request.Content.contains(missing))
+            << Asked().front().Request.Content.toStdString();
+        EXPECT_TRUE(WaitFor([] { return ExplorerWindows().size() == 2u; }, 10000)) << "no explorer opened";
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(CommandLineScenario, GetPhotosHandedOverOpensTheImportWindowOnly) {
     MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
     const QString card = HomePath(QStringLiteral("card"));

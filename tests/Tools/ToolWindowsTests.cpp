@@ -126,7 +126,9 @@ TEST_F(WatermarkOptionsTest, NothingStoredOpensTheTextPageWithTheDefaults) {
     const TWatermarkOptions options = ReadWatermarkOptions();
     EXPECT_EQ(options.DrawMode, wdmText);
     EXPECT_EQ(options.Text, QStringLiteral("Sample text"));
-    EXPECT_EQ(options.ImageTransparency, 128); // 50 % of 255, halves to even
+    // The boxes give transparency in percent: 25 % transparent text, a half transparent picture.
+    EXPECT_EQ(options.Transparency, 191);
+    EXPECT_EQ(options.ImageTransparency, 127);
 }
 
 TEST_F(WatermarkOptionsTest, TheImagePageNeedsAPictureForOk) {
