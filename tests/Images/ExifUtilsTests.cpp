@@ -1,3 +1,4 @@
+#include "../Database/PictureTestSupport.h"
 #include "ExifTestSupport.h"
 #include "LogTestSupport.h"
 #include "SettingsTestSupport.h"
@@ -284,6 +285,35 @@ TEST_F(ExifUtilsTest, LoadOutcomes) {
     EXPECT_EQ(GetXMPLinks(exif.XMPPacket()), QStringLiteral("still here"));
     EXPECT_TRUE(exif.ICCProfile().isEmpty());
     EXPECT_TRUE(log.Text().contains(QStringLiteral("colour profile")));
+}
+
+// A camera or tool that writes odd tags makes the library remark on each one: the log tells the file once,
+// in one line that names it, however many tags and however often it is read.
+TEST_F(ExifUtilsTest, TheLibrarysRemarksOnAFileAreOneLineNamingIt) {
+    QByteArray tiff("II*\0", 4);
+    AppendLE32(tiff, 8);
+    constexpr quint16 OddTags = 12;
+    AppendLE16(tiff, OddTags);
+    for (quint16 i = 0; i < OddTags; ++i)
+        AppendEntry(tiff, quint16(0xC000 + i), 99, 1, 0); // type 99 is no TIFF type
+    AppendLE32(tiff, 0);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF));
+    QByteArray jpeg = SmallJpeg();
+    jpeg.insert(2, segment + payload);
+    const QString path = Folder->path() + QStringLiteral("/odd tags.jpg");
+    ASSERT_TRUE(WriteBytes(path, jpeg));
+
+    TLogCapture log;
+    for (int read = 0; read < 3; ++read) {
+        TExifData exif;
+        LoadExifFromFile(exif, path, false);
+    }
+    const QStringList lines = log.Lines();
+    EXPECT_EQ(log.Count(path), 1) << log.Text().toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(path)) << "a line without its file: " << line.toStdString();
 }
 
 TEST_F(ExifUtilsTest, FromMemory) {
