@@ -23,6 +23,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -90,34 +91,47 @@ void AddExifDate(TUpdateCommand& command, const QString& name, TChangedFields& f
     fields |= TChangedFields{cfDate, cfTime, cfIsDate, cfIsTime};
 }
 
-// The values the file's metadata gained outside the program.
-void AddExifValues(TUpdateCommand& command, const TMediaItem& item, const QString& name, TChangedFields& fields,
-                   TEventValues& values) {
-    if (!AppSettings().Exif().ReadInfoFromExif())
-        return;
+// The values the file's metadata gained outside the program, but those of `keep`. The keywords and the
+// comment are read against the record's, so that an edit made elsewhere wins over the stale copies of
+// the record's value in the file's other fields.
+void AddExifValues(TUpdateCommand& command, const TMediaItem& item, const TExifData& exif,
+                   const TChangedFields& keep, TChangedFields& fields, TEventValues& values) {
     TMediaItem fresh;
-    fresh.FileName = name;
-    UpdateImageRecordFromExif(fresh, true, false);
-    if (fresh.Rating > 0 && fresh.Rating != item.Rating) {
+    fresh.FileName = item.FileName;
+    if (!FillMediaItemFromExif(fresh, exif, true, false))
+        return;
+    fresh.KeyWords = ReadPhotoKeywords(exif, item.KeyWords);
+    fresh.Comment = ReadPhotoComment(exif, item.Comment);
+    if (!keep.Contains(cfRating) && fresh.Rating > 0 && fresh.Rating != item.Rating) {
         command.AddValue(std::make_unique<TIntegerParameter>(RatingColumn, fresh.Rating));
         fields.Include(cfRating);
         values.Rating = fresh.Rating;
     }
-    if (fresh.Rotation > 0 && fresh.Rotation != item.Rotation) {
+    if (!keep.Contains(cfRotation) && fresh.Rotation > 0 && fresh.Rotation != item.Rotation) {
         command.AddValue(std::make_unique<TIntegerParameter>(RotationColumn, fresh.Rotation));
         fields.Include(cfRotation);
     }
     values.Rotation = fresh.Rotation;
-    if (!fresh.Comment.isEmpty() && fresh.Comment != item.Comment) {
+    if (!keep.Contains(cfComment) && !fresh.Comment.isEmpty() && fresh.Comment != item.Comment) {
         command.AddValue(std::make_unique<TStringParameter>(CommentColumn, fresh.Comment));
         fields.Include(cfComment);
         values.Comment = fresh.Comment;
     }
-    if (!fresh.KeyWords.isEmpty() && fresh.KeyWords != item.KeyWords) {
+    if (!keep.Contains(cfKeyWords) && !fresh.KeyWords.isEmpty() && fresh.KeyWords != item.KeyWords) {
         command.AddValue(std::make_unique<TStringParameter>(KeyWordsColumn, fresh.KeyWords));
         fields.Include(cfKeyWords);
         values.KeyWords = fresh.KeyWords;
     }
+}
+
+void AddExifValues(TUpdateCommand& command, const TMediaItem& item, const QString& name,
+                   TChangedFields& fields, TEventValues& values) {
+    if (!AppSettings().Exif().ReadInfoFromExif())
+        return;
+    TExifData exif;
+    if (!LoadExifFromFile(exif, name, false))
+        return;
+    AddExifValues(command, item, exif, TChangedFields(), fields, values);
 }
 
 // 0 for a file that exists, else 1; 2 when another record holds the picture and is no missing one.
@@ -170,6 +184,31 @@ bool UpdateImageRecordEx(const std::shared_ptr<IDBContext>& context, QObject* se
 
     const qint32 id = item.ID;
     RunInMainThread([&] { CollectionEvents().DoIDEvent(sender, id, fields, values); });
+    return true;
+}
+
+bool TakeInOutsideMetadata(const std::shared_ptr<IDBContext>& context, const TMediaItem& item,
+                           const QString& fileName, const TExifData& exif, const TChangedFields& keep) {
+    if (!context || item.ID <= 0 || !AppSettings().Exif().ReadInfoFromExif() ||
+        IsReadOnlyPortableCollection())
+        return false;
+    // The program's own writes keep the file's time: a later one is another program's.
+    const QDateTime modified = QFileInfo(fileName).lastModified();
+    if (!modified.isValid() || DateTimeFromQDateTime(modified) <= item.DateUpdated)
+        return false;
+    TChangedFields fields;
+    TEventValues values;
+    values.ID = item.ID;
+    values.FileName = fileName;
+    const auto command = context->NewUpdateCommand(ImageTable, false);
+    AddExifValues(*command, item, exif, keep, fields, values);
+    command->AddValue(std::make_unique<TDateTimeParameter>(DateUpdatedColumn, Now()));
+    command->AddCondition(std::make_unique<TIntegerParameter>(IdColumn, item.ID));
+    command->Execute();
+    if (fields.Empty())
+        return false;
+    const qint32 id = item.ID;
+    RunInMainThread([&] { CollectionEvents().DoIDEvent(nullptr, id, fields, values); });
     return true;
 }
 

@@ -4,8 +4,10 @@
 // a record as refreshed, and copying a record into another collection's table. Runs on the calling
 // thread with its pooled connections; the change is announced on the GUI thread.
 
+#include "uCollectionEvents.h"
 #include "uDBContext.h"
 #include "uDBEntities.h"
+#include "uExifData.h"
 #include "uGroups.h"
 #include "uMediaItem.h"
 
@@ -25,6 +27,14 @@ bool UpdateImageRecordEx(const std::shared_ptr<IDBContext>& context, QObject* se
 // The record's own path is refreshed; `fileName` names it for the caller only.
 bool UpdateImageRecord(const std::shared_ptr<IDBContext>& context, QObject* sender, const QString& fileName,
                        qint32 id);
+
+// Before a write-back: what another program changed in the file's keywords, comment, rating and
+// rotation since the record last read the file (the file is newer than the record's refresh), taken into
+// the record as a refresh takes it, except the fields of `keep`, the user's own edit, which wins. The
+// record is stamped as refreshed; the change is announced on the GUI thread (blocks). Whether any field
+// was taken.
+bool TakeInOutsideMetadata(const std::shared_ptr<IDBContext>& context, const TMediaItem& item,
+                           const QString& fileName, const TExifData& exif, const TChangedFields& keep);
 
 // Copies the current image row of `source` into the current row of `target` (in edit or insert
 // state) and adds the record's groups to `groups`. With `changePath` the row gets the name `path`
