@@ -1,0 +1,171 @@
+// Keywords and comments travel between the program and the other photo programs as those read and write
+// them (exiftool stands for them here): the Windows keyword field parts its keywords with ';', a keyword
+// of two words stays one, and differing comments are all kept.
+#include "CollectionRecordsSupport.h"
+#include "InfoEditSupport.h"
+
+#include "uExifPatchThread.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstring>
+#include <optional>
+
+using namespace Scenario;
+
+namespace {
+
+const QString Trip = QStringLiteral("Pictures/Trip");
+
+QString ExifToolProgram() {
+    return QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+}
+
+// Another program's edit of the file in place, as a user runs it.
+bool EditWithExifTool(const QString& file, const QStringList& assignments) {
+    QProcess process;
+    process.start(ExifToolProgram(),
+                  QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original")} + assignments +
+                      QStringList{file});
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// The tag's value as exiftool prints it alone ("-s3"): lists joined by ", ".
+QString ExifToolValue(const QString& file, const QString& tag) {
+    QProcess process;
+    process.start(ExifToolProgram(), {QStringLiteral("-s3"), u'-' + tag, file});
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("<exiftool did not end>");
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+class OutsideMetadataScenario : public TScenario {
+protected:
+    void SetUp() override {
+        TScenario::SetUp();
+        if (ExifToolProgram().isEmpty())
+            GTEST_SKIP() << "exiftool is not installed";
+    }
+};
+
+// The text typed into a box of the Info tab replaces the photo's.
+void GiveText(TExplorer& explorer, const QString& photo, QPlainTextEdit* TInfoTab::*box,
+              const QString& text) {
+    ShowInfoOf(explorer, QFileInfo(photo).fileName());
+    const TInfoTab info(explorer);
+    Click(info.*box);
+    (info.*box)->selectAll();
+    Key(info.*box, Qt::Key_Backspace);
+    Type(info.*box, text);
+    info.SaveEdits();
+}
+
+void GiveKeywords(TExplorer& explorer, const QString& photo, const QString& keywords) {
+    GiveText(explorer, photo, &TInfoTab::KeyWords, keywords);
+}
+
+bool WrittenBack() {
+    return WaitFor([] { return ExifPatchManager().QueuedCount() == 0; }) && WaitForCollectionToSettle();
+}
+
+// Keywords given in the program reach the Windows field with ';' between them, as Windows and exiftool
+// read it; a keyword of two words that the Windows field held stays one keyword in it and in the fields
+// written with it.
+TEST_F(OutsideMetadataScenario, KeywordsReachTheWindowsFieldPartedBySemicolonsAndAPhraseStaysOne) {
+    const QStringList photos = MakePhotos(HomePath(Trip), 2);
+    ASSERT_TRUE(EditWithExifTool(photos[1], {QStringLiteral("-XPKeywords=Old Town;kite")}));
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        EXPECT_EQ(Stored(photos[1], QStringLiteral("KeyWords")).toString(), QStringLiteral("Old Town kite"));
+
+        GiveKeywords(explorer, photos[0], QStringLiteral("harbour boats"));
+        EXPECT_TRUE(WaitFor([&] { return ExifToolValue(photos[0], QStringLiteral("XPKeywords")) != u""; }));
+        ASSERT_TRUE(WrittenBack());
+        EXPECT_EQ(ExifToolValue(photos[0], QStringLiteral("XPKeywords")), QStringLiteral("harbour;boats"));
+
+        // A keyword added to the photo whose phrase came from the Windows field.
+        ShowInfoOf(explorer, QFileInfo(photos[1]).fileName());
+        const TInfoTab info(explorer);
+        Click(info.KeyWords);
+        info.KeyWords->moveCursor(QTextCursor::End);
+        Type(info.KeyWords, QStringLiteral(" dog"));
+        info.SaveEdits();
+        ASSERT_TRUE(
+            WaitFor([&] { return ExifToolValue(photos[1], QStringLiteral("XPKeywords")).contains(u"dog"); }));
+        ASSERT_TRUE(WrittenBack());
+    });
+    EXPECT_EQ(code, 0);
+    const struct {
+        QString Photo;
+        const char* Tag;
+        QString Expected;
+    } tags[] = {
+        {photos[0], "XPKeywords", QStringLiteral("harbour;boats")},
+        {photos[0], "XMP-dc:Subject", QStringLiteral("harbour, boats")},
+        {photos[1], "XPKeywords", QStringLiteral("Old Town;kite;dog")},
+        {photos[1], "XMP-dc:Subject", QStringLiteral("Old Town, kite, dog")},
+    };
+    for (const auto& tag : tags)
+        EXPECT_EQ(ExifToolValue(tag.Photo, QString::fromLatin1(tag.Tag)), tag.Expected)
+            << QFileInfo(tag.Photo).fileName().toStdString() << " " << tag.Tag;
+}
+
+// Photos whose comment fields other programs filled with different texts: the record joins the EXIF
+// comment, IPTC Caption-Abstract and XMP dc:description in that order, so that none is lost; a comment
+// given in the program then stands in all of them alike.
+TEST_F(OutsideMetadataScenario, DifferingCommentsAreJoinedAndWrittenBackAlike) {
+    const QStringList photos = MakePhotos(HomePath(Trip), 3);
+    const struct {
+        QString Photo;
+        QStringList Assignments;
+        QString Taken;
+    } cases[] = {
+        {photos[0],
+         {QStringLiteral("-XPComment=From Windows"), QStringLiteral("-IPTC:Caption-Abstract=From IPTC"),
+          QStringLiteral("-XMP-dc:Description=From XMP")},
+         QStringLiteral("From Windows\n\nFrom IPTC\n\nFrom XMP")},
+        {photos[1],
+         {QStringLiteral("-IPTC:Caption-Abstract=From IPTC"), QStringLiteral("-XMP-dc:Description=From XMP")},
+         QStringLiteral("From IPTC\n\nFrom XMP")},
+        {photos[2],
+         {QStringLiteral("-XMP-dc:Description=From XMP"), QStringLiteral("-ImageDescription=A description")},
+         QStringLiteral("From XMP")},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(EditWithExifTool(c.Photo, c.Assignments));
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        for (const auto& c : cases)
+            EXPECT_EQ(Stored(c.Photo, QStringLiteral("Comment")).toString(), c.Taken)
+                << QFileInfo(c.Photo).fileName().toStdString();
+
+        ShowInfoOf(explorer, QFileInfo(photos[0]).fileName());
+        const TInfoTab info(explorer);
+        Click(info.Comment);
+        info.Comment->selectAll();
+        Key(info.Comment, Qt::Key_Backspace);
+        Type(info.Comment, QStringLiteral("Harbour at dawn"));
+        info.SaveEdits();
+        EXPECT_TRUE(WaitFor([&] {
+            return ExifToolValue(photos[0], QStringLiteral("XMP-dc:Description")) == u"Harbour at dawn";
+        }));
+        ASSERT_TRUE(WrittenBack());
+    });
+    EXPECT_EQ(code, 0);
+    for (const char* tag : {"XPComment", "IPTC:Caption-Abstract", "XMP-dc:Description"})
+        EXPECT_EQ(ExifToolValue(photos[0], QString::fromLatin1(tag)), QStringLiteral("Harbour at dawn"))
+            << tag;
+    // The photos whose comment was not edited keep what the other programs wrote.
+    EXPECT_EQ(ExifToolValue(photos[1], QStringLiteral("XMP-dc:Description")), QStringLiteral("From XMP"));
+    EXPECT_EQ(ExifToolValue(photos[2], QStringLiteral("ImageDescription")), QStringLiteral("A description"));
+}
+
+} // namespace
