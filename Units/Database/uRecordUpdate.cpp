@@ -19,6 +19,7 @@
 #include "uSettings.h"
 #include "uSqlParameters.h"
 #include "uStoredFileNames.h"
+#include "uSyncFiles.h"
 #include "uThreadBridge.h"
 
 #include <QBuffer>
@@ -150,6 +151,17 @@ void MarkRecordUpdated(const std::shared_ptr<IDBContext>& context, qint32 id) {
     command->AddValue(std::make_unique<TDateTimeParameter>(DateUpdatedColumn, Now()));
     command->AddCondition(std::make_unique<TIntegerParameter>(IdColumn, id));
     command->Execute();
+}
+
+void MarkRecordWritten(const std::shared_ptr<IDBContext>& context, qint32 id, const QString& fileName) {
+    if (!context || id <= 0 || IsReadOnlyPortableCollection())
+        return;
+    const auto command = context->NewUpdateCommand(ImageTable, true);
+    command->AddValue(std::make_unique<TIntegerParameter>(FileSizeColumn, GetFileSizeByName(fileName)));
+    command->AddValue(std::make_unique<TDateTimeParameter>(DateUpdatedColumn, Now()));
+    command->AddCondition(std::make_unique<TIntegerParameter>(IdColumn, id));
+    command->Execute();
+    ForgetCachedFolder(context->FileName(), QFileInfo(fileName).absolutePath() + u'/');
 }
 
 bool UpdateImageRecordEx(const std::shared_ptr<IDBContext>& context, QObject* sender, TMediaItem& item,

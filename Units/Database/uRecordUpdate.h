@@ -16,6 +16,10 @@
 
 // DateUpdated of the record becomes now, written on the separate update connection.
 void MarkRecordUpdated(const std::shared_ptr<IDBContext>& context, qint32 id);
+// After the program wrote into the record's file (keeping its time): the record takes the file's new size
+// and counts as read now, so that neither the next start nor a refresh takes the file for changed, and
+// the next start compares the file's folder again.
+void MarkRecordWritten(const std::shared_ptr<IDBContext>& context, qint32 id, const QString& fileName);
 
 // Rewrites the item's record (by ID) from its file at the collection's thumbnail size (`settings`,
 // or the collection's own when nullptr) and announces cfFullRecord with what changed, from `sender`.

@@ -314,6 +314,12 @@ bool ExifPatch(const QString& fileName, const TExifPatchInfo& info, QString* ref
                 *refusal = reason;
             return false;
         }
+        try {
+            MarkRecordWritten(info.Context, info.ID, fileName);
+        } catch (const std::exception& e) {
+            // The file is written; the record's size is the next refresh's to follow.
+            EventLogException(e);
+        }
         return true;
     } catch (const std::exception& e) {
         // A damaged or vanished file: as expected as a refusal, and told to the user the same way.

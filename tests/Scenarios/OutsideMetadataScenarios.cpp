@@ -1,6 +1,7 @@
 // Keywords and comments travel between the program and the other photo programs as those read and write
 // them (exiftool stands for them here): the Windows keyword field parts its keywords with ';', a keyword
-// of two words stays one, and differing comments are all kept.
+// of two words stays one, differing comments are all kept, and the record knows the size a write of the
+// program left the file with.
 #include "CollectionRecordsSupport.h"
 #include "InfoEditSupport.h"
 
@@ -166,6 +167,46 @@ TEST_F(OutsideMetadataScenario, DifferingCommentsAreJoinedAndWrittenBackAlike) {
     // The photos whose comment was not edited keep what the other programs wrote.
     EXPECT_EQ(ExifToolValue(photos[1], QStringLiteral("XMP-dc:Description")), QStringLiteral("From XMP"));
     EXPECT_EQ(ExifToolValue(photos[2], QStringLiteral("ImageDescription")), QStringLiteral("A description"));
+}
+
+// What the program writes into a photo changes its size: the record takes the new size, and its date of
+// refresh, so that the next start finds the file as the record knows it.
+TEST_F(OutsideMetadataScenario, TheRecordTakesTheSizeTheProgramsWriteLeftTheFileWith) {
+    const QString photo = MakePhotos(HomePath(Trip), 1).front();
+    const auto sizeFollows = [&](const char* step) {
+        EXPECT_TRUE(WaitFor([&] {
+            return Stored(photo, QStringLiteral("FileSize")).toLongLong() == QFileInfo(photo).size();
+        })) << step
+            << ": the record says " << Stored(photo, QStringLiteral("FileSize")).toLongLong()
+            << " bytes, the file has " << QFileInfo(photo).size();
+    };
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        const qint64 before = QFileInfo(photo).size();
+        const double refreshed = Stored(photo, QStringLiteral("DateUpdated")).toDouble();
+        Pause(1500);
+
+        GiveKeywords(explorer, photo, QStringLiteral("harbour boats at dawn with a long list of keywords"));
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo(photo).size() != before; })) << "the file was not written";
+        ASSERT_TRUE(WrittenBack());
+        sizeFollows("keywords");
+        EXPECT_GT(Stored(photo, QStringLiteral("DateUpdated")).toDouble(), refreshed)
+            << "the record's date of refresh stayed";
+
+        const qint64 second = QFileInfo(photo).size();
+        ShowInfoOf(explorer, QFileInfo(photo).fileName());
+        const TInfoTab info(explorer);
+        Click(info.Comment);
+        Type(info.Comment, QStringLiteral("A comment long enough to make the file grow by some bytes"));
+        info.SaveEdits();
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo(photo).size() != second; })) << "the file was not written";
+        ASSERT_TRUE(WrittenBack());
+        sizeFollows("comment");
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Stored(photo, QStringLiteral("FileSize")).toLongLong(), QFileInfo(photo).size());
 }
 
 } // namespace
