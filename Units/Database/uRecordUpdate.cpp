@@ -4,12 +4,14 @@
 #include "uCollectionColumns.h"
 #include "uCollectionEvents.h"
 #include "uColorUtils.h"
+#include "uCryptFileFormat.h"
 #include "uDBFiles.h"
 #include "uDiscMapping.h"
 #include "uEncryptGraphicImage.h"
 #include "uExceptions.h"
 #include "uExifData.h"
 #include "uExifUtils.h"
+#include "uExifWriting.h"
 #include "uFileUtils.h"
 #include "uLogger.h"
 #include "uMediaInfo.h"
@@ -92,17 +94,33 @@ void AddExifDate(TUpdateCommand& command, const QString& name, TChangedFields& f
     fields |= TChangedFields{cfDate, cfTime, cfIsDate, cfIsTime};
 }
 
+// The program's own writes keep the file's time: a later one is another program's.
+bool ChangedSinceRead(const TMediaItem& item, const QString& name) {
+    const QDateTime modified = QFileInfo(name).lastModified();
+    return modified.isValid() && DateTimeFromQDateTime(modified) > item.DateUpdated;
+}
+
+// The program keeps the record's keywords and comment in the file, and another program has changed the
+// file since the record read it: then a field found empty was emptied there, and the record follows.
+// Otherwise an empty field may only mean that the program never wrote it, and the record's value stays.
+bool FileHoldsTheRecordsTexts(const TMediaItem& item, const QString& name) {
+    return AppSettings().Exif().SaveInfoToExif() && CanSaveEXIF(name) && !IsEncryptedFile(name) &&
+           ChangedSinceRead(item, name);
+}
+
 // The values the file's metadata gained outside the program, but those of `keep`. The keywords and the
 // comment are read against the record's, so that an edit made elsewhere wins over the stale copies of
 // the record's value in the file's other fields.
-void AddExifValues(TUpdateCommand& command, const TMediaItem& item, const TExifData& exif,
-                   const TChangedFields& keep, TChangedFields& fields, TEventValues& values) {
+void AddExifValues(TUpdateCommand& command, const TMediaItem& item, const QString& name,
+                   const TExifData& exif, const TChangedFields& keep, TChangedFields& fields,
+                   TEventValues& values) {
     TMediaItem fresh;
     fresh.FileName = item.FileName;
     if (!FillMediaItemFromExif(fresh, exif, true, false))
         return;
     fresh.KeyWords = ReadPhotoKeywords(exif, item.KeyWords);
     fresh.Comment = ReadPhotoComment(exif, item.Comment);
+    const bool emptyCounts = FileHoldsTheRecordsTexts(item, name);
     if (!keep.Contains(cfRating) && fresh.Rating > 0 && fresh.Rating != item.Rating) {
         command.AddValue(std::make_unique<TIntegerParameter>(RatingColumn, fresh.Rating));
         fields.Include(cfRating);
@@ -113,12 +131,14 @@ void AddExifValues(TUpdateCommand& command, const TMediaItem& item, const TExifD
         fields.Include(cfRotation);
     }
     values.Rotation = fresh.Rotation;
-    if (!keep.Contains(cfComment) && !fresh.Comment.isEmpty() && fresh.Comment != item.Comment) {
+    if (!keep.Contains(cfComment) && (!fresh.Comment.isEmpty() || emptyCounts) &&
+        fresh.Comment != item.Comment) {
         command.AddValue(std::make_unique<TStringParameter>(CommentColumn, fresh.Comment));
         fields.Include(cfComment);
         values.Comment = fresh.Comment;
     }
-    if (!keep.Contains(cfKeyWords) && !fresh.KeyWords.isEmpty() && fresh.KeyWords != item.KeyWords) {
+    if (!keep.Contains(cfKeyWords) && (!fresh.KeyWords.isEmpty() || emptyCounts) &&
+        fresh.KeyWords != item.KeyWords) {
         command.AddValue(std::make_unique<TStringParameter>(KeyWordsColumn, fresh.KeyWords));
         fields.Include(cfKeyWords);
         values.KeyWords = fresh.KeyWords;
@@ -132,7 +152,7 @@ void AddExifValues(TUpdateCommand& command, const TMediaItem& item, const QStrin
     TExifData exif;
     if (!LoadExifFromFile(exif, name, false))
         return;
-    AddExifValues(command, item, exif, TChangedFields(), fields, values);
+    AddExifValues(command, item, name, exif, TChangedFields(), fields, values);
 }
 
 // 0 for a file that exists, else 1; 2 when another record holds the picture and is no missing one.
@@ -204,16 +224,14 @@ bool TakeInOutsideMetadata(const std::shared_ptr<IDBContext>& context, const TMe
     if (!context || item.ID <= 0 || !AppSettings().Exif().ReadInfoFromExif() ||
         IsReadOnlyPortableCollection())
         return false;
-    // The program's own writes keep the file's time: a later one is another program's.
-    const QDateTime modified = QFileInfo(fileName).lastModified();
-    if (!modified.isValid() || DateTimeFromQDateTime(modified) <= item.DateUpdated)
+    if (!ChangedSinceRead(item, fileName))
         return false;
     TChangedFields fields;
     TEventValues values;
     values.ID = item.ID;
     values.FileName = fileName;
     const auto command = context->NewUpdateCommand(ImageTable, false);
-    AddExifValues(*command, item, exif, keep, fields, values);
+    AddExifValues(*command, item, fileName, exif, keep, fields, values);
     command->AddValue(std::make_unique<TDateTimeParameter>(DateUpdatedColumn, Now()));
     command->AddCondition(std::make_unique<TIntegerParameter>(IdColumn, item.ID));
     command->Execute();

@@ -1,7 +1,7 @@
 // Keywords and comments travel between the program and the other photo programs as those read and write
 // them (exiftool stands for them here): the Windows keyword field parts its keywords with ';', a keyword
-// of two words stays one, differing comments are all kept, and the record knows the size a write of the
-// program left the file with.
+// of two words stays one, differing comments are all kept, keywords or a comment another program removed
+// leave the record, and the record knows the size a write of the program left the file with.
 #include "CollectionRecordsSupport.h"
 #include "InfoEditSupport.h"
 
@@ -42,6 +42,27 @@ QString ExifToolValue(const QString& file, const QString& tag) {
     if (!process.waitForFinished(60000))
         return QStringLiteral("<exiftool did not end>");
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// A column of the file's record while another process writes the collection; none while it cannot be read.
+std::optional<QString> StoredOutside(const QString& photo, const char* column) {
+    sqlite3* db = nullptr;
+    std::optional<QString> value;
+    if (sqlite3_open_v2(QFile::encodeName(DocumentsCollection()).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        const QByteArray sql = QByteArray("SELECT ") + column + " FROM ImageTable WHERE FFileName = ?";
+        const QByteArray name = photo.toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT) ==
+                SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
 }
 
 class OutsideMetadataScenario : public TScenario {
@@ -168,6 +189,112 @@ TEST_F(OutsideMetadataScenario, DifferingCommentsAreJoinedAndWrittenBackAlike) {
     EXPECT_EQ(ExifToolValue(photos[1], QStringLiteral("XMP-dc:Description")), QStringLiteral("From XMP"));
     EXPECT_EQ(ExifToolValue(photos[2], QStringLiteral("ImageDescription")), QStringLiteral("A description"));
 }
+
+// Keywords or a comment another program takes out of a photo go from its record too, while the program
+// runs or while it is closed, some keywords or all.
+enum class TText { Keywords, Comment };
+
+struct TRemoval {
+    const char* Name;
+    TText Text;
+    bool WhileClosed;
+    QStringList Assignments;
+    QString Left;
+};
+
+void PrintTo(const TRemoval& removal, std::ostream* out) {
+    *out << removal.Name;
+}
+
+class TextRemovalScenario : public OutsideMetadataScenario, public testing::WithParamInterface<TRemoval> {};
+
+TEST_P(TextRemovalScenario, WhatAnotherProgramRemovedLeavesTheRecord) {
+    const QString photo = MakePhotos(HomePath(Trip), 1).front();
+    const bool keywords = GetParam().Text == TText::Keywords;
+    const QString column = keywords ? QStringLiteral("KeyWords") : QStringLiteral("Comment");
+    const QString probe = keywords ? QStringLiteral("XMP-dc:Subject") : QStringLiteral("XMP-dc:Description");
+    const auto given = [&](TExplorer& explorer) {
+        if (keywords)
+            GiveKeywords(explorer, photo, QStringLiteral("beach sea"));
+        else
+            GiveText(explorer, photo, &TInfoTab::Comment, QStringLiteral("Boats at dawn"));
+        const QString written = keywords ? QStringLiteral("beach, sea") : QStringLiteral("Boats at dawn");
+        ASSERT_TRUE(WaitFor([&] { return ExifToolValue(photo, probe) == written; }));
+        ASSERT_TRUE(WrittenBack());
+    };
+    const auto removed = [&] {
+        ASSERT_TRUE(EditWithExifTool(photo, GetParam().Assignments));
+        ASSERT_EQ(ExifToolValue(photo, probe),
+                  keywords ? GetParam().Left.split(u' ').join(QStringLiteral(", ")) : GetParam().Left);
+    };
+    const auto followed = [&] {
+        EXPECT_TRUE(WaitFor([&] { return Stored(photo, column).toString().trimmed() == GetParam().Left; }))
+            << "the record holds [" << Stored(photo, column).toString().toStdString() << "]";
+    };
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        given(explorer);
+        if (HasFatalFailure() || GetParam().WhileClosed)
+            return;
+        Pause(1500);
+        removed();
+        Pause(3000);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        followed();
+        // Read again from the file, it stays out.
+        const auto refresh =
+            ChooseForPicture(explorer, QFileInfo(photo).fileName(), QStringLiteral("Refresh info"));
+        ASSERT_TRUE(refresh->Enabled);
+        Pause(1500);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        followed();
+    });
+    ASSERT_EQ(code, 0);
+    if (!GetParam().WhileClosed)
+        return;
+    Pause(1500);
+    removed();
+    // The next start, as a process of its own.
+    TProgramProcess next;
+    ASSERT_TRUE(next.Started()) << std::strerror(next.Error());
+    const QByteArray name = column.toLatin1();
+    // Well within the time the closed program's guard leaves this process.
+    EXPECT_TRUE(WaitOutside(
+        [&] {
+            return StoredOutside(photo, name.constData()).value_or(QStringLiteral("?")).trimmed() ==
+                   GetParam().Left;
+        },
+        30000))
+        << "the record holds ["
+        << StoredOutside(photo, name.constData()).value_or(QStringLiteral("?")).toStdString() << "], of "
+        << StoredOutside(photo, "FileSize").value_or(QStringLiteral("?")).toStdString() << " bytes, read "
+        << StoredOutside(photo, "DateUpdated").value_or(QStringLiteral("?")).toStdString()
+        << "; the file has " << QFileInfo(photo).size() << " bytes, written "
+        << QFileInfo(photo).lastModified().toString(Qt::ISODateWithMs).toStdString();
+}
+
+const QStringList OneKeywordRemoved{QStringLiteral("-XPKeywords=beach"),
+                                    QStringLiteral("-IPTC:Keywords-=sea"),
+                                    QStringLiteral("-XMP-dc:Subject-=sea")};
+const QStringList AllKeywordsRemoved{QStringLiteral("-XPKeywords="), QStringLiteral("-IPTC:Keywords="),
+                                     QStringLiteral("-XMP-dc:Subject=")};
+const QStringList CommentRemoved{QStringLiteral("-XPComment="), QStringLiteral("-UserComment="),
+                                 QStringLiteral("-IPTC:Caption-Abstract="),
+                                 QStringLiteral("-XMP-dc:Description=")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenario, TextRemovalScenario,
+    testing::Values(
+        TRemoval{"OneKeywordWhileRunning", TText::Keywords, false, OneKeywordRemoved,
+                 QStringLiteral("beach")},
+        TRemoval{"AllKeywordsWhileRunning", TText::Keywords, false, AllKeywordsRemoved, QString()},
+        TRemoval{"OneKeywordWhileClosed", TText::Keywords, true, OneKeywordRemoved, QStringLiteral("beach")},
+        TRemoval{"AllKeywordsWhileClosed", TText::Keywords, true, AllKeywordsRemoved, QString()},
+        TRemoval{"CommentWhileRunning", TText::Comment, false, CommentRemoved, QString()},
+        TRemoval{"CommentWhileClosed", TText::Comment, true, CommentRemoved, QString()}),
+    [](const testing::TestParamInfo<TRemoval>& info) { return std::string(info.param.Name); });
 
 // What the program writes into a photo changes its size: the record takes the new size, and its date of
 // refresh, so that the next start finds the file as the record knows it.
