@@ -4,12 +4,14 @@
 #include "uCollectionColumns.h"
 #include "uCollectionEvents.h"
 #include "uColorUtils.h"
+#include "uCryptFileFormat.h"
 #include "uDBFiles.h"
 #include "uDiscMapping.h"
 #include "uEncryptGraphicImage.h"
 #include "uExceptions.h"
 #include "uExifData.h"
 #include "uExifUtils.h"
+#include "uExifWriting.h"
 #include "uFileUtils.h"
 #include "uLogger.h"
 #include "uMediaInfo.h"
@@ -19,10 +21,12 @@
 #include "uSettings.h"
 #include "uSqlParameters.h"
 #include "uStoredFileNames.h"
+#include "uSyncFiles.h"
 #include "uThreadBridge.h"
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -90,34 +94,65 @@ void AddExifDate(TUpdateCommand& command, const QString& name, TChangedFields& f
     fields |= TChangedFields{cfDate, cfTime, cfIsDate, cfIsTime};
 }
 
-// The values the file's metadata gained outside the program.
-void AddExifValues(TUpdateCommand& command, const TMediaItem& item, const QString& name, TChangedFields& fields,
+// The program's own writes keep the file's time: a later one is another program's.
+bool ChangedSinceRead(const TMediaItem& item, const QString& name) {
+    const QDateTime modified = QFileInfo(name).lastModified();
+    return modified.isValid() && DateTimeFromQDateTime(modified) > item.DateUpdated;
+}
+
+// The program keeps the record's keywords and comment in the file, and another program has changed the
+// file since the record read it: then a field found empty was emptied there, and the record follows.
+// Otherwise an empty field may only mean that the program never wrote it, and the record's value stays.
+bool FileHoldsTheRecordsTexts(const TMediaItem& item, const QString& name) {
+    return AppSettings().Exif().SaveInfoToExif() && CanSaveEXIF(name) && !IsEncryptedFile(name) &&
+           ChangedSinceRead(item, name);
+}
+
+// The values the file's metadata gained outside the program, but those of `keep`. The keywords and the
+// comment are read against the record's, so that an edit made elsewhere wins over the stale copies of
+// the record's value in the file's other fields.
+void AddExifValues(TUpdateCommand& command, const TMediaItem& item, const QString& name,
+                   const TExifData& exif, const TChangedFields& keep, TChangedFields& fields,
                    TEventValues& values) {
-    if (!AppSettings().Exif().ReadInfoFromExif())
-        return;
     TMediaItem fresh;
-    fresh.FileName = name;
-    UpdateImageRecordFromExif(fresh, true, false);
-    if (fresh.Rating > 0 && fresh.Rating != item.Rating) {
+    fresh.FileName = item.FileName;
+    if (!FillMediaItemFromExif(fresh, exif, true, false))
+        return;
+    fresh.KeyWords = ReadPhotoKeywords(exif, item.KeyWords);
+    fresh.Comment = ReadPhotoComment(exif, item.Comment);
+    const bool emptyCounts = FileHoldsTheRecordsTexts(item, name);
+    if (!keep.Contains(cfRating) && fresh.Rating > 0 && fresh.Rating != item.Rating) {
         command.AddValue(std::make_unique<TIntegerParameter>(RatingColumn, fresh.Rating));
         fields.Include(cfRating);
         values.Rating = fresh.Rating;
     }
-    if (fresh.Rotation > 0 && fresh.Rotation != item.Rotation) {
+    if (!keep.Contains(cfRotation) && fresh.Rotation > 0 && fresh.Rotation != item.Rotation) {
         command.AddValue(std::make_unique<TIntegerParameter>(RotationColumn, fresh.Rotation));
         fields.Include(cfRotation);
     }
     values.Rotation = fresh.Rotation;
-    if (!fresh.Comment.isEmpty() && fresh.Comment != item.Comment) {
+    if (!keep.Contains(cfComment) && (!fresh.Comment.isEmpty() || emptyCounts) &&
+        fresh.Comment != item.Comment) {
         command.AddValue(std::make_unique<TStringParameter>(CommentColumn, fresh.Comment));
         fields.Include(cfComment);
         values.Comment = fresh.Comment;
     }
-    if (!fresh.KeyWords.isEmpty() && fresh.KeyWords != item.KeyWords) {
+    if (!keep.Contains(cfKeyWords) && (!fresh.KeyWords.isEmpty() || emptyCounts) &&
+        fresh.KeyWords != item.KeyWords) {
         command.AddValue(std::make_unique<TStringParameter>(KeyWordsColumn, fresh.KeyWords));
         fields.Include(cfKeyWords);
         values.KeyWords = fresh.KeyWords;
     }
+}
+
+void AddExifValues(TUpdateCommand& command, const TMediaItem& item, const QString& name,
+                   TChangedFields& fields, TEventValues& values) {
+    if (!AppSettings().Exif().ReadInfoFromExif())
+        return;
+    TExifData exif;
+    if (!LoadExifFromFile(exif, name, false))
+        return;
+    AddExifValues(command, item, name, exif, TChangedFields(), fields, values);
 }
 
 // 0 for a file that exists, else 1; 2 when another record holds the picture and is no missing one.
@@ -136,6 +171,17 @@ void MarkRecordUpdated(const std::shared_ptr<IDBContext>& context, qint32 id) {
     command->AddValue(std::make_unique<TDateTimeParameter>(DateUpdatedColumn, Now()));
     command->AddCondition(std::make_unique<TIntegerParameter>(IdColumn, id));
     command->Execute();
+}
+
+void MarkRecordWritten(const std::shared_ptr<IDBContext>& context, qint32 id, const QString& fileName) {
+    if (!context || id <= 0 || IsReadOnlyPortableCollection())
+        return;
+    const auto command = context->NewUpdateCommand(ImageTable, true);
+    command->AddValue(std::make_unique<TIntegerParameter>(FileSizeColumn, GetFileSizeByName(fileName)));
+    command->AddValue(std::make_unique<TDateTimeParameter>(DateUpdatedColumn, Now()));
+    command->AddCondition(std::make_unique<TIntegerParameter>(IdColumn, id));
+    command->Execute();
+    ForgetCachedFolder(context->FileName(), QFileInfo(fileName).absolutePath() + u'/');
 }
 
 bool UpdateImageRecordEx(const std::shared_ptr<IDBContext>& context, QObject* sender, TMediaItem& item,
@@ -170,6 +216,29 @@ bool UpdateImageRecordEx(const std::shared_ptr<IDBContext>& context, QObject* se
 
     const qint32 id = item.ID;
     RunInMainThread([&] { CollectionEvents().DoIDEvent(sender, id, fields, values); });
+    return true;
+}
+
+bool TakeInOutsideMetadata(const std::shared_ptr<IDBContext>& context, const TMediaItem& item,
+                           const QString& fileName, const TExifData& exif, const TChangedFields& keep) {
+    if (!context || item.ID <= 0 || !AppSettings().Exif().ReadInfoFromExif() ||
+        IsReadOnlyPortableCollection())
+        return false;
+    if (!ChangedSinceRead(item, fileName))
+        return false;
+    TChangedFields fields;
+    TEventValues values;
+    values.ID = item.ID;
+    values.FileName = fileName;
+    const auto command = context->NewUpdateCommand(ImageTable, false);
+    AddExifValues(*command, item, fileName, exif, keep, fields, values);
+    command->AddValue(std::make_unique<TDateTimeParameter>(DateUpdatedColumn, Now()));
+    command->AddCondition(std::make_unique<TIntegerParameter>(IdColumn, item.ID));
+    command->Execute();
+    if (fields.Empty())
+        return false;
+    const qint32 id = item.ID;
+    RunInMainThread([&] { CollectionEvents().DoIDEvent(nullptr, id, fields, values); });
     return true;
 }
 

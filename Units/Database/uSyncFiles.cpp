@@ -94,3 +94,11 @@ bool SaveFolderCache(const QString& fileName, const TFolderSizeCache& cache) {
     EventLog(QStringLiteral("SaveFolderCache: cannot write \"%1\": %2").arg(fileName, file.errorString()));
     return false;
 }
+
+void ForgetCachedFolder(const QString& collectionFile, const QString& folder) {
+    const QString fileName = GetFolderCacheFileName(collectionFile);
+    TFolderSizeCache cache;
+    LoadFolderCache(fileName, cache);
+    if (cache.remove(folder) > 0)
+        SaveFolderCache(fileName, cache);
+}

@@ -28,3 +28,7 @@ void LoadFolderCache(const QString& fileName, TFolderSizeCache& cache);
 // Replaces the file as a whole (its folder made when missing), so that a crash leaves the old one.
 // False, logged, when it cannot be written.
 bool SaveFolderCache(const QString& fileName, const TFolderSizeCache& cache);
+// The program changed a file of `folder` (the path with a trailing "/") itself: the collection's next
+// synchronisation compares the folder again instead of trusting its total, which a later change by
+// another program may bring back to the cached one.
+void ForgetCachedFolder(const QString& collectionFile, const QString& folder);

@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QFileDevice>
 #include <QFileInfo>
 
 #include <atomic>
@@ -192,6 +193,11 @@ TDecodeReply DecodeWithClass(const TDecodeRequest& request) {
 
 } // namespace
 
+QString DecodeSourceName(const QIODevice& stream) {
+    const auto* file = qobject_cast<const QFileDevice*>(&stream);
+    return file ? file->fileName() : QString();
+}
+
 bool DecodesInThisProcess() {
     return InThisProcess.load(std::memory_order_relaxed);
 }
@@ -296,11 +302,17 @@ void TDecodePool::Shutdown() {
 
 TDecodeReply TDecodePool::Decode(const TDecodeRequest& request) {
     TDecodeReply reply;
+    // The log names the file when the caller does: "Can't load tiff image!" alone says not which.
+    const auto logFailure = [&](const QString& why) {
+        EventLog(request.FileName.isEmpty()
+                     ? QStringLiteral("Could not load the picture: %1").arg(why)
+                     : QStringLiteral("Could not load the picture %1: %2").arg(request.FileName, why));
+    };
     auto fail = [&](const QString& why) {
         reply = TDecodeReply();
         reply.HelperFailed = true;
         reply.Error = QStringLiteral("Could not load the picture: %1").arg(why);
-        EventLog(reply.Error);
+        logFailure(why);
         return reply;
     };
     std::unique_ptr<TWarmHelper> helper;
@@ -422,7 +434,7 @@ TDecodeReply TDecodePool::Decode(const TDecodeRequest& request) {
         if (!reply.Loaded)
             return fail(QStringLiteral("the decoding helper sent pixels that do not fit their size"));
     } else if (!reply.Error.isEmpty()) {
-        EventLog(QStringLiteral("Could not load the picture: %1").arg(reply.Error));
+        logFailure(reply.Error);
     }
     return reply;
 }

@@ -8,6 +8,7 @@
 // logged once. A few warm helpers serve all threads, so a folder of such files starts no process a file.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -23,9 +24,12 @@ void SetDecodesInThisProcess(bool value);
 
 // A file for a class to decode. ClassName is the picture class ("TPSDGraphic"); FileName only gives a
 // class without signature the extension; Page is for TIFF.
+// The file a stream reads (a QFile), else empty: what a request names.
+QString DecodeSourceName(const QIODevice& stream);
+
 struct TDecodeRequest {
     QString ClassName;
-    QString FileName;
+    QString FileName; // the file the bytes come from, for the log; empty for a picture in memory
     int Page = -1;
     QByteArray Bytes;
 };

@@ -606,6 +606,19 @@ void ReadMetadata(Exiv2::Image& image) {
     }
 }
 
+QString RemarksLine(const QString& source, const QStringList& remarks) {
+    constexpr qsizetype Shown = 3;
+    QStringList distinct;
+    for (const QString& remark : remarks)
+        if (!distinct.contains(remark))
+            distinct.append(remark);
+    QString line =
+        QStringLiteral("EXIF: %1: %2").arg(source, distinct.mid(0, Shown).join(QStringLiteral("; ")));
+    if (distinct.size() > Shown)
+        line += QStringLiteral(" (and %1 more remarks of the metadata library)").arg(distinct.size() - Shown);
+    return line;
+}
+
 void TakeMetadata(Exiv2::Image& image, const TLoadedMetadata& loaded, const QString& source) {
     TLibraryMessages messages;
     ReadMetadata(image);
@@ -618,10 +631,10 @@ void TakeMetadata(Exiv2::Image& image, const TLoadedMetadata& loaded, const QStr
     if (icc != nullptr && icc->pData_ != nullptr && icc->size_ > 0)
         loaded.Profile = QByteArray(reinterpret_cast<const char*>(icc->pData_), icc->size_);
     const QStringList refused = messages.TakeXMPDecodeLines();
-    // The library's other remarks on the file's metadata, once each per file.
-    for (const QString& line : messages.TakeAll())
-        if (FirstReport(source + u'\n' + line))
-            EventLog(QStringLiteral("EXIF: %1: %2").arg(source, line));
+    // The library's other remarks on the file's metadata (one per odd tag, often dozens): one line for the
+    // file, once a session, with the first of them.
+    if (const QStringList remarks = messages.TakeAll(); !remarks.isEmpty() && FirstReport(source + u'\n'))
+        EventLog(RemarksLine(source, remarks));
     if (refused.isEmpty() || loaded.Packet.empty() || !loaded.Xmp.empty())
         return;
     loaded.XMPReadError = DecodeFailureReason(refused);

@@ -10,6 +10,7 @@
 #include "uMediaItem.h"
 #include "uMediaRepository.h"
 #include "uPeopleRepository.h"
+#include "uRecordUpdate.h"
 
 #include "CmpUnit.h"
 
@@ -72,6 +73,19 @@ bool RatingsAre(const TExifData& exif, qint32 rating) {
     return xmp.trimmed().isEmpty() || (ok && stars == rating);
 }
 
+// A field's entries, then the other fields' ones: a phrase ("New York") one field holds stays one in the
+// fields written with it.
+QStringList WithPhrasesOfEveryField(const TExifData& exif, const QStringList& own) {
+    QStringList entries = own;
+    QStringList others = XPKeywordEntries(exif.XPKeywords());
+    for (const TPhotoText field : {TPhotoText::IptcKeywords, TPhotoText::XMPSubject})
+        others += exif.PhotoTexts(field);
+    for (const QString& entry : std::as_const(others))
+        if (!entries.contains(entry, Qt::CaseInsensitive))
+            entries.append(entry);
+    return entries;
+}
+
 // The keyword fields of other programs take the new keywords too: a reader of them would otherwise find
 // the old ones, and the next refresh would bring them back. A write of the keywords gives them XMP
 // (every format written holds it) and IPTC when the file has IPTC, which photo programs on Linux read.
@@ -82,7 +96,7 @@ bool UpdateOtherKeywords(TExifData& exif, const QString& keywords, bool create) 
         const bool added = create && (field == TPhotoText::XMPSubject || exif.HasIptc());
         if (entries.isEmpty() && !added)
             continue;
-        const QStringList wanted = KeywordEntriesFor(entries, keywords);
+        const QStringList wanted = KeywordEntriesFor(WithPhrasesOfEveryField(exif, entries), keywords);
         if (wanted != entries) {
             exif.SetPhotoTexts(field, wanted);
             changed = true;
@@ -170,9 +184,11 @@ bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
     // changes nothing leaves the file as it is.
     if (wanted(cfKeyWords, HoldsKeywords(exif))) {
         const QString keywords = values.KeyWords.trimmed();
-        const bool written = KeywordList(exif.XPKeywords()) != KeywordList(keywords);
+        const QStringList inFile = XPKeywordEntries(exif.XPKeywords());
+        const QStringList entries = KeywordEntriesFor(WithPhrasesOfEveryField(exif, inFile), keywords);
+        const bool written = inFile != entries;
         if (written) {
-            exif.SetXPKeywords(keywords);
+            exif.SetXPKeywords(XPKeywordsText(entries));
             changed = true;
         }
         changed |= UpdateOtherKeywords(exif, keywords, written);
@@ -202,6 +218,21 @@ bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
         }
     }
     return changed;
+}
+
+// Another program may have changed the file since the record read it, and the watcher not have told
+// the record yet: the record takes that edit first, so that neither the record nor a later write-back
+// puts the old values back over it. The user's own fields are written as they are.
+void TakeInOutsideEdit(const QString& fileName, const TExifData& exif, const TExifPatchInfo& info) {
+    if (!info.Context || info.ID <= 0 || info.Params.Contains(cfAdded))
+        return;
+    try {
+        if (const std::unique_ptr<TMediaItem> item = info.Context->MediaRepository()->LoadItemByID(info.ID))
+            TakeInOutsideMetadata(info.Context, *item, fileName, exif, info.Params);
+    } catch (const std::exception& e) {
+        // The write itself may still go ahead.
+        EventLogException(e);
+    }
 }
 
 } // namespace
@@ -269,6 +300,7 @@ bool ExifPatch(const QString& fileName, const TExifPatchInfo& info, QString* ref
             return false;
         TExifData exif;
         exif.LoadFromFile(fileName);
+        TakeInOutsideEdit(fileName, exif, info);
         if (!ApplyChanges(exif, info))
             return true;
         MarkXMPChanged(exif.XMPPacket());
@@ -281,6 +313,12 @@ bool ExifPatch(const QString& fileName, const TExifPatchInfo& info, QString* ref
             if (refusal)
                 *refusal = reason;
             return false;
+        }
+        try {
+            MarkRecordWritten(info.Context, info.ID, fileName);
+        } catch (const std::exception& e) {
+            // The file is written; the record's size is the next refresh's to follow.
+            EventLogException(e);
         }
         return true;
     } catch (const std::exception& e) {

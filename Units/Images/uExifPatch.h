@@ -29,7 +29,7 @@ public:
 qint32 RotationToExifOrientation(qint32 rotation);
 // Equal once an orientation of 0 counts as 1.
 bool IsSameOrientation(qint32 first, qint32 second);
-// The keyword entries another program's field (IPTC, XMP) gets for the collection's keywords: its
+// The keyword entries a field (IPTC, XMP, XPKeywords) gets for the collection's keywords: its
 // entries whose words all stay, as they are ("New York"), then each word none of them holds.
 QStringList KeywordEntriesFor(const QStringList& entries, const QString& keywords);
 // 1 to 5 stay, anything else is 0 (no rating).

@@ -17,6 +17,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -197,24 +198,97 @@ QStringList KeywordList(const QString& keywords) {
     return once;
 }
 
-QString ReadPhotoKeywords(const TExifData& exif) {
-    QStringList words = KeywordList(exif.XPKeywords());
-    for (const TPhotoText field : {TPhotoText::IptcKeywords, TPhotoText::XMPSubject})
-        AddKeywords(KeywordList(exif.PhotoTexts(field).join(u' ')), words);
+QStringList XPKeywordEntries(const QString& text) {
+    if (!text.contains(u';'))
+        return KeywordList(text);
+    QStringList entries;
+    for (const QString& part : text.split(u';')) {
+        const QString entry = part.simplified();
+        if (!entry.isEmpty() && !entries.contains(entry, Qt::CaseInsensitive))
+            entries.append(entry);
+    }
+    return entries;
+}
+
+QString XPKeywordsText(const QStringList& entries) {
+    QStringList kept;
+    for (const QString& entry : entries)
+        if (const QString trimmed = entry.simplified(); !trimmed.isEmpty())
+            kept.append(trimmed);
+    return kept.join(u';');
+}
+
+namespace {
+
+bool SameKeywords(const QStringList& words, const QStringList& recorded) {
+    if (words.size() != recorded.size())
+        return false;
+    return std::all_of(words.cbegin(), words.cend(),
+                       [&](const QString& word) { return recorded.contains(word, Qt::CaseInsensitive); });
+}
+
+// The fields still holding the record's value give way when another field was edited.
+template <class TField, class TSame>
+QList<TField> EditedFields(const QList<TField>& fields, bool haveRecord, TSame&& same) {
+    if (!haveRecord)
+        return fields;
+    QList<TField> edited;
+    bool stale = false;
+    for (const TField& field : fields) {
+        if (same(field))
+            stale = true;
+        else
+            edited.append(field);
+    }
+    return stale && !edited.isEmpty() ? edited : fields;
+}
+
+} // namespace
+
+QString MergedPhotoKeywords(const QList<QStringList>& fields, const QString& recorded) {
+    QList<QStringList> words;
+    for (const QStringList& field : fields)
+        if (QStringList list = KeywordList(field.join(u' ')); !list.isEmpty())
+            words.append(list);
+    const QStringList recordedWords = KeywordList(recorded);
+    QStringList merged;
+    for (const QStringList& field :
+         EditedFields(words, !recordedWords.isEmpty(),
+                      [&](const QStringList& list) { return SameKeywords(list, recordedWords); }))
+        AddKeywords(field, merged);
     QString text;
-    JoinWords(words, text);
+    JoinWords(merged, text);
     return text;
 }
 
-QString ReadPhotoComment(const TExifData& exif) {
-    const QString comment = exif.Comments().trimmed();
-    if (!comment.isEmpty())
+QString MergedPhotoComment(const QStringList& texts, const QString& recorded) {
+    QStringList given;
+    for (const QString& text : texts)
+        if (const QString trimmed = text.trimmed(); !trimmed.isEmpty())
+            given.append(trimmed);
+    const QString record = recorded.trimmed();
+    QStringList distinct;
+    for (const QString& text :
+         EditedFields(given, !record.isEmpty(), [&](const QString& text) { return text == record; }))
+        if (!distinct.contains(text))
+            distinct.append(text);
+    return distinct.join(QStringLiteral("\n\n"));
+}
+
+QString ReadPhotoKeywords(const TExifData& exif, const QString& recorded) {
+    return MergedPhotoKeywords({XPKeywordEntries(exif.XPKeywords()),
+                                exif.PhotoTexts(TPhotoText::IptcKeywords),
+                                exif.PhotoTexts(TPhotoText::XMPSubject)},
+                               recorded);
+}
+
+QString ReadPhotoComment(const TExifData& exif, const QString& recorded) {
+    QStringList texts{exif.Comments()};
+    for (const TPhotoText field : {TPhotoText::IptcCaption, TPhotoText::XMPDescription})
+        texts.append(exif.PhotoTexts(field).value(0));
+    if (const QString comment = MergedPhotoComment(texts, recorded); !comment.isEmpty())
         return comment;
-    for (const TPhotoText field : {TPhotoText::IptcCaption, TPhotoText::XMPDescription}) {
-        const QStringList texts = exif.PhotoTexts(field);
-        if (!texts.isEmpty())
-            return texts.first();
-    }
+    // Cameras fill ImageDescription with text of their own: it is the comment only when nothing else is.
     const QStringList description = exif.PhotoTexts(TPhotoText::ImageDescription);
     if (description.isEmpty() || IsCameraPlaceholder(description.first()))
         return {};

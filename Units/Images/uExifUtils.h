@@ -11,7 +11,9 @@
 
 class IPeopleRepository;
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -39,12 +41,25 @@ qint32 ExifRatingToRating(const TExifData& exif);
 // Signed degrees: negative for the references 'S' and 'W'.
 double GPSCoordinateToDegrees(const TGPSCoordinate& coordinate);
 
-// The photo's keywords as the collection keeps them: the words of XPKeywords (whose ';' separates
-// too), of the IPTC keywords and of XMP dc:subject, each once, in the file's order, joined by blanks.
-QString ReadPhotoKeywords(const TExifData& exif);
-// The photo's comment: the EXIF comment, else IPTC Caption-Abstract, else XMP dc:description, else
+// The entries of an XPKeywords text: ';' parts them, each trimmed, so "New York" stays one; a text
+// without ';' is the old form, whose blanks part them.
+QStringList XPKeywordEntries(const QString& text);
+// The entries as XPKeywords holds them, the Windows way: joined by ';', no blanks around them.
+QString XPKeywordsText(const QStringList& entries);
+// The keywords the collection takes from the fields' entries (XPKeywords, IPTC Keywords, XMP dc:subject in
+// that order; an empty field says nothing): their words, each once, in the file's order, joined by blanks.
+// A field whose words are the recorded ones still holds what the program knew; when another field says
+// otherwise, that one is another program's edit and only the edited fields count, so the stale copies do
+// not bring back what the edit removed.
+QString MergedPhotoKeywords(const QList<QStringList>& fields, const QString& recorded);
+// The comment from the fields' texts (the EXIF comment first): the distinct ones, joined by a blank line,
+// so that nothing is lost; texts equal to the recorded comment give way to the others, as above.
+QString MergedPhotoComment(const QStringList& texts, const QString& recorded);
+// The photo's keywords and comment by those rules, against the record's (empty: a photo not yet read). The
+// comment's fields: the EXIF comment, IPTC Caption-Abstract and XMP dc:description; when they hold nothing,
 // ImageDescription unless it is a camera's placeholder ("OLYMPUS DIGITAL CAMERA").
-QString ReadPhotoComment(const TExifData& exif);
+QString ReadPhotoKeywords(const TExifData& exif, const QString& recorded = QString());
+QString ReadPhotoComment(const TExifData& exif, const QString& recorded = QString());
 // What cameras put into ImageDescription when the user wrote nothing: no description of the photo.
 bool IsCameraPlaceholder(const QString& text);
 // The words of the keywords text (';' parts them too), each once, in order; words differing only in

@@ -128,8 +128,8 @@ int TFreeImageFormatGraphic::FormatOf(QIODevice& stream) const {
 
 bool TFreeImageFormatGraphic::LoadFromStream(QIODevice& stream) {
     if (!DecodesInThisProcess()) {
-        const TDecodeReply reply =
-            TDecodePool::Instance().Decode({FGraphicClass().Name(), QString(), 0, stream.readAll()});
+        const TDecodeReply reply = TDecodePool::Instance().Decode(
+            {FGraphicClass().Name(), DecodeSourceName(stream), 0, stream.readAll()});
         SetImage(reply.Picture);
         return reply.Loaded;
     }

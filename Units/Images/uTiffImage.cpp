@@ -90,8 +90,8 @@ void TTiffImage::LoadFromStreamEx(QIODevice& stream, int page) {
     if (document->Bytes.isEmpty() || quint64(document->Bytes.size()) > UINT32_MAX)
         throw Exception(CantLoadTiffImage);
     if (!DecodesInThisProcess()) {
-        const TDecodeReply reply =
-            TDecodePool::Instance().Decode({GraphicClass().Name(), {}, page, document->Bytes});
+        const TDecodeReply reply = TDecodePool::Instance().Decode(
+            {GraphicClass().Name(), DecodeSourceName(stream), page, document->Bytes});
         if (!reply.Loaded)
             throw Exception(reply.HelperFailed || reply.Error.isEmpty() ? CantLoadTiffImage : reply.Error);
         FPage = reply.Page;

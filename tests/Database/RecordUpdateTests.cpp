@@ -14,10 +14,12 @@
 #include "uSettings.h"
 #include "uStoredFileNames.h"
 #include "uStrongCrypt.h"
+#include "uSyncFiles.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <cmath>
@@ -177,6 +179,25 @@ TEST_F(RecordUpdate, MarkRecordUpdatedStampsOnlyThatRecord) {
     MarkRecordUpdated(FContext, stamped);
     EXPECT_GT(Column(stamped, QStringLiteral("DateUpdated")).toDouble(), 40000.0);
     EXPECT_EQ(Column(other, QStringLiteral("DateUpdated")).toDouble(), 0.0);
+}
+
+TEST_F(RecordUpdate, MarkRecordWrittenTakesTheFileSizeAndHasTheFolderComparedAgain) {
+    const QString path = WriteJpeg(QStringLiteral("a.jpg"), Noise(320, 240, 4));
+    const qint32 written = Record(path, false, {{QStringLiteral("FileSize"), 3}});
+    const qint32 other = Record(WriteJpeg(QStringLiteral("b.jpg"), Noise(320, 240, 5)), false,
+                                {{QStringLiteral("FileSize"), 3}});
+    const QString cacheFile = GetFolderCacheFileName(FContext->FileName());
+    const QString folder = QFileInfo(path).absolutePath() + u'/';
+    ASSERT_TRUE(SaveFolderCache(cacheFile, {{folder, 3}, {QStringLiteral("/elsewhere/"), 9}}));
+
+    MarkRecordWritten(FContext, written, path);
+    EXPECT_EQ(Column(written, QStringLiteral("FileSize")).toLongLong(), QFileInfo(path).size());
+    EXPECT_GT(Column(written, QStringLiteral("DateUpdated")).toDouble(), 40000.0);
+    EXPECT_EQ(Column(other, QStringLiteral("FileSize")).toLongLong(), 3);
+    EXPECT_EQ(Column(other, QStringLiteral("DateUpdated")).toDouble(), 0.0);
+    TFolderSizeCache cache;
+    LoadFolderCache(cacheFile, cache);
+    EXPECT_EQ(cache, (TFolderSizeCache{{QStringLiteral("/elsewhere/"), 9}}));
 }
 
 class CopyRecord : public RecordUpdate {};

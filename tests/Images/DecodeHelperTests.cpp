@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <cctype>
@@ -105,6 +106,24 @@ TEST_F(DecodeHelperTest, ThreadsShareAFewHelpers) {
     const std::vector<qint64> helpers = TDecodePool::Instance().HelperIds();
     EXPECT_GE(helpers.size(), 1u);
     EXPECT_LE(helpers.size(), 4u);
+}
+
+// A damaged TIFF read from its file: the line the log gets names the file, not only "Can't load tiff image!".
+TEST_F(DecodeHelperTest, ATiffThatDoesNotLoadIsLoggedWithItsFile) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("damaged.tif"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("II*\0\x08\0\0\0\x01\0\xFF\xFF", 12));
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TLogCapture log;
+    TTiffImage tiff;
+    EXPECT_THROW(tiff.LoadFromStreamEx(file, 0), std::exception);
+    const QStringList lines = log.Lines().filter(QStringLiteral("Could not load the picture"));
+    EXPECT_EQ(lines.size(), 1) << log.Text().toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(path)) << line.toStdString();
 }
 
 TEST_F(DecodeHelperTest, AFailingHelperIsACleanFailureAndLoadsGoOn) {

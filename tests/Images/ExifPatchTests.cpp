@@ -646,6 +646,52 @@ TEST_F(ExifWriteBackTest, PeopleXmlFollowsTheAreas) {
     EXPECT_EQ(XMLToPersonAreas(GetXMPPeople(exif.XMPPacket()))->Items(0).X, 11);
 }
 
+// A photo another program tagged anew (its IPTC and XMP keywords and caption; the Windows fields it left
+// as they were) after the record read it, and the watcher not having told the record: a rating given in
+// the program takes the edit into the record first and writes only the rating, so the edit stays in the
+// file and reaches the collection. A record read after the file's last change is left as it is.
+TEST_F(ExifWriteBackTest, AnOutsideEditTheRecordHasNotSeenIsTakenInAndKept) {
+    const struct {
+        const char* Name;
+        double RecordAgeDays; // how long before now the record last read the file
+        bool TakenIn;
+    } cases[] = {{"EditedAfterTheRecordRead", 1.0, true}, {"RecordReadAfterTheEdit", -1.0, false}};
+    for (const auto& c : cases) {
+        const QString file = WriteFixture(
+            FFolder.path(), QString::fromLatin1(c.Name) + QStringLiteral(".jpg"), [](TMetadata& m) {
+                SetBytes(m.Exif, "Exif.Image.XPKeywords", Utf16WithTerminator(QStringLiteral("beach")));
+                SetBytes(m.Exif, "Exif.Image.XPComment", Utf16WithTerminator(QStringLiteral("old")));
+                AddDataset(m.Iptc, "Iptc.Application2.Keywords", "sunset");
+                AddDataset(m.Iptc, "Iptc.Application2.Caption", "evening");
+                SetBag(m.Xmp, "Xmp.dc.subject", {"sunset"});
+            });
+        const qint32 id = InsertImage(FFile, file, 0,
+                                      {{QStringLiteral("KeyWords"), QStringLiteral("beach")},
+                                       {QStringLiteral("Comment"), QStringLiteral("old")},
+                                       {QStringLiteral("DateUpdated"), Now() - c.RecordAgeDays}});
+        TEventRecorder events;
+        ASSERT_TRUE(ExifPatch(file, TExifPatchInfo(FContext, id, {cfRating}, Rated(file, 4)))) << c.Name;
+        const std::unique_ptr<TMediaItem> record = FContext->MediaRepository()->LoadItemByID(id);
+        ASSERT_TRUE(record) << c.Name;
+        EXPECT_EQ(record->KeyWords, c.TakenIn ? QStringLiteral("sunset") : QStringLiteral("beach")) << c.Name;
+        EXPECT_EQ(record->Comment, c.TakenIn ? QStringLiteral("evening") : QStringLiteral("old")) << c.Name;
+        EXPECT_EQ(record->Rating, 0) << c.Name;
+        const RealPhoto::TReadBack after = RealPhoto::ReadBack(file);
+        EXPECT_EQ(after.Tag("Exif.Image.Rating"), QStringLiteral("4")) << c.Name;
+        EXPECT_EQ(after.Datasets("Iptc.Application2.Keywords"), QStringList{QStringLiteral("sunset")})
+            << c.Name;
+        EXPECT_EQ(after.Datasets("Iptc.Application2.Caption"), QStringList{QStringLiteral("evening")})
+            << c.Name;
+        EXPECT_EQ(after.Property("Xmp.dc.subject"), QStringLiteral("sunset")) << c.Name;
+        // The windows hear of what the record took.
+        ASSERT_EQ(events.Events.size(), c.TakenIn ? 1u : 0u) << c.Name;
+        if (c.TakenIn) {
+            EXPECT_TRUE(events.Events[0].Fields.Contains(cfKeyWords)) << c.Name;
+            EXPECT_EQ(events.Events[0].Values.KeyWords, QStringLiteral("sunset")) << c.Name;
+        }
+    }
+}
+
 // ---- a writer killed on the way -----------------------------------------------------------------
 
 namespace {
@@ -682,7 +728,7 @@ int Generation(const QString& path, bool tiff) {
         return exif.Comments() == QStringLiteral("original") && exif.UserRating() == 3 ? -1 : -2;
     bool ok = false;
     const int k = keywords.mid(3).toInt(&ok);
-    const bool whole = ok && keywords == QStringLiteral("kw %1").arg(k) &&
+    const bool whole = ok && keywords == QStringLiteral("kw;%1").arg(k) &&
                        exif.Comments() == QStringLiteral("comment %1").arg(k) &&
                        GetXMPGroups(exif.XMPPacket()) == QStringLiteral("$g %1$").arg(k) &&
                        exif.UserRating() == k % 5 + 1;

@@ -1,3 +1,4 @@
+#include "../Database/PictureTestSupport.h"
 #include "ExifTestSupport.h"
 #include "LogTestSupport.h"
 #include "SettingsTestSupport.h"
@@ -286,6 +287,35 @@ TEST_F(ExifUtilsTest, LoadOutcomes) {
     EXPECT_TRUE(log.Text().contains(QStringLiteral("colour profile")));
 }
 
+// A camera or tool that writes odd tags makes the library remark on each one: the log tells the file once,
+// in one line that names it, however many tags and however often it is read.
+TEST_F(ExifUtilsTest, TheLibrarysRemarksOnAFileAreOneLineNamingIt) {
+    QByteArray tiff("II*\0", 4);
+    AppendLE32(tiff, 8);
+    constexpr quint16 OddTags = 12;
+    AppendLE16(tiff, OddTags);
+    for (quint16 i = 0; i < OddTags; ++i)
+        AppendEntry(tiff, quint16(0xC000 + i), 99, 1, 0); // type 99 is no TIFF type
+    AppendLE32(tiff, 0);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF));
+    QByteArray jpeg = SmallJpeg();
+    jpeg.insert(2, segment + payload);
+    const QString path = Folder->path() + QStringLiteral("/odd tags.jpg");
+    ASSERT_TRUE(WriteBytes(path, jpeg));
+
+    TLogCapture log;
+    for (int read = 0; read < 3; ++read) {
+        TExifData exif;
+        LoadExifFromFile(exif, path, false);
+    }
+    const QStringList lines = log.Lines();
+    EXPECT_EQ(log.Count(path), 1) << log.Text().toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(path)) << "a line without its file: " << line.toStdString();
+}
+
 TEST_F(ExifUtilsTest, FromMemory) {
     QFile file(Files.at("full"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -455,7 +485,7 @@ TEST_F(ExifUtilsTest, KeywordsAndCommentFromEveryProgram) {
              SetBytes(m.Exif, "Exif.Image.XPComment", Utf16WithTerminator(QStringLiteral("windows comment")));
              AddDataset(m.Iptc, captionKey, "caption");
          },
-         QStringLiteral("sea sun sand Sky"), QStringLiteral("windows comment"), 0},
+         QStringLiteral("sea sun sand Sky"), QStringLiteral("windows comment\n\ncaption"), 0},
         {"IptcOnly",
          [&](TMetadata& m) {
              AddDataset(m.Iptc, keywordsKey, "Paris");
@@ -532,6 +562,110 @@ TEST_F(ExifUtilsTest, KeywordsAndCommentFromEveryProgram) {
         EXPECT_EQ(item.Comment, c.Comment) << c.Name;
         EXPECT_EQ(item.Rating, c.Rating) << c.Name;
     }
+}
+
+TEST(PhotoTextRules, WindowsKeywordsArePartedBySemicolonsAndTheOldFormsStillRead) {
+    const struct {
+        const char* Name;
+        QString Text;
+        QStringList Entries;
+    } cases[] = {
+        {"Semicolons",
+         QStringLiteral("sea;sun;sand"),
+         {QStringLiteral("sea"), QStringLiteral("sun"), QStringLiteral("sand")}},
+        {"APhraseStaysOne",
+         QStringLiteral("New York;Paris"),
+         {QStringLiteral("New York"), QStringLiteral("Paris")}},
+        {"OldFormWithBlanks",
+         QStringLiteral("sea sun  sand"),
+         {QStringLiteral("sea"), QStringLiteral("sun"), QStringLiteral("sand")}},
+        {"OldFormBlanksAroundSemicolons",
+         QStringLiteral(" sea ; sun;; "),
+         {QStringLiteral("sea"), QStringLiteral("sun")}},
+        {"CaseTwinsAreOne", QStringLiteral("Bird;bird;sea"), {QStringLiteral("Bird"), QStringLiteral("sea")}},
+        {"Empty", QString(), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XPKeywordEntries(c.Text), c.Entries) << c.Name;
+    EXPECT_EQ(XPKeywordsText({QStringLiteral(" New  York "), QStringLiteral("Paris"), QStringLiteral(" ")}),
+              QStringLiteral("New York;Paris"));
+    EXPECT_EQ(XPKeywordsText({}), QString());
+}
+
+// The fields in the order XPKeywords, IPTC, XMP; the comment's in the order EXIF, IPTC, XMP, description.
+TEST(PhotoTextRules, AFieldAnotherProgramEditedWinsOverTheStaleCopiesOfTheRecord) {
+    const auto list = [](std::initializer_list<const char*> words) {
+        QStringList entries;
+        for (const char* word : words)
+            entries.append(QString::fromUtf8(word));
+        return entries;
+    };
+    const struct {
+        const char* Name;
+        QList<QStringList> Fields;
+        QString Recorded;
+        QString Expected;
+    } keywords[] = {
+        {"NoRecordTakesTheUnion",
+         {list({"sea", "sun"}), list({"sun", "sand"}), {}},
+         {},
+         QStringLiteral("sea sun sand")},
+        {"AllAsRecorded",
+         {list({"sea"}), list({"sea"}), list({"sea"})},
+         QStringLiteral("sea"),
+         QStringLiteral("sea")},
+        {"IptcAndXmpReplaced",
+         {list({"beach"}), list({"sunset"}), list({"sunset"})},
+         QStringLiteral("beach"),
+         QStringLiteral("sunset")},
+        {"WindowsFieldReplaced",
+         {list({"kite"}), list({"beach"}), list({"beach"})},
+         QStringLiteral("beach"),
+         QStringLiteral("kite")},
+        {"AWordTakenOutOfOneField",
+         {list({"sea", "sun"}), list({"sea"}), list({"sea", "sun"})},
+         QStringLiteral("sea sun"),
+         QStringLiteral("sea")},
+        {"AWordAddedInOneField",
+         {list({"sea"}), list({"sea", "dog"}), list({"sea"})},
+         QStringLiteral("sea"),
+         QStringLiteral("sea dog")},
+        {"EveryFieldEditedTakesTheUnion",
+         {list({"a"}), list({"b"}), {}},
+         QStringLiteral("sea"),
+         QStringLiteral("a b")},
+        {"FieldsThatNeverAgreedStayTheUnion",
+         {list({"beach"}), list({"sunset"}), {}},
+         QStringLiteral("beach sunset"),
+         QStringLiteral("beach sunset")},
+        {"CaseDoesNotMakeAnEdit",
+         {list({"Sea"}), list({"sea"}), list({"dog"})},
+         QStringLiteral("sea"),
+         QStringLiteral("dog")},
+    };
+    for (const auto& c : keywords)
+        EXPECT_EQ(MergedPhotoKeywords(c.Fields, c.Recorded), c.Expected) << c.Name;
+
+    const struct {
+        const char* Name;
+        QStringList Texts;
+        QString Recorded;
+        QString Expected;
+    } comments[] = {
+        {"OneText", list({"", "Boats", ""}), {}, QStringLiteral("Boats")},
+        {"DistinctTextsJoinedExifFirst",
+         list({"From EXIF", "From IPTC", "From XMP"}),
+         {},
+         QStringLiteral("From EXIF\n\nFrom IPTC\n\nFrom XMP")},
+        {"RepeatedTextsOnce", list({"Same", " Same ", "Other", "Same"}), {}, QStringLiteral("Same\n\nOther")},
+        {"EditedTextWinsOverTheStaleOnes", list({"old", "new", "new"}), QStringLiteral("old"),
+         QStringLiteral("new")},
+        {"AllAsRecorded", list({"old", "old"}), QStringLiteral("old"), QStringLiteral("old")},
+        {"JoinedRecordStays", list({"A", "B"}), QStringLiteral("A\n\nB"), QStringLiteral("A\n\nB")},
+        {"BlankGivesNothing", list({"  ", ""}), QStringLiteral("old"), QString()},
+    };
+    for (const auto& c : comments)
+        EXPECT_EQ(MergedPhotoComment(c.Texts, c.Recorded), c.Expected) << c.Name;
 }
 
 TEST(CameraPlaceholder, MakersNamesBeforeDigitalCameraButNoTypedDescription) {

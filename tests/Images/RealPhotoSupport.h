@@ -60,6 +60,33 @@ template <class TChange> void EditWithExiv2(const QString& path, TChange&& chang
     }
 }
 
+// The fields photo managers write keywords and descriptions into: one IPTC dataset more, the XMP
+// subject bag, and a Windows text tag (XPKeywords, XPComment) as UTF-16 with its terminator.
+inline void AddIptc(Exiv2::IptcData& iptc, const char* key, const std::string& text) {
+    Exiv2::StringValue value(text);
+    iptc.add(Exiv2::IptcKey(key), &value);
+}
+
+inline void AddSubject(Exiv2::XmpData& xmp, const QStringList& words) {
+    Exiv2::XmpArrayValue bag(Exiv2::xmpBag);
+    for (const QString& word : words)
+        bag.read(word.toStdString());
+    xmp.add(Exiv2::XmpKey("Xmp.dc.subject"), &bag);
+}
+
+inline void SetWindowsText(Exiv2::ExifData& exif, const char* key, const QString& text) {
+    Exiv2::DataValue bytes(reinterpret_cast<const Exiv2::byte*>(text.utf16()), long((text.size() + 1) * 2),
+                           Exiv2::invalidByteOrder, Exiv2::unsignedByte);
+    exif.add(Exiv2::ExifKey(key), &bytes);
+}
+
+// Every dataset of the key taken out.
+inline void EraseIptc(Exiv2::IptcData& iptc, const char* key) {
+    for (auto found = iptc.findKey(Exiv2::IptcKey(key)); found != iptc.end();
+         found = iptc.findKey(Exiv2::IptcKey(key)))
+        iptc.erase(found);
+}
+
 inline void SetCameraTags(Exiv2::ExifData& exif) {
     exif["Exif.Image.Make"] = "OLYMPUS IMAGING CORP.";
     exif["Exif.Image.Model"] = "E-M1";

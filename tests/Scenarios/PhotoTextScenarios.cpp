@@ -20,17 +20,8 @@ namespace {
 
 const QString Trip = QStringLiteral("Pictures/Trip");
 
-void AddIptc(Exiv2::IptcData& iptc, const char* key, const std::string& text) {
-    Exiv2::StringValue value(text);
-    iptc.add(Exiv2::IptcKey(key), &value);
-}
-
-void AddSubject(Exiv2::XmpData& xmp, const QStringList& words) {
-    Exiv2::XmpArrayValue bag(Exiv2::xmpBag);
-    for (const QString& word : words)
-        bag.read(word.toStdString());
-    xmp.add(Exiv2::XmpKey("Xmp.dc.subject"), &bag);
-}
+using RealPhoto::AddIptc;
+using RealPhoto::AddSubject;
 
 // As photo managers on this platform leave a photo: IPTC keywords and caption, no Windows tags.
 QString IptcPhoto(const QString& path) {
@@ -386,10 +377,7 @@ TEST_F(PhotoTextScenario, TypedKeywordsAndCommentReachXmpAndIptcAndARemovedKeywo
 TEST_F(PhotoTextScenario, KeywordsWithASemicolonOrACaseTwinStayTheSameThroughSavesAndARereadOfTheFile) {
     const QString photo = MakePhoto(HomePath(Trip + QStringLiteral("/Aqua.jpg")));
     RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
-        const QString windows = QStringLiteral("blue;water");
-        Exiv2::DataValue xp(reinterpret_cast<const Exiv2::byte*>(windows.utf16()),
-                            long((windows.size() + 1) * 2), Exiv2::invalidByteOrder, Exiv2::unsignedByte);
-        image.exifData().add(Exiv2::ExifKey("Exif.Image.XPKeywords"), &xp);
+        RealPhoto::SetWindowsText(image.exifData(), "Exif.Image.XPKeywords", QStringLiteral("blue;water"));
         for (const char* word : {"water", "Bird"})
             AddIptc(image.iptcData(), "Iptc.Application2.Keywords", word);
         AddSubject(image.xmpData(), {QStringLiteral("bird")});
@@ -404,7 +392,8 @@ TEST_F(PhotoTextScenario, KeywordsWithASemicolonOrACaseTwinStayTheSameThroughSav
         return QList<QStringList>{
             sorted(file.Datasets("Iptc.Application2.Keywords")),
             sorted(file.Property("Xmp.dc.subject").split(QStringLiteral(", "), Qt::SkipEmptyParts)),
-            sorted(WindowsText(file, "Exif.Image.XPKeywords").split(u' ', Qt::SkipEmptyParts))};
+            // Windows parts its keywords by ';'.
+            sorted(WindowsText(file, "Exif.Image.XPKeywords").split(u';', Qt::SkipEmptyParts))};
     };
     const auto typeKeywords = [](TExplorer& explorer, const QString& text) {
         ShowInfoOf(explorer, QStringLiteral("Aqua.jpg"));
