@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
 using namespace Scenario;
 
@@ -28,16 +30,21 @@ QByteArray ClipBytes() {
     return QByteArray(4096, '\0');
 }
 
-// A player of the user's: it notes the file it was given.
-QString WritePlayer(const QString& marker) {
-    const QString player = HomePath(QStringLiteral("bin/player"));
+// A shell script in the home's bin folder; its path.
+QString WriteScript(const QString& name, const QString& command) {
+    const QString path = HomePath(QStringLiteral("bin/") + name);
     EXPECT_TRUE(QDir().mkpath(HomePath(QStringLiteral("bin"))));
-    QFile file(player);
+    QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(marker).toUtf8());
+    file.write((QStringLiteral("#!/bin/sh\n") + command + u'\n').toUtf8());
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return player;
+    return path;
+}
+
+// A player of the user's: it notes the file it was given.
+QString WritePlayer(const QString& marker) {
+    return WriteScript(QStringLiteral("player"), QStringLiteral("printf '%s' \"$1\" > '%1'").arg(marker));
 }
 
 // A media file of 4 KiB of zeros in the folder; its path.
@@ -90,6 +97,80 @@ TEST_F(MediaScenario, OpeningAFileNoProgramOpensSaysSo) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(FileBytes(clip), ClipBytes());
+}
+
+// A script that writes its arguments, one a line, into the marker.
+QString WriteRecorder(const QString& name, const QString& marker) {
+    return WriteScript(name, QStringLiteral("printf '%s\\n' \"$@\" > '%1'").arg(marker));
+}
+
+void WriteTextFile(const QString& path, const QByteArray& bytes) {
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The desktop's only editor for plain text runs in a terminal, as vi does; the program search path
+// holds the home's bin folder alone, so the machine's own terminal emulator stays out.
+struct TTerminalEditorDesktop {
+    QString Notes = HomePath(QStringLiteral("Pictures/Notes/notes.txt"));
+    QString Edited = HomePath(QStringLiteral("edited.txt"));
+    QString Editor = WriteRecorder(QStringLiteral("termedit"), Edited);
+    QByteArray OldPath = qgetenv("PATH");
+
+    TTerminalEditorDesktop() {
+        WriteTextFile(Notes, "words\n");
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        WriteTextFile(data + QStringLiteral("/applications/termedit.desktop"),
+                      QStringLiteral("[Desktop Entry]\nType=Application\nName=Terminal editor\nExec=%1 %F\n"
+                                     "Terminal=true\nMimeType=text/plain;\n")
+                          .arg(Editor)
+                          .toUtf8());
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        WriteTextFile(config + QStringLiteral("/mimeapps.list"),
+                      "[Default Applications]\ntext/plain=termedit.desktop;\n");
+        qputenv("PATH", HomePath(QStringLiteral("bin")).toUtf8());
+        // A collection with pictures: an empty one has the program ask for folders to synchronise.
+        MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    }
+    ~TTerminalEditorDesktop() { qputenv("PATH", OldPath); }
+
+    // The explorer's Enter on the text file.
+    void Open() const {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(QFileInfo(Notes).path());
+        explorer.Select(QStringLiteral("notes.txt"));
+        explorer.Key(Qt::Key_Return);
+    }
+};
+
+TEST_F(MediaScenario, AFileWhoseEditorNeedsATerminalOpensInTheTerminalEmulator) {
+    TTerminalEditorDesktop desktop;
+    const QString started = HomePath(QStringLiteral("terminal.txt"));
+    WriteRecorder(QStringLiteral("x-terminal-emulator"), started);
+    const int code = RunProgram([&] {
+        desktop.Open();
+        EXPECT_TRUE(WaitFor([&] { return QFile::exists(started); }, 10000)) << "no terminal was started";
+        Pause(500);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FileBytes(started), QStringLiteral("-e\n%1\n%2\n").arg(desktop.Editor, desktop.Notes).toUtf8());
+    EXPECT_FALSE(QFile::exists(desktop.Edited)) << "the editor ran outside the terminal";
+}
+
+TEST_F(MediaScenario, AFileOnlyATerminalEditorOpensSaysSoWhenThereIsNoTerminal) {
+    TTerminalEditorDesktop desktop;
+    Answer(QStringLiteral("was not opened"), ID_OK);
+    const int code = RunProgram([&] {
+        desktop.Open();
+        EXPECT_TRUE(WaitFor([&] { return WasToldAbout(QStringLiteral("notes.txt")); }, 10000))
+            << "nothing told the user that the file did not open";
+        Pause(500);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(QFile::exists(desktop.Edited)) << "the editor ran without a terminal, unseen";
+    EXPECT_EQ(FileBytes(desktop.Notes), QByteArray("words\n"));
 }
 
 TEST_F(MediaScenario, APortableCopyLeavesAVideoToTheDesktopNotToTheSetUpPlayer) {
