@@ -51,6 +51,7 @@ public:
     void ShowPreviewIcon(const QImage& icon, const TGUID& requestGUID) override {
         SetInfoIcon(requestGUID, icon);
     }
+    void ShowPreviewUnreadable(const TGUID& requestGUID) override;
     void ClearHistogram() override;
     void SetInfoPicture(const TGUID& requestGUID, const QImage& bitmap);
     void SetInfoIcon(const TGUID& requestGUID, const QImage& icon);
@@ -112,6 +113,7 @@ private:
     TExplorerForm& FForm;
     TExplorerToolBars& FBars;
     TExplorerPanelTabs& FTabs;
+    bool FUnreadable = false; // the single selected picture could not be read
     QTimer* FSelectTimer = nullptr;
     QLabel* FNameLabel = nullptr;
     QLabel* FTypeLabel = nullptr;

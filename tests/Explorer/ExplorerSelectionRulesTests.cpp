@@ -60,6 +60,19 @@ TEST(ExplorerSelectionRules, EditorOnlyForOneImageAndClearOnlyOnTheEmptySelected
     EXPECT_TRUE(BottomBarState({EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_COLLECTION_DUPLICATES, 1}).Duplicates);
 }
 
+TEST(ExplorerSelectionRules, APictureThatCannotBeReadOffersNoPictureCommands) {
+    TBottomBarInput input;
+    input.Kind = EXPLORER_ITEM_IMAGE;
+    input.PlaceType = EXPLORER_ITEM_FOLDER;
+    input.Count = 1;
+    input.MapFiles = true;
+    input.Unreadable = true;
+    const TBottomBarState state = BottomBarState(input);
+    EXPECT_FALSE(state.Resize || state.Convert || state.Crop || state.Print || state.Editor || state.Map);
+    // The file itself can still be renamed.
+    EXPECT_TRUE(state.Rename);
+}
+
 struct TPropertiesCase {
     int Kind;
     int Count;

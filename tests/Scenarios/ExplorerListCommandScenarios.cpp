@@ -1,0 +1,67 @@
+// The explorer's commands on the selection as the user finds them: offered only where they can act.
+#include "ExplorerWindowSupport.h"
+
+#include <QFile>
+
+using namespace Scenario;
+
+namespace {
+
+class ExplorerListCommandScenario : public TScenario {};
+
+// The bottom bar's commands that act on pictures.
+const char* const PictureCommands[] = {"TbbResize", "TbbConvert", "TbbCrop", "TbbEditor", "TbbPrint"};
+
+// The commands of the list that are enabled.
+QStringList EnabledOf(const TExplorer& explorer, const QStringList& names) {
+    QStringList enabled;
+    for (const QString& name : names)
+        if (QWidget* button = explorer.Button(name); button && button->isEnabled())
+            enabled << name;
+    return enabled;
+}
+
+QStringList Names(std::initializer_list<const char*> list) {
+    QStringList names;
+    for (const char* name : list)
+        names << QString::fromLatin1(name);
+    return names;
+}
+
+TEST_F(ExplorerListCommandScenario, PictureCommandsAreOfferedOnlyForAPictureThatCanBeRead) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Beach"));
+    MakePhoto(folder + QStringLiteral("/sand.jpg"));
+    QFile fake(folder + QStringLiteral("/fake.jpg"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("this is text, not a picture\n");
+    fake.close();
+    QStringList pictureCommands;
+    for (const char* name : PictureCommands)
+        pictureCommands << QString::fromLatin1(name);
+    const QStringList all = pictureCommands + Names({"TbbGeo", "TbbRename"});
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        // The readable picture first: it shows the commands the others must not offer.
+        explorer.Select(QStringLiteral("sand.jpg"));
+        EXPECT_TRUE(WaitFor([&] { return EnabledOf(explorer, pictureCommands) == pictureCommands; }, 10000))
+            << "a photo: " << EnabledOf(explorer, all).join(u' ').toStdString();
+
+        explorer.Select(QStringLiteral("fake.jpg"));
+        Pause(1500);
+        EXPECT_EQ(EnabledOf(explorer, pictureCommands), QStringList()) << "a text file named .jpg";
+
+        // My computer, nothing selected: there is no item to act on.
+        explorer.Open(QStringLiteral("/"));
+        Click(explorer.Button(QStringLiteral("TbUp")));
+        ASSERT_TRUE(
+            WaitFor([&] { return explorer.Form().CurrentPath().PType == EXPLORER_ITEM_MYCOMPUTER; }, 10000));
+        ASSERT_TRUE(explorer.WaitUntilListed());
+        Pause(1500);
+        EXPECT_EQ(EnabledOf(explorer, all), QStringList()) << "My computer with nothing selected";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
