@@ -295,9 +295,9 @@ TEST_F(ExplorerItemCommands, SortingReordersTheRowsAndTheLoadReappliesAllButRati
     EXPECT_EQ(View().selectionModel()->selectedRows().value(0).row(), 0);
     List().FileName1Click(ExplorerSortNumber);
     EXPECT_EQ(Captions(), QStringList({"b", "a.png", "img2.jpg", "img10.jpg"}));
-    // "No sorting" keeps the order.
+    // "No sorting" gives back the order the items were delivered in.
     List().FileName1Click(ExplorerSortNone);
-    EXPECT_EQ(Captions(), QStringList({"b", "a.png", "img2.jpg", "img10.jpg"}));
+    EXPECT_EQ(Captions(), QStringList({"img10.jpg", "img2.jpg", "b", "a.png"}));
     List().FileName1Click(ExplorerSortRating);
     EXPECT_EQ(Captions(), QStringList({"b", "img2.jpg", "a.png", "img10.jpg"}));
     // After a load Rating is not applied again, Views is.

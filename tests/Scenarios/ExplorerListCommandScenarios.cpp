@@ -1,6 +1,10 @@
 // The explorer's commands on the selection as the user finds them: offered only where they can act.
 #include "ExplorerWindowSupport.h"
 
+#include "uExplorerListSort.h"
+#include "uSettings.h"
+
+#include <QDir>
 #include <QFile>
 
 using namespace Scenario;
@@ -62,6 +66,61 @@ TEST_F(ExplorerListCommandScenario, PictureCommandsAreOfferedOnlyForAPictureThat
         EXPECT_EQ(EnabledOf(explorer, all), QStringList()) << "My computer with nothing selected";
     });
     EXPECT_EQ(code, 0);
+}
+
+void WriteBytes(const QString& path, int size) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(QByteArray(size, 'x'));
+}
+
+// Two folders and four files of 0, 10, 500 and 3000 bytes.
+QString MakeFolderOfSizes() {
+    const QString folder = HomePath(QStringLiteral("Pictures/Sizes"));
+    EXPECT_TRUE(QDir().mkpath(folder + QStringLiteral("/Album")));
+    EXPECT_TRUE(QDir().mkpath(folder + QStringLiteral("/Zoo")));
+    WriteBytes(folder + QStringLiteral("/big.txt"), 3000);
+    WriteBytes(folder + QStringLiteral("/empty.txt"), 0);
+    WriteBytes(folder + QStringLiteral("/mid.txt"), 500);
+    WriteBytes(folder + QStringLiteral("/small.txt"), 10);
+    // A collection with pictures: an empty one has the program ask for folders to synchronise.
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    return folder;
+}
+
+const QStringList BySize{"Album", "Zoo", "empty.txt", "small.txt", "mid.txt", "big.txt"};
+
+TEST_F(ExplorerListCommandScenario, SortingBySizeKeepsFoldersFirstAndNoSortingGivesTheListedOrderBack) {
+    const QString folder = MakeFolderOfSizes();
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        const QStringList listed = explorer.Names();
+        ASSERT_EQ(listed.size(), 6) << listed.join(u' ').toStdString();
+        ASSERT_TRUE(explorer.ChooseFromItemMenu(QString(), QStringLiteral("Sort by/File size"))->Found);
+        EXPECT_TRUE(WaitFor([&] { return explorer.Names() == BySize; }, 5000))
+            << explorer.Names().join(u' ').toStdString();
+        ASSERT_TRUE(explorer.ChooseFromItemMenu(QString(), QStringLiteral("Sort by/No sorting"))->Found);
+        EXPECT_TRUE(WaitFor([&] { return explorer.Names() == listed; }, 5000))
+            << explorer.Names().join(u' ').toStdString() << " instead of " << listed.join(u' ').toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The sort an earlier session chose orders the first listing; the one chosen now is kept for the next.
+TEST_F(ExplorerListCommandScenario, TheChosenSortIsKeptForTheNextStart) {
+    const QString folder = MakeFolderOfSizes();
+    AppSettings().WriteInteger(ExplorerSettings::Section, ExplorerSortMethodValue, ExplorerSortSize);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        EXPECT_TRUE(WaitFor([&] { return explorer.Names() == BySize; }, 5000))
+            << explorer.Names().join(u' ').toStdString();
+        ASSERT_TRUE(explorer.ChooseFromItemMenu(QString(), QStringLiteral("Sort by/Modify date"))->Found);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(AppSettings().ReadInteger(ExplorerSettings::Section, ExplorerSortMethodValue, ExplorerSortNone),
+              ExplorerSortModified);
 }
 
 } // namespace
