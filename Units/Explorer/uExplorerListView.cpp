@@ -474,9 +474,9 @@ void TExplorerListView::LoadViewSettings() {
         }
         return;
     }
-    if (placeDefault != view || FForm.DefaultItemSize() != size) {
+    // A place of no settings of its own shows the thumbnails at the size the user last chose.
+    if (placeDefault != view) {
         FForm.SetListViewTypeValue(placeDefault);
-        FForm.SetItemSize(FForm.DefaultItemSize());
         ApplySize();
     }
 }

@@ -366,7 +366,6 @@ TEST_F(ExplorerItemCommands, ZoomStepsAndTheDelayedReload) {
 }
 
 TEST_F(ExplorerItemCommands, PlacesOpenInTheirDefaultOrSavedViews) {
-    const int defaultSize = FWindow->DefaultItemSize();
     FWindow->SetCurrentExplorerPath({QString(), EXPLORER_ITEM_MYCOMPUTER});
     List().LoadViewSettings();
     EXPECT_EQ(FWindow->ListViewType(), ExplorerViewTile);
@@ -374,7 +373,8 @@ TEST_F(ExplorerItemCommands, PlacesOpenInTheirDefaultOrSavedViews) {
     FWindow->SetItemSize(300);
     List().LoadViewSettings();
     EXPECT_EQ(FWindow->ListViewType(), ExplorerViewThumbnails);
-    EXPECT_EQ(FWindow->ItemSize(), defaultSize);
+    // A place of no settings of its own keeps the size the user last chose.
+    EXPECT_EQ(FWindow->ItemSize(), 300);
     // A mode chosen is saved for the place, with the size.
     FWindow->SetItemSize(260);
     Calls.clear();

@@ -123,4 +123,26 @@ TEST_F(ExplorerListCommandScenario, TheChosenSortIsKeptForTheNextStart) {
               ExplorerSortModified);
 }
 
+// Smaller thumbnails chosen in one folder stay so in the next one the user opens.
+TEST_F(ExplorerListCommandScenario, TheThumbnailSizeChosenStaysInTheNextFolder) {
+    const QString trip = HomePath(QStringLiteral("Pictures/Trip"));
+    MakePhotos(trip, 3);
+    MakePhotos(trip + QStringLiteral("/Beach"), 3);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(trip);
+        const QSize before = explorer.List().iconSize();
+        QWidget* zoomOut = explorer.Button(QStringLiteral("TbZoomOut"));
+        ASSERT_NE(zoomOut, nullptr);
+        for (int step = 0; step < 5; ++step)
+            Click(zoomOut);
+        const QSize chosen = explorer.List().iconSize();
+        ASSERT_LT(chosen.width(), before.width()) << "zooming out changed nothing";
+        explorer.DoubleClickItem(QStringLiteral("Beach"));
+        ASSERT_TRUE(explorer.WaitUntilListed(trip + QStringLiteral("/Beach")));
+        EXPECT_EQ(explorer.List().iconSize(), chosen) << "was " << before.width();
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
