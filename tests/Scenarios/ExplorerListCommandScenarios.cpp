@@ -145,4 +145,43 @@ TEST_F(ExplorerListCommandScenario, TheThumbnailSizeChosenStaysInTheNextFolder) 
     EXPECT_EQ(code, 0);
 }
 
+// A name another file has: the box names it, and the edit box opens again holding the typed name, so the
+// user corrects it rather than typing it all anew.
+TEST_F(ExplorerListCommandScenario, ARenameOntoATakenNameIsOfferedAgainForAnotherTry) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Beach"));
+    const QString sand = MakePhoto(folder + QStringLiteral("/sand.jpg"));
+    const QString elarun = MakePhoto(folder + QStringLiteral("/Elarun.jpg"), 1, 640, 480);
+    const QByteArray sandBytes = FileBytes(sand);
+    const QByteArray elarunBytes = FileBytes(elarun);
+    Answer(QStringLiteral("Error renaming file!"), ID_OK, TakeTheKeyboardAsABoxDoes);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        RenameInPlace(explorer, QStringLiteral("sand.jpg"), QStringLiteral("Elarun.jpg"));
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000)) << "the taken name was not refused";
+        EXPECT_TRUE(Asked().front().Request.Content.contains(QStringLiteral("\"Elarun.jpg\"")))
+            << Asked().front().Request.Content.toStdString();
+        QLineEdit* editor = RenameBoxOfferedAgain(explorer);
+        ASSERT_NE(editor, nullptr) << "no edit box in the list after the refusal; the keys go to "
+                                   << (QApplication::focusWidget()
+                                           ? QApplication::focusWidget()->metaObject()->className()
+                                           : "nothing");
+        EXPECT_EQ(editor->text(), QStringLiteral("Elarun.jpg"));
+        // "Elarun.jpg" becomes "Elarun 2.jpg".
+        Key(editor, Qt::Key_End);
+        for (int left = 0; left < 4; ++left)
+            Key(editor, Qt::Key_Left);
+        Type(editor, QStringLiteral(" 2"));
+        Key(editor, Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Elarun 2.jpg")); }, 5000))
+            << explorer.Names().join(u' ').toStdString();
+        EXPECT_EQ(CaptionOf(explorer, QStringLiteral("Elarun.jpg")), QStringLiteral("Elarun.jpg"));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Asked().size(), 1u);
+    EXPECT_FALSE(QFile::exists(sand));
+    EXPECT_EQ(FileBytes(folder + QStringLiteral("/Elarun 2.jpg")), sandBytes);
+    EXPECT_EQ(FileBytes(elarun), elarunBytes);
+}
+
 } // namespace

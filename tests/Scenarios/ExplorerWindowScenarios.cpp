@@ -3,11 +3,10 @@
 #include "ExplorerWindowSupport.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QItemSelectionModel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QUrl>
 
@@ -36,6 +35,10 @@ TEST_F(ExplorerWindowScenario, RenamingToATakenNameSaysSoAndKeepsTheCaption) {
         Pause(500);
         EXPECT_EQ(CaptionOf(explorer, QStringLiteral("sand.jpg")), QStringLiteral("sand.jpg"));
         EXPECT_EQ(CaptionOf(explorer, QStringLiteral("Elarun.jpg")), QStringLiteral("Elarun.jpg"));
+        // The edit box offers the name again; the user gives it up.
+        QLineEdit* editor = RenameBoxOfferedAgain(explorer);
+        ASSERT_NE(editor, nullptr) << "the taken name was not offered again";
+        Key(editor, Qt::Key_Escape);
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(FileBytes(sand), sandBytes);
@@ -67,15 +70,6 @@ TEST_F(ExplorerWindowScenario, ARefusedRenameTellsWhy) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"sand.jpg"});
 }
 
-// A box takes the keyboard while it is up, as the window system gives it to a new window.
-void TakeTheKeyboardAsABoxDoes() {
-    QDialog box;
-    box.show();
-    box.activateWindow();
-    WaitFor([&] { return box.isActiveWindow(); }, 5000);
-    box.close();
-}
-
 // After F5, and after a box about a typed name, the keys the user types go to the list again: Ctrl+A
 // then selects every item.
 TEST_F(ExplorerWindowScenario, TheKeyboardIsBackInTheListAfterF5AndAfterABoxAboutARename) {
@@ -102,6 +96,10 @@ TEST_F(ExplorerWindowScenario, TheKeyboardIsBackInTheListAfterF5AndAfterABoxAbou
                  RenameInPlace(explorer, QStringLiteral("sand.jpg"), QStringLiteral("Elarun.jpg"));
                  ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000))
                      << "the taken name was taken";
+                 // The edit box offers the name again; the user gives it up.
+                 QLineEdit* editor = RenameBoxOfferedAgain(explorer);
+                 ASSERT_NE(editor, nullptr) << "the taken name was not offered again";
+                 Key(editor, Qt::Key_Escape);
              }},
             {"OtherExtensionCancelled",
              [&] {
