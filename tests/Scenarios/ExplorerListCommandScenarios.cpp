@@ -56,9 +56,14 @@ TEST_F(ExplorerListCommandScenario, PictureCommandsAreOfferedOnlyForAPictureThat
         Pause(1500);
         EXPECT_EQ(EnabledOf(explorer, pictureCommands), QStringList()) << "a text file named .jpg";
 
-        // My computer, nothing selected: there is no item to act on.
-        explorer.Open(QStringLiteral("/"));
-        Click(explorer.Button(QStringLiteral("TbUp")));
+        // My computer, nothing selected: there is no item to act on, whatever the folder left offered.
+        explorer.Select(QStringLiteral("sand.jpg"));
+        ASSERT_TRUE(WaitFor([&] { return EnabledOf(explorer, pictureCommands) == pictureCommands; }, 10000))
+            << "a photo again: " << EnabledOf(explorer, all).join(u' ').toStdString();
+        auto place = ChooseFromNextMenu(QStringLiteral("My Computer"));
+        Click(explorer.Button(QStringLiteral("TbbOpenDirectory")));
+        ASSERT_TRUE(WaitFor([&] { return place->Opened && !QApplication::activePopupWidget(); }, 10000));
+        ASSERT_TRUE(place->Found) << place->Captions.join(u' ').toStdString();
         ASSERT_TRUE(
             WaitFor([&] { return explorer.Form().CurrentPath().PType == EXPLORER_ITEM_MYCOMPUTER; }, 10000));
         ASSERT_TRUE(explorer.WaitUntilListed());
