@@ -42,7 +42,10 @@ qsizetype GetNextParam(const QString& line, qsizetype position, QString& paramet
     while (!AtEnd(line, position)) {
         if (IsSeparator(line[position]))
             ++position;
-        else if (line[position] == Quote && !AtEnd(line, position + 1) && line[position + 1] == Quote)
+        // An empty pair is an empty parameter: nothing. A pair before more text opens a stretch that
+        // begins with a quote.
+        else if (line[position] == Quote && !AtEnd(line, position + 1) && line[position + 1] == Quote &&
+                 (AtEnd(line, position + 2) || IsSeparator(line[position + 2])))
             position += 2;
         else
             break;
@@ -50,10 +53,20 @@ qsizetype GetNextParam(const QString& line, qsizetype position, QString& paramet
     while (!AtEnd(line, position) && !IsSeparator(line[position])) {
         if (line[position] == Quote) {
             ++position;
-            while (!AtEnd(line, position) && line[position] != Quote)
-                parameter += line[position++];
-            if (!AtEnd(line, position))
+            for (;;) {
+                while (!AtEnd(line, position) && line[position] != Quote)
+                    parameter += line[position++];
+                if (AtEnd(line, position))
+                    break;
+                // Inside a stretch two quotes are one quote of the text (a file name may hold one).
+                if (!AtEnd(line, position + 1) && line[position + 1] == Quote) {
+                    parameter += Quote;
+                    position += 2;
+                    continue;
+                }
                 ++position; // the closing quote
+                break;
+            }
         } else {
             parameter += line[position++];
         }
@@ -155,8 +168,7 @@ QString ProcessCommandLineText() {
     QStringList parts;
     for (const QString& argument : ProcessParams()) {
         if (argument.contains(Quote)) {
-            EventLog(QStringLiteral("Command line: parameter left out, it holds a double quote: ") +
-                     argument);
+            parts << Quote + QString(argument).replace(Quote, QString(2, Quote)) + Quote;
             continue;
         }
         parts << (NeedsQuotes(argument) ? Quote + argument + Quote : argument);

@@ -386,7 +386,7 @@ TDBFilePathArray TCDIndexMapping::GetDBFilePaths() const {
         const QString folderPath = GetDirectoryPath(folder);
         for (const auto& entry : folder->Files) {
             if (entry->IsFile && entry->DBID > 0)
-                paths.append({prefix + folderPath + entry->Name, entry->DBID});
+                paths.append({prefix + folderPath + entry->Name, entry->DBID, entry->RealFileName});
         }
         for (const auto& entry : folder->Files) {
             if (!entry->IsFile)

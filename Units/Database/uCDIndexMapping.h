@@ -45,6 +45,7 @@ public:
 struct TDBFilePath {
     QString FileName;
     qint32 ID = 0;
+    QString Source; // the file it was copied from
 };
 using TDBFilePathArray = QList<TDBFilePath>;
 

@@ -4,8 +4,10 @@
 #include "uCollectionEvents.h"
 #include "uExceptions.h"
 #include "uLogger.h"
+#include "uMessageBoxService.h"
 #include "uProcessedFiles.h"
 #include "uRecordUpdate.h"
+#include "uTranslate.h"
 
 namespace {
 
@@ -57,7 +59,8 @@ void TRefreshDBRecordsThread::Execute() {
         FCurrentID = item.ID;
         FCurrentFileName = item.FileName;
         try {
-            UpdateImageRecord(FContext, FWindow, FCurrentFileName, FCurrentID);
+            if (!UpdateImageRecord(FContext, FWindow, FCurrentFileName, FCurrentID))
+                FUnread.append(FCurrentFileName);
         } catch (const std::exception& e) {
             EventLog(UpdateFailedText + ExceptionMessage(e));
         }
@@ -66,6 +69,20 @@ void TRefreshDBRecordsThread::Execute() {
         RaiseEvent(FCurrentID, TChangedFields{cfImage});
     }
     SynchronizeEx([this] { ReleaseProgress(); });
+    // A refresh that changed nothing says so, or "Refresh info" looks like a command doing nothing.
+    if (!FUnread.isEmpty() && !FClosed) {
+        TMessageBoxRequest request;
+        request.Owner = FWindow;
+        request.Title = TranslateText(QStringLiteral("Warning"), QStringLiteral("Explorer"));
+        request.Content =
+            TranslateText(QStringLiteral("The information of these files was not refreshed: no picture can "
+                                         "be read from them, and their records keep what was stored before:"),
+                          QStringLiteral("Explorer")) +
+            QStringLiteral("\n") + FUnread.join(u'\n');
+        request.Icon = TD_ICON_WARNING;
+        request.Buttons = TD_BUTTON_OK;
+        AskMessageBox(request);
+    }
 }
 
 void TRefreshDBRecordsThread::ShowProgress() {

@@ -43,6 +43,7 @@ private:
     std::shared_ptr<IActionProgress> FProgress; // GUI thread only
     bool FClosed = false;
     qint64 FCount = 0;
+    QStringList FUnread; // files no picture could be read from: their records stay as they were
     QObject* FWindow;
     qint32 FCurrentID = 0;
     QString FCurrentFileName;

@@ -465,6 +465,10 @@ bool TExplorerForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TExplorerForm::closeEvent(QCloseEvent* event) {
+    if (FInfoEditor && !FInfoEditor->OfferToSavePendingEdits(true)) {
+        event->ignore();
+        return;
+    }
     HintManager().CloseHints();
     AppSettings().WriteInteger(ExplorerSettings::Section, KeySearchPanel, FFrame.PnSearch->width());
     TCustomExplorerForm::closeEvent(event);

@@ -12,6 +12,7 @@
 #include "uExplorerListView.h"
 #include "uExplorerPersonsProvider.h"
 #include "uExplorerPlaces.h"
+#include "uExplorerSelectionInfo.h"
 #include "uExplorerUpdateManager.h"
 #include "uFormatEx.h"
 #include "uGroups.h"
@@ -416,6 +417,10 @@ void TExplorerChanges::TakeValues(int id, const TChangedFields& params, const TE
         model.ItemChanged(row);
     if (params.ContainsAny({cfRotation, cfRating, cfAccess, cfEncryption, cfInclude}))
         list.RepaintItem(-1);
+    // The Info tab's thumbnail carries the same marks as the list's.
+    if (row >= 0 && info->FileName == list.SelectedFile &&
+        params.ContainsAny({cfRotation, cfRating, cfAccess}))
+        FForm.SelectionInfo().RedrawPicture();
 }
 
 void TExplorerChanges::RotateImages(int id, int rotationDelta) {

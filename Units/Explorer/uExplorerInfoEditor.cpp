@@ -20,6 +20,7 @@
 #include "uExplorerToolBars.h"
 #include "uExplorerTypes.h"
 #include "uFormInterfaces.h"
+#include "uFormatEx.h"
 #include "uGroups.h"
 #include "uGroupsRepository.h"
 #include "uLogger.h"
@@ -34,6 +35,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -285,9 +287,31 @@ void TExplorerInfoEditor::HideInfoTab() {
     FForm.PanelTabs().LeftTabsVisible()[TExplorerPanelTabs::TabInfo] = false;
 }
 
+bool TExplorerInfoEditor::OfferToSavePendingEdits(bool cancellable) {
+    if (FSavingItems || !FInfoItems || FInfoItems->Count() == 0 || !FSave || !FSave->isEnabled() ||
+        !EditsSinceFill().Any())
+        return true;
+    const QString text =
+        FInfoItems->Count() == 1
+            ? FormatStrings(FForm.L(QStringLiteral(
+                                "The information of \"%s\" was changed. Do you want to save the changes?")),
+                            {QFileInfo(FInfoItems->Items(0).FileName).fileName()})
+            : FForm.L(QStringLiteral(
+                  "The information of the selected items was changed. Do you want to save the changes?"));
+    const int answer = ShowMessageBoxDB(&FForm, text, FForm.L(QStringLiteral("Warning")), TD_ICON_QUESTION,
+                                        TD_BUTTON_YES | TD_BUTTON_NO | (cancellable ? TD_BUTTON_CANCEL : 0));
+    if (answer == ID_YES) {
+        BtnSaveInfoClick();
+        return true;
+    }
+    return answer == ID_NO || !cancellable;
+}
+
 void TExplorerInfoEditor::FillInfoTab(bool rebuild) {
     QWidget* tab = FForm.Frame().TsInfo;
     if (rebuild) {
+        // The edits belong to the items shown so far: they are not dropped unseen.
+        OfferToSavePendingEdits(false);
         const int focused = FForm.Frame().ElvMain->selectionModel()->currentIndex().row();
         FInfoItems = FForm.ItemList().GetItemsForViewer(focused, true);
         if (FInfoItems->Count() == 0) {

@@ -108,6 +108,9 @@ public:
     void MiInfoGroupRemoveClick();
     void MiInfoGroupPropertiesClick();
     void BtnSaveInfoClick();
+    // Edits not saved yet: the user says whether they are saved before the items they belong to go.
+    // False when the user cancels (only offered where the leaving can be called off).
+    bool OfferToSavePendingEdits(bool cancellable);
     // The focus handlers: the memo in use grows.
     void MemKeyWordsEnter();
     void MemCommentsEnter();

@@ -812,6 +812,9 @@ bool TExplorerListView::EasyListview1ItemEdited(int row, QString& newValue) {
     FForm.ItemList().Model().EditingEnabled = false;
     if (!RenameItem)
         MessageBoxDB(&FForm, FForm.L(RenameErrorText), FForm.L(ErrorCaption), TD_ICON_ERROR, TD_BUTTON_OK);
+    // A question or message on the way took the keyboard from the closing editor: the list gets it
+    // back, so that the next key acts on the renamed item.
+    FForm.Frame().ElvMain->setFocus(Qt::OtherFocusReason);
     return renamed;
 }
 

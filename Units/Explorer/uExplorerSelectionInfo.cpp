@@ -427,6 +427,11 @@ void TExplorerSelectionInfo::DrawPicture(int row) {
     }
 }
 
+void TExplorerSelectionInfo::RedrawPicture() {
+    if (FCount == 1 && FKind == EXPLORER_ITEM_IMAGE && !FFileName.isEmpty())
+        StartPictureRequest(FFileName, true, FInfoRequestGUID);
+}
+
 void TExplorerSelectionInfo::SetInfoPicture(const TGUID& requestGUID, const QImage& bitmap) {
     if (requestGUID != FInfoRequestGUID)
         return;

@@ -58,6 +58,9 @@ public:
     void SetInfoExif(const TExplorerFileInfo* info, const TExifInfoLines* lines, const TGUID& requestGUID,
                      const QImage& histogram);
 
+    // The selected picture's thumbnail is drawn again, with the rating, access and turn its record has now.
+    void RedrawPicture();
+
     void ImPreviewDblClick();
     void ImPreviewContextPopup(const QPoint& global);
     void MiDisplayOnMapClick();

@@ -138,6 +138,16 @@ int GetListBoxFirstSelected(QListWidget* listBox) {
     return -1;
 }
 
+namespace {
+
+void SetBoldMark(QAction* menuItem, bool on) {
+    QFont font = menuItem->font();
+    font.setBold(on);
+    menuItem->setFont(font);
+}
+
+} // namespace
+
 bool IsStyledPopupMenuItem(QAction* menuItem) {
     if (!StyleServices().Enabled())
         return false;
@@ -154,13 +164,15 @@ void SetMenuItemExclusive(QAction* menuItem, bool on) {
         menuItem->setChecked(on);
         if (on)
             for (QAction* other : ContainerOf(menuItem)->actions())
-                if (other != menuItem && other->isCheckable())
+                if (other != menuItem && other->isCheckable()) {
                     other->setChecked(false);
+                    SetBoldMark(other, false);
+                }
+        // The style draws no tick beside an entry's icon: the bold mark shows it there.
+        SetBoldMark(menuItem, on && !menuItem->icon().isNull());
         return;
     }
-    QFont font = menuItem->font();
-    font.setBold(on);
-    menuItem->setFont(font);
+    SetBoldMark(menuItem, on);
 }
 
 void SetButtonEnabled(QAbstractButton* button, bool enabled) { button->setEnabled(enabled); }

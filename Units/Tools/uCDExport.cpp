@@ -13,6 +13,7 @@
 #include "uDBIcons.h"
 #include "uDBManager.h"
 #include "uDesktopApplications.h"
+#include "uDiscMapping.h"
 #include "uFormManager.h"
 #include "uFormatEx.h"
 #include "uGroups.h"
@@ -254,8 +255,14 @@ void TCDExportThread::Execute() {
             if (!FCancel && FOptions.CreatePortableDB)
                 CreatePortableCollection(discFolder);
             SetOperation(4);
+            // The disc is where its folder is now: the mapper lists it, and its pictures open from it.
+            if (indexed)
+                CDMapper().AddCDMapping(label, discFolder);
             if (!FCancel && FOptions.ModifyDB) {
-                const TDBFilePathArray paths = FLayout->GetDBFilePaths();
+                // A record names the disc only once its own file is gone: a kept original is still the
+                // picture the collection holds, and would come back as a second record at the next sync.
+                TDBFilePathArray paths = FLayout->GetDBFilePaths();
+                paths.removeIf([](const TDBFilePath& path) { return QFileInfo::exists(path.Source); });
                 SetMaximum(paths.size() - 1);
                 if (!WriteDBFilePaths(FContext, paths, [this](int index) { return Step(index); })) {
                     FFailed = true;
@@ -364,7 +371,14 @@ void TFormCDExport::FormCreate() {
     FDeleteFiles->setObjectName(DeleteFiles);
     FModifyDB = new QCheckBox(this);
     FModifyDB->setObjectName(ModifyDB);
-    FModifyDB->setChecked(true);
+    // The records can name the disc only for originals that are deleted: kept ones stay the pictures
+    // the collection holds.
+    FModifyDB->setEnabled(false);
+    FModifyDB->setChecked(false);
+    connect(FDeleteFiles, &QCheckBox::toggled, this, [this](bool on) {
+        FModifyDB->setEnabled(on && !FRunning);
+        FModifyDB->setChecked(on);
+    });
     FCreatePortableDB = new QCheckBox(this);
     FCreatePortableDB->setObjectName(CreatePortableDB);
     FCreatePortableDB->setChecked(true);
@@ -663,6 +677,7 @@ void TFormCDExport::SetControlsEnabled(bool enabled) {
          std::initializer_list<QWidget*>{FLabel, FSize, FLocation, FAdd, FRemove, FCreateDirectory, FChoose,
                                          FList, FDeleteFiles, FModifyDB, FCreatePortableDB, FExport})
         control->setEnabled(enabled);
+    FModifyDB->setEnabled(enabled && FDeleteFiles->isChecked());
     FLoadingSign->setVisible(!enabled);
     FLoadingSign->SetActive(!enabled);
 }
@@ -709,7 +724,7 @@ bool TFormCDExport::ExportClick() {
     TCDExportOptions options;
     options.ToDirectory = FDirectory->text();
     options.DeleteFiles = FDeleteFiles->isChecked();
-    options.ModifyDB = FModifyDB->isChecked();
+    options.ModifyDB = FDeleteFiles->isChecked() && FModifyDB->isChecked();
     options.CreatePortableDB = FCreatePortableDB->isChecked();
     options.OnEnd = [window = QPointer<TFormCDExport>(this)](const TCDExportOutcome& outcome) {
         if (window)

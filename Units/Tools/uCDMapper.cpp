@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -34,6 +35,8 @@ namespace {
 const QString ExportScope = QStringLiteral("CDExport");
 const QString DiscMarker = QStringLiteral("::");
 constexpr int DiscIconIndex = 118;
+const QString DiscNamesSQL =
+    QStringLiteral("SELECT FFileName FROM $DB$ WHERE FFileName LIKE :Prefix") + LikeEscapeClause;
 const QString RefreshSQL =
     QStringLiteral("SELECT ID, FFileName FROM $DB$ WHERE FFileName LIKE :Prefix") + LikeEscapeClause;
 
@@ -83,8 +86,11 @@ QString SelectCDLocation(QWidget* owner, const QString& requiredLabel) {
     const QString indexFile = FindCDMapFile(folder);
     if (!indexFile.isEmpty())
         return MapIndexFile(owner, indexFile);
-    if (requiredLabel.isEmpty())
+    // Mapping nothing without a word would look like a button that does nothing.
+    if (requiredLabel.isEmpty()) {
+        ShowNotFound(owner, folder);
         return QString();
+    }
     const int answer = ShowMessageBoxDB(
         owner,
         FormatStrings(
@@ -146,6 +152,32 @@ void FindDiscRecords(const std::shared_ptr<IDBContext>& context, const QString& 
         item.Selected = true;
     }
 }
+
+namespace {
+
+// One picture's name per disc the collection holds pictures of.
+QStringList DiscNamesOf(const std::shared_ptr<IDBContext>& context) {
+    TCollectionQuery query = context->NewQuery(cmRead);
+    SetSQL(*query, DiscNamesSQL);
+    query->SetParamByName(QStringLiteral("Prefix"), EscapeLikePattern(DiscMarker) + u'%');
+    SetForwardOnly(*query);
+    OpenDataSet(*query);
+    QStringList names;
+    QSet<QString> labels;
+    for (; !query->Eof(); query->Next()) {
+        const QString fileName = query->FieldByName(QStringLiteral("FFileName")).AsString();
+        const qsizetype end = fileName.indexOf(DiscMarker, DiscMarker.size());
+        if (!fileName.startsWith(DiscMarker) || end < 0)
+            continue;
+        if (labels.contains(fileName.mid(0, end)))
+            continue;
+        labels.insert(fileName.mid(0, end));
+        names.append(fileName);
+    }
+    return names;
+}
+
+} // namespace
 
 // --- insert-disc dialog ---
 
@@ -323,6 +355,16 @@ void TFormCDMapper::FormCreate() {
 
 void TFormCDMapper::FillList() {
     FList->clear();
+    // Discs the collection holds pictures of are known before any of them was opened in this run.
+    if (FContext) {
+        try {
+            for (const QString& name : DiscNamesOf(FContext))
+                DiscMapping::ProcessPath(name, false);
+        } catch (const std::exception& e) {
+            EventLog(QStringLiteral(":TFormCDMapper::FillList() throw exception ") +
+                     QString::fromUtf8(e.what()));
+        }
+    }
     const QIcon icon = Icons().GetQIcon(DiscIconIndex);
     int number = 0;
     for (const TCDClass& disc : CDMapper().GetCDList()) {
@@ -332,6 +374,8 @@ void TFormCDMapper::FillList() {
         row->setText(1, disc.CDName);
         const auto mapping = CDMapper().GetCDMappingByLabel(disc.CDName);
         row->setText(2, mapping ? mapping->Path : QString());
+        const bool mounted = mapping && !mapping->Path.isEmpty() && QFileInfo(mapping->Path).isDir();
+        row->setText(3, mounted ? L(QStringLiteral("Yes")) : L(QStringLiteral("No")));
     }
     FRemove->setEnabled(false);
     UpdateMenu();

@@ -21,6 +21,10 @@ TEST(CommandLineParams, SplitsALineIntoParameters) {
         {"LeadingAndTrailingBlanks", "   prog  /a   ", {"prog", "/a"}},
         {"OnlyEmptyPairs", R"("" "")", {}},
         {"Empty", "", {}},
+        {"DoubledQuoteInsideAStretchIsAQuote",
+         R"(prog "x""y.jpg" "say ""hi""" """" """a")",
+         {"prog", R"(x"y.jpg)", R"(say "hi")", R"(")", R"("a)"}},
+        {"AdjacentPairBeforeTextOpensAStretch", R"(prog ""x)", {"prog", "x"}},
         {"ZeroEndsTheLine", QStringLiteral("prog /a") + QChar(0) + QStringLiteral(" /b"), {"prog", "/a"}},
     };
     for (const auto& c : cases)
@@ -117,10 +121,11 @@ TEST(CommandLineParams, ProcessParametersAreStoredOnceAndJoinedForAHandOver) {
 
     const QString text = ProcessCommandLineText();
     SetEventLogSink(previous);
-    EXPECT_EQ(text, R"(/usr/bin/lumoria /NoLogo "/home/me/My Photos/a.jpg" /p "")");
+    EXPECT_EQ(text, R"(/usr/bin/lumoria /NoLogo "/home/me/My Photos/a.jpg" "bad""arg" /p "")");
+    // A quote in a file name survives the round trip: the running copy gets the very name.
     EXPECT_EQ(SplitCommandLine(text),
-              QStringList({"/usr/bin/lumoria", "/NoLogo", "/home/me/My Photos/a.jpg", "/p"}));
-    EXPECT_TRUE(log.filter(R"(bad"arg)").size() == 1) << log.join('\n').toStdString();
+              QStringList({"/usr/bin/lumoria", "/NoLogo", "/home/me/My Photos/a.jpg", R"(bad"arg)", "/p"}));
+    EXPECT_TRUE(log.filter("arg").isEmpty()) << log.join('\n').toStdString();
 }
 
 } // namespace

@@ -72,6 +72,16 @@ TEST(ControlHelpersTest, MenuMarks) {
     EXPECT_FALSE(first->isChecked());
     SetMenuItemExclusive(second, false);
     EXPECT_FALSE(second->isChecked());
+    // Beside an icon the style draws no tick: the chosen entry is bold as well, and only it.
+    QPixmap star(16, 16);
+    star.fill(Qt::yellow);
+    first->setIcon(QIcon(star));
+    second->setIcon(QIcon(star));
+    SetMenuItemExclusive(first, true);
+    EXPECT_TRUE(first->isChecked() && first->font().bold());
+    SetMenuItemExclusive(second, true);
+    EXPECT_TRUE(second->isChecked() && second->font().bold());
+    EXPECT_FALSE(first->isChecked() || first->font().bold());
     // A main menu's items take the bold mark even under a style.
     SetMenuItemExclusive(large, true);
     EXPECT_TRUE(large->font().bold());

@@ -388,13 +388,12 @@ TEST(HandOverTwoProcesses, TheSecondStartsLineArrivesIntactAndTheSecondEnds) {
     const QString errors = QString::fromLocal8Bit(second.readAllStandardError());
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << "it ends, asking nothing: " << errors.toStdString();
-    EXPECT_TRUE(errors.contains("holds a double quote: say \"hi\"")) << errors.toStdString();
 
     ASSERT_EQ(hooks.CommandLines.size(), 1);
     const QStringList received = hooks.CommandLines[0];
     EXPECT_EQ(received.value(0), QCoreApplication::applicationFilePath());
     EXPECT_EQ(received.mid(1),
-              (QStringList{"my photo.jpg", "Фото с пробелами 写真.jpg", "/EXPLORER", "last"}));
+              (QStringList{"my photo.jpg", "Фото с пробелами 写真.jpg", "/EXPLORER", "say \"hi\"", "last"}));
     EXPECT_TRUE(boxes->Requests().empty());
     CloseSingleInstanceSemaphore();
 }

@@ -3,6 +3,7 @@
 
 #include "CollectionSupport.h"
 #include "ScenarioSupport.h"
+#include "ViewerOpenSupport.h"
 #include "WaitSupport.h"
 #include "uCryptFileFormat.h"
 
@@ -123,5 +124,39 @@ TEST_F(CommandLineScenario, ShareWithoutAnAlbumServiceStaysGreyAndSaysWhy) {
     });
     EXPECT_EQ(code, 0);
 }
+
+} // namespace
+
+namespace {
+
+// A picture named on a second start opens in the running copy's viewer, whatever its name holds.
+class PictureHandedOver : public TScenario, public testing::WithParamInterface<const char*> {};
+
+TEST_P(PictureHandedOver, OpensInTheViewer) {
+    const QString name = QString::fromUtf8(GetParam());
+    const QString photo = MakePhoto(HomePath(QStringLiteral("Pictures/Odd/") + name));
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const TSecondStart run = StartAgain({photo});
+        EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+        QPointer<QWidget> window = WaitForWindow(QStringLiteral("TViewer"), 20000);
+        ASSERT_TRUE(window) << "no viewer opened for " << photo.toStdString();
+        auto* viewer = static_cast<TViewer*>(window.data());
+        EXPECT_TRUE(WaitFor([&] {
+            return window && !viewer->Loading() && viewer->CurrentlyLoadedFile() == photo;
+        })) << "the viewer shows "
+            << (window ? viewer->CurrentlyLoadedFile().toStdString() : std::string());
+        EXPECT_EQ(ExplorerWindows().size(), 1u) << "the hand-over opened an explorer too";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, PictureHandedOver,
+                         testing::Values("plain.jpg", "with blank.jpg", "x\"y.jpg", "\"quoted\".jpg",
+                                         "Tom & Jerry's \"été\" <b>.jpg"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::to_string(info.index);
+                         });
 
 } // namespace

@@ -12,7 +12,9 @@
 #include "uGroupFormLayout.h"
 #include "uImageEditor.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -597,5 +599,69 @@ TEST_F(GroupScenario, TheBottomBarOffersNewGroupExactlyWhileTheGroupsAreShown) {
     });
     EXPECT_EQ(code, 0);
 }
+
+// Right after a rename with F2 the keyboard is still in the list: Delete, pressed without a click,
+// deletes the renamed item, for a group (whose rename asks first) as for a file.
+struct TRenameThenDelete {
+    const char* Name;
+    bool Group;
+};
+
+class RenameThenDeleteScenario : public TScenario, public testing::WithParamInterface<TRenameThenDelete> {};
+
+TEST_P(RenameThenDeleteScenario, DeleteRightAfterTheRenameDeletesTheRenamedItem) {
+    const bool group = GetParam().Group;
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    MakePhotos(folder, 2);
+    if (group) {
+        Answer(QStringLiteral("Do you really want to change name of this group"), ID_OK);
+        Answer(QStringLiteral("Do you really want to delete group"), ID_OK);
+        Answer(QStringLiteral("Scan collection and remove all pointers to group"), ID_CANCEL);
+    } else {
+        Answer(QStringLiteral("Move 1 item(s) to the trash?"), ID_YES);
+    }
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const QString item = group ? QStringLiteral("Groups\\Friends") : QStringLiteral("IMG_0001.jpg");
+        const QString renamed = group ? QStringLiteral("Groups\\Pals") : QStringLiteral("renamed.jpg");
+        explorer.Open(group ? QStringLiteral("Groups") : folder);
+        RenameInList(explorer, item, group ? QStringLiteral("Pals") : QStringLiteral("renamed.jpg"));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(renamed); }, 10000))
+            << "the list shows " << explorer.Names().join(u',').toStdString();
+        if (group)
+            ASSERT_EQ(Counted(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = 'Pals'")), 1);
+        else
+            ASSERT_TRUE(QFile::exists(folder + QStringLiteral("/renamed.jpg")));
+
+        // The user's next key goes where the keyboard is once the window manager gave the window back
+        // its activation after the question.
+        explorer.WaitUntilListed();
+        explorer.Activate();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "the keyboard is nowhere";
+        EXPECT_TRUE(focused == &explorer.List() || explorer.List().isAncestorOf(focused))
+            << "the keyboard is in " << focused->metaObject()->className() << " "
+            << focused->objectName().toStdString();
+        Key(focused, Qt::Key_Delete);
+        if (group)
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    return Counted(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = 'Pals'")) ==
+                           0;
+                },
+                10000))
+                << "Delete did not delete the renamed group";
+        else
+            EXPECT_TRUE(
+                WaitFor([&] { return !QFile::exists(folder + QStringLiteral("/renamed.jpg")); }, 10000))
+                << "Delete did not delete the renamed file";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, RenameThenDeleteScenario,
+                         testing::Values(TRenameThenDelete{"Group", true}, TRenameThenDelete{"File", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -481,4 +481,32 @@ TEST_F(InfoInFileScenario, AnUnreadablePhotoIsToldOnceHoweverOftenItsFolderIsLis
         EXPECT_TRUE(line.contains(photos[0])) << line.toStdString();
 }
 
+// A photo another program overwrote with something that is no picture: "Refresh info" cannot read it,
+// and says so, naming the file, instead of ending as if it had refreshed it; the record stays.
+TEST_F(InfoInFileScenario, RefreshingAFileThatIsNoPictureAnyMoreSaysSo) {
+    const QString folder = HomePath(Trip);
+    const QStringList photos = MakePhotos(folder, 2);
+    const QString name = QFileInfo(photos[0]).fileName();
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        ASSERT_EQ(CurrentCollection().RecordsOf(photos[0]), 1);
+        ASSERT_TRUE(RealPhoto::WriteBytes(photos[0], QByteArray("garbage, not a picture\n")));
+        ASSERT_TRUE(WaitForCollectionToSettle());
+
+        Answer(QStringLiteral("was not refreshed"), ID_OK);
+        const auto refresh = ChooseForPicture(explorer, name, QStringLiteral("Refresh info"));
+        ASSERT_TRUE(refresh->Enabled);
+        EXPECT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "the refresh ended without a word";
+        if (!Asked().empty()) {
+            EXPECT_TRUE(Asked().front().Request.Content.contains(photos[0]))
+                << Asked().front().Request.Content.toStdString();
+        }
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(CurrentCollection().RecordsOf(photos[0]), 1);
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "InfoEditSupport.h"
 
 #include "ExplorerUnit.h"
+#include "uExplorerSelectionInfo.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -177,6 +178,47 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral("calm sea"),
                                {2, {}, QStringLiteral("calm sea"), 0, 0}}),
     [](const testing::TestParamInfo<TStaleCase>& info) { return std::string(info.param.Name); });
+
+// The Info tab's thumbnail carries the picture's rating mark as the list does: a rating given elsewhere
+// redraws it, as a fresh pick of the picture would draw it.
+struct TRatingElsewhere {
+    const char* Name;
+    std::function<void(TExplorer&)> Change;
+};
+
+class StaleInfoThumbnail : public TScenario, public testing::WithParamInterface<TRatingElsewhere> {};
+
+TEST_P(StaleInfoThumbnail, ShowsTheRatingGivenElsewhere) {
+    const QString photo = MakePhotos(HomePath(Trip), 2).front();
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        ShowInfoOf(explorer, Photo);
+        const TExplorerSelectionInfo& selection = explorer.Form().SelectionInfo();
+        ASSERT_TRUE(WaitFor([&] { return !selection.InfoPicture().isNull(); }, 10000)) << "no thumbnail";
+        Pause(1000);
+        const QImage before = selection.InfoPicture();
+
+        GetParam().Change(explorer);
+        ASSERT_NE(Stored(photo, QStringLiteral("Rating")).toInt(), 0);
+        EXPECT_TRUE(WaitFor([&] { return selection.InfoPicture() != before; }, 10000))
+            << "the Info tab's thumbnail still shows the rating it had";
+        Pause(1000);
+        const QImage followed = selection.InfoPicture();
+        ShowInfoOf(explorer, QStringLiteral("IMG_0002.jpg"));
+        ShowInfoOf(explorer, Photo);
+        EXPECT_TRUE(WaitFor([&] { return selection.InfoPicture() == followed; }, 10000))
+            << "a fresh pick of the picture draws another thumbnail than the one shown after the change";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, StaleInfoThumbnail,
+                         testing::Values(TRatingElsewhere{"SaveInProperties", ChangeInProperties},
+                                         TRatingElsewhere{"ItemMenu", RateThroughTheItemMenu},
+                                         TRatingElsewhere{"Viewer", RateInTheViewer}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 class PendingPropertiesEdit : public TScenario {};
 
@@ -407,6 +449,10 @@ TEST_F(RefusedFileInfoTab, ASaveForAFileTheCollectionRefusesEndsAtOnceWithTheRea
     };
     for (const TRefusedCase& c : cases)
         Answer(c.Told, ID_OK);
+    // The refused edit stays pending: leaving it for the next case, and the window at the end, offer
+    // it for saving once more, and the user lets it go.
+    for (size_t i = 0; i < cases.size(); ++i)
+        Answer(QStringLiteral("was changed. Do you want to save the changes?"), ID_NO);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());

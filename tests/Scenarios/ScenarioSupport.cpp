@@ -388,6 +388,10 @@ std::shared_ptr<TMenuChoice> OnNextMenu(const QString& captionPath) {
             auto* menu = static_cast<QMenu*>(widget);
             choice->Opened = true;
             choice->Captions = MenuCaptions(*menu);
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator() &&
+                    ((action->isChecked() && action->icon().isNull()) || action->font().bold()))
+                    choice->Marked.append(CaptionOf(action));
             QAction* entry = captionPath.isEmpty() ? nullptr : MenuEntry(*menu, captionPath);
             choice->Found = entry != nullptr;
             choice->Enabled = entry && entry->isEnabled();

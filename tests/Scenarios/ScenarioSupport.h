@@ -96,6 +96,8 @@ struct TMenuChoice {
     bool Found = false;
     bool Enabled = false;
     QStringList Captions;
+    // The entries shown as chosen: a tick the style draws (checked, no icon beside it) or the bold mark.
+    QStringList Marked;
 };
 std::shared_ptr<TMenuChoice> ChooseFromNextMenu(const QString& captionPath);
 std::shared_ptr<TMenuChoice> LookAtNextMenu();
@@ -135,10 +137,12 @@ public:
     // The main tool bar's (or the bottom bar's) button by object name.
     QWidget* Button(const QString& objectName) const;
     QString Title() const;
+    // Makes the window the active one, as the window manager does on a click or once a box it opened
+    // closed; offscreen nothing does.
+    void Activate() const;
 
 private:
     QPoint ItemCenter(const QString& name) const;
-    void Activate() const;
     TExplorerForm* FForm;
 };
 

@@ -1,5 +1,6 @@
 // The batch tools, the renamer, the disc and association entries of the Options menu, used from the
 // explorer as a user does, checked on disk and in the collection.
+#include "CollectionRecordsSupport.h"
 #include "EditorScenarioSupport.h"
 #include "ToolsScenarioSupport.h"
 
@@ -32,6 +33,7 @@
 #include <QTabWidget>
 #include <QTextStream>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <algorithm>
@@ -924,5 +926,115 @@ TEST_F(ToolsOptionsDesktopScenario, OptionsOpensAgainWhereItWasClosed) {
     });
     EXPECT_EQ(code, 0);
 }
+
+} // namespace
+
+namespace {
+
+// A photo exported to a disc folder, with its original kept or deleted: the collection keeps one
+// record of it, also after the next start's synchronisation; the disc mapper lists the disc as
+// mounted where the export put it; a folder without a disc index chosen there says so.
+class DiscExport : public TScenario, public testing::WithParamInterface<bool> {};
+
+TEST_P(DiscExport, KeepsOneRecordPerPictureAndTheMapperKnowsTheDisc) {
+    const bool deleteOriginals = GetParam();
+    const QStringList photos = MakePhotos(HomePath(QStringLiteral("Pictures/Holiday")), 2);
+    const QString exported = photos.front();
+    const QString exportFolder = HomePath(QStringLiteral("DiscOut"));
+    const QString plainFolder = HomePath(QStringLiteral("NoDisc"));
+    ASSERT_TRUE(QDir().mkpath(exportFolder) && QDir().mkpath(plainFolder));
+    QString collectionFile;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        collectionFile = CurrentCollection().FileName();
+        ASSERT_EQ(CurrentCollection().RecordsOf(exported), 1);
+        explorer.Open(HomePath(QStringLiteral("Pictures/Holiday")));
+        ASSERT_TRUE(ChooseFromOptionsMenu(explorer, QStringLiteral("Export images to CD"))->Found);
+        QWidget* window = WaitForWindow(QStringLiteral("TFormCDExport"), 10000);
+        ASSERT_NE(window, nullptr);
+
+        const auto added = WhenFileDialogOpens(exported);
+        Click(Child(window, QStringLiteral("BtnAddItems")));
+        ASSERT_TRUE(WaitFor([&] { return *added; }, 10000)) << "no file dialog";
+        auto* list = qobject_cast<QTreeWidget*>(Child(window, QStringLiteral("LvMain")));
+        ASSERT_TRUE(WaitFor([&] { return list->topLevelItemCount() == 1; }, 5000))
+            << "the picture was not added";
+        const auto chosen = WhenFileDialogOpens(exportFolder);
+        Click(Child(window, QStringLiteral("BtnChooseDirectory")));
+        ASSERT_TRUE(WaitFor([&] { return *chosen; }, 10000)) << "no folder dialog";
+        auto* label = qobject_cast<QLineEdit*>(Child(window, QStringLiteral("EdLabel")));
+        Click(label);
+        Type(label, QStringLiteral("HOLIDAY1"));
+        auto* portable = qobject_cast<QCheckBox*>(Child(window, QStringLiteral("CbCreatePortableDB")));
+        // On its box: the row is wider than the caption.
+        const auto tick = [](QCheckBox* box) { Click(box, QPoint(8, box->height() / 2)); };
+        if (portable->isChecked())
+            tick(portable);
+        auto* deleteFiles = qobject_cast<QCheckBox*>(Child(window, QStringLiteral("CbDeleteAfterExport")));
+        auto* adjust = qobject_cast<QCheckBox*>(Child(window, QStringLiteral("CbModifyDB")));
+        if (deleteFiles->isChecked() != deleteOriginals)
+            tick(deleteFiles);
+        ASSERT_FALSE(portable->isChecked());
+        ASSERT_EQ(deleteFiles->isChecked(), deleteOriginals);
+        // The records follow the disc only where the originals go.
+        EXPECT_EQ(adjust->isEnabled(), deleteOriginals);
+        EXPECT_EQ(adjust->isChecked(), deleteOriginals);
+
+        Answer(QStringLiteral("successfully exported"), ID_OK);
+        Click(Child(window, QStringLiteral("BtnExport")));
+        ASSERT_TRUE(
+            WaitFor([&] { return AskedAbout(Asked(), QStringLiteral("successfully exported")); }, 30000))
+            << "the export did not end";
+        EXPECT_TRUE(
+            QFileInfo::exists(exportFolder + QStringLiteral("/HOLIDAY1/") + QFileInfo(exported).fileName()));
+        EXPECT_EQ(QFileInfo::exists(exported), !deleteOriginals);
+        const QString stored =
+            CurrentCollection()
+                .Value(QStringLiteral("SELECT FFileName FROM ImageTable WHERE ID = ?"),
+                       {CurrentCollection().Value(QStringLiteral("SELECT MIN(ID) FROM ImageTable"))})
+                .toString();
+        if (deleteOriginals)
+            EXPECT_TRUE(stored.startsWith(QStringLiteral("::holiday1::"))) << stored.toStdString();
+        else
+            EXPECT_EQ(stored, exported) << "the kept original's record names the disc";
+
+        ASSERT_TRUE(ChooseFromOptionsMenu(explorer, QStringLiteral("CD mapping"))->Found);
+        QWidget* mapper = WaitForWindow(QStringLiteral("TFormCDMapper"), 10000);
+        ASSERT_NE(mapper, nullptr);
+        auto* discs = qobject_cast<QTreeWidget*>(Child(mapper, QStringLiteral("CDMappingListView")));
+        ASSERT_EQ(discs->topLevelItemCount(), 1) << "the mapper does not list the disc just exported";
+        EXPECT_EQ(discs->topLevelItem(0)->text(1), QStringLiteral("HOLIDAY1"));
+        EXPECT_EQ(discs->topLevelItem(0)->text(3), QStringLiteral("Yes"));
+
+        Answer(QStringLiteral("Unable to find file"), ID_OK);
+        const auto plain = WhenFileDialogOpens(plainFolder);
+        Click(Child(mapper, QStringLiteral("BtnAddCDLocation")));
+        ASSERT_TRUE(WaitFor([&] { return *plain; }, 10000)) << "no folder dialog";
+        EXPECT_TRUE(WaitFor([&] { return AskedAbout(Asked(), QStringLiteral("Unable to find file")); }, 5000))
+            << "a folder without a disc index was taken without a word";
+        mapper->close();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+
+    // The next start walks the pictures folder again.
+    const QDir caches(HomePath(QStringLiteral(".local/share/Lumoria/FolderCache")));
+    const QStringList cacheFilter{QFileInfo(collectionFile).fileName() + QStringLiteral("*[0-9].cache")};
+    for (const QString& cache : caches.entryList(cacheFilter, QDir::Files))
+        QFile::remove(caches.filePath(cache));
+    {
+        TProgramProcess next;
+        ASSERT_TRUE(next.Started());
+        ASSERT_TRUE(WaitOutside([&] { return !caches.entryList(cacheFilter, QDir::Files).isEmpty(); }, 60000))
+            << "the next start's synchronisation did not end";
+    }
+    ASSERT_TRUE(CheckpointOutside(collectionFile));
+    EXPECT_EQ(RecordCountOutside(collectionFile), 2) << "the next start added the exported picture again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, DiscExport, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? std::string("OriginalsDeleted") : std::string("OriginalsKept");
+});
 
 } // namespace

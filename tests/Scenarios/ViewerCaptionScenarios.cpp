@@ -345,4 +345,36 @@ TEST_F(ViewerPlacementScenario, AMaximisedViewerOpensMaximisedAgain) {
     EXPECT_EQ(code, 0);
 }
 
+// The rating button's menu shows which rating the picture has, each time it is given another one; the
+// entries carry star icons, beside which the style draws no tick.
+TEST_F(ViewerCaptionScenario, TheRatingMenuMarksThePicturesRating) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    const QStringList photos = MakePhotos(folder.path(), 2);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("IMG_0001.jpg"), 2);
+        ASSERT_TRUE(viewer);
+        QWidget* button = viewer->Panes().TbrActions->widgetForAction(viewer->Panes().TbRating);
+        ASSERT_TRUE(button);
+        for (const int rating : {3, 5, 0}) {
+            Key(viewer, Qt::Key(Qt::Key_0 + rating), Qt::ControlModifier);
+            ASSERT_TRUE(WaitFor([&] {
+                return CurrentCollection()
+                           .Value(QStringLiteral("SELECT Rating FROM ImageTable WHERE FFileName = ?"),
+                                  {photos[0]})
+                           .toInt() == rating;
+            })) << "the collection did not take "
+                << rating;
+            const auto menu = LookAtNextMenu();
+            Click(button, button->rect().center());
+            ASSERT_TRUE(WaitFor([&] { return menu->Opened; }, 5000)) << "no rating menu";
+            EXPECT_EQ(menu->Marked, QStringList{QString::number(rating)})
+                << "marked: " << menu->Marked.join(u',').toStdString();
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace

@@ -94,7 +94,7 @@ protected:
 
 TEST_F(CDExportTest, AnExportWritesTheLayoutTheIndexAndTheDiscNames) {
     Fill();
-    const TCDExportOutcome outcome = Run(QStringLiteral("HolidayE1"), false, true, false);
+    const TCDExportOutcome outcome = Run(QStringLiteral("HolidayE1"), true, true, false);
     EXPECT_TRUE(outcome.Success);
     const QString disc = Path(QStringLiteral("out/HolidayE1/"));
     EXPECT_EQ(outcome.DiscFolder, disc);
@@ -104,7 +104,7 @@ TEST_F(CDExportTest, AnExportWritesTheLayoutTheIndexAndTheDiscNames) {
     const TCDIndexInfo index = ReadCDMapFile(disc + CDIndexFileName);
     EXPECT_TRUE(index.Loaded);
     EXPECT_EQ(index.CDLabel, QStringLiteral("HolidayE1"));
-    EXPECT_TRUE(QFileInfo(Img1).isFile()) << "the sources stay without DeleteFiles";
+    EXPECT_FALSE(QFileInfo::exists(Img1));
     EXPECT_TRUE(Boxes->Asked.empty());
     EXPECT_TRUE(Progress.Progress->Shown);
     EXPECT_TRUE(Progress.Progress->Released);
@@ -122,6 +122,21 @@ TEST_F(CDExportTest, AnExportWritesTheLayoutTheIndexAndTheDiscNames) {
     CDMapper().AddCDMapping(QStringLiteral("HolidayE1"), disc);
     EXPECT_EQ(FContext->MediaRepository()->FindIDByFileName(disc + QStringLiteral("Rome/IMG1.jpg")), Img1ID);
     EXPECT_EQ(ProcessPath(discName), disc + QStringLiteral("Rome/IMG1.jpg"));
+}
+
+// A kept original is still the picture the collection holds: its record does not name the disc,
+// or the next synchronisation would record the original a second time.
+TEST_F(CDExportTest, AKeptOriginalKeepsItsRecordAndTheDiscIsMappedWhereItWasWritten) {
+    Fill();
+    const auto unmap = qScopeGuard([] { CDMapper().RemoveCDMapping(QStringLiteral("HolidayE6")); });
+    const TCDExportOutcome outcome = Run(QStringLiteral("HolidayE6"), false, true, false);
+    EXPECT_TRUE(outcome.Success);
+    EXPECT_TRUE(QFileInfo(Img1).isFile()) << "the sources stay without DeleteFiles";
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("out/HolidayE6/Rome/IMG1.jpg"))).isFile());
+    EXPECT_EQ(Column(FFile, Img1ID, QStringLiteral("FFileName")).toString(), ToStoredFileName(Img1));
+    const auto mapping = CDMapper().GetCDMappingByLabel(QStringLiteral("HolidayE6"));
+    ASSERT_TRUE(mapping.has_value()) << "the disc just written is not mapped";
+    EXPECT_EQ(mapping->Path, outcome.DiscFolder);
 }
 
 TEST_F(CDExportTest, DeletingSparesASourceThatIsItsOwnDestination) {
@@ -322,6 +337,13 @@ TEST_F(CDExportWindowTest, TheListShowsTheLayoutAndAnExportEndsWithTheSuccessBox
     SaveScreenshot(*Window, QStringLiteral("CDExport"));
 
     Child<QCheckBox>(CDExportNames::CreatePortableDB)->setChecked(false);
+    // The records can follow the disc only where the originals are deleted.
+    auto* adjust = Child<QCheckBox>(CDExportNames::ModifyDB);
+    EXPECT_FALSE(adjust->isEnabled());
+    EXPECT_FALSE(adjust->isChecked());
+    Child<QCheckBox>(CDExportNames::DeleteFiles)->setChecked(true);
+    EXPECT_TRUE(adjust->isEnabled());
+    EXPECT_TRUE(adjust->isChecked());
     ASSERT_TRUE(Window->ExportClick());
     EXPECT_FALSE(Child<QPushButton>(CDExportNames::Export)->isEnabled());
     EXPECT_TRUE(Child<QLineEdit>(CDExportNames::Directory)->isReadOnly());

@@ -65,8 +65,13 @@ TEST_F(CDMapperTest, AFolderMapsToTheFolderOfItsIndexFile) {
 TEST_F(CDMapperTest, AFolderWithoutIndexMapsOnlyAsTheRequiredDiscsRoot) {
     QDir().mkpath(Path(QStringLiteral("plain")));
     Dialogs->Files = {Path(QStringLiteral("plain"))};
+    // Without a required disc nothing is asked, but the user is told why nothing was mapped.
+    Boxes->Answers = {ID_OK};
     EXPECT_EQ(SelectCDLocation(nullptr, QString()), QString());
-    EXPECT_TRUE(Boxes->Asked.empty());
+    ASSERT_EQ(Boxes->Asked.size(), 1u);
+    EXPECT_TRUE(Boxes->Asked[0].Content.startsWith(QStringLiteral("Unable to find file DBCDMap.map")));
+    EXPECT_EQ(Boxes->Asked[0].Buttons, TD_BUTTON_OK);
+    Boxes->Asked.clear();
 
     Dialogs->Files = {Path(QStringLiteral("plain")), Path(QStringLiteral("plain"))};
     Boxes->Answers = {ID_NO, ID_YES};

@@ -1,0 +1,91 @@
+// Edits typed into the explorer's Info tab and not saved yet are not dropped unseen when the user
+// leaves the picture: clicking another item, opening another folder or closing the window asks whether
+// to save them, and the answer is what the collection and the file hold afterwards.
+#include "InfoEditSupport.h"
+
+#include "ExplorerUnit.h"
+
+#include <QPlainTextEdit>
+
+using namespace Scenario;
+
+namespace {
+
+const QString Trip = QStringLiteral("Pictures/Trip");
+const QString First = QStringLiteral("IMG_0001.jpg");
+const QString Second = QStringLiteral("IMG_0002.jpg");
+
+struct TLeavingCase {
+    const char* Name;
+    std::function<void(TExplorer&)> Leave;
+    int Answer; // ID_YES or ID_NO
+};
+
+void PrintTo(const TLeavingCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class LeavingAPendingInfoTabEdit : public TScenario, public testing::WithParamInterface<TLeavingCase> {};
+
+TEST_P(LeavingAPendingInfoTabEdit, AsksAndDoesWhatTheAnswerSays) {
+    const TLeavingCase& c = GetParam();
+    const QStringList photos = MakePhotos(HomePath(Trip), 2);
+    MakePhotos(HomePath(QStringLiteral("Pictures/Other")), 1);
+    const QString photo = photos.front();
+    const QString typed = QStringLiteral("harbour at dawn");
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        ASSERT_EQ(CurrentCollection().RecordsOf(photo), 1);
+        ShowInfoOf(explorer, First);
+        const TInfoTab info(explorer);
+        Click(info.Comment);
+        Type(info.Comment, typed);
+        ASSERT_TRUE(info.Save->isEnabled());
+
+        Answer(QStringLiteral("Do you want to save the changes?"), c.Answer);
+        c.Leave(explorer);
+        EXPECT_TRUE(WaitFor([&] { return !Asked().empty(); }, 5000)) << "leaving the edit asked nothing";
+        if (!Asked().empty()) {
+            EXPECT_TRUE(Asked().front().Request.Content.contains(First))
+                << "the question does not name the picture: "
+                << Asked().front().Request.Content.toStdString();
+        }
+        const QString expected = c.Answer == ID_YES ? typed : QString();
+        EXPECT_TRUE(WaitFor(
+            [&] { return Stored(photo, QStringLiteral("Comment")).toString().trimmed() == expected; }, 10000))
+            << "the collection holds the comment \""
+            << Stored(photo, QStringLiteral("Comment")).toString().toStdString() << '"';
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    const QString expected = c.Answer == ID_YES ? typed : QString();
+    EXPECT_EQ(Stored(photo, QStringLiteral("Comment")).toString().trimmed(), expected);
+    EXPECT_EQ(WindowsText(RealPhoto::ReadBack(photo), "Exif.Image.XPComment"), expected)
+        << "the file does not hold what the answer said";
+    EXPECT_EQ(Stored(photos.back(), QStringLiteral("Comment")).toString().trimmed(), QString())
+        << "the edit went to the picture clicked next";
+}
+
+void ClickTheNext(TExplorer& explorer) {
+    explorer.Select(Second);
+}
+
+void OpenAnotherFolder(TExplorer& explorer) {
+    explorer.Open(HomePath(QStringLiteral("Pictures/Other")));
+}
+
+void CloseTheWindow(TExplorer& explorer) {
+    explorer.Form().close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenario, LeavingAPendingInfoTabEdit,
+    testing::Values(TLeavingCase{"AnotherItemClickedAndSaved", ClickTheNext, ID_YES},
+                    TLeavingCase{"AnotherItemClickedAndDropped", ClickTheNext, ID_NO},
+                    TLeavingCase{"AnotherFolderOpenedAndSaved", OpenAnotherFolder, ID_YES},
+                    TLeavingCase{"WindowClosedAndSaved", CloseTheWindow, ID_YES}),
+    [](const testing::TestParamInfo<TLeavingCase>& info) { return std::string(info.param.Name); });
+
+} // namespace
