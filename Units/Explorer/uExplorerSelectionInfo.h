@@ -66,6 +66,8 @@ public:
     void MiDisplayOnMapClick();
 
     int SelectionKind() const { return FKind; }
+    // The one selected item is an image no picture could be read from (known once its summary tried).
+    bool SelectedPictureUnreadable() const { return FUnreadable && FCount == 1; }
     int SelectedCount() const { return FCount; }
     QString SelectionName() const { return FName; }
     QString SelectionTypeText() const { return FTypeText; }

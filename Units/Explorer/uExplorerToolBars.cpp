@@ -598,6 +598,10 @@ void TExplorerToolBars::SetAllowed(const QString& name, bool allowed) {
     SetHandler(name, FHandlers.value(name));
 }
 
+bool TExplorerToolBars::IsOffered(const QString& name) const {
+    return (FHandlers.contains(name) || IsOwnCommand(name)) && FAllowed.value(name, true);
+}
+
 void TExplorerToolBars::SetBottomButtonShown(const QString& name, bool shown, const QString& caption) {
     QToolButton* button = FButtons.value(name);
     if (!button)

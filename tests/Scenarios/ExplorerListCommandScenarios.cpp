@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTabWidget>
 
 using namespace Scenario;
 
@@ -77,6 +78,93 @@ void WriteBytes(const QString& path, int size) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(QByteArray(size, 'x'));
+}
+
+// The windows besides the explorer that are open now, by class; each is closed.
+QStringList CloseOtherWindows(const TExplorer& explorer) {
+    QStringList classes;
+    for (QWidget* window : OpenWindows())
+        if (window != &explorer.Form()) {
+            classes << QString::fromLatin1(window->metaObject()->className());
+            window->close();
+        }
+    Pause(300);
+    return classes;
+}
+
+struct TCommandKey {
+    const char* Name;
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+};
+const TCommandKey PictureKeys[] = {{"Ctrl+R", Qt::Key_R, Qt::ControlModifier},
+                                   {"Ctrl+P", Qt::Key_P, Qt::ControlModifier},
+                                   {"Ctrl+M", Qt::Key_M, Qt::ControlModifier}};
+
+// Presses each key of the picture commands; what it opened, or on the right panel, by key.
+QStringList WhatTheKeysOpen(TExplorer& explorer, const QString& selected) {
+    QStringList opened;
+    for (const TCommandKey& key : PictureKeys) {
+        if (selected.isEmpty())
+            explorer.SelectNothing();
+        else
+            explorer.Select(selected);
+        Pause(800);
+        const int tab = explorer.Form().Frame().PcRightPreview->currentIndex();
+        explorer.Key(key.Key, key.Modifiers);
+        Pause(800);
+        QStringList windows = CloseOtherWindows(explorer);
+        if (explorer.Form().Frame().PcRightPreview->currentIndex() != tab)
+            windows << QStringLiteral("another right tab");
+        explorer.Form().Frame().PcRightPreview->setCurrentIndex(tab);
+        if (!windows.isEmpty())
+            opened << QString::fromLatin1(key.Name) + QStringLiteral(": ") + windows.join(u',');
+    }
+    return opened;
+}
+
+// The item menu's entries that act on the picture in a file.
+const QStringList PictureEntries{
+    "Image editor", "Print", "Resize",           "Rotate",         "Other tasks",
+    "Data hiding",  "Share", "Set map location", "Display on map", "Set as desktop wallpaper"};
+
+TEST_F(ExplorerListCommandScenario, PictureKeysAndEntriesActOnlyOnAPictureThatCanBeRead) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Beach"));
+    MakePhoto(folder + QStringLiteral("/sand.jpg"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Album")));
+    WriteBytes(folder + QStringLiteral("/notes.txt"), 20);
+    WriteBytes(folder + QStringLiteral("/fake.jpg"), 20);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        // A photo: the keys do act, and its menu offers what acts on it.
+        explorer.Select(QStringLiteral("sand.jpg"));
+        Pause(800);
+        explorer.Key(Qt::Key_R, Qt::ControlModifier);
+        EXPECT_TRUE(WaitFor([&] { return OpenWindows().size() > 1; }, 10000)) << "Ctrl+R on a photo";
+        CloseOtherWindows(explorer);
+        auto photoMenu = explorer.LookAtItemMenu(QStringLiteral("sand.jpg"));
+        EXPECT_TRUE(photoMenu->Captions.contains(QStringLiteral("Print")))
+            << photoMenu->Captions.join(u',').toStdString();
+
+        // A text file named .jpg holds no picture: neither its menu nor the keys act on one.
+        explorer.Select(QStringLiteral("fake.jpg"));
+        Pause(1500);
+        auto fakeMenu = explorer.LookAtItemMenu(QStringLiteral("fake.jpg"));
+        for (const QString& entry : PictureEntries)
+            EXPECT_FALSE(fakeMenu->Captions.contains(entry)) << entry.toStdString() << " for fake.jpg";
+        EXPECT_TRUE(fakeMenu->Captions.contains(QStringLiteral("Delete")))
+            << fakeMenu->Captions.join(u',').toStdString();
+        for (const QString& name :
+             {QStringLiteral("fake.jpg"), QStringLiteral("notes.txt"), QStringLiteral("Album"), QString()})
+            EXPECT_EQ(WhatTheKeysOpen(explorer, name), QStringList())
+                << "with \"" << name.toStdString() << "\" selected in the folder";
+
+        // The groups with nothing selected: no picture at all.
+        explorer.Open(QStringLiteral("Groups"));
+        EXPECT_EQ(WhatTheKeysOpen(explorer, QString()), QStringList()) << "the groups, nothing selected";
+    });
+    EXPECT_EQ(code, 0);
 }
 
 // Two folders and four files of 0, 10, 500 and 3000 bytes.
