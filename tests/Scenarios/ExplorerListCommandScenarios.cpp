@@ -2,10 +2,12 @@
 #include "ExplorerWindowSupport.h"
 
 #include "uExplorerListSort.h"
+#include "uPrintForm.h"
 #include "uSettings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTabWidget>
 
 using namespace Scenario;
@@ -163,6 +165,59 @@ TEST_F(ExplorerListCommandScenario, PictureKeysAndEntriesActOnlyOnAPictureThatCa
         // The groups with nothing selected: no picture at all.
         explorer.Open(QStringLiteral("Groups"));
         EXPECT_EQ(WhatTheKeysOpen(explorer, QString()), QStringList()) << "the groups, nothing selected";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The files the print window opened with, the window closed; nothing when none opened.
+struct TPrintWindowWatch {
+    std::shared_ptr<QStringList> Files = std::make_shared<QStringList>();
+    std::shared_ptr<bool> Opened =
+        WhenWindowOpens(QStringLiteral("TPrintForm"), [files = Files](QWidget* window) {
+            if (auto* print = qobject_cast<TPrintForm*>(window))
+                for (const QString& file : print->Files())
+                    *files << QFileInfo(file).fileName();
+            window->close();
+        });
+};
+
+// Several selected files, some of which hold no picture: the print takes the pictures and says which
+// files it left out, or that nothing is left to print, instead of printing blank frames.
+TEST_F(ExplorerListCommandScenario, PrintingLeavesOutFilesWithoutAPictureAndSaysSo) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Beach"));
+    MakePhoto(folder + QStringLiteral("/sand.jpg"));
+    WriteBytes(folder + QStringLiteral("/fake.jpg"), 20);
+    WriteBytes(folder + QStringLiteral("/empty.jpg"), 0);
+    Answer(QStringLiteral("it is left out of the print"), ID_OK);
+    Answer(QStringLiteral("so there is nothing to print"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        explorer.Select(QStringLiteral("sand.jpg"));
+        explorer.Select(QStringLiteral("fake.jpg"), Qt::ControlModifier);
+        Pause(800);
+        {
+            TPrintWindowWatch print;
+            explorer.Key(Qt::Key_P, Qt::ControlModifier);
+            ASSERT_TRUE(WaitFor([&] { return *print.Opened; }, 10000)) << "no print window";
+            EXPECT_EQ(*print.Files, QStringList{QStringLiteral("sand.jpg")});
+        }
+        ASSERT_EQ(Asked().size(), 1u);
+        EXPECT_TRUE(Asked().back().Request.Content.contains(QStringLiteral("fake.jpg")))
+            << Asked().back().Request.Content.toStdString();
+
+        explorer.Select(QStringLiteral("fake.jpg"));
+        explorer.Select(QStringLiteral("empty.jpg"), Qt::ControlModifier);
+        Pause(800);
+        TPrintWindowWatch print;
+        explorer.Key(Qt::Key_P, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 10000))
+            << "nothing said there is nothing to print";
+        EXPECT_TRUE(Asked().back().Request.Content.contains(QStringLiteral("empty.jpg, fake.jpg")))
+            << Asked().back().Request.Content.toStdString();
+        Pause(500);
+        EXPECT_FALSE(*print.Opened) << "a print window for no picture: "
+                                    << print.Files->join(u',').toStdString();
     });
     EXPECT_EQ(code, 0);
 }
