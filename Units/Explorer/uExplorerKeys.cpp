@@ -187,6 +187,9 @@ bool TExplorerKeys::WindowKey(QWidget* target, QKeyEvent& key) {
         if (list->hasFocus() && FNavigation.UpEnabled())
             FNavigation.GoUpClick();
         break;
+    case Qt::Key_F1:
+        Emit(TExplorerCommand::Help);
+        return true;
     case Qt::Key_F3:
         frame.WedSearch->setFocus();
         break;

@@ -9,6 +9,7 @@
 #include "uDBIcons.h"
 #include "uDBListView.h"
 #include "uDatabaseDirectories.h"
+#include "uDesktopApplications.h"
 #include "uDownloadText.h"
 #include "uEXIFDisplayControl.h"
 #include "uExceptions.h"
@@ -47,7 +48,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -233,7 +233,7 @@ const TEntryDef TreeMenu[] = {
     {"MiTreeViewRefresh", "Refresh", nullptr, 2, 0, false},
 };
 const TEntryDef HelpMenu[] = {
-    {"MiHelp", "Help", nullptr, 40, 0, false},
+    {"MiHelp", "Help", "F1", 40, 0, false},
     {"-", nullptr, nullptr, -1, 0, false},
     {"MiAbout", "About", nullptr, 40, 0, false},
     {"MiHomePage", "Go to home page", nullptr, 67, 0, false},
@@ -932,7 +932,8 @@ void TExplorerToolBars::MiHelpClick() {
         OpenSitePage(GetHelpPageAddress());
         return;
     }
-    if (!OpenSiteAddress(QUrl::fromLocalFile(manual).toString(QUrl::FullyEncoded)))
+    // The program's own opener: a reader that needs a terminal gets one instead of running unseen.
+    if (!OpenWithDefaultApplication({manual}))
         MessageBoxDB(&FWindow, FWindow.LF(QStringLiteral("The desktop could not open {0}."), {manual}),
                      FWindow.L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
 }

@@ -56,6 +56,11 @@ void WireNavigationToFrame(TExplorerForm& form) {
     collections.LeaveRefillToWindow();
     QObject::connect(&form.Changes(), &TExplorerChanges::CollectionsMenuRequested, &collections,
                      &TExplorerCollectionSwitcher::FillCollectionsMenu);
+    QObject::connect(&form.Keys(), &TExplorerKeys::CommandRequested, &bars,
+                     [&bars](TExplorerCommand command, int) {
+                         if (command == TExplorerCommand::Help)
+                             bars.MiHelpClick();
+                     });
 }
 
 void WireSearchAndSelectionInfo(TExplorerForm& form) {

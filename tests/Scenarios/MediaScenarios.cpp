@@ -1,5 +1,5 @@
 // Videos go to the player the user set up for their type.
-#include "ScenarioSupport.h"
+#include "DesktopAppSupport.h"
 
 #include "uMediaAssociations.h"
 #include "uRuntime.h"
@@ -28,18 +28,6 @@ protected:
 
 QByteArray ClipBytes() {
     return QByteArray(4096, '\0');
-}
-
-// A shell script in the home's bin folder; its path.
-QString WriteScript(const QString& name, const QString& command) {
-    const QString path = HomePath(QStringLiteral("bin/") + name);
-    EXPECT_TRUE(QDir().mkpath(HomePath(QStringLiteral("bin"))));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write((QStringLiteral("#!/bin/sh\n") + command + u'\n').toUtf8());
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
 }
 
 // A player of the user's: it notes the file it was given.
@@ -99,18 +87,6 @@ TEST_F(MediaScenario, OpeningAFileNoProgramOpensSaysSo) {
     EXPECT_EQ(FileBytes(clip), ClipBytes());
 }
 
-// A script that writes its arguments, one a line, into the marker.
-QString WriteRecorder(const QString& name, const QString& marker) {
-    return WriteScript(name, QStringLiteral("printf '%s\\n' \"$@\" > '%1'").arg(marker));
-}
-
-void WriteTextFile(const QString& path, const QByteArray& bytes) {
-    EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // The desktop's only editor for plain text runs in a terminal, as vi does; the program search path
 // holds the home's bin folder alone, so the machine's own terminal emulator stays out.
 struct TTerminalEditorDesktop {
@@ -121,15 +97,7 @@ struct TTerminalEditorDesktop {
 
     TTerminalEditorDesktop() {
         WriteTextFile(Notes, "words\n");
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        WriteTextFile(data + QStringLiteral("/applications/termedit.desktop"),
-                      QStringLiteral("[Desktop Entry]\nType=Application\nName=Terminal editor\nExec=%1 %F\n"
-                                     "Terminal=true\nMimeType=text/plain;\n")
-                          .arg(Editor)
-                          .toUtf8());
-        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        WriteTextFile(config + QStringLiteral("/mimeapps.list"),
-                      "[Default Applications]\ntext/plain=termedit.desktop;\n");
+        SetDefaultOpener(QStringLiteral("termedit"), Editor, {QStringLiteral("text/plain")}, true);
         qputenv("PATH", HomePath(QStringLiteral("bin")).toUtf8());
         // A collection with pictures: an empty one has the program ask for folders to synchronise.
         MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
