@@ -296,6 +296,16 @@ bool TExplorerKeys::ListKey(QKeyEvent& key) {
             Emit(TExplorerCommand::Rename, current.row());
         break;
     }
+    case Qt::Key_End:
+        // With no current item yet (a place just listed) the view would go to the first item.
+        if (const int rows = list->model() ? list->model()->rowCount() : 0;
+            rows > 0 && !selection->currentIndex().isValid()) {
+            const QModelIndex last = list->model()->index(rows - 1, 0);
+            selection->setCurrentIndex(last, QItemSelectionModel::ClearAndSelect);
+            list->scrollTo(last);
+            return true;
+        }
+        break;
     case Qt::Key_Delete:
         Emit(Shift(key) ? TExplorerCommand::DeletePermanently : TExplorerCommand::DeleteToTrash);
         break;

@@ -5,6 +5,7 @@
 #include "uPrintForm.h"
 #include "uSettings.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -221,6 +222,58 @@ TEST_F(ExplorerListCommandScenario, PrintingLeavesOutFilesWithoutAPictureAndSays
     });
     EXPECT_EQ(code, 0);
 }
+
+// After F5, after a typed address and after the box that refused one, the keyboard is in the list: End,
+// pressed without a click, goes to the last item.
+struct TKeyboardBack {
+    const char* Name;
+    void (*Act)(TExplorer& explorer);
+    const char* Box = nullptr; // the text of the box the act brings up, answered with OK
+};
+
+void PrintTo(const TKeyboardBack& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+class KeyboardBackInTheListScenario : public TScenario, public testing::WithParamInterface<TKeyboardBack> {};
+
+TEST_P(KeyboardBackInTheListScenario, EndRightAfterwardsGoesToTheLastItem) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    MakePhotos(folder, 3);
+    if (GetParam().Box)
+        Answer(QString::fromUtf8(GetParam().Box), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        GetParam().Act(explorer);
+        if (GetParam().Box)
+            ASSERT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "no box came";
+        ASSERT_TRUE(explorer.WaitUntilListed(folder));
+        Pause(500);
+        // The window manager gives the window back its activation once a box closed.
+        ASSERT_TRUE(explorer.KeyboardInList());
+        Scenario::Key(QApplication::focusWidget(), Qt::Key_End);
+        const QModelIndex current = explorer.List().currentIndex();
+        EXPECT_EQ(current.row(), explorer.RowOf(QStringLiteral("IMG_0003.jpg")));
+        EXPECT_TRUE(explorer.List().selectionModel()->isSelected(current));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenario, KeyboardBackInTheListScenario,
+    testing::Values(TKeyboardBack{"F5", [](TExplorer& explorer) { explorer.Key(Qt::Key_F5); }},
+                    TKeyboardBack{"AddressGoneTo",
+                                  [](TExplorer& explorer) {
+                                      explorer.TypeAddress(HomePath(QStringLiteral("Pictures/Trip")));
+                                  }},
+                    TKeyboardBack{"AddressNotFound",
+                                  [](TExplorer& explorer) {
+                                      explorer.TypeAddress(HomePath(QStringLiteral("NoSuchFolder")));
+                                  },
+                                  "not found"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Two folders and four files of 0, 10, 500 and 3000 bytes.
 QString MakeFolderOfSizes() {
