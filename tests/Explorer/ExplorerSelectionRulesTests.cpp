@@ -123,6 +123,35 @@ TEST(ExplorerSelectionRules, EncryptMapAndShare) {
     EXPECT_FALSE(state.Resize);
 }
 
+// Share is offered for what an album takes: pictures and videos, not a place with nothing selected, a
+// text file, a folder or a picture that cannot be read.
+struct TShareCase {
+    const char* Name;
+    int Kind;
+    int Count;
+    bool ImageOrVideo;
+    bool Unreadable;
+    bool Expected;
+};
+
+TEST(ExplorerSelectionRules, ShareOnlyForPicturesAndVideos) {
+    const TShareCase cases[] = {
+        {"a picture", EXPLORER_ITEM_IMAGE, 1, true, false, true},
+        {"a picture that cannot be read", EXPLORER_ITEM_IMAGE, 1, true, true, false},
+        {"a video", EXPLORER_ITEM_FILE, 1, true, false, true},
+        {"a text file", EXPLORER_ITEM_FILE, 1, false, false, false},
+        {"a folder", EXPLORER_ITEM_FOLDER, 1, false, false, false},
+        {"nothing in a folder", EXPLORER_ITEM_FOLDER, 0, false, false, false},
+        {"nothing among the groups", EXPLORER_ITEM_GROUP_LIST, 0, false, false, false},
+    };
+    for (const TShareCase& c : cases) {
+        TBottomBarInput input{c.Kind, c.Count == 0 ? c.Kind : EXPLORER_ITEM_FOLDER, c.Count};
+        input.ImageOrVideo = c.ImageOrVideo;
+        input.Unreadable = c.Unreadable;
+        EXPECT_EQ(BottomBarState(input).Share, c.Expected) << c.Name;
+    }
+}
+
 struct TEditCase {
     int Kind;
     int Count;
