@@ -170,6 +170,43 @@ TEST_F(ExplorerListCommandScenario, PictureKeysAndEntriesActOnlyOnAPictureThatCa
     EXPECT_EQ(code, 0);
 }
 
+// A place opened right after a photo was selected, nothing selected in it: none of the commands on items
+// is offered, whatever the photo offered.
+class NothingSelectedScenario : public TScenario, public testing::WithParamInterface<const char*> {};
+
+TEST_P(NothingSelectedScenario, OffersNoneOfTheCommandsOnItems) {
+    // The photo lies outside the place: going to a folder that holds the one left selects that folder.
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const QString trip = HomePath(QStringLiteral("Holiday"));
+    MakePhotos(trip, 2);
+    const QString place = QString::fromUtf8(GetParam()) == QStringLiteral("Groups")
+                              ? QStringLiteral("Groups")
+                              : HomePath(QStringLiteral("Pictures"));
+    QStringList itemCommands;
+    for (const char* name : PictureCommands)
+        itemCommands << QString::fromLatin1(name);
+    itemCommands += Names({"TbbGeo", "TbbRename", "TbbShare", "TbbEncrypt", "TbCut", "TbCopy", "TbDelete"});
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(trip);
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        ASSERT_TRUE(
+            WaitFor([&] { return EnabledOf(explorer, {QStringLiteral("TbbResize")}).size() == 1; }, 10000));
+        explorer.Open(place);
+        ASSERT_TRUE(explorer.WaitUntilListed());
+        Pause(1000);
+        ASSERT_FALSE(explorer.List().selectionModel()->hasSelection());
+        EXPECT_EQ(EnabledOf(explorer, itemCommands), QStringList()) << "just opened";
+        explorer.SelectNothing();
+        Pause(800);
+        EXPECT_EQ(EnabledOf(explorer, itemCommands), QStringList()) << "after a click beside the items";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, NothingSelectedScenario, testing::Values("Pictures", "Groups"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // The files the print window opened with, the window closed; nothing when none opened.
 struct TPrintWindowWatch {
     std::shared_ptr<QStringList> Files = std::make_shared<QStringList>();
