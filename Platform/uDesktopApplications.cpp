@@ -231,7 +231,12 @@ QString FindProgram(const QString& program) {
     return QStandardPaths::findExecutable(program);
 }
 
-TDesktopApplications::TDesktopApplications(TDesktopFolders folders) : FFolders(std::move(folders)) {}
+QString TerminalEmulator() {
+    return FindProgram(QStringLiteral("x-terminal-emulator"));
+}
+
+TDesktopApplications::TDesktopApplications(TDesktopFolders folders, QString terminal)
+    : FFolders(std::move(folders)), FTerminal(std::move(terminal)) {}
 
 QStringList TDesktopApplications::ApplicationFolders() const {
     QStringList folders{FFolders.ApplicationsFolder()};
@@ -350,16 +355,34 @@ std::vector<TDesktopEntry> TDesktopApplications::ApplicationsForType(const QStri
     return result;
 }
 
-bool LaunchDesktopEntry(const TDesktopEntry& entry, const QStringList& files) {
+std::optional<TDesktopEntry> TDesktopApplications::OpenerForType(const QString& mimeType) const {
+    const std::vector<TDesktopEntry> entries = ApplicationsForType(mimeType);
+    const auto windowed = std::find_if(entries.begin(), entries.end(),
+                                       [](const TDesktopEntry& entry) { return !entry.Terminal; });
+    if (windowed != entries.end())
+        return *windowed;
+    if (!entries.empty() && !FTerminal.isEmpty())
+        return entries.front();
+    return std::nullopt;
+}
+
+bool LaunchDesktopEntry(const TDesktopEntry& entry, const QStringList& files, const QString& terminal) {
     const std::vector<QStringList> runs = DesktopEntryCommands(entry, files);
     if (runs.empty()) {
         PlatformLog(QStringLiteral("Applications: no command in ") + entry.FilePath);
         return false;
     }
+    if (entry.Terminal && terminal.isEmpty()) {
+        PlatformLog(QStringLiteral("Applications: no terminal emulator to run ") + entry.FilePath);
+        return false;
+    }
     bool ok = true;
     for (const QStringList& run : runs) {
         const QString program = FindProgram(run.front());
-        if (program.isEmpty() || !QProcess::startDetached(program, run.mid(1))) {
+        QStringList arguments = run.mid(1);
+        if (entry.Terminal && !program.isEmpty())
+            arguments = QStringList{QStringLiteral("-e"), program} + arguments;
+        if (program.isEmpty() || !QProcess::startDetached(entry.Terminal ? terminal : program, arguments)) {
             PlatformLog(QStringLiteral("Applications: could not start ") + run.front());
             ok = false;
         }
@@ -405,15 +428,13 @@ bool OpenWithDefaultApplication(const QStringList& files, const TDesktopApplicat
         byType[type] << file;
     }
     for (const auto& [type, typeFiles] : byType) {
-        const std::vector<TDesktopEntry> entries = applications.ApplicationsForType(type);
-        const auto opener = std::find_if(entries.begin(), entries.end(),
-                                         [](const TDesktopEntry& entry) { return !entry.Terminal; });
-        if (opener == entries.end()) {
+        const std::optional<TDesktopEntry> opener = applications.OpenerForType(type);
+        if (!opener) {
             PlatformLog(QStringLiteral("Applications: nothing opens ") + type);
             ok = false;
             continue;
         }
-        ok = LaunchDesktopEntry(*opener, typeFiles) && ok;
+        ok = LaunchDesktopEntry(*opener, typeFiles, applications.Terminal()) && ok;
     }
     return ok;
 }

@@ -52,10 +52,14 @@ std::vector<QStringList> DesktopEntryCommands(const TDesktopEntry& entry, const 
 
 // The program of the first argument: itself when absolute, else found on PATH; "" when missing.
 QString FindProgram(const QString& program);
+// The desktop's terminal emulator (x-terminal-emulator on PATH), which runs "-e program arguments";
+// "" when there is none.
+QString TerminalEmulator();
 
 class TDesktopApplications {
 public:
-    explicit TDesktopApplications(TDesktopFolders folders = TDesktopFolders::FromEnvironment());
+    explicit TDesktopApplications(TDesktopFolders folders = TDesktopFolders::FromEnvironment(),
+                                  QString terminal = TerminalEmulator());
 
     // Every installed application entry, each id once (the user's folder first); hidden ones left out.
     std::vector<TDesktopEntry> InstalledApplications() const;
@@ -66,14 +70,22 @@ public:
     // The first installed application whose command starts that program file (compared after
     // resolving links); nullopt for none.
     std::optional<TDesktopEntry> EntryOfProgram(const QString& programFile) const;
+    // The application that opens files of the type: the first that shows a window of its own, else
+    // the first that needs a terminal while there is a terminal emulator; nullopt when none can.
+    std::optional<TDesktopEntry> OpenerForType(const QString& mimeType) const;
+    // The terminal emulator entries with Terminal=true run in; "" for none.
+    const QString& Terminal() const { return FTerminal; }
 
 private:
     QStringList ApplicationFolders() const;
     TDesktopFolders FFolders;
+    QString FTerminal;
 };
 
-// Starts the runs of the entry for the files, never through a shell. False when any run did not start.
-bool LaunchDesktopEntry(const TDesktopEntry& entry, const QStringList& files);
+// Starts the runs of the entry for the files, never through a shell; an entry that needs a terminal
+// runs inside `terminal`, and does not start without one. False when any run did not start.
+bool LaunchDesktopEntry(const TDesktopEntry& entry, const QStringList& files,
+                        const QString& terminal = TerminalEmulator());
 
 // The MIME type of a file by name and contents; a database file this process has open is typed by
 // its name alone (see IsOpenDatabaseFile: reading it here would drop SQLite's locks on it).
@@ -83,9 +95,9 @@ QString MimeTypeOfFile(const QString& fileName);
 // Programs, scripts and application entries: opening one would run it.
 bool IsRunnableType(const QString& mimeType);
 
-// Opens each file with the default application of its type, files of one type together, passing over
-// applications that need a terminal (started without one they run unseen). Files of a runnable type
-// and files whose type has no other application are left out. False when any file was left
+// Opens each file with its type's opener (OpenerForType), files of one type together: an application
+// that needs a terminal runs in the terminal emulator, as started without one it would run unseen.
+// Files of a runnable type and files whose type has no opener are left out. False when any file was left
 // out or any start failed.
 bool OpenWithDefaultApplication(const QStringList& files,
                                 const TDesktopApplications& applications = TDesktopApplications());

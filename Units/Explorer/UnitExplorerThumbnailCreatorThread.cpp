@@ -192,6 +192,10 @@ void TExplorerThumbnailCreator::MakeImagePicture() {
     } else if (IsLockedFile(item.FileName)) {
         // The pane may still show the clear picture from before the file was encrypted.
         ShowIcon();
+    } else {
+        DeliverToExplorer([&](IExplorerPreviewReceiver& receiver) {
+            receiver.ShowPreviewUnreadable(FRequest.RequestGUID);
+        });
     }
     item.Image.reset();
     ClearHistogram();

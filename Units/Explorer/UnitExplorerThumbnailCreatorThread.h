@@ -30,6 +30,8 @@ public:
                                  const TGUID& requestGUID, const QImage& histogram) = 0;
     // The desktop's icon of the item instead of a picture; the window takes it over.
     virtual void ShowPreviewIcon(const QImage& icon, const TGUID& requestGUID) = 0;
+    // The picture could not be read: no command on pictures can act on it.
+    virtual void ShowPreviewUnreadable(const TGUID& requestGUID) = 0;
     // Resets the histogram picture to its empty image.
     virtual void ClearHistogram() = 0;
 };

@@ -175,6 +175,8 @@ TExplorerFrame BuildExplorerFrame(QWidget& window, const std::function<QString(c
     f.ElvMain->setMinimumWidth(100);
     f.ElvMain->setFrameShape(QFrame::NoFrame);
     listPane->addWidget(f.ElvMain, 1);
+    // A typed address, gone to or refused, leaves the keyboard in the list it is about.
+    f.PePath->SetFocusAfterEdit(f.ElvMain);
     f.StatusBarMain = Named(new QStatusBar(f.PnListView), QStringLiteral("StatusBarMain"));
     f.StatusPanel0 = Named(new QLabel(f.StatusBarMain), QStringLiteral("StatusPanel0"));
     f.StatusPanel0->setFixedWidth(200);

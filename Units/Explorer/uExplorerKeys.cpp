@@ -187,6 +187,9 @@ bool TExplorerKeys::WindowKey(QWidget* target, QKeyEvent& key) {
         if (list->hasFocus() && FNavigation.UpEnabled())
             FNavigation.GoUpClick();
         break;
+    case Qt::Key_F1:
+        Emit(TExplorerCommand::Help);
+        return true;
     case Qt::Key_F3:
         frame.WedSearch->setFocus();
         break;
@@ -293,6 +296,16 @@ bool TExplorerKeys::ListKey(QKeyEvent& key) {
             Emit(TExplorerCommand::Rename, current.row());
         break;
     }
+    case Qt::Key_End:
+        // With no current item yet (a place just listed) the view would go to the first item.
+        if (const int rows = list->model() ? list->model()->rowCount() : 0;
+            rows > 0 && !selection->currentIndex().isValid()) {
+            const QModelIndex last = list->model()->index(rows - 1, 0);
+            selection->setCurrentIndex(last, QItemSelectionModel::ClearAndSelect);
+            list->scrollTo(last);
+            return true;
+        }
+        break;
     case Qt::Key_Delete:
         Emit(Shift(key) ? TExplorerCommand::DeletePermanently : TExplorerCommand::DeleteToTrash);
         break;

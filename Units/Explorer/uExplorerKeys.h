@@ -49,6 +49,7 @@ enum class TExplorerCommand {
     SelectAll,
     OpenSelection, // Enter: the list's double-click action
     PreviewNextBySpace,
+    Help, // F1: the help the Help menu opens
 };
 
 class TExplorerKeys : public QObject {

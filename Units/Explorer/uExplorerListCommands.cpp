@@ -30,9 +30,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QToolButton>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -295,8 +296,11 @@ bool TExplorerListCommands::ListView1Edited(int row, QString& newCaption) {
     // Moving onto an existing entry would replace it; another letter case of the same name is the
     // same entry only where the file system ignores case.
     const QFileInfo target(newName);
-    if ((target.exists() || target.isSymLink()) && target.canonicalFilePath() != old.canonicalFilePath())
-        return refuse(FForm.L(NameTakenReason).replace(QStringLiteral("%s"), name));
+    if ((target.exists() || target.isSymLink()) && target.canonicalFilePath() != old.canonicalFilePath()) {
+        refuse(FForm.L(NameTakenReason).replace(QStringLiteral("%s"), name));
+        OfferNameAgain(fileName, name);
+        return false;
+    }
     if (ExtensionChanges(oldName, name) && old.exists() && !old.isDir()) {
         const int answer = MessageBoxDB(&FForm, FForm.L(ExtensionWarning), FForm.L(QStringLiteral("Warning")),
                                         TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL);
@@ -312,6 +316,33 @@ bool TExplorerListCommands::ListView1Edited(int row, QString& newCaption) {
     }
     newCaption = name;
     return true;
+}
+
+void TExplorerListCommands::OfferNameAgain(const QString& fileName, const QString& name) {
+    TDBListView* list = FForm.Frame().ElvMain;
+    // The refused edit box closes once this edit ends; the new one opens after it.
+    QTimer::singleShot(0, list, [this, list, fileName, name] {
+        const auto openEditor = [list]() -> QLineEdit* {
+            for (QLineEdit* editor : list->viewport()->findChildren<QLineEdit*>())
+                if (editor->isVisibleTo(list->viewport()))
+                    return editor;
+            return nullptr;
+        };
+        TExplorerItemModel& model = FForm.ItemList().Model();
+        const int row = model.RowOf(model.FindByName(fileName));
+        // The item went meanwhile, or the user is at another edit already.
+        if (row < 0 || openEditor())
+            return;
+        const QModelIndex index = model.index(row);
+        list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        list->setFocus(Qt::OtherFocusReason);
+        model.EditingEnabled = true;
+        list->edit(index);
+        if (QLineEdit* editor = openEditor()) {
+            editor->setText(name);
+            editor->selectAll();
+        }
+    });
 }
 
 bool TExplorerListCommands::RenameFile(const QString& oldName, const QString& newName, qint32 id,

@@ -79,6 +79,8 @@ public:
 private:
     QList<int> SelectedRows() const;
     bool RenameFile(const QString& oldName, const QString& newName, qint32 id, bool folder);
+    // After a name that is taken, the item's edit box opens again holding the typed name, for another try.
+    void OfferNameAgain(const QString& fileName, const QString& name);
     void RemoveDuplicates(bool selectedOnly);
     bool DuplicatesWanted() const;
 

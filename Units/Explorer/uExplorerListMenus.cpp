@@ -13,6 +13,7 @@
 #include "uExplorerMapRules.h"
 #include "uExplorerMapTabHost.h"
 #include "uExplorerMouse.h"
+#include "uExplorerSelectionInfo.h"
 #include "uExplorerToolBars.h"
 #include "uFileAssociations.h"
 #include "uFileOperations.h"
@@ -62,6 +63,13 @@ bool ShowEncryption(TItemMenuState& state, const TItemMenuFacts& facts) {
 }
 
 void ShowImage(TItemMenuState& state, const TItemMenuFacts& facts) {
+    if (facts.Unreadable) {
+        // Only what acts on the file itself: it holds no picture to print, turn, share or place.
+        Show(state, {E::Shelf, E::DBitem});
+        ShowEncryption(state, facts);
+        Show(state, {E::Refresh, E::Rename, E::Properties, E::Show, E::Delete, E::Cut, E::Copy});
+        return;
+    }
     ShowUnlessPortable(state, facts, E::Share);
     if (facts.CanTakeLocation) {
         state.Shown.insert(E::DisplayOnMap);
@@ -299,6 +307,10 @@ TItemMenuFacts TExplorerListMenus::GatherFacts(int row) const {
     facts.CanTakeLocation = CanTakeLocation(MapSelectedItems(FForm));
     facts.HasLocation = info->GeoLocation != nullptr;
     facts.SelectionCopyable = SelectionIsFileSystem && SelectionIsFileSystem();
+    // What the selection's summary found when it tried the picture; only known for the one selected.
+    const QList<int> selected = FForm.ItemList().SelectedRows();
+    facts.Unreadable = facts.Kind == EXPLORER_ITEM_IMAGE && selected.size() == 1 && selected.front() == row &&
+                       FForm.SelectionInfo().SelectedPictureUnreadable();
     return facts;
 }
 

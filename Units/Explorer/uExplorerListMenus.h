@@ -36,6 +36,7 @@ struct TItemMenuFacts {
     bool HasLocation = false;       // the item has a location
     bool Wallpaper = false;         // the file suits a wallpaper and the desktop can set one
     bool SelectionCopyable = false; // every selected item is of a kind that can be copied
+    bool Unreadable = false;        // an image no picture could be read from: nothing on pictures acts
 };
 
 // The entries shown and the captions that change.

@@ -25,6 +25,7 @@ TSortItem MakeSortItem(int position, const TExplorerFileInfo& info, int method,
                        const TModifiedTime& modified) {
     TSortItem item;
     item.Position = position;
+    item.Folder = info.FileType == EXPLORER_ITEM_FOLDER;
     const QString name =
         QFileInfo(info.FileName).fileName().isEmpty() ? info.FileName : QFileInfo(info.FileName).fileName();
     switch (method) {
@@ -75,6 +76,10 @@ bool TextBefore(const TSortItem& a, const TSortItem& b, const QCollator& collato
 } // namespace
 
 bool SortItemBefore(const TSortItem& a, const TSortItem& b, int method, const QCollator& collator) {
+    if (method == ExplorerSortNone)
+        return a.IntKey < b.IntKey;
+    if (method != ExplorerSortViews && a.Folder != b.Folder)
+        return a.Folder;
     switch (method) {
     case ExplorerSortRating:
     case ExplorerSortSize:
@@ -120,6 +125,10 @@ std::vector<int> SortedPositions(TSortItems items, int method) {
     for (const TSortItem& item : items)
         positions.push_back(item.Position);
     return positions;
+}
+
+int StoredSortMethod(int value) {
+    return value >= ExplorerSortNone && value <= ExplorerSortDimensions ? value : ExplorerSortNone;
 }
 
 bool SortReappliedAfterLoad(int method) {

@@ -24,7 +24,8 @@ constexpr int ExplorerSortDimensions = 7;
 
 struct TSortItem {
     int Position = 0;
-    qint64 IntKey = 0;
+    bool Folder = false;
+    qint64 IntKey = 0; // "No sorting": the order the listing delivered the item in
     QString TextKey;
     double RealKey = 0.0;
 };
@@ -37,7 +38,8 @@ double FileModifiedTime(const QString& fileName);
 TSortItem MakeSortItem(int position, const TExplorerFileInfo& info, int method,
                        const TModifiedTime& modified = FileModifiedTime);
 
-// Whether a sorts before b by the method; texts compare by the collator (case-insensitive).
+// Whether a sorts before b by the method; texts compare by the collator (case-insensitive). Folders
+// come before files by every method but the view count.
 bool SortItemBefore(const TSortItem& a, const TSortItem& b, int method, const QCollator& collator);
 
 // The positions in sorted order; equal records keep their order.
@@ -45,6 +47,12 @@ std::vector<int> SortedPositions(TSortItems items, int method);
 
 // Whether the method is applied again after a place has loaded (not Rating, not "No sorting").
 bool SortReappliedAfterLoad(int method);
+
+// The settings of the chosen sort, kept for the next start.
+inline const QString ExplorerSortMethodValue = QStringLiteral("SortMethod");
+inline const QString ExplorerSortDescendingValue = QStringLiteral("SortDescending");
+// A stored method; "No sorting" for anything that is none of the "Sort by" entries.
+int StoredSortMethod(int value);
 
 // A collator comparing as the list's sort does.
 QCollator ExplorerSortCollator();

@@ -28,6 +28,7 @@
 #include "uMessageBoxDB.h"
 #include "uPathProvideTreeView.h"
 #include "uRuntime.h"
+#include "uSettings.h"
 #include "uShortCut.h"
 #include "uUpdaterStorage.h"
 #include "uWindowInterfaces.h"
@@ -173,7 +174,11 @@ void TExplorerListView::InstallHandlers() {
             FSortDescending = false;
             FileName1Click(tag);
             ShowSortInHeader();
+            SaveSort();
         });
+    FSortMethod = StoredSortMethod(
+        AppSettings().ReadInteger(ExplorerSettings::Section, ExplorerSortMethodValue, ExplorerSortNone));
+    FSortDescending = AppSettings().ReadBool(ExplorerSettings::Section, ExplorerSortDescendingValue, false);
     bars.SetHandler(QStringLiteral("TbZoomIn"), [this] { ZoomIn(); });
     bars.SetHandler(QStringLiteral("TbZoomOut"), [this] { ZoomOut(); });
     // The zoom button's drop-down opens the thumbnail-size window instead of a menu. The empty menu goes
@@ -298,6 +303,8 @@ void TExplorerListView::MakeTableHeader() {
     for (const char* caption : {"Name", "Size", "Date", "Type", "Dimensions"})
         captions << FForm.L(QString::fromLatin1(caption));
     QHeaderView* header = list.MakeColumnHeader(captions);
+    // A sort kept from the last start shows in the header too.
+    ShowSortInHeader();
     if (made)
         return;
     // The name takes the room the other columns leave: all of them in sight in a list of 500 pixels.
@@ -323,6 +330,12 @@ void TExplorerListView::SortByColumn(int column) {
     FSortDescending = method == FSortMethod && !FSortDescending;
     FileName1Click(method);
     ShowSortInHeader();
+    SaveSort();
+}
+
+void TExplorerListView::SaveSort() const {
+    AppSettings().WriteInteger(ExplorerSettings::Section, ExplorerSortMethodValue, FSortMethod);
+    AppSettings().WriteBool(ExplorerSettings::Section, ExplorerSortDescendingValue, FSortDescending);
 }
 
 void TExplorerListView::ShowSortInHeader() {
@@ -461,9 +474,9 @@ void TExplorerListView::LoadViewSettings() {
         }
         return;
     }
-    if (placeDefault != view || FForm.DefaultItemSize() != size) {
+    // A place of no settings of its own shows the thumbnails at the size the user last chose.
+    if (placeDefault != view) {
         FForm.SetListViewTypeValue(placeDefault);
-        FForm.SetItemSize(FForm.DefaultItemSize());
         ApplySize();
     }
 }
@@ -492,8 +505,6 @@ void TExplorerListView::RefreshCurrentPlace() {
 
 void TExplorerListView::FileName1Click(int method) {
     FSortMethod = method;
-    if (method == ExplorerSortNone)
-        return;
     ApplySort(method);
 }
 
@@ -508,8 +519,15 @@ void TExplorerListView::ApplySort(int method) {
         TSortItems items;
         items.reserve(size_t(model.Count()));
         std::vector<bool> hidden;
+        // "No sorting" gives the rows back in the order the listing delivered their items.
+        QHash<const TExplorerFileInfo*, int> delivered;
+        if (method == ExplorerSortNone)
+            for (int i = 0; i < model.Infos().Count(); ++i)
+                delivered.insert(&model.Infos()[i], i);
         for (int row = 0; row < model.Count(); ++row) {
             items.push_back(MakeSortItem(row, *model.Item(row).Info, method));
+            if (method == ExplorerSortNone)
+                items.back().IntKey = delivered.value(model.Item(row).Info, row);
             hidden.push_back(list.isRowHidden(row));
         }
         std::vector<int> order = SortedPositions(std::move(items), method);

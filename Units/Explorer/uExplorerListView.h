@@ -152,6 +152,8 @@ private:
     void OpenInViewer(int row);
     void OpenWithShell(const QString& fileName);
     void ApplySort(int method);
+    // The user chose the sort: it is kept for the next start.
+    void SaveSort() const;
     void MakeTableHeader();
     void ShowSortInHeader();
 

@@ -186,6 +186,7 @@ QList<int> TExplorerSelectionInfo::SelectedRows() const {
 
 void TExplorerSelectionInfo::DoSelectItem() {
     FLocation.reset();
+    FUnreadable = false;
     FKind = FForm.CurrentPath().PType;
     if (!FForm.Frame().ElvMain)
         return;
@@ -481,6 +482,13 @@ void TExplorerSelectionInfo::SetInfoExif(const TExplorerFileInfo* info, const TE
     ReallignInfo();
 }
 
+void TExplorerSelectionInfo::ShowPreviewUnreadable(const TGUID& requestGUID) {
+    if (requestGUID != FInfoRequestGUID || FCount != 1)
+        return;
+    FUnreadable = true;
+    ReallignInfo();
+}
+
 void TExplorerSelectionInfo::ClearHistogram() {
     if (QLabel* histogramLabel = FForm.findChild<QLabel*>(QStringLiteral("ImHistogramm")))
         histogramLabel->setPixmap(QPixmap::fromImage(GetNoHistogramImage()));
@@ -538,6 +546,7 @@ void TExplorerSelectionInfo::ReallignInfo() {
     input.Portable = FolderView();
     input.Encrypted = FEncrypted;
     input.LocationHeld = FLocation != nullptr;
+    input.Unreadable = FUnreadable && FCount == 1;
     const QList<int> rows = SelectedRows();
     for (int row : rows) {
         const TExplorerFileInfo* info = model.InfoAt(row);

@@ -51,6 +51,7 @@ public:
     void ShowPreviewIcon(const QImage& icon, const TGUID& requestGUID) override {
         SetInfoIcon(requestGUID, icon);
     }
+    void ShowPreviewUnreadable(const TGUID& requestGUID) override;
     void ClearHistogram() override;
     void SetInfoPicture(const TGUID& requestGUID, const QImage& bitmap);
     void SetInfoIcon(const TGUID& requestGUID, const QImage& icon);
@@ -65,6 +66,8 @@ public:
     void MiDisplayOnMapClick();
 
     int SelectionKind() const { return FKind; }
+    // The one selected item is an image no picture could be read from (known once its summary tried).
+    bool SelectedPictureUnreadable() const { return FUnreadable && FCount == 1; }
     int SelectedCount() const { return FCount; }
     QString SelectionName() const { return FName; }
     QString SelectionTypeText() const { return FTypeText; }
@@ -115,6 +118,7 @@ private:
     TExplorerForm& FForm;
     TExplorerToolBars& FBars;
     TExplorerPanelTabs& FTabs;
+    bool FUnreadable = false; // the single selected picture could not be read
     QTimer* FSelectTimer = nullptr;
     QLabel* FNameLabel = nullptr;
     QLabel* FTypeLabel = nullptr;

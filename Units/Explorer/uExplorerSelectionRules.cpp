@@ -100,13 +100,13 @@ TSelectionTexts SelectionKindTexts(int kind, const QString& name, const QString&
 TBottomBarState BottomBarState(const TBottomBarInput& in) {
     TBottomBarState state;
     const bool image = in.Kind == EXPLORER_ITEM_IMAGE;
-    if (image || in.Kind == EXPLORER_ITEM_DEVICE_IMAGE) {
+    if ((image || in.Kind == EXPLORER_ITEM_DEVICE_IMAGE) && !in.Unreadable) {
         state.Resize = state.Convert = state.Crop = state.Print = true;
         state.Editor = in.Count == 1;
         state.Map = in.MapFiles;
         state.Share = image && !in.Portable;
     }
-    if (in.MapFiles && (image || in.Kind == EXPLORER_ITEM_DEVICE_IMAGE))
+    if (in.MapFiles && !in.Unreadable && (image || in.Kind == EXPLORER_ITEM_DEVICE_IMAGE))
         state.MapCaption =
             in.LocationHeld ? QStringLiteral("Display on map") : QStringLiteral("Set map location");
     if (image || (in.Kind == EXPLORER_ITEM_FILE && in.EncryptableMedia)) {

@@ -32,6 +32,7 @@ struct TBottomBarInput {
     bool MapFiles = false;         // image files not on a device whose format stores EXIF
     bool LocationHeld = false;
     bool ImageOrVideo = false; // the selection (one item: its name; several: any) is an image or video
+    bool Unreadable = false;   // the single picture could not be read
 };
 
 struct TBottomBarState {

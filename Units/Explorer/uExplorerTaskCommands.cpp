@@ -147,15 +147,17 @@ void TExplorerTaskCommands::InstallHandlers() {
 
 void TExplorerTaskCommands::RunKeyCommand(TExplorerCommand command) {
     switch (command) {
+    // The keys run what the bottom bar offers for the selection, and nothing it does not.
     case TExplorerCommand::Print:
-        if (PrintWindows())
+        if (PrintWindows() && FForm.ToolBars().IsOffered(QStringLiteral("TbbPrint")))
             PrintClick();
         break;
     case TExplorerCommand::Shelve:
         MiShelfClick();
         break;
     case TExplorerCommand::Resize:
-        ResizeClick();
+        if (FForm.ToolBars().IsOffered(QStringLiteral("TbbResize")))
+            ResizeClick();
         break;
     // The keys act on the selection, not on the item a menu was last opened for.
     case TExplorerCommand::Encrypt:

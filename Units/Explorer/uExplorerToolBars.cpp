@@ -9,6 +9,7 @@
 #include "uDBIcons.h"
 #include "uDBListView.h"
 #include "uDatabaseDirectories.h"
+#include "uDesktopApplications.h"
 #include "uDownloadText.h"
 #include "uEXIFDisplayControl.h"
 #include "uExceptions.h"
@@ -47,7 +48,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -233,7 +233,7 @@ const TEntryDef TreeMenu[] = {
     {"MiTreeViewRefresh", "Refresh", nullptr, 2, 0, false},
 };
 const TEntryDef HelpMenu[] = {
-    {"MiHelp", "Help", nullptr, 40, 0, false},
+    {"MiHelp", "Help", "F1", 40, 0, false},
     {"-", nullptr, nullptr, -1, 0, false},
     {"MiAbout", "About", nullptr, 40, 0, false},
     {"MiHomePage", "Go to home page", nullptr, 67, 0, false},
@@ -598,6 +598,10 @@ void TExplorerToolBars::SetAllowed(const QString& name, bool allowed) {
     SetHandler(name, FHandlers.value(name));
 }
 
+bool TExplorerToolBars::IsOffered(const QString& name) const {
+    return (FHandlers.contains(name) || IsOwnCommand(name)) && FAllowed.value(name, true);
+}
+
 void TExplorerToolBars::SetBottomButtonShown(const QString& name, bool shown, const QString& caption) {
     QToolButton* button = FButtons.value(name);
     if (!button)
@@ -928,7 +932,8 @@ void TExplorerToolBars::MiHelpClick() {
         OpenSitePage(GetHelpPageAddress());
         return;
     }
-    if (!OpenSiteAddress(QUrl::fromLocalFile(manual).toString(QUrl::FullyEncoded)))
+    // The program's own opener: a reader that needs a terminal gets one instead of running unseen.
+    if (!OpenWithDefaultApplication({manual}))
         MessageBoxDB(&FWindow, FWindow.LF(QStringLiteral("The desktop could not open {0}."), {manual}),
                      FWindow.L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
 }

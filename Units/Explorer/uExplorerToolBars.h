@@ -104,6 +104,8 @@ public:
     static const std::vector<TOptionalCommand>& OptionalCommands();
     // Whether the command of that name may run now, beside having its handler (Back with no history).
     void SetAllowed(const QString& name, bool allowed);
+    // Whether the command of that name runs now: it has its command and is allowed (the keys ask).
+    bool IsOffered(const QString& name) const;
     // A bottom button the selection shows (Tag 0) or hides (Tag 1); a caption is translated and set.
     void SetBottomButtonShown(const QString& name, bool shown, const QString& caption);
 

@@ -56,13 +56,18 @@ void WireNavigationToFrame(TExplorerForm& form) {
     collections.LeaveRefillToWindow();
     QObject::connect(&form.Changes(), &TExplorerChanges::CollectionsMenuRequested, &collections,
                      &TExplorerCollectionSwitcher::FillCollectionsMenu);
+    QObject::connect(&form.Keys(), &TExplorerKeys::CommandRequested, &bars,
+                     [&bars](TExplorerCommand command, int) {
+                         if (command == TExplorerCommand::Help)
+                             bars.MiHelpClick();
+                     });
 }
 
 void WireSearchAndSelectionInfo(TExplorerForm& form) {
     TExplorerSearch& search = form.Search();
     TExplorerSelectionInfo& info = form.SelectionInfo();
     QObject::connect(&form.Keys(), &TExplorerKeys::CommandRequested, &search,
-                     [&search, &info](TExplorerCommand command, int) {
+                     [&search, &info, &form](TExplorerCommand command, int) {
                          switch (command) {
                          case TExplorerCommand::ExtendedSearchInitGroups:
                              search.ExtendedSearchInitGroups();
@@ -71,7 +76,8 @@ void WireSearchAndSelectionInfo(TExplorerForm& form) {
                              search.ExtendedSearchInitPersons();
                              break;
                          case TExplorerCommand::ShowOnMap:
-                             info.MiDisplayOnMapClick();
+                             if (form.ToolBars().IsOffered(QStringLiteral("TbbGeo")))
+                                 info.MiDisplayOnMapClick();
                              break;
                          default:
                              break;

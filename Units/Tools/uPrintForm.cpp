@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -653,6 +654,20 @@ bool TPrintForm::SetFiles(const QStringList& fileNames) {
         const QString& file = FFiles.at(i);
         if (IsEncryptedFile(file) && SessionPasswords().FindForFile(file).isEmpty())
             FFiles.removeAt(i);
+    }
+    // A file no picture can be read from would print as a blank frame: it is left out, and said so.
+    QStringList unreadable;
+    for (qsizetype i = FFiles.size() - 1; i >= 0; --i)
+        if (!CanReadPrintPicture(FFiles.at(i)))
+            unreadable.prepend(QFileInfo(FFiles.takeAt(i)).fileName());
+    if (!unreadable.isEmpty()) {
+        const QString names = unreadable.join(QStringLiteral(", "));
+        const QString text =
+            FFiles.isEmpty()
+                ? L(QStringLiteral("No picture can be read from %s, so there is nothing to print."))
+                : L(QStringLiteral("No picture can be read from %s: it is left out of the print."));
+        ShowMessageBoxDB(QApplication::activeWindow(), QString(text).replace(QStringLiteral("%s"), names),
+                         L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
     }
     if (FFiles.isEmpty()) {
         close();

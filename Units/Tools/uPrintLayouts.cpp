@@ -177,6 +177,20 @@ QImage LoadPrintPicture(const QString& fileName, const std::function<bool(TLayou
 
 } // namespace
 
+bool CanReadPrintPicture(const QString& fileName) {
+    std::unique_ptr<TMediaItem> item = TMediaItem::CreateFromFile(fileName);
+    std::shared_ptr<ILoadImageInfo> info;
+    try {
+        if (!LoadImageFromPath(*item, -1, QString(), ilfGraphic | ilfPassword, info) || !info)
+            return false;
+        const std::unique_ptr<TGraphic> graphic = info->ExtractGraphic();
+        return graphic && !graphic->Empty();
+    } catch (const std::exception& e) {
+        EventLogFileFailure(fileName, e);
+        return false;
+    }
+}
+
 QString PrintLayoutName(int layout) {
     return IsValidLayout(layout) ? QString::fromLatin1(Layouts[layout].Name) : QString();
 }

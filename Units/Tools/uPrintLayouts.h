@@ -122,6 +122,9 @@ private:
     int FCounter = 0;
 };
 
+// Whether the file holds a picture the print can read, as drawing its page would read it.
+bool CanReadPrintPicture(const QString& fileName);
+
 // The paper class of the printable page: 0 A4, 1 letter-like, 2 to 4 smaller, 5 anything else.
 int GetPaperSizeClass(const TPrinterMetrics& metrics);
 

@@ -28,10 +28,7 @@ std::optional<TDesktopEntry> DefaultEntryForFile(const QString& fileName) {
     // Opening a program or script would run it.
     if (mimeType.isEmpty() || IsRunnableType(mimeType))
         return std::nullopt;
-    const std::vector<TDesktopEntry> entries = TDesktopApplications().ApplicationsForType(mimeType);
-    if (entries.empty())
-        return std::nullopt;
-    return entries.front();
+    return TDesktopApplications().OpenerForType(mimeType);
 }
 
 QString ExtensionWithDot(const QString& fileName) {

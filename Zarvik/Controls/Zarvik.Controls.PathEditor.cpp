@@ -249,6 +249,9 @@ void TPathEditor::StartEdit() {
 
 void TPathEditor::EndEdit(QObject* sender) {
     FEditing = false;
+    // Handed on before the edit hides, which would move the keyboard on by itself.
+    if (FEdit->hasFocus() && FFocusAfterEdit && FFocusAfterEdit->isVisible())
+        FFocusAfterEdit->setFocus(Qt::OtherFocusReason);
     FEdit->hide();
     if (sender == this)
         return;

@@ -89,6 +89,9 @@ public:
     // shown, any other restores the current path.
     void EndEdit(QObject* sender);
     bool Editing() const { return FEditing; }
+    // Where the keyboard goes when typing ends with the edit focused; without one the window moves it
+    // on to whatever follows the bar.
+    void SetFocusAfterEdit(QWidget* widget) { FFocusAfterEdit = widget; }
 
     QImage SeparatorImage() const { return FSeparatorImage; }
     void SetSeparatorImage(const QImage& value);
@@ -157,6 +160,7 @@ private:
     TPathItemCollection FChildList;            // the drop-down's children
     QList<QPointer<QWidget>> FPendingControls; // taken off the bar, not yet freed
     QPointer<QObject> FLastRebuildSender;
+    QPointer<QWidget> FFocusAfterEdit;
     QString FRequestKey;
     QImage FSeparatorImage;
     QString FLoadingText = PathEditorDefaultLoadingText;

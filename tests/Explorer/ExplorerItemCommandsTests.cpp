@@ -295,9 +295,9 @@ TEST_F(ExplorerItemCommands, SortingReordersTheRowsAndTheLoadReappliesAllButRati
     EXPECT_EQ(View().selectionModel()->selectedRows().value(0).row(), 0);
     List().FileName1Click(ExplorerSortNumber);
     EXPECT_EQ(Captions(), QStringList({"b", "a.png", "img2.jpg", "img10.jpg"}));
-    // "No sorting" keeps the order.
+    // "No sorting" gives back the order the items were delivered in.
     List().FileName1Click(ExplorerSortNone);
-    EXPECT_EQ(Captions(), QStringList({"b", "a.png", "img2.jpg", "img10.jpg"}));
+    EXPECT_EQ(Captions(), QStringList({"img10.jpg", "img2.jpg", "b", "a.png"}));
     List().FileName1Click(ExplorerSortRating);
     EXPECT_EQ(Captions(), QStringList({"b", "img2.jpg", "a.png", "img10.jpg"}));
     // After a load Rating is not applied again, Views is.
@@ -366,7 +366,6 @@ TEST_F(ExplorerItemCommands, ZoomStepsAndTheDelayedReload) {
 }
 
 TEST_F(ExplorerItemCommands, PlacesOpenInTheirDefaultOrSavedViews) {
-    const int defaultSize = FWindow->DefaultItemSize();
     FWindow->SetCurrentExplorerPath({QString(), EXPLORER_ITEM_MYCOMPUTER});
     List().LoadViewSettings();
     EXPECT_EQ(FWindow->ListViewType(), ExplorerViewTile);
@@ -374,7 +373,8 @@ TEST_F(ExplorerItemCommands, PlacesOpenInTheirDefaultOrSavedViews) {
     FWindow->SetItemSize(300);
     List().LoadViewSettings();
     EXPECT_EQ(FWindow->ListViewType(), ExplorerViewThumbnails);
-    EXPECT_EQ(FWindow->ItemSize(), defaultSize);
+    // A place of no settings of its own keeps the size the user last chose.
+    EXPECT_EQ(FWindow->ItemSize(), 300);
     // A mode chosen is saved for the place, with the size.
     FWindow->SetItemSize(260);
     Calls.clear();

@@ -115,14 +115,15 @@ TEST(ExplorerListRules, SortMethods) {
               QStringList({"beta", "Zeta", "Notes.TXT", "img2.jpg", "alpha.png", "img10.jpg"}));
     EXPECT_EQ(Sorted(infos, ExplorerSortViews).mid(0, 3),
               QStringList({"img2.jpg", "img10.jpg", "alpha.png"}));
-    EXPECT_EQ(Sorted(infos, ExplorerSortSize).mid(2),
-              QStringList({"Notes.TXT", "img2.jpg", "alpha.png", "img10.jpg"}));
+    // Folders come first, as by name.
+    EXPECT_EQ(Sorted(infos, ExplorerSortSize),
+              QStringList({"beta", "Zeta", "Notes.TXT", "img2.jpg", "alpha.png", "img10.jpg"}));
     EXPECT_EQ(Sorted(infos, ExplorerSortType),
               QStringList({"beta", "Zeta", "img10.jpg", "img2.jpg", "alpha.png", "Notes.TXT"}));
     const TModifiedTime modified = [](const QString& name) { return name.endsWith(".jpg") ? 1.0 : 2.0; };
     EXPECT_EQ(Sorted(infos, ExplorerSortModified, modified),
-              QStringList({"img10.jpg", "img2.jpg", "alpha.png", "beta", "Notes.TXT", "Zeta"}));
-    // "No sorting" keeps the order.
+              QStringList({"beta", "Zeta", "img10.jpg", "img2.jpg", "alpha.png", "Notes.TXT"}));
+    // "No sorting" keeps the order the records give (the window numbers them by delivery).
     EXPECT_EQ(Sorted(infos, ExplorerSortNone),
               QStringList({"img10.jpg", "Zeta", "img2.jpg", "alpha.png", "beta", "Notes.TXT"}));
 }
@@ -133,6 +134,27 @@ TEST(ExplorerListRules, SortReappliedAfterLoadSkipsRating) {
         EXPECT_TRUE(SortReappliedAfterLoad(method)) << method;
     EXPECT_FALSE(SortReappliedAfterLoad(ExplorerSortRating));
     EXPECT_FALSE(SortReappliedAfterLoad(ExplorerSortNone));
+}
+
+// "No sorting" puts the rows back by their number of delivery, whatever order they are in now.
+TEST(ExplorerListRules, NoSortingOrdersByDelivery) {
+    TSortItems items(3);
+    const qint64 delivered[] = {2, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        items[size_t(i)].Position = i;
+        items[size_t(i)].IntKey = delivered[i];
+        items[size_t(i)].Folder = i == 0;
+    }
+    EXPECT_EQ(SortedPositions(items, ExplorerSortNone), std::vector<int>({1, 2, 0}));
+}
+
+// The sort kept from an earlier start: any value that names no "Sort by" entry is "No sorting".
+TEST(ExplorerListRules, StoredSortMethod) {
+    for (int method : {ExplorerSortNone, ExplorerSortFileName, ExplorerSortSize, ExplorerSortViews,
+                       ExplorerSortDimensions})
+        EXPECT_EQ(StoredSortMethod(method), method);
+    for (int value : {-2, ExplorerSortDimensions + 1, 1000})
+        EXPECT_EQ(StoredSortMethod(value), ExplorerSortNone) << value;
 }
 
 struct TFilterCase {

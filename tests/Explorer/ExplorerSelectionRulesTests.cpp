@@ -60,6 +60,19 @@ TEST(ExplorerSelectionRules, EditorOnlyForOneImageAndClearOnlyOnTheEmptySelected
     EXPECT_TRUE(BottomBarState({EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_COLLECTION_DUPLICATES, 1}).Duplicates);
 }
 
+TEST(ExplorerSelectionRules, APictureThatCannotBeReadOffersNoPictureCommands) {
+    TBottomBarInput input;
+    input.Kind = EXPLORER_ITEM_IMAGE;
+    input.PlaceType = EXPLORER_ITEM_FOLDER;
+    input.Count = 1;
+    input.MapFiles = true;
+    input.Unreadable = true;
+    const TBottomBarState state = BottomBarState(input);
+    EXPECT_FALSE(state.Resize || state.Convert || state.Crop || state.Print || state.Editor || state.Map);
+    // The file itself can still be renamed.
+    EXPECT_TRUE(state.Rename);
+}
+
 struct TPropertiesCase {
     int Kind;
     int Count;
@@ -108,6 +121,35 @@ TEST(ExplorerSelectionRules, EncryptMapAndShare) {
     EXPECT_TRUE(state.Encrypt);
     EXPECT_EQ(state.EncryptCaption, QStringLiteral("Encrypt"));
     EXPECT_FALSE(state.Resize);
+}
+
+// Share is offered for what an album takes: pictures and videos, not a place with nothing selected, a
+// text file, a folder or a picture that cannot be read.
+struct TShareCase {
+    const char* Name;
+    int Kind;
+    int Count;
+    bool ImageOrVideo;
+    bool Unreadable;
+    bool Expected;
+};
+
+TEST(ExplorerSelectionRules, ShareOnlyForPicturesAndVideos) {
+    const TShareCase cases[] = {
+        {"a picture", EXPLORER_ITEM_IMAGE, 1, true, false, true},
+        {"a picture that cannot be read", EXPLORER_ITEM_IMAGE, 1, true, true, false},
+        {"a video", EXPLORER_ITEM_FILE, 1, true, false, true},
+        {"a text file", EXPLORER_ITEM_FILE, 1, false, false, false},
+        {"a folder", EXPLORER_ITEM_FOLDER, 1, false, false, false},
+        {"nothing in a folder", EXPLORER_ITEM_FOLDER, 0, false, false, false},
+        {"nothing among the groups", EXPLORER_ITEM_GROUP_LIST, 0, false, false, false},
+    };
+    for (const TShareCase& c : cases) {
+        TBottomBarInput input{c.Kind, c.Count == 0 ? c.Kind : EXPLORER_ITEM_FOLDER, c.Count};
+        input.ImageOrVideo = c.ImageOrVideo;
+        input.Unreadable = c.Unreadable;
+        EXPECT_EQ(BottomBarState(input).Share, c.Expected) << c.Name;
+    }
 }
 
 struct TEditCase {

@@ -27,6 +27,10 @@ public:
     TExifInfoLines Lines;
     QList<TGUID> Requests;
 
+    void ShowPreviewUnreadable(const TGUID& requestGUID) override {
+        Calls << QStringLiteral("ShowPreviewUnreadable");
+        Requests << requestGUID;
+    }
     void SetPreviewImage(const QImage& bitmap, const TGUID& requestGUID) override {
         Calls << QStringLiteral("SetPreviewImage");
         Preview = bitmap.copy();
@@ -294,9 +298,9 @@ TEST_F(ExplorerThumbnailCreator, AFileWithoutRecordIsLoadedAtMostAtSAndNotEnlarg
     }
 }
 
-TEST_F(ExplorerThumbnailCreator, AMissingFileGivesNoPictureButClearsTheHistogram) {
+TEST_F(ExplorerThumbnailCreator, AMissingFileGivesNoPictureButSaysSoAndClearsTheHistogram) {
     Run(Item(Path(QStringLiteral("gone.jpg")), EXPLORER_ITEM_IMAGE));
-    EXPECT_EQ(FWindow->Calls, QStringList{"ClearHistogram"});
+    EXPECT_EQ(FWindow->Calls, (QStringList{"ShowPreviewUnreadable", "ClearHistogram"}));
 }
 
 TEST_F(ExplorerThumbnailCreator, APersonsPictureHasAShadowADevicesNot) {

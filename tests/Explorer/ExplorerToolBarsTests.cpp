@@ -157,7 +157,7 @@ const TEntryRow EntryRows[] = {
     {"ViewsCount1", "View count", "", 131},
     {"Exit2", "Exit", "", 11},
     {"MiTreeViewOpenInNewWindow", "Open in new window", "", 42},
-    {"MiHelp", "Help", "", 40},
+    {"MiHelp", "Help", "F1", 40},
     {"MiCheckUpdates", "Check for updates", "", 86},
     {"MiCDMapping", "CD mapping", "", 117},
     {"MiShareImageAndGetUrl", "Generate link", "", 130},

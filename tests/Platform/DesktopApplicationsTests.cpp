@@ -171,15 +171,21 @@ TEST_F(DesktopApplications, AProgramThatNeedsATerminalIsPassedOver) {
           QStringLiteral("[Default Applications]\ntext/plain=vi.desktop;pad.desktop;\n"));
     const QString notes = FData.filePath(QStringLiteral("notes.txt"));
     Write(notes, QStringLiteral("words"));
-    EXPECT_TRUE(OpenWithDefaultApplication({notes}, TDesktopApplications(FFolders)));
+    // Even with a terminal emulator the application with a window of its own comes first.
+    EXPECT_TRUE(OpenWithDefaultApplication({notes}, TDesktopApplications(FFolders, FProgram)));
     ASSERT_TRUE(FRecorder.WaitForRuns(1));
     EXPECT_EQ(Runs()[0], QStringList({"--pad", notes}));
 
-    // With only such a program there is nothing to open the file with.
+    // With only such a program and no terminal emulator there is nothing to open the file with.
     Write(FFolders.DataHome + QStringLiteral("/applications/pad.desktop"),
           QStringLiteral("[Desktop Entry]\n"));
-    EXPECT_FALSE(OpenWithDefaultApplication({notes}, TDesktopApplications(FFolders)));
+    EXPECT_FALSE(OpenWithDefaultApplication({notes}, TDesktopApplications(FFolders, QString())));
     EXPECT_EQ(Runs().size(), 1);
+
+    // With one, the program runs inside it.
+    EXPECT_TRUE(OpenWithDefaultApplication({notes}, TDesktopApplications(FFolders, FProgram)));
+    ASSERT_TRUE(FRecorder.WaitForRuns(2));
+    EXPECT_EQ(Runs()[1], QStringList({"-e", FProgram, "--vi", notes}));
 }
 
 } // namespace

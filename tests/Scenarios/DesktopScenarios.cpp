@@ -1,9 +1,10 @@
 // What only a real display with a window manager shows: which window is on top and takes the pointer.
-#include "ScenarioSupport.h"
+#include "ExplorerWindowSupport.h"
 
 #include "FloatPanelFullScreen.h"
 #include "SlideShow.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,14 @@ void ClickOnTheDisplay(QPoint global) {
                              QStringLiteral("1")});
 }
 
+// The explorer on the folder, its first photo selected.
+TExplorer ExplorerOnTheFirstPhoto(const QString& folder) {
+    TExplorer explorer = WaitForExplorer();
+    explorer.Open(folder);
+    explorer.Select(QStringLiteral("IMG_0001.jpg"));
+    return explorer;
+}
+
 class DesktopScenario : public TDesktopScenario {};
 
 TEST_F(DesktopScenario, TheFullScreenPanelStaysAboveTheShowAndTakesThePointer) {
@@ -35,9 +44,7 @@ TEST_F(DesktopScenario, TheFullScreenPanelStaysAboveTheShowAndTakesThePointer) {
     const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
     MakePhotos(folder.path(), 3);
     const int code = RunProgram([&] {
-        TExplorer explorer = WaitForExplorer();
-        explorer.Open(folder.path());
-        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        TExplorer explorer = ExplorerOnTheFirstPhoto(folder.path());
         explorer.Key(Qt::Key_Return);
         QPointer<QWidget> window = WaitForWindow(QStringLiteral("TViewer"));
         ASSERT_TRUE(window) << "no viewer window opened";
@@ -78,6 +85,37 @@ TEST_F(DesktopScenario, TheFullScreenPanelStaysAboveTheShowAndTakesThePointer) {
         ClickOnTheDisplay(close->mapToGlobal(close->rect().center()));
         EXPECT_TRUE(WaitFor([&] { return !viewer->GetIsFullScreenNow(); }))
             << "Close did not leave full screen";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A key of the display's own keyboard, which goes to the focused window and its focused widget.
+void PressOnTheDisplay(const QString& key) {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+}
+
+// F5 and End from the keyboard, on a window the window manager activates: the place lists again, the
+// keyboard stays in the list, and End goes to its last item.
+TEST_F(DesktopScenario, AfterF5TheKeyboardIsInTheListAndEndGoesToTheLastItem) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "this scenario needs xdotool (scripts/setup installs it)";
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    MakePhotos(folder.path(), 3);
+    const int code = RunProgram([&] {
+        TExplorer explorer = ExplorerOnTheFirstPhoto(folder.path());
+        ASSERT_TRUE(WaitFor([&] { return explorer.Form().isActiveWindow(); }, 10000));
+        PressOnTheDisplay(QStringLiteral("F5"));
+        Pause(300);
+        ASSERT_TRUE(explorer.WaitUntilListed(folder.path()));
+        Pause(500);
+        ASSERT_TRUE(explorer.KeyboardInList());
+        PressOnTheDisplay(QStringLiteral("End"));
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return explorer.List().currentIndex().row() == explorer.RowOf(QStringLiteral("IMG_0003.jpg"));
+            },
+            5000))
+            << "End went to row " << explorer.List().currentIndex().row();
     });
     EXPECT_EQ(code, 0);
 }

@@ -1,13 +1,14 @@
 // The explorer window as a user meets it beside other programs: renaming in place, files that vanish
 // or change under the window, pasting, opening what nothing opens, and the window's own settings.
+#include "DesktopAppSupport.h"
 #include "ExplorerWindowSupport.h"
+#include "Zarvik.Controls.WatermarkedEdit.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QItemSelectionModel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QUrl>
 
@@ -36,6 +37,10 @@ TEST_F(ExplorerWindowScenario, RenamingToATakenNameSaysSoAndKeepsTheCaption) {
         Pause(500);
         EXPECT_EQ(CaptionOf(explorer, QStringLiteral("sand.jpg")), QStringLiteral("sand.jpg"));
         EXPECT_EQ(CaptionOf(explorer, QStringLiteral("Elarun.jpg")), QStringLiteral("Elarun.jpg"));
+        // The edit box offers the name again; the user gives it up.
+        QLineEdit* editor = RenameBoxOfferedAgain(explorer);
+        ASSERT_NE(editor, nullptr) << "the taken name was not offered again";
+        Key(editor, Qt::Key_Escape);
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(FileBytes(sand), sandBytes);
@@ -67,15 +72,6 @@ TEST_F(ExplorerWindowScenario, ARefusedRenameTellsWhy) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"sand.jpg"});
 }
 
-// A box takes the keyboard while it is up, as the window system gives it to a new window.
-void TakeTheKeyboardAsABoxDoes() {
-    QDialog box;
-    box.show();
-    box.activateWindow();
-    WaitFor([&] { return box.isActiveWindow(); }, 5000);
-    box.close();
-}
-
 // After F5, and after a box about a typed name, the keys the user types go to the list again: Ctrl+A
 // then selects every item.
 TEST_F(ExplorerWindowScenario, TheKeyboardIsBackInTheListAfterF5AndAfterABoxAboutARename) {
@@ -102,6 +98,10 @@ TEST_F(ExplorerWindowScenario, TheKeyboardIsBackInTheListAfterF5AndAfterABoxAbou
                  RenameInPlace(explorer, QStringLiteral("sand.jpg"), QStringLiteral("Elarun.jpg"));
                  ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000))
                      << "the taken name was taken";
+                 // The edit box offers the name again; the user gives it up.
+                 QLineEdit* editor = RenameBoxOfferedAgain(explorer);
+                 ASSERT_NE(editor, nullptr) << "the taken name was not offered again";
+                 Key(editor, Qt::Key_Escape);
              }},
             {"OtherExtensionCancelled",
              [&] {
@@ -361,30 +361,39 @@ void ChooseFromHelp(TExplorer& explorer, const QString& caption) {
     ASSERT_TRUE(choice->Found) << choice->Captions.join(u',').toStdString();
 }
 
-// Without a web site Help opens the manual the program ships with the desktop's opener, and "Check
+// The manual's reader of the user's desktop: it adds each file it was given to its notes, a line each.
+struct TManualReader {
+    QString Marker = HomePath(QStringLiteral("read.txt"));
+    explicit TManualReader(bool terminal = false) {
+        const QString reader = WriteScript(QStringLiteral("reader"),
+                                           QStringLiteral("printf '%s\\n' \"$@\" >> '%1'").arg(Marker));
+        SetDefaultOpener(QStringLiteral("reader"), reader,
+                         {QStringLiteral("text/markdown"), QStringLiteral("text/plain")}, terminal);
+    }
+    QString Read() const { return QString::fromUtf8(FileBytes(Marker)).trimmed(); }
+};
+
+// The manual the reader was given is the one the program ships, its pages beside it.
+void ExpectTheShippedManual(const QString& manual) {
+    EXPECT_TRUE(manual.endsWith(QStringLiteral("/README.md"))) << manual.toStdString();
+    QFile text(manual);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << manual.toStdString();
+    EXPECT_TRUE(text.readAll().startsWith("# Lumoria")) << "another file than the manual";
+    // Its pages lie beside it as its links name them.
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(manual).dir().filePath(QStringLiteral("docs/viewer.md"))));
+}
+
+// Without a web site Help opens the manual the program ships with the desktop's reader, and "Check
 // for updates" names what is missing instead of blaming the connection.
 TEST_F(ExplorerHelpScenario, HelpWithoutAWebSiteOpensTheShippedManual) {
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
-    auto opened = std::make_shared<QList<QUrl>>();
-    const TUrlOpener saved = SetUrlOpener([opened](const QUrl& url) {
-        opened->append(url);
-        return true;
-    });
+    const TManualReader reader;
     Answer(QStringLiteral("No update site is configured"), ID_OK);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ChooseFromHelp(explorer, QStringLiteral("Help"));
-        ASSERT_TRUE(WaitFor([&] { return !opened->isEmpty(); }, 10000)) << "Help opened nothing";
-        const QUrl manual = opened->first();
-        EXPECT_TRUE(manual.isLocalFile()) << manual.toString().toStdString();
-        EXPECT_TRUE(manual.toLocalFile().endsWith(QStringLiteral("/README.md")))
-            << manual.toString().toStdString();
-        QFile text(manual.toLocalFile());
-        ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << manual.toString().toStdString();
-        EXPECT_TRUE(text.readAll().startsWith("# Lumoria")) << "another file than the manual";
-        // Its pages lie beside it as its links name them.
-        EXPECT_TRUE(QFileInfo::exists(
-            QFileInfo(manual.toLocalFile()).dir().filePath(QStringLiteral("docs/viewer.md"))));
+        ASSERT_TRUE(WaitFor([&] { return !reader.Read().isEmpty(); }, 10000)) << "Help opened nothing";
+        ExpectTheShippedManual(reader.Read());
         EXPECT_TRUE(Asked().empty()) << "Help still says there is no web site";
 
         BackToExplorer(explorer);
@@ -394,9 +403,52 @@ TEST_F(ExplorerHelpScenario, HelpWithoutAWebSiteOpensTheShippedManual) {
             EXPECT_FALSE(question.Request.Content.contains(QStringLiteral("internet"), Qt::CaseInsensitive))
                 << question.Request.Content.toStdString();
     });
-    SetUrlOpener(saved);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(opened->size(), 1);
+    EXPECT_EQ(reader.Read().count(u'\n'), 0) << "the manual was opened more than once";
+}
+
+// F1, wherever the keyboard is in the window, opens the help as the Help menu does.
+TEST_F(ExplorerHelpScenario, F1OpensTheShippedManual) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    MakePhotos(folder, 1);
+    const TManualReader reader;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        explorer.Key(Qt::Key_F1);
+        ASSERT_TRUE(WaitFor([&] { return !reader.Read().isEmpty(); }, 10000))
+            << "F1 in the list opened nothing";
+        ExpectTheShippedManual(reader.Read());
+        QFile::remove(reader.Marker);
+        BackToExplorer(explorer);
+        explorer.Form().Frame().WedSearch->setFocus();
+        Key(explorer.Form().Frame().WedSearch, Qt::Key_F1);
+        EXPECT_TRUE(WaitFor([&] { return !reader.Read().isEmpty(); }, 10000))
+            << "F1 in the search box opened nothing";
+        EXPECT_TRUE(Asked().empty());
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A manual only a terminal reader opens, with no terminal on the machine: the user is told, instead of
+// the reader running unseen.
+TEST_F(ExplorerHelpScenario, HelpSaysSoWhenTheDesktopCannotOpenTheManual) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const TManualReader reader(true);
+    const QByteArray path = qgetenv("PATH");
+    // The home's bin folder alone: the machine's own terminal emulator stays out.
+    qputenv("PATH", HomePath(QStringLiteral("bin")).toUtf8());
+    Answer(QStringLiteral("could not open"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ChooseFromHelp(explorer, QStringLiteral("Help"));
+        ASSERT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "nothing told the user";
+        EXPECT_TRUE(Asked().front().Request.Content.contains(QStringLiteral("README.md")))
+            << Asked().front().Request.Content.toStdString();
+    });
+    qputenv("PATH", path);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(reader.Read().isEmpty()) << "the reader ran without a terminal, unseen";
 }
 
 } // namespace

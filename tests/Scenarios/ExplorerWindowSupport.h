@@ -14,6 +14,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QIcon>
 #include <QLineEdit>
@@ -55,6 +56,28 @@ inline void RenameInPlace(TExplorer& explorer, const QString& name, const QStrin
     if (!text.isEmpty())
         Type(editor, text);
     Key(editor, Qt::Key_Return);
+}
+
+// A box takes the keyboard while it is up, as the window system gives it to a new window.
+inline void TakeTheKeyboardAsABoxDoes() {
+    QDialog box;
+    box.show();
+    box.activateWindow();
+    WaitFor([&] { return box.isActiveWindow(); }, 5000);
+    box.close();
+}
+
+// The edit box the list opens again after a name it refused, once the window has the keyboard back
+// (offscreen no window is made active again after a box closed; a window system does that); nullptr
+// when none opens.
+inline QLineEdit* RenameBoxOfferedAgain(TExplorer& explorer) {
+    explorer.Form().activateWindow();
+    const auto inList = [&] {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor && explorer.List().isAncestorOf(editor) ? editor : nullptr;
+    };
+    WaitFor([&] { return inList() != nullptr; }, 5000);
+    return inList();
 }
 
 // Types the text into the address bar and presses Enter, without waiting for a listing.

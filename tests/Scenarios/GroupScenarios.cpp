@@ -637,12 +637,9 @@ TEST_P(RenameThenDeleteScenario, DeleteRightAfterTheRenameDeletesTheRenamedItem)
         // The user's next key goes where the keyboard is once the window manager gave the window back
         // its activation after the question.
         explorer.WaitUntilListed();
-        explorer.Activate();
+        EXPECT_TRUE(explorer.KeyboardInList());
         QWidget* focused = QApplication::focusWidget();
-        ASSERT_NE(focused, nullptr) << "the keyboard is nowhere";
-        EXPECT_TRUE(focused == &explorer.List() || explorer.List().isAncestorOf(focused))
-            << "the keyboard is in " << focused->metaObject()->className() << " "
-            << focused->objectName().toStdString();
+        ASSERT_NE(focused, nullptr);
         Key(focused, Qt::Key_Delete);
         if (group)
             EXPECT_TRUE(WaitFor(

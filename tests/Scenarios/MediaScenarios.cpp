@@ -1,5 +1,5 @@
 // Videos go to the player the user set up for their type.
-#include "ScenarioSupport.h"
+#include "DesktopAppSupport.h"
 
 #include "uMediaAssociations.h"
 #include "uRuntime.h"
@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
 using namespace Scenario;
 
@@ -30,14 +32,7 @@ QByteArray ClipBytes() {
 
 // A player of the user's: it notes the file it was given.
 QString WritePlayer(const QString& marker) {
-    const QString player = HomePath(QStringLiteral("bin/player"));
-    EXPECT_TRUE(QDir().mkpath(HomePath(QStringLiteral("bin"))));
-    QFile file(player);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(marker).toUtf8());
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return player;
+    return WriteScript(QStringLiteral("player"), QStringLiteral("printf '%s' \"$1\" > '%1'").arg(marker));
 }
 
 // A media file of 4 KiB of zeros in the folder; its path.
@@ -90,6 +85,60 @@ TEST_F(MediaScenario, OpeningAFileNoProgramOpensSaysSo) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(FileBytes(clip), ClipBytes());
+}
+
+// The desktop's only editor for plain text runs in a terminal, as vi does; the program search path
+// holds the home's bin folder alone, so the machine's own terminal emulator stays out.
+struct TTerminalEditorDesktop {
+    QString Notes = HomePath(QStringLiteral("Pictures/Notes/notes.txt"));
+    QString Edited = HomePath(QStringLiteral("edited.txt"));
+    QString Editor = WriteRecorder(QStringLiteral("termedit"), Edited);
+    QByteArray OldPath = qgetenv("PATH");
+
+    TTerminalEditorDesktop() {
+        WriteTextFile(Notes, "words\n");
+        SetDefaultOpener(QStringLiteral("termedit"), Editor, {QStringLiteral("text/plain")}, true);
+        qputenv("PATH", HomePath(QStringLiteral("bin")).toUtf8());
+        // A collection with pictures: an empty one has the program ask for folders to synchronise.
+        MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    }
+    ~TTerminalEditorDesktop() { qputenv("PATH", OldPath); }
+
+    // The explorer's Enter on the text file.
+    void Open() const {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(QFileInfo(Notes).path());
+        explorer.Select(QStringLiteral("notes.txt"));
+        explorer.Key(Qt::Key_Return);
+    }
+};
+
+TEST_F(MediaScenario, AFileWhoseEditorNeedsATerminalOpensInTheTerminalEmulator) {
+    TTerminalEditorDesktop desktop;
+    const QString started = HomePath(QStringLiteral("terminal.txt"));
+    WriteRecorder(QStringLiteral("x-terminal-emulator"), started);
+    const int code = RunProgram([&] {
+        desktop.Open();
+        EXPECT_TRUE(WaitFor([&] { return QFile::exists(started); }, 10000)) << "no terminal was started";
+        Pause(500);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FileBytes(started), QStringLiteral("-e\n%1\n%2\n").arg(desktop.Editor, desktop.Notes).toUtf8());
+    EXPECT_FALSE(QFile::exists(desktop.Edited)) << "the editor ran outside the terminal";
+}
+
+TEST_F(MediaScenario, AFileOnlyATerminalEditorOpensSaysSoWhenThereIsNoTerminal) {
+    TTerminalEditorDesktop desktop;
+    Answer(QStringLiteral("was not opened"), ID_OK);
+    const int code = RunProgram([&] {
+        desktop.Open();
+        EXPECT_TRUE(WaitFor([&] { return WasToldAbout(QStringLiteral("notes.txt")); }, 10000))
+            << "nothing told the user that the file did not open";
+        Pause(500);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(QFile::exists(desktop.Edited)) << "the editor ran without a terminal, unseen";
+    EXPECT_EQ(FileBytes(desktop.Notes), QByteArray("words\n"));
 }
 
 TEST_F(MediaScenario, APortableCopyLeavesAVideoToTheDesktopNotToTheSetUpPlayer) {

@@ -534,6 +534,17 @@ void TExplorer::Activate() const {
     }
 }
 
+testing::AssertionResult TExplorer::KeyboardInList() const {
+    Activate();
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused)
+        return testing::AssertionFailure() << "the keyboard is nowhere";
+    if (focused == &List() || List().isAncestorOf(focused))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the keyboard is in " << focused->metaObject()->className() << " "
+                                       << focused->objectName().toStdString();
+}
+
 void TExplorer::Select(const QString& name, Qt::KeyboardModifiers modifiers) {
     Activate();
     const QPoint center = ItemCenter(name);

@@ -140,6 +140,8 @@ public:
     // Makes the window the active one, as the window manager does on a click or once a box it opened
     // closed; offscreen nothing does.
     void Activate() const;
+    // Whether the keyboard is in the list once the window is active again; else where it is.
+    testing::AssertionResult KeyboardInList() const;
 
 private:
     QPoint ItemCenter(const QString& name) const;

@@ -334,6 +334,30 @@ TEST_F(PrintFormTest, APreviewOfAReplacedRequestIsDropped) {
     EXPECT_EQ(form->PreviewPage().size(), QSize(10, 10));
 }
 
+// A file that holds no picture would print as a blank frame: it is left out and named, and with only such
+// files the window does not open.
+TEST_F(PrintFormTest, FilesWithoutAPictureAreLeftOutAndNamed) {
+    const QStringList files = Pictures(2);
+    const QString text = Path(QStringLiteral("text.jpg"));
+    const QString empty = Path(QStringLiteral("empty.png"));
+    for (const auto& [name, bytes] :
+         {std::pair{text, QByteArray("not a picture\n")}, std::pair{empty, QByteArray()}}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    TPrintForm* form = Open({files[0], text, files[1], empty});
+    EXPECT_EQ(form->Files(), files);
+    ASSERT_EQ(Boxes->Asked.size(), 1u);
+    EXPECT_EQ(
+        Boxes->Asked[0].Content,
+        QStringLiteral("No picture can be read from text.jpg, empty.png: it is left out of the print."));
+    EXPECT_TRUE(GetPrintForm({text}).isNull());
+    ASSERT_EQ(Boxes->Asked.size(), 2u);
+    EXPECT_EQ(Boxes->Asked[1].Content,
+              QStringLiteral("No picture can be read from text.jpg, so there is nothing to print."));
+}
+
 TEST_F(PrintFormTest, EncryptedFilesWithoutAKnownPasswordAreLeftOut) {
     QStringList files = Pictures(2);
     QImage picture(50, 40, QImage::Format_RGB32);
