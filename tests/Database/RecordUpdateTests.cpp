@@ -140,6 +140,42 @@ TEST_F(RecordUpdate, TakesDateRatingAndKeywordsFromTheFile) {
     EXPECT_EQ(Column(id, QStringLiteral("DateToAdd")).toDouble(), 0.0);
 }
 
+// Fields the file holds none of: emptied by another program only when the program keeps them in the file
+// and the file changed since the record read it; otherwise the program may never have written them.
+TEST_F(RecordUpdate, KeywordsAndCommentTheFileNoLongerHoldsLeaveOnlyAfterAnEditElsewhere) {
+    const struct {
+        const char* Name;
+        bool SavedToTheFile;
+        bool ChangedSinceTheRead;
+        bool Emptied;
+    } rows[] = {
+        {"EditedElsewhere", true, true, true},
+        {"NotKeptInTheFile", false, true, false},
+        {"UnchangedSinceTheRead", true, false, false},
+    };
+    const auto restore = qScopeGuard([] { AppSettings().Exif().SetSaveInfoToExif(true); });
+    int n = 0;
+    for (const auto& row : rows) {
+        AppSettings().Exif().SetSaveInfoToExif(row.SavedToTheFile);
+        const QString path = WriteJpeg(QStringLiteral("texts%1.jpg").arg(++n), Noise(320, 240, 20 + n),
+                                       ExifSegment(1, "2019:07:14 10:30:00"));
+        const TDateTime written = DateTimeFromQDateTime(QFileInfo(path).lastModified());
+        const qint32 id =
+            Record(path, false,
+                   {{QStringLiteral("KeyWords"), QStringLiteral("beach sea")},
+                    {QStringLiteral("Comment"), QStringLiteral("Boats")},
+                    {QStringLiteral("DateUpdated"), row.ChangedSinceTheRead ? written - 1 : written + 1}});
+        const auto item = Item(id);
+        ASSERT_TRUE(UpdateImageRecordEx(FContext, nullptr, *item, nullptr)) << row.Name;
+        EXPECT_EQ(Column(id, QStringLiteral("KeyWords")).toString(),
+                  row.Emptied ? QString() : QStringLiteral("beach sea"))
+            << row.Name;
+        EXPECT_EQ(Column(id, QStringLiteral("Comment")).toString(),
+                  row.Emptied ? QString() : QStringLiteral("Boats"))
+            << row.Name;
+    }
+}
+
 TEST_F(RecordUpdate, EncryptedPictureKeepsAnEncryptedThumbnail) {
     InitCiphers();
     const QString path = WriteJpeg(QStringLiteral("secret.jpg"), Noise(320, 240, 6));
