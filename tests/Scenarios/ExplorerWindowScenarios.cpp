@@ -342,7 +342,23 @@ TEST_F(ExplorerWindowScenario, ThePreviewOfTheRootDriveNamesIt) {
 
 namespace {
 
-class ExplorerHelpScenario : public TScenario {};
+// The addresses the program hands the desktop to open, recorded instead of opened.
+class ExplorerHelpScenario : public TScenario {
+protected:
+    void SetUp() override {
+        TScenario::SetUp();
+        FSaved = SetUrlOpener([opened = Opened](const QUrl& url) {
+            opened->append(url);
+            return true;
+        });
+    }
+    void TearDown() override { SetUrlOpener(FSaved); }
+
+    std::shared_ptr<QList<QUrl>> Opened = std::make_shared<QList<QUrl>>();
+
+private:
+    TUrlOpener FSaved;
+};
 
 // The window system hands the keyboard back to the explorer once a window of it closed; the offscreen
 // platform leaves that to the one who drives it.
@@ -365,11 +381,7 @@ void ChooseFromHelp(TExplorer& explorer, const QString& caption) {
 // for updates" names what is missing instead of blaming the connection.
 TEST_F(ExplorerHelpScenario, HelpWithoutAWebSiteOpensTheShippedManual) {
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
-    auto opened = std::make_shared<QList<QUrl>>();
-    const TUrlOpener saved = SetUrlOpener([opened](const QUrl& url) {
-        opened->append(url);
-        return true;
-    });
+    const auto& opened = Opened;
     Answer(QStringLiteral("No update site is configured"), ID_OK);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
@@ -394,9 +406,22 @@ TEST_F(ExplorerHelpScenario, HelpWithoutAWebSiteOpensTheShippedManual) {
             EXPECT_FALSE(question.Request.Content.contains(QStringLiteral("internet"), Qt::CaseInsensitive))
                 << question.Request.Content.toStdString();
     });
-    SetUrlOpener(saved);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(opened->size(), 1);
+}
+
+// "Email author" in a copy that carries no real support address says so, instead of handing the
+// desktop a mail to nobody that it drops out of sight.
+TEST_F(ExplorerHelpScenario, EmailAuthorWithoutASupportAddressSaysSo) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    Answer(QStringLiteral("no support address"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ChooseFromHelp(explorer, QStringLiteral("Email author"));
+        EXPECT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "Email author said nothing";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(Opened->isEmpty()) << Opened->first().toString().toStdString();
 }
 
 } // namespace
