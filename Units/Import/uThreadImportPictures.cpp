@@ -194,6 +194,8 @@ struct TThreadImportPictures::TState {
     std::shared_ptr<TProgressLink> Progress = std::make_shared<TProgressLink>();
     std::vector<std::unique_ptr<TFileOperationTask>> Work;
     std::vector<TCopiedFile> Copied;
+    int ImportedBefore = 0; // files found at their place from an earlier import, not copied again
+    int Found = 0;          // files the import was given, those included
     std::unique_ptr<TSpeedEstimateCounter> Speed;
     int ItemsCount = 0;
     qint64 TotalBytes = 0;
@@ -321,6 +323,7 @@ void TThreadImportPictures::Run() {
         }
     }
     ExpandFolders(std::move(folders));
+    F->Found = F->ItemsCount;
     SkipImportedBefore();
 
     F->Speed->Reset();
@@ -340,8 +343,28 @@ void TThreadImportPictures::Run() {
         DeleteSources();
     if (options.AddToCollection)
         QueueForCollection();
+    TellImportedBefore();
     if (AppSettings().ReadBool(SettingsSection, QStringLiteral("OpenDestination"), true))
         OpenDestination();
+}
+
+void TThreadImportPictures::TellImportedBefore() {
+    // Without a word the user would not know why nothing new came, or fewer than the card holds.
+    if (F->ImportedBefore == 0 || Terminated())
+        return;
+    TMessageBoxRequest request;
+    request.Content =
+        F->ImportedBefore == F->Found
+            ? FormatEx(
+                  Translate(QStringLiteral("All {0} pictures were imported before; none was copied again.")),
+                  {F->Found})
+            : FormatEx(Translate(QStringLiteral(
+                           "{0} of the {1} pictures were imported before and were not copied again.")),
+                       {F->ImportedBefore, F->Found});
+    request.Title = Translate(QStringLiteral("Information"));
+    request.Icon = TD_ICON_INFORMATION;
+    request.Buttons = TD_BUTTON_OK;
+    AskMessageBox(request);
 }
 
 void TThreadImportPictures::ExpandFolders(std::vector<std::unique_ptr<TPathItem>> folders) {
@@ -458,6 +481,7 @@ void TThreadImportPictures::SkipImportedBefore() {
             QStringLiteral("Import: %1 was imported before as %2").arg(operation->Source()->GetPath(), copy));
         const qint64 size = QFileInfo(copy).size();
         F->Copied.push_back({operation->Source()->Copy(), copy, size});
+        ++F->ImportedBefore;
         --F->ItemsCount;
         F->TotalBytes -= size;
     }

@@ -111,6 +111,8 @@ private:
     QString ImportedBefore(const TFileOperationTask& operation);
     // Takes the files imported before out of the work; they count as copied.
     void SkipImportedBefore();
+    // Says how many of the files were imported before and not copied again, when any were.
+    void TellImportedBefore();
     // False when the import was aborted.
     bool CopyAll();
     // The operation's attempts, after the `failures` already made, then the question; false when the

@@ -421,7 +421,7 @@ QStringList ListedNames(QWidget* dialog) {
     return names;
 }
 
-// Programs → "Other programm" → "...": the player is chosen among the folder's programs, which have no
+// Programs → "Other program" → "...": the player is chosen among the folder's programs, which have no
 // extension, by a double click in the dialog's list.
 TEST_F(ToolsOptionsScenario, TheProgramsPageChoosesAPlayerThatHasNoExtension) {
     const QString before = WriteProgram(HomePath(QStringLiteral("Players/oldplayer")));
@@ -868,26 +868,44 @@ TEST_F(ToolsOptionsScenario, AnImportEmptiesTheCardOnlyWhenTheUserAgrees) {
     EXPECT_EQ(code, 0);
 }
 
-// The same card imported again: its pictures are recognised, and none is copied a second time.
+// The same card imported again: its pictures are recognised, none is copied a second time, and the
+// user is told how many were imported before, so an import that brings nothing new says why.
 TEST_F(ToolsOptionsScenario, ACardImportedTwiceGivesOneCopyOfEachPicture) {
     const QString card = HomePath(QStringLiteral("card/DCIM/100CANON"));
-    const QStringList photos = MakePhotos(card, 3);
+    QStringList photos = MakePhotos(card, 3);
     const QString destination = HomePath(QStringLiteral("Imported"));
     ASSERT_TRUE(QDir().mkpath(destination));
     AppSettings().WriteString(ImportSettingsSection, ImportDestinationKey, destination);
     AppSettings().WriteBool(ImportSettingsSection, ImportDeleteFilesKey, false);
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
-    QStringList first;
+    const struct {
+        const char* Name;
+        int NewPhotos;    // put on the card before this import
+        const char* Told; // what the user is told of the pictures imported before; "" nothing
+    } rounds[] = {{"the first import", 0, ""},
+                  {"one new picture", 1, "3 of the 4 pictures were imported before"},
+                  {"nothing new", 0, "All 4 pictures were imported before"}};
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        ImportCard(explorer, HomePath(QStringLiteral("card")));
-        first = FilesBelow(destination);
-        ASSERT_EQ(first.size(), 3) << first.join(u',').toStdString();
-        ImportCard(explorer, HomePath(QStringLiteral("card")));
-        EXPECT_EQ(FilesBelow(destination), first);
+        for (const auto& round : rounds) {
+            SCOPED_TRACE(round.Name);
+            if (round.NewPhotos > 0)
+                photos << MakePhotos(card, round.NewPhotos, int(photos.size()) + 1);
+            const QString told = QString::fromLatin1(round.Told);
+            const size_t askedBefore = Asked().size();
+            if (!told.isEmpty())
+                Answer(QStringLiteral("imported before"), ID_OK);
+            ImportCard(explorer, HomePath(QStringLiteral("card")));
+            const QStringList imported = FilesBelow(destination);
+            EXPECT_EQ(imported.size(), photos.size()) << imported.join(u',').toStdString();
+            ASSERT_EQ(Asked().size() - askedBefore, told.isEmpty() ? 0u : 1u);
+            if (!told.isEmpty())
+                EXPECT_TRUE(Asked().back().Request.Content.contains(told))
+                    << Asked().back().Request.Content.toStdString();
+        }
         ASSERT_TRUE(WaitForCollectionToSettle());
         const TCollectionFile collection = CurrentCollection();
-        for (const QString& file : first)
+        for (const QString& file : FilesBelow(destination))
             EXPECT_EQ(collection.RecordsOf(destination + u'/' + file), 1) << file.toStdString();
     });
     EXPECT_EQ(code, 0);
