@@ -22,6 +22,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -777,6 +778,36 @@ TEST_F(ToolsOptionsScenario, ShowStatusBarShowsTheExplorersStatusBar) {
             EXPECT_EQ(shownAfterLoading(other), show);
             EXPECT_EQ(shownAfterLoading(folder), show);
         }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A status bar asked for before the start is seen after a restart: it tells how many objects the list
+// holds and how many of them are picked, instead of being an empty strip.
+TEST_F(ToolsOptionsScenario, TheShownStatusBarTellsWhatTheListHoldsAndWhatIsPicked) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    MakePhotos(folder, 3);
+    AppSettings().WriteBool(QStringLiteral("Options"), QStringLiteral("ShowStatusBar"), true);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_TRUE(explorer.WaitUntilListed(folder));
+        auto* panel = qobject_cast<QLabel*>(Child(&explorer.Form(), QStringLiteral("StatusPanel0")));
+        ASSERT_NE(panel, nullptr);
+        const auto reads = [&](const QString& text) {
+            return WaitFor([&] { return panel->isVisible() && panel->text() == text; }, 5000);
+        };
+        explorer.SelectNothing();
+        EXPECT_TRUE(reads(QStringLiteral("3 objects"))) << panel->text().toStdString();
+        explorer.Select(QStringLiteral("IMG_0002.jpg"));
+        EXPECT_TRUE(reads(QStringLiteral("3 objects, 1 selected"))) << panel->text().toStdString();
+        explorer.Key(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_TRUE(reads(QStringLiteral("3 objects, 3 selected"))) << panel->text().toStdString();
+        QFile::remove(folder + QStringLiteral("/IMG_0003.jpg"));
+        explorer.Key(Qt::Key_F5);
+        ASSERT_TRUE(explorer.WaitUntilListed(folder));
+        explorer.SelectNothing();
+        EXPECT_TRUE(reads(QStringLiteral("2 objects"))) << panel->text().toStdString();
     });
     EXPECT_EQ(code, 0);
 }
