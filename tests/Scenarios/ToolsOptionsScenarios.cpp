@@ -843,6 +843,22 @@ void ImportCard(TExplorer& explorer, const QString& card) {
     Pause(500);
 }
 
+// Card number `index` with `count` photos, and the empty folder the import is set to copy them to.
+struct TCard {
+    QString Folder;
+    QStringList Photos;
+    QString Destination;
+};
+TCard MakeCard(int index, int count) {
+    TCard card;
+    card.Folder = HomePath(QStringLiteral("card%1").arg(index));
+    card.Photos = MakePhotos(card.Folder + QStringLiteral("/DCIM/100CANON"), count);
+    card.Destination = HomePath(QStringLiteral("Imported%1").arg(index));
+    EXPECT_TRUE(QDir().mkpath(card.Destination));
+    AppSettings().WriteString(ImportSettingsSection, ImportDestinationKey, card.Destination);
+    return card;
+}
+
 // The card keeps its pictures unless the user asked for them to be deleted and agreed when asked.
 TEST_F(ToolsOptionsScenario, AnImportEmptiesTheCardOnlyWhenTheUserAgrees) {
     const struct {
@@ -859,11 +875,7 @@ TEST_F(ToolsOptionsScenario, AnImportEmptiesTheCardOnlyWhenTheUserAgrees) {
         int index = 0;
         for (const auto& c : cases) {
             SCOPED_TRACE(c.Name);
-            const QString card = HomePath(QStringLiteral("card%1").arg(++index));
-            const QStringList photos = MakePhotos(card + QStringLiteral("/DCIM/100CANON"), 2);
-            const QString destination = HomePath(QStringLiteral("Imported%1").arg(index));
-            ASSERT_TRUE(QDir().mkpath(destination));
-            AppSettings().WriteString(ImportSettingsSection, ImportDestinationKey, destination);
+            const auto [card, photos, destination] = MakeCard(++index, 2);
             if (c.Stored)
                 AppSettings().WriteBool(ImportSettingsSection, ImportDeleteFilesKey, *c.Stored);
             const size_t askedBefore = Asked().size();
@@ -942,6 +954,83 @@ TEST_F(ToolsOptionsScenario, ACardImportedTwiceGivesOneCopyOfEachPicture) {
     EXPECT_EQ(code, 0);
     for (const QString& photo : photos)
         EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
+}
+
+// Presses Cancel in the import's progress window as soon as it shows, before anything is copied.
+class TCancelOnceShown : public QObject {
+public:
+    TCancelOnceShown() { qApp->installEventFilter(this); }
+    ~TCancelOnceShown() override { qApp->removeEventFilter(this); }
+    bool Pressed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!Pressed && event->type() == QEvent::Show && window && window->isWindow() &&
+            QString::fromLatin1(window->metaObject()->className()) ==
+                QStringLiteral("TFormMoveFilesProgress")) {
+            Pressed = true;
+            // Queued, so that it is pressed before the worker's next call reaches the window.
+            QPointer<QWidget> shown(window);
+            QMetaObject::invokeMethod(
+                this,
+                [shown] {
+                    if (shown)
+                        Click(Child(shown, QStringLiteral("BtnCancel")));
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// Cancel during an import: the user is told how many pictures were copied of how many, the copies made
+// are kept and listed, and a move deletes nothing from the card.
+TEST_F(ToolsOptionsScenario, ACancelledImportSaysHowManyPicturesItCopied) {
+    const struct {
+        const char* Name;
+        bool Move;
+        const char* Told; // after "The import was stopped: {n} of the 3 pictures were copied"
+    } rows[] = {{"copy", false, "."}, {"move", true, ", and none was deleted from where it was."}};
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        int index = 0;
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.Name);
+            const auto [card, photos, destination] = MakeCard(++index, 3);
+            AppSettings().WriteBool(ImportSettingsSection, ImportDeleteFilesKey, row.Move);
+            if (row.Move)
+                Answer(QStringLiteral("deleted from"), ID_YES);
+            Answer(QStringLiteral("The import was stopped"), ID_OK);
+            const size_t askedBefore = Asked().size();
+            QWidget* import = OpenImportOf(explorer, card);
+            ASSERT_NE(import, nullptr);
+            TCancelOnceShown cancel;
+            Click(Child(import, QStringLiteral("BtnOk")));
+            ASSERT_TRUE(WaitFor([&] { return cancel.Pressed; }, 30000)) << "no progress was shown";
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    return Asked().size() > askedBefore &&
+                           Asked().back().Request.Content.contains(QStringLiteral("stopped"));
+                },
+                60000))
+                << "the user was not told the import stopped";
+            const QStringList copied = FilesBelow(destination);
+            EXPECT_LT(copied.size(), photos.size()) << copied.join(u',').toStdString();
+            EXPECT_EQ(Asked().back().Request.Content,
+                      QStringLiteral("The import was stopped: %1 of the 3 pictures were copied%2")
+                          .arg(copied.size())
+                          .arg(QString::fromLatin1(row.Told)));
+            for (const QString& photo : photos)
+                EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
+            ASSERT_TRUE(WaitForCollectionToSettle());
+            const TCollectionFile collection = CurrentCollection();
+            for (const QString& file : copied)
+                EXPECT_EQ(collection.RecordsOf(destination + u'/' + file), 1) << file.toStdString();
+        }
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
