@@ -500,6 +500,7 @@ void TPrintForm::BuildControls() {
                                 TPrintSizeUnit::Centimetres, TPrintSizeUnit::Inches})
         FUnit->addItem(PrintSizeUnitText(unit), static_cast<int>(unit));
     FUnit->setCurrentIndex(static_cast<int>(TPrintSizeUnit::Centimetres));
+    FitComboBoxListToItems(FUnit);
     sizeRow->addWidget(FWidth);
     sizeRow->addWidget(new QLabel(QStringLiteral("x"), FToolsPanel));
     sizeRow->addWidget(FHeight);

@@ -206,8 +206,8 @@ TEST_P(PrintAllPages, ThePdfHoldsEveryPageOfThePreviewInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     PrintPages, PrintAllPages,
     testing::Values(TPrintCase{"FullSizeOnePictureAPage", "Full size", false, 3, {0, 1, 2}},
-                    TPrintCase{"TwoPhotosAPage", "10x15 sm. 2 photos", false, 2, {}},
-                    TPrintCase{"CustomSizeTickedAfterThePreview", "10x15 sm. 2 photos", true, 3, {0, 1, 2}}),
+                    TPrintCase{"TwoPhotosAPage", "10x15 cm, 2 photos", false, 2, {}},
+                    TPrintCase{"CustomSizeTickedAfterThePreview", "10x15 cm, 2 photos", true, 3, {0, 1, 2}}),
     [](const testing::TestParamInfo<TPrintCase>& info) { return std::string(info.param.Name); });
 
 class PrintChoices : public TScenario {};
@@ -267,7 +267,7 @@ TEST_F(PrintChoices, ACustomSizeNeedsNoLayoutAndRefusesASideOfNothing) {
 TEST_F(PrintChoices, TheLayoutChosenLastIsChosenAgain) {
     const QString folder = HomePath(QStringLiteral("Pictures/Colours"));
     MakeColouredPictures(folder);
-    const QString layout = QStringLiteral("10x15 sm. 2 photos");
+    const QString layout = QStringLiteral("10x15 cm, 2 photos");
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         explorer.Open(folder);

@@ -6,12 +6,14 @@
 
 #include "Options.h"
 #include "Zarvik.Controls.WebLink.h"
+#include "uControlHelpers.h"
 #include "uCryptFileFormat.h"
 #include "uCryptImageForm.h"
 #include "uImportSettingsKeys.h"
 #include "uMediaAssociations.h"
 #include "uSettings.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -32,6 +34,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextStream>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -808,6 +811,125 @@ TEST_F(ToolsOptionsScenario, TheShownStatusBarTellsWhatTheListHoldsAndWhatIsPick
         ASSERT_TRUE(explorer.WaitUntilListed(folder));
         explorer.SelectNothing();
         EXPECT_TRUE(reads(QStringLiteral("2 objects"))) << panel->text().toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Clicks the box open and tells whether its list shows every item whole, none elided.
+bool ListShowsItemsWhole(QComboBox* box) {
+    Click(box);
+    QAbstractItemView* list = box->view();
+    const bool shown = WaitFor([&] { return list->isVisible(); }, 5000);
+    const bool whole = shown && list->viewport()->width() >= ComboBoxItemsWidth(box);
+    box->hidePopup();
+    EXPECT_TRUE(shown) << box->objectName().toStdString() << " did not open";
+    return whole;
+}
+
+// Every text the widget and its children show, list items included.
+QStringList TextsIn(QWidget* window) {
+    QStringList texts;
+    for (auto* label : window->findChildren<QLabel*>())
+        texts << label->text();
+    for (auto* button : window->findChildren<QAbstractButton*>())
+        texts << button->text();
+    for (auto* view : window->findChildren<QAbstractItemView*>())
+        if (QAbstractItemModel* model = view->model())
+            for (int row = 0; row < model->rowCount(); ++row)
+                for (int column = 0; column < model->columnCount(); ++column)
+                    texts << model->index(row, column).data().toString();
+    for (auto* box : window->findChildren<QComboBox*>())
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+    return texts;
+}
+
+// No German, no misspelt or Windows words, and no list item cut short, in the tool windows at the
+// default font: the batch window, the picture's EXIF lines, printing, the disc export, Options and the
+// steganography wizard.
+TEST_F(ToolsOptionsScenario, TheToolWindowsSpeakPlainEnglishAndShowTheirListsWhole) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    const QString turned =
+        MakePhoto(folder + QStringLiteral("/Holiday_at_the_seaside_with_friends_2021.jpg"), 3);
+    const QStringList stray = {QStringLiteral("grad"), QStringLiteral("programm"),
+                               QStringLiteral(" sm."), QStringLiteral("nesessary"),
+                               QStringLiteral("CD\\"), QStringLiteral("CD \\")};
+    const auto expectPlain = [&](QWidget* window, const char* name) {
+        for (const QString& text : TextsIn(window))
+            for (const QString& word : stray)
+                EXPECT_FALSE(text.contains(word)) << name << ": " << text.toStdString();
+    };
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_TRUE(explorer.WaitUntilListed(folder));
+        explorer.Select(QFileInfo(turned).fileName());
+        auto* exif = qobject_cast<QTableWidget*>(Child(&explorer.Form(), QStringLiteral("VleExif")));
+        ASSERT_NE(exif, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return TextsIn(exif).contains(QStringLiteral("180°")); }, 10000))
+            << TextsIn(exif).join(u'|').toStdString();
+        expectPlain(exif, "EXIF");
+
+        explorer.Key(Qt::Key_R, Qt::ControlModifier);
+        QWidget* batch = WaitForWindow(QStringLiteral("TFormSizeResizer"), 10000);
+        ASSERT_NE(batch, nullptr) << "the batch window did not open";
+        expectPlain(batch, "batch");
+        auto* turns = qobject_cast<QComboBox*>(Child(batch, QStringLiteral("DdRotate")));
+        EXPECT_NE(turns->findText(QStringLiteral("180°")), -1);
+        Click(Child(batch, QStringLiteral("CbConvert")));
+        for (const char* name : {"DdConvert", "DdRotate", "DdResizeAction"}) {
+            auto* box = qobject_cast<QComboBox*>(Child(batch, QString::fromLatin1(name)));
+            ASSERT_TRUE(box->isEnabled()) << name;
+            EXPECT_TRUE(ListShowsItemsWhole(box)) << name;
+        }
+        Click(Child(batch, QStringLiteral("BtCancel")));
+        ASSERT_TRUE(WaitFor([] { return !WaitForWindow(QStringLiteral("TFormSizeResizer"), 0); }, 10000));
+
+        const auto printing = WhenWindowOpens(QStringLiteral("TPrintForm"), [&](QWidget* window) {
+            const auto inCentimetres = [&] {
+                return TextsIn(window).contains(QStringLiteral("10x15 cm, 1 photo"));
+            };
+            EXPECT_TRUE(WaitFor(inCentimetres, 10000)) << TextsIn(window).join(u'|').toStdString();
+            expectPlain(window, "print");
+            Click(Child(window, QStringLiteral("CbUseCustomSize")));
+            EXPECT_TRUE(
+                ListShowsItemsWhole(qobject_cast<QComboBox*>(Child(window, QStringLiteral("CbUnit")))));
+            QWidget* close = Child(window, QStringLiteral("BtClose"));
+            EXPECT_TRUE(WaitFor([&] { return close->isEnabled(); }, 10000)) << "Close stayed disabled";
+            Click(close);
+        });
+        explorer.Key(Qt::Key_P, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return *printing; }, 10000)) << "no print window";
+        ASSERT_TRUE(WaitFor([] { return !WaitForWindow(QStringLiteral("TPrintForm"), 0); }, 10000));
+
+        ASSERT_TRUE(ChooseFromOptionsMenu(explorer, QStringLiteral("Export images to CD"))->Found);
+        QWidget* disc = WaitForWindow(QStringLiteral("TFormCDExport"), 10000);
+        ASSERT_NE(disc, nullptr) << "the disc export did not open";
+        const auto chosen = WhenFileDialogOpens(turned);
+        Click(Child(disc, QStringLiteral("BtnAddItems")));
+        ASSERT_TRUE(WaitFor([&] { return *chosen; }, 10000)) << "no file was asked for";
+        auto* files = qobject_cast<QTreeWidget*>(Child(disc, QStringLiteral("LvMain")));
+        ASSERT_TRUE(WaitFor([&] { return files->topLevelItemCount() > 0; }, 5000));
+        const QAbstractItemView* view = files;
+        EXPECT_GE(files->columnWidth(0), view->sizeHintForColumn(0)) << "the file name is cut short";
+        expectPlain(disc, "disc export");
+        disc->close();
+
+        QPointer<QWidget> options = OpenOptionsAt(explorer, QStringLiteral("Programs"));
+        ASSERT_NE(options, nullptr) << "Options did not open";
+        EXPECT_TRUE(TextsIn(options).contains(QStringLiteral("Other program:")))
+            << TextsIn(options).join(u'|').toStdString();
+        expectPlain(options, "Options");
+        Click(Child(options, OptionsNames::Cancel));
+        ASSERT_TRUE(WaitFor([&] { return options.isNull(); }, 10000)) << "Options did not close";
+
+        const auto wizard = WhenWindowOpens(QStringLiteral("Steganography"), [&](QWidget* window) {
+            expectPlain(window, "steganography");
+            Click(Child(window, QStringLiteral("BtnCancel")));
+        });
+        explorer.ChooseFromItemMenu(QFileInfo(turned).fileName(),
+                                    QStringLiteral("Data hiding/Hide data in image"));
+        EXPECT_TRUE(WaitFor([&] { return *wizard; }, 10000)) << "the wizard did not open";
     });
     EXPECT_EQ(code, 0);
 }
