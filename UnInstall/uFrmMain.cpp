@@ -7,6 +7,7 @@
 #include "uMessageBoxService.h"
 #include "uSetupPictures.h"
 #include "uSingleInstanceHandOver.h"
+#include "uUninstallProgram.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -83,7 +84,7 @@ void TFrmMain::FormCreate() {
     W->Image->setObjectName(MainWindowControls::Image);
     W->Image->setGeometry(1, 8, 185, 161);
     W->Image->setPixmap(QPixmap::fromImage(SetupImagePicture()));
-    W->Welcome = new QLabel(L(WelcomeText), this);
+    W->Welcome = new QLabel(WithProgramVersion(L(WelcomeText)), this);
     W->Welcome->setObjectName(MainWindowControls::Welcome);
     W->Welcome->setWordWrap(true);
     W->Welcome->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -96,7 +97,7 @@ void TFrmMain::FormCreate() {
     W->Next = Button(this, MainWindowControls::Next, L(NextText), 462, 346);
     W->Previous = Button(this, MainWindowControls::Previous, L(PreviousText), 462, 346);
     W->Install = Button(this, MainWindowControls::Install, L(InstallText), 542, 346);
-    setWindowTitle(L(CaptionText));
+    setWindowTitle(WithProgramVersion(L(CaptionText)));
 
     connect(W->Cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(W->Next, &QPushButton::clicked, this, [this] { FInstall->NextStep(); });
@@ -116,7 +117,8 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFrmMain::StepsChanged() {
-    W->Next->setVisible(!FInstall->CanPrevious());
+    // A wizard of one page has no next one: no Next button that can never be pressed.
+    W->Next->setVisible(!FInstall->CanPrevious() && FInstall->Steps().size() > 1);
     W->Next->setEnabled(FInstall->CanNext());
     W->Previous->setVisible(FInstall->CanPrevious());
     W->Install->setEnabled(FInstall->IsAllValid());

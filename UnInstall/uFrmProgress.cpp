@@ -1,6 +1,7 @@
 #include "uFrmProgress.h"
 
 #include "uSetupPictures.h"
+#include "uUninstallProgram.h"
 
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -26,7 +27,7 @@ void TFrmProgress::FormCreate() {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(496, 131);
     SetPosition(TPosition::poScreenCenter);
-    setWindowTitle(L(CaptionText));
+    setWindowTitle(WithProgramVersion(L(CaptionText)));
     FPicture = ProgressPicture();
     Redraw();
 }

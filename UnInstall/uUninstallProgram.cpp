@@ -6,6 +6,7 @@
 #include "uInstallManifest.h"
 #include "uMessageBoxDB.h"
 #include "uTranslate.h"
+#include "uVersionUtils.h"
 
 #include <QApplication>
 
@@ -24,7 +25,13 @@ void WriteLine(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+const QString NamedVersion = QStringLiteral("Lumoria 4.5");
+
 } // namespace
+
+QString WithProgramVersion(QString text) {
+    return text.replace(NamedVersion, QStringLiteral("Lumoria ") + GetProgramVersionString());
+}
 
 int RunUninstallWindow() {
     const TInstallation installation = CurrentInstallation();
@@ -38,7 +45,7 @@ int RunUninstallWindow() {
         return 1;
     }
     TMessageBoxRequest question;
-    question.Content = TranslateText(UninstallQuestion, SystemScope);
+    question.Content = WithProgramVersion(TranslateText(UninstallQuestion, SystemScope));
     question.Title = TranslateTextAnyScope(WarningCaption);
     question.Icon = TD_ICON_WARNING;
     question.Buttons = TD_BUTTON_YES | TD_BUTTON_NO;

@@ -13,3 +13,7 @@ int RunUninstallWindow();
 int RunUninstaller(int& argc, char** argv);
 
 inline const QString UninstallQuestion = QStringLiteral("Do you really want to delete Lumoria 4.5?");
+
+// The uninstaller's texts name the program as "Lumoria 4.5"; shown, they name the version this
+// uninstaller was built with, which is the installed program's.
+QString WithProgramVersion(QString text);

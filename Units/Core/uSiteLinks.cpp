@@ -42,13 +42,25 @@ bool IsSitePlaceholder() {
     return IsPlaceholderSite(GetSiteRootAddress());
 }
 
-bool IsPlaceholderSite(const QString& siteRoot) {
-    const QString host = QUrl(siteRoot).host().toLower();
+namespace {
+
+bool IsReservedHost(const QString& host) {
     for (const QString& reserved :
          {QStringLiteral("example.org"), QStringLiteral("example.com"), QStringLiteral("example.net")})
         if (host == reserved || host.endsWith(u'.' + reserved))
             return true;
     return host.isEmpty();
+}
+
+} // namespace
+
+bool IsPlaceholderSite(const QString& siteRoot) {
+    return IsReservedHost(QUrl(siteRoot).host().toLower());
+}
+
+bool IsSupportMailPlaceholder() {
+    const qsizetype at = SupportMail.lastIndexOf(u'@');
+    return at < 1 || IsReservedHost(SupportMail.mid(at + 1).trimmed().toLower());
 }
 
 QString GetHomePageAddress() {
@@ -103,8 +115,8 @@ void OpenDonatePage() {
     OpenSiteAddress(GetDonatePageAddress());
 }
 
-void SendMailToSupport() {
-    OpenSiteAddress(GetSupportMailAddress());
+bool SendMailToSupport() {
+    return OpenSiteAddress(GetSupportMailAddress());
 }
 
 TUrlOpener SetUrlOpener(TUrlOpener opener) {

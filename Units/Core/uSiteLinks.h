@@ -27,6 +27,9 @@ QString GetDonatePageAddress();
 QString GetManualFile();
 // "mailto:" the support address with the subject "Lumoria " + the running program's version.
 QString GetSupportMailAddress();
+// Whether the support address is the build's placeholder (its domain under the reserved "example"
+// domains, or no address at all): no mail can reach anyone then.
+bool IsSupportMailPlaceholder();
 
 // Opens the address with the user's default program (browser, mail program). Returns at once;
 // false when the desktop could not be asked. GUI thread.
@@ -34,7 +37,8 @@ bool OpenSiteAddress(const QString& address);
 void OpenHomePage();
 void OpenHelpPage();
 void OpenDonatePage();
-void SendMailToSupport();
+// A new mail to the support address; false when the desktop could not be asked.
+bool SendMailToSupport();
 
 using TUrlOpener = std::function<bool(const QUrl& url)>;
 // Replaces how OpenSiteAddress opens addresses (QDesktopServices::openUrl by default; tests record

@@ -285,6 +285,13 @@ void TExplorerForm::FormCreate() {
                                    : QAbstractItemView::ScrollPerItem);
     connect(list.selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ListView1SelectItem(FFrame.ElvMain->selectionModel()->currentIndex().row()); });
+    // A shown status bar keeps up with what the list holds and what is picked in it.
+    connect(list.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { FNavigator->ShowListCounts(); });
+    const TExplorerItemModel* items = &FItemList->Model();
+    connect(items, &QAbstractItemModel::rowsInserted, this, [this] { FNavigator->ShowListCounts(); });
+    connect(items, &QAbstractItemModel::rowsRemoved, this, [this] { FNavigator->ShowListCounts(); });
+    connect(items, &QAbstractItemModel::modelReset, this, [this] { FNavigator->ShowListCounts(); });
     connect(FItemList, &TExplorerItemList::SelectionInfoRequested, this, &TExplorerForm::ListView1SelectItem);
     connect(FItemList, &TExplorerItemList::SelectedFileChanged, this, [this] { PreviewTab().ForgetShownPictures(); });
 

@@ -785,6 +785,22 @@ void TExplorerNavigator::HideProgress() {
 
 void TExplorerNavigator::ShowStatusBarAsSet() {
     FForm.Frame().StatusBarMain->setVisible(StatusBarEnabled());
+    ShowListCounts();
+}
+
+void TExplorerNavigator::ShowListCounts() {
+    // Between listings the bar would be an empty strip: it tells what the list holds.
+    TExplorerFrame& frame = FForm.Frame();
+    if (!frame.StatusBarMain->isVisibleTo(&FForm))
+        return;
+    QString text = FForm.L(QStringLiteral("%d objects"))
+                       .replace(QStringLiteral("%d"), QString::number(FForm.ItemList().Model().rowCount()));
+    if (const QItemSelectionModel* selection = frame.ElvMain->selectionModel()) {
+        const qsizetype selected = selection->selectedRows().size();
+        if (selected > 0)
+            text += QStringLiteral(", ") + FForm.LF(QStringLiteral("{0} selected"), {selected});
+    }
+    frame.StatusPanel0->setText(text);
 }
 
 void TExplorerNavigator::ShowLoadingSign() {

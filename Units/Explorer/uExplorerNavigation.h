@@ -116,8 +116,10 @@ public:
     void SetProgressMarquee();
     // Hides the progress bar; the status bar stays where the user asked for it ("Show status bar").
     void HideProgress();
-    // The status bar shown exactly when the user asked for it.
+    // The status bar shown exactly when the user asked for it, with the list's counts.
     void ShowStatusBarAsSet();
+    // The first panel of a shown status bar: how many objects the list holds and how many are selected.
+    void ShowListCounts();
     void ShowLoadingSign();
     void HideLoadingSign();
     void FinishLoading();

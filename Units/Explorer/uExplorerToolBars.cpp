@@ -942,8 +942,33 @@ void TExplorerToolBars::MiHomePageClick() {
     OpenSitePage(GetHomePageAddress());
 }
 
+namespace {
+
+// Whether the desktop has a mail program for "mailto:" addresses that shows a window of its own.
+bool HasMailProgram() {
+    for (const TDesktopEntry& entry :
+         TDesktopApplications().ApplicationsForType(QStringLiteral("x-scheme-handler/mailto")))
+        if (!entry.Terminal)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void TExplorerToolBars::MiAuthorEmailClick() {
-    SendMailToSupport();
+    // A click that opens no mail says why: the build may carry no real address, and the desktop may
+    // have no mail program (the opener then fails out of sight).
+    QString text;
+    if (IsSupportMailPlaceholder())
+        text = FWindow.L(QStringLiteral("This copy of Lumoria has no support address, so no mail can be "
+                                        "written to its authors."));
+    else if (!HasMailProgram())
+        text = FWindow.LF(QStringLiteral("No mail program is set up on this desktop to write to {0}."),
+                          {GetSupportMailAddress()});
+    else if (!SendMailToSupport())
+        text = FWindow.LF(QStringLiteral("The desktop could not open {0}."), {GetSupportMailAddress()});
+    if (!text.isEmpty())
+        MessageBoxDB(&FWindow, text, FWindow.L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
 }
 
 void TExplorerToolBars::MiCheckUpdatesClick() {

@@ -9,6 +9,7 @@
 #include "uTranslate.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +27,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QToolBar>
 
@@ -129,6 +131,34 @@ void SetComboBoxValue(QComboBox* comboBox, const QString& text) {
         return;
     const int index = comboBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     comboBox->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+int ComboBoxItemsWidth(const QComboBox* comboBox) {
+    // The list draws its items as menu items: the style tells how wide one must be for its text.
+    const QAbstractItemView* list = comboBox->view();
+    const QFontMetrics metrics(list->font());
+    QStyleOptionMenuItem option;
+    option.initFrom(list);
+    option.menuItemType = QStyleOptionMenuItem::Normal;
+    option.font = list->font();
+    option.fontMetrics = metrics;
+    int widest = 0;
+    for (int i = 0; i < comboBox->count(); ++i) {
+        option.text = comboBox->itemText(i);
+        const QSize text(metrics.horizontalAdvance(option.text), metrics.height());
+        widest = std::max(
+            widest, list->style()->sizeFromContents(QStyle::CT_MenuItem, &option, text, comboBox).width());
+    }
+    return widest;
+}
+
+void FitComboBoxListToItems(QComboBox* comboBox) {
+    QAbstractItemView* list = comboBox->view();
+    list->ensurePolished();
+    const int scrollBar = comboBox->count() > comboBox->maxVisibleItems()
+                              ? list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list)
+                              : 0;
+    list->setMinimumWidth(ComboBoxItemsWidth(comboBox) + 2 * list->frameWidth() + scrollBar);
 }
 
 int GetListBoxFirstSelected(QListWidget* listBox) {

@@ -46,6 +46,11 @@ void RestartTimer(QTimer* timer, int interval);
 QString GetComboBoxValue(QComboBox* comboBox);
 // Selects the first item equal to the text (case-sensitive), else the first item; nothing for an empty list.
 void SetComboBoxValue(QComboBox* comboBox, const QString& text);
+// The width the box's drop-down list needs to show its widest item whole, frame and scroll bar aside.
+int ComboBoxItemsWidth(const QComboBox* comboBox);
+// The drop-down list as wide as its widest item, however narrow the box: no item shows elided. Called
+// once the items are in.
+void FitComboBoxListToItems(QComboBox* comboBox);
 // The first selected row, -1 when none.
 int GetListBoxFirstSelected(QListWidget* listBox);
 

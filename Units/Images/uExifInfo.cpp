@@ -164,10 +164,10 @@ void AddExifLines(TExifData& exif, TExifInfoLines& lines) {
                 exif.TagText("Exif.Image.ImageDescription"));
         AddLine(lines, QStringLiteral("Software"), QStringLiteral("Software"),
                 exif.TagText("Exif.Image.Software"));
-        static const char* const orientations[] = {"Normal", "Right", "180 grad.", "Left"};
+        static const char* const orientations[] = {"Normal", "Right", "180°", "Left"};
         const qint32 rotation = exif.Orientation() == 0 ? 0 : ExifOrientationToRotation(exif.Orientation());
         AddLine(lines, QStringLiteral("Orientation"), QStringLiteral("Orientation"),
-                T(QString::fromLatin1(orientations[std::clamp(rotation, 0, 3)])));
+                T(QString::fromUtf8(orientations[std::clamp(rotation, 0, 3)])));
         TExifRational rational;
         if (exif.TagRational("Exif.Photo.ExposureTime", rational))
             AddLine(lines, QStringLiteral("ExposureTime"), QStringLiteral("Exposure"), ExposureText(rational),

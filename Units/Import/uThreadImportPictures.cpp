@@ -194,6 +194,10 @@ struct TThreadImportPictures::TState {
     std::shared_ptr<TProgressLink> Progress = std::make_shared<TProgressLink>();
     std::vector<std::unique_ptr<TFileOperationTask>> Work;
     std::vector<TCopiedFile> Copied;
+    int ImportedBefore = 0; // files found at their place from an earlier import, not copied again
+    int Found = 0;          // files the import was given, those included
+    bool Stopped = false;   // the user pressed Cancel
+    int Deleted = 0;        // sources deleted after their copy was made
     std::unique_ptr<TSpeedEstimateCounter> Speed;
     int ItemsCount = 0;
     qint64 TotalBytes = 0;
@@ -321,6 +325,7 @@ void TThreadImportPictures::Run() {
         }
     }
     ExpandFolders(std::move(folders));
+    F->Found = F->ItemsCount;
     SkipImportedBefore();
 
     F->Speed->Reset();
@@ -336,12 +341,77 @@ void TThreadImportPictures::Run() {
 
     if (!CopyAll())
         return;
-    if (options.DeleteFiles)
+    const int toCopy = F->ItemsCount;
+    const int copied = int(F->Copied.size()) - F->ImportedBefore;
+    const bool stoppedCopying = F->Stopped;
+    if (options.DeleteFiles && !F->Stopped)
         DeleteSources();
     if (options.AddToCollection)
         QueueForCollection();
+    if (F->Stopped)
+        TellStopped(stoppedCopying, copied, toCopy);
+    else
+        TellImportedBefore();
     if (AppSettings().ReadBool(SettingsSection, QStringLiteral("OpenDestination"), true))
         OpenDestination();
+}
+
+QString TThreadImportPictures::ImportedBeforeText() const {
+    if (F->ImportedBefore == 0)
+        return QString();
+    return F->ImportedBefore == F->Found
+               ? FormatEx(Translate(QStringLiteral(
+                              "All {0} pictures were imported before; none was copied again.")),
+                          {F->Found})
+               : FormatEx(Translate(QStringLiteral(
+                              "{0} of the {1} pictures were imported before and were not copied again.")),
+                          {F->ImportedBefore, F->Found});
+}
+
+void TThreadImportPictures::TellImportedBefore() {
+    // Without a word the user would not know why nothing new came, or fewer than the card holds.
+    if (F->ImportedBefore == 0 || Terminated())
+        return;
+    TMessageBoxRequest request;
+    request.Content = ImportedBeforeText();
+    request.Title = Translate(QStringLiteral("Information"));
+    request.Icon = TD_ICON_INFORMATION;
+    request.Buttons = TD_BUTTON_OK;
+    AskMessageBox(request);
+}
+
+void TThreadImportPictures::TellStopped(bool whileCopying, int copied, int toCopy) {
+    // The bar alone would leave the user guessing what a Cancel left behind.
+    QString text;
+    if (!whileCopying)
+        text =
+            FormatEx(Translate(QStringLiteral("The import was stopped: every picture was copied, and {0} of "
+                                              "the {1} were deleted from where they were.")),
+                     {F->Deleted, int(F->Copied.size())});
+    else if (F->Options->DeleteFiles)
+        text =
+            FormatEx(Translate(QStringLiteral("The import was stopped: {0} of the {1} pictures were copied, "
+                                              "and none was deleted from where it was.")),
+                     {copied, toCopy});
+    else
+        text = FormatEx(
+            Translate(QStringLiteral("The import was stopped: {0} of the {1} pictures were copied.")),
+            {copied, toCopy});
+    if (const QString before = ImportedBeforeText(); !before.isEmpty())
+        text += u' ' + before;
+    TMessageBoxRequest request;
+    request.Content = text;
+    request.Title = Translate(QStringLiteral("Information"));
+    request.Icon = TD_ICON_INFORMATION;
+    request.Buttons = TD_BUTTON_OK;
+    AskMessageBox(request);
+}
+
+void TThreadImportPictures::StopWhenCancelled(const IMoveFilesProgress& window) {
+    if (!window.Cancelled())
+        return;
+    F->Stopped = true;
+    Terminate();
 }
 
 void TThreadImportPictures::ExpandFolders(std::vector<std::unique_ptr<TPathItem>> folders) {
@@ -393,8 +463,7 @@ void TThreadImportPictures::ExpandFolders(std::vector<std::unique_ptr<TPathItem>
                 WithWindow([&](IMoveFilesProgress& window) {
                     window.SetRowValue(RowItems, items);
                     window.Refresh();
-                    if (window.Cancelled())
-                        Terminate();
+                    StopWhenCancelled(window);
                 });
             }
         }
@@ -458,6 +527,7 @@ void TThreadImportPictures::SkipImportedBefore() {
             QStringLiteral("Import: %1 was imported before as %2").arg(operation->Source()->GetPath(), copy));
         const qint64 size = QFileInfo(copy).size();
         F->Copied.push_back({operation->Source()->Copy(), copy, size});
+        ++F->ImportedBefore;
         --F->ItemsCount;
         F->TotalBytes -= size;
     }
@@ -846,8 +916,7 @@ void TThreadImportPictures::FileDone(qint64 size) {
     WithWindow([&](IMoveFilesProgress& window) {
         ApplyValues(window, values, false);
         // Cancel takes effect after this file; the ones read meanwhile are dropped unnamed.
-        if (window.Cancelled())
-            Terminate();
+        StopWhenCancelled(window);
     });
 }
 
@@ -893,11 +962,15 @@ void TThreadImportPictures::DeleteSources() {
             items.Add(copied.Source->Copy());
             Zarvik::TPathFeatureDeleteOptions silent;
             silent.Silent = true;
-            if (!provider || !provider->ExecuteFeature(nullptr, items, QStringLiteral("delete"), &silent))
+            if (provider && provider->ExecuteFeature(nullptr, items, QStringLiteral("delete"), &silent))
+                ++F->Deleted;
+            else
                 EventLog(QStringLiteral("Import: %1 could not be deleted on the device").arg(F->CurrentItem));
         } else {
             const TPlatformFileResult deleted = PlatformDeleteEntry(F->CurrentItem);
-            if (!deleted.Ok())
+            if (deleted.Ok())
+                ++F->Deleted;
+            else
                 EventLog(
                     QStringLiteral("Import: %1 could not be deleted: %2").arg(F->CurrentItem, deleted.Text));
         }
@@ -913,8 +986,7 @@ void TThreadImportPictures::DeleteSources() {
             window.SetRowValue(RowItems, remaining);
             window.SetPosition(F->DoneBytes);
             window.Refresh();
-            if (window.Cancelled())
-                Terminate();
+            StopWhenCancelled(window);
         });
     }
 }

@@ -111,6 +111,14 @@ private:
     QString ImportedBefore(const TFileOperationTask& operation);
     // Takes the files imported before out of the work; they count as copied.
     void SkipImportedBefore();
+    // How many of the files were imported before and not copied again; "" when none was.
+    QString ImportedBeforeText() const;
+    // Says how many of the files were imported before and not copied again, when any were.
+    void TellImportedBefore();
+    // After a Cancel: how many of the files were copied, or deleted when the copies were all made.
+    void TellStopped(bool whileCopying, int copied, int toCopy);
+    // A Cancel pressed in the window stops the thread; on the GUI thread.
+    void StopWhenCancelled(const IMoveFilesProgress& window);
     // False when the import was aborted.
     bool CopyAll();
     // The operation's attempts, after the `failures` already made, then the question; false when the

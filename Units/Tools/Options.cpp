@@ -710,7 +710,7 @@ void TOptionsForm::CreateProgramsPage() {
         {OptionsNames::KMPlayer, "KMPlayer"},
         {OptionsNames::CodecPackPlayer, "Media Player Classic"},
         {OptionsNames::WindowsMediaPlayer, "Windows Media Player"},
-        {OptionsNames::OtherPlayer, "Other programm"}};
+        {OptionsNames::OtherPlayer, "Other program"}};
     auto* column = new QVBoxLayout();
     grid->addLayout(column, 1, 1, 1, 2);
     int row = 2;

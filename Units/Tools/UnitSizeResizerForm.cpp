@@ -9,6 +9,7 @@
 #include "Zarvik.Controls.ZvProgress.h"
 #include "uBitmapUtils.h"
 #include "uCollectionEvents.h"
+#include "uControlHelpers.h"
 #include "uDBManager.h"
 #include "uDevicePaths.h"
 #include "uDirectoryTrees.h"
@@ -64,8 +65,7 @@ struct TRotateEntry {
     const char* Text;
     int Code;
 };
-const TRotateEntry RotateEntries[] = {
-    {"By EXIF", RotationByExif}, {"Left", 3}, {"Right", 1}, {"180 grad", 2}};
+const TRotateEntry RotateEntries[] = {{"By EXIF", RotationByExif}, {"Left", 3}, {"Right", 1}, {"180°", 2}};
 
 } // namespace
 
@@ -297,6 +297,7 @@ void TFormSizeResizer::FormCreate() {
         FDdConvert->addItem(row->GetDescription() + QStringLiteral("  (*") + row->Extension + u')',
                             QVariant::fromValue(row->GraphicClass.Name()));
     }
+    FitComboBoxListToItems(FDdConvert);
     FBtJPEGOptions = new QPushButton(L(QStringLiteral("JPEG Options")), FOptions);
     FBtJPEGOptions->setObjectName(SizeResizerNames::JPEGOptions);
     FBtJPEGOptions->setEnabled(FormInterfaces().IsRegistered(IJpegOptionsForm::IID));
@@ -309,7 +310,7 @@ void TFormSizeResizer::FormCreate() {
     FDdRotate = new QComboBox(FOptions);
     FDdRotate->setObjectName(SizeResizerNames::RotateList);
     for (const TRotateEntry& entry : RotateEntries)
-        FDdRotate->addItem(L(QString::fromLatin1(entry.Text)), entry.Code);
+        FDdRotate->addItem(L(QString::fromUtf8(entry.Text)), entry.Code);
     grid->addWidget(FCbRotate, 2, 0);
     grid->addWidget(FDdRotate, 2, 1, 1, 3);
 

@@ -38,7 +38,7 @@ struct TResizeEntry {
 };
 // Entries 0..13; the last is "Custom size:".
 const std::vector<TResizeEntry>& ResizeEntries();
-// The rotation code of a rotate-list index ("By EXIF" 4, "Left" 3, "Right" 1, "180 grad" 2); 4 (which
+// The rotation code of a rotate-list index ("By EXIF" 4, "Left" 3, "Right" 1, "180°" 2); 4 (which
 // turns nothing) when no entry is selected.
 int RotationCodeOfIndex(int index);
 // A size edit's text as a number (100 when it is none), held to 5..5000.

@@ -474,13 +474,13 @@ void TFormCDExport::LoadLanguage() {
     setWindowTitle(L(QStringLiteral("Export photos to a removable disk")));
     FInfo->setText(
         L(QStringLiteral(
-              "This dialog will help you to transfer a portion of photos stored on your hard drive - on CD "
-              "\\ DVD drive.$nl$Thus the information about the photographs will remain in the collection, "
+              "This dialog will help you to transfer a portion of photos stored on your hard drive - on "
+              "CD/DVD drive.$nl$Thus the information about the photographs will remain in the collection, "
               "and if you want to see photos of the program will ask you to insert the appropriate "
               "disc.$nl$Program does not record data on the disc, but only generates a folder designed "
               "to write to the disk. $nl$To write to disk data files using special software!"))
             .replace(QStringLiteral("$nl$"), QStringLiteral("\n")));
-    FLabelCaption->setText(L(QStringLiteral("Create CD\\DVD image with name")) + u':');
+    FLabelCaption->setText(L(QStringLiteral("Create CD/DVD image with name")) + u':');
     FLabel->SetWatermarkText(L(QStringLiteral("Name of drive")));
     FLocationCaption->setText(L(QStringLiteral("Location")) + u':');
     FAdd->setText(L(QStringLiteral("Add")));
@@ -532,6 +532,9 @@ void TFormCDExport::RefreshList() {
             row->setText(2, QStringLiteral("+"));
         row->setIcon(0, entry->IsFile ? FileIcon(entry->RealFileName) : FolderIcon());
     }
+    // The names and sizes whole, not cut to the columns' first widths.
+    for (int column : {0, 1})
+        FList->resizeColumnToContents(column);
     FSize->setText(SizeInText(FLayout->GetTotalSize()));
     FLocation->clear();
     // The current folder first, up to the root.

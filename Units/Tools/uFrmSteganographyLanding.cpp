@@ -106,7 +106,7 @@ void TFrmSteganographyLanding::AddChosenStep() {
 
 void TFrmSteganographyLanding::LoadLanguage() {
     FLbStepInfo->setText(L(QStringLiteral("This wizard helps to create images files with hidden information "
-                                          "inside them. Please, choose nesessary option:")));
+                                          "inside them. Please, choose the necessary option:")));
     FRbHideDataInImage->setText(L(QStringLiteral("Hide information inside image")));
     FLbHideDataInImageInfo->setText(
         L(QStringLiteral("Information will be stored in raster graphics, image will be modified!")));

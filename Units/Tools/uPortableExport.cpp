@@ -352,22 +352,63 @@ bool TSaveQueryThread::MakeProgramCopy(const QString& programFile) {
     return made;
 }
 
+QString CollectionNameProblem(const QString& name) {
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return QStringLiteral("A name is needed, and it cannot be \".\" or \"..\".");
+    if (name.contains(u'/') || name.contains(QChar(0)))
+        return QStringLiteral("A name cannot hold \"/\".");
+    // A file name holds at most 255 bytes, and the collection's takes the extension as well.
+    if ((name + CollectionExtension).toUtf8().size() > 255)
+        return QStringLiteral("The name is too long.");
+    return {};
+}
+
+void TSaveQueryThread::ShowError(const QString& text) {
+    SynchronizeEx(
+        [&] { ShowMessageBoxDB(FWindow, text, TM(QStringLiteral("Error")), TD_ICON_ERROR, TD_BUTTON_OK); });
+}
+
+bool TSaveQueryThread::CreateNamedCollection(QString& name, QString& collectionFile) {
+    const QString proposed = DefaultCollectionName(FDestination);
+    QString shown = proposed;
+    for (;;) {
+        bool confirmed = false;
+        QString answer = shown;
+        SynchronizeEx([&] { confirmed = FPrompt(answer); });
+        if (Stopped())
+            return false;
+        const QString candidate = confirmed && !answer.trimmed().isEmpty() ? answer.trimmed() : proposed;
+        const QString problem = CollectionNameProblem(candidate);
+        if (!problem.isEmpty()) {
+            // The user is asked again with the name to mend, instead of losing the export to it.
+            ShowError(FormatStrings(TM(QStringLiteral("Invalid collection name: %s")), {candidate}) + u'\n' +
+                      TM(problem));
+            if (!confirmed)
+                return false;
+            shown = candidate;
+            continue;
+        }
+        const QString file = FDestination + u'/' + candidate + CollectionExtension;
+        const bool existed = QFileInfo::exists(file);
+        if (TDBManager::CreateDBbyName(file)) {
+            name = candidate;
+            collectionFile = file;
+            return true;
+        }
+        // The file of that name is kept: another name is asked for. Any other failure was shown.
+        if (!existed || !QFileInfo::exists(file) || !confirmed)
+            return false;
+        shown = candidate;
+    }
+}
+
 void TSaveQueryThread::Execute() {
     QString collectionFile;
     try {
-        QString name = DefaultCollectionName(FDestination);
-        SynchronizeEx([&] {
-            QString answer = name;
-            if (FPrompt(answer) && !answer.trimmed().isEmpty())
-                name = answer.trimmed();
-        });
-        // The name becomes a file beside the records: one plain path element.
-        if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/'))
-            throw Exception(FormatStrings(TM(QStringLiteral("Invalid collection name: %s")), {name}));
-        FCollectionName = name;
-        collectionFile = FDestination + u'/' + name + CollectionExtension;
-        FOutcome->CollectionFile = collectionFile;
-        if (TDBManager::CreateDBbyName(collectionFile)) {
+        QString name;
+        if (CreateNamedCollection(name, collectionFile)) {
+            FCollectionName = name;
+            FOutcome->CollectionFile = collectionFile;
             {
                 const auto target = std::make_shared<TDBContext>(collectionFile);
                 CopyCollectionSettings(FContext, target);

@@ -115,6 +115,10 @@ private:
     void CopyFolderRecords(const std::shared_ptr<IDBContext>& target, const QList<qint32>& ids);
     void CopyPeople(const std::shared_ptr<IDBContext>& target);
     bool MakeProgramCopy(const QString& programFile);
+    // Asks for the name until it makes a collection file; an unusable name or a kept file of that name
+    // asks again. False when the export ends here (cancelled after the user was told why, or stopped).
+    bool CreateNamedCollection(QString& name, QString& collectionFile);
+    void ShowError(const QString& text);
 
     TSavingTableForm* FWindow;
     std::shared_ptr<IDBContext> FContext;
@@ -129,6 +133,10 @@ private:
     std::shared_ptr<TSaveQueryOutcome> FOutcome;
     TCollectionNamePrompt FPrompt;
 };
+
+// Why the collection's name cannot name its file beside the records ("" when it can): one plain
+// path element that the file system takes with the extension.
+QString CollectionNameProblem(const QString& name);
 
 // GUI thread, blocking: the records of the folders (or files) with their groups and people copied
 // into "<destination>/<name>.lumoria", a program copy "<destination>/<name>" beside it.

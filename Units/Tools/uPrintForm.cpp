@@ -55,6 +55,8 @@ namespace {
 
 const QString Scope = QStringLiteral("Printer");
 const QString WindowPositionKey = ProgramRegKey + QStringLiteral("PrintForm");
+const QString SettingsSection = QStringLiteral("Printer");
+const QString LayoutKey = QStringLiteral("Layout");
 const QString CopyToFileFilter =
     QStringLiteral("JPEG Image File (*.jpg;*.jpeg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp");
 constexpr int ToolsPanelWidth = 240;
@@ -193,6 +195,10 @@ QString NormalizeSizeText(const QString& text, TPrintSizeUnit unit, int dpi, int
                           const QLocale& locale) {
     const double pixels = ToPrinterPixels(ReadSizeText(text, locale), unit, dpi, limit);
     return SizeText(FromPrinterPixels(pixels, unit, dpi), locale);
+}
+
+bool IsUsableSizeText(const QString& text, TPrintSizeUnit unit, int dpi, int limit, const QLocale& locale) {
+    return RoundToInt(ToPrinterPixels(ReadSizeText(text, locale), unit, dpi, limit)) >= 1;
 }
 
 // Pages -----------------------------------------------------------------------------------------
@@ -495,6 +501,7 @@ void TPrintForm::BuildControls() {
                                 TPrintSizeUnit::Centimetres, TPrintSizeUnit::Inches})
         FUnit->addItem(PrintSizeUnitText(unit), static_cast<int>(unit));
     FUnit->setCurrentIndex(static_cast<int>(TPrintSizeUnit::Centimetres));
+    FitComboBoxListToItems(FUnit);
     sizeRow->addWidget(FWidth);
     sizeRow->addWidget(new QLabel(QStringLiteral("x"), FToolsPanel));
     sizeRow->addWidget(FHeight);
@@ -584,17 +591,22 @@ void TPrintForm::BuildControls() {
     connect(FGeneratePreview, &Zarvik::TWebLink::OnClick, this, [this] { GeneratePreview(); });
     // What is printed is what the preview shows: a change of size or crop draws the preview again.
     connect(FCrop, &QCheckBox::toggled, this, [this] { RedrawPreview(); });
-    connect(FUseCustomSize, &QCheckBox::toggled, this, [this] {
+    connect(FUseCustomSize, &QCheckBox::toggled, this, [this](bool custom) {
         CustomSizeChanged();
-        RedrawPreview();
+        // A custom size needs no layout: with none chosen yet its preview comes at once, instead of the
+        // list being locked with nothing to print.
+        if (custom && !FPreviewShown && !FGenerating)
+            GeneratePreview();
+        else
+            RedrawPreview();
     });
     for (QLineEdit* field : {FWidth, FHeight})
         connect(field, &QLineEdit::editingFinished, this, [this] {
-            NormalizeSizeFields();
+            CheckSizeFields();
             RedrawPreview();
         });
     connect(FUnit, &QComboBox::currentIndexChanged, this, [this] {
-        NormalizeSizeFields();
+        CheckSizeFields();
         RedrawPreview();
     });
     connect(FPage, &QComboBox::activated, this, [this] { ShowChosenPage(); });
@@ -674,6 +686,7 @@ bool TPrintForm::SetFiles(const QStringList& fileNames) {
         return false;
     }
     FillLayoutList();
+    ChooseStoredLayout();
     return true;
 }
 
@@ -681,6 +694,17 @@ void TPrintForm::SetBitmap(QImage picture) {
     FFiles.clear();
     FSingleBitmap = std::move(picture);
     FillLayoutList();
+    ChooseStoredLayout();
+}
+
+void TPrintForm::ChooseStoredLayout() {
+    const int stored = AppSettings().ReadInteger(SettingsSection, LayoutKey, -1);
+    const std::vector<int> listed = ListedLayouts();
+    const auto found = std::find(listed.begin(), listed.end(), stored);
+    if (found == listed.end())
+        return;
+    FLayouts->setCurrentRow(static_cast<int>(found - listed.begin()));
+    GeneratePreview();
 }
 
 QImage TPrintForm::LayoutThumbnail(int layout, int width, int height) const {
@@ -724,6 +748,37 @@ void TPrintForm::NormalizeSizeFields() {
     const TPrintSizeUnit unit = CurrentUnit();
     FWidth->setText(NormalizeSizeText(FWidth->text(), unit, metrics.DpiX, metrics.PageWidth));
     FHeight->setText(NormalizeSizeText(FHeight->text(), unit, metrics.DpiY, metrics.PageHeight));
+}
+
+void TPrintForm::CheckSizeFields() {
+    if (FCheckingSize)
+        return;
+    const TPrinterMetrics metrics = CurrentPrinterMetrics();
+    const TPrintSizeUnit unit = CurrentUnit();
+    bool refused = false;
+    const auto check = [&](QLineEdit* field, QString& usable, int dpi, int limit) {
+        if (IsUsableSizeText(field->text(), unit, dpi, limit)) {
+            usable = field->text();
+            return;
+        }
+        refused = true;
+        // The last usable text may be too small in a new unit: one of the unit is never.
+        if (!IsUsableSizeText(usable, unit, dpi, limit))
+            usable = SizeText(1);
+        field->setText(usable);
+    };
+    check(FWidth, FUsableWidth, metrics.DpiX, metrics.PageWidth);
+    check(FHeight, FUsableHeight, metrics.DpiY, metrics.PageHeight);
+    NormalizeSizeFields();
+    FUsableWidth = FWidth->text();
+    FUsableHeight = FHeight->text();
+    if (!refused)
+        return;
+    FCheckingSize = true;
+    ShowMessageBoxDB(this,
+                     L(QStringLiteral("The width and the height of a custom size must be more than 0.")),
+                     L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
+    FCheckingSize = false;
 }
 
 void TPrintForm::RedrawPreview() {
@@ -771,12 +826,17 @@ void TPrintForm::GeneratePreview() {
         return;
     QListWidgetItem* item = FLayouts->currentItem() ? FLayouts->currentItem() : FLayouts->item(0);
     FLayout = item->data(LayoutIdRole).toInt();
+    const bool custom = FUseCustomSize->isChecked();
+    // Kept for the next time the window opens; a custom size chose no layout.
+    if (!custom)
+        AppSettings().WriteInteger(SettingsSection, LayoutKey, FLayout);
     FHint->hide();
     FCurrentFormat->setPixmap(
         item->icon()
             .pixmap(FLayouts->iconSize())
             .scaled(FCurrentFormat->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    setWindowTitle(L(QStringLiteral("Print photos")) + QStringLiteral("  [") + L(PrintLayoutName(FLayout)) +
+    setWindowTitle(L(QStringLiteral("Print photos")) + QStringLiteral("  [") +
+                   (custom ? L(QStringLiteral("Custom size")) : L(PrintLayoutName(FLayout))) +
                    QStringLiteral("]"));
     FillPages(1);
     StartPage(true);

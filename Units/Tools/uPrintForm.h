@@ -53,6 +53,9 @@ QString SizeText(double value, const QLocale& locale = QLocale());
 // What a field shows once left: read, held to the page in printer pixels and written back.
 QString NormalizeSizeText(const QString& text, TPrintSizeUnit unit, int dpi, int limit,
                           const QLocale& locale = QLocale());
+// Whether a field's text gives a side of at least one printer pixel (0 or less prints nothing).
+bool IsUsableSizeText(const QString& text, TPrintSizeUnit unit, int dpi, int limit,
+                      const QLocale& locale = QLocale());
 
 // Pages -----------------------------------------------------------------------------------------
 
@@ -195,7 +198,11 @@ private:
     TPrintLayoutOptions CurrentOptions(const TPrinterMetrics& metrics) const;
     TPrintSizeUnit CurrentUnit() const;
     void NormalizeSizeFields();
+    // A side of no printer pixel is refused with a message; the field gets its last usable text back.
+    void CheckSizeFields();
     void CustomSizeChanged();
+    // The layout chosen the last time, chosen again with its preview when the list offers it.
+    void ChooseStoredLayout();
     void EnableControls(bool enabled, bool fromPreview);
     void PlaceHint();
     QImage LayoutThumbnail(int layout, int width, int height) const;
@@ -212,6 +219,9 @@ private:
     bool FRedrawWhenReady = false;
     TPrintLayoutOptions FDrawnOptions; // what the preview on show (or being drawn) was drawn with
     QImage FSample;
+    QString FUsableWidth = QStringLiteral("10");
+    QString FUsableHeight = QStringLiteral("15");
+    bool FCheckingSize = false;
 
     QWidget* FToolsPanel = nullptr;
     QListWidget* FLayouts = nullptr;

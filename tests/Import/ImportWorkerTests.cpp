@@ -302,6 +302,28 @@ TEST_F(ImportWorker, CancelFinishesTheFileDeletesNothingStillQueuesAndOpens) {
     EXPECT_TRUE(QFileInfo::exists(b));
     EXPECT_TRUE(FStore->HasFileInQueue(Destination + QStringLiteral("/a.jpg")));
     EXPECT_EQ(Explorers->Calls.value(0), QStringLiteral("SetPath ") + Destination);
+    ASSERT_EQ(FBoxes->Requests.size(), 1);
+    EXPECT_EQ(FBoxes->Requests[0].Content, QStringLiteral("The import was stopped: 1 of the 2 pictures were "
+                                                          "copied, and none was deleted from where it was."));
+}
+
+// Cancel once every copy is made: the sources deleted until then are gone, the others stay, and the
+// user is told how many went.
+TEST_F(ImportWorker, CancelWhileDeletingSaysHowManySourcesWent) {
+    const QString a = Picture(QStringLiteral("a.jpg"), JpegBytes());
+    const QString b = Picture(QStringLiteral("b.jpg"), JpegBytes());
+    CancelAt = 2; // not after either copy, but after the first delete
+    auto options = Job(true);
+    AddFile(*options, a, QStringLiteral("a.jpg"));
+    AddFile(*options, b, QStringLiteral("b.jpg"));
+    Run(std::move(options));
+    EXPECT_EQ(Files(Destination), (QStringList{"a.jpg", "b.jpg"}));
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_TRUE(QFileInfo::exists(b));
+    ASSERT_EQ(FBoxes->Requests.size(), 1);
+    EXPECT_EQ(FBoxes->Requests[0].Content,
+              QStringLiteral("The import was stopped: every picture was copied, "
+                             "and 1 of the 2 were deleted from where they were."));
 }
 
 TEST_F(ImportWorker, TakenNameGetsAFreeFormAndTheOldFileStays) {

@@ -342,7 +342,23 @@ TEST_F(ExplorerWindowScenario, ThePreviewOfTheRootDriveNamesIt) {
 
 namespace {
 
-class ExplorerHelpScenario : public TScenario {};
+// The addresses the program hands the desktop to open, recorded instead of opened.
+class ExplorerHelpScenario : public TScenario {
+protected:
+    void SetUp() override {
+        TScenario::SetUp();
+        FSaved = SetUrlOpener([opened = Opened](const QUrl& url) {
+            opened->append(url);
+            return true;
+        });
+    }
+    void TearDown() override { SetUrlOpener(FSaved); }
+
+    std::shared_ptr<QList<QUrl>> Opened = std::make_shared<QList<QUrl>>();
+
+private:
+    TUrlOpener FSaved;
+};
 
 // The window system hands the keyboard back to the explorer once a window of it closed; the offscreen
 // platform leaves that to the one who drives it.
@@ -449,6 +465,20 @@ TEST_F(ExplorerHelpScenario, HelpSaysSoWhenTheDesktopCannotOpenTheManual) {
     qputenv("PATH", path);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(reader.Read().isEmpty()) << "the reader ran without a terminal, unseen";
+}
+
+// "Email author" in a copy that carries no real support address says so, instead of handing the
+// desktop a mail to nobody that it drops out of sight.
+TEST_F(ExplorerHelpScenario, EmailAuthorWithoutASupportAddressSaysSo) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    Answer(QStringLiteral("no support address"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ChooseFromHelp(explorer, QStringLiteral("Email author"));
+        EXPECT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "Email author said nothing";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(Opened->isEmpty()) << Opened->first().toString().toStdString();
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 using namespace Scenario;
 
@@ -205,8 +206,83 @@ TEST_P(PrintAllPages, ThePdfHoldsEveryPageOfThePreviewInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     PrintPages, PrintAllPages,
     testing::Values(TPrintCase{"FullSizeOnePictureAPage", "Full size", false, 3, {0, 1, 2}},
-                    TPrintCase{"TwoPhotosAPage", "10x15 sm. 2 photos", false, 2, {}},
-                    TPrintCase{"CustomSizeTickedAfterThePreview", "10x15 sm. 2 photos", true, 3, {0, 1, 2}}),
+                    TPrintCase{"TwoPhotosAPage", "10x15 cm, 2 photos", false, 2, {}},
+                    TPrintCase{"CustomSizeTickedAfterThePreview", "10x15 cm, 2 photos", true, 3, {0, 1, 2}}),
     [](const testing::TestParamInfo<TPrintCase>& info) { return std::string(info.param.Name); });
+
+class PrintChoices : public TScenario {};
+
+// Opens the print window on every picture of the folder and runs `steps` in it; false when it did not
+// open.
+bool InPrintWindow(TExplorer& explorer, const std::function<void(QWidget*)>& steps) {
+    auto opened = WhenWindowOpens(QStringLiteral("TPrintForm"), [&](QWidget* window) {
+        steps(window);
+        Click(Child(window, QStringLiteral("BtClose")));
+    });
+    explorer.Key(Qt::Key_A, Qt::ControlModifier);
+    Pause(500);
+    explorer.Key(Qt::Key_P, Qt::ControlModifier);
+    return WaitFor([&] { return *opened; });
+}
+
+// "Use custom size" ticked before any layout is chosen shows the custom size's preview at once, instead
+// of locking the layout list with nothing to print; a side of 0 is refused with a word and the field
+// gets its last size back.
+TEST_F(PrintChoices, ACustomSizeNeedsNoLayoutAndRefusesASideOfNothing) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Colours"));
+    MakeColouredPictures(folder);
+    Answer(QStringLiteral("more than 0"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("c_blue.jpg")); }));
+        ASSERT_TRUE(InPrintWindow(explorer, [&](QWidget* window) {
+            Click(Child(window, QStringLiteral("CbUseCustomSize")));
+            ASSERT_TRUE(WaitFor([&] { return PreviewReady(window); }, 10000))
+                << "no preview at the custom size";
+            EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("Custom size")))
+                << window->windowTitle().toStdString();
+            const QImage before = ShownPreview(window);
+            EXPECT_FALSE(before.isNull());
+            auto* width = qobject_cast<QLineEdit*>(Child(window, QStringLiteral("EdWidth")));
+            for (const QString& nothing : {QStringLiteral("0"), QStringLiteral("-4")}) {
+                SCOPED_TRACE(nothing.toStdString());
+                const size_t asked = Asked().size();
+                if (asked > 0)
+                    Answer(QStringLiteral("more than 0"), ID_OK);
+                width->setFocus(Qt::OtherFocusReason);
+                width->selectAll();
+                Type(width, nothing);
+                Key(width, Qt::Key_Tab);
+                EXPECT_TRUE(WaitFor([&] { return Asked().size() > asked; }, 5000)) << "taken without a word";
+                EXPECT_EQ(width->text(), QStringLiteral("10"));
+                EXPECT_TRUE(WaitFor([&] { return PreviewReady(window); }, 10000));
+            }
+        })) << "the print window did not open";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The layout chosen is chosen again, with its preview, the next time the print window opens.
+TEST_F(PrintChoices, TheLayoutChosenLastIsChosenAgain) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Colours"));
+    MakeColouredPictures(folder);
+    const QString layout = QStringLiteral("10x15 cm, 2 photos");
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("c_blue.jpg")); }));
+        ASSERT_TRUE(InPrintWindow(explorer, [&](QWidget* window) { ChooseLayout(window, layout); }));
+        ASSERT_TRUE(WaitFor([] { return !WaitForWindow(QStringLiteral("TPrintForm"), 0); }, 10000));
+        explorer.Activate();
+        ASSERT_TRUE(InPrintWindow(explorer, [&](QWidget* window) {
+            EXPECT_TRUE(WaitFor(
+                [&] { return window->windowTitle().contains(layout) && PreviewReady(window); }, 10000))
+                << "opened as " << window->windowTitle().toStdString();
+            EXPECT_EQ(qobject_cast<QComboBox*>(Child(window, QStringLiteral("CbPage")))->count(), 2);
+        })) << "the print window did not open again";
+    });
+    EXPECT_EQ(code, 0);
+}
 
 } // namespace

@@ -6,12 +6,14 @@
 
 #include "Options.h"
 #include "Zarvik.Controls.WebLink.h"
+#include "uControlHelpers.h"
 #include "uCryptFileFormat.h"
 #include "uCryptImageForm.h"
 #include "uImportSettingsKeys.h"
 #include "uMediaAssociations.h"
 #include "uSettings.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -31,6 +34,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextStream>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -421,7 +425,7 @@ QStringList ListedNames(QWidget* dialog) {
     return names;
 }
 
-// Programs → "Other programm" → "...": the player is chosen among the folder's programs, which have no
+// Programs → "Other program" → "...": the player is chosen among the folder's programs, which have no
 // extension, by a double click in the dialog's list.
 TEST_F(ToolsOptionsScenario, TheProgramsPageChoosesAPlayerThatHasNoExtension) {
     const QString before = WriteProgram(HomePath(QStringLiteral("Players/oldplayer")));
@@ -781,6 +785,155 @@ TEST_F(ToolsOptionsScenario, ShowStatusBarShowsTheExplorersStatusBar) {
     EXPECT_EQ(code, 0);
 }
 
+// A status bar asked for before the start is seen after a restart: it tells how many objects the list
+// holds and how many of them are picked, instead of being an empty strip.
+TEST_F(ToolsOptionsScenario, TheShownStatusBarTellsWhatTheListHoldsAndWhatIsPicked) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    MakePhotos(folder, 3);
+    AppSettings().WriteBool(QStringLiteral("Options"), QStringLiteral("ShowStatusBar"), true);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_TRUE(explorer.WaitUntilListed(folder));
+        auto* panel = qobject_cast<QLabel*>(Child(&explorer.Form(), QStringLiteral("StatusPanel0")));
+        ASSERT_NE(panel, nullptr);
+        const auto reads = [&](const QString& text) {
+            return WaitFor([&] { return panel->isVisible() && panel->text() == text; }, 5000);
+        };
+        explorer.SelectNothing();
+        EXPECT_TRUE(reads(QStringLiteral("3 objects"))) << panel->text().toStdString();
+        explorer.Select(QStringLiteral("IMG_0002.jpg"));
+        EXPECT_TRUE(reads(QStringLiteral("3 objects, 1 selected"))) << panel->text().toStdString();
+        explorer.Key(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_TRUE(reads(QStringLiteral("3 objects, 3 selected"))) << panel->text().toStdString();
+        QFile::remove(folder + QStringLiteral("/IMG_0003.jpg"));
+        explorer.Key(Qt::Key_F5);
+        ASSERT_TRUE(explorer.WaitUntilListed(folder));
+        explorer.SelectNothing();
+        EXPECT_TRUE(reads(QStringLiteral("2 objects"))) << panel->text().toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Clicks the box open and tells whether its list shows every item whole, none elided.
+bool ListShowsItemsWhole(QComboBox* box) {
+    Click(box);
+    QAbstractItemView* list = box->view();
+    const bool shown = WaitFor([&] { return list->isVisible(); }, 5000);
+    const bool whole = shown && list->viewport()->width() >= ComboBoxItemsWidth(box);
+    box->hidePopup();
+    EXPECT_TRUE(shown) << box->objectName().toStdString() << " did not open";
+    return whole;
+}
+
+// Every text the widget and its children show, list items included.
+QStringList TextsIn(QWidget* window) {
+    QStringList texts;
+    for (auto* label : window->findChildren<QLabel*>())
+        texts << label->text();
+    for (auto* button : window->findChildren<QAbstractButton*>())
+        texts << button->text();
+    for (auto* view : window->findChildren<QAbstractItemView*>())
+        if (QAbstractItemModel* model = view->model())
+            for (int row = 0; row < model->rowCount(); ++row)
+                for (int column = 0; column < model->columnCount(); ++column)
+                    texts << model->index(row, column).data().toString();
+    for (auto* box : window->findChildren<QComboBox*>())
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+    return texts;
+}
+
+// No German, no misspelt or Windows words, and no list item cut short, in the tool windows at the
+// default font: the batch window, the picture's EXIF lines, printing, the disc export, Options and the
+// steganography wizard.
+TEST_F(ToolsOptionsScenario, TheToolWindowsSpeakPlainEnglishAndShowTheirListsWhole) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    const QString turned =
+        MakePhoto(folder + QStringLiteral("/Holiday_at_the_seaside_with_friends_2021.jpg"), 3);
+    const QStringList stray = {QStringLiteral("grad"), QStringLiteral("programm"),
+                               QStringLiteral(" sm."), QStringLiteral("nesessary"),
+                               QStringLiteral("CD\\"), QStringLiteral("CD \\")};
+    const auto expectPlain = [&](QWidget* window, const char* name) {
+        for (const QString& text : TextsIn(window))
+            for (const QString& word : stray)
+                EXPECT_FALSE(text.contains(word)) << name << ": " << text.toStdString();
+    };
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        ASSERT_TRUE(explorer.WaitUntilListed(folder));
+        explorer.Select(QFileInfo(turned).fileName());
+        auto* exif = qobject_cast<QTableWidget*>(Child(&explorer.Form(), QStringLiteral("VleExif")));
+        ASSERT_NE(exif, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return TextsIn(exif).contains(QStringLiteral("180°")); }, 10000))
+            << TextsIn(exif).join(u'|').toStdString();
+        expectPlain(exif, "EXIF");
+
+        explorer.Key(Qt::Key_R, Qt::ControlModifier);
+        QWidget* batch = WaitForWindow(QStringLiteral("TFormSizeResizer"), 10000);
+        ASSERT_NE(batch, nullptr) << "the batch window did not open";
+        expectPlain(batch, "batch");
+        auto* turns = qobject_cast<QComboBox*>(Child(batch, QStringLiteral("DdRotate")));
+        EXPECT_NE(turns->findText(QStringLiteral("180°")), -1);
+        Click(Child(batch, QStringLiteral("CbConvert")));
+        for (const char* name : {"DdConvert", "DdRotate", "DdResizeAction"}) {
+            auto* box = qobject_cast<QComboBox*>(Child(batch, QString::fromLatin1(name)));
+            ASSERT_TRUE(box->isEnabled()) << name;
+            EXPECT_TRUE(ListShowsItemsWhole(box)) << name;
+        }
+        Click(Child(batch, QStringLiteral("BtCancel")));
+        ASSERT_TRUE(WaitFor([] { return !WaitForWindow(QStringLiteral("TFormSizeResizer"), 0); }, 10000));
+
+        const auto printing = WhenWindowOpens(QStringLiteral("TPrintForm"), [&](QWidget* window) {
+            const auto inCentimetres = [&] {
+                return TextsIn(window).contains(QStringLiteral("10x15 cm, 1 photo"));
+            };
+            EXPECT_TRUE(WaitFor(inCentimetres, 10000)) << TextsIn(window).join(u'|').toStdString();
+            expectPlain(window, "print");
+            Click(Child(window, QStringLiteral("CbUseCustomSize")));
+            EXPECT_TRUE(
+                ListShowsItemsWhole(qobject_cast<QComboBox*>(Child(window, QStringLiteral("CbUnit")))));
+            QWidget* close = Child(window, QStringLiteral("BtClose"));
+            EXPECT_TRUE(WaitFor([&] { return close->isEnabled(); }, 10000)) << "Close stayed disabled";
+            Click(close);
+        });
+        explorer.Key(Qt::Key_P, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return *printing; }, 10000)) << "no print window";
+        ASSERT_TRUE(WaitFor([] { return !WaitForWindow(QStringLiteral("TPrintForm"), 0); }, 10000));
+
+        ASSERT_TRUE(ChooseFromOptionsMenu(explorer, QStringLiteral("Export images to CD"))->Found);
+        QWidget* disc = WaitForWindow(QStringLiteral("TFormCDExport"), 10000);
+        ASSERT_NE(disc, nullptr) << "the disc export did not open";
+        const auto chosen = WhenFileDialogOpens(turned);
+        Click(Child(disc, QStringLiteral("BtnAddItems")));
+        ASSERT_TRUE(WaitFor([&] { return *chosen; }, 10000)) << "no file was asked for";
+        auto* files = qobject_cast<QTreeWidget*>(Child(disc, QStringLiteral("LvMain")));
+        ASSERT_TRUE(WaitFor([&] { return files->topLevelItemCount() > 0; }, 5000));
+        const QAbstractItemView* view = files;
+        EXPECT_GE(files->columnWidth(0), view->sizeHintForColumn(0)) << "the file name is cut short";
+        expectPlain(disc, "disc export");
+        disc->close();
+
+        QPointer<QWidget> options = OpenOptionsAt(explorer, QStringLiteral("Programs"));
+        ASSERT_NE(options, nullptr) << "Options did not open";
+        EXPECT_TRUE(TextsIn(options).contains(QStringLiteral("Other program:")))
+            << TextsIn(options).join(u'|').toStdString();
+        expectPlain(options, "Options");
+        Click(Child(options, OptionsNames::Cancel));
+        ASSERT_TRUE(WaitFor([&] { return options.isNull(); }, 10000)) << "Options did not close";
+
+        const auto wizard = WhenWindowOpens(QStringLiteral("Steganography"), [&](QWidget* window) {
+            expectPlain(window, "steganography");
+            Click(Child(window, QStringLiteral("BtnCancel")));
+        });
+        explorer.ChooseFromItemMenu(QFileInfo(turned).fileName(),
+                                    QStringLiteral("Data hiding/Hide data in image"));
+        EXPECT_TRUE(WaitFor([&] { return *wizard; }, 10000)) << "the wizard did not open";
+    });
+    EXPECT_EQ(code, 0);
+}
+
 // Import ▸ "Select a folder" ▸ the folder: the import window, once its Ok can be pressed.
 QWidget* OpenImportOf(TExplorer& explorer, const QString& folder) {
     const auto dialog = WhenFileDialogOpens(folder);
@@ -812,6 +965,22 @@ void ImportCard(TExplorer& explorer, const QString& card) {
     Pause(500);
 }
 
+// Card number `index` with `count` photos, and the empty folder the import is set to copy them to.
+struct TCard {
+    QString Folder;
+    QStringList Photos;
+    QString Destination;
+};
+TCard MakeCard(int index, int count) {
+    TCard card;
+    card.Folder = HomePath(QStringLiteral("card%1").arg(index));
+    card.Photos = MakePhotos(card.Folder + QStringLiteral("/DCIM/100CANON"), count);
+    card.Destination = HomePath(QStringLiteral("Imported%1").arg(index));
+    EXPECT_TRUE(QDir().mkpath(card.Destination));
+    AppSettings().WriteString(ImportSettingsSection, ImportDestinationKey, card.Destination);
+    return card;
+}
+
 // The card keeps its pictures unless the user asked for them to be deleted and agreed when asked.
 TEST_F(ToolsOptionsScenario, AnImportEmptiesTheCardOnlyWhenTheUserAgrees) {
     const struct {
@@ -828,11 +997,7 @@ TEST_F(ToolsOptionsScenario, AnImportEmptiesTheCardOnlyWhenTheUserAgrees) {
         int index = 0;
         for (const auto& c : cases) {
             SCOPED_TRACE(c.Name);
-            const QString card = HomePath(QStringLiteral("card%1").arg(++index));
-            const QStringList photos = MakePhotos(card + QStringLiteral("/DCIM/100CANON"), 2);
-            const QString destination = HomePath(QStringLiteral("Imported%1").arg(index));
-            ASSERT_TRUE(QDir().mkpath(destination));
-            AppSettings().WriteString(ImportSettingsSection, ImportDestinationKey, destination);
+            const auto [card, photos, destination] = MakeCard(++index, 2);
             if (c.Stored)
                 AppSettings().WriteBool(ImportSettingsSection, ImportDeleteFilesKey, *c.Stored);
             const size_t askedBefore = Asked().size();
@@ -868,31 +1033,126 @@ TEST_F(ToolsOptionsScenario, AnImportEmptiesTheCardOnlyWhenTheUserAgrees) {
     EXPECT_EQ(code, 0);
 }
 
-// The same card imported again: its pictures are recognised, and none is copied a second time.
+// The same card imported again: its pictures are recognised, none is copied a second time, and the
+// user is told how many were imported before, so an import that brings nothing new says why.
 TEST_F(ToolsOptionsScenario, ACardImportedTwiceGivesOneCopyOfEachPicture) {
     const QString card = HomePath(QStringLiteral("card/DCIM/100CANON"));
-    const QStringList photos = MakePhotos(card, 3);
+    QStringList photos = MakePhotos(card, 3);
     const QString destination = HomePath(QStringLiteral("Imported"));
     ASSERT_TRUE(QDir().mkpath(destination));
     AppSettings().WriteString(ImportSettingsSection, ImportDestinationKey, destination);
     AppSettings().WriteBool(ImportSettingsSection, ImportDeleteFilesKey, false);
     MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
-    QStringList first;
+    const struct {
+        const char* Name;
+        int NewPhotos;    // put on the card before this import
+        const char* Told; // what the user is told of the pictures imported before; "" nothing
+    } rounds[] = {{"the first import", 0, ""},
+                  {"one new picture", 1, "3 of the 4 pictures were imported before"},
+                  {"nothing new", 0, "All 4 pictures were imported before"}};
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        ImportCard(explorer, HomePath(QStringLiteral("card")));
-        first = FilesBelow(destination);
-        ASSERT_EQ(first.size(), 3) << first.join(u',').toStdString();
-        ImportCard(explorer, HomePath(QStringLiteral("card")));
-        EXPECT_EQ(FilesBelow(destination), first);
+        for (const auto& round : rounds) {
+            SCOPED_TRACE(round.Name);
+            if (round.NewPhotos > 0)
+                photos << MakePhotos(card, round.NewPhotos, int(photos.size()) + 1);
+            const QString told = QString::fromLatin1(round.Told);
+            const size_t askedBefore = Asked().size();
+            if (!told.isEmpty())
+                Answer(QStringLiteral("imported before"), ID_OK);
+            ImportCard(explorer, HomePath(QStringLiteral("card")));
+            const QStringList imported = FilesBelow(destination);
+            EXPECT_EQ(imported.size(), photos.size()) << imported.join(u',').toStdString();
+            ASSERT_EQ(Asked().size() - askedBefore, told.isEmpty() ? 0u : 1u);
+            if (!told.isEmpty())
+                EXPECT_TRUE(Asked().back().Request.Content.contains(told))
+                    << Asked().back().Request.Content.toStdString();
+        }
         ASSERT_TRUE(WaitForCollectionToSettle());
         const TCollectionFile collection = CurrentCollection();
-        for (const QString& file : first)
+        for (const QString& file : FilesBelow(destination))
             EXPECT_EQ(collection.RecordsOf(destination + u'/' + file), 1) << file.toStdString();
     });
     EXPECT_EQ(code, 0);
     for (const QString& photo : photos)
         EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
+}
+
+// Presses Cancel in the import's progress window as soon as it shows, before anything is copied.
+class TCancelOnceShown : public QObject {
+public:
+    TCancelOnceShown() { qApp->installEventFilter(this); }
+    ~TCancelOnceShown() override { qApp->removeEventFilter(this); }
+    bool Pressed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!Pressed && event->type() == QEvent::Show && window && window->isWindow() &&
+            QString::fromLatin1(window->metaObject()->className()) ==
+                QStringLiteral("TFormMoveFilesProgress")) {
+            Pressed = true;
+            // Queued, so that it is pressed before the worker's next call reaches the window.
+            QPointer<QWidget> shown(window);
+            QMetaObject::invokeMethod(
+                this,
+                [shown] {
+                    if (shown)
+                        Click(Child(shown, QStringLiteral("BtnCancel")));
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// Cancel during an import: the user is told how many pictures were copied of how many, the copies made
+// are kept and listed, and a move deletes nothing from the card.
+TEST_F(ToolsOptionsScenario, ACancelledImportSaysHowManyPicturesItCopied) {
+    const struct {
+        const char* Name;
+        bool Move;
+        const char* Told; // after "The import was stopped: {n} of the 3 pictures were copied"
+    } rows[] = {{"copy", false, "."}, {"move", true, ", and none was deleted from where it was."}};
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        int index = 0;
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.Name);
+            const auto [card, photos, destination] = MakeCard(++index, 3);
+            AppSettings().WriteBool(ImportSettingsSection, ImportDeleteFilesKey, row.Move);
+            if (row.Move)
+                Answer(QStringLiteral("deleted from"), ID_YES);
+            Answer(QStringLiteral("The import was stopped"), ID_OK);
+            const size_t askedBefore = Asked().size();
+            QWidget* import = OpenImportOf(explorer, card);
+            ASSERT_NE(import, nullptr);
+            TCancelOnceShown cancel;
+            Click(Child(import, QStringLiteral("BtnOk")));
+            ASSERT_TRUE(WaitFor([&] { return cancel.Pressed; }, 30000)) << "no progress was shown";
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    return Asked().size() > askedBefore &&
+                           Asked().back().Request.Content.contains(QStringLiteral("stopped"));
+                },
+                60000))
+                << "the user was not told the import stopped";
+            const QStringList copied = FilesBelow(destination);
+            EXPECT_LT(copied.size(), photos.size()) << copied.join(u',').toStdString();
+            EXPECT_EQ(Asked().back().Request.Content,
+                      QStringLiteral("The import was stopped: %1 of the 3 pictures were copied%2")
+                          .arg(copied.size())
+                          .arg(QString::fromLatin1(row.Told)));
+            for (const QString& photo : photos)
+                EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
+            ASSERT_TRUE(WaitForCollectionToSettle());
+            const TCollectionFile collection = CurrentCollection();
+            for (const QString& file : copied)
+                EXPECT_EQ(collection.RecordsOf(destination + u'/' + file), 1) << file.toStdString();
+        }
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 
@@ -120,6 +121,53 @@ TEST_F(ToolsScenario, ThePrintWindowsCustomSizeIsInCentimetresNamedCm) {
                                       QStringLiteral("in")}));
     });
     EXPECT_EQ(code, 0);
+}
+
+// Types the name into the collection name prompt and presses OK; then, when given, the next name into
+// the next prompt.
+void NameTheCollection(QStringList names, std::shared_ptr<int> prompts) {
+    if (names.isEmpty())
+        return;
+    WhenWindowOpens(QStringLiteral("Collection name"), [names, prompts](QWidget* window) mutable {
+        ++*prompts;
+        auto* edit = qobject_cast<QLineEdit*>(Child(window, QStringLiteral("EdString")));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+        Type(edit, names.takeFirst());
+        Click(Child(window, QStringLiteral("BtnOK")));
+        NameTheCollection(names, prompts);
+    });
+}
+
+// "Make portable viewer" with a name that cannot name a file says so and asks again with it, and the
+// export goes on under the mended name, instead of being dropped.
+TEST_F(ToolsScenario, APortableViewerWithAnUnusableNameAsksForAnotherOne) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    const QStringList photos = MakePhotos(folder, 2);
+    Answer(QStringLiteral("Invalid collection name"), ID_OK);
+    Answer(QStringLiteral("Invalid collection name"), ID_OK);
+    Answer(QStringLiteral("change the icon"), ID_NO);
+    auto prompts = std::make_shared<int>(0);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        ASSERT_EQ(CurrentCollection().RecordsOf(photos.front()), 1);
+        NameTheCollection({QStringLiteral("bad/name"), QStringLiteral(".."), QStringLiteral("Trip copy")},
+                          prompts);
+        const auto made = ChooseForPicture(explorer, QStringLiteral("IMG_0001.jpg"),
+                                           QStringLiteral("Make portable viewer"));
+        ASSERT_TRUE(made->Enabled) << made->Captions.join(u',').toStdString();
+        EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(folder + QStringLiteral("/Trip copy")); }, 60000))
+            << "no program copy after " << *prompts << " names";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(*prompts, 3);
+    const QString portable = folder + QStringLiteral("/Trip copy.lumoria");
+    ASSERT_TRUE(QFileInfo::exists(portable));
+    EXPECT_EQ(TCollectionFile(portable).Count(QStringLiteral("SELECT ID FROM ImageTable")), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/bad")));
 }
 
 } // namespace

@@ -308,7 +308,7 @@ TEST_F(PrintFormTest, ThePageBoxShowsTheLastPageForATooLargeNumberAndTheFirstFor
     EXPECT_EQ(form->Pages(), 4);
     EXPECT_EQ(Find<QComboBox>(*form, PrintFormNames::Page)->count(), 4);
     EXPECT_TRUE(Find<QPushButton>(*form, PrintFormNames::Print)->isEnabled());
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Print photos  [13x18 sm. 2 photos]"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Print photos  [13x18 cm, 2 photos]"));
     const int w = form->PreviewPage().width();
     const int h = form->PreviewPage().height();
     EXPECT_EQ(At(form->PreviewPage(), w / 2, h / 4), QColor(Qt::red).rgb() & 0xFFFFFF);

@@ -176,7 +176,7 @@ TEST(PrintLayoutRules, PhotosPerPageAndPages) {
     EXPECT_EQ(PageCount(40, 35), 2);
     EXPECT_EQ(PageCount(35, 35), 1);
     EXPECT_EQ(PageCount(0, 2), 0);
-    EXPECT_EQ(PrintLayoutName(PrintLayout4x6x4), QStringLiteral("4x6 sm. 1 photo in 4 copies"));
+    EXPECT_EQ(PrintLayoutName(PrintLayout4x6x4), QStringLiteral("4x6 cm, 1 photo in 4 copies"));
     EXPECT_EQ(PrintLayoutName(PrintLayoutCustom), QString());
 }
 

@@ -6,12 +6,14 @@
 #include "uInstallManifest.h"
 #include "uInstallScope.h"
 #include "uUninstallProgram.h"
+#include "uVersionUtils.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -41,6 +43,12 @@ TEST(UninstallPage, UninstallEnabledOnlyWhileTicked) {
     EXPECT_FALSE(yes->isChecked());
     EXPECT_FALSE(install->isEnabled());
     EXPECT_FALSE(next->isEnabled());
+    // The wizard has this one page: no Next to press, and its texts name the version it belongs to.
+    EXPECT_FALSE(next->isVisibleTo(window.get()));
+    const QString version = QStringLiteral("Lumoria ") + GetProgramVersionString();
+    EXPECT_EQ(window->windowTitle(), version + QStringLiteral(" Uninstall"));
+    auto* welcome = Find<QLabel>(*window, MainWindowControls::Welcome);
+    EXPECT_TRUE(welcome->text().contains(version)) << welcome->text().toStdString();
     EXPECT_TRUE(settings->isChecked());
     EXPECT_FALSE(settings->isEnabled());
     EXPECT_FALSE(collections->isChecked());
@@ -181,7 +189,8 @@ TEST(UninstallStart, AnsweringNoToTheQuestionEndsAtOnce) {
     SetProgramPathProbe(previous);
     const auto requests = service->Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].Content, UninstallQuestion);
+    EXPECT_EQ(requests[0].Content,
+              QStringLiteral("Do you really want to delete Lumoria %1?").arg(GetProgramVersionString()));
     EXPECT_EQ(requests[0].Title, QStringLiteral("Warning"));
     EXPECT_EQ(requests[0].Buttons, TD_BUTTON_YES | TD_BUTTON_NO);
     EXPECT_EQ(requests[0].Icon, TD_ICON_WARNING);
