@@ -287,7 +287,10 @@ bool TExplorerKeys::ListKey(QKeyEvent& key) {
         break;
     case Qt::Key_F2: {
         const TExplorerListItem* item = nullptr;
-        const QModelIndex current = selection->currentIndex();
+        QModelIndex current = selection->currentIndex();
+        // Ctrl+A in a list that got the keyboard before its items came selects without a current item.
+        if (!current.isValid() && selection->hasSelection())
+            current = selection->selectedIndexes().constFirst();
         if (selection->hasSelection() && current.isValid())
             item = &FForm.ItemList().Model().Item(current.row());
         if (item && (item->Tag == EXPLORER_ITEM_FOLDER || item->Tag == EXPLORER_ITEM_IMAGE ||
