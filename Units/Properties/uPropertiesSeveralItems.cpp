@@ -35,6 +35,7 @@
 #include <QTimeEdit>
 
 #include <cmath>
+#include <utility>
 
 namespace N = PropertiesSeveralNames;
 
@@ -171,6 +172,8 @@ void TPropertiesSeveralItems::ExecuteItems(const TMediaItemCollection& given, co
         FHost.ExecuteSingle(given.Items(0));
         return;
     }
+    FPicture = picture;
+    FChanges.clear();
     TMediaItemCollection& items = FHost.HostItems();
     {
         TMediaItemCollection completed;
@@ -274,13 +277,46 @@ void TPropertiesSeveralItems::ChangedDBDataByID(QObject*, int id, const TChanged
     }
     if (id == 0)
         return;
+    static const TChangedFields Shown{cfRating, cfComment, cfKeyWords, cfDate,    cfTime,
+                                      cfIsDate, cfIsTime,  cfGroups,   cfInclude, cfLinks};
     for (int i = 0; i < items.Count(); ++i) {
-        if (items.Items(i).ID == id) {
-            C.ImgReloadInfo->show();
-            C.ImgReloadInfo->raise();
+        if (items.Items(i).ID != id)
+            continue;
+        // Without edits of the user's the window follows the change: a later save then starts from
+        // what is stored, instead of putting the loaded values back over what was given elsewhere.
+        if (!FHost.HostUnsavedChanges() && !params.Contains(cfDeleted) && params.ContainsAny(Shown)) {
+            // A save of many items announces each one: shown once after the burst.
+            if (FChanges.isEmpty())
+                QMetaObject::invokeMethod(this, &TPropertiesSeveralItems::ShowChangedItems,
+                                          Qt::QueuedConnection);
+            FChanges.append({id, params, value});
             return;
         }
+        C.ImgReloadInfo->show();
+        C.ImgReloadInfo->raise();
+        return;
     }
+}
+
+void TPropertiesSeveralItems::ShowChangedItems() {
+    const QList<TChange> changes = std::exchange(FChanges, {});
+    if (changes.isEmpty() || !FHost.HostSeveral())
+        return;
+    if (FHost.HostBusy() || FHost.HostUnsavedChanges()) {
+        C.ImgReloadInfo->show();
+        C.ImgReloadInfo->raise();
+        return;
+    }
+    TMediaItemCollection items;
+    items.Assign(FHost.HostItems());
+    for (const TChange& change : changes)
+        for (int i = 0; i < items.Count(); ++i)
+            if (items.Items(i).ID == change.ID)
+                items.Items(i).TakeEventValues(change.Params, change.Value);
+    // The page the user looks at stays.
+    const int page = C.PcMain->currentIndex();
+    ExecuteItems(items, FPicture);
+    C.PcMain->setCurrentIndex(page);
 }
 
 void TPropertiesSeveralItems::PmCommentPopup() {

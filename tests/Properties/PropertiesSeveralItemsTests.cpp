@@ -171,20 +171,52 @@ TEST_F(PropertiesSeveral, ARatingPressEndsItsFadedStateAndTheMenuFadesItAgain) {
     EXPECT_FALSE(window->Changes().Rating);
 }
 
-TEST_F(PropertiesSeveral, AChangeOfOneItemOnlyShowsTheReloadMark) {
+TEST_F(PropertiesSeveral, AChangeOfOneItemWhileEditingOnlyShowsTheReloadMark) {
     const qint32 a = AddPicture(WritePicture(QStringLiteral("a.jpg"), 40, 30), {{"Comment", "x"}});
     const qint32 b = AddPicture(WritePicture(QStringLiteral("b.jpg"), 40, 30), {{"Comment", "x"}});
     TPropertiesForm* window = Track(PropertyManager().NewSimpleProperty());
     window->ExecuteIDs({a, b});
     auto* mark = Find<QLabel>(window, S::ImgReloadInfo);
     EXPECT_FALSE(mark->isVisible());
+    auto* keywords = Find<QPlainTextEdit>(window, N::KeyWordsMemo);
+    keywords->setPlainText(QStringLiteral("typed"));
+    ASSERT_TRUE(Find<QPushButton>(window, N::BtSave)->isEnabled());
     TEventValues values;
     values.Comment = QStringLiteral("elsewhere");
     CollectionEvents().DoIDEvent(nullptr, b, {cfComment}, values);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(mark->isVisible());
     EXPECT_EQ(window->Mode(), TPropertyMode::Several);
     EXPECT_EQ(Find<QPlainTextEdit>(window, N::CommentMemo)->toPlainText(), QStringLiteral("x"));
+    EXPECT_EQ(keywords->toPlainText(), QStringLiteral("typed"));
     SaveScreenshot(*window, QStringLiteral("properties-several"));
+}
+
+TEST_F(PropertiesSeveral, WithoutEditsTheWindowFollowsAChangeOfOneItem) {
+    const qint32 a = AddPicture(WritePicture(QStringLiteral("a.jpg"), 40, 30), {{"KeyWords", "sea"}});
+    const qint32 b = AddPicture(WritePicture(QStringLiteral("b.jpg"), 40, 30), {{"KeyWords", "sea"}});
+    TPropertiesForm* window = Track(PropertyManager().NewSimpleProperty());
+    window->ExecuteIDs({a, b});
+    auto* keywords = Find<QPlainTextEdit>(window, N::KeyWordsMemo);
+    ASSERT_EQ(keywords->toPlainText().trimmed(), QStringLiteral("sea"));
+    TEventValues values;
+    values.KeyWords = QStringLiteral("sea boat");
+    for (const qint32 id : {a, b}) {
+        Execute(FFile, {QStringLiteral("UPDATE ImageTable SET KeyWords='sea boat' WHERE ID=%1").arg(id)});
+        CollectionEvents().DoIDEvent(nullptr, id, {cfKeyWords}, values);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->Mode(), TPropertyMode::Several);
+    EXPECT_FALSE(Find<QLabel>(window, S::ImgReloadInfo)->isVisible());
+    EXPECT_EQ(keywords->toPlainText().trimmed(), QStringLiteral("sea boat"));
+    EXPECT_FALSE(Find<QPushButton>(window, N::BtSave)->isEnabled());
+    // A word added now keeps the one given elsewhere.
+    keywords->setPlainText(QStringLiteral("sea boat pier"));
+    window->BtSaveClick();
+    for (const qint32 id : {a, b})
+        EXPECT_EQ(Column(FFile, id, "KeyWords").split(u' ', Qt::SkipEmptyParts),
+                  (QStringList{QStringLiteral("sea"), QStringLiteral("boat"), QStringLiteral("pier")}))
+            << id;
 }
 
 TEST_F(PropertiesSeveral, OneRecordLeftAfterSaveMakesItModeItem) {
