@@ -258,7 +258,7 @@ void TPropertiesSeveralItems::ExecuteItems(const TMediaItemCollection& given, co
     FHost.EndSeveralLoad();
 }
 
-void TPropertiesSeveralItems::ChangedDBDataByID(QObject*, int id, const TChangedFields& params,
+void TPropertiesSeveralItems::ChangedDBDataByID(QObject* sender, int id, const TChangedFields& params,
                                                 const TEventValues& value) {
     TMediaItemCollection& items = FHost.HostItems();
     const bool withoutID = items.HasItemsWithoutID();
@@ -282,6 +282,9 @@ void TPropertiesSeveralItems::ChangedDBDataByID(QObject*, int id, const TChanged
     for (int i = 0; i < items.Count(); ++i) {
         if (items.Items(i).ID != id)
             continue;
+        // The window's own save shows its items anew when it ends.
+        if (sender == &FHost.HostForm())
+            return;
         // Without edits of the user's the window follows the change: a later save then starts from
         // what is stored, instead of putting the loaded values back over what was given elsewhere.
         if (!FHost.HostUnsavedChanges() && !params.Contains(cfDeleted) && params.ContainsAny(Shown)) {
