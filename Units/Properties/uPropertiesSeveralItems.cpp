@@ -9,6 +9,8 @@
 #include "uDBIcons.h"
 #include "uDateTime.h"
 #include "uExceptions.h"
+#include "uFileUtils.h"
+#include "uFormatEx.h"
 #include "uGroups.h"
 #include "uLogger.h"
 #include "uMediaItem.h"
@@ -30,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimeEdit>
@@ -174,6 +177,7 @@ void TPropertiesSeveralItems::ExecuteItems(const TMediaItemCollection& given, co
     }
     FPicture = picture;
     FChanges.clear();
+    FDeleted.clear();
     TMediaItemCollection& items = FHost.HostItems();
     {
         TMediaItemCollection completed;
@@ -285,6 +289,15 @@ void TPropertiesSeveralItems::ChangedDBDataByID(QObject* sender, int id, const T
         // The window's own save shows its items anew when it ends.
         if (sender == &FHost.HostForm())
             return;
+        if (params.Contains(cfDeleted)) {
+            // Told once the burst of a deletion has reached every window.
+            if (FDeleted.isEmpty())
+                QMetaObject::invokeMethod(this, &TPropertiesSeveralItems::TellDeletedItems,
+                                          Qt::QueuedConnection);
+            if (!FDeleted.contains(id))
+                FDeleted.append(id);
+            return;
+        }
         // Without edits of the user's the window follows the change: a later save then starts from
         // what is stored, instead of putting the loaded values back over what was given elsewhere.
         if (!FHost.HostUnsavedChanges() && !params.Contains(cfDeleted) && params.ContainsAny(Shown)) {
@@ -299,6 +312,46 @@ void TPropertiesSeveralItems::ChangedDBDataByID(QObject* sender, int id, const T
         C.ImgReloadInfo->raise();
         return;
     }
+}
+
+void TPropertiesSeveralItems::TellDeletedItems() {
+    const QList<qint32> deleted = std::exchange(FDeleted, {});
+    if (deleted.isEmpty() || !FHost.HostSeveral())
+        return;
+    TDBForm& form = FHost.HostForm();
+    TMediaItemCollection kept;
+    QStringList lines;
+    const TMediaItemCollection& items = FHost.HostItems();
+    for (int i = 0; i < items.Count(); ++i) {
+        const TMediaItem& item = items.Items(i);
+        if (!deleted.contains(item.ID)) {
+            kept.Add(item.Copy());
+            continue;
+        }
+        lines << (FileExistsSafe(item.FileName)
+                      ? FormatStrings(form.L(QStringLiteral("\"%s\" was removed from the collection.")),
+                                      {item.FileName})
+                      : FormatStrings(form.L(QStringLiteral("The file \"%s\" was deleted.")),
+                                      {item.FileName}));
+    }
+    if (lines.isEmpty())
+        return;
+    // Edits stay for the pictures still shown; without any the window shows only those.
+    const bool unsaved = FHost.HostBusy() || FHost.HostUnsavedChanges();
+    if (unsaved) {
+        C.ImgReloadInfo->show();
+        C.ImgReloadInfo->raise();
+    }
+    const QPointer<TPropertiesSeveralItems> alive(this);
+    ShowMessageBoxDB(&form, lines.join(u'\n'), form.L(QStringLiteral("Warning")), TD_ICON_WARNING,
+                     TD_BUTTON_OK);
+    if (!alive || unsaved || kept.Count() == 0 || !FHost.HostSeveral() || FHost.HostBusy() ||
+        FHost.HostUnsavedChanges())
+        return;
+    const int page = C.PcMain->currentIndex();
+    ExecuteItems(kept, kept.Count() > 1 ? FPicture : QImage());
+    if (FHost.HostSeveral())
+        C.PcMain->setCurrentIndex(page);
 }
 
 void TPropertiesSeveralItems::ShowChangedItems() {

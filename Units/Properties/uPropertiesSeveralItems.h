@@ -135,6 +135,9 @@ private:
     // The changes that came since the last show, taken into the items and shown, unless the user
     // started editing meanwhile.
     void ShowChangedItems();
+    // The records deleted since: named to the user, and left out of the window unless the user
+    // is editing it.
+    void TellDeletedItems();
 
     IPropertiesSeveralItemsHost& FHost;
     TSeveralItemsControls C;
@@ -156,4 +159,5 @@ private:
         TEventValues Value;
     };
     QList<TChange> FChanges;
+    QList<qint32> FDeleted;
 };

@@ -1,9 +1,11 @@
 #include "PropertiesTestSupport.h"
 #include "Zarvik.Controls.Rating.h"
+#include "uMessageBoxService.h"
 #include "uPropertiesSeveralItems.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -217,6 +219,50 @@ TEST_F(PropertiesSeveral, WithoutEditsTheWindowFollowsAChangeOfOneItem) {
         EXPECT_EQ(Column(FFile, id, "KeyWords").split(u' ', Qt::SkipEmptyParts),
                   (QStringList{QStringLiteral("sea"), QStringLiteral("boat"), QStringLiteral("pier")}))
             << id;
+}
+
+// Records what the window tells, answering OK.
+class TToldBoxes : public IMessageBoxService {
+public:
+    int ShowMessageBox(const TMessageBoxRequest& request) override {
+        Told << request.Content;
+        return ID_OK;
+    }
+    QStringList Told;
+};
+
+TEST_F(PropertiesSeveral, ADeletedItemIsToldAndLeavesTheWindowUnlessTheUserIsEditing) {
+    const auto boxes = std::make_shared<TToldBoxes>();
+    const std::shared_ptr<IMessageBoxService> saved = SetMessageBoxService(boxes);
+    const QString gone = WritePicture(QStringLiteral("gone.jpg"), 40, 30);
+    const qint32 a = AddPicture(gone);
+    const qint32 b = AddPicture(WritePicture(QStringLiteral("b.jpg"), 40, 30));
+    const qint32 c = AddPicture(WritePicture(QStringLiteral("c.jpg"), 40, 30));
+    TPropertiesForm* window = Track(PropertyManager().NewSimpleProperty());
+    window->ExecuteIDs({a, b, c});
+    ASSERT_TRUE(QFile::remove(gone));
+    // Editing: the edit and the items stay, the mark tells the window is behind.
+    auto* keywords = Find<QPlainTextEdit>(window, N::KeyWordsMemo);
+    keywords->setPlainText(QStringLiteral("typed"));
+    CollectionEvents().DoIDEvent(nullptr, a, {cfDeleted}, TEventValues());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes->Told.size(), 1);
+    EXPECT_TRUE(boxes->Told.front().contains(gone)) << boxes->Told.front().toStdString();
+    EXPECT_TRUE(Find<QLabel>(window, S::ImgReloadInfo)->isVisible());
+    EXPECT_EQ(window->Items().Count(), 3);
+    EXPECT_EQ(keywords->toPlainText(), QStringLiteral("typed"));
+    // Not editing: the deleted item leaves the window.
+    TPropertiesForm* other = Track(PropertyManager().NewSimpleProperty());
+    other->ExecuteIDs({a, b, c});
+    ASSERT_EQ(other->Items().Count(), 3);
+    CollectionEvents().DoIDEvent(nullptr, a, {cfDeleted}, TEventValues());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes->Told.size(), 3) << "each window tells";
+    EXPECT_EQ(other->Mode(), TPropertyMode::Several);
+    ASSERT_EQ(other->Items().Count(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(other->Items().Items(i).ID, a);
+    SetMessageBoxService(saved);
 }
 
 TEST_F(PropertiesSeveral, OneRecordLeftAfterSaveMakesItModeItem) {

@@ -396,13 +396,7 @@ TEST_F(StaleSeveralProperties, KeywordsAddedThereKeepThoseGivenInTheInfoTabMeanw
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
         explorer.Open(HomePath(Trip));
-        explorer.Select(Photo);
-        explorer.Select(QStringLiteral("IMG_0002.jpg"), Qt::ControlModifier);
-        Pause(1000);
-        const auto choice =
-            explorer.ChooseFromItemMenu(QStringLiteral("IMG_0002.jpg"), QStringLiteral("Properties"));
-        ASSERT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
-        QPointer<QWidget> window = WaitForWindow(QStringLiteral("PropertiesForm"));
+        QPointer<QWidget> window = OpenPropertiesOfTheFirstTwo(explorer);
         ASSERT_TRUE(window) << "no properties window opened";
         auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
         auto* keywords = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("KeyWordsMemo")));
