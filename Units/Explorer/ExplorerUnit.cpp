@@ -41,6 +41,7 @@
 #include "uExplorerWiring.h"
 #include "uFormInterfaces.h"
 #include "uFormManager.h"
+#include "uFormatEx.h"
 #include "uListViewDrawing.h"
 #include "uLogger.h"
 #include "uManagerExplorer.h"
@@ -719,6 +720,16 @@ void TExplorerForm::GoBackOrHome() {
 }
 void TExplorerForm::ShowPersonsHint(const QString& text, const QString& helpKeyword) {
     FHelpBar->ShowHelpBar(text, helpKeyword);
+}
+void TExplorerForm::ShowPrivateLeftOut(int count) {
+    // Else a picture made private is simply gone at the next listing. A click takes the note away.
+    const QString text =
+        count == 1 ? L(QStringLiteral("1 private photo of this folder is not shown: View settings > Show "
+                                      "private photos lists it"))
+                   : FormatEx(L(QStringLiteral("{0} private photos of this folder are not shown: View "
+                                               "settings > Show private photos lists them")),
+                              {count});
+    FHelpBar->ShowHelpBar(text, QString());
 }
 void TExplorerForm::DirectoryChanged(TWachDirectoryClass*, const TGUID& watchID, int,
                                      const TInfoCallBackDirectoryChangedArray& changes) {

@@ -153,6 +153,7 @@ public:
     void FinishLoading() override;
     void GoBackOrHome() override;
     void ShowPersonsHint(const QString& text, const QString& helpKeyword) override;
+    void ShowPrivateLeftOut(int count) override;
 
     // IDirectoryWatcher: change handling and the end of a watch are parts of their own.
     void DirectoryChanged(TWachDirectoryClass* sender, const TGUID& watchID, int mode,

@@ -425,6 +425,22 @@ void TExplorerPreviewTab::ClearPersonsStrip() {
     FPersonsStrip->Clear();
 }
 
+void TExplorerPreviewTab::AddSelectPersonLink() {
+    Zarvik::TWebLink* link = FPersonsStrip->AddLink(false);
+    link->setObjectName(QStringLiteral("WlSelectPerson"));
+    link->SetText(FForm.L(QStringLiteral("Select person")));
+    link->SetIconWidth(PersonPictureSize);
+    link->SetIconHeight(PersonPictureSize);
+    link->LoadFromResource(QStringLiteral("Persons"));
+    link->setToolTip(FForm.L(QStringLiteral("Middle mouse button or shift + selection using mouse")));
+    connect(link, &Zarvik::TWebLink::OnClick, this, [this](QObject*) {
+        if (SelectPerson)
+            SelectPerson();
+        else if (FPreview)
+            FPreview->StartPersonSelection();
+    });
+}
+
 void TExplorerPreviewTab::OnPersonsFoundOnPreview(const QString& fileName,
                                                   const TFaceDetectionResult* faces) {
     PersonsFound(fileName, PersonIDsOf && faces ? PersonIDsOf(faces) : QList<qint32>());
@@ -448,19 +464,7 @@ void TExplorerPreviewTab::PersonsFound(const QString& fileName, const QList<qint
             auto* text = new QLabel(FForm.L(QStringLiteral("No persons on the photo")));
             text->setObjectName(QStringLiteral("LbNoPersons"));
             FPersonsStrip->AddControl(text, true);
-            Zarvik::TWebLink* link = FPersonsStrip->AddLink(false);
-            link->setObjectName(QStringLiteral("WlSelectPerson"));
-            link->SetText(FForm.L(QStringLiteral("Select person")));
-            link->SetIconWidth(PersonPictureSize);
-            link->SetIconHeight(PersonPictureSize);
-            link->LoadFromResource(QStringLiteral("Persons"));
-            link->setToolTip(FForm.L(QStringLiteral("Middle mouse button or shift + selection using mouse")));
-            connect(link, &Zarvik::TWebLink::OnClick, this, [this](QObject*) {
-                if (SelectPerson)
-                    SelectPerson();
-                else if (FPreview)
-                    FPreview->StartPersonSelection();
-            });
+            AddSelectPersonLink();
             FPersonsStrip->show();
         }
         TsMediaPreviewResize();
@@ -531,6 +535,9 @@ void TExplorerPreviewTab::BuildPersonsStrip(const QString& fileName,
             PopupMenu(FPersonMenu, link->mapToGlobal(QPoint(0, link->height())));
         });
     }
+    // The next person is marked from here too: the face link that offers it does not fit beside a
+    // narrow preview's tool bar.
+    AddSelectPersonLink();
     TsMediaPreviewResize();
     FPersonsStrip->show();
     tab->setUpdatesEnabled(true);

@@ -105,6 +105,8 @@ private:
     QToolButton* Button(const QString& name) const;
     void CentreToolBar();
     void ShowRating(qint32 rating);
+    // "Select person" at the strip's end: it starts marking a zone on the preview.
+    void AddSelectPersonLink();
     void ClearPersonsStrip();
     void MoveWithinList(bool next);
 

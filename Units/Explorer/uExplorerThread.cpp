@@ -436,6 +436,7 @@ void TExplorerThread::ListFolder() {
     const QString mask = FMask.isEmpty() ? AnyFileMask : FMask;
     const bool anyName = mask == AnyFileMask || mask == QLatin1String("*");
     int count = 0;
+    int privateLeftOut = 0;
     std::vector<TPlatformListEntry> entries;
     PlatformListDirectory(
         FFolder,
@@ -444,8 +445,10 @@ void TExplorerThread::ListFolder() {
                 return false;
             if (!anyName && !MatchMask(entry.Name, mask, true))
                 return true;
-            if (!FViewInfo.ShowPrivate && FPrivateNames.contains(entry.Name))
+            if (!FViewInfo.ShowPrivate && FPrivateNames.contains(entry.Name)) {
+                ++privateLeftOut;
                 return true;
+            }
             if (++count % ObjectsFoundStep == 0)
                 SetStatusAndProgress(QString(Translate(ObjectsFoundText))
                                          .replace(QStringLiteral("%d"), QString::number(count)),
@@ -500,6 +503,11 @@ void TExplorerThread::ListFolder() {
         FLoadInfo = false;
         PreviewReloadPass(true);
     }
+
+    if (privateLeftOut > 0 && !IsTerminated())
+        SyncWindow([privateLeftOut](IExplorerListTarget&, IExplorerStatusTarget& status) {
+            status.ShowPrivateLeftOut(privateLeftOut);
+        });
 
     // 13.
     SyncWindow([](IExplorerListTarget&, IExplorerStatusTarget& status) { status.HideProgress(); });

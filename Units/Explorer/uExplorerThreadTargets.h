@@ -71,4 +71,6 @@ public:
     virtual void GoBackOrHome() = 0;
     // The info panel shows a link of that text with that help keyword.
     virtual void ShowPersonsHint(const QString& text, const QString& helpKeyword) = 0;
+    // The listing left out that many private photos (above 0): the window says so above the list.
+    virtual void ShowPrivateLeftOut(int count) = 0;
 };

@@ -184,6 +184,7 @@ private:
     TDBForm& HostForm() override { return *this; }
     std::shared_ptr<IDBContext> HostContext() override { return FContext; }
     bool HostBusy() const override { return FBusy; }
+    bool HostUnsavedChanges() const override { return UnsavedChanges(); }
     bool HostSeveral() const override { return FMode == TPropertyMode::Several; }
     TMediaItemCollection& HostItems() override { return FItems; }
     void ExecuteSingle(const TMediaItem& item) override;

@@ -9,6 +9,8 @@
 #include "uDBIcons.h"
 #include "uDateTime.h"
 #include "uExceptions.h"
+#include "uFileUtils.h"
+#include "uFormatEx.h"
 #include "uGroups.h"
 #include "uLogger.h"
 #include "uMediaItem.h"
@@ -30,11 +32,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimeEdit>
 
 #include <cmath>
+#include <utility>
 
 namespace N = PropertiesSeveralNames;
 
@@ -171,6 +175,9 @@ void TPropertiesSeveralItems::ExecuteItems(const TMediaItemCollection& given, co
         FHost.ExecuteSingle(given.Items(0));
         return;
     }
+    FPicture = picture;
+    FChanges.clear();
+    FDeleted.clear();
     TMediaItemCollection& items = FHost.HostItems();
     {
         TMediaItemCollection completed;
@@ -255,7 +262,7 @@ void TPropertiesSeveralItems::ExecuteItems(const TMediaItemCollection& given, co
     FHost.EndSeveralLoad();
 }
 
-void TPropertiesSeveralItems::ChangedDBDataByID(QObject*, int id, const TChangedFields& params,
+void TPropertiesSeveralItems::ChangedDBDataByID(QObject* sender, int id, const TChangedFields& params,
                                                 const TEventValues& value) {
     TMediaItemCollection& items = FHost.HostItems();
     const bool withoutID = items.HasItemsWithoutID();
@@ -274,13 +281,98 @@ void TPropertiesSeveralItems::ChangedDBDataByID(QObject*, int id, const TChanged
     }
     if (id == 0)
         return;
+    static const TChangedFields Shown{cfRating, cfComment, cfKeyWords, cfDate,    cfTime,
+                                      cfIsDate, cfIsTime,  cfGroups,   cfInclude, cfLinks};
     for (int i = 0; i < items.Count(); ++i) {
-        if (items.Items(i).ID == id) {
-            C.ImgReloadInfo->show();
-            C.ImgReloadInfo->raise();
+        if (items.Items(i).ID != id)
+            continue;
+        // The window's own save shows its items anew when it ends.
+        if (sender == &FHost.HostForm())
+            return;
+        if (params.Contains(cfDeleted)) {
+            // Told once the burst of a deletion has reached every window.
+            if (FDeleted.isEmpty())
+                QMetaObject::invokeMethod(this, &TPropertiesSeveralItems::TellDeletedItems,
+                                          Qt::QueuedConnection);
+            if (!FDeleted.contains(id))
+                FDeleted.append(id);
             return;
         }
+        // Without edits of the user's the window follows the change: a later save then starts from
+        // what is stored, instead of putting the loaded values back over what was given elsewhere.
+        if (!FHost.HostUnsavedChanges() && !params.Contains(cfDeleted) && params.ContainsAny(Shown)) {
+            // A save of many items announces each one: shown once after the burst.
+            if (FChanges.isEmpty())
+                QMetaObject::invokeMethod(this, &TPropertiesSeveralItems::ShowChangedItems,
+                                          Qt::QueuedConnection);
+            FChanges.append({id, params, value});
+            return;
+        }
+        C.ImgReloadInfo->show();
+        C.ImgReloadInfo->raise();
+        return;
     }
+}
+
+void TPropertiesSeveralItems::TellDeletedItems() {
+    const QList<qint32> deleted = std::exchange(FDeleted, {});
+    if (deleted.isEmpty() || !FHost.HostSeveral())
+        return;
+    TDBForm& form = FHost.HostForm();
+    TMediaItemCollection kept;
+    QStringList lines;
+    const TMediaItemCollection& items = FHost.HostItems();
+    for (int i = 0; i < items.Count(); ++i) {
+        const TMediaItem& item = items.Items(i);
+        if (!deleted.contains(item.ID)) {
+            kept.Add(item.Copy());
+            continue;
+        }
+        lines << (FileExistsSafe(item.FileName)
+                      ? FormatStrings(form.L(QStringLiteral("\"%s\" was removed from the collection.")),
+                                      {item.FileName})
+                      : FormatStrings(form.L(QStringLiteral("The file \"%s\" was deleted.")),
+                                      {item.FileName}));
+    }
+    if (lines.isEmpty())
+        return;
+    // Edits stay for the pictures still shown; without any the window shows only those.
+    const bool unsaved = FHost.HostBusy() || FHost.HostUnsavedChanges();
+    if (unsaved) {
+        C.ImgReloadInfo->show();
+        C.ImgReloadInfo->raise();
+    }
+    const QPointer<TPropertiesSeveralItems> alive(this);
+    ShowMessageBoxDB(&form, lines.join(u'\n'), form.L(QStringLiteral("Warning")), TD_ICON_WARNING,
+                     TD_BUTTON_OK);
+    if (!alive || unsaved || kept.Count() == 0 || !FHost.HostSeveral() || FHost.HostBusy() ||
+        FHost.HostUnsavedChanges())
+        return;
+    const int page = C.PcMain->currentIndex();
+    ExecuteItems(kept, kept.Count() > 1 ? FPicture : QImage());
+    if (FHost.HostSeveral())
+        C.PcMain->setCurrentIndex(page);
+}
+
+void TPropertiesSeveralItems::ShowChangedItems() {
+    const QList<TChange> changes = std::exchange(FChanges, {});
+    if (changes.isEmpty() || !FHost.HostSeveral())
+        return;
+    if (FHost.HostBusy() || FHost.HostUnsavedChanges()) {
+        C.ImgReloadInfo->show();
+        C.ImgReloadInfo->raise();
+        return;
+    }
+    TMediaItemCollection items;
+    items.Assign(FHost.HostItems());
+    for (const TChange& change : changes)
+        for (int i = 0; i < items.Count(); ++i)
+            if (items.Items(i).ID == change.ID)
+                items.Items(i).TakeEventValues(change.Params, change.Value);
+    // The page the user looks at stays.
+    const int page = C.PcMain->currentIndex();
+    ExecuteItems(items, FPicture);
+    C.PcMain->setCurrentIndex(page);
 }
 
 void TPropertiesSeveralItems::PmCommentPopup() {

@@ -78,6 +78,8 @@ public:
     virtual TDBForm& HostForm() = 0;
     virtual std::shared_ptr<IDBContext> HostContext() = 0;
     virtual bool HostBusy() const = 0;
+    // Edits the user made and has not saved yet.
+    virtual bool HostUnsavedChanges() const = 0;
     // The window shows several items now.
     virtual bool HostSeveral() const = 0;
     // The window's items: the part replaces them on a load.
@@ -130,6 +132,12 @@ protected:
 
 private:
     void LoadLanguage();
+    // The changes that came since the last show, taken into the items and shown, unless the user
+    // started editing meanwhile.
+    void ShowChangedItems();
+    // The records deleted since: named to the user, and left out of the window unless the user
+    // is editing it.
+    void TellDeletedItems();
 
     IPropertiesSeveralItemsHost& FHost;
     TSeveralItemsControls C;
@@ -144,4 +152,12 @@ private:
     QAction* Undo1 = nullptr;
     QMenu* PmRatingNotAvaliable = nullptr;
     QAction* Ratingnotsets1 = nullptr;
+    QImage FPicture;
+    struct TChange {
+        int ID;
+        TChangedFields Params;
+        TEventValues Value;
+    };
+    QList<TChange> FChanges;
+    QList<qint32> FDeleted;
 };

@@ -127,6 +127,7 @@ public:
     void ShowPersonsHint(const QString&, const QString&) override {
         Record(QStringLiteral("ShowPersonsHint"));
     }
+    void ShowPrivateLeftOut(int) override { Record(QStringLiteral("ShowPrivateLeftOut")); }
 
 private:
     void Record(const QString& call) {

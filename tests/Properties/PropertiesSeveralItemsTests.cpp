@@ -1,9 +1,11 @@
 #include "PropertiesTestSupport.h"
 #include "Zarvik.Controls.Rating.h"
+#include "uMessageBoxService.h"
 #include "uPropertiesSeveralItems.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -171,20 +173,96 @@ TEST_F(PropertiesSeveral, ARatingPressEndsItsFadedStateAndTheMenuFadesItAgain) {
     EXPECT_FALSE(window->Changes().Rating);
 }
 
-TEST_F(PropertiesSeveral, AChangeOfOneItemOnlyShowsTheReloadMark) {
+TEST_F(PropertiesSeveral, AChangeOfOneItemWhileEditingOnlyShowsTheReloadMark) {
     const qint32 a = AddPicture(WritePicture(QStringLiteral("a.jpg"), 40, 30), {{"Comment", "x"}});
     const qint32 b = AddPicture(WritePicture(QStringLiteral("b.jpg"), 40, 30), {{"Comment", "x"}});
     TPropertiesForm* window = Track(PropertyManager().NewSimpleProperty());
     window->ExecuteIDs({a, b});
     auto* mark = Find<QLabel>(window, S::ImgReloadInfo);
     EXPECT_FALSE(mark->isVisible());
+    auto* keywords = Find<QPlainTextEdit>(window, N::KeyWordsMemo);
+    keywords->setPlainText(QStringLiteral("typed"));
+    ASSERT_TRUE(Find<QPushButton>(window, N::BtSave)->isEnabled());
     TEventValues values;
     values.Comment = QStringLiteral("elsewhere");
     CollectionEvents().DoIDEvent(nullptr, b, {cfComment}, values);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(mark->isVisible());
     EXPECT_EQ(window->Mode(), TPropertyMode::Several);
     EXPECT_EQ(Find<QPlainTextEdit>(window, N::CommentMemo)->toPlainText(), QStringLiteral("x"));
+    EXPECT_EQ(keywords->toPlainText(), QStringLiteral("typed"));
     SaveScreenshot(*window, QStringLiteral("properties-several"));
+}
+
+TEST_F(PropertiesSeveral, WithoutEditsTheWindowFollowsAChangeOfOneItem) {
+    const qint32 a = AddPicture(WritePicture(QStringLiteral("a.jpg"), 40, 30), {{"KeyWords", "sea"}});
+    const qint32 b = AddPicture(WritePicture(QStringLiteral("b.jpg"), 40, 30), {{"KeyWords", "sea"}});
+    TPropertiesForm* window = Track(PropertyManager().NewSimpleProperty());
+    window->ExecuteIDs({a, b});
+    auto* keywords = Find<QPlainTextEdit>(window, N::KeyWordsMemo);
+    ASSERT_EQ(keywords->toPlainText().trimmed(), QStringLiteral("sea"));
+    TEventValues values;
+    values.KeyWords = QStringLiteral("sea boat");
+    for (const qint32 id : {a, b}) {
+        Execute(FFile, {QStringLiteral("UPDATE ImageTable SET KeyWords='sea boat' WHERE ID=%1").arg(id)});
+        CollectionEvents().DoIDEvent(nullptr, id, {cfKeyWords}, values);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->Mode(), TPropertyMode::Several);
+    EXPECT_FALSE(Find<QLabel>(window, S::ImgReloadInfo)->isVisible());
+    EXPECT_EQ(keywords->toPlainText().trimmed(), QStringLiteral("sea boat"));
+    EXPECT_FALSE(Find<QPushButton>(window, N::BtSave)->isEnabled());
+    // A word added now keeps the one given elsewhere.
+    keywords->setPlainText(QStringLiteral("sea boat pier"));
+    window->BtSaveClick();
+    for (const qint32 id : {a, b})
+        EXPECT_EQ(Column(FFile, id, "KeyWords").split(u' ', Qt::SkipEmptyParts),
+                  (QStringList{QStringLiteral("sea"), QStringLiteral("boat"), QStringLiteral("pier")}))
+            << id;
+}
+
+// Records what the window tells, answering OK.
+class TToldBoxes : public IMessageBoxService {
+public:
+    int ShowMessageBox(const TMessageBoxRequest& request) override {
+        Told << request.Content;
+        return ID_OK;
+    }
+    QStringList Told;
+};
+
+TEST_F(PropertiesSeveral, ADeletedItemIsToldAndLeavesTheWindowUnlessTheUserIsEditing) {
+    const auto boxes = std::make_shared<TToldBoxes>();
+    const std::shared_ptr<IMessageBoxService> saved = SetMessageBoxService(boxes);
+    const QString gone = WritePicture(QStringLiteral("gone.jpg"), 40, 30);
+    const qint32 a = AddPicture(gone);
+    const qint32 b = AddPicture(WritePicture(QStringLiteral("b.jpg"), 40, 30));
+    const qint32 c = AddPicture(WritePicture(QStringLiteral("c.jpg"), 40, 30));
+    TPropertiesForm* window = Track(PropertyManager().NewSimpleProperty());
+    window->ExecuteIDs({a, b, c});
+    ASSERT_TRUE(QFile::remove(gone));
+    // Editing: the edit and the items stay, the mark tells the window is behind.
+    auto* keywords = Find<QPlainTextEdit>(window, N::KeyWordsMemo);
+    keywords->setPlainText(QStringLiteral("typed"));
+    CollectionEvents().DoIDEvent(nullptr, a, {cfDeleted}, TEventValues());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes->Told.size(), 1);
+    EXPECT_TRUE(boxes->Told.front().contains(gone)) << boxes->Told.front().toStdString();
+    EXPECT_TRUE(Find<QLabel>(window, S::ImgReloadInfo)->isVisible());
+    EXPECT_EQ(window->Items().Count(), 3);
+    EXPECT_EQ(keywords->toPlainText(), QStringLiteral("typed"));
+    // Not editing: the deleted item leaves the window.
+    TPropertiesForm* other = Track(PropertyManager().NewSimpleProperty());
+    other->ExecuteIDs({a, b, c});
+    ASSERT_EQ(other->Items().Count(), 3);
+    CollectionEvents().DoIDEvent(nullptr, a, {cfDeleted}, TEventValues());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes->Told.size(), 3) << "each window tells";
+    EXPECT_EQ(other->Mode(), TPropertyMode::Several);
+    ASSERT_EQ(other->Items().Count(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(other->Items().Items(i).ID, a);
+    SetMessageBoxService(saved);
 }
 
 TEST_F(PropertiesSeveral, OneRecordLeftAfterSaveMakesItModeItem) {

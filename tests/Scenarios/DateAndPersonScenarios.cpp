@@ -1,7 +1,8 @@
 // Dates typed into the program's date fields as the user types them, the date window fitting what it
 // shows, and a person made from a zone marked on a photo: the birthday the user gave and the zone's
-// picture; a person is marked once on a photo.
+// picture; a person is marked once on a photo, and the preview offers to mark the next one.
 #include "ExplorerSearchSupport.h"
+#include "PersonScenarioSupport.h"
 #include "PropertiesScenarioSupport.h"
 
 #include "../Images/RealPhotoSupport.h"
@@ -211,6 +212,20 @@ TImageViewerControl* PreviewPicture(TExplorerForm& form) {
     return form.Frame().TsMediaPreview->findChild<TImageViewerControl*>();
 }
 
+// The photo picked in its folder, once the preview shows it; null when it never does.
+TImageViewerControl* PreviewOf(TExplorer& explorer, const QString& photo) {
+    explorer.Open(QFileInfo(photo).absolutePath());
+    explorer.Select(QFileInfo(photo).fileName());
+    TImageViewerControl* picture = nullptr;
+    WaitFor([&] {
+        picture = PreviewPicture(explorer.Form());
+        return picture && picture->isVisible() && picture->Item().FileName == photo &&
+               !picture->FaceSourceBitmap().isNull();
+    });
+    return picture && picture->Item().FileName == photo && !picture->FaceSourceBitmap().isNull() ? picture
+                                                                                                 : nullptr;
+}
+
 // The JPEG's size; empty when it is none.
 QSize PictureSize(const QByteArray& jpeg) {
     return QImage::fromData(jpeg).size();
@@ -224,14 +239,8 @@ TEST_P(NewPersonScenario, APersonFromAMarkedZoneHasTheZonesPictureAndOnlyTheBirt
     QDate birthday;
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        explorer.Open(folder);
-        explorer.Select(QStringLiteral("IMG_0001.jpg"));
-        TImageViewerControl* picture = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
-            picture = PreviewPicture(explorer.Form());
-            return picture && picture->isVisible() && picture->Item().FileName == photo &&
-                   !picture->FaceSourceBitmap().isNull();
-        })) << "the preview never showed the photo";
+        TImageViewerControl* picture = PreviewOf(explorer, photo);
+        ASSERT_NE(picture, nullptr) << "the preview never showed the photo";
         QWidget* strip = Child(&explorer.Form(), QStringLiteral("WllPersonsPreview"));
         Zarvik::TWebLink* select = nullptr;
         ASSERT_TRUE(WaitFor(
@@ -328,14 +337,8 @@ TEST_F(SamePersonScenario, APersonChosenForASecondZoneOfTheSamePhotoIsRefused) {
     Answer(QStringLiteral("is already marked on this photo"), ID_OK);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
-        explorer.Open(folder);
-        explorer.Select(QStringLiteral("IMG_0001.jpg"));
-        TImageViewerControl* picture = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
-            picture = PreviewPicture(explorer.Form());
-            return picture && picture->isVisible() && picture->Item().FileName == photo &&
-                   !picture->FaceSourceBitmap().isNull();
-        })) << "the preview never showed the photo";
+        TImageViewerControl* picture = PreviewOf(explorer, photo);
+        ASSERT_NE(picture, nullptr) << "the preview never showed the photo";
         QWidget* strip = Child(&explorer.Form(), QStringLiteral("WllPersonsPreview"));
         // A zone dragged at the offset from the middle, after "Select person" while the photo has no
         // person, else with the middle button (the strip then lists the persons); the menu's caption chosen.
@@ -365,15 +368,7 @@ TEST_F(SamePersonScenario, APersonChosenForASecondZoneOfTheSamePhotoIsRefused) {
             ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 10000)) << "marking a zone opened no menu";
             ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u',').toStdString();
         };
-        auto created = WhenWindowOpens(QStringLiteral("Create new person"), [&](QWidget* dialog) {
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("WedName"));
-            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("BtnOk"));
-            ASSERT_TRUE(edit && ok);
-            Type(edit, name);
-            ASSERT_TRUE(WaitFor([&] { return ok->isEnabled(); })) << "OK stays disabled";
-            Click(ok);
-            WaitFor([&] { return !dialog->isVisible(); });
-        });
+        auto created = NameTheNextNewPerson(name);
         markZone(QPoint(-60, 0), QStringLiteral("Create person"), true);
         ASSERT_TRUE(WaitFor([&] { return *created; })) << "no person window opened";
         ASSERT_TRUE(WaitFor([&] {
@@ -388,6 +383,67 @@ TEST_F(SamePersonScenario, APersonChosenForASecondZoneOfTheSamePhotoIsRefused) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(CurrentCollection().Count(QStringLiteral("SELECT ObjectMappingID FROM ObjectMapping")), 1)
         << "the person is mapped twice on the photo";
+}
+
+// After one person is marked on a photo the strip under the preview, which lists the person, still
+// offers "Select person" for the next zone.
+TEST_F(SamePersonScenario, ASecondPersonIsMarkedOnThePreviewAfterTheFirst) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Family"));
+    const QString photo = MakePhotos(folder, 1).front();
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TImageViewerControl* picture = PreviewOf(explorer, photo);
+        ASSERT_NE(picture, nullptr) << "the preview never showed the photo";
+        QWidget* strip = Child(&explorer.Form(), QStringLiteral("WllPersonsPreview"));
+        const auto drag = [&](const QPoint& offset) {
+            const QPoint middle = picture->rect().center() + offset;
+            QTest::mouseMove(picture, middle - QPoint(21, 16));
+            QTest::mouseMove(picture, middle - QPoint(20, 15));
+            QTest::mousePress(picture, Qt::LeftButton, {}, middle - QPoint(20, 15));
+            QTest::mouseMove(picture, middle);
+            QTest::mouseMove(picture, middle + QPoint(20, 15));
+            QTest::mouseRelease(picture, Qt::LeftButton, {}, middle + QPoint(20, 15));
+        };
+        const auto create = [&](const QString& name, const std::function<void()>& start,
+                                const QPoint& offset) {
+            auto created = NameTheNextNewPerson(name);
+            start();
+            auto choice = ChooseFromNextMenu(QStringLiteral("Create person"));
+            drag(offset);
+            ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 10000)) << "marking a zone opened no menu";
+            ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u',').toStdString();
+            ASSERT_TRUE(WaitFor([&] { return *created; })) << "no person window opened";
+            ASSERT_TRUE(WaitFor([&] {
+                return CurrentCollection().Count(
+                           QStringLiteral("SELECT ObjectID FROM Objects WHERE ObjectName = ?"), {name}) == 1;
+            })) << "the person was not stored";
+        };
+        const auto selectPerson = [&] {
+            Zarvik::TWebLink* select = nullptr;
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    select = strip->findChild<Zarvik::TWebLink*>(QStringLiteral("WlSelectPerson"));
+                    return select && select->isVisible() && select->isEnabled();
+                },
+                60000))
+                << "no \"Select person\" under the preview";
+            Click(select);
+        };
+        create(QStringLiteral("Anna Muller"), selectPerson, QPoint(-60, 0));
+        ASSERT_TRUE(WaitFor([&] {
+            return CurrentCollection().Count(QStringLiteral("SELECT ObjectMappingID FROM ObjectMapping")) ==
+                   1;
+        })) << "the first zone was not stored";
+        ASSERT_TRUE(WaitFor([&] { return strip->findChild<QWidget*>(QStringLiteral("LbPersonsOnPhoto")); }))
+            << "the strip does not list the person";
+        create(QStringLiteral("Ben Okafor"), selectPerson, QPoint(60, 0));
+        EXPECT_TRUE(WaitFor([&] {
+            return CurrentCollection().Count(QStringLiteral("SELECT ObjectMappingID FROM ObjectMapping")) ==
+                   2;
+        })) << "the second zone was not stored";
+        Pause(500);
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

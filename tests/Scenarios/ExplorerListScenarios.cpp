@@ -83,6 +83,26 @@ TEST_F(ExplorerListScenario, APrivatePictureIsListedOnceShowPrivatePhotosIsTicke
     EXPECT_EQ(code, 0);
 }
 
+// A picture left out of its folder's list because it is private does not vanish unsaid: the note
+// above the list tells, and goes once the private photos are listed.
+TEST_F(ExplorerListScenario, APrivatePictureLeftOutOfTheListIsToldAboveIt) {
+    const QStringList photos = MakePhotos(HomePath(QStringLiteral("Pictures/Secret")), 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        QString note;
+        MakeTheFirstPrivateThenShowPrivatePhotos(explorer, HomePath(QStringLiteral("Pictures/Secret")),
+                                                 photos, &note);
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(note.contains(QStringLiteral("1 private photo")) &&
+                    note.contains(QStringLiteral("Show private photos")))
+            << "the note above the list reads \"" << note.toStdString() << '"';
+        EXPECT_EQ(NoteAboveTheList(explorer), QString()) << "the note stays with every photo listed";
+        EXPECT_EQ(explorer.Names().size(), 2);
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(ExplorerListScenario, ShowWithNothingSelectedShowsThePrivatePicturesListedWithShowPrivatePhotos) {
     const QString folder = HomePath(QStringLiteral("Pictures/Secret"));
     const QStringList photos = MakePhotos(folder, 2);

@@ -25,6 +25,19 @@ inline QString CopyFacePhoto(const QString& folder) {
     return photo;
 }
 
+// The next "Create new person" window: the name typed and OK; true once it opened.
+inline std::shared_ptr<bool> NameTheNextNewPerson(const QString& name) {
+    return WhenWindowOpens(QStringLiteral("Create new person"), [name](QWidget* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("WedName"));
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("BtnOk"));
+        ASSERT_TRUE(edit && ok);
+        Type(edit, name);
+        ASSERT_TRUE(WaitFor([&] { return ok->isEnabled(); })) << "OK stays disabled";
+        Click(ok);
+        WaitFor([&] { return !dialog->isVisible(); });
+    });
+}
+
 // Selects the photo in its folder, waits for the preview to find its one face, clicks the face,
 // chooses "Create person", types the name and OK.
 inline void MakePersonFromTheFace(TExplorer& explorer, const QString& photo, const QString& name) {
@@ -39,15 +52,7 @@ inline void MakePersonFromTheFace(TExplorer& explorer, const QString& photo, con
         },
         60000))
         << "the preview found no face on " << photo.toStdString();
-    auto created = WhenWindowOpens(QStringLiteral("Create new person"), [name](QWidget* dialog) {
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("WedName"));
-        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("BtnOk"));
-        ASSERT_TRUE(edit && ok);
-        Type(edit, name);
-        ASSERT_TRUE(WaitFor([&] { return ok->isEnabled(); })) << "OK stays disabled";
-        Click(ok);
-        WaitFor([&] { return !dialog->isVisible(); });
-    });
+    auto created = NameTheNextNewPerson(name);
     auto choice = ChooseFromNextMenu(QStringLiteral("Create person"));
     const TFaceDetectionResultItem& face = picture->Faces().GetItem(0);
     const QSize source = picture->FaceSourceBitmap().size();

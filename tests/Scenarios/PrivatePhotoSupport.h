@@ -3,12 +3,23 @@
 // photos" ticked after.
 #include "PropertiesScenarioSupport.h"
 
+#include "ExplorerUnit.h"
+#include "Zarvik.Controls.WebLink.h"
+#include "uExplorerFrame.h"
+
 namespace Scenario {
 
+// The note above the explorer's list, empty while none shows.
+inline QString NoteAboveTheList(TExplorer& explorer) {
+    const TExplorerFrame& frame = explorer.Form().Frame();
+    return frame.PnInfo->isVisible() ? frame.WlLearnMoreLink->Text() : QString();
+}
+
 // Makes the first of the folder's pictures private from its menu (it leaves the list), then ticks
-// "Show private photos" (it comes back); the folder is shown and its pictures collected.
+// "Show private photos" (it comes back); the folder is shown and its pictures collected. `leftOut`
+// gets the note above the list while the picture is left out.
 inline void MakeTheFirstPrivateThenShowPrivatePhotos(TExplorer& explorer, const QString& folder,
-                                                     const QStringList& photos) {
+                                                     const QStringList& photos, QString* leftOut = nullptr) {
     explorer.Open(folder);
     // The picture folder is the collection's: the program takes its pictures in by itself.
     ASSERT_TRUE(WaitFor([&] { return CurrentCollection().RecordsOf(photos[0]) == 1; }))
@@ -28,6 +39,10 @@ inline void MakeTheFirstPrivateThenShowPrivatePhotos(TExplorer& explorer, const 
     explorer.Key(Qt::Key_F5);
     ASSERT_TRUE(explorer.WaitUntilListed(folder));
     EXPECT_EQ(explorer.Names(), QStringList{"IMG_0002.jpg"});
+    if (leftOut) {
+        WaitFor([&] { return !NoteAboveTheList(explorer).isEmpty(); }, 5000);
+        *leftOut = NoteAboveTheList(explorer);
+    }
 
     const auto show =
         explorer.ChooseFromItemMenu(QString(), QStringLiteral("View settings/Show private photos"));

@@ -6,7 +6,9 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include "UnitLinksSupport.h"
 #include "uDBIcons.h"
@@ -176,6 +178,47 @@ TEST_F(PropertiesCancelScenario, APictureDeletedUnderItsWindowIsNamedAndTheTyped
         2);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(StoredColumn(QStringLiteral("Comment")).isEmpty());
+}
+
+// The window of two pictures, one deleted under it: the user is told which, and the window goes on
+// with the other, whose save still works.
+TEST_F(PropertiesCancelScenario, APictureDeletedUnderTheWindowOfSeveralIsNamedAndLeavesIt) {
+    Answer(QStringLiteral("IMG_0001.jpg"), ID_OK);
+    const QString other = HomePath(QStringLiteral("Pictures/Trip/IMG_0002.jpg"));
+    const int code = RunOnTheTrip(
+        [&](TExplorer& explorer) {
+            QPointer<QWidget> window = OpenPropertiesOfTheFirstTwo(explorer);
+            ASSERT_TRUE(window) << "no properties window opened";
+            auto* keywords = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("KeyWordsMemo")));
+            auto* name = qobject_cast<QLineEdit*>(Child(window, QStringLiteral("LabelName")));
+            ASSERT_TRUE(keywords && name);
+            ASSERT_TRUE(WaitFor([&] { return keywords->isEnabled(); }));
+
+            ASSERT_TRUE(QFile::remove(Photo()));
+            ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; })) << "the delete was not told";
+            const QString told = Asked().front().Request.Content;
+            EXPECT_TRUE(told.contains(QStringLiteral("IMG_0001.jpg")) &&
+                        told.contains(QStringLiteral("deleted")))
+                << told.toStdString();
+            ASSERT_TRUE(window) << "the window closed with the other picture";
+            EXPECT_TRUE(WaitFor([&] { return name->text() == u"IMG_0002.jpg"; }, 5000))
+                << "the window shows " << name->text().toStdString();
+
+            window->activateWindow();
+            Click(keywords);
+            Type(keywords, QStringLiteral("harbour"));
+            Click(Child(window, QStringLiteral("BtSave")));
+            EXPECT_TRUE(WaitFor([&] {
+                return CurrentCollection()
+                    .Value(QStringLiteral("SELECT KeyWords FROM ImageTable WHERE FFileName = ?"), {other})
+                    .toString()
+                    .contains(u"harbour");
+            })) << "the other picture's keywords were not saved";
+            if (window)
+                Click(Child(window, QStringLiteral("BtDone")));
+        },
+        3);
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(PropertiesCancelScenario, ALinkToAMissingFileNamesItWhenClicked) {

@@ -454,13 +454,7 @@ TEST_F(PropertiesEditScenario, TheGroupsCannotBeChangedWhileSeveralPicturesAreSa
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
         explorer.Open(HomePath(QStringLiteral("Pictures/Trip")));
-        explorer.Select(QStringLiteral("IMG_0001.jpg"));
-        explorer.Select(QStringLiteral("IMG_0002.jpg"), Qt::ControlModifier);
-        Pause(1000);
-        const auto choice =
-            explorer.ChooseFromItemMenu(QStringLiteral("IMG_0002.jpg"), QStringLiteral("Properties"));
-        ASSERT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
-        QWidget* window = WaitForWindow(QStringLiteral("PropertiesForm"));
+        QWidget* window = OpenPropertiesOfTheFirstTwo(explorer);
         ASSERT_NE(window, nullptr) << "no properties window opened";
         auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
         auto* keywords = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("KeyWordsMemo")));

@@ -111,6 +111,18 @@ inline QWidget* OpenProperties(TExplorer& explorer, const QString& name) {
     return WaitForWindow(QStringLiteral("PropertiesForm"));
 }
 
+// The properties window of IMG_0001.jpg and IMG_0002.jpg of the folder shown, both picked and the menu
+// of the second's "Properties" chosen.
+inline QWidget* OpenPropertiesOfTheFirstTwo(TExplorer& explorer) {
+    explorer.Select(QStringLiteral("IMG_0001.jpg"));
+    explorer.Select(QStringLiteral("IMG_0002.jpg"), Qt::ControlModifier);
+    Pause(1000);
+    const auto choice =
+        explorer.ChooseFromItemMenu(QStringLiteral("IMG_0002.jpg"), QStringLiteral("Properties"));
+    EXPECT_TRUE(choice->Enabled) << choice->Captions.join(u',').toStdString();
+    return WaitForWindow(QStringLiteral("PropertiesForm"));
+}
+
 // The page's tab in the properties window's tab bar, clicked.
 inline void OpenPropertiesPage(QWidget* window, const QString& caption) {
     auto* pages = qobject_cast<QTabWidget*>(Child(window, QStringLiteral("PcMain")));

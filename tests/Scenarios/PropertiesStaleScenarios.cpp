@@ -1,7 +1,8 @@
 // The explorer's Info tab after the picture's information was changed elsewhere (the properties window,
 // the item menu, the viewer): it shows what is stored now, and its Save writes only what was edited
-// there, in the collection and in the file; while an edit is pending, the fields not edited follow. A
-// save that touches no date writes none into the file. A file the collection refuses keeps the edit in
+// there, in the collection and in the file; while an edit is pending, the fields not edited follow. The
+// properties window of several pictures follows such a change too. A save that touches no date writes
+// none into the file. A file the collection refuses keeps the edit in
 // the tab, and the user is told why.
 #include "InfoEditSupport.h"
 
@@ -374,6 +375,62 @@ INSTANTIATE_TEST_SUITE_P(
                            .contains(QStringLiteral("boats"));
             }}),
     [](const testing::TestParamInfo<TPendingCase>& info) { return std::string(info.param.Name); });
+
+// The properties window of two pictures, open while the first one's keywords are given in the Info tab:
+// keywords added in the window afterwards join those, in the collection and the file, instead of
+// putting the words it loaded back.
+void KeywordsInTheInfoTab(TExplorer& explorer) {
+    ShowInfoOf(explorer, Photo);
+    const TInfoTab info(explorer);
+    Click(info.KeyWords);
+    Type(info.KeyWords, QStringLiteral("lighthouse"));
+    info.SaveEdits();
+}
+
+class StaleSeveralProperties : public TScenario {};
+
+TEST_F(StaleSeveralProperties, KeywordsAddedThereKeepThoseGivenInTheInfoTabMeanwhile) {
+    const QString given = QStringLiteral("lighthouse");
+    const QStringList photos = MakePhotos(HomePath(Trip), 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        QPointer<QWidget> window = OpenPropertiesOfTheFirstTwo(explorer);
+        ASSERT_TRUE(window) << "no properties window opened";
+        auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
+        auto* keywords = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("KeyWordsMemo")));
+        ASSERT_TRUE(save && keywords);
+        ASSERT_TRUE(WaitFor([&] { return keywords->isEnabled(); }));
+
+        KeywordsInTheInfoTab(explorer);
+        ASSERT_TRUE(WaitFor([&] {
+            return Stored(photos[0], QStringLiteral("KeyWords")).toString().contains(given);
+        })) << "the words were not given elsewhere";
+        Pause(500);
+
+        window->activateWindow();
+        Click(keywords);
+        Key(keywords, Qt::Key_End, Qt::ControlModifier);
+        Type(keywords, QStringLiteral(" pier"));
+        ASSERT_TRUE(save->isEnabled()) << "new keywords do not offer Save";
+        Click(save);
+        ASSERT_TRUE(WaitFor([&] {
+            return Stored(photos[1], QStringLiteral("KeyWords")).toString().contains(u"pier");
+        })) << "the keywords were not saved";
+        const QString first = Stored(photos[0], QStringLiteral("KeyWords")).toString();
+        EXPECT_TRUE(first.contains(u"pier") && first.contains(given))
+            << "the first picture holds the keywords " << first.toStdString();
+        if (window)
+            Click(Child(window, QStringLiteral("BtDone")));
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        Pause(1500);
+    });
+    EXPECT_EQ(code, 0);
+    const QString inFile = WindowsText(RealPhoto::ReadBack(photos[0]), "Exif.Image.XPKeywords");
+    EXPECT_TRUE(inFile.contains(u"pier") && inFile.contains(given))
+        << "the first picture's file holds the keywords " << inFile.toStdString();
+}
 
 class UndatedPhoto : public TScenario {};
 
