@@ -344,8 +344,8 @@ void TViewer::SetLoading(bool value) {
 }
 
 void TViewer::SetViewButtonsEnabled(bool enabled) {
-    for (QAction* button :
-         {FPanes.TbFitToWindow, FPanes.TbRealSize, FPanes.TbSlideShow, FPanes.TbZoomOut, FPanes.TbZoomIn})
+    for (QAction* button : {FPanes.TbFitToWindow, FPanes.TbRealSize, FPanes.TbSlideShow, FPanes.TbFullScreen,
+                            FPanes.TbZoomOut, FPanes.TbZoomIn})
         button->setEnabled(enabled);
 }
 
