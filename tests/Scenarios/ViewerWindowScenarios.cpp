@@ -111,6 +111,33 @@ TEST_F(ViewerWindowScenario, TurningAnAnimationKeepsItsFrames) {
     EXPECT_TRUE(FileBytes(gif) == before);
 }
 
+TEST_F(ViewerWindowScenario, RatingAPictureTheCollectionWillNotTakeSaysWhy) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Misc")));
+    const QStringList photos = MakePhotos(folder.path(), 1);
+    // 60 x 40: below the least size the Options let into the collection.
+    const QString gif = WriteFile(folder.filePath(QStringLiteral("anim.gif")), AnimatedGif());
+    Answer(QStringLiteral("anim.gif"), ID_OK);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("anim.gif"));
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->ImageExists() && viewer->Panes().TbRating->isEnabled(); }));
+        Key(viewer, Qt::Key_5, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 10000)) << "the rating went without a word";
+        EXPECT_TRUE(Asked()[0].Request.Content.contains(QStringLiteral("smaller")))
+            << Asked()[0].Request.Content.toStdString();
+        EXPECT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(CurrentCollection().RecordsOf(gif), 0);
+        EXPECT_EQ(
+            CurrentCollection()
+                .Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ?"), {photos[0]})
+                .toInt(),
+            1);
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(ViewerWindowScenario, TurningByExifKeepsAnUprightPhotoUpright) {
     const QDir folder(HomePath(QStringLiteral("Pictures/Nature")));
     MakePhotos(folder.path(), 1);

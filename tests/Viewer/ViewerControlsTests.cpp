@@ -555,7 +555,9 @@ TEST_F(ViewerControls, DeletingAFileOutsideAnnouncesNothingAndTheLastItemCloses)
 }
 
 TEST_F(ViewerControls, RatingARecordAnnouncesAndAFileOutsideIsQueued) {
-    const QStringList files = WriteJpegs(2);
+    QStringList files = WriteJpegs(2);
+    // The one outside is large enough for the collection to take it.
+    files[1] = WriteJpeg(QStringLiteral("p1.jpg"), 320, 240, QColor(20, 100, 0));
     ShowFiles(files, 0, {0});
     const qint32 id = V().Item().ID;
     TEventRecorder events;
