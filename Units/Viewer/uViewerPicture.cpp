@@ -249,21 +249,26 @@ void TViewerPicture::RecreateDrawImage() {
     FViewer.update();
 }
 
+QSize TViewerPicture::ShownRealSize() const {
+    const TMediaItem* item = FViewer.GetItem();
+    return RotatedSize(FViewer.FRealWidth, FViewer.FRealHeight, item ? item->Rotation : 0);
+}
+
 void TViewerPicture::UpdateCaption(bool, double factor) {
     const int count = FViewer.FItems->Count();
     TMediaItem* item = FViewer.GetItem();
     const QString name = item ? QFileInfo(item->FileName).fileName() : QString();
     const QString view = FViewer.L(QStringLiteral("View"));
     if (FViewer.FFolderScanPending) {
-        FViewer.setWindowTitle(ViewerCaption(view, name, QSize(FViewer.FRealWidth, FViewer.FRealHeight),
-                                             ShownZoom, FViewer.CurrentIndex() + 1, count, {},
+        FViewer.setWindowTitle(ViewerCaption(view, name, ShownRealSize(), ShownZoom,
+                                             FViewer.CurrentIndex() + 1, count, {},
                                              FViewer.L(QStringLiteral("Loading list of images"))));
         return;
     }
     const QString page =
         ViewerPageText(FViewer.L(QStringLiteral("Page %d from %d")), FViewer.FPage, FViewer.FPageCount);
-    FViewer.setWindowTitle(ViewerCaption(view, name, QSize(FViewer.FRealWidth, FViewer.FRealHeight), factor,
-                                         FViewer.CurrentIndex() + 1, count, page, {}));
+    FViewer.setWindowTitle(
+        ViewerCaption(view, name, ShownRealSize(), factor, FViewer.CurrentIndex() + 1, count, page, {}));
 }
 
 void TViewerPicture::RecreateFullScreenImage() {
@@ -288,8 +293,7 @@ void TViewerPicture::RecreateFullScreenImage() {
             p = std::min(double(h) / real.height(), double(w) / real.width());
         FullScreenCaption = ViewerCaption(
             FViewer.L(QStringLiteral("Full screen")), item ? QFileInfo(item->FileName).fileName() : QString(),
-            QSize(FViewer.FRealWidth, FViewer.FRealHeight), p, FViewer.CurrentIndex() + 1,
-            FViewer.FItems->Count(),
+            ShownRealSize(), p, FViewer.CurrentIndex() + 1, FViewer.FItems->Count(),
             ViewerPageText(FViewer.L(QStringLiteral("Page %d from %d")), FViewer.FPage, FViewer.FPageCount),
             {});
         if (FitResample(p) == TViewerResample::Nearest) {

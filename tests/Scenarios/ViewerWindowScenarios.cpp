@@ -138,6 +138,25 @@ TEST_F(ViewerWindowScenario, RatingAPictureTheCollectionWillNotTakeSaysWhy) {
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(ViewerWindowScenario, AnExifTurnedPhotoIsTitledAtTheSizeItIsShown) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Nature")));
+    MakePhotos(folder.path(), 1);
+    // Stored 400 x 250 and tagged "turn right": shown as a 250 x 400 portrait.
+    MakePhoto(folder.filePath(QStringLiteral("oriented.jpg")), 6, 400, 250);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("oriented.jpg"));
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->ImageExists() && !viewer->Loading(); }));
+        const QImage& shown = viewer->Picture().SourceBitmap;
+        ASSERT_GT(shown.height(), shown.width()) << "the tagged photo is not shown as a portrait";
+        EXPECT_TRUE(WaitFor([&] { return viewer->windowTitle().contains(QStringLiteral("[250x400]")); }))
+            << viewer->windowTitle().toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(ViewerWindowScenario, TurningByExifKeepsAnUprightPhotoUpright) {
     const QDir folder(HomePath(QStringLiteral("Pictures/Nature")));
     MakePhotos(folder.path(), 1);
