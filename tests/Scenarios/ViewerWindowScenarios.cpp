@@ -157,6 +157,38 @@ TEST_F(ViewerWindowScenario, AnExifTurnedPhotoIsTitledAtTheSizeItIsShown) {
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(ViewerWindowScenario, EncryptingWithoutAPasswordSaysSoAndEncryptsNothing) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    const QStringList photos = MakePhotos(folder.path(), 2);
+    const QByteArray before = FileBytes(photos[0]);
+    Answer(QStringLiteral("password"), ID_OK);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("IMG_0001.jpg"), 2);
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->ImageExists() && viewer->Panes().TbEncrypt->isEnabled(); }));
+        bool stayed = false;
+        const auto asked = WhenWindowOpens(QStringLiteral("TCryptImageForm"), [&](QWidget* window) {
+            auto* ok = window->findChild<QAbstractButton*>(QStringLiteral("BtOk"));
+            auto* cancel = window->findChild<QAbstractButton*>(QStringLiteral("BtCancel"));
+            ASSERT_TRUE(ok && cancel);
+            // Both fields empty.
+            Click(ok);
+            stayed = window->isVisible();
+            Click(cancel);
+        });
+        Key(viewer, Qt::Key_X, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return *asked; }, 10000)) << "Ctrl+X asked for no password";
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000))
+            << "Ok without a password said nothing";
+        EXPECT_TRUE(stayed) << "the window went without a password";
+        Pause(1500);
+        EXPECT_TRUE(FileBytes(photos[0]) == before) << "the picture was changed";
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(ViewerWindowScenario, TurningByExifKeepsAnUprightPhotoUpright) {
     const QDir folder(HomePath(QStringLiteral("Pictures/Nature")));
     MakePhotos(folder.path(), 1);
