@@ -189,6 +189,37 @@ TEST_F(ViewerWindowScenario, EncryptingWithoutAPasswordSaysSoAndEncryptsNothing)
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(ViewerWindowScenario, PlusAndMinusZoomInAndOut) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Large")));
+    MakePhotos(folder.path(), 1);
+    MakePhoto(folder.filePath(QStringLiteral("large.jpg")), 1, 3000, 2000);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("large.jpg"));
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->ImageExists() && !viewer->Loading(); }));
+        const double fitted = viewer->Picture().ShownZoom;
+        // "+" as the layouts report it: the key itself, or Shift with "=".
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_Plus, Qt::KeyboardModifiers()},
+              std::pair{Qt::Key_Plus, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+            const double before = viewer->Picture().ShownZoom;
+            Key(viewer, key, modifiers);
+            EXPECT_TRUE(WaitFor([&] {
+                return !viewer->Loading() && viewer->Picture().ShownZoom > before * 1.1;
+            })) << "\"+\" left the zoom at "
+                << viewer->Picture().ShownZoom << " from " << before;
+        }
+        const double zoomed = viewer->Picture().ShownZoom;
+        EXPECT_GT(zoomed, fitted);
+        Key(viewer, Qt::Key_Minus);
+        EXPECT_TRUE(WaitFor([&] { return !viewer->Loading() && viewer->Picture().ShownZoom < zoomed / 1.1; }))
+            << "\"-\" left the zoom at " << viewer->Picture().ShownZoom << " from " << zoomed;
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(ViewerWindowScenario, TurningByExifKeepsAnUprightPhotoUpright) {
     const QDir folder(HomePath(QStringLiteral("Pictures/Nature")));
     MakePhotos(folder.path(), 1);
