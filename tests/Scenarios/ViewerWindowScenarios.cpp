@@ -147,10 +147,9 @@ TEST_F(ViewerWindowScenario, AnExifTurnedPhotoIsTitledAtTheSizeItIsShown) {
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("oriented.jpg"));
-        ASSERT_TRUE(viewer);
-        ASSERT_TRUE(WaitFor([&] { return viewer->ImageExists() && !viewer->Loading(); }));
-        const QImage& shown = viewer->Picture().SourceBitmap;
-        ASSERT_GT(shown.height(), shown.width()) << "the tagged photo is not shown as a portrait";
+        ASSERT_TRUE(viewer && viewer->ImageExists());
+        ASSERT_GT(viewer->Picture().SourceBitmap.height(), viewer->Picture().SourceBitmap.width())
+            << "the tagged photo is not shown as a portrait";
         EXPECT_TRUE(WaitFor([&] { return viewer->windowTitle().contains(QStringLiteral("[250x400]")); }))
             << viewer->windowTitle().toStdString();
     });
@@ -197,8 +196,7 @@ TEST_F(ViewerWindowScenario, PlusAndMinusZoomInAndOut) {
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("large.jpg"));
-        ASSERT_TRUE(viewer);
-        ASSERT_TRUE(WaitFor([&] { return viewer->ImageExists() && !viewer->Loading(); }));
+        ASSERT_TRUE(viewer && viewer->ImageExists());
         const double fitted = viewer->Picture().ShownZoom;
         // "+" as the layouts report it: the key itself, or Shift with "=".
         for (const auto& [key, modifiers] :
