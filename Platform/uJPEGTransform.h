@@ -17,3 +17,8 @@ TJPEGTransformResult TransformJPEG(const QByteArray& bytes, TJPEGTransformOp op,
 
 // Rotation codes 1, 2, 3 (90, 180, 270 clockwise) to their turns; false for any other code.
 bool RotationToTransformOp(int rotation, TJPEGTransformOp& op);
+
+// The quality (1-100) at whose standard tables libjpeg writes the luminance table the JPEG holds, or
+// the nearest one for tables of its own; 0 when the bytes hold no table before the first scan. What a
+// turn that must encode again keeps.
+int JPEGQuality(const QByteArray& bytes);

@@ -1,5 +1,7 @@
 #include "uPathUtils.h"
 
+#include <algorithm>
+
 namespace {
 
 const QChar RealSeparator = u'/';
@@ -76,6 +78,16 @@ QString LongFileName(const QString& path) {
 
 QString LongFileNameFull(const QString& path) {
     return path;
+}
+
+QString ListedFileNames(const QStringList& paths, const QString& moreText, int listed) {
+    QStringList names;
+    for (const QString& path : paths.mid(0, std::max(0, listed)))
+        names << GetFileName(path);
+    if (paths.size() > names.size())
+        names << QString(moreText).replace(QStringLiteral("%1"),
+                                           QString::number(paths.size() - names.size()));
+    return names.join(u'\n');
 }
 
 QString ShortenPath(const QString& path, int length) {

@@ -25,6 +25,9 @@ QString LongFileNameFull(const QString& path);
 // "…/" ("…\" in "\" texts) for the folders left out at its start. A text without separator
 // comes back as it is.
 QString ShortenPath(const QString& path, int length);
+// The last parts of the paths, one a line: the first `listed` of them, then for the rest the line
+// `moreText` with "%1" the number left out. What a question shows of the files it is about.
+QString ListedFileNames(const QStringList& paths, const QString& moreText, int listed = 10);
 // The deepest folder, with its trailing separator, that holds every path; compared exactly, letter case
 // kept. "" for an empty list or when nothing is common.
 QString GetCommonDirectory(const QStringList& paths);

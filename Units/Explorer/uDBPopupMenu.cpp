@@ -28,6 +28,7 @@
 #include "uMediaRepository.h"
 #include "uMenuDialogs.h"
 #include "uMessageBoxDB.h"
+#include "uPathUtils.h"
 #include "uPhotoShelf.h"
 #include "uPrintWindows.h"
 #include "uPrivateHelper.h"
@@ -57,6 +58,9 @@ const QString FileMissingText = QStringLiteral("Can't find the file!");
 const QString ManyObjectsText = QStringLiteral("Running %s objects can slow down computer work! Continue?");
 const QString DeleteDuplicatesText = QStringLiteral("Do you really want ot delete this info from DB?");
 const QString DeleteInfoText = QStringLiteral("Do you really want to delete this info from collection?");
+const QString DeleteFilesText = QStringLiteral(
+    "Do you really want to move these files to the trash and delete their info from the collection?");
+const QString MoreFilesText = QStringLiteral("and %1 more");
 const QString ReplaceTargetText = QStringLiteral("The file \"%s\" exists already. Replace it?");
 const QString ActionFilesFilter = QStringLiteral("DB Action Files (*.dbact)|*.dbact");
 const QString ActionFileProposal = QStringLiteral("Actions.dbact");
@@ -1091,15 +1095,18 @@ void TDBPopupMenu::DeleteDuplicates() {
 void TDBPopupMenu::DeleteItems(bool deleteFiles) {
     if (!Context() || !CheckWritable())
         return;
-    if (Ask(FOwner, L(DeleteInfoText), ConfirmCaption, TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) !=
-        ID_OK)
-        return;
-    const QList<qint32> ids = SelectedIDs();
     QStringList files;
     if (deleteFiles)
         for (int i = 0; i < FItems->Count(); ++i)
             if (FItems->Items(i).Selected && FileExistsSafe(FItems->Items(i).FileName))
                 files << FItems->Items(i).FileName;
+    // Files that go are named, so the user sees what the trash gets.
+    const QString question = files.isEmpty() ? L(DeleteInfoText)
+                                             : L(DeleteFilesText) + QStringLiteral("\n\n") +
+                                                   ListedFileNames(files, L(MoreFilesText));
+    if (Ask(FOwner, question, ConfirmCaption, TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
+        return;
+    const QList<qint32> ids = SelectedIDs();
     ExecuteForIDs(QStringLiteral("DELETE FROM $DB$"), ids);
     for (const QString& file : files)
         DeleteFileShell(nullptr, file, true, true);

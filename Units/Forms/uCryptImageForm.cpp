@@ -27,6 +27,7 @@ const char* const IdentityProperty = "CipherIdentity";
 
 const QString CaptionText = QStringLiteral("Encrypt objects");
 const QString MismatchText = QStringLiteral("Passwords do not match!");
+const QString NoPasswordText = QStringLiteral("Please enter a password: nothing is encrypted without one.");
 const QString ErrorText = QStringLiteral("Error");
 const QString PasswordIcon = QStringLiteral("PASSWORD");
 
@@ -194,8 +195,12 @@ void TCryptImageForm::ShowPasswordChanged() {
 
 void TCryptImageForm::Accept() {
     const QString password = FEdPassword->text();
-    if (password.isEmpty())
+    if (password.isEmpty()) {
+        // Ok must not look broken: the window stays for the password.
+        MessageBoxDB(this, L(NoPasswordText), L(ErrorText), TD_ICON_ERROR, TD_BUTTON_OK);
+        FEdPassword->setFocus();
         return;
+    }
     if (!FCbShowPassword->isChecked() && password != FEdPasswordConfirm->text()) {
         MessageBoxDB(this, L(MismatchText), L(ErrorText), TD_ICON_ERROR, TD_BUTTON_OK);
         return;

@@ -26,6 +26,7 @@ const QString ErrorText = QStringLiteral("\"%1\" could not be processed: %2\nTry
 const QString DeleteCaption = QStringLiteral("Confirm delete");
 const QString TrashText = QStringLiteral("Move %1 item(s) to the trash?");
 const QString DeleteText = QStringLiteral("Delete %1 item(s) for good?");
+const QString MoreText = QStringLiteral("and %1 more");
 const QString ForGoodText = QStringLiteral("\"%1\" can't go to the trash: %2\nDelete it for good?");
 
 QString T(const QString& text) {
@@ -90,7 +91,9 @@ public:
     }
 
     bool ConfirmDelete(const QStringList& paths, bool toTrash) override {
-        const QString text = T(toTrash ? TrashText : DeleteText).arg(paths.size());
+        // The question names what goes, so a key pressed in the wrong window is caught here.
+        const QString text = T(toTrash ? TrashText : DeleteText).arg(paths.size()) + QStringLiteral("\n\n") +
+                             ListedFileNames(paths, T(MoreText));
         return Ask(T(DeleteCaption), text, TD_BUTTON_YES | TD_BUTTON_NO, TD_ICON_QUESTION) == ID_YES;
     }
 

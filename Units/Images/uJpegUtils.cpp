@@ -7,6 +7,8 @@
 #include "uPixelFormat.h"
 #include "uSettings.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -148,6 +150,18 @@ bool PreferEmbeddedPreview(std::unique_ptr<TGraphic>& picture, const TExifData* 
         return false;
     picture = std::move(preview);
     return true;
+}
+
+bool IsDamagedJPEGFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    TJPEGImage jpeg;
+    if (!jpeg.LoadFromBytes(file.readAll()))
+        return false;
+    jpeg.SetScale(TJPEGScale::jsEighth);
+    jpeg.SetPerformance(TJPEGPerformance::jpBestSpeed);
+    return jpeg.Decode() != TJPEGDecodeResult::Whole;
 }
 
 void AssignJpeg(QImage& bitmap, TJPEGImage& jpeg) {

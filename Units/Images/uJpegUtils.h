@@ -54,6 +54,11 @@ void FreeJpegBitmap(TJPEGImage& jpeg);
 // The JPEG's held bitmap (shared, not copied); null when it has none.
 QImage GetJpegBitmap(const TJPEGImage& jpeg);
 
+// Whether the file is a JPEG libjpeg cannot read to its end (cut or damaged data): what it shows of it is
+// partly made up, and writing it again would make that final. False for a file that is no JPEG (or is
+// encrypted) and for one that cannot be read. Blocks for a decode at an eighth of the size.
+bool IsDamagedJPEGFile(const QString& fileName);
+
 // The byte count of the JPEG decoded (its own scale and speed), shrunk to fit size x size and encoded
 // at the quality; newJpeg receives that encoding. Exception when the JPEG gives no pixels.
 qint64 CalcJpegResampledSize(TJPEGImage& jpeg, int size, int quality, std::unique_ptr<TJPEGImage>& newJpeg);

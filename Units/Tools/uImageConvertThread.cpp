@@ -7,6 +7,7 @@
 #include "uCryptFileFormat.h"
 #include "uCryptFiles.h"
 #include "uDevicePaths.h"
+#include "uExceptions.h"
 #include "uExifUtils.h"
 #include "uExifWriting.h"
 #include "uFaceDataRotation.h"
@@ -54,6 +55,8 @@ const QString NotReadText = QStringLiteral("it could not be read (missing or dam
 const QString NotWritableText = QStringLiteral("the chosen format cannot be written");
 const QString NotEncryptedText = QStringLiteral("the result could not be encrypted");
 const QString NotWrittenText = QStringLiteral("it could not be written: %s");
+const QString DamagedText = QStringLiteral("it is damaged (part of the picture could not be read), and "
+                                           "writing it again would make the unread part final");
 const QString StoppedText = QStringLiteral("the processing was stopped before it was written");
 const QString ReencodedText =
     QStringLiteral("re-encoded: its width or height is not a whole number of JPEG blocks, so it could not "
@@ -308,6 +311,13 @@ void TImageConvertThread::Process() {
     const bool sourceWritable = associations.IsConvertableExt(target->SourceExtension);
     FInPlace = !devicePath && IsSameFile(output, fileName);
 
+    // Written over itself, a cut JPEG would keep its made-up rows as real ones.
+    if (FInPlace && password.isEmpty() && sourceClass.Name() == JPEGClassName &&
+        IsDamagedJPEGFile(fileName)) {
+        Skip(DamagedText);
+        return;
+    }
+
     InitGDIPlus();
     int rotation = 0;
     if (FParams.Rotate) {
@@ -375,8 +385,10 @@ bool TImageConvertThread::ProcessLossless(const QString& output, const QString& 
         RotateGDIPlusJPEGBytes(source, turned, RotationToEncoderValue(rotation));
     if (result != TJPEGTransformResult::Done) {
         // Turned by re-encoding instead: the user asked for a turn that loses nothing, so say so.
-        if (result == TJPEGTransformResult::Imperfect)
+        if (result == TJPEGTransformResult::Imperfect) {
             FNote = TranslateText(ReencodedText, ConvertScope);
+            FKeepQuality = JPEGQuality(source);
+        }
         return false;
     }
     source.clear();
@@ -536,6 +548,11 @@ void TImageConvertThread::ProcessReencode(const QString& output, const QString& 
     bitmap = QImage();
     SetJPEGGraphicSaveOptions(JpegSection, *result);
     auto* jpeg = dynamic_cast<TJPEGImage*>(result.get());
+    if (jpeg && FKeepQuality > 0 && jpeg->CompressionQuality() != FKeepQuality) {
+        jpeg->SetCompressionQuality(FKeepQuality);
+        if (!jpeg->Compress())
+            throw Exception(QStringLiteral("JPEG error: %1").arg(jpeg->LastError()));
+    }
     if (jpeg)
         FreeJpegBitmap(*jpeg);
 

@@ -176,4 +176,5 @@ private:
     QString FLastError;
     QString FSkipped; // why the item was not written, translated
     QString FNote;    // what the user should know of the written picture, translated
+    int FKeepQuality = 0; // a turn that has to encode again keeps the JPEG's own quality; 0: the settings'
 };

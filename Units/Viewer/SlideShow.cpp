@@ -344,8 +344,8 @@ void TViewer::SetLoading(bool value) {
 }
 
 void TViewer::SetViewButtonsEnabled(bool enabled) {
-    for (QAction* button :
-         {FPanes.TbFitToWindow, FPanes.TbRealSize, FPanes.TbSlideShow, FPanes.TbZoomOut, FPanes.TbZoomIn})
+    for (QAction* button : {FPanes.TbFitToWindow, FPanes.TbRealSize, FPanes.TbSlideShow, FPanes.TbFullScreen,
+                            FPanes.TbZoomOut, FPanes.TbZoomIn})
         button->setEnabled(enabled);
 }
 
@@ -978,6 +978,24 @@ void TViewer::UpdateRecord(int index) {
 
 void TViewer::ReloadCurrent() {
     LoadImage_(this, false, FPicture->Zoom, false);
+}
+
+void TViewer::PictureFileChanged(const QString& fileName) {
+    if (FForwardThreadFileName == fileName) {
+        TViewerManager& manager = ViewerManager();
+        manager.SetActiveRequests(FRequestSID, GetGUID());
+        manager.SetForwardThreadExists(false);
+        manager.SetForwardThreadNeeds(false);
+        manager.SetForwardThreadReady(false);
+        FForwardThreadFileName.clear();
+        if (!FLoading && GetItem() && GetItem()->FileName != fileName)
+            StartForwardThread();
+    }
+    // The show keeps its frame, the picture is read anew when it comes round again; our own turn has
+    // turned what is shown already.
+    if (GetItem() && GetItem()->FileName == fileName && !SlideShowNow() &&
+        !FPicture->RotatedFiles.contains(fileName))
+        ReloadCurrent();
 }
 
 void TViewer::DropShownPicture() {

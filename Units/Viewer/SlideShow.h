@@ -199,6 +199,9 @@ public:
     // Item `index` read again from the collection.
     void UpdateRecord(int index);
     void ReloadCurrent();
+    // Another program wrote the list picture's file again: the shown one is loaded anew, a preload made
+    // of its old content is dropped.
+    void PictureFileChanged(const QString& fileName);
     // The current picture, encrypted since it was shown, leaves the window unless its password is
     // known; true when it left.
     bool DropPictureWhenLocked();

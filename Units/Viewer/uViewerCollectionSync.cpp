@@ -5,9 +5,11 @@
 #include "SlideShow.h"
 #include "uBitmapUtils.h"
 #include "uCollectionEvents.h"
+#include "uDBContext.h"
 #include "uDBManager.h"
 #include "uDevicePaths.h"
 #include "uMediaItem.h"
+#include "uMediaRepository.h"
 #include "uViewerPicture.h"
 
 TViewerCollectionSync::TViewerCollectionSync(TViewer& viewer) : FViewer(viewer) {
@@ -22,8 +24,20 @@ TViewerCollectionSync::~TViewerCollectionSync() {
 void TViewerCollectionSync::ApplyToItem(TMediaItem& item, bool current, const TChangedFields& params,
                                         const TEventValues& value) {
     item.TakeEventValues(params, value);
-    if (params.Contains(cfName))
-        item.FileName = value.FileName;
+    if (params.Contains(cfName)) {
+        // A rename names the new file in NewName; one the collection's watch found names none, and the
+        // record holds the new path already. An empty name would leave a list entry of no file.
+        QString name = value.NewName.isEmpty() ? value.FileName : value.NewName;
+        if (name.isEmpty() && item.ID > 0 && FViewer.Context()) {
+            try {
+                name = FViewer.Context()->MediaRepository()->FindFileNameByID(item.ID);
+            } catch (const std::exception&) {
+                name.clear();
+            }
+        }
+        if (!name.isEmpty())
+            item.FileName = name;
+    }
     if (params.Contains(cfEncryption))
         FViewer.RefreshEncryptButton();
     if (params.Contains(cfEncryption) && current && item.Encrypted)
@@ -65,6 +79,7 @@ void TViewerCollectionSync::ChangedDBDataByID(QObject*, int id, const TChangedFi
     }
 
     if (id > 0) {
+        const QString shownName = current ? current->FileName : QString();
         for (int i = 0; i < items.Count(); ++i) {
             TMediaItem& item = items.Items(i);
             if (item.ID != id)
@@ -78,6 +93,12 @@ void TViewerCollectionSync::ChangedDBDataByID(QObject*, int id, const TChangedFi
                     FViewer.ReloadCurrent();
                 return;
             }
+        }
+        // The shown picture has another name now: shown again under it.
+        if (current && current->ID == id && current->FileName != shownName) {
+            if (!FViewer.SlideShowNow())
+                FViewer.ReloadCurrent();
+            return;
         }
     } else if (params.Contains(cfEncryption)) {
         // A file outside the collection is named in the event's file name.

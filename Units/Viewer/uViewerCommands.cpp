@@ -7,6 +7,7 @@
 #include "uDBContext.h"
 #include "uDBFiles.h"
 #include "uDBForm.h"
+#include "uDBInfoEditorUtils.h"
 #include "uDeviceManager.h"
 #include "uDevicePaths.h"
 #include "uDiscMapping.h"
@@ -243,6 +244,15 @@ void TViewerCommands::SetRating(int rating) {
     if (!item || rating < 0 || rating > 5)
         return;
     if (item->ID == 0) {
+        // The rating lives in the collection: a picture it will not take says so instead of being rated
+        // in vain.
+        if (FileAddRefusal(item->FileName) != TAddRefusal::None) {
+            MessageBoxDB(&FViewer,
+                         AddRefusalText({item->FileName}, true,
+                                        [this](const QString& text) { return FViewer.L(text); }),
+                         FViewer.L(QStringLiteral("Rating")), TD_ICON_WARNING, TD_BUTTON_OK);
+            return;
+        }
         std::unique_ptr<TMediaItem> added = TMediaItem::CreateFromFile(item->FileName);
         added->Rating = rating;
         added->Include = true;

@@ -133,10 +133,17 @@ void TViewerFolderWatch::DirectoryChanged(TWachDirectoryClass*, const TGUID& wat
                 Resync(*folder);
             break;
         case 1:
-            Added(change.NewName);
+            // A name the list holds comes anew when a file is moved over it.
+            if (IndexOf(change.NewName) >= 0)
+                Changed(change.NewName);
+            else
+                Added(change.NewName);
             break;
         case 2:
             Removed(change.NewName);
+            break;
+        case 3:
+            Changed(change.NewName);
             break;
         case 5:
             Renamed(change.OldName, change.NewName);
@@ -230,10 +237,19 @@ void TViewerFolderWatch::Added(const QString& fileName) {
     ListChanged();
 }
 
+void TViewerFolderWatch::Changed(const QString& fileName) {
+    if (IndexOf(fileName) >= 0 && !TLockFiles::Instance().IsFileLocked(fileName))
+        FViewer.PictureFileChanged(fileName);
+}
+
 void TViewerFolderWatch::Renamed(const QString& oldName, const QString& newName) {
     const int index = IndexOf(oldName);
     if (index < 0) {
-        Added(newName);
+        // Saved over a list picture, as editors save: its content changed.
+        if (IndexOf(newName) >= 0)
+            Changed(newName);
+        else
+            Added(newName);
         return;
     }
     if (QFileInfo::exists(oldName))

@@ -2,10 +2,10 @@
 // The viewer's list follows the folders of its pictures. A picture deleted, moved away or renamed
 // outside the program leaves the list (or takes its new name) as soon as the folder's watch reports
 // it; a picture added to a folder whose every picture the list holds joins the list in the list's
-// order. Lists that are a choice of a folder's pictures (a selection, a search) take no new files. A
-// list spread over more folders than are watched still loses a picture found missing when it is
-// stepped onto. Full screen and the slide show step the same list, so they follow too. A part of
-// TViewer; GUI thread only.
+// order; a picture written again is shown as it is now. Lists that are a choice of a folder's pictures (a
+// selection, a search) take no new files. A list spread over more folders than are watched still loses a
+// picture found missing when it is stepped onto. Full screen and the slide show step the same list, so they
+// follow too. A part of TViewer; GUI thread only.
 
 #include "uDirectoryWatcher.h"
 #include "uGUIDUtils.h"
@@ -53,6 +53,8 @@ private:
     void Removed(const QString& fileName);
     void Added(const QString& fileName);
     void Renamed(const QString& oldName, const QString& newName);
+    // The file was written again.
+    void Changed(const QString& fileName);
     // Lost records: the folder's pictures compared with the list's.
     void Resync(const TFolder& folder);
     // Item `index` leaves the list; what is shown moves on when it was the current one.

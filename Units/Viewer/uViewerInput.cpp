@@ -121,6 +121,13 @@ TViewerKeyCommand ViewerKeyCommand(int key, Qt::KeyboardModifiers modifiers) {
         if (key == Qt::Key_Minus || key == Qt::Key_Underscore)
             return {C::RotateCCW};
     }
+    // Plain "+" and "-" (main keys or keypad) make the picture larger and smaller.
+    if (!ctrl) {
+        if (key == Qt::Key_Plus)
+            return {C::ZoomIn};
+        if (key == Qt::Key_Minus)
+            return {C::ZoomOut};
+    }
     return {};
 }
 

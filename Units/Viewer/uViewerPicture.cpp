@@ -11,7 +11,7 @@
 #include "uFormatEx.h"
 #include "uGraphic.h"
 #include "uImageZoomHelper.h"
-#include "uJPEGImage.h"
+#include "uJpegUtils.h"
 #include "uLogger.h"
 #include "uMediaItem.h"
 #include "uMessageBoxDB.h"
@@ -45,20 +45,6 @@ constexpr int ZoomOutCursor = 131;
 // The batch window's turn by the file's EXIF; quarter turns of a full one.
 constexpr int RotateByExifCode = 4;
 constexpr int RotationSteps = 4;
-
-// A JPEG libjpeg cannot read to its end (cut or damaged data): what it shows of it is partly made up.
-bool IsDamagedJpeg(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    TJPEGImage jpeg;
-    // Not a JPEG, or an encrypted one: nothing to tell.
-    if (!jpeg.LoadFromBytes(file.readAll()))
-        return false;
-    jpeg.SetScale(TJPEGScale::jsEighth);
-    jpeg.SetPerformance(TJPEGPerformance::jpBestSpeed);
-    return jpeg.Decode() != TJPEGDecodeResult::Whole;
-}
 
 // "%f" of the caption: two decimals.
 QString TwoDecimals(double value) {
@@ -263,21 +249,26 @@ void TViewerPicture::RecreateDrawImage() {
     FViewer.update();
 }
 
+QSize TViewerPicture::ShownRealSize() const {
+    const TMediaItem* item = FViewer.GetItem();
+    return RotatedSize(FViewer.FRealWidth, FViewer.FRealHeight, item ? item->Rotation : 0);
+}
+
 void TViewerPicture::UpdateCaption(bool, double factor) {
     const int count = FViewer.FItems->Count();
     TMediaItem* item = FViewer.GetItem();
     const QString name = item ? QFileInfo(item->FileName).fileName() : QString();
     const QString view = FViewer.L(QStringLiteral("View"));
     if (FViewer.FFolderScanPending) {
-        FViewer.setWindowTitle(ViewerCaption(view, name, QSize(FViewer.FRealWidth, FViewer.FRealHeight),
-                                             ShownZoom, FViewer.CurrentIndex() + 1, count, {},
+        FViewer.setWindowTitle(ViewerCaption(view, name, ShownRealSize(), ShownZoom,
+                                             FViewer.CurrentIndex() + 1, count, {},
                                              FViewer.L(QStringLiteral("Loading list of images"))));
         return;
     }
     const QString page =
         ViewerPageText(FViewer.L(QStringLiteral("Page %d from %d")), FViewer.FPage, FViewer.FPageCount);
-    FViewer.setWindowTitle(ViewerCaption(view, name, QSize(FViewer.FRealWidth, FViewer.FRealHeight), factor,
-                                         FViewer.CurrentIndex() + 1, count, page, {}));
+    FViewer.setWindowTitle(
+        ViewerCaption(view, name, ShownRealSize(), factor, FViewer.CurrentIndex() + 1, count, page, {}));
 }
 
 void TViewerPicture::RecreateFullScreenImage() {
@@ -302,8 +293,7 @@ void TViewerPicture::RecreateFullScreenImage() {
             p = std::min(double(h) / real.height(), double(w) / real.width());
         FullScreenCaption = ViewerCaption(
             FViewer.L(QStringLiteral("Full screen")), item ? QFileInfo(item->FileName).fileName() : QString(),
-            QSize(FViewer.FRealWidth, FViewer.FRealHeight), p, FViewer.CurrentIndex() + 1,
-            FViewer.FItems->Count(),
+            ShownRealSize(), p, FViewer.CurrentIndex() + 1, FViewer.FItems->Count(),
             ViewerPageText(FViewer.L(QStringLiteral("Page %d from %d")), FViewer.FPage, FViewer.FPageCount),
             {});
         if (FitResample(p) == TViewerResample::Nearest) {
@@ -595,16 +585,16 @@ bool TViewerPicture::MayRotate(const TMediaItem& item) {
             FViewer.L(QStringLiteral("Rotate image")), TD_ICON_WARNING, TD_BUTTON_OK);
         return false;
     }
-    if (!IsDevicePath(item.FileName) && IsDamagedJpeg(item.FileName) &&
+    if (!IsDevicePath(item.FileName) && IsDamagedJPEGFile(item.FileName)) {
         MessageBoxDB(
             &FViewer,
             FViewer.LF(QStringLiteral("The file \"{0}\" is damaged: part of the picture could not be "
-                                      "read. Rotating it writes the file again and makes the unread "
-                                      "part final. Rotate it anyway?"),
-                       {item.FileName}),
-            FViewer.L(QStringLiteral("Rotate image")), TD_ICON_WARNING,
-            TD_BUTTON_YES | TD_BUTTON_NO) != ID_YES)
+                                      "read. Turning it would write the file again and make the "
+                                      "unread part final, so it was not rotated."),
+                       {QFileInfo(item.FileName).fileName()}),
+            FViewer.L(QStringLiteral("Rotate image")), TD_ICON_WARNING, TD_BUTTON_OK);
         return false;
+    }
     return true;
 }
 

@@ -133,6 +133,8 @@ private:
     void DrawTransparentBackground(const QRect& area);
     void RecreateFullScreenImage();
     void UpdateCaption(bool known, double factor);
+    // The picture's size as it is shown: turned by the item's rotation, as it is drawn.
+    QSize ShownRealSize() const;
     void FrameTimerTimer();
     void FrameReady();
 

@@ -32,7 +32,8 @@ void TViewerShowModes::SetTimerItem(int icon) {
 }
 
 void TViewerShowModes::FullScreen1Click() {
-    if (FViewer.Loading())
+    // A file that did not display has no picture to show full screen.
+    if (FViewer.Loading() || !FViewer.ImageExists())
         return;
     FViewer.SetFullScreenNow(true);
     FViewer.FSlideTimer.start();

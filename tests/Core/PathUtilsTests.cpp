@@ -127,6 +127,26 @@ TEST(PathUtils, ShortenPathLeavesOutFoldersAtTheStart) {
     }
 }
 
+TEST(PathUtils, ListedFileNamesNameTheFirstFilesAndCountTheRest) {
+    const QStringList three = {"/a/one.jpg", "/b/two.jpg", "three.jpg"};
+    const struct {
+        const char* Name;
+        QStringList Paths;
+        int Listed;
+        QString Expected;
+    } cases[] = {
+        {"None", {}, 10, ""},
+        {"One", {"/a/b/photo.jpg"}, 10, "photo.jpg"},
+        {"AllFit", three, 3, "one.jpg\ntwo.jpg\nthree.jpg"},
+        {"SomeLeftOut", three, 2, "one.jpg\ntwo.jpg\nand 1 more"},
+        {"NoneListed", three, 0, "and 3 more"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        EXPECT_EQ(ListedFileNames(test.Paths, "and %1 more", test.Listed), test.Expected);
+    }
+}
+
 TEST(PathUtils, GetCommonDirectoryComparesExactly) {
     const struct {
         const char* Name;

@@ -131,3 +131,17 @@ TEST(JPEGTransformCodes, RotationCodesMapToTurns) {
     for (const int code : {0, 4, -1, 17})
         EXPECT_FALSE(RotationToTransformOp(code, op)) << code;
 }
+
+TEST_F(JPEGTransformTest, TheQualityIsReadFromTheTables) {
+    // cjpeg scales the standard tables as libjpeg does; "-baseline" keeps every value to 8 bits.
+    for (const int quality : {10, 50, 75, 85, 88, 97, 100}) {
+        const QByteArray jpeg = EncodeWithCjpeg(
+            Folder.path(), 64, 48,
+            {QStringLiteral("-quality"), QString::number(quality), QStringLiteral("-baseline")});
+        ASSERT_FALSE(jpeg.isEmpty()) << quality;
+        EXPECT_EQ(JPEGQuality(jpeg), quality);
+    }
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("\xFF\xD8"), QByteArray("not a jpeg at all"),
+                                    QByteArray("\xFF\xD8\xFF\xDB\x7F\xFF", 6)})
+        EXPECT_EQ(JPEGQuality(bytes), 0) << bytes.toHex().toStdString();
+}

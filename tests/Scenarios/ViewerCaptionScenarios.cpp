@@ -205,6 +205,48 @@ TEST_F(ViewerCaptionScenario, AFileThatDoesNotDecodeSaysSoOnceAndOffersNothingFo
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(ViewerCaptionScenario, AFileThatDoesNotDecodeOpenedFirstOffersNoShowAndEscapeStillCloses) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Misc")));
+    MakePhotos(folder.path(), 1);
+    QFile file(folder.filePath(QStringLiteral("broken.jpg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 20000; ++i)
+        file.putChar(char((i * 7919 + 13) % 251));
+    file.close();
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("broken.jpg"));
+        ASSERT_TRUE(viewer);
+        QPointer<TViewer> alive(viewer);
+        Pause(2000);
+        const TViewerPanes& panes = viewer->Panes();
+        EXPECT_FALSE(viewer->ImageExists());
+        EXPECT_FALSE(panes.TbFullScreen->isEnabled()) << "Full screen looks as if it worked";
+        EXPECT_FALSE(panes.TbSlideShow->isEnabled()) << "Slide show looks as if it worked";
+        for (const QString& caption : {QStringLiteral("Full screen"), QStringLiteral("Slide show")}) {
+            const auto choice = ChooseFromNextMenu(caption);
+            Click(viewer, viewer->rect().center() - QPoint(0, 60), Qt::RightButton);
+            ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "no menu";
+            EXPECT_FALSE(choice->Found && choice->Enabled) << caption.toStdString() << " is offered";
+        }
+        // Their keys open nothing, and leave the window as it was: Escape closes it.
+        Key(viewer, Qt::Key_Return, Qt::ControlModifier);
+        Key(viewer, Qt::Key_S, Qt::ControlModifier);
+        Pause(1500);
+        ASSERT_TRUE(alive);
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_FALSE(viewer->GetIsFullScreenNow() || viewer->GetIsSlideShowNow());
+        for (QWidget* window : OpenWindows())
+            EXPECT_TRUE(window == viewer || qobject_cast<TExplorerForm*>(window))
+                << window->metaObject()->className() << " opened for a file that did not display";
+        QWidget* focused = QApplication::focusWidget();
+        Key(focused && focused->window() == viewer ? focused : viewer, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !alive || !alive->isVisible(); }, 5000)) << "Escape left it open";
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(ViewerCaptionScenario, FullScreenSlideShowMenuAndDeleteQuestionNameTheFile) {
     const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
     MakePhotos(folder.path(), 3);

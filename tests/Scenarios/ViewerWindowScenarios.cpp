@@ -111,6 +111,113 @@ TEST_F(ViewerWindowScenario, TurningAnAnimationKeepsItsFrames) {
     EXPECT_TRUE(FileBytes(gif) == before);
 }
 
+TEST_F(ViewerWindowScenario, RatingAPictureTheCollectionWillNotTakeSaysWhy) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Misc")));
+    const QStringList photos = MakePhotos(folder.path(), 1);
+    // 60 x 40: below the least size the Options let into the collection.
+    const QString gif = WriteFile(folder.filePath(QStringLiteral("anim.gif")), AnimatedGif());
+    Answer(QStringLiteral("anim.gif"), ID_OK);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("anim.gif"));
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->ImageExists() && viewer->Panes().TbRating->isEnabled(); }));
+        Key(viewer, Qt::Key_5, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 10000)) << "the rating went without a word";
+        EXPECT_TRUE(Asked()[0].Request.Content.contains(QStringLiteral("smaller")))
+            << Asked()[0].Request.Content.toStdString();
+        EXPECT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(CurrentCollection().RecordsOf(gif), 0);
+        EXPECT_EQ(
+            CurrentCollection()
+                .Value(QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ?"), {photos[0]})
+                .toInt(),
+            1);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, AnExifTurnedPhotoIsTitledAtTheSizeItIsShown) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Nature")));
+    MakePhotos(folder.path(), 1);
+    // Stored 400 x 250 and tagged "turn right": shown as a 250 x 400 portrait.
+    MakePhoto(folder.filePath(QStringLiteral("oriented.jpg")), 6, 400, 250);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("oriented.jpg"));
+        ASSERT_TRUE(viewer && viewer->ImageExists());
+        ASSERT_GT(viewer->Picture().SourceBitmap.height(), viewer->Picture().SourceBitmap.width())
+            << "the tagged photo is not shown as a portrait";
+        EXPECT_TRUE(WaitFor([&] { return viewer->windowTitle().contains(QStringLiteral("[250x400]")); }))
+            << viewer->windowTitle().toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, EncryptingWithoutAPasswordSaysSoAndEncryptsNothing) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    const QStringList photos = MakePhotos(folder.path(), 2);
+    const QByteArray before = FileBytes(photos[0]);
+    Answer(QStringLiteral("password"), ID_OK);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("IMG_0001.jpg"), 2);
+        ASSERT_TRUE(viewer);
+        ASSERT_TRUE(WaitFor([&] { return viewer->ImageExists() && viewer->Panes().TbEncrypt->isEnabled(); }));
+        bool stayed = false;
+        const auto asked = WhenWindowOpens(QStringLiteral("TCryptImageForm"), [&](QWidget* window) {
+            auto* ok = window->findChild<QAbstractButton*>(QStringLiteral("BtOk"));
+            auto* cancel = window->findChild<QAbstractButton*>(QStringLiteral("BtCancel"));
+            ASSERT_TRUE(ok && cancel);
+            // Both fields empty.
+            Click(ok);
+            stayed = window->isVisible();
+            Click(cancel);
+        });
+        Key(viewer, Qt::Key_X, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return *asked; }, 10000)) << "Ctrl+X asked for no password";
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000))
+            << "Ok without a password said nothing";
+        EXPECT_TRUE(stayed) << "the window went without a password";
+        Pause(1500);
+        EXPECT_TRUE(FileBytes(photos[0]) == before) << "the picture was changed";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ViewerWindowScenario, PlusAndMinusZoomInAndOut) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Large")));
+    MakePhotos(folder.path(), 1);
+    MakePhoto(folder.filePath(QStringLiteral("large.jpg")), 1, 3000, 2000);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("large.jpg"));
+        ASSERT_TRUE(viewer && viewer->ImageExists());
+        const double fitted = viewer->Picture().ShownZoom;
+        // "+" as the layouts report it: the key itself, or Shift with "=".
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_Plus, Qt::KeyboardModifiers()},
+              std::pair{Qt::Key_Plus, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+            const double before = viewer->Picture().ShownZoom;
+            Key(viewer, key, modifiers);
+            EXPECT_TRUE(WaitFor([&] {
+                return !viewer->Loading() && viewer->Picture().ShownZoom > before * 1.1;
+            })) << "\"+\" left the zoom at "
+                << viewer->Picture().ShownZoom << " from " << before;
+        }
+        const double zoomed = viewer->Picture().ShownZoom;
+        EXPECT_GT(zoomed, fitted);
+        Key(viewer, Qt::Key_Minus);
+        EXPECT_TRUE(WaitFor([&] { return !viewer->Loading() && viewer->Picture().ShownZoom < zoomed / 1.1; }))
+            << "\"-\" left the zoom at " << viewer->Picture().ShownZoom << " from " << zoomed;
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(ViewerWindowScenario, TurningByExifKeepsAnUprightPhotoUpright) {
     const QDir folder(HomePath(QStringLiteral("Pictures/Nature")));
     MakePhotos(folder.path(), 1);

@@ -83,6 +83,12 @@ TEST(ViewerKeyMap, KeysGiveTheirCommands) {
         {"Ctrl+Shift+equal key", Qt::Key_Equal, both, {C::RotateCW}},
         {"Ctrl+Shift+minus", Qt::Key_Underscore, both, {C::RotateCCW}},
         {"Ctrl+plus alone is nothing", Qt::Key_Plus, ctrl, {}},
+        {"plus zooms in", Qt::Key_Plus, {}, {C::ZoomIn}},
+        {"Shift+plus zooms in", Qt::Key_Plus, shift, {C::ZoomIn}},
+        {"keypad plus zooms in", Qt::Key_Plus, Qt::KeypadModifier, {C::ZoomIn}},
+        {"minus zooms out", Qt::Key_Minus, {}, {C::ZoomOut}},
+        {"keypad minus zooms out", Qt::Key_Minus, Qt::KeypadModifier, {C::ZoomOut}},
+        {"equal alone is nothing", Qt::Key_Equal, {}, {}},
         {"R alone is nothing", Qt::Key_R, {}, {}},
     };
     for (const auto& c : cases) {
@@ -555,7 +561,9 @@ TEST_F(ViewerControls, DeletingAFileOutsideAnnouncesNothingAndTheLastItemCloses)
 }
 
 TEST_F(ViewerControls, RatingARecordAnnouncesAndAFileOutsideIsQueued) {
-    const QStringList files = WriteJpegs(2);
+    QStringList files = WriteJpegs(2);
+    // The one outside is large enough for the collection to take it.
+    files[1] = WriteJpeg(QStringLiteral("p1.jpg"), 320, 240, QColor(20, 100, 0));
     ShowFiles(files, 0, {0});
     const qint32 id = V().Item().ID;
     TEventRecorder events;
