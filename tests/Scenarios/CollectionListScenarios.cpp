@@ -375,7 +375,7 @@ TEST_F(CollectionTitleScenario, RemoveAsksBeforeTakingACollectionOffTheList) {
     const int code = RunProgram([&] {
         TExplorer explorer = ExplorerWithTripsRegistered();
         const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
-            for (QStringList* rows : {&afterNo, &afterYes}) {
+            for (const bool yes : {false, true}) {
                 const size_t asked = Asked().size();
                 Zarvik::TWebLink* remove = OpenTheRow(dialog, TripsTitle, TFormLinkItemSelector::RemoveName);
                 if (!remove)
@@ -383,8 +383,12 @@ TEST_F(CollectionTitleScenario, RemoveAsksBeforeTakingACollectionOffTheList) {
                 Click(remove);
                 EXPECT_TRUE(WaitFor([&] { return Asked().size() == asked + 1; }, 10000))
                     << "Remove asked nothing";
-                Pause(500);
-                *rows = RowTitles(dialog);
+                // A row taken off goes once its animation has ended.
+                if (yes)
+                    WaitFor([&] { return !RowTitles(dialog).contains(TripsTitle); }, 10000);
+                else
+                    Pause(500);
+                (yes ? afterYes : afterNo) = RowTitles(dialog);
             }
             Click(Child(dialog, TFormLinkItemSelector::SaveName));
         });
