@@ -120,6 +120,12 @@ int PlatformListDirectory(const QString& path, const TPlatformListVisitor& visit
             continue;
         TPlatformListEntry item;
         item.Name = QString::fromUtf8(entry->d_name);
+        item.IsLink = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat own;
+            item.IsLink =
+                ::fstatat(dirFd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+        }
         if (withDetails) {
             struct stat st;
             if (::fstatat(dirFd, entry->d_name, &st, 0) == 0) {

@@ -49,6 +49,7 @@ struct TPlatformListEntry {
     qint64 ModifiedMSecs = 0; // last write, milliseconds since 1970-01-01 UTC
     quint64 Device = 0;       // with Inode, names the real entry behind any links
     quint64 Inode = 0;
+    bool IsLink = false; // the entry itself is a symbolic link (Kind is its target's)
 };
 // Returns false to stop the listing.
 using TPlatformListVisitor = std::function<bool(const TPlatformListEntry& entry)>;

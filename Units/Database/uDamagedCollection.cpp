@@ -65,6 +65,7 @@ const QString FoundAgainText = QStringLiteral(
 const QString NotRepairedText =
     QStringLiteral("The collection \"{0}\" could not be repaired: {1}\r\n\r\nIt is left as it is.");
 const QString NoCollectionText = QStringLiteral("it holds no collection");
+const QString PagesDamagedText = QStringLiteral("parts of the file cannot be read (its pages are damaged)");
 const QString InUseText = QStringLiteral("it is in use, try again in a few seconds");
 const QString NotMovedText = QStringLiteral("it could not be moved aside");
 const QString RepairCaption = QStringLiteral("Compact and repair");
@@ -152,8 +153,12 @@ QString CollectionDamage(const QString& fileName, bool thorough) {
             check.SetSQL(QStringLiteral("PRAGMA quick_check(1)"));
             check.Open();
             const QString answer = check.Eof() ? QString() : check.Fields(0).AsString();
-            if (answer.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
-                return answer.isEmpty() ? QStringLiteral("database disk image is malformed") : answer;
+            // The check names pages and inner routines of the database engine: that is for the log,
+            // the user is told what it means.
+            if (answer.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0) {
+                EventLog(QStringLiteral(":CollectionDamage() ") + fileName + QStringLiteral(": ") + answer);
+                return TranslateText(PagesDamagedText, ErrorsScope);
+            }
         }
     } catch (const ESQLiteError& e) {
         if (IsDamage(e))

@@ -9,7 +9,8 @@
 
 #include <vector>
 
-// What SQLite says is wrong with the file; "" when it reads, and for a file that is merely missing,
+// What is wrong with the file, in the user's words where the engine's own are about its inner workings
+// (those go to the log); "" when it reads, and for a file that is merely missing,
 // locked or refused for want of rights (no damage in it). A quick look reads the schema and the
 // settings row; a thorough one also checks every page (as long as the file is big).
 QString CollectionDamage(const QString& fileName, bool thorough);

@@ -18,6 +18,7 @@ const QString PathValue = QStringLiteral("Path");
 const QString SortOrderValue = QStringLiteral("SortOrder");
 const QString DefaultFolderName = QStringLiteral("My Pictures");
 const QString DefaultFolderScope = QStringLiteral("Explorer");
+const QString RemovedFoldersValue = QStringLiteral("RemovedFolders");
 
 QString DirectoriesKeyOf(const QString& collectionFile) {
     return GetCollectionRegKey(collectionFile) + DirectoriesKey;
@@ -67,7 +68,54 @@ void ReadDatabaseSyncDirectories(TDatabaseDirectoryList& list, const QString& co
                      [](const auto& a, const auto& b) { return a->SortOrder < b->SortOrder; });
 }
 
+namespace {
+
+bool InAnyOf(const QString& folder, const TDatabaseDirectoryList& list) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& directory) {
+        return IsInFolder(folder, WithoutTrailingSlash(directory->Path));
+    });
+}
+
+void WriteRemovedFolders(const QString& collectionFile, const QStringList& folders) {
+    TBDRegistry registry(RootCurrentUser, false);
+    registry.OpenKey(GetCollectionRegKey(collectionFile), true);
+    registry.WriteString(RemovedFoldersValue, folders.join(u'\n'));
+}
+
+} // namespace
+
+QStringList ReadRemovedSyncDirectories(const QString& collectionFile) {
+    TBDRegistry registry(RootCurrentUser, true);
+    if (!registry.OpenKey(GetCollectionRegKey(collectionFile), false) ||
+        !registry.ValueExists(RemovedFoldersValue))
+        return {};
+    return registry.ReadString(RemovedFoldersValue).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void ForgetRemovedSyncDirectories(const QString& collectionFile, const QStringList& handled) {
+    QStringList left = ReadRemovedSyncDirectories(collectionFile);
+    for (const QString& folder : handled)
+        left.removeAll(folder);
+    WriteRemovedFolders(collectionFile, left);
+}
+
 void SaveDatabaseSyncDirectories(const TDatabaseDirectoryList& list, const QString& collectionFile) {
+    // A folder taken off the list takes its pictures out of the collection at the next run, unless
+    // another folder of the list still holds them; one put back before that keeps them.
+    {
+        TDatabaseDirectoryList old;
+        ReadDatabaseSyncDirectories(old, collectionFile);
+        QStringList removed = ReadRemovedSyncDirectories(collectionFile);
+        for (const auto& directory : old) {
+            const QString folder = WithoutTrailingSlash(directory->Path);
+            if (!folder.isEmpty() && !removed.contains(folder))
+                removed.append(folder);
+        }
+        removed.erase(std::remove_if(removed.begin(), removed.end(),
+                                     [&](const QString& folder) { return InAnyOf(folder, list); }),
+                      removed.end());
+        WriteRemovedFolders(collectionFile, removed);
+    }
     const QString key = DirectoriesKeyOf(collectionFile);
     TBDRegistry registry(RootCurrentUser, false);
     registry.OpenKey(key, true);
@@ -109,7 +157,5 @@ bool PathInCollectionFolders(const QString& collectionFile, const QString& path,
 
     TDatabaseDirectoryList list;
     ReadDatabaseSyncDirectories(list, collectionFile);
-    return std::any_of(list.begin(), list.end(), [&](const auto& directory) {
-        return IsInFolder(folder, WithoutTrailingSlash(directory->Path));
-    });
+    return InAnyOf(folder, list);
 }

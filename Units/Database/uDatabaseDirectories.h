@@ -7,6 +7,7 @@
 #include "uDBClasses.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -31,8 +32,13 @@ using TDatabaseDirectoryList = std::vector<std::unique_ptr<TDatabaseDirectory>>;
 // a name is named after its key; one without a path is left out.
 void ReadDatabaseSyncDirectories(TDatabaseDirectoryList& list, const QString& collectionFile);
 // Replaces the stored folders with the list, keyed "0", "1", … in list order, then announces
-// cfCollectionFolders.
+// cfCollectionFolders. Stored folders that the list no longer holds, in itself or below one of its
+// folders, are noted as removed.
 void SaveDatabaseSyncDirectories(const TDatabaseDirectoryList& list, const QString& collectionFile);
+// The folders taken off the list whose records a full run has not taken out of the collection yet.
+QStringList ReadRemovedSyncDirectories(const QString& collectionFile);
+// Those folders are done with.
+void ForgetRemovedSyncDirectories(const QString& collectionFile, const QStringList& handled);
 // A collection without a stored folder gets the user's pictures folder ("My Pictures"), announced
 // as a save is; one with folders is left alone.
 void CheckDefaultSyncDirectories(const QString& collectionFile);

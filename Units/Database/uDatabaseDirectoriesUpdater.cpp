@@ -24,13 +24,16 @@
 #include "uTranslate.h"
 #include "uUpdaterStorage.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <mutex>
 
 using namespace ImageTableColumns;
 
@@ -53,6 +56,15 @@ const QString FolderRecordsSQL =
     QStringLiteral("SELECT ID, FileSize, FFileName, Attr FROM $DB$ WHERE FolderCRC = :FolderCRC");
 const QString LiveRecordNamesSQL = QStringLiteral("SELECT FFileName FROM $DB$ WHERE Attr <> 1 AND Attr <> 4");
 const QString FolderCrcParameter = QStringLiteral("FolderCRC");
+// The records below a folder but deleted ones; the prefix is compared exactly.
+const QString RecordsBelowSQL = QStringLiteral("SELECT ID, FFileName, Attr FROM $DB$ WHERE Attr <> 4 AND "
+                                               "substr(FFileName, 1, length(:Prefix)) = :Prefix");
+const QString PrefixParameter = QStringLiteral("Prefix");
+const QString AbsentFolderCaption = QStringLiteral("Warning");
+const QString AbsentFolderText =
+    QStringLiteral("The synchronised folder \"{0}\" is not there (a disk that is not connected, or a folder "
+                   "renamed or moved away). Its pictures stay in the collection as missing and are shown "
+                   "again once the folder is back.");
 
 constexpr int OutdatedBatchSize = 50;
 constexpr int DeletedBatchSize = 100;
@@ -81,6 +93,46 @@ void RunEnded(quint64 run) {
 bool CurrentRunLive() {
     const quint64 live = LiveRun.load();
     return live != 0 && live == CurrentRun.load();
+}
+
+// The synchronised folders found absent and already told of, per collection ("file|folder"); one is
+// told of again once it was seen back.
+std::mutex AbsentLock;
+QSet<QString> AbsentTold;
+
+// True the first time the absent folder is met since it was last there.
+bool FirstAbsence(const QString& collectionFile, const QString& folder) {
+    std::lock_guard guard(AbsentLock);
+    const QString key = collectionFile + u'|' + folder;
+    if (AbsentTold.contains(key))
+        return false;
+    AbsentTold.insert(key);
+    return true;
+}
+
+void FolderPresent(const QString& collectionFile, const QString& folder) {
+    std::lock_guard guard(AbsentLock);
+    AbsentTold.remove(collectionFile + u'|' + folder);
+}
+
+// Says so on the GUI thread without holding the run up until the user answers.
+void TellFolderAbsent(const QString& folder) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    QMetaObject::invokeMethod(
+        application,
+        [folder] {
+            if (ApplicationClosing())
+                return;
+            TMessageBoxRequest request;
+            request.Content = FormatEx(TranslateText(AbsentFolderText, StatusScope), {folder});
+            request.Title = TranslateText(AbsentFolderCaption, StatusScope);
+            request.Icon = TD_ICON_WARNING;
+            request.Buttons = TD_BUTTON_OK;
+            AskMessageBox(request);
+        },
+        Qt::QueuedConnection);
 }
 
 // The values a run keeps under the collection's own settings key.
@@ -151,8 +203,12 @@ struct TDatabaseDirectoriesUpdater::TState {
     bool Counted = false;
     TCollectionQuery Query;
     TSyncRunSummary Summary;
-    // The synchronised folders of a full run, each with its closing "/".
+    // The synchronised folders that are there, each with its closing "/".
     QStringList Roots;
+    // Every synchronised folder, stored form with its closing "/".
+    QStringList AllRoots;
+    // The real paths of Roots (no links), each with its closing "/"; made when first needed.
+    QStringList RealRoots;
     // Whether a name with that lower-case extension is a candidate picture: one answer per run.
     QHash<QString, bool> Candidates;
 };
@@ -258,16 +314,50 @@ void TDatabaseDirectoriesUpdater::Scan() {
     TUpdaterStorage& store = *FState->Store;
     std::deque<QString> queue;
     TFolderSizeCache cache;
+    TFolderNamesCache names;
     QString cacheFile;
-    if (full) {
-        cacheFile = GetFolderCacheFileName(FState->Context->FileName());
-        LoadFolderCache(cacheFile, cache);
+    const QString collectionFile = FState->Context->FileName();
+    QStringList absent;
+    {
+        // A synchronised folder that is not there (a disk not connected, a folder renamed away) says
+        // nothing about its pictures: it is not walked, and its records wait as missing. One inside
+        // another synchronised folder that is there was deleted or moved like any folder in it.
         TDatabaseDirectoryList folders;
-        ReadDatabaseSyncDirectories(folders, FState->Context->FileName());
+        ReadDatabaseSyncDirectories(folders, collectionFile);
         for (const auto& folder : folders) {
-            queue.push_back(folder->Path);
-            FState->Roots.append(WithSlash(folder->Path));
+            FState->AllRoots.append(ToStoredFileName(WithSlash(folder->Path)));
+            if (DirectoryExistsSafe(folder->Path)) {
+                FState->Roots.append(WithSlash(folder->Path));
+                FolderPresent(collectionFile, WithSlash(folder->Path));
+            } else {
+                absent.append(WithSlash(folder->Path));
+            }
         }
+        const auto inPresentRoot = [this](const QString& folder) {
+            return std::any_of(FState->Roots.cbegin(), FState->Roots.cend(),
+                               [&](const QString& root) { return folder.startsWith(root); });
+        };
+        if (full) {
+            for (const QString& folder : std::as_const(absent))
+                if (!inPresentRoot(folder))
+                    KeepAbsentFolder(folder);
+            ForgetRemovedFolders();
+        } else if (!inPresentRoot(WithSlash(FState->Folder))) {
+            FState->Summary.Completed = true;
+            return;
+        }
+    }
+    if (full) {
+        cacheFile = GetFolderCacheFileName(collectionFile);
+        LoadFolderCache(cacheFile, cache, &names);
+        // The pictures kept as missing are compared again once their folder is back.
+        for (auto it = cache.begin(); it != cache.end();)
+            it = std::any_of(absent.cbegin(), absent.cend(),
+                             [&](const QString& folder) { return it.key().startsWith(folder); })
+                     ? cache.erase(it)
+                     : std::next(it);
+        for (const QString& root : std::as_const(FState->Roots))
+            queue.push_back(root);
     } else {
         queue.push_back(FState->Folder);
     }
@@ -311,18 +401,24 @@ void TDatabaseDirectoriesUpdater::Scan() {
         QStringList files;
         QList<qint64> sizes;
         qint64 total = 0;
+        quint64 fingerprint = 0;
         PlatformListDirectory(
             folder,
             [&](const TPlatformListEntry& entry) {
                 if (entry.Name.startsWith(u'.'))
                     return true;
                 if (entry.Kind == TPlatformListEntryKind::Directory) {
+                    // A link to a folder the synchronised folders hold anyway would give its pictures
+                    // a second name, and a second record; they are recorded where they really are.
+                    if (entry.IsLink && LinksIntoRoots(folder + entry.Name))
+                        return true;
                     if (InsertOnce(seen, TFolderIdentity{entry.Device, entry.Inode}))
                         queue.push_back(folder + entry.Name);
                 } else if (entry.Kind == TPlatformListEntryKind::File && isCandidate(entry.Name)) {
                     files.append(folder + entry.Name);
                     sizes.append(entry.Size);
                     total += entry.Size;
+                    fingerprint = AddNameToFingerprint(fingerprint, entry.Name);
                 }
                 return true;
             },
@@ -330,7 +426,9 @@ void TDatabaseDirectoriesUpdater::Scan() {
 
         if (full) {
             const auto cached = cache.constFind(folder);
-            if (cached != cache.cend() && cached.value() == total)
+            const auto named = names.constFind(folder);
+            if (cached != cache.cend() && cached.value() == total && named != names.cend() &&
+                named.value() == fingerprint)
                 continue;
             store.SkipErrorFiles(files, sizes);
         }
@@ -350,13 +448,85 @@ void TDatabaseDirectoriesUpdater::Scan() {
             store.AddTasks(std::move(updates), UpdaterPriorityFirst);
         } else {
             cache.insert(folder, total);
+            names.insert(folder, fingerprint);
         }
     }
     FState->Summary.Completed = !stopped;
     if (full && !stopped)
         ForgetVanishedFolders(cache, visited);
     if (full && (IsActive() || ApplicationClosing()))
-        SaveFolderCache(cacheFile, cache);
+        SaveFolderCache(cacheFile, cache, &names);
+}
+
+bool TDatabaseDirectoriesUpdater::LinksIntoRoots(const QString& link) {
+    if (FState->RealRoots.isEmpty())
+        for (const QString& root : std::as_const(FState->Roots)) {
+            const QString real = QFileInfo(root).canonicalFilePath();
+            if (!real.isEmpty())
+                FState->RealRoots.append(WithSlash(real));
+        }
+    const QString target = QFileInfo(link).canonicalFilePath();
+    return !target.isEmpty() &&
+           std::any_of(FState->RealRoots.cbegin(), FState->RealRoots.cend(),
+                       [&](const QString& root) { return WithSlash(target).startsWith(root); });
+}
+
+std::vector<TDatabaseDirectoriesUpdater::TRecordBelow>
+TDatabaseDirectoriesUpdater::RecordsBelow(const QString& storedPrefix) {
+    std::vector<TRecordBelow> records;
+    TSQLiteQuery& query = *FState->Query;
+    SetSQL(query, RecordsBelowSQL);
+    query.SetParamByName(PrefixParameter, storedPrefix);
+    SetForwardOnly(query);
+    OpenDataSet(query);
+    TField& idField = query.FieldByName(IdColumn);
+    TField& nameField = query.FieldByName(FileNameColumn);
+    TField& attrField = query.FieldByName(AttrColumn);
+    for (; !query.Eof(); query.Next())
+        records.push_back({idField.AsInteger(), nameField.AsString(), attrField.AsInteger()});
+    query.Close();
+    return records;
+}
+
+void TDatabaseDirectoriesUpdater::KeepAbsentFolder(const QString& folder) {
+    const QString collectionFile = FState->Context->FileName();
+    try {
+        const std::vector<TRecordBelow> records = RecordsBelow(ToStoredFileName(folder));
+        const auto repository = FState->Context->MediaRepository();
+        for (const TRecordBelow& record : records) {
+            if (ApplicationClosing() || !IsActive())
+                return;
+            if (record.Attr != AttrMissing)
+                repository->UpdateAttr(record.ID, AttrMissing);
+        }
+        // Said once while it stays away, and only when it held pictures of the collection.
+        if (!records.empty() && FirstAbsence(collectionFile, folder))
+            TellFolderAbsent(folder.chopped(1));
+    } catch (const std::exception& e) {
+        EventLogException(e);
+    }
+}
+
+// Pictures of a folder taken off the synchronised list leave the collection as deleted ones do,
+// but for those another synchronised folder holds.
+void TDatabaseDirectoriesUpdater::ForgetRemovedFolders() {
+    const QString collectionFile = FState->Context->FileName();
+    const QStringList removed = ReadRemovedSyncDirectories(collectionFile);
+    if (removed.isEmpty())
+        return;
+    try {
+        QList<qint32> ids;
+        for (const QString& folder : removed)
+            for (const TRecordBelow& record : RecordsBelow(ToStoredFileName(WithSlash(folder))))
+                if (std::none_of(FState->AllRoots.cbegin(), FState->AllRoots.cend(),
+                                 [&](const QString& root) { return record.StoredName.startsWith(root); }))
+                    ids.append(record.ID);
+        FState->Context->MediaRepository()->MarkDeletedList(ids);
+        ForgetRemovedSyncDirectories(collectionFile, removed);
+    } catch (const std::exception& e) {
+        // The next run tries again.
+        EventLogException(e);
+    }
 }
 
 // A folder that holds live records and is gone now was deleted or moved away while nobody watched:

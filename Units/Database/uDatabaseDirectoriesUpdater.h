@@ -10,7 +10,13 @@
 // Latest wins: starting a run makes it the current one, and every older run stops at its next
 // check (there is no other stop request). A run counts as running from its start until its body
 // has ended. A real folder (device, inode) is walked once per run, so a link to a parent folder
-// cannot make a walk endless. Dot entries are hidden and passed over.
+// cannot make a walk endless; a link to a folder inside the synchronised folders is not followed at
+// all, as that folder is walked under its real name. Dot entries are hidden and passed over.
+//
+// A synchronised folder that is not there is not walked: its records are kept as missing and the
+// user is told once. Folders taken off the synchronised list lose their records as deleted files
+// do at the next full run. A folder is skipped by the cache only when both the total size and the
+// names of its candidate pictures are as remembered.
 
 #include "uDBThread.h"
 #include "uDatabaseTasks.h"
@@ -23,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IDBContext;
 class TUpdaterStorage;
@@ -62,6 +69,19 @@ private:
     bool UpdateOutdatedItems();
     bool PurgeDeletedItems();
     bool CheckMissedItems();
+    // Whether the link names a folder in one of the synchronised folders that are there.
+    bool LinksIntoRoots(const QString& link);
+    struct TRecordBelow {
+        qint32 ID;
+        QString StoredName;
+        qint32 Attr;
+    };
+    // The records below the stored folder prefix ("/" closed) but the deleted ones.
+    std::vector<TRecordBelow> RecordsBelow(const QString& storedPrefix);
+    // A synchronised folder that is not there: its records are kept as missing, and the user is told.
+    void KeepAbsentFolder(const QString& folder);
+    // The records of folders taken off the synchronised list go as deleted ones.
+    void ForgetRemovedFolders();
     // After a whole run: queues the removal of the live records of folders that are gone, and drops
     // those folders from the cache.
     void ForgetVanishedFolders(TFolderSizeCache& cache, const QSet<QString>& visited);

@@ -63,16 +63,30 @@ qint32 OwnSamePictureRecord(const TMediaItem& item, const TMediaInfo& info) {
     return 0;
 }
 
-// The first same-picture record whose file is gone, which a picture renamed or moved while nobody
-// watched takes over with its ID; 0 when there is none. A record taken earlier in the batch is not.
-qint32 VanishedSamePictureRecord(const TMediaInfo& info, const QSet<qint32>& taken) {
+// The same-picture record whose file is gone, which a picture renamed or moved while nobody watched
+// takes over with its ID; 0 when there is none. A record taken earlier in the batch is not. The
+// picture's own record, live until its file went, comes before one found missing and that before a
+// deleted twin's; among those alike, one of the same file name comes first, then the earlier one.
+qint32 VanishedSamePictureRecord(const TMediaItem& item, const TMediaInfo& info, const QSet<qint32>& taken) {
+    const QString name = ToStoredFileName(item.FileName).section(u'/', -1);
+    qint32 best = 0;
+    int bestRank = 0;
     for (int i = 0; i < info.SameIDs.size(); ++i) {
         const qint32 id = info.SameIDs[i];
-        if (!taken.contains(id) &&
-            (IsMissingOrDeleted(info.SameAttr.value(i)) || RecordFileVanished(info.SameFileNames.value(i))))
-            return id;
+        const qint32 attr = info.SameAttr.value(i);
+        const QString storedName = info.SameFileNames.value(i);
+        if (taken.contains(id) || !(IsMissingOrDeleted(attr) || RecordFileVanished(storedName)))
+            continue;
+        const int rank = (attr == AttrDeleted   ? 4
+                          : attr == AttrMissing ? 2
+                                                : 0) +
+                         (storedName.section(u'/', -1) == name ? 0 : 1);
+        if (best == 0 || rank < bestRank) {
+            best = id;
+            bestRank = rank;
+        }
     }
-    return 0;
+    return best;
 }
 
 // Whether a record other than `id` of the same picture stands for a file that is there.
@@ -108,7 +122,7 @@ bool AddBatchItem(const std::shared_ptr<IDBContext>& context, TMediaItem& item, 
     // The record of a picture whose file is gone takes the new file over, also where another file
     // holds the same picture: its ID, and what hangs on it, stay. The merge reports false by its
     // contract.
-    if (const qint32 id = VanishedSamePictureRecord(info, taken); id != 0) {
+    if (const qint32 id = VanishedSamePictureRecord(item, info, taken); id != 0) {
         DatabaseUpdateManager::MergeWithExistedInfo(context, id, true, item);
         // The file may have been changed as well as moved (and a restored record is older than the
         // file): its rating, keywords and the rest are read from it as for a changed file.

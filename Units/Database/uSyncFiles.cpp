@@ -47,7 +47,16 @@ QString GetErrorsCacheFileName(const QString& collectionFile) {
     return CacheFileBase(collectionFile) + QStringLiteral(".errors.cache");
 }
 
-void LoadFolderCache(const QString& fileName, TFolderSizeCache& cache) {
+quint64 AddNameToFingerprint(quint64 fingerprint, const QString& name) {
+    // FNV-1a of the name, summed: the same in every process and whatever the listing's order.
+    quint64 hash = 14695981039346656037ULL;
+    for (const QChar c : name) {
+        hash = (hash ^ c.unicode()) * 1099511628211ULL;
+    }
+    return fingerprint + hash;
+}
+
+void LoadFolderCache(const QString& fileName, TFolderSizeCache& cache, TFolderNamesCache* names) {
     QFile file(fileName);
     if (!file.exists())
         return;
@@ -62,9 +71,13 @@ void LoadFolderCache(const QString& fileName, TFolderSizeCache& cache) {
         while (reader.readNextStartElement()) {
             const QXmlStreamAttributes attributes = reader.attributes();
             if (attributes.hasAttribute(QLatin1String("Path")) &&
-                attributes.hasAttribute(QLatin1String("Size")))
-                cache.insert(attributes.value(QLatin1String("Path")).toString(),
-                             attributes.value(QLatin1String("Size")).toLongLong());
+                attributes.hasAttribute(QLatin1String("Size"))) {
+                const QString path = attributes.value(QLatin1String("Path")).toString();
+                cache.insert(path, attributes.value(QLatin1String("Size")).toLongLong());
+                // Written before names were kept: that folder is compared once more.
+                if (names && attributes.hasAttribute(QLatin1String("Names")))
+                    names->insert(path, attributes.value(QLatin1String("Names")).toULongLong());
+            }
             reader.skipCurrentElement();
         }
     }
@@ -72,7 +85,7 @@ void LoadFolderCache(const QString& fileName, TFolderSizeCache& cache) {
         EventLog(QStringLiteral("LoadFolderCache: \"%1\": %2").arg(fileName, reader.errorString()));
 }
 
-bool SaveFolderCache(const QString& fileName, const TFolderSizeCache& cache) {
+bool SaveFolderCache(const QString& fileName, const TFolderSizeCache& cache, const TFolderNamesCache* names) {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QSaveFile file(fileName);
     if (file.open(QIODevice::WriteOnly)) {
@@ -84,6 +97,8 @@ bool SaveFolderCache(const QString& fileName, const TFolderSizeCache& cache) {
             writer.writeStartElement(QStringLiteral("directory"));
             writer.writeAttribute(QStringLiteral("Path"), it.key());
             writer.writeAttribute(QStringLiteral("Size"), QString::number(it.value()));
+            if (names && names->contains(it.key()))
+                writer.writeAttribute(QStringLiteral("Names"), QString::number(names->value(it.key())));
             writer.writeEndElement();
         }
         writer.writeEndElement();
@@ -98,7 +113,9 @@ bool SaveFolderCache(const QString& fileName, const TFolderSizeCache& cache) {
 void ForgetCachedFolder(const QString& collectionFile, const QString& folder) {
     const QString fileName = GetFolderCacheFileName(collectionFile);
     TFolderSizeCache cache;
-    LoadFolderCache(fileName, cache);
+    TFolderNamesCache names;
+    LoadFolderCache(fileName, cache, &names);
+    names.remove(folder);
     if (cache.remove(folder) > 0)
-        SaveFolderCache(fileName, cache);
+        SaveFolderCache(fileName, cache, &names);
 }

@@ -21,13 +21,19 @@ QString GetErrorsCacheFileName(const QString& collectionFile);
 // Folder path (exact, with a trailing "/") -> sum of the sizes of its candidate pictures at the last
 // run that found nothing to queue there.
 using TFolderSizeCache = QHash<QString, qint64>;
-// Adds the entries of the file to the cache. A missing, unreadable or malformed file is logged (but
-// for missing) and loads what it holds up to the fault; an entry without Path or Size is passed over
-// and a Size that is not a number counts as 0.
-void LoadFolderCache(const QString& fileName, TFolderSizeCache& cache);
+// Folder path (as above) -> a fingerprint of the names of those pictures at the same run, so that a
+// rename inside the folder, which keeps the sizes, is not taken for no change.
+using TFolderNamesCache = QHash<QString, quint64>;
+// The fingerprint of a folder's candidate names, given one by one in any order.
+quint64 AddNameToFingerprint(quint64 fingerprint, const QString& name);
+// Adds the entries of the file to the cache (and their names' fingerprints to `names`, when given). A
+// missing, unreadable or malformed file is logged (but for missing) and loads what it holds up to the fault;
+// an entry without Path or Size is passed over and a Size that is not a number counts as 0.
+void LoadFolderCache(const QString& fileName, TFolderSizeCache& cache, TFolderNamesCache* names = nullptr);
 // Replaces the file as a whole (its folder made when missing), so that a crash leaves the old one.
 // False, logged, when it cannot be written.
-bool SaveFolderCache(const QString& fileName, const TFolderSizeCache& cache);
+bool SaveFolderCache(const QString& fileName, const TFolderSizeCache& cache,
+                     const TFolderNamesCache* names = nullptr);
 // The program changed a file of `folder` (the path with a trailing "/") itself: the collection's next
 // synchronisation compares the folder again instead of trusting its total, which a later change by
 // another program may bring back to the cached one.

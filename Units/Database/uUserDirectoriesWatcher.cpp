@@ -4,6 +4,7 @@
 #include "uDBContext.h"
 #include "uDatabaseDirectories.h"
 #include "uDatabaseDirectoriesUpdater.h"
+#include "uFileUtils.h"
 #include "uLockFiles.h"
 #include "uManagerObjects.h"
 #include "uMediaAssociations.h"
@@ -13,11 +14,15 @@
 #include "uSyncFiles.h"
 #include "uUpdaterStorage.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
 
 const QString UpdaterSection = QStringLiteral("Updater");
+// How often a synchronised folder that is not there is looked for.
+constexpr int AbsentFolderPollMs = 2000;
 
 // Suppressions and folder records name a folder with or without its closing "/".
 QString FolderKey(const QString& path) {
@@ -62,11 +67,17 @@ void TUserDirectoriesWatcher::Execute() {
 
 void TUserDirectoriesWatcher::StartWatch() {
     FWatchID = GetGUID();
+    FAbsent.clear();
     if (!FContext)
         return;
     TDatabaseDirectoryList folders;
     ReadDatabaseSyncDirectories(folders, FContext->FileName());
     for (const auto& folder : folders) {
+        // A watch cannot be set on a folder that is not there; it is set once the folder is back.
+        if (!DirectoryExistsSafe(folder->Path)) {
+            WaitForFolder(FolderKey(folder->Path));
+            continue;
+        }
         for (const int mode : {2, 1}) {
             auto watch = std::make_unique<TWachDirectoryClass>();
             watch->Start(folder->Path, this, this, FWatchID, true, mode);
@@ -79,6 +90,9 @@ void TUserDirectoriesWatcher::StopWatch() {
     for (const auto& watch : FWatchers)
         watch->StopWatch();
     FWatchers.clear();
+    FAbsent.clear();
+    if (FAbsentTimer)
+        FAbsentTimer->stop();
 }
 
 void TUserDirectoriesWatcher::Restart() {
@@ -245,6 +259,35 @@ void TUserDirectoriesWatcher::DirectoryChanged(TWachDirectoryClass*, const TGUID
     }
 }
 
-void TUserDirectoriesWatcher::TerminateWatcher(TWachDirectoryClass*, const TGUID&, const QString&) {
-    // The next full synchronisation marks the records of a vanished folder.
+void TUserDirectoriesWatcher::TerminateWatcher(TWachDirectoryClass*, const TGUID& watchID,
+                                               const QString& folder) {
+    // The watched folder itself went (moved away, deleted, unmounted). The next full synchronisation
+    // marks its records; meanwhile it is looked for, as it may come back.
+    if (watchID != FWatchID)
+        return;
+    WaitForFolder(FolderKey(folder));
+}
+
+void TUserDirectoriesWatcher::WaitForFolder(const QString& folder) {
+    FAbsent.insert(folder);
+    if (!FAbsentTimer) {
+        FAbsentTimer = std::make_unique<QTimer>();
+        FAbsentTimer->setInterval(AbsentFolderPollMs);
+        QObject::connect(FAbsentTimer.get(), &QTimer::timeout, [this] { LookForAbsentFolders(); });
+    }
+    if (!FAbsentTimer->isActive())
+        FAbsentTimer->start();
+}
+
+void TUserDirectoriesWatcher::LookForAbsentFolders() {
+    const bool back = std::any_of(FAbsent.cbegin(), FAbsent.cend(),
+                                  [](const QString& folder) { return DirectoryExistsSafe(folder); });
+    if (!back)
+        return;
+    // Watched anew as a whole (the folder may hold or lie in another one); the run finds what changed
+    // while it was away and takes its pictures back.
+    FAbsent.clear();
+    FAbsentTimer->stop();
+    Restart();
+    TDatabaseDirectoriesUpdater::Create(FContext, QString(), FStore);
 }

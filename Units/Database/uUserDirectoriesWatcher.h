@@ -2,7 +2,8 @@
 // Watches every synchronised folder of one collection and turns what changes there into tasks of
 // the updater's store. Where the watch cannot tell what changed (the kernel's queue overflowed, a
 // folder was renamed inside the tree) it starts a single-folder synchronisation run, one at a time
-// per folder. GUI thread only.
+// per folder. A synchronised folder that is not there (or goes away) is looked for now and then;
+// once it is back it is watched again and a full synchronisation run follows. GUI thread only.
 
 #include "uCollectionManager.h"
 #include "uDirectoryWatcher.h"
@@ -15,6 +16,7 @@
 #include <vector>
 
 class IDBContext;
+class QTimer;
 class TUpdaterStorage;
 
 class TUserDirectoriesWatcher : public IDirectoryWatcher, public IUserDirectoriesWatcher {
@@ -44,6 +46,9 @@ public:
                           const TInfoCallBackDirectoryChangedArray& changes) override;
     void TerminateWatcher(TWachDirectoryClass* sender, const TGUID& watchID, const QString& folder) override;
 
+    // Synchronised folders not there now, looked for until they are back.
+    const QSet<QString>& AbsentFolders() const { return FAbsent; }
+
 private:
     struct TSuppressInfo {
         QString Path;
@@ -69,4 +74,8 @@ private:
     TUpdaterStorage* FStore;
     std::vector<TSuppressInfo> FSuppress;
     std::shared_ptr<TFolderScans> FScans;
+    void WaitForFolder(const QString& folder);
+    void LookForAbsentFolders();
+    QSet<QString> FAbsent;
+    std::unique_ptr<QTimer> FAbsentTimer;
 };

@@ -61,6 +61,10 @@ const QString NewerVersionText =
 const QString ActiveCollectionText =
     QStringLiteral("Active collection can't be deleted! Please change active collection and try again.");
 const QString EmptyTitleText = QStringLiteral("Enter collection name!");
+const QString QuestionCaption = QStringLiteral("Question");
+const QString RemoveQuestionText =
+    QStringLiteral("Do you want to remove the collection \"{0}\" from the list? Its file is kept unless you "
+                   "choose to delete it when you save the list.");
 const QString TitleTakenText =
     QStringLiteral("The list already holds a collection named \"{0}\": enter another name!");
 const QString TitleChangedText =
@@ -574,6 +578,9 @@ bool TLinkListEditorDatabases::OnDelete(ILinkItemSelectForm* /*sender*/, TDataOb
         MessageBoxDB(FOwner, L(ActiveCollectionText), L(WarningCaption), TD_ICON_WARNING, TD_BUTTON_OK);
         return false;
     }
+    if (MessageBoxDB(FOwner, FormatEx(L(RemoveQuestionText), {info->Title}), L(QuestionCaption),
+                     TD_ICON_QUESTION, TD_BUTTON_YES | TD_BUTTON_NO) != ID_YES)
+        return false;
     if (QFileInfo::exists(info->Path)) {
         RemoveConnectionsForFile(info->Path, true);
         FDeletionList.append(info->Path);

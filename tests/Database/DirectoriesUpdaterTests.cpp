@@ -1,3 +1,4 @@
+#include "RepositoryTestSupport.h"
 #include "SyncTestSupport.h"
 #include "uDBManager.h"
 #include "uDBRegistry.h"
@@ -201,6 +202,91 @@ TEST_F(DirectoriesUpdater, ALinkToAParentFolderAndANestedSynchronisedFolderAreWa
     EXPECT_TRUE(run.Completed);
     EXPECT_EQ(run.Folders, 2);
     EXPECT_EQ(Take(*FStore, TDatabaseTaskKind::Add), QStringList{picture});
+}
+
+TEST_F(DirectoriesUpdater, ARenameInsideAnUnchangedFolderHasTheFolderComparedAgain) {
+    const QString before = Picture(QStringLiteral("a.jpg"), 10, true);
+    Picture(QStringLiteral("b.jpg"), 20, true);
+    ASSERT_EQ(RunToEnd().Queued, 0);
+    ASSERT_EQ(RunToEnd().Compared, 0) << "cached";
+    const QString after = Root + QStringLiteral("c.jpg");
+    ASSERT_TRUE(QFile::rename(before, after));
+
+    const TSyncRunSummary run = RunToEnd();
+    EXPECT_EQ(run.Compared, 1) << "the sizes add up as before, the names do not";
+    EXPECT_EQ(Take(*FStore, TDatabaseTaskKind::Add), QStringList{after});
+    EXPECT_EQ(Take(*FStore, TDatabaseTaskKind::Remove), QStringList{before});
+}
+
+TEST_F(DirectoriesUpdater, ASynchronisedFolderThatIsNotThereKeepsItsRecordsAsMissing) {
+    const qint32 top = Fresh(Picture(QStringLiteral("a.jpg"), 10, false), 10);
+    const qint32 below = Fresh(Picture(QStringLiteral("sub/b.jpg"), 20, false), 20);
+    ASSERT_EQ(RunToEnd().Queued, 0);
+    const QString away = Path(QStringLiteral("pics-away"));
+    ASSERT_TRUE(QDir().rename(Root, away));
+
+    TScopedMessageBoxes boxes;
+    TSyncRunSummary run = RunToEnd();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !boxes.Boxes->Requests.isEmpty(); }));
+    RunToEnd();
+    ProcessEventsUntil([] { return false; }, 200);
+    ASSERT_EQ(boxes.Boxes->Requests.size(), 1) << "told once while it stays away";
+    EXPECT_TRUE(boxes.Boxes->Requests[0].Content.contains(Root.chopped(1)));
+    EXPECT_TRUE(run.Completed);
+    EXPECT_EQ(run.Folders, 0);
+    EXPECT_EQ(FStore->TaskCount(), 0) << "nothing removed";
+    EXPECT_EQ(Column(top, QStringLiteral("Attr")).toInt(), 1);
+    EXPECT_EQ(Column(below, QStringLiteral("Attr")).toInt(), 1);
+
+    ASSERT_TRUE(QDir().rename(away, Root));
+    run = RunToEnd();
+    EXPECT_EQ(run.Compared, 2) << "compared again once back";
+    EXPECT_EQ(Sorted(Take(*FStore, TDatabaseTaskKind::Update)),
+              Sorted({Root + QStringLiteral("a.jpg"), Root + QStringLiteral("sub/b.jpg")}));
+}
+
+TEST_F(DirectoriesUpdater, AFolderTakenOffTheListLosesItsRecordsButThoseAnotherFolderHolds) {
+    const QString extra = Path(QStringLiteral("extra/"));
+    ASSERT_TRUE(QDir().mkpath(extra + QStringLiteral("kept")));
+    const qint32 own = Fresh(Picture(QStringLiteral("a.jpg"), 1, false), 1);
+    Touch(extra + QStringLiteral("x.jpg"));
+    Touch(extra + QStringLiteral("kept/y.jpg"));
+    const qint32 gone = Fresh(extra + QStringLiteral("x.jpg"), 1);
+    const qint32 kept = Fresh(extra + QStringLiteral("kept/y.jpg"), 1);
+    const auto save = [&](const QStringList& paths) {
+        TDatabaseDirectoryList folders;
+        for (const QString& path : paths)
+            folders.push_back(std::make_unique<TDatabaseDirectory>(path, 0, QStringLiteral("F")));
+        SaveDatabaseSyncDirectories(folders, FFile);
+    };
+    save({Root, extra, extra + QStringLiteral("kept")});
+    RunToEnd();
+    save({Root, extra + QStringLiteral("kept")});
+    EXPECT_EQ(ReadRemovedSyncDirectories(FFile), QStringList{extra.chopped(1)});
+
+    RunToEnd();
+    EXPECT_EQ(Column(gone, QStringLiteral("Attr")).toInt(), 4);
+    EXPECT_EQ(Column(kept, QStringLiteral("Attr")).toInt(), 0);
+    EXPECT_EQ(Column(own, QStringLiteral("Attr")).toInt(), 0);
+    EXPECT_TRUE(ReadRemovedSyncDirectories(FFile).isEmpty()) << "done with";
+
+    save({Root});
+    save({Root, extra + QStringLiteral("kept")});
+    EXPECT_TRUE(ReadRemovedSyncDirectories(FFile).isEmpty()) << "put back before a run";
+}
+
+TEST_F(DirectoriesUpdater, ALinkToAFolderInsideTheSynchronisedFoldersIsNotFollowed) {
+    const QString picture = Picture(QStringLiteral("deep/trip/x.jpg"), 1, false);
+    const QString outside = Path(QStringLiteral("outside/"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    Touch(outside + QStringLiteral("y.jpg"));
+    // Met before the folder it leads to, which lies a level deeper.
+    ASSERT_TRUE(QFile::link(Root + QStringLiteral("deep/trip"), Root + QStringLiteral("alink")));
+    ASSERT_TRUE(QFile::link(outside, Root + QStringLiteral("out")));
+
+    RunToEnd();
+    EXPECT_EQ(Sorted(Take(*FStore, TDatabaseTaskKind::Add)),
+              Sorted({picture, Root + QStringLiteral("out/y.jpg")}));
 }
 
 TEST_F(DirectoriesUpdater, AFullRunSkipsErrorListFilesButCountsThemInTheTotal) {

@@ -232,8 +232,27 @@ TEST_F(CollectionEditors, TheActiveCollectionCannotBeRemoved) {
         QStringLiteral("Active collection can't be deleted! Please change active collection and try again."));
     EXPECT_TRUE(editor.DeletionList().isEmpty());
     // Paths compare exactly: another file whose name differs in case only is not the active one.
+    auto yes = std::make_shared<TRecordingMessageBoxService>(ID_YES);
+    TMessageBoxServiceScope yesScope(yes);
     FHost.Copy = Info(FDir.filePath(QStringLiteral("ACTIVE.lumoria")));
     EXPECT_TRUE(editor.OnDelete(&FHost, FHost.Copy.get(), &FHost.Panel));
+}
+
+TEST_F(CollectionEditors, RemoveAsksFirstAndNoKeepsTheCollection) {
+    const QString file = Collection(QStringLiteral("Asked.lumoria"));
+    TLinkListEditorDatabases editor(nullptr, FRegistry);
+    editor.SetForm(&FHost);
+    FHost.Copy = Info(file);
+    for (const int answer : {ID_NO, ID_YES}) {
+        auto boxes = std::make_shared<TRecordingMessageBoxService>(answer);
+        TMessageBoxServiceScope scope(boxes);
+        EXPECT_EQ(editor.OnDelete(&FHost, FHost.Copy.get(), &FHost.Panel), answer == ID_YES);
+        ASSERT_EQ(boxes->Requests().size(), 1u);
+        EXPECT_TRUE(boxes->Requests()[0].Content.contains(QStringLiteral("\"Asked\"")))
+            << boxes->Requests()[0].Content.toStdString();
+        EXPECT_EQ(boxes->Requests()[0].Buttons, TD_BUTTON_YES | TD_BUTTON_NO);
+        EXPECT_EQ(editor.DeletionList(), answer == ID_YES ? QStringList{file} : QStringList{});
+    }
 }
 
 TEST_F(CollectionEditors, AFileRemovedAndOpenedAgainBeforeSavingSurvives) {
@@ -245,12 +264,13 @@ TEST_F(CollectionEditors, AFileRemovedAndOpenedAgainBeforeSavingSurvives) {
     FHost.Copy = Info(file);
     ASSERT_TRUE(editor.OnDelete(&FHost, FHost.Copy.get(), &FHost.Panel));
     EXPECT_EQ(editor.DeletionList(), QStringList{file});
+    const size_t removeAsked = boxes->Requests().size();
     FDialogs->Files = {file};
     std::unique_ptr<TDataObject> again = editor.CreateNewItem(&FHost, nullptr, QStringLiteral("Open"), {});
     ASSERT_NE(again, nullptr);
     FHost.List.push_back(std::move(again));
     EXPECT_TRUE(editor.OnApply(&FHost));
-    EXPECT_TRUE(boxes->Requests().empty());
+    EXPECT_EQ(boxes->Requests().size(), removeAsked) << "saving asked about the file";
     EXPECT_TRUE(QFileInfo::exists(file));
 }
 
@@ -259,9 +279,13 @@ TEST_F(CollectionEditors, SavingAfterTwoRemovalsAsksOnceCancelKeepsAndYesTrashes
     const QString second = Collection(QStringLiteral("Second.lumoria"));
     TLinkListEditorDatabases editor(nullptr, FRegistry);
     editor.SetForm(&FHost);
-    for (const QString& file : {first, second}) {
-        FHost.Copy = Info(file);
-        ASSERT_TRUE(editor.OnDelete(&FHost, FHost.Copy.get(), &FHost.Panel));
+    {
+        auto yes = std::make_shared<TRecordingMessageBoxService>(ID_YES);
+        TMessageBoxServiceScope scope(yes);
+        for (const QString& file : {first, second}) {
+            FHost.Copy = Info(file);
+            ASSERT_TRUE(editor.OnDelete(&FHost, FHost.Copy.get(), &FHost.Panel));
+        }
     }
     {
         auto boxes = std::make_shared<TRecordingMessageBoxService>(ID_CANCEL);

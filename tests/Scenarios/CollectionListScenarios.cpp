@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 using namespace Scenario;
 
 namespace {
@@ -359,6 +361,50 @@ TEST_F(CollectionTitleScenario, CreateNewAsksInTheDocumentsFolder) {
     EXPECT_EQ(
         shown,
         QFileInfo(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absoluteFilePath());
+}
+
+// Remove on a collection's row asks first: No keeps the row, Yes takes it off the list; saving
+// then offers to delete its file, and No keeps the file.
+TEST_F(CollectionTitleScenario, RemoveAsksBeforeTakingACollectionOffTheList) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    QStringList afterNo;
+    QStringList afterYes;
+    Answer(QStringLiteral("remove the collection \"") + TripsTitle, ID_NO);
+    Answer(QStringLiteral("remove the collection \"") + TripsTitle, ID_YES);
+    Answer(QStringLiteral("delete files below"), ID_NO);
+    const int code = RunProgram([&] {
+        TExplorer explorer = ExplorerWithTripsRegistered();
+        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
+            for (const bool yes : {false, true}) {
+                const size_t asked = Asked().size();
+                Zarvik::TWebLink* remove = OpenTheRow(dialog, TripsTitle, TFormLinkItemSelector::RemoveName);
+                if (!remove)
+                    break;
+                Click(remove);
+                EXPECT_TRUE(WaitFor([&] { return Asked().size() == asked + 1; }, 10000))
+                    << "Remove asked nothing";
+                // A row taken off goes once its animation has ended.
+                if (yes)
+                    WaitFor([&] { return !RowTitles(dialog).contains(TripsTitle); }, 10000);
+                else
+                    Pause(500);
+                (yes ? afterYes : afterNo) = RowTitles(dialog);
+            }
+            Click(Child(dialog, TFormLinkItemSelector::SaveName));
+        });
+        OpenTheListOfCollections(explorer, listed);
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() == 3; }, 10000))
+            << "saving did not offer to delete the file";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(afterNo.contains(TripsTitle)) << "No took the collection off the list";
+    EXPECT_FALSE(afterYes.contains(TripsTitle)) << "Yes kept the collection in the list";
+    EXPECT_TRUE(QFileInfo::exists(TripsCollection())) << "the file went although the user kept it";
+    TDatabaseInfoList list;
+    TDBManager::ReadUserCollections(list);
+    EXPECT_TRUE(std::none_of(list.begin(), list.end(), [](const auto& info) {
+        return info->Title == TripsTitle;
+    })) << "the saved list still holds the collection";
 }
 
 } // namespace

@@ -1,14 +1,21 @@
 // Other programs change the pictures under the collection, while the program runs and while it is
 // closed: every file keeps one live record, and a record keeps its ID whatever happened to its file.
 #include "CollectionRecordsSupport.h"
+#include "Zarvik.Controls.WebLink.h"
+#include "uDatabaseDirectories.h"
+#include "uFormLinkItemSelector.h"
+#include "uLinkListEditorDatabases.h"
+#include "uSettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +24,7 @@ using namespace Scenario;
 namespace {
 
 constexpr qlonglong AttrNormal = 0;
+constexpr qlonglong AttrMissing = 1;
 constexpr qlonglong AttrDeleted = 4;
 
 class CollectionOutsideScenario : public TScenario {};
@@ -57,6 +65,18 @@ void RecordedByAnEarlierStart(const QStringList& pictures) {
         60000))
         << "the earlier start's synchronisation did not end";
     ASSERT_TRUE(CheckpointOutside(collectionFile));
+}
+
+// The folder-size cache names the folder: a run that found nothing to queue there has ended.
+bool CachedFolder(const QString& folder) {
+    const QDir caches(HomePath(QStringLiteral(".local/share/Lumoria/FolderCache")));
+    for (const QString& name : caches.entryList({QStringLiteral("*[0-9].cache")}, QDir::Files)) {
+        QFile file(caches.filePath(name));
+        if (file.open(QIODevice::ReadOnly) &&
+            QString::fromUtf8(file.readAll()).contains(QStringLiteral("\"%1/\"").arg(folder)))
+            return true;
+    }
+    return false;
 }
 
 // A metadata tool's default save: the original is renamed away beside the picture and a new file
@@ -152,6 +172,143 @@ TEST_F(CollectionOutsideScenario, PicturesDeletedWhileTheProgramWasClosedAreGone
         EXPECT_EQ(AttrsOf(collection, file), QList<qlonglong>{AttrDeleted}) << file.toStdString();
 }
 
+// The watched folder itself is not there at the start (a disk not connected, Pictures renamed): its
+// pictures are missing, not deleted, the user is told so once, and they are live again with their IDs
+// once the folder is back, while the program runs or by its next start.
+struct TFolderBack {
+    const char* Name;
+    bool WhileItRuns;
+};
+
+void PrintTo(const TFolderBack& back, std::ostream* out) {
+    *out << back.Name;
+}
+
+class AWatchedFolderNotThereAtTheStart : public CollectionOutsideScenario,
+                                         public testing::WithParamInterface<TFolderBack> {};
+
+TEST_P(AWatchedFolderNotThereAtTheStart, LeavesItsPicturesMissingSaysSoAndTakesThemBack) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const QStringList scans = MakePhotos(HomePath(QStringLiteral("Pictures/Old/Scans")), 2, 4);
+    const QStringList lone = MakePhotos(HomePath(QStringLiteral("Pictures")), 1, 6);
+    const QStringList all = trip + scans + lone;
+    RecordedByAnEarlierStart(all);
+    if (HasFatalFailure())
+        return;
+    QHash<QString, qlonglong> ids;
+    {
+        const TCollectionFile before(DocumentsCollectionFile());
+        for (const QString& file : all)
+            ids.insert(file, IdOf(before, file));
+    }
+    const QString pictures = HomePath(QStringLiteral("Pictures"));
+    const QString away = HomePath(QStringLiteral("Pictures.away"));
+    ASSERT_TRUE(Rename(pictures, away));
+    // The earlier start ran past its offer to choose folders for a collection without pictures.
+    AppSettings().WriteRootBool(QStringLiteral("DBCheck"), QFileInfo(DocumentsCollectionFile()).fileName(),
+                                false);
+    const auto expectAll = [&](const TCollectionFile& collection, qlonglong attr) {
+        for (const QString& file : all)
+            EXPECT_EQ(AttrsOf(collection, file), QList<qlonglong>{attr}) << file.toStdString();
+    };
+
+    Answer(QStringLiteral("is not there"), ID_OK);
+    // The explorer was left showing the folder.
+    Answer(QStringLiteral("not found!"), ID_OK);
+    const auto told = [&] {
+        return std::count_if(Asked().begin(), Asked().end(), [](const TQuestion& question) {
+            return question.Request.Content.contains(QStringLiteral("is not there"));
+        });
+    };
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_TRUE(WaitFor([&] { return told() > 0; }, 10000)) << "nobody said the folder is not there";
+        const TCollectionFile collection = CurrentCollection();
+        expectAll(collection, AttrMissing);
+        Pause(1000);
+        EXPECT_EQ(told(), 1) << "said more than once";
+        if (!GetParam().WhileItRuns)
+            return;
+        ASSERT_TRUE(Rename(away, pictures));
+        const auto allLive = [&] {
+            return collection.Count(QStringLiteral("SELECT ID FROM ImageTable WHERE Attr = 0")) == all.size();
+        };
+        EXPECT_TRUE(WaitFor(allLive)) << "the pictures are not live again once the folder is back";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const QString added = MakePhoto(HomePath(QStringLiteral("Pictures/Trip/New.jpg")), 3);
+        EXPECT_TRUE(WaitFor([&] { return AttrsOf(collection, added) == QList<qlonglong>{AttrNormal}; }))
+            << "the folder back is not watched";
+    });
+    EXPECT_EQ(code, 0);
+    if (GetParam().WhileItRuns) {
+        const TCollectionFile collection = CurrentCollection();
+        for (const QString& file : all)
+            EXPECT_EQ(IdOf(collection, file), ids.value(file)) << file.toStdString();
+        EXPECT_EQ(RecordCount(collection), int(all.size()) + 1);
+        return;
+    }
+    expectAll(CurrentCollection(), AttrMissing);
+
+    ASSERT_TRUE(Rename(away, pictures));
+    TProgramProcess next;
+    ASSERT_TRUE(next.Started()) << std::strerror(next.Error());
+    const QString collectionFile = DocumentsCollectionFile();
+    const auto allLive = [&] {
+        return CountOutside(collectionFile, "SELECT COUNT(*) FROM ImageTable WHERE Attr & 5 = 0") ==
+               int(all.size());
+    };
+    EXPECT_TRUE(WaitOutside(allLive, 60000)) << "the pictures are not live again once the folder is back";
+    next.Kill();
+    ASSERT_TRUE(CheckpointOutside(collectionFile));
+    const TCollectionFile collection(collectionFile);
+    for (const QString& file : all)
+        EXPECT_EQ(IdOf(collection, file), ids.value(file)) << file.toStdString();
+    EXPECT_EQ(RecordCount(collection), int(all.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, AWatchedFolderNotThereAtTheStart,
+                         testing::Values(TFolderBack{"BackWhileItRuns", true},
+                                         TFolderBack{"BackByTheNextStart", false}),
+                         [](const testing::TestParamInfo<TFolderBack>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// The watched folder is moved away while the program runs and moved back: from then on it is followed
+// as before, new pictures, renames and deletes alike.
+TEST_F(CollectionOutsideScenario, AWatchedFolderMovedAwayAndBackIsFollowedAgain) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const QString pictures = HomePath(QStringLiteral("Pictures"));
+    const QString away = HomePath(QStringLiteral("Pictures.away"));
+    const QString renamed = HomePath(QStringLiteral("Pictures/Trip/Renamed.jpg"));
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const TCollectionFile collection = CurrentCollection();
+        const qlonglong id = IdOf(collection, trip[0]);
+        ASSERT_GT(id, 0);
+
+        ASSERT_TRUE(Rename(pictures, away));
+        Pause(1000);
+        ASSERT_TRUE(Rename(away, pictures));
+        Pause(3000);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+
+        const QString added = MakePhoto(HomePath(QStringLiteral("Pictures/Trip/New.jpg")), 3);
+        EXPECT_TRUE(WaitFor([&] { return AttrsOf(collection, added) == QList<qlonglong>{AttrNormal}; }))
+            << "a picture copied in has no record";
+        ASSERT_TRUE(Rename(trip[0], renamed));
+        EXPECT_TRUE(WaitFor([&] { return IdOf(collection, renamed) == id; }))
+            << "the renamed picture lost its record";
+        ASSERT_TRUE(QFile::remove(trip[1]));
+        EXPECT_TRUE(WaitFor([&] { return AttrsOf(collection, trip[1]) == QList<qlonglong>{AttrDeleted}; }))
+            << "the deleted picture is still live";
+    });
+    EXPECT_EQ(code, 0);
+    const TCollectionFile collection = CurrentCollection();
+    EXPECT_EQ(RecordCount(collection), 3);
+}
+
 // The same picture under two names: renaming one of them, while the program was closed and while it
 // runs, keeps that file's record, and with it its ID.
 TEST_F(CollectionOutsideScenario, RenamingAPictureThatHasATwinKeepsItsRecord) {
@@ -191,6 +348,220 @@ TEST_F(CollectionOutsideScenario, RenamingAPictureThatHasATwinKeepsItsRecord) {
     EXPECT_EQ(collection.Count(QStringLiteral("SELECT ID FROM ImageTable WHERE Attr <> 4")), 3)
         << "the renames made records of their own";
     EXPECT_EQ(RecordCount(collection), 3);
+}
+
+// Renamed inside its folder while the program was closed, in a folder an earlier start had found
+// unchanged: the sizes there add up as before, yet the picture keeps its record under the new name,
+// a twin's as well as a lone one's, and no record stays behind for the old name.
+TEST_F(CollectionOutsideScenario, APictureRenamedInAnUnchangedFolderWhileClosedKeepsItsRecord) {
+    const QString leaf = MakePhoto(HomePath(QStringLiteral("Pictures/Misc/Leaf.jpg")));
+    const QString twin = HomePath(QStringLiteral("Pictures/Misc/Leaf-copy.jpg"));
+    ASSERT_TRUE(QFile::copy(leaf, twin));
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    RecordedByAnEarlierStart(QStringList{leaf, twin} + trip);
+    if (HasFatalFailure())
+        return;
+    // Another start finds both folders as they were and remembers them so.
+    {
+        TProgramProcess another;
+        ASSERT_TRUE(another.Started()) << std::strerror(another.Error());
+        ASSERT_TRUE(WaitOutside(
+            [&] {
+                return CachedFolder(HomePath(QStringLiteral("Pictures/Misc"))) &&
+                       CachedFolder(HomePath(QStringLiteral("Pictures/Trip")));
+            },
+            60000))
+            << "no start found the folders unchanged";
+    }
+    ASSERT_TRUE(CheckpointOutside(DocumentsCollectionFile()));
+    QHash<QString, qlonglong> ids;
+    {
+        const TCollectionFile before(DocumentsCollectionFile());
+        for (const QString& file : QStringList{leaf, trip[0]})
+            ids.insert(file, IdOf(before, file));
+    }
+    const QHash<QString, QString> renames{{leaf, HomePath(QStringLiteral("Pictures/Misc/ForestLeaf.jpg"))},
+                                          {trip[0], HomePath(QStringLiteral("Pictures/Trip/Harbour.jpg"))}};
+    for (auto it = renames.cbegin(); it != renames.cend(); ++it)
+        ASSERT_TRUE(Rename(it.key(), it.value()));
+
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const TCollectionFile collection = CurrentCollection();
+        for (auto it = renames.cbegin(); it != renames.cend(); ++it)
+            EXPECT_TRUE(WaitFor([&] { return IdOf(collection, it.value()) == ids.value(it.key()); }, 10000))
+                << it.value().toStdString() << " did not keep the record of " << it.key().toStdString();
+    });
+    EXPECT_EQ(code, 0);
+    const TCollectionFile collection = CurrentCollection();
+    for (auto it = renames.cbegin(); it != renames.cend(); ++it) {
+        EXPECT_EQ(IdOf(collection, it.value()), ids.value(it.key())) << it.value().toStdString();
+        EXPECT_EQ(IdOf(collection, it.key()), 0) << "a record stayed behind for " << it.key().toStdString();
+    }
+    EXPECT_EQ(collection.Count(QStringLiteral("SELECT ID FROM ImageTable WHERE Attr <> 1 AND Attr <> 4")), 4);
+    EXPECT_EQ(RecordCount(collection), 4);
+}
+
+// A picture whose twin was deleted is moved to another folder while the program is closed: it keeps
+// its own record, and the deleted twin's stays deleted.
+TEST_F(CollectionOutsideScenario, APictureMovedWhileClosedKeepsItsOwnRecordNotItsDeletedTwins) {
+    const QString copy = MakePhoto(HomePath(QStringLiteral("Pictures/Misc/Leaf-copy.jpg")));
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    RecordedByAnEarlierStart(QStringList{copy} + trip);
+    if (HasFatalFailure())
+        return;
+    const QString leaf = HomePath(QStringLiteral("Pictures/Misc/Leaf.jpg"));
+    const QString collectionFile = DocumentsCollectionFile();
+    {
+        // A copy arrives while the program runs; then the first file is deleted.
+        TProgramProcess running;
+        ASSERT_TRUE(running.Started()) << std::strerror(running.Error());
+        const auto count = [&](const char* sql) { return CountOutside(collectionFile, sql); };
+        ASSERT_TRUE(WaitOutside([&] { return count("SELECT COUNT(*) FROM ImageTable") == 2; }, 60000));
+        Pause(2000);
+        ASSERT_TRUE(QFile::copy(copy, leaf));
+        ASSERT_TRUE(WaitOutside([&] { return count("SELECT COUNT(*) FROM ImageTable") == 3; }, 60000))
+            << "the copy got no record";
+        ASSERT_TRUE(QFile::remove(copy));
+        ASSERT_TRUE(
+            WaitOutside([&] { return count("SELECT COUNT(*) FROM ImageTable WHERE Attr = 4") == 1; }, 60000))
+            << "the deleted twin is still live";
+    }
+    ASSERT_TRUE(CheckpointOutside(collectionFile));
+    qlonglong leafId = 0;
+    qlonglong copyId = 0;
+    {
+        const TCollectionFile before(collectionFile);
+        leafId = IdOf(before, leaf);
+        copyId = IdOf(before, copy);
+        ASSERT_EQ(AttrsOf(before, copy), QList<qlonglong>{AttrDeleted});
+    }
+    ASSERT_GT(leafId, 0);
+    ASSERT_GT(copyId, 0);
+
+    const QString moved = HomePath(QStringLiteral("Pictures/Trip/Leaf.jpg"));
+    ASSERT_TRUE(Rename(leaf, moved));
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const TCollectionFile collection = CurrentCollection();
+        EXPECT_TRUE(WaitFor([&] { return IdOf(collection, moved) != 0; }, 10000))
+            << "the moved picture has no record";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    const TCollectionFile collection = CurrentCollection();
+    EXPECT_EQ(IdOf(collection, moved), leafId)
+        << "the moved picture took the record " << IdOf(collection, moved);
+    EXPECT_EQ(
+        collection.Value(QStringLiteral("SELECT Attr FROM ImageTable WHERE ID = ?"), {copyId}).toLongLong(),
+        AttrDeleted)
+        << "the deleted twin's record";
+    EXPECT_EQ(collection.Count(QStringLiteral("SELECT ID FROM ImageTable WHERE Attr <> 1 AND Attr <> 4")), 2);
+}
+
+// A folder taken off the synchronised list, in the list of collections: its pictures leave the
+// collection as deleted ones do, but for those another folder of the list still holds.
+TEST_F(CollectionOutsideScenario, AFolderTakenOffTheSynchronisedListTakesItsPicturesAlong) {
+    const QStringList kept = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    const QStringList extra = MakePhotos(HomePath(QStringLiteral("Extra")), 2, 3);
+    const QStringList below = MakePhotos(HomePath(QStringLiteral("Extra/Sub")), 1, 6);
+    const QStringList nested = MakePhotos(HomePath(QStringLiteral("Extra/Kept")), 1, 8);
+    {
+        TDatabaseDirectoryList folders;
+        folders.push_back(std::make_unique<TDatabaseDirectory>(HomePath(QStringLiteral("Pictures")), 0,
+                                                               QStringLiteral("My Pictures")));
+        folders.push_back(std::make_unique<TDatabaseDirectory>(HomePath(QStringLiteral("Extra")), 1,
+                                                               QStringLiteral("Extra")));
+        folders.push_back(std::make_unique<TDatabaseDirectory>(HomePath(QStringLiteral("Extra/Kept")), 2,
+                                                               QStringLiteral("Kept")));
+        SaveDatabaseSyncDirectories(folders, DocumentsCollectionFile());
+    }
+    const QString title = QStringLiteral("Photos - %1").arg(LoginName());
+    const QStringList gone = extra + below;
+    const QStringList live = kept + nested;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const TCollectionFile collection = CurrentCollection();
+        for (const QString& file : gone + live)
+            ASSERT_EQ(AttrsOf(collection, file), QList<qlonglong>{AttrNormal}) << file.toStdString();
+
+        const auto listed = WhenWindowOpens(QStringLiteral("List of collections"), [&](QWidget* dialog) {
+            Zarvik::TWebLink* sync = OpenTheRow(dialog, title, TLinkListEditorDatabases::SyncLinkName);
+            if (!sync) {
+                Click(Child(dialog, TFormLinkItemSelector::CloseName));
+                return;
+            }
+            const auto folders = WhenWindowOpens(
+                QStringLiteral("Directories synchronization with collection"), [&](QWidget* list) {
+                    if (OpenTheRow(list, QStringLiteral("Extra"), TFormLinkItemSelector::RemoveName) ==
+                        nullptr) {
+                        Click(Child(list, TFormLinkItemSelector::CloseName));
+                        return;
+                    }
+                    Click(Child(list, TFormLinkItemSelector::RemoveName));
+                    Pause(300);
+                    Click(Child(list, TFormLinkItemSelector::SaveName));
+                });
+            Click(sync);
+            EXPECT_TRUE(WaitFor([&] { return *folders; }, 10000)) << "the synchronised folders did not open";
+            Click(Child(dialog, TFormLinkItemSelector::CloseName));
+        });
+        OpenTheListOfCollections(explorer, listed);
+        const auto takenOut = [&] {
+            return std::all_of(gone.begin(), gone.end(), [&](const QString& file) {
+                return AttrsOf(collection, file) == QList<qlonglong>{AttrDeleted};
+            });
+        };
+        EXPECT_TRUE(WaitFor(takenOut, 20000)) << "the folder's pictures are still in the collection";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    const TCollectionFile collection = CurrentCollection();
+    for (const QString& file : gone)
+        EXPECT_EQ(AttrsOf(collection, file), QList<qlonglong>{AttrDeleted}) << file.toStdString();
+    for (const QString& file : live)
+        EXPECT_EQ(AttrsOf(collection, file), QList<qlonglong>{AttrNormal}) << file.toStdString();
+    for (const QString& file : gone + live)
+        EXPECT_TRUE(QFileInfo::exists(file)) << "the file itself went: " << file.toStdString();
+}
+
+// Folders reached through links: one that points into the synchronised folders is recorded once,
+// under its real name; one that points outside is followed.
+TEST_F(CollectionOutsideScenario, APictureReachedThroughALinkedFolderIsRecordedOnce) {
+    const QStringList trip = MakePhotos(HomePath(QStringLiteral("Pictures/Deep/Trip")), 2);
+    const QStringList phone = MakePhotos(HomePath(QStringLiteral("Elsewhere/Phone")), 1, 4);
+    ASSERT_TRUE(QFile::link(HomePath(QStringLiteral("Pictures/Deep/Trip")),
+                            HomePath(QStringLiteral("Pictures/Link"))));
+    ASSERT_TRUE(
+        QFile::link(HomePath(QStringLiteral("Elsewhere/Phone")), HomePath(QStringLiteral("Pictures/Phone"))));
+    const QString linkedPhone = HomePath(QStringLiteral("Pictures/Phone/")) + QFileInfo(phone[0]).fileName();
+    const QString added = HomePath(QStringLiteral("Pictures/Deep/Trip/New.jpg"));
+    const auto check = [&](const TCollectionFile& collection, int pictures) {
+        for (const QString& file : trip)
+            EXPECT_EQ(AttrsOf(collection, file), QList<qlonglong>{AttrNormal}) << file.toStdString();
+        EXPECT_EQ(AttrsOf(collection, linkedPhone), QList<qlonglong>{AttrNormal})
+            << "the link that leads out";
+        EXPECT_EQ(collection.Count(QStringLiteral("SELECT ID FROM ImageTable WHERE FFileName LIKE ?"),
+                                   {HomePath(QStringLiteral("Pictures/Link/%"))}),
+                  0)
+            << "recorded under the link's name";
+        EXPECT_EQ(RecordCount(collection), pictures);
+    };
+    const int code = RunProgram([&] {
+        WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const TCollectionFile collection = CurrentCollection();
+        check(collection, 3);
+        MakePhoto(added, 7);
+        EXPECT_TRUE(WaitFor([&] { return AttrsOf(collection, added) == QList<qlonglong>{AttrNormal}; }))
+            << "a picture copied in has no record";
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        check(collection, 4);
+    });
+    EXPECT_EQ(code, 0);
 }
 
 // A PNG saved under a .jpg name, found at the start and copied in while the program runs: the

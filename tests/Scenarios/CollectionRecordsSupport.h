@@ -126,9 +126,9 @@ inline bool WaitOutside(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
-// The records of the collection while another process writes it; -1 while it cannot be read (not made
-// yet, its tables not yet there), without failing the test.
-inline int RecordCountOutside(const QString& fileName) {
+// The number a counting query gives while another process writes the collection; -1 while it cannot
+// be read (not made yet, its tables not yet there), without failing the test.
+inline int CountOutside(const QString& fileName, const char* sql) {
     if (!QFileInfo::exists(fileName))
         return -1;
     sqlite3* db = nullptr;
@@ -137,13 +137,18 @@ inline int RecordCountOutside(const QString& fileName) {
         SQLITE_OK) {
         sqlite3_busy_timeout(db, 1000);
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM ImageTable", -1, &statement, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
             count = sqlite3_column_int(statement, 0);
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
     return count;
+}
+
+// The records of the collection while another process writes it.
+inline int RecordCountOutside(const QString& fileName) {
+    return CountOutside(fileName, "SELECT COUNT(*) FROM ImageTable");
 }
 
 // Writes what the log beside the file holds into the file itself, as closing the program does.

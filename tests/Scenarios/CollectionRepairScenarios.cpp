@@ -311,6 +311,10 @@ TEST_P(SwitchToADamagedCollection, RepairsItOrKeepsTheCurrentCollection) {
     ASSERT_EQ(Asked().size(), repaired ? 2u : 1u);
     EXPECT_TRUE(Asked().front().Request.Content.contains(TripsCollection()))
         << Asked().front().Request.Content.toStdString();
+    // Told in words, not in the database engine's own.
+    for (const char* inner : {"***", "btree", "error code", "Page "})
+        EXPECT_FALSE(Asked().front().Request.Content.contains(QLatin1String(inner)))
+            << Asked().front().Request.Content.toStdString();
     if (!repairable)
         ExpectToldOf(TripsCollection(), QStringLiteral("file is not a database"));
     if (repaired)
