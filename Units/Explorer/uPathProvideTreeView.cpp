@@ -5,6 +5,7 @@
 #include "Zarvik.PathProviders.FileSystem.h"
 #include "Zarvik.PathProviders.MyComputer.h"
 #include "uExplorerDateStackProviders.h"
+#include "uExplorerFileTransfer.h"
 #include "uExplorerListSort.h"
 #include "uLogger.h"
 #include "uPathUtils.h"
@@ -16,11 +17,14 @@
 #include <QAbstractItemModel>
 #include <QCollator>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QIcon>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -363,6 +367,7 @@ TPathProvideTreeView::TPathProvideTreeView(QWidget* parent)
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] { DropGoneWatches(); });
     connect(FWatcher, &QFileSystemWatcher::directoryChanged, this,
             [this](const QString& folder) { WatchedFolderChanged(NormalizedPath(folder)); });
+    setDropIndicatorShown(false);
     ApplyLook();
     connect(&StyleServices(), &TStyleServices::StyleChanged, this, [this] { ApplyLook(); });
 }
@@ -555,9 +560,10 @@ void TPathProvideTreeView::MergeListing(quint64 nodeId, TItems& listed) {
     QHash<QString, int> present;
     for (const auto& item : listed)
         present.insert(NormalizedPath(item->GetPath()), int(present.size()));
-    // What the user looks at stays where it is: the shown place, else the top row.
-    QPersistentModelIndex anchor;
-    if (!selectionModel()->selectedIndexes().isEmpty() &&
+    // What the user looks at stays where it is: the drop target under the pointer, else the shown
+    // place, else the top row.
+    QPersistentModelIndex anchor = FDropIndex;
+    if (!anchor.isValid() && !selectionModel()->selectedIndexes().isEmpty() &&
         viewport()->rect().intersects(visualRect(selectionModel()->selectedIndexes().first())))
         anchor = selectionModel()->selectedIndexes().first();
     if (!anchor.isValid())
@@ -1096,4 +1102,68 @@ bool TPathProvideTreeView::event(QEvent* event) {
     if (IsSwallowedWhileMenuOpen(event))
         return true;
     return QTreeView::event(event);
+}
+
+void TPathProvideTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    QTreeView::drawRow(painter, option, index);
+    // The drop target under the pointer.
+    if (!FDropIndex.isValid() || FDropIndex != index)
+        return;
+    painter->save();
+    painter->setPen(ToQColor(StyleServices().GetSystemColor(clHighlight)));
+    painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
+QString TPathProvideTreeView::DropFolderAt(const QPoint& point) const {
+    const TPathItem* item = ItemOf(indexAt(point));
+    return item && IsDiskFolder(item) ? NormalizedPath(item->GetPath()) : QString();
+}
+
+void TPathProvideTreeView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    setState(DraggingState);
+    event->acceptProposedAction();
+}
+
+void TPathProvideTreeView::dragMoveEvent(QDragMoveEvent* event) {
+    // Qt's view scrolls while the pointer is near an edge; whether the drop is taken is ours.
+    QTreeView::dragMoveEvent(event);
+    const QPoint point = event->position().toPoint();
+    const QPersistentModelIndex under(indexAt(point));
+    const bool takes = event->mimeData()->hasUrls() && !DropFolderAt(point).isEmpty();
+    const QPersistentModelIndex target = takes ? under : QPersistentModelIndex();
+    if (target != FDropIndex) {
+        FDropIndex = target;
+        viewport()->update();
+    }
+    if (takes)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TPathProvideTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
+    FDropIndex = QPersistentModelIndex();
+    QTreeView::dragLeaveEvent(event);
+}
+
+void TPathProvideTreeView::dropEvent(QDropEvent* event) {
+    FDropIndex = QPersistentModelIndex();
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+    const QString folder = DropFolderAt(event->position().toPoint());
+    const QStringList files = DroppedFiles(*event->mimeData());
+    if (folder.isEmpty() || files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    const Qt::DropAction action = event->proposedAction();
+    event->acceptProposedAction();
+    emit FilesDropped(files, action, folder, event->buttons().testFlag(Qt::RightButton));
 }

@@ -77,6 +77,11 @@ public:
     Zarvik::TPathItem* PopupItem() const { return FPopupItem.get(); }
     // The owner's menu for a node, shown at a right-click; selection and focus stay as they are.
     void SetPopupMenu(QMenu* menu) { FPopupMenu = menu; }
+    // Whether files dragged over disk folder nodes may be dropped there (FilesDropped); off at first.
+    void SetAcceptsFileDrops(bool value) {
+        setAcceptDrops(value);
+        viewport()->setAcceptDrops(value);
+    }
     bool OnlyFileSystem() const { return FOnlyFileSystem; }
     void SetOnlyFileSystem(bool value) { FOnlyFileSystem = value; }
 
@@ -93,6 +98,9 @@ public:
 signals:
     // The user selected a node; the item stays the tree's.
     void OnSelectPathItem(QObject* sender, Zarvik::TPathItem* item);
+    // Files were dropped onto the node of a disk folder; `rightButton` tells a right-button drag.
+    void FilesDropped(const QStringList& files, Qt::DropAction action, const QString& folder,
+                      bool rightButton);
 
 protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
@@ -103,6 +111,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct TLoadChildsInfo;
@@ -128,6 +142,8 @@ private:
     void WatchedFolderChanged(const QString& folder);
     // The node lists again once the resync pause has passed.
     void QueueResync(quint64 nodeId);
+    // The disk folder of the node under the point that takes a drop; empty when none.
+    QString DropFolderAt(const QPoint& point) const;
     // The selected node lies in the node's subtree.
     bool SelectionInside(const TPathTreeNode* node) const;
     void AddRootPacket(const TGUID& state, std::vector<std::unique_ptr<Zarvik::TPathItem>>& packet);
@@ -150,6 +166,7 @@ private:
     QPointer<TThreadForm> FOwnerForm;
     QPointer<QMenu> FPopupMenu;
     QPersistentModelIndex FHotIndex;
+    QPersistentModelIndex FDropIndex;
     QFileSystemWatcher* FWatcher = nullptr;
     QTimer* FResyncTimer = nullptr;
     std::set<quint64> FResyncPending; // nodes whose folder changed, listed again when the timer ends
