@@ -541,6 +541,9 @@ void TPathProvideTreeView::ChildLoadEnded(TLoadChildsInfo& info) {
             node->ChildrenLoaded = true;
             if (IsDiskFolder(node->Item.get()))
                 FModel->SortChildrenByName(node);
+            // The sort moved the rows under the view: the place shown stays in sight.
+            if (SelectionInside(node))
+                scrollTo(selectionModel()->selectedIndexes().first());
         }
         node = FModel->Find(info.NodeId);
         if (node) {

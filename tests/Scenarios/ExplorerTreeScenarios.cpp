@@ -1,8 +1,13 @@
-// The explorer's folder tree beside the disk: folders made and deleted from outside in any open folder.
+// The explorer's folder tree beside the disk: folders made and deleted from outside in any open folder,
+// and where the tree stands after a restart.
+#include "CollectionSupport.h"
 #include "ExplorerWindowSupport.h"
+
+#include "uSettings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 
 #include <algorithm>
 
@@ -108,5 +113,95 @@ INSTANTIATE_TEST_SUITE_P(Folders, FoldersChangedFromOutside,
                          testing::Values(TOutsideCase{"TheShownFolder", "Trip"},
                                          TOutsideCase{"AnotherOpenFolder", "Garden"}),
                          [](const testing::TestParamInfo<TOutsideCase>& info) { return info.param.Name; });
+
+// Where the window opens at a folder among many: at the start (the last session left it there) or as a
+// new window. Its tree builds itself down to the folder while the levels above are listed and sorted,
+// and then stands at that folder.
+struct TOpenCase {
+    const char* Name;
+    bool NewWindow;
+};
+
+class TreeOfAWindowJustOpened : public ExplorerTreeScenario, public testing::WithParamInterface<TOpenCase> {};
+
+TEST_P(TreeOfAWindowJustOpened, StandsAtItsFolder) {
+    // The folders lie outside the pictures the collection follows, so its first synchronisation is short;
+    // a picture there keeps the collection from being empty, which would offer to choose its folders.
+    const QString photo = MakePhotos(HomePath(QStringLiteral("Pictures/Kept")), 1).front();
+    const QString albums = HomePath(QStringLiteral("Albums"));
+    const QString trip = albums + QStringLiteral("/Middle/Trip");
+    MakePhotos(trip, 1);
+    for (int i = 0; i < 60; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        for (const QString& folder :
+             {HomePath(QStringLiteral("A") + number), HomePath(QStringLiteral("Z") + number),
+              albums + QStringLiteral("/A") + number, albums + QStringLiteral("/Z") + number,
+              albums + QStringLiteral("/Middle/M") + number})
+            ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    const bool newWindow = GetParam().NewWindow;
+    // The last session left the window at the folder. (A window at the home folder would keep the
+    // workers busy with the previews of its many folders.)
+    AppSettings().WriteString(ExplorerSettings::Section, QStringLiteral("Path"), trip);
+    const int code = RunProgram([&] {
+        TExplorer first = WaitForExplorer();
+        ASSERT_TRUE(WaitFor([&] { return CurrentCollection().RecordsOf(photo) == 1; }, 30000))
+            << "the picture was never recorded";
+        TExplorerForm* opened = &first.Form();
+        if (newWindow) {
+            first.Open(trip);
+            ASSERT_TRUE(WaitFor([&] { return TreeLoaded(first) && SelectedInTree(first) == trip; }, 10000));
+            TPathProvideTreeView* tree = first.Form().FolderTree();
+            const QModelIndex node = TreeNode(first, trip);
+            tree->scrollTo(node);
+            auto choice = ChooseFromNextMenu(QStringLiteral("Open in new window"));
+            Click(tree->viewport(), tree->visualRect(node).center(), Qt::RightButton);
+            ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the tree's menu did not open";
+            ASSERT_TRUE(choice->Found) << choice->Captions.join(u", ").toStdString();
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    for (TExplorerForm* window : ExplorerWindows())
+                        if (window != &first.Form())
+                            opened = window;
+                    return opened != &first.Form();
+                },
+                10000))
+                << "no new window";
+        }
+        TExplorer shown(opened);
+        ASSERT_TRUE(WaitFor([&] { return TreeLoaded(shown) && SelectedInTree(shown) == trip; }, 15000))
+            << "the tree selected " << SelectedInTree(shown).toStdString();
+        // The levels above the folder, the home folder's the highest, are listed. (The tree reaches the
+        // folder through its volume, not through the home folder's own top-level node.)
+        const auto levelSizes = [&] {
+            const TPathProvideTreeView* tree = shown.Form().FolderTree();
+            const QModelIndexList selected = tree->selectionModel()->selectedIndexes();
+            QList<int> sizes;
+            for (QModelIndex level = selected.isEmpty() ? QModelIndex() : selected.first().parent();
+                 level.isValid() && sizes.size() < 3; level = level.parent())
+                sizes << tree->model()->rowCount(level);
+            return sizes;
+        };
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const QList<int> sizes = levelSizes();
+                return sizes.size() == 3 && sizes[0] == 61 && sizes[1] == 121 && sizes[2] > 120;
+            },
+            30000))
+            << "the levels above the folder were never listed: " << levelSizes().size();
+        Pause(500);
+        const TPathProvideTreeView* tree = shown.Form().FolderTree();
+        const QModelIndexList selected = tree->selectionModel()->selectedIndexes();
+        ASSERT_FALSE(selected.isEmpty());
+        EXPECT_TRUE(tree->viewport()->rect().intersects(tree->visualRect(selected.first())))
+            << "the tree stands elsewhere: the folder is at " << tree->visualRect(selected.first()).y()
+            << " of " << tree->viewport()->height();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TreeOfAWindowJustOpened,
+                         testing::Values(TOpenCase{"AtTheStart", false}, TOpenCase{"InANewWindow", true}),
+                         [](const testing::TestParamInfo<TOpenCase>& info) { return info.param.Name; });
 
 } // namespace
