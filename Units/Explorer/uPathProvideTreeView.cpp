@@ -23,6 +23,7 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -1107,11 +1108,49 @@ bool TPathProvideTreeView::event(QEvent* event) {
     return QTreeView::event(event);
 }
 
+QItemSelectionModel::SelectionFlags TPathProvideTreeView::selectionCommand(const QModelIndex& index,
+                                                                           const QEvent* event) const {
+    if (event && event->type() == QEvent::KeyPress) {
+        switch (static_cast<const QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // Opening a place may take long (a whole calendar, every person): only Enter does it.
+            return QItemSelectionModel::NoUpdate;
+        default:
+            break;
+        }
+    }
+    return QTreeView::selectionCommand(index, event);
+}
+
+void TPathProvideTreeView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && !selectionModel()->isSelected(current)) {
+            selectionModel()->select(current,
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            event->accept();
+            return;
+        }
+        // On the open node, Enter is the window's (a dialog takes the place).
+    }
+    QTreeView::keyPressEvent(event);
+}
+
 void TPathProvideTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
     QTreeView::drawRow(painter, option, index);
-    // The drop target under the pointer.
-    if (!FDropIndex.isValid() || FDropIndex != index)
+    // The drop target, and the node the keys moved to before Enter opens it.
+    const bool dropTarget = FDropIndex.isValid() && FDropIndex == index;
+    const bool keyed = hasFocus() && index == currentIndex() && !selectionModel()->isSelected(index);
+    if (!dropTarget && !keyed)
         return;
     painter->save();
     painter->setPen(ToQColor(StyleServices().GetSystemColor(clHighlight)));

@@ -1,5 +1,5 @@
-// The explorer's folder tree beside the disk: folders made and deleted from outside in any open folder,
-// and where the tree stands after a restart.
+// The explorer's folder tree beside the disk and the keyboard: folders made and deleted from outside
+// in any open folder, the keys of the tree, and where the tree stands after a restart.
 #include "CollectionSupport.h"
 #include "ExplorerWindowSupport.h"
 
@@ -113,6 +113,72 @@ INSTANTIATE_TEST_SUITE_P(Folders, FoldersChangedFromOutside,
                          testing::Values(TOutsideCase{"TheShownFolder", "Trip"},
                                          TOutsideCase{"AnotherOpenFolder", "Garden"}),
                          [](const testing::TestParamInfo<TOutsideCase>& info) { return info.param.Name; });
+
+// The tree's first and last rows as the screen shows them.
+QModelIndex FirstRow(const TPathProvideTreeView& tree) {
+    return tree.model()->index(0, 0);
+}
+
+QModelIndex LastRow(const TPathProvideTreeView& tree) {
+    QModelIndex last;
+    for (QModelIndex row = FirstRow(tree); row.isValid(); row = tree.indexBelow(row))
+        last = row;
+    return last;
+}
+
+// End, Home and the arrows move the tree's current node without opening it (a place such as every
+// person may take long to open); Enter opens it.
+TEST_F(ExplorerTreeScenario, TheCursorKeysMoveInTheTreeAndEnterOpens) {
+    const QString pictures = HomePath(QStringLiteral("Pictures"));
+    const QString trip = pictures + QStringLiteral("/Trip");
+    MakePhotos(trip, 1);
+    MakePhotos(pictures + QStringLiteral("/Garden"), 1);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(trip);
+        TPathProvideTreeView* tree = explorer.Form().FolderTree();
+        // The levels above the folder are listed: their rows stay where they are.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return TreeLoaded(explorer) && SelectedInTree(explorer) == trip && tree->LoadingCount() == 0;
+            },
+            10000));
+        // A click on the shown folder's node focuses the tree; it is open already.
+        tree->scrollTo(TreeNode(explorer, trip));
+        Click(tree->viewport(), tree->visualRect(TreeNode(explorer, trip)).center());
+        ASSERT_TRUE(tree->hasFocus());
+        struct TStep {
+            int Key;
+            const char* Name;
+        };
+        for (const TStep step : {TStep{Qt::Key_End, "End"}, TStep{Qt::Key_Home, "Home"},
+                                 TStep{Qt::Key_Down, "Down"}, TStep{Qt::Key_End, "End"}}) {
+            Key(tree, step.Key);
+            Pause(500);
+            EXPECT_EQ(WithoutSlash(explorer.CurrentPath()), trip) << step.Name << " opened another place";
+            EXPECT_EQ(SelectedInTree(explorer), trip) << step.Name << " selected another node";
+            if (step.Key == Qt::Key_End)
+                EXPECT_EQ(tree->currentIndex(), LastRow(*tree)) << "End is not at the last row";
+            if (step.Key == Qt::Key_Home)
+                EXPECT_EQ(tree->currentIndex(), FirstRow(*tree)) << "Home is not at the first row";
+            EXPECT_TRUE(tree->viewport()->rect().intersects(tree->visualRect(tree->currentIndex())))
+                << step.Name << " left its node out of sight";
+        }
+        const Zarvik::TPathItem* item = tree->ItemOf(tree->currentIndex());
+        ASSERT_NE(item, nullptr);
+        const QString wanted = WithoutSlash(item->GetPath());
+        ASSERT_NE(wanted, trip) << "End did not move";
+        Key(tree, Qt::Key_Return);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return SelectedInTree(explorer) == wanted && WithoutSlash(explorer.CurrentPath()) == wanted;
+            },
+            10000))
+            << "Enter did not open " << wanted.toStdString() << "; the window shows "
+            << explorer.CurrentPath().toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
 
 // Where the window opens at a folder among many: at the start (the last session left it there) or as a
 // new window. Its tree builds itself down to the folder while the levels above are listed and sorted,
