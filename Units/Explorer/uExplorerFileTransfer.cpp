@@ -37,6 +37,7 @@
 #include <QUrl>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -53,6 +54,10 @@ QString WithoutTrailingDelimiter(QString path) {
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     return path;
+}
+
+QString WithSlash(const QString& path) {
+    return path.endsWith(u'/') ? path : path + u'/';
 }
 
 int EffectOf(Qt::DropAction action) {
@@ -431,17 +436,8 @@ void TExplorerFileTransfer::Drop(const QStringList& files, int effect, const QPo
     const TDropTargetKind kind = rows.size() == 1 ? KindOfRow(selectedRow) : TDropTargetKind::File;
     const bool fromSelf = mouse.DraggingFromSelf;
     if (RightButtonDrag()) {
-        QMenu* menu = FForm.ToolBars().Menu(QStringLiteral("PmDragMode"));
-        QAction* copy = FForm.ToolBars().Entry(QStringLiteral("MiDragCopy"));
-        QAction* move = FForm.ToolBars().Entry(QStringLiteral("MiDragMove"));
-        if (menu && copy && move) {
-            move->setVisible(!fromSelf);
-            if (!mouse.DraggedItems.isEmpty())
-                ReselectDraggedItems();
-            QAction* chosen = ExecMenu(menu, QCursor::pos());
-            if (chosen == copy || chosen == move)
-                RunDrop(DecideMenuDrop(chosen == move, int(rows.size()), kind), files, selectedRow);
-        }
+        if (const std::optional<bool> move = AskDropMode(fromSelf))
+            RunDrop(DecideMenuDrop(*move, int(rows.size()), kind), files, selectedRow);
     } else {
         RunDrop(DecideDrop(effect, fromSelf, int(rows.size()), kind), files, selectedRow);
     }
@@ -450,6 +446,50 @@ void TExplorerFileTransfer::Drop(const QStringList& files, int effect, const QPo
     mouse.DraggingFromSelf = false;
     FHover = false;
     FRightDrag = false;
+}
+
+std::optional<bool> TExplorerFileTransfer::AskDropMode(bool fromSelf) {
+    QMenu* menu = FForm.ToolBars().Menu(QStringLiteral("PmDragMode"));
+    QAction* copy = FForm.ToolBars().Entry(QStringLiteral("MiDragCopy"));
+    QAction* move = FForm.ToolBars().Entry(QStringLiteral("MiDragMove"));
+    if (!menu || !copy || !move)
+        return std::nullopt;
+    move->setVisible(!fromSelf);
+    if (!FForm.Mouse().DraggedItems.isEmpty())
+        ReselectDraggedItems();
+    QAction* chosen = ExecMenu(menu, QCursor::pos());
+    if (chosen != copy && chosen != move)
+        return std::nullopt;
+    return chosen == move;
+}
+
+void TExplorerFileTransfer::DropOntoFolder(const QStringList& dropped, Qt::DropAction action,
+                                           const QString& folder, bool rightButton) {
+    TExplorerMouse& mouse = FForm.Mouse();
+    const bool fromSelf = mouse.DraggingFromSelf;
+    const QString target = WithoutTrailingDelimiter(folder);
+    // Nothing goes into itself or below itself, and nothing moves where it already is.
+    const auto into = [&](bool move) {
+        QStringList files;
+        for (const QString& file : dropped) {
+            const QString path = WithoutTrailingDelimiter(file);
+            if (path == target || target.startsWith(WithSlash(path)))
+                continue;
+            if (move && QFileInfo(path).absolutePath() == target)
+                continue;
+            files << path;
+        }
+        TransferTo(files, target, move);
+    };
+    if (fromSelf && (rightButton || mouse.RightPressed())) {
+        if (const std::optional<bool> move = AskDropMode(fromSelf))
+            into(*move);
+    } else if (const TDropDecision decision =
+                   DecideDrop(EffectOf(action), fromSelf, 1, TDropTargetKind::Folder);
+               decision.Outcome == TDropOutcome::IntoSelectedItem) {
+        into(decision.Move);
+    }
+    mouse.DraggingFromSelf = false;
 }
 
 void TExplorerFileTransfer::ReselectDraggedItems() {

@@ -1,10 +1,10 @@
 #pragma once
 // How files leave and enter an explorer window: Cut, Copy and Paste through the desktop's clipboard,
-// "Copy to", "Move to" and "Copy with folder" with the folder picker, files dropped onto the list (with
-// the drop target's highlight while dragging and the right-button drop menu) and a new empty text
-// file. Every transfer goes through the collection's copy routine, which runs in the background and
-// keeps the records of moved files. The list accepts drops only while it shows a disk folder, a drive
-// or a share. GUI thread only.
+// "Copy to", "Move to" and "Copy with folder" with the folder picker, files dropped onto the list
+// (with the drop target's highlight while dragging and the right-button drop menu) or onto a folder of
+// the tree, and a new empty text file. Every transfer goes through the collection's copy routine,
+// which runs in the background and keeps the records of moved files. The list accepts drops only while
+// it shows a disk folder, a drive or a share. GUI thread only.
 
 #include "uGUIDUtils.h"
 
@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class IFileOperationUI;
 class QAction;
@@ -101,6 +102,10 @@ public:
     void DragLeave();
     void DragOver(const QPoint& point);
     void Drop(const QStringList& files, int effect, const QPoint& point);
+    // Files dropped onto a folder outside the list (a node of the folder tree): a drop onto a folder
+    // tile's rules and drop menu.
+    void DropOntoFolder(const QStringList& files, Qt::DropAction action, const QString& folder,
+                        bool rightButton);
     // Deselects everything and selects the items the drag started with.
     void ReselectDraggedItems();
     // A drag of our own made with the right mouse button: the drop asks what to do.
@@ -135,6 +140,8 @@ private:
     void TransferTo(const QStringList& files, const QString& destination, bool move);
     void CopyOrMoveTo(bool move);
     void RunDrop(const TDropDecision& decision, const QStringList& files, int selectedRow);
+    // The drop menu of a right-button drag: move (true), copy (false) or nothing chosen.
+    std::optional<bool> AskDropMode(bool fromSelf);
 
     TExplorerForm& FForm;
     bool FAttached = false;

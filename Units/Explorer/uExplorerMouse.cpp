@@ -232,6 +232,9 @@ void TExplorerMouse::StartDrag(const QModelIndex& item, const QPoint& pressPoint
     int hotY = 0;
     CreateListViewDragImage(list, dragImage, FForm.ItemList().Model().Images(),
                             FForm.ItemList().Model().Item(item.row()).Caption, pressPoint, hotX, hotY);
+    // The picture rides below and right of the pointer, not under it: the folder tile or tree row
+    // the pointer is over stays in sight.
+    constexpr QPoint PictureBesidePointer(-16, -20);
 
     selection->clearSelection();
     const QStringList files = DraggedFiles;
@@ -246,7 +249,7 @@ void TExplorerMouse::StartDrag(const QModelIndex& item, const QPoint& pressPoint
     drag->setMimeData(DraggedFilesData(files).release());
     if (!dragImage.isNull()) {
         drag->setPixmap(QPixmap::fromImage(dragImage));
-        drag->setHotSpot(QPoint(hotX, hotY));
+        drag->setHotSpot(PictureBesidePointer);
     }
     RunDrag(*drag);
     drag->deleteLater();

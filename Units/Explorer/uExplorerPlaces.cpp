@@ -6,6 +6,7 @@
 #include "uDBIcons.h"
 #include "uDBListView.h"
 #include "uDBRegistry.h"
+#include "uExplorerFileTransfer.h"
 #include "uExplorerNavigationCommands.h"
 #include "uExplorerToolBars.h"
 #include "uLinkListEditorFolders.h"
@@ -235,6 +236,11 @@ TPathProvideTreeView* TExplorerPlaces::GetFolderTree() {
     tree->SetPopupMenu(FForm.ToolBars().Menu(QStringLiteral("PmTreeView")));
     connect(tree, &TPathProvideTreeView::OnSelectPathItem, this,
             [this](QObject*, Zarvik::TPathItem* item) { FForm.SetPathItem(item); });
+    tree->SetAcceptsFileDrops(true);
+    connect(tree, &TPathProvideTreeView::FilesDropped, this,
+            [this](const QStringList& files, Qt::DropAction action, const QString& folder, bool rightButton) {
+                FForm.FileTransfer().DropOntoFolder(files, action, folder, rightButton);
+            });
     tree->installEventFilter(this);
     FTree = tree;
     FForm.SetFolderTree(tree);

@@ -1,9 +1,9 @@
 #pragma once
 // The user's places of the current collection (the Locations drop-down of the bottom bar's folder
 // button, "Edit list" and "Open image location") and the folder tree of the explorer's first left tab:
-// made on first use, following the current place, with its menu, F5 and the delayed reload. The places
-// live under the collection's key in "\Places" and are read afresh each time the drop-down opens.
-// GUI thread only.
+// made on first use, following the current place, with its menu, F5, its drops and the delayed
+// reload. The places live under the collection's key in "\Places" and are read afresh each time the
+// drop-down opens. GUI thread only.
 
 #include <QObject>
 #include <QPointer>

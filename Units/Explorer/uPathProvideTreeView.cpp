@@ -5,6 +5,7 @@
 #include "Zarvik.PathProviders.FileSystem.h"
 #include "Zarvik.PathProviders.MyComputer.h"
 #include "uExplorerDateStackProviders.h"
+#include "uExplorerFileTransfer.h"
 #include "uExplorerListSort.h"
 #include "uLogger.h"
 #include "uPathUtils.h"
@@ -16,14 +17,25 @@
 #include <QAbstractItemModel>
 #include <QCollator>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHash>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
+#include <utility>
 
 // Drop rules: every load carries the tree's state identifier at its start; Reload makes a new one, so
 // packets of older loads are freed on arrival. A child packet is also dropped when its node is gone
@@ -38,6 +50,8 @@ namespace {
 constexpr int ImageSize = 16;
 constexpr int RootPacketSize = 2;
 constexpr int ChildPacketSize = 10;
+constexpr int ResyncPauseMs = 300;
+constexpr size_t MaxWatchedFolders = 256;
 constexpr int ListingOptions =
     PATH_LOAD_DIRECTORIES_ONLY | PATH_LOAD_FOR_IMAGE_LIST | PATH_LOAD_CHECK_CHILDREN;
 
@@ -76,6 +90,9 @@ struct TPathTreeNode {
     bool HasChildren = false;       // shows an expand button before its children are listed
     bool ChildrenRequested = false; // its child listing has started
     bool ChildrenLoaded = false;    // its child listing has ended
+    bool Merging = false;           // a merging listing is under way
+    bool MergeAgain = false;        // the disk changed during it
+    bool Stale = false;             // was watched, then collapsed: changes may have been missed
 
     int Row() const {
         if (!Parent)
@@ -177,6 +194,14 @@ public:
     }
     // The children in name order, as the list shows a folder; their selection and expansion follow.
     void SortChildrenByName(TPathTreeNode* node) {
+        const QCollator collator = ExplorerSortCollator();
+        OrderChildren(node, [&collator](const TPathTreeNode& a, const TPathTreeNode& b) {
+            return collator.compare(a.Item->GetDisplayName(), b.Item->GetDisplayName()) < 0;
+        });
+    }
+    // A stable reordering of the children; their selection and expansion follow.
+    void OrderChildren(TPathTreeNode* node,
+                       const std::function<bool(const TPathTreeNode&, const TPathTreeNode&)>& less) {
         if (node->Children.size() < 2)
             return;
         const QPersistentModelIndex parent(IndexOf(node));
@@ -184,11 +209,8 @@ public:
         QModelIndexList from;
         for (size_t i = 0; i < node->Children.size(); ++i)
             from << createIndex(int(i), 0, node->Children[i].get());
-        const QCollator collator = ExplorerSortCollator();
-        std::stable_sort(
-            node->Children.begin(), node->Children.end(), [&collator](const auto& a, const auto& b) {
-                return collator.compare(a->Item->GetDisplayName(), b->Item->GetDisplayName()) < 0;
-            });
+        std::stable_sort(node->Children.begin(), node->Children.end(),
+                         [&less](const auto& a, const auto& b) { return less(*a, *b); });
         QModelIndexList to;
         for (const QModelIndex& index : from)
             to << createIndex(static_cast<TPathTreeNode*>(index.internalPointer())->Row(), 0,
@@ -285,7 +307,17 @@ struct TPathProvideTreeView::TLoadChildsInfo {
     quint64 NodeId = 0;
     std::unique_ptr<TPathItem> Item; // copied on the GUI thread at the start
     TGUID State;
+    bool Merging = false;
+    TItems Listed; // a merging load's packets, kept on the GUI thread until its end
 };
+
+namespace {
+
+bool IsDiskFolder(const TPathItem* item) {
+    return dynamic_cast<const TFSItem*>(item) || dynamic_cast<const TDriveItem*>(item);
+}
+
+} // namespace
 
 QImage LoadTreeGlyph(const QString& name, const QColor& color) {
     QImage mask = TResourceUtils::LoadBitmap(name);
@@ -302,6 +334,15 @@ QImage LoadTreeGlyph(const QString& name, const QColor& color) {
 
 TPathProvideTreeView::TPathProvideTreeView(QWidget* parent)
     : QTreeView(parent), FImages(std::make_unique<TBitmapImageList>()), FStateID(GetGUID()) {
+    // Made once every field is set: a new child already reaches the tree's event handler.
+    FWatcher = new QFileSystemWatcher(this);
+    FResyncTimer = new QTimer(this);
+    FResyncTimer->setSingleShot(true);
+    FResyncTimer->setInterval(ResyncPauseMs);
+    connect(FResyncTimer, &QTimer::timeout, this, [this] {
+        for (const quint64 id : std::exchange(FResyncPending, {}))
+            Resync(id);
+    });
     FModel = new TPathTreeModel(
         this, [this](quint64 id) { StartChildLoad(id); }, *FImages);
     setModel(FModel);
@@ -321,11 +362,19 @@ TPathProvideTreeView::TPathProvideTreeView(QWidget* parent)
                 if (!selected.indexes().isEmpty())
                     SelectedChanged(selected.indexes().first());
             });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) { UpdateWatch(index); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) { UpdateWatch(index); });
+    connect(FModel, &QAbstractItemModel::rowsRemoved, this, [this] { DropGoneWatches(); });
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] { DropGoneWatches(); });
+    connect(FWatcher, &QFileSystemWatcher::directoryChanged, this,
+            [this](const QString& folder) { WatchedFolderChanged(NormalizedPath(folder)); });
+    setDropIndicatorShown(false);
     ApplyLook();
     connect(&StyleServices(), &TStyleServices::StyleChanged, this, [this] { ApplyLook(); });
 }
 
 TPathProvideTreeView::~TPathProvideTreeView() {
+    StopWatches();
     // The nodes' items go with the model, before the image store their Tags point into.
     setModel(nullptr);
     delete FModel;
@@ -403,6 +452,7 @@ void TPathProvideTreeView::Reload() {
     FLoaded = false;
     FSetUp = false;
     FHotIndex = QPersistentModelIndex();
+    StopWatches();
     FModel->Clear();
     FRootItems.FreeItems();
     FReplacedItems.clear();
@@ -435,7 +485,7 @@ void TPathProvideTreeView::StoreImage(TPathItem& item) {
     item.SetTag(FImages->AddPathImage(item.ExtractImage()));
 }
 
-void TPathProvideTreeView::StartChildLoad(quint64 nodeId) {
+void TPathProvideTreeView::StartChildLoad(quint64 nodeId, bool merging) {
     TPathTreeNode* node = FModel->Find(nodeId);
     if (!node || !node->Item || !FOwnerForm)
         return;
@@ -443,6 +493,11 @@ void TPathProvideTreeView::StartChildLoad(quint64 nodeId) {
     info->NodeId = nodeId;
     info->Item = node->Item->Copy();
     info->State = FStateID;
+    info->Merging = merging;
+    node->Merging = merging;
+    node->MergeAgain = false;
+    if (!merging)
+        UpdateWatch(FModel->IndexOf(node));
     ++FLoadingCount;
     setCursor(Qt::BusyCursor);
     const int options = ListOptions();
@@ -452,8 +507,13 @@ void TPathProvideTreeView::StartChildLoad(quint64 nodeId) {
         [tree, options](TThreadTask& task, std::unique_ptr<TLoadChildsInfo>& info) {
             TPathItemCollection list;
             const TLoadListCallBack packet = PacketDelivery(task, [&](TItems& taken) {
-                if (tree)
+                if (!tree)
+                    return;
+                if (info->Merging)
+                    std::move(taken.begin(), taken.end(), std::back_inserter(info->Listed));
+                else
                     tree->MergeChildPacket(*info, taken);
+                taken.clear();
             });
             try {
                 if (TPathProvider* provider = info->Item->GetProvider())
@@ -464,19 +524,212 @@ void TPathProvideTreeView::StartChildLoad(quint64 nodeId) {
             }
             list.FreeItems();
             TThreadTask::ThreadSynchronizeProc(task, [&] {
-                if (!tree)
-                    return;
-                if (TPathTreeNode* node = tree->FModel->Find(info->NodeId);
-                    node && info->State == tree->FStateID) {
-                    node->ChildrenLoaded = true;
-                    if (dynamic_cast<const TFSItem*>(node->Item.get()) ||
-                        dynamic_cast<const TDriveItem*>(node->Item.get()))
-                        tree->FModel->SortChildrenByName(node);
-                }
-                tree->ChildLoadDone();
+                if (tree)
+                    tree->ChildLoadEnded(*info);
             });
+            info->Listed.clear();
         },
         std::move(info));
+}
+
+void TPathProvideTreeView::ChildLoadEnded(TLoadChildsInfo& info) {
+    TPathTreeNode* node = FModel->Find(info.NodeId);
+    if (node && info.State == FStateID) {
+        if (info.Merging) {
+            node->Merging = false;
+            MergeListing(info.NodeId, info.Listed);
+        } else {
+            node->ChildrenLoaded = true;
+            if (IsDiskFolder(node->Item.get()))
+                FModel->SortChildrenByName(node);
+            // The sort moved the rows under the view: the place shown stays in sight.
+            if (SelectionInside(node))
+                scrollTo(selectionModel()->selectedIndexes().first());
+        }
+        node = FModel->Find(info.NodeId);
+        if (node) {
+            UpdateWatch(FModel->IndexOf(node));
+            if (node->MergeAgain)
+                QueueResync(node->Id);
+        }
+    }
+    ChildLoadDone();
+}
+
+void TPathProvideTreeView::MergeListing(quint64 nodeId, TItems& listed) {
+    TPathTreeNode* node = FModel->Find(nodeId);
+    if (!node)
+        return;
+    // Each listed path with its place in the listing.
+    QHash<QString, int> present;
+    for (const auto& item : listed)
+        present.insert(NormalizedPath(item->GetPath()), int(present.size()));
+    // What the user looks at stays where it is: the drop target under the pointer, else the shown
+    // place, else the top row.
+    QPersistentModelIndex anchor = FDropIndex;
+    if (!anchor.isValid() && !selectionModel()->selectedIndexes().isEmpty() &&
+        viewport()->rect().intersects(visualRect(selectionModel()->selectedIndexes().first())))
+        anchor = selectionModel()->selectedIndexes().first();
+    if (!anchor.isValid())
+        anchor = indexAt(QPoint(1, 1));
+    const int anchorTop = anchor.isValid() ? visualRect(anchor).top() : 0;
+    setUpdatesEnabled(false);
+    // A node the listing no longer names went from the disk; the shown place and the nodes above it
+    // stay while their folder is there (a selection may have made them for a folder no listing shows).
+    for (size_t row = node->Children.size(); row-- > 0;) {
+        TPathTreeNode* child = node->Children[row].get();
+        const QString path = child->Item ? NormalizedPath(child->Item->GetPath()) : QString();
+        if (present.contains(path))
+            continue;
+        if (SelectionInside(child) && QFileInfo(path).isDir())
+            continue;
+        FModel->RemoveNode(child);
+    }
+    QHash<QString, TPathTreeNode*> kept;
+    for (const auto& child : node->Children)
+        if (child->Item)
+            kept.insert(NormalizedPath(child->Item->GetPath()), child.get());
+    bool added = false;
+    for (auto& item : listed) {
+        if (const auto found = kept.find(NormalizedPath(item->GetPath())); found != kept.end()) {
+            // A folder not opened yet offers its children as the disk now has them.
+            TPathTreeNode* child = found.value();
+            const bool offers = item->GetCanHaveChildren() && item->ChildHint();
+            if (!child->ChildrenRequested && child->HasChildren != offers) {
+                child->HasChildren = offers;
+                FModel->Changed(child);
+            }
+            continue;
+        }
+        StoreImage(*item);
+        FModel->AppendChild(node, std::move(item));
+        added = true;
+    }
+    listed.clear();
+    if (added && IsDiskFolder(node->Item.get())) {
+        FModel->SortChildrenByName(node);
+    } else if (added) {
+        // Other places (groups, persons) keep their provider's order; a node no listing names stays last.
+        const auto placeOf = [&present](const TPathTreeNode& child) {
+            return child.Item ? present.value(NormalizedPath(child.Item->GetPath()), int(present.size()))
+                              : int(present.size());
+        };
+        FModel->OrderChildren(node, [&placeOf](const TPathTreeNode& a, const TPathTreeNode& b) {
+            return placeOf(a) < placeOf(b);
+        });
+    }
+    node->HasChildren = !node->Children.empty();
+    FModel->Changed(node);
+    if (anchor.isValid()) {
+        const int shift = visualRect(anchor).top() - anchorTop;
+        const int step = verticalScrollMode() == ScrollPerItem ? std::max(1, rowHeight(anchor)) : 1;
+        if (shift != 0)
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + shift / step);
+    }
+    setUpdatesEnabled(true);
+}
+
+bool TPathProvideTreeView::SelectionInside(const TPathTreeNode* node) const {
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty() || !node)
+        return false;
+    for (const TPathTreeNode* at = FModel->NodeOf(selected.first()); at; at = at->Parent)
+        if (at == node)
+            return true;
+    return false;
+}
+
+void TPathProvideTreeView::Resync(quint64 nodeId) {
+    TPathTreeNode* node = FModel->Find(nodeId);
+    if (!node)
+        return;
+    if (!node->ChildrenLoaded || node->Merging) {
+        // The listing under way may have read the folder before the change.
+        node->MergeAgain = true;
+        return;
+    }
+    StartChildLoad(nodeId, true);
+}
+
+void TPathProvideTreeView::UpdateWatch(const QModelIndex& index) {
+    TPathTreeNode* node = index.isValid() ? FModel->NodeOf(index) : nullptr;
+    if (!node || !IsDiskFolder(node->Item.get()))
+        return;
+    // Watched from the first listing's start, so nothing made during it is missed.
+    const bool wanted = node->ChildrenRequested && (isExpanded(index) || !node->ChildrenLoaded);
+    const bool watched = FWatched.count(node->Id) > 0;
+    if (!wanted) {
+        if (watched)
+            Unwatch(node->Id);
+        if (node->ChildrenLoaded)
+            node->Stale = true;
+        return;
+    }
+    if (watched)
+        return;
+    // The system's watches are few per user: past the bound, a node follows the disk on F5 only.
+    if (FWatched.size() >= MaxWatchedFolders)
+        return;
+    const QString folder = NormalizedPath(node->Item->GetPath());
+    FWatched[node->Id] = folder;
+    if (!FWatcher->directories().contains(folder))
+        FWatcher->addPath(folder);
+    // What changed while nobody watched comes in now.
+    if (node->Stale) {
+        node->Stale = false;
+        Resync(node->Id);
+    }
+}
+
+void TPathProvideTreeView::Unwatch(quint64 nodeId) {
+    const auto found = FWatched.find(nodeId);
+    if (found == FWatched.end())
+        return;
+    const QString folder = found->second;
+    FWatched.erase(found);
+    // Another node may show the same folder (the home folder also under its volume).
+    if (std::none_of(FWatched.begin(), FWatched.end(),
+                     [&](const auto& watch) { return watch.second == folder; }))
+        FWatcher->removePath(folder);
+}
+
+void TPathProvideTreeView::DropGoneWatches() {
+    std::vector<quint64> gone;
+    for (const auto& [id, folder] : FWatched)
+        if (!FModel->Find(id))
+            gone.push_back(id);
+    for (const quint64 id : gone)
+        Unwatch(id);
+}
+
+void TPathProvideTreeView::StopWatches() {
+    FWatched.clear();
+    FResyncPending.clear();
+    const QStringList folders = FWatcher->directories();
+    if (!folders.isEmpty())
+        FWatcher->removePaths(folders);
+}
+
+void TPathProvideTreeView::WatchedFolderChanged(const QString& folder) {
+    std::vector<quint64> nodes;
+    for (const auto& [id, watched] : FWatched)
+        if (watched == folder)
+            nodes.push_back(id);
+    // A folder that went is dropped by the watcher itself; its parent's listing removes its node.
+    if (!QFileInfo(folder).isDir()) {
+        for (const quint64 id : nodes)
+            Unwatch(id);
+        return;
+    }
+    for (const quint64 id : nodes)
+        QueueResync(id);
+}
+
+void TPathProvideTreeView::QueueResync(quint64 nodeId) {
+    // A busy folder (/tmp) changes all the time: its nodes list again at most once a pause.
+    FResyncPending.insert(nodeId);
+    if (!FResyncTimer->isActive())
+        FResyncTimer->start();
 }
 
 void TPathProvideTreeView::MergeChildPacket(const TLoadChildsInfo& info, TItems& packet) {
@@ -557,11 +810,15 @@ void TPathProvideTreeView::SelectPathItem(const TPathItem* item) {
             }
         } else {
             std::unique_ptr<TPathItem> copy = chain[i]->Copy();
-            // An item made from its path alone has no picture yet: the node shows what a listing would.
-            if (!copy->Image())
-                copy->LoadImage(ListOptions(), ImageSize);
+            // The node shows what a listing would, whatever picture the item came with.
+            copy->LoadImage(ListOptions(), ImageSize);
             StoreImage(*copy);
             found = FModel->AppendChild(current, std::move(copy));
+            // A level already listed keeps its name order (a folder the disk gained meanwhile).
+            if (current->ChildrenLoaded && IsDiskFolder(current->Item.get())) {
+                FModel->SortChildrenByName(current);
+                Resync(current->Id);
+            }
             SelectProgrammatically(FModel->IndexOf(found));
         }
         current = found;
@@ -654,15 +911,7 @@ void TPathProvideTreeView::FolderChildrenChanged(const QString& folder) {
         FModel->Changed(node);
         return;
     }
-    if (!node->ChildrenLoaded)
-        return; // the listing under way sees the folder
-    const bool expanded = isExpanded(index);
-    FModel->RemoveChildren(node);
-    node->ChildrenLoaded = false;
-    node->HasChildren = true;
-    StartChildLoad(node->Id);
-    if (expanded)
-        expand(index);
+    Resync(node->Id);
 }
 
 void TPathProvideTreeView::DeletePath(const QString& path) {
@@ -857,4 +1106,106 @@ bool TPathProvideTreeView::event(QEvent* event) {
     if (IsSwallowedWhileMenuOpen(event))
         return true;
     return QTreeView::event(event);
+}
+
+QItemSelectionModel::SelectionFlags TPathProvideTreeView::selectionCommand(const QModelIndex& index,
+                                                                           const QEvent* event) const {
+    if (event && event->type() == QEvent::KeyPress) {
+        switch (static_cast<const QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // Opening a place may take long (a whole calendar, every person): only Enter does it.
+            return QItemSelectionModel::NoUpdate;
+        default:
+            break;
+        }
+    }
+    return QTreeView::selectionCommand(index, event);
+}
+
+void TPathProvideTreeView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && !selectionModel()->isSelected(current)) {
+            selectionModel()->select(current,
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            event->accept();
+            return;
+        }
+        // On the open node, Enter is the window's (a dialog takes the place).
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TPathProvideTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    QTreeView::drawRow(painter, option, index);
+    // The drop target, and the node the keys moved to before Enter opens it.
+    const bool dropTarget = FDropIndex.isValid() && FDropIndex == index;
+    const bool keyed = hasFocus() && index == currentIndex() && !selectionModel()->isSelected(index);
+    if (!dropTarget && !keyed)
+        return;
+    painter->save();
+    painter->setPen(ToQColor(StyleServices().GetSystemColor(clHighlight)));
+    painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
+QString TPathProvideTreeView::DropFolderAt(const QPoint& point) const {
+    const TPathItem* item = ItemOf(indexAt(point));
+    return item && IsDiskFolder(item) ? NormalizedPath(item->GetPath()) : QString();
+}
+
+void TPathProvideTreeView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    setState(DraggingState);
+    event->acceptProposedAction();
+}
+
+void TPathProvideTreeView::dragMoveEvent(QDragMoveEvent* event) {
+    // Qt's view scrolls while the pointer is near an edge; whether the drop is taken is ours.
+    QTreeView::dragMoveEvent(event);
+    const QPoint point = event->position().toPoint();
+    const QPersistentModelIndex under(indexAt(point));
+    const bool takes = event->mimeData()->hasUrls() && !DropFolderAt(point).isEmpty();
+    const QPersistentModelIndex target = takes ? under : QPersistentModelIndex();
+    if (target != FDropIndex) {
+        FDropIndex = target;
+        viewport()->update();
+    }
+    if (takes)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TPathProvideTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
+    FDropIndex = QPersistentModelIndex();
+    QTreeView::dragLeaveEvent(event);
+}
+
+void TPathProvideTreeView::dropEvent(QDropEvent* event) {
+    FDropIndex = QPersistentModelIndex();
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+    const QString folder = DropFolderAt(event->position().toPoint());
+    const QStringList files = DroppedFiles(*event->mimeData());
+    if (folder.isEmpty() || files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    const Qt::DropAction action = event->proposedAction();
+    event->acceptProposedAction();
+    emit FilesDropped(files, action, folder, event->buttons().testFlag(Qt::RightButton));
 }

@@ -3,7 +3,8 @@
 // each node's children listed by its provider on a worker when the node is first expanded, packet by
 // packet. Selecting a node tells the owner (OnSelectPathItem); the owner asks the tree to select the
 // place it shows, and the tree expands down to it, making nodes for levels not listed yet, which the
-// later listings merge into. GUI thread only; the workers touch only their own item copies.
+// later listings merge into. Each expanded disk folder whose children are listed is watched, and its
+// children follow the disk. GUI thread only; the workers touch only their own item copies.
 
 #include "Zarvik.PathProviders.h"
 #include "uDateTime.h"
@@ -16,11 +17,16 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "uThreadForm.h"
 #include <QMenu>
+class QFileSystemWatcher;
+class QTimer;
 class TPathTreeModel;
+struct TPathTreeNode;
 class TBitmapImageList;
 
 // The expand glyphs ("TREE_VIEW_CLOSE", "TREE_VIEW_OPEN" and their "_HOT" pair): the resource's alpha
@@ -48,8 +54,9 @@ public:
     void SetFilter(const QString& mask, bool matchCase);
     // Lists the children of the item's node again.
     void RefreshPathItem(const Zarvik::TPathItem* item);
-    // Folders appeared in or were renamed inside the folder: a listed node lists its children again
-    // (staying as expanded as it was), one not listed yet only offers them.
+    // Folders appeared in, went from or were renamed inside the folder: a listed node lists its
+    // children again and merges the listing, keeping the nodes still there as they were; one not
+    // listed yet only offers them.
     void FolderChildrenChanged(const QString& folder);
     // Removes the node of the path with its subtree.
     void DeletePath(const QString& path);
@@ -70,6 +77,11 @@ public:
     Zarvik::TPathItem* PopupItem() const { return FPopupItem.get(); }
     // The owner's menu for a node, shown at a right-click; selection and focus stay as they are.
     void SetPopupMenu(QMenu* menu) { FPopupMenu = menu; }
+    // Whether files dragged over disk folder nodes may be dropped there (FilesDropped); off at first.
+    void SetAcceptsFileDrops(bool value) {
+        setAcceptDrops(value);
+        viewport()->setAcceptDrops(value);
+    }
     bool OnlyFileSystem() const { return FOnlyFileSystem; }
     void SetOnlyFileSystem(bool value) { FOnlyFileSystem = value; }
 
@@ -86,6 +98,9 @@ public:
 signals:
     // The user selected a node; the item stays the tree's.
     void OnSelectPathItem(QObject* sender, Zarvik::TPathItem* item);
+    // Files were dropped onto the node of a disk folder; `rightButton` tells a right-button drag.
+    void FilesDropped(const QStringList& files, Qt::DropAction action, const QString& folder,
+                      bool rightButton);
 
 protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
@@ -96,6 +111,16 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    // The cursor keys move the current node only; Enter opens it.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct TLoadChildsInfo;
@@ -105,7 +130,26 @@ private:
     // 74, or 106 with OnlyFileSystem.
     int ListOptions() const;
     void ApplyLook();
-    void StartChildLoad(quint64 nodeId);
+    // A merging load keeps the listed children and adds and removes only what changed.
+    void StartChildLoad(quint64 nodeId, bool merging = false);
+    void ChildLoadEnded(TLoadChildsInfo& info);
+    void MergeListing(quint64 nodeId, std::vector<std::unique_ptr<Zarvik::TPathItem>>& listed);
+    // The node lists again, merging, or once its load under way has ended.
+    void Resync(quint64 nodeId);
+    // A disk folder's node is watched while it is expanded (and from its first listing's start); the
+    // watch stops when it collapses or goes.
+    void UpdateWatch(const QModelIndex& index);
+    void Unwatch(quint64 nodeId);
+    void DropGoneWatches();
+    void StopWatches();
+    // The disk changed in a watched folder: each of its nodes lists again.
+    void WatchedFolderChanged(const QString& folder);
+    // The node lists again once the resync pause has passed.
+    void QueueResync(quint64 nodeId);
+    // The disk folder of the node under the point that takes a drop; empty when none.
+    QString DropFolderAt(const QPoint& point) const;
+    // The selected node lies in the node's subtree.
+    bool SelectionInside(const TPathTreeNode* node) const;
     void AddRootPacket(const TGUID& state, std::vector<std::unique_ptr<Zarvik::TPathItem>>& packet);
     void MergeChildPacket(const TLoadChildsInfo& info,
                           std::vector<std::unique_ptr<Zarvik::TPathItem>>& packet);
@@ -126,6 +170,11 @@ private:
     QPointer<TThreadForm> FOwnerForm;
     QPointer<QMenu> FPopupMenu;
     QPersistentModelIndex FHotIndex;
+    QPersistentModelIndex FDropIndex;
+    QFileSystemWatcher* FWatcher = nullptr;
+    QTimer* FResyncTimer = nullptr;
+    std::set<quint64> FResyncPending; // nodes whose folder changed, listed again when the timer ends
+    std::unordered_map<quint64, QString> FWatched; // node id -> its folder, as watched
     QImage FGlyphClose, FGlyphOpen, FGlyphCloseHot, FGlyphOpenHot;
     TGUID FStateID;
     int FLoadingCount = 0;
