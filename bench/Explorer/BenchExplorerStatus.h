@@ -16,4 +16,5 @@ public:
     void FinishLoading() override {}
     void GoBackOrHome() override {}
     void ShowPersonsHint(const QString&, const QString&) override {}
+    void ShowPrivateLeftOut(int) override {}
 };
