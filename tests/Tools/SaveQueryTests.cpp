@@ -75,6 +75,15 @@ protected:
             return true;
         };
     }
+    // The names typed one after another, then Cancel.
+    static TCollectionNamePrompt AnswersThenCancel(QStringList names) {
+        return [names](QString& value) mutable {
+            if (names.isEmpty())
+                return false;
+            value = names.takeFirst();
+            return true;
+        };
+    }
 
     std::shared_ptr<TQueuedDialogs> Dialogs = std::make_shared<TQueuedDialogs>();
     TScopedSmallProgram SmallProgram{Path(QStringLiteral("program"))};
@@ -174,11 +183,17 @@ TEST_F(SaveQueryTest, TheNameProposalAndTheIconChoice) {
     EXPECT_EQ(DefaultCollectionName(QStringLiteral("E:\\")), QStringLiteral("E_drive"));
     EXPECT_EQ(DefaultCollectionName(QStringLiteral("/media/u/Holiday.2020/")), QStringLiteral("Holiday"));
 
-    // A name that is no plain file name is refused with a box, nothing made.
+    // A name that is no plain file name is refused with a box naming it and asked for again.
     const QString folder = Path(QStringLiteral("p/Photos"));
-    EXPECT_FALSE(SaveQueryEx(FContext, folder, false, {folder}, Answer(QStringLiteral("../x"))).Created);
-    ASSERT_EQ(Boxes->Asked.size(), 1u);
+    const TSaveQueryOutcome renamed =
+        SaveQueryEx(FContext, folder, false, {folder},
+                    AnswersThenCancel({QStringLiteral("../x"), QStringLiteral("Trip")}));
+    EXPECT_TRUE(renamed.Created);
+    EXPECT_EQ(QFileInfo(renamed.CollectionFile).completeBaseName(), QStringLiteral("Trip"));
+    ASSERT_FALSE(Boxes->Asked.empty());
     EXPECT_EQ(Boxes->Asked[0].Title, QStringLiteral("Error"));
+    EXPECT_TRUE(Boxes->Asked[0].Content.contains(QStringLiteral("../x")))
+        << Boxes->Asked[0].Content.toStdString();
 
     // Only sound .ico files are taken.
     const QString text = Path(QStringLiteral("icon.ico"));
