@@ -993,8 +993,10 @@ void TViewer::PictureFileChanged(const QString& fileName) {
     }
     // The show keeps its frame, the picture is read anew when it comes round again; our own turn has
     // turned what is shown already.
+    // A picture encrypted or decrypted meanwhile is the encryption's to show: read here it would ask for
+    // a password the user chose not to keep.
     if (GetItem() && GetItem()->FileName == fileName && !SlideShowNow() &&
-        !FPicture->RotatedFiles.contains(fileName))
+        !FPicture->RotatedFiles.contains(fileName) && GetItem()->Encrypted == IsEncryptedFile(fileName))
         ReloadCurrent();
 }
 
