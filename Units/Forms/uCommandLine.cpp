@@ -31,6 +31,7 @@
 #include "uUserDataProtection.h"
 #include "uWindowInterfaces.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +39,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -485,6 +487,35 @@ void TCommandLine::ProcessUserCommandLine(const QStringList& params, const TComm
         OpenImportFromDrive(params, registry);
 }
 
+namespace {
+
+void ShowNotFound(const QString& text) {
+    ShowMessageBoxDB(nullptr, text, TranslateText(ErrorCaption, CommandLineScope), TD_ICON_ERROR,
+                     TD_BUTTON_OK);
+}
+
+QStringList& HandOverNotices() {
+    static QStringList notices;
+    return notices;
+}
+
+// A start that handed its line over waits for this copy's answer: a box shown before the answer would
+// hold it until that start takes this copy for hung, so a handed-over line's box waits for the answer.
+void TellNotFound(const QString& text) {
+    if (ProcessingHandOver)
+        HandOverNotices() << text;
+    else
+        ShowNotFound(text);
+}
+
+} // namespace
+
+void ShowHandOverNotices() {
+    for (const QString& text : std::exchange(HandOverNotices(), {}))
+        QMetaObject::invokeMethod(
+            qApp, [text] { ShowNotFound(text); }, Qt::QueuedConnection);
+}
+
 void ProcessHandedOverCommandLine(const QStringList& params, TFormInterfaces& registry) {
     // The start that handed the line over encrypts and decrypts itself, with its own input's password.
     if (IsParamPresentIn(params, SwitchEncrypt) || IsParamPresentIn(params, SwitchDecrypt))
@@ -533,9 +564,7 @@ void ProcessCommandLine(const QStringList& params, TFormInterfaces& registry) {
                 EventLog(QStringLiteral("Command line: no such picture: ") + picture);
                 if (!ProcessingHandOver)
                     SetCommandLineFailed();
-                ShowMessageBoxDB(
-                    nullptr, FormatStrings(TranslateText(PictureNotFoundText, CommandLineScope), {picture}),
-                    TranslateText(ErrorCaption, CommandLineScope), TD_ICON_ERROR, TD_BUTTON_OK);
+                TellNotFound(FormatStrings(TranslateText(PictureNotFoundText, CommandLineScope), {picture}));
                 return;
             }
             OpenViewer(first, registry);
@@ -556,9 +585,7 @@ void ProcessCommandLine(const QStringList& params, TFormInterfaces& registry) {
             // The explorer opens where the user left it, and says why it is not at the folder asked for.
             if (!ProcessingHandOver)
                 SetCommandLineFailed();
-            ShowMessageBoxDB(nullptr,
-                             FormatStrings(TranslateText(FolderNotFoundText, CommandLineScope), {folder}),
-                             TranslateText(ErrorCaption, CommandLineScope), TD_ICON_ERROR, TD_BUTTON_OK);
+            TellNotFound(FormatStrings(TranslateText(FolderNotFoundText, CommandLineScope), {folder}));
         }
     }
 

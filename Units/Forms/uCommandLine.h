@@ -58,4 +58,7 @@ void ProcessCommandLine(const QStringList& params, TFormInterfaces& registry = F
 // A line a second start handed over: "/e" and "/d" were done by that start (with the password of its
 // own input) and open nothing here; "/GETPHOTOS" opens the import window only; the rest as
 // ProcessCommandLine.
+// Shows, once the running copy has answered the start that handed a line over, what that line could not
+// open (a missing picture or folder). GUI thread.
+void ShowHandOverNotices();
 void ProcessHandedOverCommandLine(const QStringList& params, TFormInterfaces& registry = FormInterfaces());

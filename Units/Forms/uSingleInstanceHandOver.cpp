@@ -1,4 +1,5 @@
 #include "uSingleInstanceHandOver.h"
+#include "uCommandLine.h"
 
 #include "uCommandLineParams.h"
 #include "uDBForm.h"
@@ -293,6 +294,8 @@ void HandleCopyData(quint32 dwData, const QString& text) {
         processor(SplitCommandLine(text));
         if (QWidget* active = ActiveFormForHandOver(lastBefore))
             ForceApplicationForeground(active, token);
+        // Queued: the start that handed the line over gets its answer first.
+        ShowHandOverNotices();
     } catch (const std::exception& e) {
         ReportHandOverException(e);
     }
