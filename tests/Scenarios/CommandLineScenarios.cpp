@@ -6,6 +6,7 @@
 #include "ViewerOpenSupport.h"
 #include "WaitSupport.h"
 #include "uCryptFileFormat.h"
+#include "uSingleInstanceHandOver.h"
 
 #include <QFile>
 #include <QPointer>
@@ -112,11 +113,14 @@ TEST_F(CommandLineScenario, AScriptNamingNoFileFailsAndSaysWhy) {
 TEST_F(CommandLineScenario, AMissingPictureHandedOverIsSaidSoAndTheProgramGoesOn) {
     const QString photo = MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
     const QString missing = HomePath(QStringLiteral("Pictures/Trip/nothere.jpg"));
-    Answer(QStringLiteral("not found!"), ID_OK);
+    // The user reads the box for longer than a start waits for the running copy's answer.
+    Answer(QStringLiteral("not found!"), ID_OK, [] { Pause(SendMessageTimeoutMs + 2000); });
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
-        StartAgain({missing});
+        const TSecondStart run = StartAgain({missing});
+        EXPECT_EQ(run.ExitCode, 0) << "the start took the running copy for hung: "
+                                   << run.Errors.toStdString();
         ASSERT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "nothing was said";
         EXPECT_TRUE(Asked().front().Request.Content.contains(missing))
             << Asked().front().Request.Content.toStdString();
@@ -135,7 +139,7 @@ TEST_F(CommandLineScenario, AMissingPictureHandedOverIsSaidSoAndTheProgramGoesOn
 TEST_F(CommandLineScenario, AnExplorerOnAMissingFolderSaysSo) {
     MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
     const QString missing = HomePath(QStringLiteral("Pictures/Gone"));
-    Answer(QStringLiteral("not found!"), ID_OK);
+    Answer(QStringLiteral("not found!"), ID_OK, [] { Pause(SendMessageTimeoutMs + 2000); });
     const int code = RunProgram([&] {
         WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
