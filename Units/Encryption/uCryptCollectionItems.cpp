@@ -6,6 +6,7 @@
 #include "uExceptions.h"
 #include "uExifPatch.h"
 #include "uFileUtils.h"
+#include "uLockFiles.h"
 #include "uLogger.h"
 #include "uMediaItem.h"
 #include "uMediaRepository.h"
@@ -16,6 +17,9 @@
 namespace {
 
 const QString ThumbnailFailedText = QStringLiteral(":EncryptImageByFileName() thumbnail of item %1: ");
+// Decrypting a large file and writing its info may take a while; the lock ends when both are done.
+constexpr int InfoLockMs = 60000;
+constexpr int AfterInfoLockMs = 1000;
 const QString DecryptThumbnailFailedText = QStringLiteral(":DecryptImageByFileName() thumbnail of item %1: ");
 
 int EncryptThumbnail(const std::shared_ptr<IDBContext>& context, int id, const QString& password) {
@@ -44,19 +48,21 @@ void SealPlainThumbnail(const std::shared_ptr<IDBContext>& context, const QStrin
 // in the program meanwhile: the file takes it, or the next read of the file would pass its old values
 // for another program's edit. An empty value of the record may only mean it was never read, so it
 // clears nothing.
-void WriteInfoSetWhileEncrypted(const std::shared_ptr<IDBContext>& context, const QString& fileName,
-                                const TMediaItem& item) {
-    if (!AppSettings().Exif().SaveInfoToExif())
-        return;
+TChangedFields InfoSetWhileEncrypted(const TMediaItem& item) {
     TChangedFields fields;
+    if (!AppSettings().Exif().SaveInfoToExif())
+        return fields;
     if (item.Rating > 0)
         fields.Include(cfRating);
     if (!item.KeyWords.trimmed().isEmpty())
         fields.Include(cfKeyWords);
     if (!item.Comment.trimmed().isEmpty())
         fields.Include(cfComment);
-    if (fields.Empty())
-        return;
+    return fields;
+}
+
+void WriteInfoSetWhileEncrypted(const std::shared_ptr<IDBContext>& context, const QString& fileName,
+                                const TMediaItem& item, const TChangedFields& fields) {
     TEventValues values;
     item.ToEventValues(values);
     values.FileName = fileName;
@@ -101,6 +107,12 @@ int DecryptImageByFileName(const std::shared_ptr<IDBContext>& context, QObject* 
     // Read before the plain file appears: a watcher may take the file's values into the record then.
     const std::unique_ptr<TMediaItem> item =
         id != 0 && context ? context->MediaRepository()->LoadItemByID(id) : nullptr;
+    const TChangedFields fields = item ? InfoSetWhileEncrypted(*item) : TChangedFields();
+    // The watchers ignore the plain file until it holds that info: read before, its old values would
+    // pass for another program's edit and replace the user's in the record.
+    TLockFiles& locks = TLockFiles::Instance();
+    if (!fields.Empty())
+        locks.AddLockedFile(fileName, InfoLockMs);
     const int result = DecryptGraphicFile(fileName, password, progress, sender);
     if (result == CryptResultOk && id != 0 && context) {
         try {
@@ -108,9 +120,15 @@ int DecryptImageByFileName(const std::shared_ptr<IDBContext>& context, QObject* 
         } catch (const std::exception& e) {
             EventLog(DecryptThumbnailFailedText.arg(id) + ExceptionMessage(e));
         }
-        if (item)
-            WriteInfoSetWhileEncrypted(context, fileName, *item);
+        if (!fields.Empty()) {
+            // The decryption's own lock may have run out on a large file.
+            locks.AddLockedFile(fileName, InfoLockMs);
+            WriteInfoSetWhileEncrypted(context, fileName, *item, fields);
+        }
     }
+    // A watcher's late word on the renames is still ours.
+    if (!fields.Empty())
+        locks.AddLockedFile(fileName, AfterInfoLockMs);
     return result;
 }
 

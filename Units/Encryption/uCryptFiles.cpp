@@ -39,12 +39,17 @@ const QString TempDumpSuffix = QStringLiteral(".crypt_dump");
 // The text the original platform's streams raise.
 constexpr auto StreamWriteErrorText = "Stream write error";
 
-// Locks the names for the watcher and unlocks them on every way out.
+// Locks the names for the watcher and unlocks them on every way out. A name its caller locked already
+// stays locked: the caller's change goes on after ours.
 class TScopedFileLocks {
 public:
-    explicit TScopedFileLocks(std::initializer_list<QString> names) : FNames(names) {
-        for (const QString& name : FNames)
-            TLockFiles::Instance().AddLockedFile(name, LockMs);
+    explicit TScopedFileLocks(std::initializer_list<QString> names) {
+        TLockFiles& locks = TLockFiles::Instance();
+        for (const QString& name : names) {
+            if (!locks.IsFileLocked(name))
+                FNames.push_back(name);
+            locks.AddLockedFile(name, LockMs);
+        }
     }
     ~TScopedFileLocks() {
         for (const QString& name : FNames)

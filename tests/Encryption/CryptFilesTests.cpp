@@ -7,6 +7,7 @@
 #include "uEncryptionOptions.h"
 #include "uFileAssociations.h"
 #include "uJPEGImage.h"
+#include "uLockFiles.h"
 #include "uMediaAssociations.h"
 #include "uNeighbourServices.h"
 #include "uRegistryStore.h"
@@ -282,6 +283,25 @@ TEST_F(TCryptFiles, RoundTripsKeepingTheModeAndLeavingNothingBehind) {
         EXPECT_EQ(DecryptGraphicFile(path, Password), CryptResultUndefined);
         EXPECT_EQ(ReadFile(path), original);
         ExpectNoLeftovers(path);
+    }
+}
+
+// A caller that locked the name for a change of its own after ours keeps it locked; without one, the
+// name is free again when the routine ends.
+TEST_F(TCryptFiles, ANameItsCallerLockedStaysLocked) {
+    TLockFiles& locks = TLockFiles::Instance();
+    const QString path = PathOf(QStringLiteral("photo.jpg"));
+    WriteFile(path, Pattern(FileSize, 5), 0644);
+    for (const bool callerLocked : {false, true}) {
+        SCOPED_TRACE(callerLocked);
+        if (callerLocked)
+            locks.AddLockedFile(path, 60000);
+        ASSERT_EQ(CryptGraphicFileV3(path, Password, 0), CryptResultOk);
+        EXPECT_EQ(locks.IsFileLocked(path), callerLocked);
+        ASSERT_EQ(DecryptGraphicFile(path, Password), CryptResultOk);
+        EXPECT_EQ(locks.IsFileLocked(path), callerLocked);
+        EXPECT_FALSE(locks.IsFileLocked(path + QStringLiteral(".tmp")));
+        locks.RemoveLockedFile(path);
     }
 }
 
