@@ -210,9 +210,7 @@ TEST_F(ExplorerPreviewScenario, APersonMadeFromTheDetectedFaceIsNamedUnderThePre
     const QString folder = HomePath(QStringLiteral("Pictures/Family"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString photo = folder + QStringLiteral("/astronaut.jpg");
-    const QString source = QFileInfo(QStringLiteral(__FILE__))
-                               .dir()
-                               .absoluteFilePath(QStringLiteral("../data/faces/astronaut.jpg"));
+    const QString source = QStringLiteral(FACE_PHOTO);
     ASSERT_TRUE(QFile::copy(source, photo)) << source.toStdString();
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();

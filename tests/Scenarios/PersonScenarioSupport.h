@@ -19,8 +19,7 @@ namespace Scenario {
 inline QString CopyFacePhoto(const QString& folder) {
     EXPECT_TRUE(QDir().mkpath(folder));
     const QString photo = folder + QStringLiteral("/astronaut.jpg");
-    const QString source =
-        QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../data/faces/astronaut.jpg"));
+    const QString source = QStringLiteral(FACE_PHOTO);
     EXPECT_TRUE(QFile::copy(source, photo)) << source.toStdString();
     return photo;
 }

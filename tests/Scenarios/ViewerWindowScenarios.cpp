@@ -589,8 +589,7 @@ TEST_F(ViewerWindowScenario, TurningThePreviewTurnsItsFaceFrames) {
     const QString photo = HomePath(QStringLiteral("Pictures/Family/astronaut.jpg"));
     const QString folder = QFileInfo(photo).absolutePath();
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QDir data = QFileInfo(QStringLiteral(__FILE__)).dir();
-    ASSERT_TRUE(QFile::copy(data.absoluteFilePath(QStringLiteral("../data/faces/astronaut.jpg")), photo));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FACE_PHOTO), photo));
     const QSize stored = DecodedSize(photo);
 
     const int code = RunProgram([&] {
