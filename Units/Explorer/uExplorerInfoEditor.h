@@ -111,6 +111,10 @@ public:
     // Edits not saved yet: the user says whether they are saved before the items they belong to go.
     // False when the user cancels (only offered where the leaving can be called off).
     bool OfferToSavePendingEdits(bool cancellable);
+    // Before the window shows a new selection: edits of other pictures are offered for saving while the
+    // pane still shows the pictures they belong to. False while such a question is open, so that the
+    // selection is shown once it is answered.
+    bool SelectionChanging();
     // The focus handlers: the memo in use grows.
     void MemKeyWordsEnter();
     void MemCommentsEnter();
@@ -145,6 +149,8 @@ private:
     // The editors from the items but the kept ones; Save enabled only for kept edits.
     void ShowInfoValues(const TInfoEdits& kept = {});
     TInfoEdits EditsSinceFill() const;
+    // The pictures the list's selection holds now.
+    std::unique_ptr<TExplorerFileInfos> SelectedItems() const;
     // A change of a shown item: its values taken, the editors shown again soon.
     void CollectionChanged(QObject* sender, int id, const TChangedFields& params, const TEventValues& value);
     void QueueShowStored();
@@ -157,6 +163,7 @@ private:
     TFormInterfaces& FRegistry;
     std::unique_ptr<TExplorerFileInfos> FInfoItems;
     TExplorerFileInfos* FSavingItems = nullptr; // while a save holds them
+    bool FAsking = false;                       // while the user is asked about pending edits
     TInfoEditorValues FFilled;                  // what the editors showed when filled
     bool FShowQueued = false;
     QString FInfoGroups;
