@@ -402,7 +402,7 @@ void TExplorerInfoEditor::ShowInfoValues(const TInfoEdits& kept) {
     const TExplorerFileInfos& items = *FInfoItems;
     if (!kept.Rating) {
         const QSignalBlocker ratingBlock(FRating);
-        FRating->SetRating(items.MostFrequentRating());
+        FRating->SetRating(SharedRating(items));
         FRating->SetIslayered(items.Count() > 1);
         FRating->SetLayered(items.Count() > 1 ? 100 : 255);
     }

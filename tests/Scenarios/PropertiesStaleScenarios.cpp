@@ -221,12 +221,32 @@ INSTANTIATE_TEST_SUITE_P(Scenario, StaleInfoThumbnail,
                                          TRatingElsewhere{"Viewer", RateInTheViewer}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-class PendingPropertiesEdit : public TScenario {};
+// A comment typed into the properties window, not saved yet, while the picture is rated elsewhere (the
+// item menu, the Info tab): the window keeps the typed text, its stars show the rating stored now with
+// no mark of a change it did not show, and its Save keeps the rating.
+struct TRatedElsewhere {
+    const char* Name;
+    std::function<void(TExplorer&)> Rate;
+    int Stars;
+};
 
-// A comment typed into the properties window, not saved yet, while the item menu rates the picture:
-// the window keeps the typed text, and its Save keeps the rating.
-TEST_F(PendingPropertiesEdit, StaysWhileTheItemMenuRatesThePicture) {
+void PrintTo(const TRatedElsewhere& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+void RateFourInTheInfoTab(TExplorer& explorer) {
+    ShowInfoOf(explorer, Photo);
+    const TInfoTab info(explorer);
+    ClickStar(info.Rating, 4);
+    info.SaveEdits();
+}
+
+class PendingPropertiesEdit : public TScenario {};
+class PendingPropertiesRating : public TScenario, public testing::WithParamInterface<TRatedElsewhere> {};
+
+TEST_P(PendingPropertiesRating, StaysWhileThePictureIsRatedElsewhere) {
     const QString photo = MakePhotos(HomePath(Trip), 1).front();
+    const int stars = GetParam().Stars;
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
@@ -235,14 +255,19 @@ TEST_F(PendingPropertiesEdit, StaysWhileTheItemMenuRatesThePicture) {
         ASSERT_NE(window, nullptr) << "no properties window opened";
         auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
         auto* comment = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("CommentMemo")));
-        ASSERT_TRUE(save && comment);
+        auto* rating = static_cast<Zarvik::TRating*>(Child(window, QStringLiteral("RatingEdit")));
+        QWidget* reload = Child(window, QStringLiteral("ImgReloadInfo"));
+        ASSERT_TRUE(save && comment && rating && reload);
         ASSERT_TRUE(WaitFor([&] { return comment->isEnabled(); }));
         Click(comment);
         Type(comment, QStringLiteral("typed first"));
         ASSERT_TRUE(save->isEnabled());
 
-        RateThroughTheItemMenu(explorer);
-        Pause(500);
+        GetParam().Rate(explorer);
+        ASSERT_TRUE(WaitFor([&] { return Stored(photo, QStringLiteral("Rating")).toInt() == stars; }));
+        EXPECT_TRUE(WaitFor([&] { return rating->Rating() == stars; }, 5000))
+            << "the window shows " << rating->Rating() << " stars";
+        EXPECT_FALSE(reload->isVisible()) << "the window marks a change it shows";
         EXPECT_EQ(comment->toPlainText(), QStringLiteral("typed first")) << "the typed comment was dropped";
         ASSERT_TRUE(save->isEnabled()) << "the typed comment cannot be saved any more";
         Click(save);
@@ -250,14 +275,49 @@ TEST_F(PendingPropertiesEdit, StaysWhileTheItemMenuRatesThePicture) {
             return Stored(photo, QStringLiteral("Comment")).toString() == u"typed first";
         })) << "the collection holds the comment "
             << Stored(photo, QStringLiteral("Comment")).toString().toStdString();
-        EXPECT_EQ(Stored(photo, QStringLiteral("Rating")).toInt(), 3) << "the save put the old rating back";
+        EXPECT_EQ(Stored(photo, QStringLiteral("Rating")).toInt(), stars)
+            << "the save put the old rating back";
         Click(Child(window, QStringLiteral("BtDone")));
         EXPECT_TRUE(WaitFor([&] {
             const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
-            return file.Tag("Exif.Image.Rating") == u"3" &&
+            return file.Tag("Exif.Image.Rating") == QString::number(stars) &&
                    WindowsText(file, "Exif.Image.XPComment") == u"typed first";
         })) << "the file holds the rating "
             << RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating").toStdString();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, PendingPropertiesRating,
+                         testing::Values(TRatedElsewhere{"ItemMenu", RateThroughTheItemMenu, 3},
+                                         TRatedElsewhere{"InfoTab", RateFourInTheInfoTab, 4}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Two pictures picked whose ratings differ: neither the Info tab nor their properties window shows one
+// picture's stars as theirs; with the same rating, both show it.
+TEST_F(PendingPropertiesEdit, SeveralPicturesShowOnlyTheRatingTheyShare) {
+    const QStringList photos = MakePhotos(HomePath(Trip), 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        for (const int second : {5, 1}) {
+            RatePictureThroughItemMenu(explorer, photos[0], 1);
+            RatePictureThroughItemMenu(explorer, photos[1], second);
+            const int shared = second == 1 ? 1 : 0;
+            QWidget* window = OpenPropertiesOfTheFirstTwo(explorer);
+            ASSERT_NE(window, nullptr) << "no properties window opened";
+            auto* rating = static_cast<Zarvik::TRating*>(Child(window, QStringLiteral("RatingEdit")));
+            ASSERT_NE(rating, nullptr);
+            EXPECT_TRUE(WaitFor([&] { return rating->Rating() == shared; }, 5000))
+                << "the window of 1 and " << second << " stars shows " << rating->Rating();
+            Click(Child(window, QStringLiteral("BtDone")));
+            ShowLeftTab(explorer, QStringLiteral("Info"));
+            const TInfoTab info(explorer);
+            EXPECT_TRUE(WaitFor([&] { return info.ShownRating() == shared; }, 5000))
+                << "the Info tab of 1 and " << second << " stars shows " << info.ShownRating();
+        }
         ASSERT_TRUE(WaitForCollectionToSettle());
     });
     EXPECT_EQ(code, 0);
