@@ -458,6 +458,29 @@ void TExplorerInfoEditor::ShowInfoValues(const TInfoEdits& kept) {
     if (kept.Groups)
         FFilled.Groups = before.Groups;
     FSave->setEnabled(kept.Any());
+    SetEditorsEnabled(!AllRefused());
+}
+
+bool TExplorerInfoEditor::AllRefused() const {
+    if (!FInfoItems || FInfoItems->Count() == 0 || FRefused.isEmpty())
+        return false;
+    for (int i = 0; i < FInfoItems->Count(); ++i) {
+        const TMediaItem& item = FInfoItems->Items(i);
+        const auto refused = FRefused.constFind(item.FileName);
+        if (item.ID > 0 || refused == FRefused.cend() || *refused != QFileInfo(item.FileName).lastModified())
+            return false;
+    }
+    return true;
+}
+
+void TExplorerInfoEditor::SetEditorsEnabled(bool enabled) {
+    for (QWidget* editor :
+         std::initializer_list<QWidget*>{FRating, FDateCheck, FTimeCheck, FGroups, FKeyWords, FComments})
+        editor->setEnabled(enabled);
+    FDate->setEnabled(enabled && FDateCheck->isChecked());
+    FTime->setEnabled(enabled && FTimeCheck->isChecked());
+    if (!enabled)
+        FSave->setEnabled(false);
 }
 
 void TExplorerInfoEditor::CollectionChanged(QObject*, int id, const TChangedFields& params,
@@ -762,10 +785,24 @@ void TExplorerInfoEditor::BtnSaveInfoClick() {
     if (!after.Editor || !after.Form)
         return;
     FForm.setEnabled(true);
+    // A file refused for good never takes the edit: it is not offered for saving again.
+    bool forGood = true;
+    for (const QString& file : std::as_const(refused)) {
+        if (FileAddRefusal(file) == TAddRefusal::None)
+            forGood = false;
+        else
+            FRefused.insert(file, QFileInfo(file).lastModified());
+    }
     ShowMessageBoxDB(&FForm,
                      AddRefusalText(refused, after.Items->Count() > 1,
                                     [this](const QString& text) { return FForm.L(text); }),
                      FForm.L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
-    if (after.Editor)
+    if (!after.Editor)
+        return;
+    if (!forGood) {
         EnableSave();
+        return;
+    }
+    // The editors show what the files hold again, disabled where nothing can be kept.
+    after.Saved = true;
 }

@@ -10,6 +10,8 @@
 #include "uDateTime.h"
 #include "uImageListUtils.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -158,6 +160,9 @@ private:
     // The task's hand-over: false when the group list changed meanwhile.
     bool GroupPictureLoaded(const QString& groups, const QString& name, const QImage& picture);
     TInfoEditorValues Values() const;
+    // Every item shown is a file the collection refused for good: nothing given here can be kept.
+    bool AllRefused() const;
+    void SetEditorsEnabled(bool enabled);
 
     TExplorerForm& FForm;
     TFormInterfaces& FRegistry;
@@ -166,6 +171,9 @@ private:
     bool FAsking = false;                       // while the user is asked about pending edits
     TInfoEditorValues FFilled;                  // what the editors showed when filled
     bool FShowQueued = false;
+    // Files the collection refused for good (unreadable, too small), by the time they were written
+    // then: their editors stay disabled while the file is the same.
+    QHash<QString, QDateTime> FRefused;
     QString FInfoGroups;
     bool FEverShown = false;
     TSIImageList FGroupImages{16, 16};

@@ -2,8 +2,8 @@
 // the item menu, the viewer): it shows what is stored now, and its Save writes only what was edited
 // there, in the collection and in the file; while an edit is pending, the fields not edited follow. The
 // properties window of several pictures follows such a change too. A save that touches no date writes
-// none into the file. A file the collection refuses keeps the edit in
-// the tab, and the user is told why.
+// none into the file. A file the collection refuses for good is told about, and its editors take no
+// more edits.
 #include "InfoEditSupport.h"
 
 #include "ExplorerUnit.h"
@@ -566,10 +566,8 @@ TEST_F(RefusedFileInfoTab, ASaveForAFileTheCollectionRefusesEndsAtOnceWithTheRea
     };
     for (const TRefusedCase& c : cases)
         Answer(c.Told, ID_OK);
-    // The refused edit stays pending: leaving it for the next case, and the window at the end, offer
-    // it for saving once more, and the user lets it go.
-    for (size_t i = 0; i < cases.size(); ++i)
-        Answer(QStringLiteral("was changed. Do you want to save the changes?"), ID_NO);
+    // A file refused for good cannot take the edit: it is not left pending, so leaving it for the next
+    // case, or the window at the end, asks nothing (a question would fail the scenario).
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
@@ -591,13 +589,28 @@ TEST_F(RefusedFileInfoTab, ASaveForAFileTheCollectionRefusesEndsAtOnceWithTheRea
             ASSERT_TRUE(WaitFor([&] { return Asked().size() > asked; }, 10000)) << "Save said nothing";
             const TMessageBoxRequest& told = Asked().back().Request;
             EXPECT_TRUE(told.Content.contains(c.Told)) << told.Content.toStdString();
-            EXPECT_TRUE(WaitFor([&] { return info.Save->isEnabled(); }, 5000)) << "the edit was dropped";
-            EXPECT_EQ(info.ShownRating(), star) << "the tab lost the star";
-            if (!c.Saved.isEmpty())
+            EXPECT_TRUE(WaitFor([&] { return !info.Save->isEnabled(); }, 5000))
+                << "the edit nothing can keep is still offered for saving";
+            if (!c.Saved.isEmpty()) {
                 EXPECT_TRUE(WaitFor([&] {
                     return Stored(HomePath(Trip + u'/' + c.Saved), QStringLiteral("Rating")).toInt() == star;
                 })) << "the picture in the collection did not get the rating";
+                EXPECT_TRUE(info.Rating->isEnabled()) << "the picture in the collection can not be rated";
+            } else {
+                EXPECT_TRUE(WaitFor([&] { return info.ShownRating() == 0; }, 5000))
+                    << "the tab shows " << info.ShownRating() << " stars nothing keeps";
+                EXPECT_FALSE(info.Rating->isEnabled() || info.KeyWords->isEnabled() ||
+                             info.Comment->isEnabled())
+                    << "the editors of a picture that keeps nothing are enabled";
+            }
             ++star;
+        }
+        // Picked again, the refused picture's editors are still off; a picture of the collection's on.
+        for (const QString& name : {QStringLiteral("small.png"), Photo}) {
+            ShowInfoOf(explorer, name);
+            const TInfoTab info(explorer);
+            EXPECT_EQ(info.Rating->isEnabled(), name == Photo) << name.toStdString();
+            EXPECT_EQ(info.Comment->isEnabled(), name == Photo) << name.toStdString();
         }
     });
     EXPECT_EQ(code, 0);
