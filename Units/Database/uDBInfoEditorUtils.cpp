@@ -275,6 +275,13 @@ void UpdateDBInfo(IDBContext& context, QObject* sender, const TMediaItem& item,
     CollectionEvents().DoIDEvent(sender, item.ID, fields, values);
 }
 
+qint32 SharedRating(const TMediaItemCollection& items) {
+    for (int i = 1; i < items.Count(); ++i)
+        if (items.Items(i).Rating != items.Items(0).Rating)
+            return 0;
+    return items.Count() > 0 ? items.Items(0).Rating : 0;
+}
+
 TAddRefusal FileAddRefusal(const QString& fileName) {
     // Any thumbnail size will do: only whether one comes out counts, as in the updater.
     constexpr int CheckThumbnailSide = 64;

@@ -39,6 +39,10 @@ struct TUserDBInfoInput {
     bool IncludeChanged = false;
 };
 
+// The rating the editors of several items show: the one they all have, else none, so that one item's
+// stars are not taken for the others'. One item's own rating.
+qint32 SharedRating(const TMediaItemCollection& items);
+
 // The edit into an item in memory, for a record about to be added rather than updated.
 void ApplyUserInputToMediaItem(TMediaItem& item, const TUserDBInfoInput& input);
 

@@ -391,10 +391,14 @@ void TExplorerForm::ApplyRightPanelWidth() {
         windowWidth = screen()->availableGeometry().width();
     const int contentWidth =
         windowWidth - leftWidth - ExplorerSplitterWidth - FFrame.BvSeparatorLeftPanel->width();
+    // The width was stored by a window that may have been far wider (the panel grows with a window
+    // that fills): the list keeps a third of this one at least, so that it does not open as a sliver.
+    const int listWidth = std::max({ExplorerListMinWidth, contentWidth - rightWidth - ExplorerSplitterWidth,
+                                    (contentWidth - ExplorerSplitterWidth) / 3});
     // Sized first: a splitter not shown yet spreads the sizes over the width it has.
     FFrame.SplRightPanel->resize(contentWidth, FFrame.SplRightPanel->height());
     FFrame.SplRightPanel->setSizes(
-        {std::max(ExplorerListMinWidth, contentWidth - rightWidth - ExplorerSplitterWidth), rightWidth});
+        {listWidth, std::max(ExplorerRightPanelMinWidth, contentWidth - listWidth - ExplorerSplitterWidth)});
     FLastListWidth = FFrame.SplRightPanel->sizes().value(0);
     UpdateMinimumWidth();
 }

@@ -1,5 +1,6 @@
 #include "uExplorerGroupsProvider.h"
 
+#include "CmpUnit.h"
 #include "ProgressActionUnit.h"
 #include "Zarvik.PathProviders.MyComputer.h"
 #include "uCollectionEvents.h"
@@ -26,8 +27,11 @@ namespace {
 const QString GroupsScope = QStringLiteral("Groups");
 const QString GroupsColumn = QStringLiteral("Groups");
 const QString IdColumn = QStringLiteral("ID");
-const QString SelectGroupsSql = QStringLiteral("Select ID, Groups from $DB$");
+const QString KeyWordsColumn = QStringLiteral("KeyWords");
+const QString SelectGroupsSql = QStringLiteral("Select ID, Groups, KeyWords from $DB$");
 const QString UpdateGroupsSql = QStringLiteral("UPDATE $DB$ SET Groups=:Groups where ID=");
+const QString UpdateGroupsAndKeyWordsSql =
+    QStringLiteral("UPDATE $DB$ SET Groups=:Groups, KeyWords=:KeyWords where ID=");
 const QString ReadBackSql = QStringLiteral("Select Groups from $DB$ where ID=");
 
 QString LG(const QString& text) {
@@ -76,6 +80,7 @@ private:
 struct TGroupsRow {
     qint32 ID;
     QString Groups;
+    QString KeyWords;
 };
 
 // The rows are read whole before any is written, so the writes never meet an open read of the table.
@@ -85,8 +90,8 @@ std::vector<TGroupsRow> ReadGroupsRows(IDBContext& context) {
     OpenDataSet(*query);
     std::vector<TGroupsRow> rows;
     for (query->First(); !query->Eof(); query->Next())
-        rows.push_back(
-            {query->FieldByName(IdColumn).AsInteger(), query->FieldByName(GroupsColumn).AsString()});
+        rows.push_back({query->FieldByName(IdColumn).AsInteger(), query->FieldByName(GroupsColumn).AsString(),
+                        query->FieldByName(KeyWordsColumn).AsString()});
     return rows;
 }
 
@@ -102,6 +107,18 @@ void WriteGroups(TSQLiteQuery& query, qint32 id, const QString& groups) {
     SetQueryParamString(query, 0, groups);
     ExecuteInTransaction(query);
     AnnounceGroups(id, groups);
+}
+
+// Both in one statement and one event, so that the photo's own keywords follow its groups.
+void WriteGroupsAndKeyWords(TSQLiteQuery& query, qint32 id, const QString& groups, const QString& keyWords) {
+    SetSQL(query, UpdateGroupsAndKeyWordsSql + QString::number(id));
+    SetQueryParamString(query, 0, groups);
+    SetQueryParamString(query, 1, keyWords);
+    ExecuteInTransaction(query);
+    TEventValues values;
+    values.Groups = groups;
+    values.KeyWords = keyWords;
+    CollectionEvents().DoIDEvent(nullptr, id, {cfGroups, cfKeyWords}, values);
 }
 
 // Runs `change` on every record holding the code, with progress; the value it gives is written.
@@ -315,9 +332,11 @@ bool TGroupProvider::RenamePlace(QObject* sender, TPathItemCollection& items, co
         return false;
     const QString oldName = group->GroupName;
     group->GroupName = newName;
+    // The group's keyword that is its name is renamed with it, in the group and in its photos.
+    const bool keyWordRenamed = RenameGroupKeyWords(oldName, newName, group->GroupKW);
     if (!repository->Update(*group))
         return false;
-    RenameGroupInRecords(context, *group, newName);
+    RenameGroupInRecords(context, *group, newName, keyWordRenamed ? oldName : QString());
     TEventValues values;
     values.FileName = oldName;
     values.NewName = newName;
@@ -379,7 +398,24 @@ void DeleteGroupFromRecords(const std::shared_ptr<IDBContext>& context, const TG
     }
 }
 
-void RenameGroupInRecords(const std::shared_ptr<IDBContext>& context, TGroup& group, const QString& newName) {
+bool RenameGroupKeyWords(const QString& oldName, const QString& newName, QString& keyWords) {
+    QStringList oldWords;
+    QStringList newWords;
+    QStringList held;
+    SplitWords(oldName, oldWords);
+    SplitWords(newName, newWords);
+    SplitWords(keyWords, held);
+    if (oldWords.isEmpty() || oldWords == newWords)
+        return false;
+    for (const QString& word : oldWords)
+        if (!IsWordInList(held, word))
+            return false;
+    ReplaceWords(oldName, newName, keyWords);
+    return true;
+}
+
+void RenameGroupInRecords(const std::shared_ptr<IDBContext>& context, TGroup& group, const QString& newName,
+                          const QString& oldKeyWordName) {
     const QString oldEntry = group.ToString();
     group.GroupName = newName;
     const QString newEntry = group.ToString();
@@ -388,7 +424,11 @@ void RenameGroupInRecords(const std::shared_ptr<IDBContext>& context, TGroup& gr
         RewriteRecords(*context, group.GroupCode, progress, [&](TSQLiteQuery& update, const TGroupsRow& row) {
             QString groups = row.Groups;
             TGroups::SwapGroupsInString(oldEntry, newEntry, groups);
-            WriteGroups(update, row.ID, groups);
+            QString keyWords = row.KeyWords;
+            if (!oldKeyWordName.isEmpty() && RenameGroupKeyWords(oldKeyWordName, newName, keyWords))
+                WriteGroupsAndKeyWords(update, row.ID, groups, keyWords);
+            else
+                WriteGroups(update, row.ID, groups);
         });
     } catch (const std::exception& e) {
         ShowMaintenanceError(QStringLiteral("An error occurred during the rename group %s"),

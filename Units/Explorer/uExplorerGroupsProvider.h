@@ -82,8 +82,14 @@ QString GroupNameRefusal(const QString& name);
 // changed) and is shown.
 // Removes the group's entry from every record that holds its code.
 void DeleteGroupFromRecords(const std::shared_ptr<IDBContext>& context, const TGroup& group);
-// Gives the group the new name and rewrites its entry in every record that holds its code.
-void RenameGroupInRecords(const std::shared_ptr<IDBContext>& context, TGroup& group, const QString& newName);
+// Gives the group the new name and rewrites its entry in every record that holds its code. With
+// `oldKeyWordName`, the group's keyword was its name: in each of those records that holds every word of
+// that old name, the words give way to the new name's, as they did in the group's own keywords.
+void RenameGroupInRecords(const std::shared_ptr<IDBContext>& context, TGroup& group, const QString& newName,
+                          const QString& oldKeyWordName = QString());
+// The keywords of a renamed group: when they hold every word of its old name, those words give way to
+// the new name's, and the result is true; otherwise they stay as they are.
+bool RenameGroupKeyWords(const QString& oldName, const QString& newName, QString& keyWords);
 // Replaces the moved group's entry by the target's in every record that holds the moved group's code,
 // and reads each record back: a value other than the one written is shown and the scan goes on.
 void MoveGroupInRecords(const std::shared_ptr<IDBContext>& context, const TGroup& group,

@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimeEdit>
 
 #include <cmath>
@@ -99,6 +100,17 @@ public:
 private:
     TMediaItemCollection& FItems;
 };
+
+// The same pictures in the same order: a picture read again (another program changed its file) is no
+// other picture.
+bool SamePictures(const TExplorerFileInfos& a, const TExplorerFileInfos& b) {
+    if (a.Count() != b.Count())
+        return false;
+    for (int i = 0; i < a.Count(); ++i)
+        if (a.Items(i).FileName != b.Items(i).FileName)
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -288,7 +300,7 @@ void TExplorerInfoEditor::HideInfoTab() {
 }
 
 bool TExplorerInfoEditor::OfferToSavePendingEdits(bool cancellable) {
-    if (FSavingItems || !FInfoItems || FInfoItems->Count() == 0 || !FSave || !FSave->isEnabled() ||
+    if (FAsking || FSavingItems || !FInfoItems || FInfoItems->Count() == 0 || !FSave || !FSave->isEnabled() ||
         !EditsSinceFill().Any())
         return true;
     const QString text =
@@ -298,22 +310,51 @@ bool TExplorerInfoEditor::OfferToSavePendingEdits(bool cancellable) {
                             {QFileInfo(FInfoItems->Items(0).FileName).fileName()})
             : FForm.L(QStringLiteral(
                   "The information of the selected items was changed. Do you want to save the changes?"));
-    const int answer = ShowMessageBoxDB(&FForm, text, FForm.L(QStringLiteral("Warning")), TD_ICON_QUESTION,
-                                        TD_BUTTON_YES | TD_BUTTON_NO | (cancellable ? TD_BUTTON_CANCEL : 0));
+    int answer = ID_CANCEL;
+    {
+        const QScopedValueRollback asking(FAsking, true);
+        answer = ShowMessageBoxDB(&FForm, text, FForm.L(QStringLiteral("Warning")), TD_ICON_QUESTION,
+                                  TD_BUTTON_YES | TD_BUTTON_NO | (cancellable ? TD_BUTTON_CANCEL : 0));
+    }
     if (answer == ID_YES) {
         BtnSaveInfoClick();
         return true;
     }
+    if (answer == ID_NO && FSave)
+        FSave->setEnabled(false); // the edits are given up: nothing is asked about them again
     return answer == ID_NO || !cancellable;
+}
+
+std::unique_ptr<TExplorerFileInfos> TExplorerInfoEditor::SelectedItems() const {
+    const int focused = FForm.Frame().ElvMain->selectionModel()->currentIndex().row();
+    return FForm.ItemList().GetItemsForViewer(focused, true);
+}
+
+bool TExplorerInfoEditor::SelectionChanging() {
+    if (FAsking)
+        return false;
+    if (FSavingItems || !FInfoItems || FInfoItems->Count() == 0 || !FSave || !FSave->isEnabled())
+        return true;
+    if (!SamePictures(*FInfoItems, *SelectedItems()))
+        OfferToSavePendingEdits(false);
+    return true;
 }
 
 void TExplorerInfoEditor::FillInfoTab(bool rebuild) {
     QWidget* tab = FForm.Frame().TsInfo;
+    // Edits typed for the pictures shown stay while those pictures are read again.
+    TInfoEdits kept;
     if (rebuild) {
+        if (FAsking)
+            return;
+        std::unique_ptr<TExplorerFileInfos> selected = SelectedItems();
+        const bool same = FInfoItems && selected->Count() > 0 && SamePictures(*FInfoItems, *selected);
         // The edits belong to the items shown so far: they are not dropped unseen.
-        OfferToSavePendingEdits(false);
-        const int focused = FForm.Frame().ElvMain->selectionModel()->currentIndex().row();
-        FInfoItems = FForm.ItemList().GetItemsForViewer(focused, true);
+        if (!same)
+            OfferToSavePendingEdits(false);
+        else if (FSave && FSave->isEnabled())
+            kept = EditsSinceFill();
+        FInfoItems = std::move(selected);
         if (FInfoItems->Count() == 0) {
             HideInfoTab();
             return;
@@ -340,7 +381,7 @@ void TExplorerInfoEditor::FillInfoTab(bool rebuild) {
     } else {
         FForm.InfoTabs().ClearHistogram();
     }
-    ShowInfoValues();
+    ShowInfoValues(kept);
     if (visible)
         EndScreenUpdate(FContainer, false);
 }
@@ -361,7 +402,7 @@ void TExplorerInfoEditor::ShowInfoValues(const TInfoEdits& kept) {
     const TExplorerFileInfos& items = *FInfoItems;
     if (!kept.Rating) {
         const QSignalBlocker ratingBlock(FRating);
-        FRating->SetRating(items.MostFrequentRating());
+        FRating->SetRating(SharedRating(items));
         FRating->SetIslayered(items.Count() > 1);
         FRating->SetLayered(items.Count() > 1 ? 100 : 255);
     }
@@ -417,6 +458,29 @@ void TExplorerInfoEditor::ShowInfoValues(const TInfoEdits& kept) {
     if (kept.Groups)
         FFilled.Groups = before.Groups;
     FSave->setEnabled(kept.Any());
+    SetEditorsEnabled(!AllRefused());
+}
+
+bool TExplorerInfoEditor::AllRefused() const {
+    if (!FInfoItems || FInfoItems->Count() == 0 || FRefused.isEmpty())
+        return false;
+    for (int i = 0; i < FInfoItems->Count(); ++i) {
+        const TMediaItem& item = FInfoItems->Items(i);
+        const auto refused = FRefused.constFind(item.FileName);
+        if (item.ID > 0 || refused == FRefused.cend() || *refused != QFileInfo(item.FileName).lastModified())
+            return false;
+    }
+    return true;
+}
+
+void TExplorerInfoEditor::SetEditorsEnabled(bool enabled) {
+    for (QWidget* editor :
+         std::initializer_list<QWidget*>{FRating, FDateCheck, FTimeCheck, FGroups, FKeyWords, FComments})
+        editor->setEnabled(enabled);
+    FDate->setEnabled(enabled && FDateCheck->isChecked());
+    FTime->setEnabled(enabled && FTimeCheck->isChecked());
+    if (!enabled)
+        FSave->setEnabled(false);
 }
 
 void TExplorerInfoEditor::CollectionChanged(QObject*, int id, const TChangedFields& params,
@@ -721,10 +785,24 @@ void TExplorerInfoEditor::BtnSaveInfoClick() {
     if (!after.Editor || !after.Form)
         return;
     FForm.setEnabled(true);
+    // A file refused for good never takes the edit: it is not offered for saving again.
+    bool forGood = true;
+    for (const QString& file : std::as_const(refused)) {
+        if (FileAddRefusal(file) == TAddRefusal::None)
+            forGood = false;
+        else
+            FRefused.insert(file, QFileInfo(file).lastModified());
+    }
     ShowMessageBoxDB(&FForm,
                      AddRefusalText(refused, after.Items->Count() > 1,
                                     [this](const QString& text) { return FForm.L(text); }),
                      FForm.L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
-    if (after.Editor)
+    if (!after.Editor)
+        return;
+    if (!forGood) {
         EnableSave();
+        return;
+    }
+    // The editors show what the files hold again, disabled where nothing can be kept.
+    after.Saved = true;
 }

@@ -10,6 +10,8 @@
 #include "uDateTime.h"
 #include "uImageListUtils.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -111,6 +113,10 @@ public:
     // Edits not saved yet: the user says whether they are saved before the items they belong to go.
     // False when the user cancels (only offered where the leaving can be called off).
     bool OfferToSavePendingEdits(bool cancellable);
+    // Before the window shows a new selection: edits of other pictures are offered for saving while the
+    // pane still shows the pictures they belong to. False while such a question is open, so that the
+    // selection is shown once it is answered.
+    bool SelectionChanging();
     // The focus handlers: the memo in use grows.
     void MemKeyWordsEnter();
     void MemCommentsEnter();
@@ -145,6 +151,8 @@ private:
     // The editors from the items but the kept ones; Save enabled only for kept edits.
     void ShowInfoValues(const TInfoEdits& kept = {});
     TInfoEdits EditsSinceFill() const;
+    // The pictures the list's selection holds now.
+    std::unique_ptr<TExplorerFileInfos> SelectedItems() const;
     // A change of a shown item: its values taken, the editors shown again soon.
     void CollectionChanged(QObject* sender, int id, const TChangedFields& params, const TEventValues& value);
     void QueueShowStored();
@@ -152,13 +160,20 @@ private:
     // The task's hand-over: false when the group list changed meanwhile.
     bool GroupPictureLoaded(const QString& groups, const QString& name, const QImage& picture);
     TInfoEditorValues Values() const;
+    // Every item shown is a file the collection refused for good: nothing given here can be kept.
+    bool AllRefused() const;
+    void SetEditorsEnabled(bool enabled);
 
     TExplorerForm& FForm;
     TFormInterfaces& FRegistry;
     std::unique_ptr<TExplorerFileInfos> FInfoItems;
     TExplorerFileInfos* FSavingItems = nullptr; // while a save holds them
+    bool FAsking = false;                       // while the user is asked about pending edits
     TInfoEditorValues FFilled;                  // what the editors showed when filled
     bool FShowQueued = false;
+    // Files the collection refused for good (unreadable, too small), by the time they were written
+    // then: their editors stay disabled while the file is the same.
+    QHash<QString, QDateTime> FRefused;
     QString FInfoGroups;
     bool FEverShown = false;
     TSIImageList FGroupImages{16, 16};

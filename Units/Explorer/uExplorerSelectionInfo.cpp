@@ -185,6 +185,11 @@ QList<int> TExplorerSelectionInfo::SelectedRows() const {
 }
 
 void TExplorerSelectionInfo::DoSelectItem() {
+    // Unsaved edits are asked about while the pane still shows the pictures they belong to.
+    if (SelectionChanging && FForm.Frame().ElvMain && !SelectionChanging()) {
+        FSelectTimer->start();
+        return;
+    }
     FLocation.reset();
     FUnreadable = false;
     FKind = FForm.CurrentPath().PType;

@@ -86,6 +86,8 @@ public:
 
     // What other parts of the window do; unset ones do nothing.
     std::function<void()> FillInfoTab;   // the Info tab's editors read the selection again
+    // Before a new selection is shown; false defers the showing (a question about it is open).
+    std::function<bool()> SelectionChanging;
     std::function<void()> UpdatePreview; // the right panel's preview follows
     std::function<bool()> MapTabVisible;
     // The map: show the held location, or send the item's name and date; clear the markers; enable

@@ -101,6 +101,7 @@ void WireTransferAndEditors(TExplorerForm& form) {
         transfer.AttachDropTarget(type);
     };
     form.SelectionInfo().FillInfoTab = [&editor] { editor.FillInfoTab(true); };
+    form.SelectionInfo().SelectionChanging = [&editor] { return editor.SelectionChanging(); };
     form.SelectionInfo().UpdatePreview = [&panel] { panel.UpdatePreview(); };
     QObject::connect(&form.Keys(), &TExplorerKeys::CommandRequested, &editor,
                      [&editor](TExplorerCommand command, int) {

@@ -1028,6 +1028,18 @@ QString TExifData::Comments() const {
     });
 }
 
+QStringList TExifData::CommentTexts() const {
+    return ReadOr<QStringList>({}, "Comments", [&] {
+        QStringList texts;
+        if (const Exiv2::Exifdatum* tag = FindTag(FData->Exif, XPCommentKey))
+            texts.append(TrimEnd(DecodeUtf16(RawBytes(*tag), false)));
+        if (const Exiv2::Exifdatum* tag = FindTag(FData->Exif, UserCommentKey))
+            texts.append(TrimEnd(DecodeUserComment(*tag)));
+        texts.removeAll(QString());
+        return texts;
+    });
+}
+
 TDateTime TExifData::DateTimeOriginal() const {
     return ReadOr<TDateTime>(0.0, "DateTimeOriginal", [&] {
         const Exiv2::Exifdatum* tag = FindTag(FData->Exif, DateTimeOriginalKey);

@@ -121,6 +121,9 @@ public:
     // XPComment (40092) when it holds text, else the user comment (37510) in its character set;
     // trailing blanks and terminators removed.
     QString Comments() const;
+    // XPComment and the user comment each, in that order, where they hold text: another program may
+    // have written one of them only.
+    QStringList CommentTexts() const;
     // The field's entries in the file's order, trimmed, blank ones left out; empty when the file lacks
     // it. IPTC and EXIF text is taken as UTF-8 when it is valid UTF-8, else as Latin-1.
     QStringList PhotoTexts(TPhotoText field) const;

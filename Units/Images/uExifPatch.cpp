@@ -154,6 +154,12 @@ bool HoldsComment(const TExifData& exif) {
     return false;
 }
 
+// Both comment tags hold the text, or neither holds any for an empty one: another program may have
+// rewritten one of them only, and readers differ in the one they show.
+bool CommentsAre(const TExifData& exif, const QString& comment) {
+    return exif.CommentTexts() == (comment.isEmpty() ? QStringList() : QStringList{comment, comment});
+}
+
 // The changes of the fields; true when one of them differed from the file. A picture just added gives
 // the file only what it lacks: its record was read from the file (or left empty when the options say
 // not to read it), so writing it all back would replace what other programs wrote with the one value
@@ -194,8 +200,9 @@ bool ApplyChanges(TExifData& exif, const TExifPatchInfo& info) {
         changed |= UpdateOtherKeywords(exif, keywords, written);
     }
     if (wanted(cfComment, HoldsComment(exif))) {
-        const bool written = Update(true, exif.Comments(), values.Comment,
-                                    [&](const QString& comment) { exif.SetComments(comment); });
+        const bool written = !CommentsAre(exif, values.Comment);
+        if (written)
+            exif.SetComments(values.Comment);
         changed |= written;
         changed |= UpdateOtherComments(exif, values.Comment, written);
     }

@@ -283,7 +283,7 @@ QString ReadPhotoKeywords(const TExifData& exif, const QString& recorded) {
 }
 
 QString ReadPhotoComment(const TExifData& exif, const QString& recorded) {
-    QStringList texts{exif.Comments()};
+    QStringList texts = exif.CommentTexts();
     for (const TPhotoText field : {TPhotoText::IptcCaption, TPhotoText::XMPDescription})
         texts.append(exif.PhotoTexts(field).value(0));
     if (const QString comment = MergedPhotoComment(texts, recorded); !comment.isEmpty())

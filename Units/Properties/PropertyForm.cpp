@@ -71,6 +71,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTimeEdit>
@@ -268,6 +269,7 @@ void TPropertiesForm::CreateControls() {
     });
     c.ImageLoadingFile->hide();
     c.ImgReloadInfo = new QLabel(c.ImMain);
+    c.ImgReloadInfo->setObjectName(PropertiesSeveralNames::ImgReloadInfo);
     c.ImgReloadInfo->hide();
     top->addWidget(c.ImMain, 0, Qt::AlignTop);
     auto* commentBox = new QVBoxLayout();
@@ -1104,6 +1106,64 @@ void TPropertiesForm::CommentMemoChange() {
     SetSaveOffered(changes.Any());
 }
 
+void TPropertiesForm::ShowStoredBesideEdits(const TChangedFields& params, const TEventValues& value) {
+    if (FItems.Count() != 1)
+        return;
+    const TPropertyChanges edits = Changes();
+    TMediaItem& item = FItems.Items(0);
+    item.TakeEventValues(params, value);
+    TControls& c = *F;
+    // Only what this window shows of the item and the user did not touch is shown anew; a change under
+    // an edit, or of what the other pages hold, is told by the reload picture.
+    bool underEdit = params.ContainsAny({cfGroups, cfLinks, cfInclude});
+    {
+        const QScopedValueRollback tracking(FTracking, false);
+        if (params.Contains(cfRating)) {
+            if (edits.Rating) {
+                underEdit = true;
+            } else {
+                c.RatingEdit->SetIslayered(false);
+                c.RatingEdit->SetRating(item.Rating);
+            }
+        }
+        if (params.Contains(cfComment)) {
+            if (edits.Comment)
+                underEdit = true;
+            else
+                c.CommentMemo->setPlainText(item.Comment);
+        }
+        if (params.Contains(cfKeyWords)) {
+            if (edits.KeyWords)
+                underEdit = true;
+            else
+                c.KeyWordsMemo->setPlainText(item.KeyWords);
+        }
+        if (params.ContainsAny({cfDate, cfIsDate})) {
+            if (edits.Date) {
+                underEdit = true;
+            } else {
+                c.DateEdit->setDate(DateOfDateTime(item.Date).year() < 1901 ? DateOfDateTime(Today())
+                                                                            : DateOfDateTime(item.Date));
+                c.DateCheck->setChecked(item.IsDate);
+            }
+        }
+        if (params.ContainsAny({cfTime, cfIsTime})) {
+            if (edits.Time) {
+                underEdit = true;
+            } else {
+                c.TimeEdit->setTime(TimeOfDateTime(item.Time));
+                FEditedTime = DayFraction(item.Time);
+                c.TimeCheck->setChecked(item.IsTime);
+            }
+        }
+    }
+    if (underEdit) {
+        c.ImgReloadInfo->show();
+        c.ImgReloadInfo->raise();
+    }
+    CommentMemoChange();
+}
+
 void TPropertiesForm::SetControlsEnabledForSave(bool enabled) {
     const TControls& c = *F;
     for (QWidget* control :
@@ -1251,11 +1311,10 @@ void TPropertiesForm::ChangedDBDataByID(QObject* sender, int id, const TChangedF
         }
         if (params.Contains(cfGroupList) || id != ItemID())
             return;
-        // Edits not saved yet stay the user's; the reload picture tells that the item changed. The save
+        // Edits not saved yet stay the user's; the fields not edited show what is stored now. The save
         // writes only the fields edited here, and the reload after it shows the rest as stored.
         if (UnsavedChanges()) {
-            F->ImgReloadInfo->show();
-            F->ImgReloadInfo->raise();
+            ShowStoredBesideEdits(params, value);
             return;
         }
         ExecuteID(id);

@@ -135,6 +135,8 @@ public:
     QStringList TakeBackRefusedFiles();
     void BtnFindClick();
     void CommentMemoChange();
+    // A change of the item while edits are pending: the fields not edited show it.
+    void ShowStoredBesideEdits(const TChangedFields& params, const TEventValues& value);
     void PcMainChange();
     void PmItemPopup();
     void ShellClick();

@@ -104,6 +104,8 @@ void TFormChangeGroup::BtnOkClick() {
     std::unique_ptr<TGroup> group = GroupFromControls(PictureQuality());
     group->GroupCode = FGroupCode;
     group->GroupDate = FGroupDate;
+    // The keyword that is the group's name is renamed with it, in the group and in its photos.
+    const bool keyWordRenamed = renamed && RenameGroupKeyWords(FOldName, name, group->GroupKW);
     if (!FGroupsRepository->Update(*group)) {
         // The group went meanwhile: nothing was stored, so nothing is announced.
         ShowMessageBoxDB(this, L(QStringLiteral("Group not found!")), L(QStringLiteral("Warning")),
@@ -115,7 +117,7 @@ void TFormChangeGroup::BtnOkClick() {
         TGroup old;
         old.GroupName = FOldName;
         old.GroupCode = FGroupCode;
-        RenameGroupInRecords(FContext, old, name);
+        RenameGroupInRecords(FContext, old, name, keyWordRenamed ? FOldName : QString());
         CollectionEvents().DoIDEvent(this, 0, {cfRepaint, cfReload, cfGroupsView}, TEventValues());
     }
     TEventValues values;

@@ -7,6 +7,7 @@
 #include "uDBContext.h"
 #include "uDBForm.h"
 #include "uDBIcons.h"
+#include "uDBInfoEditorUtils.h"
 #include "uDateTime.h"
 #include "uExceptions.h"
 #include "uFileUtils.h"
@@ -230,7 +231,7 @@ void TPropertiesSeveralItems::ExecuteItems(const TMediaItemCollection& given, co
             ? form.L(QStringLiteral("Different directories"))
             : form.L(QStringLiteral("All in %s"))
                   .replace(QStringLiteral("%s"), LongFileName(QFileInfo(first.FileName).absolutePath())));
-    C.RatingEdit->SetRating(items.MostFrequentRating());
+    C.RatingEdit->SetRating(SharedRating(items));
     C.RatingEdit->SetIslayered(true);
     C.RatingEdit->SetLayered(100);
     C.TimeEdit->setTime(TimeOfDateTime(items.MostFrequentTime()));

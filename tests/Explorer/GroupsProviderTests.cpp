@@ -242,6 +242,35 @@ TEST_F(GroupsProvider, RenameRewritesEveryRecordHoldingTheCode) {
     EXPECT_EQ(renamed.Values.NewName, QStringLiteral("Ocean"));
 }
 
+struct TKeyWordRename {
+    const char* Old;
+    const char* New;
+    const char* KeyWords;
+    bool Renamed;
+    const char* After;
+};
+
+class GroupKeyWordRename : public testing::TestWithParam<TKeyWordRename> {};
+
+TEST_P(GroupKeyWordRename, TheOldNamesWordsGiveWayToTheNewOnesOnlyWhenAllAreHeld) {
+    const TKeyWordRename& row = GetParam();
+    QString keyWords = QString::fromUtf8(row.KeyWords);
+    EXPECT_EQ(RenameGroupKeyWords(QString::fromUtf8(row.Old), QString::fromUtf8(row.New), keyWords),
+              row.Renamed);
+    EXPECT_EQ(keyWords, QString::fromUtf8(row.After));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GroupKeyWordRename,
+    testing::Values(TKeyWordRename{"Friends", "Pals", "Friends", true, "Pals"},
+                    TKeyWordRename{"Friends", "Pals", "Family Friends", true, "Family Pals"},
+                    TKeyWordRename{"Old friends", "Pals", "friends dog Old", true, "dog Pals"},
+                    TKeyWordRename{"Old friends", "Pals", "friends dog", false, "friends dog"},
+                    TKeyWordRename{"Friends", "Pals", "Family", false, "Family"},
+                    TKeyWordRename{"Friends", "Best pals", "Friends", true, "Best pals"},
+                    TKeyWordRename{"Sea", "Sea", "Sea", false, "Sea"},
+                    TKeyWordRename{"Sea", "Ocean", "", false, ""}));
+
 TEST_F(GroupsProvider, DeletesOneGroupAtATime) {
     AddGroup(QStringLiteral("Sea"));
     AddGroup(QStringLiteral("Sun"));

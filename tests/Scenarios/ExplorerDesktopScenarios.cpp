@@ -1,5 +1,7 @@
 // The explorer on a real display whose window manager frames the windows and whose pointer grabs as a
 // person's does: where the window opens, the thumbnail-size window.
+#include "CollectionSupport.h"
+#include "ExplorerWindowSupport.h"
 #include "ScenarioSupport.h"
 
 #include "ExplorerUnit.h"
@@ -7,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -154,6 +157,42 @@ TEST_F(ExplorerDesktopScenario, TheFirstClickOnASizeOfTheThumbnailSizeWindowTake
         ClickOnTheDisplay(preset->mapToGlobal(QPoint(preset->sizeHint().width() - 12, preset->height() / 2)));
         EXPECT_TRUE(WaitFor([&] { return explorer.Form().ItemSize() == 150; }, 5000))
             << "the first click on \"150x150\" left the thumbnails at " << explorer.Form().ItemSize();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A maximised window lets its right panel grow with it; a window opened after it closed still shows a
+// list of a good part of its width, not a sliver beside the panel.
+TEST_F(ExplorerDesktopScenario, AWindowOpenedAfterAMaximisedOneShowsAListOfAGoodWidth) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 3);
+    const int code = RunProgram([&] {
+        TExplorer first = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        first.Open(HomePath(QStringLiteral("Pictures")));
+        TExplorerForm* secondForm = nullptr;
+        OpenSecondWindow(first, QStringLiteral("Trip"), secondForm);
+        ASSERT_NE(secondForm, nullptr);
+        first.Form().showMaximized();
+        ASSERT_TRUE(WaitFor([&] { return first.Form().isMaximized() && first.Form().width() > 1400; }, 10000))
+            << "the window is " << first.Form().width() << " px wide";
+        Pause(1000);
+        const int wideRight = first.Form().Frame().PnRight->width();
+        QPointer<TExplorerForm> closing(&first.Form());
+        closing->close();
+        ASSERT_TRUE(WaitFor([&] { return closing.isNull() || !closing->isVisible(); }));
+
+        TExplorer second(secondForm);
+        second.Open(HomePath(QStringLiteral("Pictures")));
+        ASSERT_TRUE(WaitFor([&] { return second.Shows(QStringLiteral("Trip")); }));
+        TExplorerForm* thirdForm = nullptr;
+        OpenSecondWindow(second, QStringLiteral("Trip"), thirdForm);
+        ASSERT_NE(thirdForm, nullptr);
+        SettledInside(*thirdForm);
+        const int list = thirdForm->Frame().PnListView->width();
+        const int right = thirdForm->Frame().PnRight->width();
+        EXPECT_GE(list * 3, list + right - 3)
+            << "the new window's list is " << list << " px beside a panel of " << right
+            << " px (the maximised window's panel: " << wideRight << " px)";
     });
     EXPECT_EQ(code, 0);
 }

@@ -20,7 +20,26 @@
 #include <QLineEdit>
 #include <QSet>
 
+#include <algorithm>
+
 namespace Scenario {
+
+// Another explorer window, opened from the item menu of a folder the first one lists, once it listed.
+inline void OpenSecondWindow(TExplorer& first, const QString& folder, TExplorerForm*& second) {
+    const std::vector<TExplorerForm*> before = ExplorerWindows();
+    first.ChooseFromItemMenu(folder, QStringLiteral("New Window"));
+    second = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (TExplorerForm* window : ExplorerWindows())
+                if (std::find(before.begin(), before.end(), window) == before.end())
+                    second = window;
+            return second != nullptr;
+        },
+        10000))
+        << "no second window";
+    ASSERT_TRUE(TExplorer(second).WaitUntilListed());
+}
 
 // The caption the list shows for the item of that file name; empty when the list does not show it.
 inline QString CaptionOf(const TExplorer& explorer, const QString& name) {

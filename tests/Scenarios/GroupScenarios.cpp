@@ -1,6 +1,7 @@
 // The group dialogs and the persons as the user meets them from the explorer.
 #include "CollectionSupport.h"
 #include "ExplorerWindowSupport.h"
+#include "InfoEditSupport.h"
 #include "PersonScenarioSupport.h"
 #include "PropertiesScenarioSupport.h"
 
@@ -164,18 +165,6 @@ std::shared_ptr<bool> NameTheNextNewGroup(const QString& name) {
         Type(edit, name);
         Click(Child(dialog, GroupFormNames::BtnOk));
     });
-}
-
-// The second explorer window, opened from the item menu of a folder the first one lists.
-void OpenSecondWindow(TExplorer& first, const QString& folder, TExplorerForm*& second) {
-    first.ChooseFromItemMenu(folder, QStringLiteral("New Window"));
-    ASSERT_TRUE(WaitFor([&] { return ExplorerWindows().size() == 2; }, 10000)) << "no second window";
-    second = nullptr;
-    for (TExplorerForm* window : ExplorerWindows())
-        if (window != &first.Form())
-            second = window;
-    ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(TExplorer(second).WaitUntilListed());
 }
 
 // Two windows whose trees have listed the groups: the first shows the groups, the second the folder.
@@ -441,6 +430,91 @@ TEST_F(GroupTreeScenario, AGroupRenamedInItsDialogIsRenamedInEveryListAndTreeTha
     });
     EXPECT_EQ(code, 0);
 }
+
+// A group renamed in the list with F2 or in its dialog: the keyword that was its name is renamed too, in
+// the group, in the photos in it and in their files, so the next photo put in it gets the new keyword.
+struct TRenamedGroupKeyWord {
+    const char* Name;
+    bool InDialog;
+};
+
+void PrintTo(const TRenamedGroupKeyWord& rename, std::ostream* out) {
+    *out << rename.Name;
+}
+
+class RenamedGroupKeyWordScenario : public TScenario,
+                                    public testing::WithParamInterface<TRenamedGroupKeyWord> {};
+
+TEST_P(RenamedGroupKeyWordScenario, TheGroupsKeywordFollowsItsNameEverywhere) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    const QStringList photos = MakePhotos(folder, 2);
+    Answer(QStringLiteral("change name of this group"), ID_OK);
+    const QString inGroup =
+        QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ? AND instr(Groups, ?) > 0");
+    const auto words = [](const QString& text) { return text.split(u' ', Qt::SkipEmptyParts); };
+    const auto keyWordsOf = [&](const QString& photo) {
+        return words(Stored(photo, QStringLiteral("KeyWords")).toString());
+    };
+    const auto putInGroup = [&](TExplorer& explorer, const QString& photo, const QString& group) {
+        explorer.Open(folder);
+        QWidget* window = OpenProperties(explorer, QFileInfo(photo).fileName());
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        AddToGroupOnThePage(window, group);
+        Click(Child(window, QStringLiteral("BtSave")));
+        ASSERT_TRUE(WaitFor([&] {
+            return Counted(inGroup, {photo, QStringLiteral("[#%1#]").arg(group)}) == 1;
+        })) << "the photo did not join "
+            << group.toStdString();
+        Click(Child(window, QStringLiteral("BtDone")));
+    };
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        putInGroup(explorer, photos[0], QStringLiteral("Friends"));
+        ASSERT_TRUE(WaitFor([&] { return keyWordsOf(photos[0]).contains(QStringLiteral("Friends")); }))
+            << "the group gave the photo no keyword";
+        ASSERT_TRUE(WaitFor([&] {
+            return WindowsText(RealPhoto::ReadBack(photos[0]), "Exif.Image.XPKeywords") == u"Friends";
+        })) << "the keyword did not reach the file";
+
+        explorer.Open(QStringLiteral("Groups"));
+        if (GetParam().InDialog)
+            RenameInTheGroupsDialog(explorer, QStringLiteral("Friends"), QStringLiteral("Pals"));
+        else
+            RenameInList(explorer, QStringLiteral("Groups\\Friends"), QStringLiteral("Pals"));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return Counted(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE GroupName = 'Pals'")) == 1;
+            },
+            10000))
+            << "the group was not renamed";
+        EXPECT_EQ(CurrentCollection()
+                      .Value(QStringLiteral("SELECT GroupKW FROM Groups WHERE GroupName = 'Pals'"))
+                      .toString(),
+                  QStringLiteral("Pals"));
+        EXPECT_TRUE(
+            WaitFor([&] { return keyWordsOf(photos[0]) == QStringList{QStringLiteral("Pals")}; }, 10000))
+            << "the photo's keywords: " << keyWordsOf(photos[0]).join(u' ').toStdString();
+        EXPECT_TRUE(WaitFor(
+            [&] { return WindowsText(RealPhoto::ReadBack(photos[0]), "Exif.Image.XPKeywords") == u"Pals"; },
+            10000))
+            << "the file's keywords: "
+            << WindowsText(RealPhoto::ReadBack(photos[0]), "Exif.Image.XPKeywords").toStdString();
+        EXPECT_TRUE(
+            WaitFor([&] { return GroupsInFile(photos[0]).contains(QStringLiteral("[#Pals#]")); }, 10000))
+            << GroupsInFile(photos[0]).toStdString();
+
+        putInGroup(explorer, photos[1], QStringLiteral("Pals"));
+        EXPECT_TRUE(WaitFor([&] { return keyWordsOf(photos[1]) == QStringList{QStringLiteral("Pals")}; }))
+            << "the next photo's keywords: " << keyWordsOf(photos[1]).join(u' ').toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, RenamedGroupKeyWordScenario,
+                         testing::Values(TRenamedGroupKeyWord{"F2InTheList", false},
+                                         TRenamedGroupKeyWord{"GroupDialog", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The photo carries the group string in its XMP, as the program writes it.
 void GiveGroupsInFile(const QString& photo, const QString& groups) {

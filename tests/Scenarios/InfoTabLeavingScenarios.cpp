@@ -5,6 +5,8 @@
 
 #include "ExplorerUnit.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 
 using namespace Scenario;
@@ -87,5 +89,98 @@ INSTANTIATE_TEST_SUITE_P(
                     TLeavingCase{"AnotherFolderOpenedAndSaved", OpenAnotherFolder, ID_YES},
                     TLeavingCase{"WindowClosedAndSaved", CloseTheWindow, ID_YES}),
     [](const testing::TestParamInfo<TLeavingCase>& info) { return std::string(info.param.Name); });
+
+// The question about edits of one picture comes while the pane still shows that picture: its name
+// above the editors, and the editors with the edits typed for it, not the picture clicked next.
+class InfoTabPendingEdit : public TScenario {};
+
+TEST_F(InfoTabPendingEdit, TheSaveQuestionComesWhileThePaneShowsThePictureTheEditsBelongTo) {
+    const QStringList photos = MakePhotos(HomePath(Trip), 2);
+    const QString typed = QStringLiteral("cloud");
+    QString shownName;
+    QString shownKeywords;
+    bool asked = false;
+    TExplorer* window = nullptr;
+    Answer(QStringLiteral("Do you want to save the changes?"), ID_YES, [&] {
+        asked = true;
+        if (!window)
+            return;
+        const auto* name = qobject_cast<QLabel*>(Child(&window->Form(), QStringLiteral("NameLabel")));
+        shownName = name ? name->text() : QStringLiteral("<no name>");
+        shownKeywords = TInfoTab(*window).KeyWords->toPlainText();
+    });
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        window = &explorer;
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        ShowInfoOf(explorer, First);
+        const TInfoTab info(explorer);
+        Click(info.KeyWords);
+        Type(info.KeyWords, typed);
+        explorer.Select(Second);
+        ASSERT_TRUE(WaitFor([&] { return asked; }, 5000)) << "leaving the edit asked nothing";
+        EXPECT_TRUE(shownName.contains(First))
+            << "during the question the pane named " << shownName.toStdString();
+        EXPECT_EQ(shownKeywords, typed);
+        EXPECT_TRUE(WaitFor([&] {
+            return Stored(photos[0], QStringLiteral("KeyWords")).toString().trimmed() == typed;
+        })) << "the edit was not saved to the picture it was typed for";
+        // Then the pane shows the picture clicked, with its own values.
+        const auto* name = qobject_cast<QLabel*>(Child(&explorer.Form(), QStringLiteral("NameLabel")));
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(WaitFor(
+            [&] { return name->text().contains(Second) && info.KeyWords->toPlainText().isEmpty(); }, 5000))
+            << "the pane shows " << name->text().toStdString() << " with the keywords "
+            << info.KeyWords->toPlainText().toStdString();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        window = nullptr;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Stored(photos[1], QStringLiteral("KeyWords")).toString().trimmed(), QString())
+        << "the edit went to the picture clicked next";
+}
+
+// Another program changes the file of the picture whose information the user is typing: nothing is
+// asked, the typing goes on in the box where it was, and the save keeps both the typed words and the
+// other program's rating.
+TEST_F(InfoTabPendingEdit, AFileChangedOutsideWhileTypingInTheInfoTabLeavesTheTypingAlone) {
+    const QStringList photos = MakePhotos(HomePath(Trip), 2);
+    const QString photo = photos.front();
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        ShowInfoOf(explorer, First);
+        const TInfoTab info(explorer);
+        Click(info.KeyWords);
+        Type(info.KeyWords, QStringLiteral("harbour"));
+        ASSERT_TRUE(info.Save->isEnabled());
+        Pause(1500);
+        RealPhoto::EditWithExiv2(photo, [](Exiv2::Image& image) {
+            image.exifData()["Exif.Image.Rating"] = uint16_t(2);
+            image.xmpData()["Xmp.xmp.Rating"] = "2";
+        });
+        ASSERT_TRUE(WaitFor([&] { return Stored(photo, QStringLiteral("Rating")).toInt() == 2; }, 15000))
+            << "the program did not take the other program's rating";
+        // The list and the pane had their time to read the file again.
+        Pause(3000);
+        EXPECT_TRUE(Asked().empty()) << "a question came up: "
+                                     << Asked().front().Request.Content.toStdString();
+        EXPECT_EQ(info.KeyWords->toPlainText(), QStringLiteral("harbour"));
+        EXPECT_EQ(QApplication::focusWidget(), info.KeyWords) << "the typing lost its box";
+        EXPECT_TRUE(WaitFor([&] { return info.ShownRating() == 2; }, 5000))
+            << "the pane shows " << info.ShownRating() << " stars";
+        info.KeyWords->moveCursor(QTextCursor::End);
+        Type(info.KeyWords, QStringLiteral(" boats"));
+        info.SaveEdits();
+        EXPECT_TRUE(WaitFor([&] {
+            return Stored(photo, QStringLiteral("KeyWords")).toString().trimmed() == u"harbour boats";
+        })) << Stored(photo, QStringLiteral("KeyWords")).toString().toStdString();
+        EXPECT_EQ(Stored(photo, QStringLiteral("Rating")).toInt(), 2);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+}
 
 } // namespace

@@ -190,6 +190,77 @@ TEST_F(OutsideMetadataScenario, DifferingCommentsAreJoinedAndWrittenBackAlike) {
     EXPECT_EQ(ExifToolValue(photos[2], QStringLiteral("ImageDescription")), QStringLiteral("A description"));
 }
 
+// A comment another program wrote into one of the two EXIF comment tags only: the record takes it, and
+// the write that follows, of the comment or of keywords only, leaves every comment field of the file with
+// that one text, which a refresh then reads back unchanged.
+struct TOneTagComment {
+    const char* Name;
+    const char* Tag;
+    bool KeywordsSaved;
+};
+
+void PrintTo(const TOneTagComment& edit, std::ostream* out) {
+    *out << edit.Name;
+}
+
+class OneTagCommentScenario : public OutsideMetadataScenario,
+                              public testing::WithParamInterface<TOneTagComment> {};
+
+TEST_P(OneTagCommentScenario, EveryCommentFieldEndsWithTheOtherProgramsText) {
+    const QString photo = MakePhotos(HomePath(Trip), 1).front();
+    const QString outside = QStringLiteral("outside comment");
+    const QStringList fields{QStringLiteral("XPComment"), QStringLiteral("UserComment"),
+                             QStringLiteral("XMP-dc:Description")};
+    const auto fileSays = [&](const QString& text) {
+        for (const QString& field : fields)
+            if (ExifToolValue(photo, field) != text)
+                return false;
+        return true;
+    };
+    const auto fileTexts = [&] {
+        QStringList texts;
+        for (const QString& field : fields)
+            texts << field + u'=' + ExifToolValue(photo, field);
+        return texts.join(QStringLiteral("; ")).toStdString();
+    };
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        GiveText(explorer, photo, &TInfoTab::Comment, QStringLiteral("Boats at dawn"));
+        ASSERT_TRUE(WaitFor([&] { return fileSays(QStringLiteral("Boats at dawn")); })) << fileTexts();
+        ASSERT_TRUE(WrittenBack());
+        Pause(1500);
+        ASSERT_TRUE(EditWithExifTool(
+            photo, {QStringLiteral("-%1=%2").arg(QString::fromLatin1(GetParam().Tag), outside)}));
+        if (GetParam().KeywordsSaved)
+            GiveKeywords(explorer, photo, QStringLiteral("harbour"));
+        EXPECT_TRUE(WaitFor([&] { return Stored(photo, QStringLiteral("Comment")).toString() == outside; }))
+            << "the record holds [" << Stored(photo, QStringLiteral("Comment")).toString().toStdString()
+            << "]";
+        ASSERT_TRUE(WrittenBack());
+        EXPECT_TRUE(WaitFor([&] { return fileSays(outside); })) << fileTexts();
+        if (GetParam().KeywordsSaved)
+            EXPECT_EQ(ExifToolValue(photo, QStringLiteral("XPKeywords")), QStringLiteral("harbour"));
+
+        const auto refresh =
+            ChooseForPicture(explorer, QFileInfo(photo).fileName(), QStringLiteral("Refresh info"));
+        ASSERT_TRUE(refresh->Enabled);
+        Pause(1500);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        EXPECT_EQ(Stored(photo, QStringLiteral("Comment")).toString(), outside);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, OneTagCommentScenario,
+                         testing::Values(TOneTagComment{"UserComment", "UserComment", false},
+                                         TOneTagComment{"UserCommentThenKeywordsSaved", "UserComment", true},
+                                         TOneTagComment{"XPComment", "XPComment", false}),
+                         [](const testing::TestParamInfo<TOneTagComment>& info) {
+                             return std::string(info.param.Name);
+                         });
+
 // Keywords or a comment another program takes out of a photo go from its record too, while the program
 // runs or while it is closed, some keywords or all.
 enum class TText { Keywords, Comment };

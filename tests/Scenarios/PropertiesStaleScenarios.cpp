@@ -2,8 +2,8 @@
 // the item menu, the viewer): it shows what is stored now, and its Save writes only what was edited
 // there, in the collection and in the file; while an edit is pending, the fields not edited follow. The
 // properties window of several pictures follows such a change too. A save that touches no date writes
-// none into the file. A file the collection refuses keeps the edit in
-// the tab, and the user is told why.
+// none into the file. A file the collection refuses for good is told about, and its editors take no
+// more edits.
 #include "InfoEditSupport.h"
 
 #include "ExplorerUnit.h"
@@ -221,12 +221,32 @@ INSTANTIATE_TEST_SUITE_P(Scenario, StaleInfoThumbnail,
                                          TRatingElsewhere{"Viewer", RateInTheViewer}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-class PendingPropertiesEdit : public TScenario {};
+// A comment typed into the properties window, not saved yet, while the picture is rated elsewhere (the
+// item menu, the Info tab): the window keeps the typed text, its stars show the rating stored now with
+// no mark of a change it did not show, and its Save keeps the rating.
+struct TRatedElsewhere {
+    const char* Name;
+    std::function<void(TExplorer&)> Rate;
+    int Stars;
+};
 
-// A comment typed into the properties window, not saved yet, while the item menu rates the picture:
-// the window keeps the typed text, and its Save keeps the rating.
-TEST_F(PendingPropertiesEdit, StaysWhileTheItemMenuRatesThePicture) {
+void PrintTo(const TRatedElsewhere& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+void RateFourInTheInfoTab(TExplorer& explorer) {
+    ShowInfoOf(explorer, Photo);
+    const TInfoTab info(explorer);
+    ClickStar(info.Rating, 4);
+    info.SaveEdits();
+}
+
+class PendingPropertiesEdit : public TScenario {};
+class PendingPropertiesRating : public TScenario, public testing::WithParamInterface<TRatedElsewhere> {};
+
+TEST_P(PendingPropertiesRating, StaysWhileThePictureIsRatedElsewhere) {
     const QString photo = MakePhotos(HomePath(Trip), 1).front();
+    const int stars = GetParam().Stars;
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
@@ -235,14 +255,19 @@ TEST_F(PendingPropertiesEdit, StaysWhileTheItemMenuRatesThePicture) {
         ASSERT_NE(window, nullptr) << "no properties window opened";
         auto* save = qobject_cast<QAbstractButton*>(Child(window, QStringLiteral("BtSave")));
         auto* comment = qobject_cast<QPlainTextEdit*>(Child(window, QStringLiteral("CommentMemo")));
-        ASSERT_TRUE(save && comment);
+        auto* rating = static_cast<Zarvik::TRating*>(Child(window, QStringLiteral("RatingEdit")));
+        QWidget* reload = Child(window, QStringLiteral("ImgReloadInfo"));
+        ASSERT_TRUE(save && comment && rating && reload);
         ASSERT_TRUE(WaitFor([&] { return comment->isEnabled(); }));
         Click(comment);
         Type(comment, QStringLiteral("typed first"));
         ASSERT_TRUE(save->isEnabled());
 
-        RateThroughTheItemMenu(explorer);
-        Pause(500);
+        GetParam().Rate(explorer);
+        ASSERT_TRUE(WaitFor([&] { return Stored(photo, QStringLiteral("Rating")).toInt() == stars; }));
+        EXPECT_TRUE(WaitFor([&] { return rating->Rating() == stars; }, 5000))
+            << "the window shows " << rating->Rating() << " stars";
+        EXPECT_FALSE(reload->isVisible()) << "the window marks a change it shows";
         EXPECT_EQ(comment->toPlainText(), QStringLiteral("typed first")) << "the typed comment was dropped";
         ASSERT_TRUE(save->isEnabled()) << "the typed comment cannot be saved any more";
         Click(save);
@@ -250,14 +275,49 @@ TEST_F(PendingPropertiesEdit, StaysWhileTheItemMenuRatesThePicture) {
             return Stored(photo, QStringLiteral("Comment")).toString() == u"typed first";
         })) << "the collection holds the comment "
             << Stored(photo, QStringLiteral("Comment")).toString().toStdString();
-        EXPECT_EQ(Stored(photo, QStringLiteral("Rating")).toInt(), 3) << "the save put the old rating back";
+        EXPECT_EQ(Stored(photo, QStringLiteral("Rating")).toInt(), stars)
+            << "the save put the old rating back";
         Click(Child(window, QStringLiteral("BtDone")));
         EXPECT_TRUE(WaitFor([&] {
             const RealPhoto::TReadBack file = RealPhoto::ReadBack(photo);
-            return file.Tag("Exif.Image.Rating") == u"3" &&
+            return file.Tag("Exif.Image.Rating") == QString::number(stars) &&
                    WindowsText(file, "Exif.Image.XPComment") == u"typed first";
         })) << "the file holds the rating "
             << RealPhoto::ReadBack(photo).Tag("Exif.Image.Rating").toStdString();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, PendingPropertiesRating,
+                         testing::Values(TRatedElsewhere{"ItemMenu", RateThroughTheItemMenu, 3},
+                                         TRatedElsewhere{"InfoTab", RateFourInTheInfoTab, 4}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Two pictures picked whose ratings differ: neither the Info tab nor their properties window shows one
+// picture's stars as theirs; with the same rating, both show it.
+TEST_F(PendingPropertiesEdit, SeveralPicturesShowOnlyTheRatingTheyShare) {
+    const QStringList photos = MakePhotos(HomePath(Trip), 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        for (const int second : {5, 1}) {
+            RatePictureThroughItemMenu(explorer, photos[0], 1);
+            RatePictureThroughItemMenu(explorer, photos[1], second);
+            const int shared = second == 1 ? 1 : 0;
+            QWidget* window = OpenPropertiesOfTheFirstTwo(explorer);
+            ASSERT_NE(window, nullptr) << "no properties window opened";
+            auto* rating = static_cast<Zarvik::TRating*>(Child(window, QStringLiteral("RatingEdit")));
+            ASSERT_NE(rating, nullptr);
+            EXPECT_TRUE(WaitFor([&] { return rating->Rating() == shared; }, 5000))
+                << "the window of 1 and " << second << " stars shows " << rating->Rating();
+            Click(Child(window, QStringLiteral("BtDone")));
+            ShowLeftTab(explorer, QStringLiteral("Info"));
+            const TInfoTab info(explorer);
+            EXPECT_TRUE(WaitFor([&] { return info.ShownRating() == shared; }, 5000))
+                << "the Info tab of 1 and " << second << " stars shows " << info.ShownRating();
+        }
         ASSERT_TRUE(WaitForCollectionToSettle());
     });
     EXPECT_EQ(code, 0);
@@ -506,10 +566,8 @@ TEST_F(RefusedFileInfoTab, ASaveForAFileTheCollectionRefusesEndsAtOnceWithTheRea
     };
     for (const TRefusedCase& c : cases)
         Answer(c.Told, ID_OK);
-    // The refused edit stays pending: leaving it for the next case, and the window at the end, offer
-    // it for saving once more, and the user lets it go.
-    for (size_t i = 0; i < cases.size(); ++i)
-        Answer(QStringLiteral("was changed. Do you want to save the changes?"), ID_NO);
+    // A file refused for good cannot take the edit: it is not left pending, so leaving it for the next
+    // case, or the window at the end, asks nothing (a question would fail the scenario).
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
@@ -531,13 +589,28 @@ TEST_F(RefusedFileInfoTab, ASaveForAFileTheCollectionRefusesEndsAtOnceWithTheRea
             ASSERT_TRUE(WaitFor([&] { return Asked().size() > asked; }, 10000)) << "Save said nothing";
             const TMessageBoxRequest& told = Asked().back().Request;
             EXPECT_TRUE(told.Content.contains(c.Told)) << told.Content.toStdString();
-            EXPECT_TRUE(WaitFor([&] { return info.Save->isEnabled(); }, 5000)) << "the edit was dropped";
-            EXPECT_EQ(info.ShownRating(), star) << "the tab lost the star";
-            if (!c.Saved.isEmpty())
+            EXPECT_TRUE(WaitFor([&] { return !info.Save->isEnabled(); }, 5000))
+                << "the edit nothing can keep is still offered for saving";
+            if (!c.Saved.isEmpty()) {
                 EXPECT_TRUE(WaitFor([&] {
                     return Stored(HomePath(Trip + u'/' + c.Saved), QStringLiteral("Rating")).toInt() == star;
                 })) << "the picture in the collection did not get the rating";
+                EXPECT_TRUE(info.Rating->isEnabled()) << "the picture in the collection can not be rated";
+            } else {
+                EXPECT_TRUE(WaitFor([&] { return info.ShownRating() == 0; }, 5000))
+                    << "the tab shows " << info.ShownRating() << " stars nothing keeps";
+                EXPECT_FALSE(info.Rating->isEnabled() || info.KeyWords->isEnabled() ||
+                             info.Comment->isEnabled())
+                    << "the editors of a picture that keeps nothing are enabled";
+            }
             ++star;
+        }
+        // Picked again, the refused picture's editors are still off; a picture of the collection's on.
+        for (const QString& name : {QStringLiteral("small.png"), Photo}) {
+            ShowInfoOf(explorer, name);
+            const TInfoTab info(explorer);
+            EXPECT_EQ(info.Rating->isEnabled(), name == Photo) << name.toStdString();
+            EXPECT_EQ(info.Comment->isEnabled(), name == Photo) << name.toStdString();
         }
     });
     EXPECT_EQ(code, 0);
