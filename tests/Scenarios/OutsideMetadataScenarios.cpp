@@ -190,9 +190,9 @@ TEST_F(OutsideMetadataScenario, DifferingCommentsAreJoinedAndWrittenBackAlike) {
     EXPECT_EQ(ExifToolValue(photos[2], QStringLiteral("ImageDescription")), QStringLiteral("A description"));
 }
 
-// Keywords or a comment another program takes out of a photo go from its record too, while the program
-// runs or while it is closed, some keywords or all.
-enum class TText { Keywords, Comment };
+// Keywords, a comment or a rating another program takes out of a photo go from its record too, while the
+// program runs or while it is closed, some keywords or all, also when the file is left with no metadata.
+enum class TText { Keywords, Comment, Rating };
 
 struct TRemoval {
     const char* Name;
@@ -210,22 +210,33 @@ class TextRemovalScenario : public OutsideMetadataScenario, public testing::With
 
 TEST_P(TextRemovalScenario, WhatAnotherProgramRemovedLeavesTheRecord) {
     const QString photo = MakePhotos(HomePath(Trip), 1).front();
-    const bool keywords = GetParam().Text == TText::Keywords;
-    const QString column = keywords ? QStringLiteral("KeyWords") : QStringLiteral("Comment");
-    const QString probe = keywords ? QStringLiteral("XMP-dc:Subject") : QStringLiteral("XMP-dc:Description");
+    const TText text = GetParam().Text;
+    const bool keywords = text == TText::Keywords;
+    const QString column = keywords                 ? QStringLiteral("KeyWords")
+                           : text == TText::Comment ? QStringLiteral("Comment")
+                                                    : QStringLiteral("Rating");
+    const QString probe = keywords                 ? QStringLiteral("XMP-dc:Subject")
+                          : text == TText::Comment ? QStringLiteral("XMP-dc:Description")
+                                                   : QStringLiteral("XMP-xmp:Rating");
     const auto given = [&](TExplorer& explorer) {
         if (keywords)
             GiveKeywords(explorer, photo, QStringLiteral("beach sea"));
-        else
+        else if (text == TText::Comment)
             GiveText(explorer, photo, &TInfoTab::Comment, QStringLiteral("Boats at dawn"));
-        const QString written = keywords ? QStringLiteral("beach, sea") : QStringLiteral("Boats at dawn");
+        else
+            RatePictureThroughItemMenu(explorer, photo, 4);
+        const QString written = keywords                 ? QStringLiteral("beach, sea")
+                                : text == TText::Comment ? QStringLiteral("Boats at dawn")
+                                                         : QStringLiteral("4");
         ASSERT_TRUE(WaitFor([&] { return ExifToolValue(photo, probe) == written; }));
         ASSERT_TRUE(WrittenBack());
     };
     const auto removed = [&] {
         ASSERT_TRUE(EditWithExifTool(photo, GetParam().Assignments));
-        ASSERT_EQ(ExifToolValue(photo, probe),
-                  keywords ? GetParam().Left.split(u' ').join(QStringLiteral(", ")) : GetParam().Left);
+        const QString inFile = keywords ? GetParam().Left.split(u' ').join(QStringLiteral(", "))
+                               : text == TText::Rating ? QString()
+                                                       : GetParam().Left;
+        ASSERT_EQ(ExifToolValue(photo, probe), inFile);
     };
     const auto followed = [&] {
         EXPECT_TRUE(WaitFor([&] { return Stored(photo, column).toString().trimmed() == GetParam().Left; }))
@@ -283,6 +294,8 @@ const QStringList AllKeywordsRemoved{QStringLiteral("-XPKeywords="), QStringLite
 const QStringList CommentRemoved{QStringLiteral("-XPComment="), QStringLiteral("-UserComment="),
                                  QStringLiteral("-IPTC:Caption-Abstract="),
                                  QStringLiteral("-XMP-dc:Description=")};
+const QStringList RatingRemoved{QStringLiteral("-Rating="), QStringLiteral("-RatingPercent=")};
+const QStringList AllMetadataRemoved{QStringLiteral("-all=")};
 
 INSTANTIATE_TEST_SUITE_P(
     Scenario, TextRemovalScenario,
@@ -293,7 +306,15 @@ INSTANTIATE_TEST_SUITE_P(
         TRemoval{"OneKeywordWhileClosed", TText::Keywords, true, OneKeywordRemoved, QStringLiteral("beach")},
         TRemoval{"AllKeywordsWhileClosed", TText::Keywords, true, AllKeywordsRemoved, QString()},
         TRemoval{"CommentWhileRunning", TText::Comment, false, CommentRemoved, QString()},
-        TRemoval{"CommentWhileClosed", TText::Comment, true, CommentRemoved, QString()}),
+        TRemoval{"CommentWhileClosed", TText::Comment, true, CommentRemoved, QString()},
+        TRemoval{"RatingWhileRunning", TText::Rating, false, RatingRemoved, QStringLiteral("0")},
+        TRemoval{"RatingWhileClosed", TText::Rating, true, RatingRemoved, QStringLiteral("0")},
+        TRemoval{"KeywordsWithAllMetadataWhileRunning", TText::Keywords, false, AllMetadataRemoved,
+                 QString()},
+        TRemoval{"KeywordsWithAllMetadataWhileClosed", TText::Keywords, true, AllMetadataRemoved, QString()},
+        TRemoval{"CommentWithAllMetadataWhileRunning", TText::Comment, false, AllMetadataRemoved, QString()},
+        TRemoval{"RatingWithAllMetadataWhileClosed", TText::Rating, true, AllMetadataRemoved,
+                 QStringLiteral("0")}),
     [](const testing::TestParamInfo<TRemoval>& info) { return std::string(info.param.Name); });
 
 // What the program writes into a photo changes its size: the record takes the new size, and its date of
