@@ -139,8 +139,8 @@ TEST_F(OutsideMetadataScenario, KeywordsReachTheWindowsFieldPartedBySemicolonsAn
 }
 
 // Photos whose comment fields other programs filled with different texts: the record joins the EXIF
-// comment, IPTC Caption-Abstract and XMP dc:description in that order, so that none is lost; a comment
-// given in the program then stands in all of them alike.
+// comment, IPTC Caption-Abstract, XMP dc:description and ImageDescription in that order, so that none is
+// lost; a comment given in the program then stands in all of them alike.
 TEST_F(OutsideMetadataScenario, DifferingCommentsAreJoinedAndWrittenBackAlike) {
     const QStringList photos = MakePhotos(HomePath(Trip), 3);
     const struct {
@@ -150,14 +150,14 @@ TEST_F(OutsideMetadataScenario, DifferingCommentsAreJoinedAndWrittenBackAlike) {
     } cases[] = {
         {photos[0],
          {QStringLiteral("-XPComment=From Windows"), QStringLiteral("-IPTC:Caption-Abstract=From IPTC"),
-          QStringLiteral("-XMP-dc:Description=From XMP")},
-         QStringLiteral("From Windows\n\nFrom IPTC\n\nFrom XMP")},
+          QStringLiteral("-XMP-dc:Description=From XMP"), QStringLiteral("-ImageDescription=From EXIF")},
+         QStringLiteral("From Windows\n\nFrom IPTC\n\nFrom XMP\n\nFrom EXIF")},
         {photos[1],
          {QStringLiteral("-IPTC:Caption-Abstract=From IPTC"), QStringLiteral("-XMP-dc:Description=From XMP")},
          QStringLiteral("From IPTC\n\nFrom XMP")},
         {photos[2],
          {QStringLiteral("-XMP-dc:Description=From XMP"), QStringLiteral("-ImageDescription=A description")},
-         QStringLiteral("From XMP")},
+         QStringLiteral("From XMP\n\nA description")},
     };
     for (const auto& c : cases)
         ASSERT_TRUE(EditWithExifTool(c.Photo, c.Assignments));
@@ -182,7 +182,8 @@ TEST_F(OutsideMetadataScenario, DifferingCommentsAreJoinedAndWrittenBackAlike) {
         ASSERT_TRUE(WrittenBack());
     });
     EXPECT_EQ(code, 0);
-    for (const char* tag : {"XPComment", "IPTC:Caption-Abstract", "XMP-dc:Description"})
+    for (const char* tag :
+         {"XPComment", "UserComment", "IPTC:Caption-Abstract", "XMP-dc:Description", "ImageDescription"})
         EXPECT_EQ(ExifToolValue(photos[0], QString::fromLatin1(tag)), QStringLiteral("Harbour at dawn"))
             << tag;
     // The photos whose comment was not edited keep what the other programs wrote.
