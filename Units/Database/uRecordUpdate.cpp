@@ -13,6 +13,7 @@
 #include "uExifUtils.h"
 #include "uExifWriting.h"
 #include "uFileUtils.h"
+#include "uFormatEx.h"
 #include "uLogger.h"
 #include "uMediaInfo.h"
 #include "uMediaRepository.h"
@@ -173,6 +174,15 @@ qint32 RecordAttr(const TMediaItem& item, const QString& name, const TMediaInfo&
     return FileExistsSafe(name) ? AttrNormal : AttrMissing;
 }
 
+// A file under the record's name that is no picture any more (overwritten, damaged): the record keeps
+// what the user gave it, and the log says why it no longer follows the file. The watch and a refresh may
+// both meet it: told once.
+void TellUnreadable(const QString& name) {
+    EventLogOnce(FormatEx(QStringLiteral("\"{0}\" cannot be read as a picture any more: its record keeps "
+                                         "the last picture read from it"),
+                          {name}));
+}
+
 } // namespace
 
 void MarkRecordUpdated(const std::shared_ptr<IDBContext>& context, qint32 id) {
@@ -200,8 +210,11 @@ bool UpdateImageRecordEx(const std::shared_ptr<IDBContext>& context, QObject* se
     const QString name = NormalizeRecordFileName(item.FileName);
     TMediaInfo info;
     GetMediaInfoForFile(*context, name, false, info, settings);
-    if (!info.Thumbnail)
+    if (!info.Thumbnail) {
+        if (FileExistsSafe(name))
+            TellUnreadable(name);
         return false;
+    }
 
     TChangedFields fields{cfFullRecord};
     TEventValues values;
