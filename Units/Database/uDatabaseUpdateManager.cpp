@@ -86,12 +86,13 @@ bool IsTooSmall(const TMediaInfo& info, const QString& fileName) {
     const QSize least = DatabaseUpdateManager::SmallestAddedPicture();
     if (!least.isValid() || (info.Width >= least.width() && info.Height >= least.height()))
         return false;
+    // A file met by the scan and by the watch alike is told once.
     if (info.Width <= 0 || info.Height <= 0)
-        EventLog(FormatEx(
+        EventLogOnce(FormatEx(
             QStringLiteral("\"{0}\" is not added to the collection: it could not be read as a picture"),
             {fileName}));
     else
-        EventLog(
+        EventLogOnce(
             FormatEx(QStringLiteral("\"{0}\" is not added to the collection: {1}x{2} is smaller than the "
                                     "{3}x{4} the Options ask for"),
                      {fileName, QString::number(info.Width), QString::number(info.Height),

@@ -13,6 +13,7 @@
 #include "uExifUtils.h"
 #include "uExifWriting.h"
 #include "uFileUtils.h"
+#include "uFormatEx.h"
 #include "uLogger.h"
 #include "uMediaInfo.h"
 #include "uMediaRepository.h"
@@ -102,10 +103,11 @@ bool ChangedSinceRead(const TMediaItem& item, const QString& name) {
 
 // The program keeps the record's keywords and comment in the file, and another program has changed the
 // file since the record read it: then a field found empty was emptied there, and the record follows.
-// Otherwise an empty field may only mean that the program never wrote it, and the record's value stays.
+// Otherwise an empty field may only mean that the program never wrote it, and the record's value stays; so
+// too for a record that never read its file.
 bool FileHoldsTheRecordsTexts(const TMediaItem& item, const QString& name) {
     return AppSettings().Exif().SaveInfoToExif() && CanSaveEXIF(name) && !IsEncryptedFile(name) &&
-           ChangedSinceRead(item, name);
+           item.DateUpdated > 0 && ChangedSinceRead(item, name);
 }
 
 // The values the file's metadata gained outside the program, but those of `keep`. The keywords and the
@@ -116,12 +118,15 @@ void AddExifValues(TUpdateCommand& command, const TMediaItem& item, const QStrin
                    TEventValues& values) {
     TMediaItem fresh;
     fresh.FileName = item.FileName;
-    if (!FillMediaItemFromExif(fresh, exif, true, false))
+    const bool emptyCounts = FileHoldsTheRecordsTexts(item, name);
+    // A file another program stripped of all its metadata says the same as one whose fields were
+    // emptied one by one.
+    if (!FillMediaItemFromExif(fresh, exif, true, false) && !(emptyCounts && exif.Empty()))
         return;
     fresh.KeyWords = ReadPhotoKeywords(exif, item.KeyWords);
     fresh.Comment = ReadPhotoComment(exif, item.Comment);
-    const bool emptyCounts = FileHoldsTheRecordsTexts(item, name);
-    if (!keep.Contains(cfRating) && fresh.Rating > 0 && fresh.Rating != item.Rating) {
+    const bool ratingRemoved = emptyCounts && fresh.Rating == 0 && item.Rating > 0;
+    if (!keep.Contains(cfRating) && (fresh.Rating > 0 || ratingRemoved) && fresh.Rating != item.Rating) {
         command.AddValue(std::make_unique<TIntegerParameter>(RatingColumn, fresh.Rating));
         fields.Include(cfRating);
         values.Rating = fresh.Rating;
@@ -150,8 +155,13 @@ void AddExifValues(TUpdateCommand& command, const TMediaItem& item, const QStrin
     if (!AppSettings().Exif().ReadInfoFromExif())
         return;
     TExifData exif;
-    if (!LoadExifFromFile(exif, name, false))
+    try {
+        // No metadata at all is an answer too; a file that cannot be read says nothing.
+        LoadExifFromFile(exif, name, true);
+    } catch (const std::exception& e) {
+        EventLogFileFailure(name, e);
         return;
+    }
     AddExifValues(command, item, name, exif, TChangedFields(), fields, values);
 }
 
@@ -162,6 +172,15 @@ qint32 RecordAttr(const TMediaItem& item, const QString& name, const TMediaInfo&
         if (info.SameIDs[i] != item.ID && info.SameAttr[i] != AttrMissing)
             return AttrDuplicate;
     return FileExistsSafe(name) ? AttrNormal : AttrMissing;
+}
+
+// A file under the record's name that is no picture any more (overwritten, damaged): the record keeps
+// what the user gave it, and the log says why it no longer follows the file. The watch and a refresh may
+// both meet it: told once.
+void TellUnreadable(const QString& name) {
+    EventLogOnce(FormatEx(QStringLiteral("\"{0}\" cannot be read as a picture any more: its record keeps "
+                                         "the last picture read from it"),
+                          {name}));
 }
 
 } // namespace
@@ -191,8 +210,11 @@ bool UpdateImageRecordEx(const std::shared_ptr<IDBContext>& context, QObject* se
     const QString name = NormalizeRecordFileName(item.FileName);
     TMediaInfo info;
     GetMediaInfoForFile(*context, name, false, info, settings);
-    if (!info.Thumbnail)
+    if (!info.Thumbnail) {
+        if (FileExistsSafe(name))
+            TellUnreadable(name);
         return false;
+    }
 
     TChangedFields fields{cfFullRecord};
     TEventValues values;

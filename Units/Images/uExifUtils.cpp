@@ -286,13 +286,12 @@ QString ReadPhotoComment(const TExifData& exif, const QString& recorded) {
     QStringList texts = exif.CommentTexts();
     for (const TPhotoText field : {TPhotoText::IptcCaption, TPhotoText::XMPDescription})
         texts.append(exif.PhotoTexts(field).value(0));
-    if (const QString comment = MergedPhotoComment(texts, recorded); !comment.isEmpty())
-        return comment;
-    // Cameras fill ImageDescription with text of their own: it is the comment only when nothing else is.
-    const QStringList description = exif.PhotoTexts(TPhotoText::ImageDescription);
-    if (description.isEmpty() || IsCameraPlaceholder(description.first()))
-        return {};
-    return description.first();
+    // Cameras fill ImageDescription with text of their own, which describes nothing; what a person
+    // wrote there joins the others, as a write of the comment replaces it too.
+    const QString description = exif.PhotoTexts(TPhotoText::ImageDescription).value(0);
+    if (!IsCameraPlaceholder(description))
+        texts.append(description);
+    return MergedPhotoComment(texts, recorded);
 }
 
 bool CanUpdateFromExif(const TMediaItem& item) {

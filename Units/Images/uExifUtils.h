@@ -56,8 +56,8 @@ QString MergedPhotoKeywords(const QList<QStringList>& fields, const QString& rec
 // so that nothing is lost; texts equal to the recorded comment give way to the others, as above.
 QString MergedPhotoComment(const QStringList& texts, const QString& recorded);
 // The photo's keywords and comment by those rules, against the record's (empty: a photo not yet read). The
-// comment's fields: the EXIF comment, IPTC Caption-Abstract and XMP dc:description; when they hold nothing,
-// ImageDescription unless it is a camera's placeholder ("OLYMPUS DIGITAL CAMERA").
+// comment's fields: the EXIF comment, IPTC Caption-Abstract, XMP dc:description and ImageDescription unless
+// it is a camera's placeholder ("OLYMPUS DIGITAL CAMERA").
 QString ReadPhotoKeywords(const TExifData& exif, const QString& recorded = QString());
 QString ReadPhotoComment(const TExifData& exif, const QString& recorded = QString());
 // What cameras put into ImageDescription when the user wrote nothing: no description of the photo.

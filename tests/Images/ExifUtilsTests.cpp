@@ -491,9 +491,17 @@ TEST_F(ExifUtilsTest, KeywordsAndCommentFromEveryProgram) {
              AddDataset(m.Iptc, keywordsKey, "Paris");
              AddDataset(m.Iptc, keywordsKey, "New York");
              AddDataset(m.Iptc, captionKey, "Evening by the river");
-             m.Exif["Exif.Image.ImageDescription"] = "camera text";
+             m.Exif["Exif.Image.ImageDescription"] = "SONY DSC";
          },
          QStringLiteral("Paris New York"), QStringLiteral("Evening by the river"), 0},
+        {"ImageDescriptionJoinsTheOthers",
+         [&](TMetadata& m) {
+             AddDataset(m.Iptc, captionKey, "Evening by the river");
+             m.Exif["Exif.Image.ImageDescription"] = "Our first trip";
+         },
+         {},
+         QStringLiteral("Evening by the river\n\nOur first trip"),
+         0},
         {"XmpOnly",
          [](TMetadata& m) {
              SetBag(m.Xmp, "Xmp.dc.subject", {"harbour", "boats"});

@@ -509,4 +509,30 @@ TEST_F(InfoInFileScenario, RefreshingAFileThatIsNoPictureAnyMoreSaysSo) {
     EXPECT_EQ(code, 0);
 }
 
+// A photo another program overwrote with text while the program runs: its record keeps what was given to
+// it, and the log names the file once instead of saying nothing.
+TEST_F(InfoInFileScenario, APhotoOverwrittenByTextIsToldInTheLogOnce) {
+    const QString folder = HomePath(Trip);
+    const QStringList photos = MakePhotos(folder, 2);
+    const TLogCapture log;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        Pause(1500);
+        ASSERT_TRUE(RealPhoto::WriteBytes(photos[0], QByteArray("garbage, not a picture\n")));
+        EXPECT_TRUE(WaitFor([&] {
+            return !log.Lines().filter(QStringLiteral("as a picture any more")).isEmpty();
+        })) << log.Text().toStdString();
+        Pause(1500);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(CurrentCollection().RecordsOf(photos[0]), 1);
+    const QStringList lines = log.Lines().filter(QStringLiteral("cannot be read as a picture any more"));
+    EXPECT_EQ(lines.size(), 1) << log.Text().toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(photos[0])) << line.toStdString();
+}
+
 } // namespace

@@ -139,8 +139,8 @@ TEST_F(OutsideMetadataScenario, KeywordsReachTheWindowsFieldPartedBySemicolonsAn
 }
 
 // Photos whose comment fields other programs filled with different texts: the record joins the EXIF
-// comment, IPTC Caption-Abstract and XMP dc:description in that order, so that none is lost; a comment
-// given in the program then stands in all of them alike.
+// comment, IPTC Caption-Abstract, XMP dc:description and ImageDescription in that order, so that none is
+// lost; a comment given in the program then stands in all of them alike.
 TEST_F(OutsideMetadataScenario, DifferingCommentsAreJoinedAndWrittenBackAlike) {
     const QStringList photos = MakePhotos(HomePath(Trip), 3);
     const struct {
@@ -150,14 +150,14 @@ TEST_F(OutsideMetadataScenario, DifferingCommentsAreJoinedAndWrittenBackAlike) {
     } cases[] = {
         {photos[0],
          {QStringLiteral("-XPComment=From Windows"), QStringLiteral("-IPTC:Caption-Abstract=From IPTC"),
-          QStringLiteral("-XMP-dc:Description=From XMP")},
-         QStringLiteral("From Windows\n\nFrom IPTC\n\nFrom XMP")},
+          QStringLiteral("-XMP-dc:Description=From XMP"), QStringLiteral("-ImageDescription=From EXIF")},
+         QStringLiteral("From Windows\n\nFrom IPTC\n\nFrom XMP\n\nFrom EXIF")},
         {photos[1],
          {QStringLiteral("-IPTC:Caption-Abstract=From IPTC"), QStringLiteral("-XMP-dc:Description=From XMP")},
          QStringLiteral("From IPTC\n\nFrom XMP")},
         {photos[2],
          {QStringLiteral("-XMP-dc:Description=From XMP"), QStringLiteral("-ImageDescription=A description")},
-         QStringLiteral("From XMP")},
+         QStringLiteral("From XMP\n\nA description")},
     };
     for (const auto& c : cases)
         ASSERT_TRUE(EditWithExifTool(c.Photo, c.Assignments));
@@ -182,7 +182,8 @@ TEST_F(OutsideMetadataScenario, DifferingCommentsAreJoinedAndWrittenBackAlike) {
         ASSERT_TRUE(WrittenBack());
     });
     EXPECT_EQ(code, 0);
-    for (const char* tag : {"XPComment", "IPTC:Caption-Abstract", "XMP-dc:Description"})
+    for (const char* tag :
+         {"XPComment", "UserComment", "IPTC:Caption-Abstract", "XMP-dc:Description", "ImageDescription"})
         EXPECT_EQ(ExifToolValue(photos[0], QString::fromLatin1(tag)), QStringLiteral("Harbour at dawn"))
             << tag;
     // The photos whose comment was not edited keep what the other programs wrote.
@@ -261,9 +262,9 @@ INSTANTIATE_TEST_SUITE_P(Scenario, OneTagCommentScenario,
                              return std::string(info.param.Name);
                          });
 
-// Keywords or a comment another program takes out of a photo go from its record too, while the program
-// runs or while it is closed, some keywords or all.
-enum class TText { Keywords, Comment };
+// Keywords, a comment or a rating another program takes out of a photo go from its record too, while the
+// program runs or while it is closed, some keywords or all, also when the file is left with no metadata.
+enum class TText { Keywords, Comment, Rating };
 
 struct TRemoval {
     const char* Name;
@@ -281,22 +282,33 @@ class TextRemovalScenario : public OutsideMetadataScenario, public testing::With
 
 TEST_P(TextRemovalScenario, WhatAnotherProgramRemovedLeavesTheRecord) {
     const QString photo = MakePhotos(HomePath(Trip), 1).front();
-    const bool keywords = GetParam().Text == TText::Keywords;
-    const QString column = keywords ? QStringLiteral("KeyWords") : QStringLiteral("Comment");
-    const QString probe = keywords ? QStringLiteral("XMP-dc:Subject") : QStringLiteral("XMP-dc:Description");
+    const TText text = GetParam().Text;
+    const bool keywords = text == TText::Keywords;
+    const QString column = keywords                 ? QStringLiteral("KeyWords")
+                           : text == TText::Comment ? QStringLiteral("Comment")
+                                                    : QStringLiteral("Rating");
+    const QString probe = keywords                 ? QStringLiteral("XMP-dc:Subject")
+                          : text == TText::Comment ? QStringLiteral("XMP-dc:Description")
+                                                   : QStringLiteral("XMP-xmp:Rating");
     const auto given = [&](TExplorer& explorer) {
         if (keywords)
             GiveKeywords(explorer, photo, QStringLiteral("beach sea"));
-        else
+        else if (text == TText::Comment)
             GiveText(explorer, photo, &TInfoTab::Comment, QStringLiteral("Boats at dawn"));
-        const QString written = keywords ? QStringLiteral("beach, sea") : QStringLiteral("Boats at dawn");
+        else
+            RatePictureThroughItemMenu(explorer, photo, 4);
+        const QString written = keywords                 ? QStringLiteral("beach, sea")
+                                : text == TText::Comment ? QStringLiteral("Boats at dawn")
+                                                         : QStringLiteral("4");
         ASSERT_TRUE(WaitFor([&] { return ExifToolValue(photo, probe) == written; }));
         ASSERT_TRUE(WrittenBack());
     };
     const auto removed = [&] {
         ASSERT_TRUE(EditWithExifTool(photo, GetParam().Assignments));
-        ASSERT_EQ(ExifToolValue(photo, probe),
-                  keywords ? GetParam().Left.split(u' ').join(QStringLiteral(", ")) : GetParam().Left);
+        const QString inFile = keywords ? GetParam().Left.split(u' ').join(QStringLiteral(", "))
+                               : text == TText::Rating ? QString()
+                                                       : GetParam().Left;
+        ASSERT_EQ(ExifToolValue(photo, probe), inFile);
     };
     const auto followed = [&] {
         EXPECT_TRUE(WaitFor([&] { return Stored(photo, column).toString().trimmed() == GetParam().Left; }))
@@ -354,6 +366,8 @@ const QStringList AllKeywordsRemoved{QStringLiteral("-XPKeywords="), QStringLite
 const QStringList CommentRemoved{QStringLiteral("-XPComment="), QStringLiteral("-UserComment="),
                                  QStringLiteral("-IPTC:Caption-Abstract="),
                                  QStringLiteral("-XMP-dc:Description=")};
+const QStringList RatingRemoved{QStringLiteral("-Rating="), QStringLiteral("-RatingPercent=")};
+const QStringList AllMetadataRemoved{QStringLiteral("-all=")};
 
 INSTANTIATE_TEST_SUITE_P(
     Scenario, TextRemovalScenario,
@@ -364,7 +378,15 @@ INSTANTIATE_TEST_SUITE_P(
         TRemoval{"OneKeywordWhileClosed", TText::Keywords, true, OneKeywordRemoved, QStringLiteral("beach")},
         TRemoval{"AllKeywordsWhileClosed", TText::Keywords, true, AllKeywordsRemoved, QString()},
         TRemoval{"CommentWhileRunning", TText::Comment, false, CommentRemoved, QString()},
-        TRemoval{"CommentWhileClosed", TText::Comment, true, CommentRemoved, QString()}),
+        TRemoval{"CommentWhileClosed", TText::Comment, true, CommentRemoved, QString()},
+        TRemoval{"RatingWhileRunning", TText::Rating, false, RatingRemoved, QStringLiteral("0")},
+        TRemoval{"RatingWhileClosed", TText::Rating, true, RatingRemoved, QStringLiteral("0")},
+        TRemoval{"KeywordsWithAllMetadataWhileRunning", TText::Keywords, false, AllMetadataRemoved,
+                 QString()},
+        TRemoval{"KeywordsWithAllMetadataWhileClosed", TText::Keywords, true, AllMetadataRemoved, QString()},
+        TRemoval{"CommentWithAllMetadataWhileRunning", TText::Comment, false, AllMetadataRemoved, QString()},
+        TRemoval{"RatingWithAllMetadataWhileClosed", TText::Rating, true, AllMetadataRemoved,
+                 QStringLiteral("0")}),
     [](const testing::TestParamInfo<TRemoval>& info) { return std::string(info.param.Name); });
 
 // What the program writes into a photo changes its size: the record takes the new size, and its date of

@@ -162,4 +162,27 @@ TEST_F(ProgramLogScenario, ATourOfGoodDamagedAndMissingPicturesLogsOneLinePerBad
     EXPECT_LT(lines.size(), 30) << all.toStdString();
 }
 
+// A picture below the least size the Options admit, met by the folder scan and the watch alike: the
+// log tells once that it was not added, naming it.
+TEST_F(ProgramLogScenario, APictureTooSmallToAddIsToldOnce) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Small")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    MakePhoto(folder.filePath(QStringLiteral("Beach.jpg")));
+    const QString small = MakePhoto(folder.filePath(QStringLiteral("Icon.jpg")), 1, 200, 200);
+    TStandardErrorCapture log(HomePath(QStringLiteral("program-stderr.log")));
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder.path());
+        ASSERT_TRUE(explorer.WaitUntilListed(folder.path()));
+        Pause(1500);
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+    const QStringList lines = log.Lines().filter(QStringLiteral("is not added to the collection"));
+    EXPECT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(small)) << line.toStdString();
+}
+
 } // namespace
