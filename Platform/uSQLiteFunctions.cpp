@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QScopeGuard>
 #include <QString>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -457,11 +459,161 @@ int AddScalar(sqlite3* db, const char* name, int args,
                                       nullptr, function, nullptr, nullptr, nullptr);
 }
 
+// How the trigram tokenizer of SQLite's FTS5 (letters folded, its default) folds each class of
+// characters that like() folds alike, found once by tokenizing every code point; null when the
+// tokenizer cannot be had. Most classes fold to one character; the others (Unicode letters newer than
+// the tokenizer's tables) are kept with one member for each character the tokenizer makes of them.
+struct TTrigramFolds {
+    std::vector<bool> Split;                                     // by like()'s fold
+    std::unordered_map<char32_t, std::vector<char32_t>> Members; // of the split classes
+    std::vector<bool> Unusable;                                  // by like()'s fold: no run goes through them
+};
+
+int CollectFirstFold(void* context, int, const char* token, int bytes, int, int) {
+    size_t i = 0;
+    char32_t c = 0;
+    auto* folds = static_cast<std::vector<char32_t>*>(context);
+    folds->push_back(NextCodePoint(reinterpret_cast<const unsigned char*>(token), size_t(bytes), i, c) ? c
+                                                                                                       : 0);
+    return SQLITE_OK;
+}
+
+std::unique_ptr<TTrigramFolds> ProbeTrigramFolds() {
+    sqlite3* db = nullptr;
+    const auto close = qScopeGuard([&] { sqlite3_close(db); });
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return nullptr;
+    fts5_api* api = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK)
+        return nullptr;
+    sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+    sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    void* userData = nullptr;
+    fts5_tokenizer tokenizer{};
+    if (!api || api->xFindTokenizer(api, "trigram", &userData, &tokenizer) != SQLITE_OK)
+        return nullptr;
+    Fts5Tokenizer* made = nullptr;
+    if (tokenizer.xCreate(userData, nullptr, 0, &made) != SQLITE_OK)
+        return nullptr;
+    const auto remove = qScopeGuard([&] { tokenizer.xDelete(made); });
+    // Every code point but NUL (where the tokenizer stops) and the surrogates; two more letters give
+    // the last ones a token of their own.
+    std::vector<char32_t> codes;
+    std::string text;
+    codes.reserve(0x110000);
+    text.reserve(4 * 0x110000);
+    char bytes[4];
+    for (char32_t c = 1; c < 0x110000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        codes.push_back(c);
+        text.append(bytes, AppendUtf8(c, bytes));
+    }
+    text += "aa";
+    std::vector<char32_t> folds;
+    folds.reserve(codes.size() + 1);
+    if (tokenizer.xTokenize(made, &folds, 0, text.data(), int(text.size()), CollectFirstFold) != SQLITE_OK ||
+        folds.size() != codes.size())
+        return nullptr;
+    std::vector<char32_t> trigramFold(0x110000, 0);
+    for (size_t i = 0; i < codes.size(); ++i)
+        trigramFold[codes[i]] = folds[i];
+    auto result = std::make_unique<TTrigramFolds>();
+    result->Split.assign(0x110000, false);
+    result->Unusable.assign(0x110000, false);
+    // The index is given its values quoted as JSON: what the quoting changes is never looked up.
+    for (char32_t control = 0; control < 0x20; ++control)
+        result->Unusable[control] = true;
+    result->Unusable[U'"'] = result->Unusable[U'\\'] = true;
+    for (char32_t surrogate = 0xD800; surrogate <= 0xDFFF; ++surrogate)
+        result->Unusable[surrogate] = true;
+    // The replacement character stands for whatever bytes either reader could not decode.
+    result->Unusable[0xFFFD] = true;
+    for (const char32_t c : codes) {
+        const char32_t fold = Fold(c);
+        if (fold >= 0x110000 || Fold(fold) != fold || trigramFold[fold] == 0)
+            result->Unusable[fold < 0x110000 ? fold : 0] = true;
+        else if (trigramFold[fold] != trigramFold[c])
+            result->Split[fold] = true;
+    }
+    for (const char32_t c : codes) {
+        const char32_t fold = Fold(c);
+        if (fold >= 0x110000 || !result->Split[fold])
+            continue;
+        std::vector<char32_t>& members = result->Members[fold];
+        if (std::none_of(members.cbegin(), members.cend(),
+                         [&](char32_t member) { return trigramFold[member] == trigramFold[c]; }))
+            members.push_back(c);
+    }
+    return result;
+}
+
+const TTrigramFolds* TrigramFolds() {
+    static const std::unique_ptr<TTrigramFolds> folds = ProbeTrigramFolds();
+    return folds.get();
+}
+
 } // namespace
 
 bool UnicodeLike(QStringView pattern, QStringView text, char32_t escape) {
     QList<TLikeItem> items;
     return TokenizeLike(CodePoints(pattern), escape, items) && MatchItems(items, CodePoints(text));
+}
+
+QList<QStringList> TrigramRunsOfLike(QStringView pattern) {
+    const TTrigramFolds* folds = TrigramFolds();
+    if (!folds)
+        return {};
+    // Each run as every spelling the index may hold it in, one for each way of its split letters.
+    QList<QStringList> runs;
+    QStringList spellings{QString()};
+    qsizetype length = 0; // in code points
+    const auto close = [&] {
+        if (length >= TrigramLength)
+            runs.append(spellings);
+        spellings = QStringList{QString()};
+        length = 0;
+    };
+    const auto append = [&](const QString& letter) {
+        for (QString& spelling : spellings)
+            spelling += letter;
+    };
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar unit = pattern[i];
+        char32_t c = unit.unicode();
+        qsizetype units = 1;
+        if (unit.isHighSurrogate() && i + 1 < pattern.size() && pattern[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(unit, pattern[i + 1]);
+            units = 2;
+        }
+        i += units - 1;
+        const char32_t fold = Fold(c);
+        if (c == U'%' || c == U'_' || folds->Unusable[fold]) {
+            close();
+            continue;
+        }
+        if (!folds->Split[fold]) {
+            append(pattern.mid(i - units + 1, units).toString());
+            ++length;
+            continue;
+        }
+        const std::vector<char32_t>& members = folds->Members.at(fold);
+        if (spellings.size() * qsizetype(members.size()) > TrigramSpellingsLimit) {
+            close();
+            continue;
+        }
+        QStringList grown;
+        for (const QString& spelling : spellings) {
+            for (const char32_t member : members)
+                grown.append(spelling + QString::fromUcs4(&member, 1));
+        }
+        spellings = grown;
+        ++length;
+    }
+    close();
+    return runs;
 }
 
 bool DecodeDateOfDays(double days, int& year, int& month, int& day) {

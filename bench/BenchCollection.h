@@ -199,6 +199,10 @@ inline TDBQueryParams SearchStatement(IDBContext& context, const TSearchQuery& q
             return FContext.MediaRepository()->FindFileNameByID(id);
         }
         QString FindImageHashByID(qint32) override { return QString(); }
+        bool WordIndexReady() override {
+            TCollectionQuery query = FContext.NewQuery(cmRead);
+            return HasWordIndex(*query);
+        }
 
     private:
         IDBContext& FContext;

@@ -213,8 +213,11 @@ struct TSchemaEntry {
 
 std::vector<TSchemaEntry> ReadSchema(TSQLiteConnection& source) {
     TSQLiteQuery query(source);
+    // The word index (its table, the tables FTS5 makes for it and its triggers) is left out: a
+    // context remakes it from the saved rows.
     query.SetSQL(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND "
-                                "substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"));
+                                "substr(name, 1, 7) <> 'sqlite_' AND substr(name, 1, 10) <> 'ImageWords' "
+                                "ORDER BY rowid"));
     query.Open();
     std::vector<TSchemaEntry> entries;
     for (; !query.Eof(); query.Next())

@@ -7,7 +7,11 @@
 #include "uPeopleRepository.h"
 #include "uSettingsRepository.h"
 
-TDBContext::TDBContext(const QString& fileName) : FFileName(fileName), FVersionOk(CheckVersion(fileName)) {}
+TDBContext::TDBContext(const QString& fileName) : FFileName(fileName), FVersionOk(CheckVersion(fileName)) {
+    // A file without the word index is searched by reading every row; it gains the index here.
+    if (FVersionOk)
+        EnsureWordIndex(fileName);
+}
 
 TCollectionQuery TDBContext::NewQuery(TDBMode mode) {
     return CreateCollectionQuery(FFileName, false, mode);

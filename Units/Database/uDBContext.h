@@ -44,7 +44,8 @@ public:
 
 class TDBContext : public IDBContext, public std::enable_shared_from_this<TDBContext> {
 public:
-    // Runs CheckVersion (uDBScheme.h); a failed check still makes the context.
+    // Runs CheckVersion (uDBScheme.h), then gives a file that passes it the word index it lacks; a
+    // failed check still makes the context.
     explicit TDBContext(const QString& fileName);
 
     bool VersionOk() const override { return FVersionOk; }

@@ -721,6 +721,80 @@ void TDBScheme::MigrateToVersion3(const QString& fileName, const TSimpleCallBack
     SetCollectionVersion(fileName, CollectionVersion);
 }
 
+namespace {
+
+const QString WordTriggerNames[] = {QStringLiteral("ImageWords_Insert"), QStringLiteral("ImageWords_Delete"),
+                                    QStringLiteral("ImageWords_Update")};
+const QString WordIndexPartsText = QStringLiteral(
+    "SELECT COUNT(*) FROM sqlite_schema WHERE (type = 'table' AND name = :Table) OR (type = 'trigger' AND "
+    "tbl_name = 'ImageTable' AND name IN (:Insert, :Delete, :Update))");
+
+// The values as the index is given them: quoted as JSON, whose escapes hold no NUL, since the
+// tokenizer stops at one and would miss what follows. Runs with a quote, backslash or control
+// character are never looked up (uSQLiteFunctions.h), so the quoting hides nothing else.
+QString IndexedValues(const QString& row) {
+    QStringList values;
+    for (const QString& column : WordIndexColumns)
+        values.append(QStringLiteral("json_quote(CAST(%1.%2 AS TEXT))").arg(row, column));
+    return values.join(QStringLiteral(", "));
+}
+
+QStringList WordIndexStatements() {
+    const QString columns = WordIndexColumns.join(QStringLiteral(", "));
+    const QString insert = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (new.ID, %3);")
+                               .arg(WordIndexTable, columns, IndexedValues(QStringLiteral("new")));
+    const QString remove = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.ID, %3);")
+                               .arg(WordIndexTable, columns, IndexedValues(QStringLiteral("old")));
+    return {
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(WordIndexTable),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(WordTriggerNames[0]),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(WordTriggerNames[1]),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(WordTriggerNames[2]),
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='ImageTable', content_rowid='ID', "
+                       "tokenize='trigram')")
+            .arg(WordIndexTable, columns),
+        QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT ID, %3 FROM ImageTable ImageRow")
+            .arg(WordIndexTable, columns, IndexedValues(QStringLiteral("ImageRow"))),
+        QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON ImageTable BEGIN %2 END")
+            .arg(WordTriggerNames[0], insert),
+        QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON ImageTable BEGIN %2 END")
+            .arg(WordTriggerNames[1], remove),
+        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF ID, %2 ON ImageTable BEGIN %3 %4 END")
+            .arg(WordTriggerNames[2], columns, remove, insert),
+    };
+}
+
+} // namespace
+
+bool HasWordIndex(TSQLiteQuery& query) {
+    SetSQL(query, WordIndexPartsText);
+    query.SetParamByName(QStringLiteral("Table"), WordIndexTable);
+    query.SetParamByName(QStringLiteral("Insert"), WordTriggerNames[0]);
+    query.SetParamByName(QStringLiteral("Delete"), WordTriggerNames[1]);
+    query.SetParamByName(QStringLiteral("Update"), WordTriggerNames[2]);
+    OpenDataSet(query);
+    const bool complete = query.Fields(0).AsInteger() == 4;
+    query.Close();
+    return complete;
+}
+
+bool EnsureWordIndex(const QString& fileName) {
+    return LoggedAsFalse(QStringLiteral("EnsureWordIndex"), [&] {
+        TCollectionQuery query = CreateCollectionQuery(fileName, false, cmRead);
+        if (HasWordIndex(*query))
+            return;
+        query.reset();
+        TCollectionQuery scheme = SchemeQuery(fileName);
+        InOneTransaction(*scheme, [&] {
+            // Another program may have made it meanwhile.
+            if (HasWordIndex(*scheme))
+                return;
+            for (const QString& statement : WordIndexStatements())
+                RunStatement(*scheme, statement);
+        });
+    });
+}
+
 bool CheckVersion(const QString& fileName) {
     const QString key = ProgramRegKey + CollectionSettingsKey +
                         QStringLiteral("%1").arg(StringCRC(fileName), 8, 16, QLatin1Char('0')).toUpper() +

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class TSQLiteQuery;
+
 constexpr int CollectionVersion = 3;
 
 class TDBScheme {
@@ -58,6 +60,18 @@ public:
     // calling thread.
     static void MigrateToVersion3(const QString& fileName, const TSimpleCallBackProgressRef& progress);
 };
+
+// The word index: an FTS5 table of trigrams over the image table's searched texts (external
+// content, the rows are the image table's), kept by triggers of its own. It sits beside the tables,
+// which stay as they are, and holds nothing another reader needs.
+inline const QString WordIndexTable = QStringLiteral("ImageWords");
+inline const QStringList WordIndexColumns = {QStringLiteral("FFileName"), QStringLiteral("Comment"),
+                                             QStringLiteral("KeyWords")};
+// Makes and fills the index where the file lacks it or any of its triggers; false (logged) when it
+// could not, and the file is left as it was.
+bool EnsureWordIndex(const QString& fileName);
+// Whether the file has the index and its triggers, so that it is current.
+bool HasWordIndex(TSQLiteQuery& query);
 
 // The version check of a collection context: true when the user's settings say this program version
 // has checked the file already, or once the file is (or has been upgraded to) version 3.

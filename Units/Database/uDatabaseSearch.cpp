@@ -1,9 +1,12 @@
 #include "uDatabaseSearch.h"
 
+#include "uDBScheme.h"
+
 #include "uBitmapUtils.h"
 #include "uDBContext.h"
 #include "uDBDataSets.h"
 #include "uDBManager.h"
+#include "uDBScheme.h"
 #include "uImageHashStorage.h"
 #include "uJpegUtils.h"
 #include "uLogger.h"
@@ -43,6 +46,10 @@ public:
         query->SetParamByName(QStringLiteral("ID"), id);
         OpenDataSet(*query);
         return query->Eof() ? QString() : ImageHashFromStored(query->Fields(0).AsBytes());
+    }
+    bool WordIndexReady() override {
+        TCollectionQuery query = FContext.NewQuery(cmRead);
+        return HasWordIndex(*query);
     }
 
 private:

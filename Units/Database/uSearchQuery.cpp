@@ -1,11 +1,13 @@
 #include "uSearchQuery.h"
 
 #include "uDBFiles.h"
+#include "uDBScheme.h"
 #include "uDiscMapping.h"
 #include "uFormatEx.h"
 #include "uMediaRepository.h"
 #include "uPathUtils.h"
 #include "uPersons.h"
+#include "uSQLiteFunctions.h"
 #include "uStoredFileNames.h"
 #include "uTranslate.h"
 
@@ -163,6 +165,7 @@ private:
     bool BuildTextSearch(QString text);
     bool AddIdentifierList();
     void AddWordSearch(QString text);
+    QString WordIndexCondition(const QStringList& columns, const QStringList& patterns);
     void AddPersonGrouping();
     void AddOrderBy();
 
@@ -397,11 +400,14 @@ void TSearchSQLBuilder::AddWordSearch(QString text) {
     for (const QString& word : words)
         CheckWordLength(word);
     QStringList required;
+    QStringList requiredPatterns;
     QStringList excluded;
     for (const QString& word : words) {
         if (!word.startsWith(u'-')) {
-            if (!matchesAnything(word))
-                required.append(Bind(QStringLiteral("Word"), u'%' + word + u'%'));
+            if (!matchesAnything(word)) {
+                requiredPatterns.append(u'%' + word + u'%');
+                required.append(Bind(QStringLiteral("Word"), requiredPatterns.last()));
+            }
         } else if (word.size() > 1) { // a lone "-" excludes no word
             excluded.append(Bind(QStringLiteral("Exclude"), u'%' + word.mid(1) + u'%'));
         }
@@ -420,6 +426,8 @@ void TSearchSQLBuilder::AddWordSearch(QString text) {
 
     AddRatingParams();
     FSQL += QStringLiteral(" where  ((Rating >= :%1) AND (Rating <= :%2)) ").arg(RatingFrom, RatingTo);
+    if (const QString indexed = WordIndexCondition(columns, requiredPatterns); !indexed.isEmpty())
+        FSQL += QStringLiteral(" and (") + indexed + u')';
     if (!required.isEmpty())
         FSQL += QStringLiteral(" and (") + columnsText(required, QStringLiteral(" and ")) + u')';
     if (const QString groups = GroupsCondition(); !groups.isEmpty())
@@ -430,6 +438,31 @@ void TSearchSQLBuilder::AddWordSearch(QString text) {
         AddCondition(colors);
     if (!excluded.isEmpty())
         FSQL += QStringLiteral(" AND not (") + columnsText(excluded, QStringLiteral(" or ")) + u')';
+}
+
+// The rows the word index holds a match of every word's runs for, in one of the columns: at least
+// the rows like() matches, so the patterns below still decide, over those rows alone. "" when the
+// index cannot narrow the search (a column it lacks, no run long enough, no index): every row is read.
+QString TSearchSQLBuilder::WordIndexCondition(const QStringList& columns, const QStringList& patterns) {
+    if (!std::all_of(columns.cbegin(), columns.cend(),
+                     [](const QString& column) { return WordIndexColumns.contains(column); }))
+        return {};
+    QStringList phrases;
+    for (const QString& pattern : patterns) {
+        for (const QStringList& spellings : TrigramRunsOfLike(pattern)) {
+            QStringList quoted;
+            for (QString spelling : spellings)
+                quoted.append(u'"' + spelling.replace(u'"', QStringLiteral("\"\"")) + u'"');
+            phrases.append(u'(' + quoted.join(QStringLiteral(" OR ")) + u')');
+        }
+    }
+    if (phrases.isEmpty() || !FLookups.WordIndexReady())
+        return {};
+    QStringList perColumn;
+    for (const QString& column : columns)
+        perColumn.append(QStringLiteral("(%1 : (%2))").arg(column, phrases.join(QStringLiteral(" AND "))));
+    return QStringLiteral("ID IN (SELECT rowid FROM %1 WHERE %1 MATCH %2)")
+        .arg(WordIndexTable, Bind(QStringLiteral("Words"), perColumn.join(QStringLiteral(" OR "))));
 }
 
 void TSearchSQLBuilder::AddPersonGrouping() {

@@ -60,6 +60,8 @@ public:
     virtual QString FindFileNameByID(qint32 id) = 0;
     // The record's picture hash; "" when it has none or there is no record.
     virtual QString FindImageHashByID(qint32 id) = 0;
+    // Whether the collection has a current word index (uDBScheme.h) to narrow a word search with.
+    virtual bool WordIndexReady() { return false; }
 };
 
 // A search text that cannot become a statement ("12$$": an empty record number; too many or too long

@@ -536,3 +536,34 @@ TEST(LikeFunction, PatternLimitCountsUTF16Units) {
 }
 
 } // namespace
+
+// The runs are what the trigram index is asked for; a missing run only costs speed, a wrong one would
+// lose records, so a letter the index folds otherwise than like() ends a run.
+TEST(UnicodeLike, GivesTheTrigramRunsOfAPattern) {
+    struct TCase {
+        const char* Pattern;
+        const char* Runs; // joined by "|"
+    };
+    const TCase cases[] = {
+        // The tokenizer's tables leave the narrow Cyrillic o apart from "о", which like() folds with it.
+        {"%озеро%", "ОзерО,Озерᲂ,ᲂзерО,ᲂзерᲂ"},
+        {"%ОЗЕРО%", "ОЗЕРО,ОЗЕРᲂ,ᲂЗЕРО,ᲂЗЕРᲂ"},
+        {"%озе_о%", "Озе,ᲂзе"},
+        {"%ab%", ""},
+        {"%a%bcd%", "bcd"},
+        {"%snake_case%", "snake|case"},
+        {"%😀😁😂%", "😀😁😂"},
+        {"%😁😂%", ""},
+        {"%ſun%", "ſun"},
+        {"%kelvin%", "kelvin"},
+        {"%ΣΟΦΙΑ%", "ΣΟΦΙΑ"},
+        {"%say \"cheese\" now%", "say |cheese| now"},
+        {"%tab\tbed%", "tab|bed"},
+    };
+    for (const TCase& c : cases) {
+        QStringList runs;
+        for (const QStringList& spellings : TrigramRunsOfLike(QString::fromUtf8(c.Pattern)))
+            runs.append(spellings.join(u','));
+        EXPECT_EQ(runs.join(u'|').toStdString(), std::string(c.Runs)) << c.Pattern;
+    }
+}

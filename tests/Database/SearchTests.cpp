@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -796,3 +797,115 @@ TEST_F(Search, MakesTheResultPictures) {
 }
 
 } // namespace
+
+// Lookups that tell whether the builder may narrow the words by the collection's word index.
+class TIndexLookups : public TFakeLookups {
+public:
+    explicit TIndexLookups(bool indexed) : FIndexed(indexed) {}
+    bool WordIndexReady() override { return FIndexed; }
+
+private:
+    bool FIndexed;
+};
+
+TEST_F(Search, FindsTheSameRecordsThroughTheWordIndexAsByReadingEveryRow) {
+    const auto keywords = [](const QString& text) { return QVariantMap{{QStringLiteral("KeyWords"), text}}; };
+    // Letters like() folds alike that the index's own folding may not, next to plain ones.
+    const std::vector<TRecord> records = {
+        {QStringLiteral("lake"), City, keywords(QStringLiteral("Озеро лес"))},
+        {QStringLiteral("lakeside"), City, {{QStringLiteral("Comment"), QStringLiteral("на ОЗЕРЕ")}}},
+        {QStringLiteral("upper"), City, {{QStringLiteral("Comment"), QStringLiteral("ΟΔΥΣΣΕΥΣ")}}},
+        {QStringLiteral("final"), City, {{QStringLiteral("Comment"), QStringLiteral("οδυσσευς")}}},
+        {QStringLiteral("kelvin"), City, keywords(QStringLiteral("\u212Aelvin"))},
+        {QStringLiteral("longs"), City, {{QStringLiteral("Comment"), QStringLiteral("Profeſſor")}}},
+        {QStringLiteral("sharp"), City, {{QStringLiteral("Comment"), QStringLiteral("STRA\u1E9EE")}}},
+        {QStringLiteral("dotted"), City, {{QStringLiteral("Comment"), QStringLiteral("İstanbul")}}},
+        {QStringLiteral("faces"), City, {{QStringLiteral("Comment"), QStringLiteral("😀😁😂 party")}}},
+        {QStringLiteral("nul"),
+         City,
+         {{QStringLiteral("Comment"), QStringLiteral("before") + QChar(0) + QStringLiteral("after")}}},
+        {QStringLiteral("snake_case_name"), City, {}},
+        {QStringLiteral("short"), City, keywords(QStringLiteral("ab"))},
+    };
+    for (const TRecord& record : records)
+        AddRecord(record);
+    // Rows changed after the index was made: what they held before finds them no more.
+    Execute(FFile,
+            {QStringLiteral("UPDATE ImageTable SET Comment = 'harbour lights' WHERE Name = 'sea2.jpg'"),
+             QStringLiteral("DELETE FROM ImageTable WHERE Name = 'boat.jpg'")});
+
+    struct TCase {
+        const char* Text;
+        bool Indexed; // the index narrows it
+        QStringList Persons = {};
+    };
+    const std::vector<TCase> cases = {
+        {"озеро", true},
+        {"ОЗЕРО", true},
+        {"озер", true},
+        {"оз", false},
+        {"лес озеро", true},
+        {"озеро -лес", true},
+        {"оз*ро", false},
+        {"озе?о", true},
+        {"[+K]озеро", true},
+        {"[+C]озере", true},
+        {"[+F]snake", true},
+        {"[+G]Family", false},
+        {"[+KL]озеро", false},
+        {"ΟΔΥΣΣΕΥΣ", true},
+        {"οδυσσευς", true},
+        {"kelvin", true},
+        {"KELVIN", true},
+        {"professor", true},
+        {"straße", true},
+        {"STRASSE", true},
+        {"İSTANBUL", true},
+        {"istanbul", true},
+        {"😀😁😂", true},
+        {"after", true},
+        {"snake_case", true},
+        {"sea sun", true},
+        {"cat", true},
+        {"jpg", true},
+        {"beach", true},
+        {"boat", true},
+        {"harbour", true},
+        {"*", false},
+        {"", false},
+        {"-cat", false},
+        {"x') OR 1=1", true},
+        {"O'Brien", true},
+        {"ab", false},
+        {"jpg", true, {QStringLiteral("Anna")}},
+        {"ann", true, {QStringLiteral("Anna")}},
+    };
+    // Indexed words that match no record, by like() as by the index.
+    const QStringList nothing = {QStringLiteral("STRASSE"), QStringLiteral("istanbul"),
+                                 QStringLiteral("boat"), QStringLiteral("озеро -лес")};
+    const auto found = [&](const TDBQueryParams& params) {
+        TCollectionQuery query = FContext->NewQuery(cmRead);
+        params.ApplyToDS(*query);
+        OpenDataSet(*query);
+        std::set<qint32> ids;
+        for (; !query->Eof(); query->Next())
+            ids.insert(query->FieldByName(QStringLiteral("ID")).AsInteger());
+        return ids;
+    };
+    for (const TCase& c : cases) {
+        TSearchQuery query(0);
+        query.Text = QString::fromUtf8(c.Text);
+        query.Persons = c.Persons;
+        TIndexLookups scan(false), indexed(true);
+        TDBQueryParams scanned, narrowed;
+        ASSERT_TRUE(BuildSearchSQL(query, scan, scanned)) << c.Text;
+        ASSERT_TRUE(BuildSearchSQL(query, indexed, narrowed)) << c.Text;
+        EXPECT_FALSE(scanned.Query.contains(QStringLiteral("MATCH"))) << c.Text;
+        EXPECT_EQ(narrowed.Query.contains(QStringLiteral("MATCH")), c.Indexed)
+            << c.Text << ": " << narrowed.Query.toStdString();
+        const std::set<qint32> expected = found(scanned);
+        EXPECT_EQ(found(narrowed), expected) << c.Text;
+        if (c.Indexed && c.Persons.isEmpty() && !nothing.contains(QString::fromUtf8(c.Text)))
+            EXPECT_FALSE(expected.empty()) << c.Text << " finds something to compare";
+    }
+}

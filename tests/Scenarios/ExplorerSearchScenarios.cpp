@@ -1,4 +1,5 @@
 // The explorer's search box, the Info tab's lines and the item menu's map entry, as the user meets them.
+#include "CollectionRecordsSupport.h"
 #include "CollectionSupport.h"
 #include "ExplorerSearchSupport.h"
 
@@ -17,6 +18,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDate>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeDatabase>
@@ -24,6 +26,8 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <sqlite3.h>
 
 using namespace Scenario;
 
@@ -263,6 +267,80 @@ TEST_F(ExplorerSearchScenario, TheSearchTabsRatingPickerShowsItsStarsAndTakesThe
             << "the search went to " << explorer.CurrentPath().toStdString();
     });
     EXPECT_EQ(code, 0);
+}
+
+// A copy of the collection as a program without the word index kept it: its own rows, written there,
+// and no index.
+void CopyAsOfBeforeTheWordIndex(const QString& fileName, const QString& copy) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    int result = sqlite3_exec(db, ("VACUUM INTO '" + QFile::encodeName(copy) + "'").constData(), nullptr,
+                              nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(result, SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    result =
+        sqlite3_exec(db,
+                     "DROP TRIGGER IF EXISTS ImageWords_Insert; DROP TRIGGER IF EXISTS ImageWords_Delete; "
+                     "DROP TRIGGER IF EXISTS ImageWords_Update; DROP TABLE IF EXISTS ImageWords; "
+                     "UPDATE ImageTable SET KeyWords = 'Lakeside' WHERE Name = 'IMG_0001.jpg'; "
+                     "UPDATE ImageTable SET Comment = 'by the LAKE' WHERE Name = 'IMG_0002.jpg'; "
+                     "UPDATE ImageTable SET KeyWords = 'Kayak' WHERE Name = 'IMG_0003.jpg'",
+                     nullptr, nullptr, nullptr);
+    const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    ASSERT_EQ(result, SQLITE_OK) << error.toStdString();
+}
+
+TEST_F(ExplorerSearchScenario, AWordSearchInACollectionOfBeforeTheWordIndexFindsWhatItHolds) {
+    MakePhotos(HomePath(TripFolder), 3);
+    struct TWords {
+        const char* Text;
+        QStringList Found;
+    };
+    // The third keyword begins with the Kelvin sign, which the search takes for a "k".
+    const std::vector<TWords> searches = {
+        {"lake", {QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg")}},
+        {"LAKESIDE", {QStringLiteral("IMG_0001.jpg")}},
+        {"kayak", {QStringLiteral("IMG_0003.jpg")}},
+        {"trip img_0002", {QStringLiteral("IMG_0002.jpg")}},
+        {"lake -side", {QStringLiteral("IMG_0002.jpg")}},
+    };
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        CopyAsOfBeforeTheWordIndex(CurrentCollection().FileName(), TripsCollection());
+        AddToTheListOfCollections(TripsTitle, TripsCollection());
+        ASSERT_FALSE(HasFailure());
+        SwitchToCollection(explorer, TripsTitle);
+        ASSERT_TRUE(WaitFor([&] { return IsCurrent(TripsCollection()); }, 10000)) << "no switch";
+        ChooseSearchMode(explorer, QStringLiteral("Search in collection"));
+        for (const TWords& words : searches) {
+            SearchFor(explorer, QString::fromUtf8(words.Text));
+            QStringList names;
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    names = explorer.WaitUntilListed() ? explorer.Names() : QStringList();
+                    names.sort();
+                    return names == words.Found;
+                },
+                20000))
+                << words.Text << " found " << names.join(u',').toStdString();
+        }
+    });
+    EXPECT_EQ(code, 0);
+    // The file gained the index, with every record of before in it.
+    const TCollectionFile collection(TripsCollection());
+    EXPECT_EQ(collection.Count(QStringLiteral("SELECT rowid FROM ImageWords WHERE ImageWords MATCH 'img'")),
+              3);
+    EXPECT_EQ(collection
+                  .Value(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND "
+                                        "name LIKE 'ImageWords%'"))
+                  .toInt(),
+              3);
 }
 
 struct TRefusedSearch {
