@@ -33,20 +33,6 @@ void MakeTinyPictures(const QString& folder, int count) {
     }
 }
 
-// Chooses the view mode by its caption from the View button's menu, and waits for the place's listing.
-void ChooseView(TExplorer& explorer, const QString& caption) {
-    const auto choice = ChooseFromNextMenu(caption);
-    Click(explorer.Button(QStringLiteral("ToolButtonView")));
-    ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the View button opened no menu";
-    ASSERT_TRUE(choice->Found) << caption.toStdString() << " is not among "
-                               << choice->Captions.join(QStringLiteral(", ")).toStdString();
-    // The picture views make 2,000 thumbnails first: more than one wait's time in a sanitizer build.
-    bool listed = false;
-    for (int wait = 0; wait < 4 && !listed; ++wait)
-        listed = explorer.WaitUntilListed();
-    ASSERT_TRUE(listed);
-}
-
 // Drags the splitter's first handle by dx pixels with the left button, as the user does.
 void DragHandle(QSplitter& splitter, int dx) {
     QSplitterHandle* handle = splitter.handle(1);
