@@ -1,14 +1,18 @@
 // The explorer's Info tab in every view mode: a collection photo shows what the collection holds of
 // it (keywords, rating, date), and an edit saved there reaches the collection and the file at once,
-// also for a photo copied into the shown folder by another program.
+// also for a photo copied into the shown folder by another program. The tab draws the histogram of
+// the picture picked.
 #include "CollectionSupport.h"
 #include "ExplorerWindowSupport.h"
 #include "InfoEditSupport.h"
 
 #include "../Images/RealPhotoSupport.h"
 
+#include "uResources.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 
 using namespace Scenario;
 
@@ -117,6 +121,72 @@ TEST_P(PhotoCopiedIn, ShowsItsRecordInTheInfoTabOnceAddedAndSavesAnEdit) {
 INSTANTIATE_TEST_SUITE_P(Scenario, PhotoCopiedIn, testing::Values("List", "Thumbnail"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
+                         });
+
+// A picture of one colour.
+void MakeFilledPhoto(const QString& path, const QColor& colour, const QSize& size) {
+    QDir().mkpath(QFileInfo(path).path());
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(path, "JPEG", 90));
+}
+
+// What the Info tab's histogram shows; null while it shows the "no histogram" sign or nothing.
+QImage ShownHistogram(TExplorer& explorer) {
+    auto* label = qobject_cast<QLabel*>(Child(&explorer.Form(), QStringLiteral("ImHistogramm")));
+    if (!label || !label->isVisible() || label->pixmap().isNull())
+        return {};
+    const QImage shown = label->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown == GetNoHistogramImage().convertToFormat(QImage::Format_RGB32))
+        return {};
+    return shown;
+}
+
+struct THistogramCase {
+    const char* Name;
+    QSize Size; // of the pictures
+};
+
+void PrintTo(const THistogramCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class HistogramOfThePick : public TScenario, public testing::WithParamInterface<THistogramCase> {};
+
+TEST_P(HistogramOfThePick, IsDrawnForEachPictureAndFollowsThePick) {
+    const QString folder = HomePath(Trip);
+    // A collection that holds nothing would offer to choose its folders.
+    MakePhotos(folder, 1);
+    MakeFilledPhoto(folder + QStringLiteral("/blue.jpg"), QColor(20, 40, 200), GetParam().Size);
+    MakeFilledPhoto(folder + QStringLiteral("/yellow.jpg"), QColor(230, 220, 30), GetParam().Size);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        ShowInfoOf(explorer, QStringLiteral("blue.jpg"));
+        QImage blue;
+        EXPECT_TRUE(WaitFor([&] { return !(blue = ShownHistogram(explorer)).isNull(); }, 10000))
+            << "the Info tab draws no histogram";
+        ShowInfoOf(explorer, QStringLiteral("yellow.jpg"));
+        QImage yellow;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                yellow = ShownHistogram(explorer);
+                return !yellow.isNull() && yellow != blue;
+            },
+            10000))
+            << "the histogram did not follow the pick";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Pictures the collection holds show their stored thumbnail; pictures too small for it are read from
+// their files.
+INSTANTIATE_TEST_SUITE_P(Scenario, HistogramOfThePick,
+                         testing::Values(THistogramCase{"Recorded", {320, 240}},
+                                         THistogramCase{"TooSmallToRecord", {80, 60}}),
+                         [](const testing::TestParamInfo<THistogramCase>& info) {
+                             return std::string(info.param.Name);
                          });
 
 } // namespace
