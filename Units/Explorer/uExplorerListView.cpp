@@ -385,6 +385,7 @@ void TExplorerListView::ZoomIn() {
         SetListViewType(step.View);
     else {
         FForm.SetItemSize(step.ItemSize);
+        KeepChosenSize();
         SizeFollowUp(false);
     }
     list.setUpdatesEnabled(true);
@@ -396,10 +397,12 @@ void TExplorerListView::ZoomOut() {
     FSelectedVisibleBeforeZoom = SelectedItemVisible();
     const TExplorerZoomStep step = ExplorerZoomOut(FForm.ListViewType(), FForm.ItemSize());
     FForm.SetItemSize(step.ItemSize);
-    if (step.SetViewMode)
+    if (step.SetViewMode) {
         SetListViewType(step.View);
-    else
+    } else {
+        KeepChosenSize();
         SizeFollowUp(false);
+    }
     list.setUpdatesEnabled(true);
 }
 
@@ -408,8 +411,14 @@ void TExplorerListView::ThumbnailSizeChosen(int size) {
     list.setUpdatesEnabled(false);
     FSelectedVisibleBeforeZoom = SelectedItemVisible();
     FForm.SetItemSize(size);
+    KeepChosenSize();
     SizeFollowUp(true);
     list.setUpdatesEnabled(true);
+}
+
+void TExplorerListView::KeepChosenSize() {
+    FChosenItemSize = FForm.ItemSize();
+    SaveViewSettings();
 }
 
 void TExplorerListView::SizeFollowUp(bool scrollToTopWhenVisible) {
@@ -474,9 +483,12 @@ void TExplorerListView::LoadViewSettings() {
         }
         return;
     }
-    // A place of no settings of its own shows the thumbnails at the size the user last chose.
-    if (placeDefault != view) {
+    // A place of no settings of its own shows the thumbnails at the size the user last chose, not at
+    // that of the place shown before.
+    const int chosen = FChosenItemSize > 0 ? FChosenItemSize : size;
+    if (placeDefault != view || chosen != size) {
         FForm.SetListViewTypeValue(placeDefault);
+        FForm.SetItemSize(chosen);
         ApplySize();
     }
 }

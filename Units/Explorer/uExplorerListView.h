@@ -147,6 +147,8 @@ signals:
 
 private:
     void SizeFollowUp(bool scrollToTopWhenVisible);
+    // The thumbnail size the user chose: kept for the place, and shown by places of no settings.
+    void KeepChosenSize();
     void ApplySize();
     bool SelectedItemVisible() const;
     void OpenInViewer(int row);
@@ -165,5 +167,6 @@ private:
     bool FSortDescending = false;
     bool FResortingAfterLoad = false;
     bool FSelectedVisibleBeforeZoom = false;
+    int FChosenItemSize = 0; // none chosen in this window yet
     int FRatingMenuTag = 0;
 };

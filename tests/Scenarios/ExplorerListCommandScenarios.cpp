@@ -1,7 +1,9 @@
 // The explorer's commands on the selection as the user finds them: offered only where they can act.
 #include "ExplorerWindowSupport.h"
 
+#include "uDBRegistry.h"
 #include "uExplorerListSort.h"
+#include "uExplorerZoom.h"
 #include "uPrintForm.h"
 #include "uSettings.h"
 
@@ -361,6 +363,18 @@ TEST_F(ExplorerListCommandScenario, TheChosenSortIsKeptForTheNextStart) {
               ExplorerSortModified);
 }
 
+// The zoom-out button clicked five times in the folder shown: the thumbnail size it left, and the one
+// before.
+void ZoomOutFiveSteps(TExplorer& explorer, QSize& before, QSize& chosen) {
+    before = explorer.List().iconSize();
+    QWidget* zoomOut = explorer.Button(QStringLiteral("TbZoomOut"));
+    ASSERT_NE(zoomOut, nullptr);
+    for (int step = 0; step < 5; ++step)
+        Click(zoomOut);
+    chosen = explorer.List().iconSize();
+    ASSERT_LT(chosen.width(), before.width()) << "zooming out changed nothing";
+}
+
 // Smaller thumbnails chosen in one folder stay so in the next one the user opens.
 TEST_F(ExplorerListCommandScenario, TheThumbnailSizeChosenStaysInTheNextFolder) {
     const QString trip = HomePath(QStringLiteral("Pictures/Trip"));
@@ -369,18 +383,48 @@ TEST_F(ExplorerListCommandScenario, TheThumbnailSizeChosenStaysInTheNextFolder) 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         explorer.Open(trip);
-        const QSize before = explorer.List().iconSize();
-        QWidget* zoomOut = explorer.Button(QStringLiteral("TbZoomOut"));
-        ASSERT_NE(zoomOut, nullptr);
-        for (int step = 0; step < 5; ++step)
-            Click(zoomOut);
-        const QSize chosen = explorer.List().iconSize();
-        ASSERT_LT(chosen.width(), before.width()) << "zooming out changed nothing";
+        QSize before;
+        QSize chosen;
+        ZoomOutFiveSteps(explorer, before, chosen);
+        if (HasFatalFailure())
+            return;
         explorer.DoubleClickItem(QStringLiteral("Beach"));
         ASSERT_TRUE(explorer.WaitUntilListed(trip + QStringLiteral("/Beach")));
         EXPECT_EQ(explorer.List().iconSize(), chosen) << "was " << before.width();
     });
     EXPECT_EQ(code, 0);
+}
+
+// Smaller thumbnails chosen in a folder are that folder's: they stay after a folder of another view
+// (whose size was kept with it before), and the settings the next start reads hold them for it.
+TEST_F(ExplorerListCommandScenario, TheThumbnailSizeChosenInAFolderStaysItsOwn) {
+    const QString trip = HomePath(QStringLiteral("Pictures/Trip"));
+    const QString misc = HomePath(QStringLiteral("Pictures/Misc"));
+    MakePhotos(trip, 3);
+    MakePhotos(misc, 1);
+    QSize chosen;
+    QString key;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        // A folder shown as a list before the size is chosen elsewhere.
+        explorer.Open(misc);
+        ChooseView(explorer, QStringLiteral("List"));
+        explorer.Open(trip);
+        QSize before;
+        ZoomOutFiveSteps(explorer, before, chosen);
+        if (HasFatalFailure())
+            return;
+        key = ExplorerViewSettingsKey(explorer.Form().Context()->FileName(),
+                                      explorer.Form().CurrentPath().Path);
+        explorer.Open(misc);
+        explorer.Open(trip);
+        EXPECT_EQ(explorer.List().iconSize(), chosen) << "was " << before.width();
+    });
+    EXPECT_EQ(code, 0);
+    TBDRegistry registry(RootCurrentUser, true);
+    ASSERT_TRUE(registry.OpenKey(key, false)) << "no settings kept for the folder";
+    EXPECT_EQ(registry.ReadInteger(ExplorerItemSizeValue, 0), chosen.width());
+    EXPECT_EQ(registry.ReadInteger(ExplorerViewValue, -1), ExplorerViewThumbnails);
 }
 
 // A name another file has: the box names it, and the edit box opens again holding the typed name, so the
