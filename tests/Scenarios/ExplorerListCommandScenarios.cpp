@@ -427,6 +427,40 @@ TEST_F(ExplorerListCommandScenario, TheThumbnailSizeChosenInAFolderStaysItsOwn) 
     EXPECT_EQ(registry.ReadInteger(ExplorerViewValue, -1), ExplorerViewThumbnails);
 }
 
+// F5 lists the folder again with the item the user had picked still picked and current, so that the
+// next arrow key goes on from it.
+class RefreshKeepsThePick : public TScenario, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RefreshKeepsThePick, InTheView) {
+    const QString trip = HomePath(QStringLiteral("Pictures/Trip"));
+    const QStringList photos = MakePhotos(trip, 4);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(trip);
+        ChooseView(explorer, QString::fromUtf8(GetParam()));
+        const QString picked = QFileInfo(photos[2]).fileName();
+        explorer.Select(picked);
+        Pause(300);
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(time);
+            explorer.Key(Qt::Key_F5);
+            Pause(500);
+            ASSERT_TRUE(explorer.WaitUntilListed(trip));
+            QAbstractItemView& list = explorer.List();
+            ASSERT_TRUE(WaitFor([&] { return list.selectionModel()->selectedIndexes().size() == 1; }, 5000))
+                << "nothing is picked after F5";
+            EXPECT_EQ(explorer.Names().value(list.selectionModel()->selectedIndexes().front().row()), picked);
+            EXPECT_EQ(explorer.Names().value(list.currentIndex().row()), picked);
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, RefreshKeepsThePick, testing::Values("Thumbnail", "List"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
 // A name another file has: the box names it, and the edit box opens again holding the typed name, so the
 // user corrects it rather than typing it all anew.
 TEST_F(ExplorerListCommandScenario, ARenameOntoATakenNameIsOfferedAgainForAnotherTry) {
