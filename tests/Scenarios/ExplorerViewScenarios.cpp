@@ -150,6 +150,38 @@ TEST_F(ExplorerViewScenario, AFolderOfTwoThousandPicturesSettlesInEveryViewAndSc
     EXPECT_EQ(code, 0);
 }
 
+// The list lays itself out again after a zoom, a hundred items at a time: End pressed meanwhile still
+// goes to the last item and shows it.
+TEST_F(ExplorerViewScenario, EndWhileTheListIsLaidOutAgainReachesTheLastItem) {
+    MakePhotos(HomePath(QStringLiteral("Pictures")), 1);
+    const QString folder = HomePath(QStringLiteral("Big"));
+    MakeTinyPictures(folder, 1000);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Form().resize(1200, 700);
+        explorer.Open(folder);
+        bool listed = false;
+        for (int wait = 0; wait < 4 && !listed; ++wait)
+            listed = explorer.WaitUntilListed();
+        ASSERT_TRUE(listed);
+        QAbstractItemView& list = explorer.List();
+        for (const char* zoom : {"TbZoomOut", "TbZoomIn"}) {
+            SCOPED_TRACE(zoom);
+            explorer.Select(QStringLiteral("pic_0001.jpg"));
+            Pause(500);
+            Click(explorer.Button(QString::fromLatin1(zoom)));
+            explorer.Key(Qt::Key_End);
+            const QModelIndex current = list.currentIndex();
+            ASSERT_TRUE(current.isValid());
+            EXPECT_EQ(explorer.Names().value(current.row()), QStringLiteral("pic_1000.jpg"));
+            Pause(500);
+            EXPECT_TRUE(list.visualRect(list.currentIndex()).intersects(list.viewport()->rect()))
+                << "the last item is not shown";
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(ExplorerViewScenario, TheTileViewShowsEachPhotoWithItsPictureAndDetailLines) {
     const QString folder = HomePath(QStringLiteral("Pictures"));
     MakePhoto(folder + QStringLiteral("/wide.jpg"), 1, 900, 400);
