@@ -350,6 +350,8 @@ void TExplorerNavigator::ConnectAddressBar() {
         if (Zarvik::TPathItem* item = bar->PathEx())
             SetPathItem(item);
     });
+    connect(bar, &Zarvik::TPathEditor::OnPathRejected, this,
+            [this](QObject*, const QString& text) { ApplyDecision(NotFound(text, WarningCaption), false); });
     connect(bar, &Zarvik::TPathEditor::OnBreakLoading, this, [this](QObject*) { TbStopClick(); });
     connect(bar, &Zarvik::TPathEditor::OnContextPopup, this,
             [this](QObject*, QPoint position, bool& handled) {
