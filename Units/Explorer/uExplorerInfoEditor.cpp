@@ -733,6 +733,7 @@ TInfoEditorValues TExplorerInfoEditor::Values() const {
 void TExplorerInfoEditor::BtnSaveInfoClick() {
     if (!FInfoItems || FInfoItems->Count() == 0 || !FForm.Context())
         return;
+    FSave->setEnabled(false);
     const std::shared_ptr<IMediaRepository> repository = FForm.Context()->MediaRepository();
     TakeLateRecords(*repository, *FInfoItems);
     const QStringList gone = TakeOutGonePictures(*repository, *FInfoItems);
@@ -748,12 +749,10 @@ void TExplorerInfoEditor::BtnSaveInfoClick() {
     };
     if (FInfoItems->Count() == 0) {
         // Nothing is left to save the edit for.
-        FSave->setEnabled(false);
         tellGone();
         return;
     }
     const TUserDBInfoInput input = MakeUserDBInfoInput(FFilled, Values(), *FInfoItems);
-    FSave->setEnabled(false);
     FForm.setEnabled(false);
     // The batch save serves events while it waits: a selection change then builds new items, so the
     // items being saved are held here until it returns.
