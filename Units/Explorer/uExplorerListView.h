@@ -157,7 +157,8 @@ private:
     // The user chose the sort: it is kept for the next start.
     void SaveSort() const;
     void MakeTableHeader();
-    void ShowSortInHeader();
+    // The sort in force shows in the Table header and as the tick of its Sort by entry.
+    void ShowSort();
 
     TExplorerForm& FForm;
     QTimer* FBigImagesTimer;

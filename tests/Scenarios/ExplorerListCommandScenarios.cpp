@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTabWidget>
 
 using namespace Scenario;
@@ -330,6 +331,19 @@ QString MakeFolderOfSizes() {
 
 const QStringList BySize{"Album", "Zoo", "empty.txt", "small.txt", "mid.txt", "big.txt"};
 
+// The entries of the list's Sort by menu that show the tick, as the menu shows them when opened.
+QStringList TickedSorts(TExplorer& explorer) {
+    QStringList ticked;
+    for (const QMenu* menu : explorer.Form().findChildren<QMenu*>()) {
+        if (menu->menuAction()->text().remove(u'&') != u"Sort by")
+            continue;
+        for (const QAction* entry : menu->actions())
+            if (entry->isCheckable() && entry->isChecked())
+                ticked << entry->text().remove(u'&');
+    }
+    return ticked;
+}
+
 TEST_F(ExplorerListCommandScenario, SortingBySizeKeepsFoldersFirstAndNoSortingGivesTheListedOrderBack) {
     const QString folder = MakeFolderOfSizes();
     const int code = RunProgram([&] {
@@ -340,9 +354,11 @@ TEST_F(ExplorerListCommandScenario, SortingBySizeKeepsFoldersFirstAndNoSortingGi
         ASSERT_TRUE(explorer.ChooseFromItemMenu(QString(), QStringLiteral("Sort by/File size"))->Found);
         EXPECT_TRUE(WaitFor([&] { return explorer.Names() == BySize; }, 5000))
             << explorer.Names().join(u' ').toStdString();
+        EXPECT_EQ(TickedSorts(explorer), QStringList{QStringLiteral("File size")});
         ASSERT_TRUE(explorer.ChooseFromItemMenu(QString(), QStringLiteral("Sort by/No sorting"))->Found);
         EXPECT_TRUE(WaitFor([&] { return explorer.Names() == listed; }, 5000))
             << explorer.Names().join(u' ').toStdString() << " instead of " << listed.join(u' ').toStdString();
+        EXPECT_EQ(TickedSorts(explorer), QStringList{QStringLiteral("No sorting")});
     });
     EXPECT_EQ(code, 0);
 }
@@ -356,6 +372,8 @@ TEST_F(ExplorerListCommandScenario, TheChosenSortIsKeptForTheNextStart) {
         explorer.Open(folder);
         EXPECT_TRUE(WaitFor([&] { return explorer.Names() == BySize; }, 5000))
             << explorer.Names().join(u' ').toStdString();
+        EXPECT_EQ(TickedSorts(explorer), QStringList{QStringLiteral("File size")})
+            << "the sort kept from the last start shows no tick";
         ASSERT_TRUE(explorer.ChooseFromItemMenu(QString(), QStringLiteral("Sort by/Modify date"))->Found);
     });
     EXPECT_EQ(code, 0);
