@@ -8,6 +8,7 @@
 #include "uDBManager.h"
 #include "uExceptions.h"
 #include "uExplorerManager.h"
+#include "uHistogramPictures.h"
 #include "uImageLoading.h"
 #include "uJpegUtils.h"
 #include "uListViewDrawing.h"
@@ -43,6 +44,28 @@ bool IsProviderPictureKind(int fileType) {
     default:
         return false;
     }
+}
+
+// The histogram is counted over the picture the preview shows: the pane's picture is small, and a
+// stored thumbnail needs no decoding of the file.
+constexpr int HistogramPictureHeight = 128;
+
+// The picture of the preview's colours; null when it has none to count.
+QImage HistogramOf(QImage picture) {
+    if (picture.isNull())
+        return {};
+    if (picture.format() != QImage::Format_BGR888 && picture.format() != QImage::Format_ARGB32)
+        picture = picture.convertToFormat(QImage::Format_BGR888);
+    THistogramData data;
+    FillHistogramData(picture, data);
+    if (!data.Loaded)
+        return {};
+    QImage drawn;
+    int minLevel = 0;
+    int maxLevel = 0;
+    DrawGistogrammAll(HistogramPictureHeight, data.Gray, data.Red, data.Green, data.Blue, minLevel, maxLevel,
+                      drawn, Theme().GetPanelColor());
+    return drawn;
 }
 
 // An empty preview: (S + 4) x (S + 4), the panel colour at alpha 0.
@@ -112,7 +135,7 @@ bool TExplorerThumbnailCreator::DeliverToExplorer(
 }
 
 void TExplorerThumbnailCreator::ClearHistogram() {
-    SynchronizeEx([this] { FRequest.Receiver->ClearHistogram(); });
+    SynchronizeEx([this] { FRequest.Receiver->ClearHistogram(FRequest.RequestGUID); });
 }
 
 void TExplorerThumbnailCreator::Execute() {
@@ -179,12 +202,15 @@ void TExplorerThumbnailCreator::MakeImagePicture() {
     item.Image = std::make_unique<TJPEGImage>();
     if (FRequest.Context)
         FRequest.Context->MediaRepository()->ReadItemInfo(item, true);
-    const bool drawn =
-        item.HasThumbnail() ? DrawStoredThumbnail(preview, lines) : DrawFromFile(preview, lines);
+    QImage picture;
+    const bool drawn = item.HasThumbnail() ? DrawStoredThumbnail(preview, lines, picture)
+                                           : DrawFromFile(preview, lines, picture);
+    QImage histogram;
     if (drawn) {
+        histogram = HistogramOf(picture);
         SynchronizeEx([&] { DrawAttributesAtRight(preview, size, item); });
         DeliverToExplorer([&](IExplorerPreviewReceiver& receiver) {
-            receiver.ShowPreviewInfo(item, lines, FRequest.RequestGUID, QImage());
+            receiver.ShowPreviewInfo(item, lines, FRequest.RequestGUID, histogram);
         });
         DeliverToExplorer([&](IExplorerPreviewReceiver& receiver) {
             receiver.SetPreviewImage(preview, FRequest.RequestGUID);
@@ -198,10 +224,11 @@ void TExplorerThumbnailCreator::MakeImagePicture() {
         });
     }
     item.Image.reset();
-    ClearHistogram();
+    if (histogram.isNull())
+        ClearHistogram();
 }
 
-bool TExplorerThumbnailCreator::DrawStoredThumbnail(QImage& preview, TExifInfoLines& lines) {
+bool TExplorerThumbnailCreator::DrawStoredThumbnail(QImage& preview, TExifInfoLines& lines, QImage& picture) {
     TExplorerFileInfo& item = *FRequest.Item;
     std::shared_ptr<ILoadImageInfo> info;
     const bool loaded =
@@ -217,12 +244,13 @@ bool TExplorerThumbnailCreator::DrawStoredThumbnail(QImage& preview, TExifInfoLi
     ShrinkInto(bitmap, FRequest.PreviewSize);
     if (loaded)
         info->TryUpdateICCProfile(bitmap);
+    picture = bitmap;
     BlendWithShadow(preview, bitmap);
     ApplyRotate(preview, item.Rotation);
     return true;
 }
 
-bool TExplorerThumbnailCreator::DrawFromFile(QImage& preview, TExifInfoLines& lines) {
+bool TExplorerThumbnailCreator::DrawFromFile(QImage& preview, TExifInfoLines& lines, QImage& picture) {
     TExplorerFileInfo& item = *FRequest.Item;
     const int size = FRequest.PreviewSize;
     QString fileName = ProcessPath(item.FileName);
@@ -257,6 +285,7 @@ bool TExplorerThumbnailCreator::DrawFromFile(QImage& preview, TExifInfoLines& li
     if (std::max(bitmap.width(), bitmap.height()) >= size)
         ShrinkInto(bitmap, size);
     ApplyRotate(bitmap, item.Rotation);
+    picture = bitmap;
     BlendWithShadow(preview, bitmap);
     return true;
 }

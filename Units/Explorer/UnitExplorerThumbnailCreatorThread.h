@@ -25,15 +25,16 @@ public:
     virtual ~IExplorerPreviewReceiver() = default;
     // The preview picture (Format_ARGB32); the window keeps a copy when the request is current.
     virtual void SetPreviewImage(const QImage& bitmap, const TGUID& requestGUID) = 0;
-    // The item's size, location and EXIF lines for the info pane; `histogram` is null (none is made).
+    // The item's size, location and EXIF lines for the info pane, and the picture of the preview's
+    // histogram.
     virtual void ShowPreviewInfo(const TExplorerFileInfo& item, const TExifInfoLines& exifLines,
                                  const TGUID& requestGUID, const QImage& histogram) = 0;
     // The desktop's icon of the item instead of a picture; the window takes it over.
     virtual void ShowPreviewIcon(const QImage& icon, const TGUID& requestGUID) = 0;
     // The picture could not be read: no command on pictures can act on it.
     virtual void ShowPreviewUnreadable(const TGUID& requestGUID) = 0;
-    // Resets the histogram picture to its empty image.
-    virtual void ClearHistogram() = 0;
+    // Resets the histogram picture to its empty image: the request made none.
+    virtual void ClearHistogram(const TGUID& requestGUID) = 0;
 };
 
 // The shell icon of the icon-only request has this size.
@@ -71,9 +72,10 @@ private:
     void MakeProviderPicture();
     void MakeVideoPicture();
     void MakeImagePicture();
-    // The image from the stored thumbnail or from its file; false when there is none.
-    bool DrawStoredThumbnail(QImage& preview, TExifInfoLines& lines);
-    bool DrawFromFile(QImage& preview, TExifInfoLines& lines);
+    // The image from the stored thumbnail or from its file into the preview, `picture` the image drawn;
+    // false when there is none.
+    bool DrawStoredThumbnail(QImage& preview, TExifInfoLines& lines, QImage& picture);
+    bool DrawFromFile(QImage& preview, TExifInfoLines& lines, QImage& picture);
 
     TPreviewRequest FRequest;
 };

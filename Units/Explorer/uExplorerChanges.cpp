@@ -370,6 +370,8 @@ void TExplorerChanges::FileAdded(const TEventValues& value) {
     info->Comment = value.Comment;
     info->KeyWords = value.KeyWords;
     info->Groups = value.Groups;
+    info->Date = value.Date;
+    info->Time = value.Time;
     info->IsDate = true;
     info->IsTime = value.IsTime;
     info->Include = value.Include;

@@ -19,11 +19,13 @@
 #include "uExplorerSelectionInfo.h"
 #include "uExplorerToolBars.h"
 #include "uExplorerTypes.h"
+#include "uFileUtils.h"
 #include "uFormInterfaces.h"
 #include "uFormatEx.h"
 #include "uGroups.h"
 #include "uGroupsRepository.h"
 #include "uLogger.h"
+#include "uMediaRepository.h"
 #include "uMessageBoxDB.h"
 #include "uScreenUpdate.h"
 #include "uThemesUtils.h"
@@ -110,6 +112,58 @@ bool SamePictures(const TExplorerFileInfos& a, const TExplorerFileInfos& b) {
         if (a.Items(i).FileName != b.Items(i).FileName)
             return false;
     return true;
+}
+
+constexpr qint32 AttrMissing = 1;
+constexpr qint32 AttrDeleted = 4;
+
+bool LiveRecord(const TMediaItem& record) {
+    return record.ID > 0 && record.Attr != AttrMissing && record.Attr != AttrDeleted;
+}
+
+// Pictures listed before the collection added them take their records now: saved through the adder,
+// an add of a file already recorded would never be announced as one.
+void TakeLateRecords(IMediaRepository& repository, TMediaItemCollection& items) {
+    for (int i = 0; i < items.Count(); ++i) {
+        TMediaItem& item = items.Items(i);
+        if (item.ID != 0)
+            continue;
+        TMediaItem record;
+        record.FileName = item.FileName;
+        if (!repository.ReadItemInfo(record, false) || !LiveRecord(record))
+            continue;
+        const QString fileName = item.FileName;
+        item.Assign(record);
+        item.FileName = fileName;
+    }
+}
+
+// Whether the picture is gone since the editors were filled: a record whose file went is no place for
+// the user's edit. A record that followed its file elsewhere is still the picture's.
+bool PictureGone(IMediaRepository& repository, const TMediaItem& item) {
+    if (item.ID <= 0)
+        return !FileExistsSafe(item.FileName);
+    const std::unique_ptr<TMediaItem> record = repository.LoadItemByID(item.ID);
+    return !record || !LiveRecord(*record) || !FileExistsSafe(record->FileName);
+}
+
+bool AllPicturesGone(IMediaRepository& repository, const TMediaItemCollection& items) {
+    for (int i = 0; i < items.Count(); ++i)
+        if (!PictureGone(repository, items.Items(i)))
+            return false;
+    return true;
+}
+
+// The gone pictures taken out of the items; their file names.
+QStringList TakeOutGonePictures(IMediaRepository& repository, TMediaItemCollection& items) {
+    QStringList gone;
+    for (int i = items.Count() - 1; i >= 0; --i) {
+        if (!PictureGone(repository, items.Items(i)))
+            continue;
+        gone.prepend(items.Items(i).FileName);
+        items.Delete(i);
+    }
+    return gone;
 }
 
 } // namespace
@@ -303,6 +357,13 @@ bool TExplorerInfoEditor::OfferToSavePendingEdits(bool cancellable) {
     if (FAsking || FSavingItems || !FInfoItems || FInfoItems->Count() == 0 || !FSave || !FSave->isEnabled() ||
         !EditsSinceFill().Any())
         return true;
+    // No picture left to save the edit for: the user hears why it is dropped instead of a question.
+    const std::shared_ptr<IMediaRepository> repository =
+        FForm.Context() ? FForm.Context()->MediaRepository() : nullptr;
+    if (repository && AllPicturesGone(*repository, *FInfoItems)) {
+        BtnSaveInfoClick();
+        return true;
+    }
     const QString text =
         FInfoItems->Count() == 1
             ? FormatStrings(FForm.L(QStringLiteral(
@@ -736,8 +797,26 @@ TInfoEditorValues TExplorerInfoEditor::Values() const {
 void TExplorerInfoEditor::BtnSaveInfoClick() {
     if (!FInfoItems || FInfoItems->Count() == 0 || !FForm.Context())
         return;
-    const TUserDBInfoInput input = MakeUserDBInfoInput(FFilled, Values(), *FInfoItems);
     FSave->setEnabled(false);
+    const std::shared_ptr<IMediaRepository> repository = FForm.Context()->MediaRepository();
+    TakeLateRecords(*repository, *FInfoItems);
+    const QStringList gone = TakeOutGonePictures(*repository, *FInfoItems);
+    const auto tellGone = [this, &gone] {
+        if (gone.isEmpty())
+            return;
+        QStringList lines;
+        for (const QString& file : gone)
+            lines << FormatStrings(FForm.L(QStringLiteral("The file \"%s\" was deleted.")), {file});
+        lines << FForm.L(QStringLiteral("The information typed for it was not saved."));
+        ShowMessageBoxDB(&FForm, lines.join(u'\n'), FForm.L(QStringLiteral("Warning")), TD_ICON_WARNING,
+                         TD_BUTTON_OK);
+    };
+    if (FInfoItems->Count() == 0) {
+        // Nothing is left to save the edit for.
+        tellGone();
+        return;
+    }
+    const TUserDBInfoInput input = MakeUserDBInfoInput(FFilled, Values(), *FInfoItems);
     FForm.setEnabled(false);
     // The batch save serves events while it waits: a selection change then builds new items, so the
     // items being saved are held here until it returns.
@@ -780,6 +859,10 @@ void TExplorerInfoEditor::BtnSaveInfoClick() {
     }
     if (refused.isEmpty()) {
         after.Saved = true;
+        if (after.Editor && after.Form) {
+            FForm.setEnabled(true);
+            tellGone();
+        }
         return;
     }
     if (!after.Editor || !after.Form)
@@ -793,6 +876,7 @@ void TExplorerInfoEditor::BtnSaveInfoClick() {
         else
             FRefused.insert(file, QFileInfo(file).lastModified());
     }
+    tellGone();
     ShowMessageBoxDB(&FForm,
                      AddRefusalText(refused, after.Items->Count() > 1,
                                     [this](const QString& text) { return FForm.L(text); }),

@@ -56,6 +56,10 @@
 
 namespace {
 
+// The Sort by entries, "No sorting" first, then by sort method.
+const char* const SortEntries[] = {"Nosorting1", "FileName1", "Rating1", "Size1",
+                                   "Type1",      "Modified1", "Number1", "ViewsCount1"};
+
 const QString ErrorCaption = QStringLiteral("Error");
 const QString WarningCaption = QStringLiteral("Warning");
 const QString NotOpenedText =
@@ -167,18 +171,17 @@ void TExplorerListView::InstallHandlers() {
             menu->popup(button ? button->mapToGlobal(button->rect().bottomLeft()) : QCursor::pos());
         });
     }
-    static const char* const sorts[] = {"Nosorting1", "FileName1", "Rating1", "Size1",
-                                        "Type1",      "Modified1", "Number1", "ViewsCount1"};
     for (int tag = ExplorerSortNone; tag <= ExplorerSortViews; ++tag)
-        bars.SetHandler(QString::fromLatin1(sorts[tag + 1]), [this, tag] {
+        bars.SetHandler(QString::fromLatin1(SortEntries[tag + 1]), [this, tag] {
             FSortDescending = false;
             FileName1Click(tag);
-            ShowSortInHeader();
+            ShowSort();
             SaveSort();
         });
     FSortMethod = StoredSortMethod(
         AppSettings().ReadInteger(ExplorerSettings::Section, ExplorerSortMethodValue, ExplorerSortNone));
     FSortDescending = AppSettings().ReadBool(ExplorerSettings::Section, ExplorerSortDescendingValue, false);
+    ShowSort();
     bars.SetHandler(QStringLiteral("TbZoomIn"), [this] { ZoomIn(); });
     bars.SetHandler(QStringLiteral("TbZoomOut"), [this] { ZoomOut(); });
     // The zoom button's drop-down opens the thumbnail-size window instead of a menu. The empty menu goes
@@ -304,7 +307,7 @@ void TExplorerListView::MakeTableHeader() {
         captions << FForm.L(QString::fromLatin1(caption));
     QHeaderView* header = list.MakeColumnHeader(captions);
     // A sort kept from the last start shows in the header too.
-    ShowSortInHeader();
+    ShowSort();
     if (made)
         return;
     // The name takes the room the other columns leave: all of them in sight in a list of 500 pixels.
@@ -329,7 +332,7 @@ void TExplorerListView::SortByColumn(int column) {
     // The same column again turns the order round.
     FSortDescending = method == FSortMethod && !FSortDescending;
     FileName1Click(method);
-    ShowSortInHeader();
+    ShowSort();
     SaveSort();
 }
 
@@ -338,7 +341,13 @@ void TExplorerListView::SaveSort() const {
     AppSettings().WriteBool(ExplorerSettings::Section, ExplorerSortDescendingValue, FSortDescending);
 }
 
-void TExplorerListView::ShowSortInHeader() {
+void TExplorerListView::ShowSort() {
+    // The Sort by entry of the sort in force carries the tick.
+    for (int tag = ExplorerSortNone; tag <= ExplorerSortViews; ++tag)
+        if (QAction* entry = FForm.ToolBars().Entry(QString::fromLatin1(SortEntries[tag + 1]))) {
+            entry->setCheckable(true);
+            entry->setChecked(tag == FSortMethod);
+        }
     QHeaderView* header = FForm.Frame().ElvMain->ColumnHeader();
     if (!header)
         return;
@@ -385,6 +394,7 @@ void TExplorerListView::ZoomIn() {
         SetListViewType(step.View);
     else {
         FForm.SetItemSize(step.ItemSize);
+        KeepChosenSize();
         SizeFollowUp(false);
     }
     list.setUpdatesEnabled(true);
@@ -396,10 +406,12 @@ void TExplorerListView::ZoomOut() {
     FSelectedVisibleBeforeZoom = SelectedItemVisible();
     const TExplorerZoomStep step = ExplorerZoomOut(FForm.ListViewType(), FForm.ItemSize());
     FForm.SetItemSize(step.ItemSize);
-    if (step.SetViewMode)
+    if (step.SetViewMode) {
         SetListViewType(step.View);
-    else
+    } else {
+        KeepChosenSize();
         SizeFollowUp(false);
+    }
     list.setUpdatesEnabled(true);
 }
 
@@ -408,8 +420,14 @@ void TExplorerListView::ThumbnailSizeChosen(int size) {
     list.setUpdatesEnabled(false);
     FSelectedVisibleBeforeZoom = SelectedItemVisible();
     FForm.SetItemSize(size);
+    KeepChosenSize();
     SizeFollowUp(true);
     list.setUpdatesEnabled(true);
+}
+
+void TExplorerListView::KeepChosenSize() {
+    FChosenItemSize = FForm.ItemSize();
+    SaveViewSettings();
 }
 
 void TExplorerListView::SizeFollowUp(bool scrollToTopWhenVisible) {
@@ -474,9 +492,12 @@ void TExplorerListView::LoadViewSettings() {
         }
         return;
     }
-    // A place of no settings of its own shows the thumbnails at the size the user last chose.
-    if (placeDefault != view) {
+    // A place of no settings of its own shows the thumbnails at the size the user last chose, not at
+    // that of the place shown before.
+    const int chosen = FChosenItemSize > 0 ? FChosenItemSize : size;
+    if (placeDefault != view || chosen != size) {
         FForm.SetListViewTypeValue(placeDefault);
+        FForm.SetItemSize(chosen);
         ApplySize();
     }
 }

@@ -147,6 +147,8 @@ signals:
 
 private:
     void SizeFollowUp(bool scrollToTopWhenVisible);
+    // The thumbnail size the user chose: kept for the place, and shown by places of no settings.
+    void KeepChosenSize();
     void ApplySize();
     bool SelectedItemVisible() const;
     void OpenInViewer(int row);
@@ -155,7 +157,8 @@ private:
     // The user chose the sort: it is kept for the next start.
     void SaveSort() const;
     void MakeTableHeader();
-    void ShowSortInHeader();
+    // The sort in force shows in the Table header and as the tick of its Sort by entry.
+    void ShowSort();
 
     TExplorerForm& FForm;
     QTimer* FBigImagesTimer;
@@ -165,5 +168,6 @@ private:
     bool FSortDescending = false;
     bool FResortingAfterLoad = false;
     bool FSelectedVisibleBeforeZoom = false;
+    int FChosenItemSize = 0; // none chosen in this window yet
     int FRatingMenuTag = 0;
 };

@@ -350,6 +350,8 @@ void TExplorerNavigator::ConnectAddressBar() {
         if (Zarvik::TPathItem* item = bar->PathEx())
             SetPathItem(item);
     });
+    connect(bar, &Zarvik::TPathEditor::OnPathRejected, this,
+            [this](QObject*, const QString& text) { ApplyDecision(NotFound(text, WarningCaption), false); });
     connect(bar, &Zarvik::TPathEditor::OnBreakLoading, this, [this](QObject*) { TbStopClick(); });
     connect(bar, &Zarvik::TPathEditor::OnContextPopup, this,
             [this](QObject*, QPoint position, bool& handled) {
@@ -451,8 +453,18 @@ void TExplorerNavigator::SetNewPathW(const TExplorerPath& target, bool quiet) {
     // The place left remembers its focused item; the new one joins the history.
     TStringsHistoryW& history = FForm.History();
     const QModelIndex focused = FForm.Frame().ElvMain->selectionModel()->currentIndex();
-    if (const TExplorerFileInfo* info = FForm.ItemList().Model().InfoAt(focused.row()))
+    // The place listed again (F5, another view) keeps the item the user had picked.
+    QString reselect;
+    if (const TExplorerFileInfo* info = FForm.ItemList().Model().InfoAt(focused.row())) {
         history.UpdateLastFileForCurrentState(info->FileName);
+        const TExplorerPath& shown = FForm.CurrentPath();
+        if (shown.Path == path && shown.PType == type &&
+            FForm.Frame().ElvMain->selectionModel()->isSelected(focused))
+            reselect = info->FileName;
+    }
+    if (!FFileToSelectChosen && !reselect.isEmpty())
+        FFileToSelect = reselect;
+    FFileToSelectChosen = false;
     if (FRecordHistory) {
         const TExplorerPath current = history.GetCurrentPath();
         if (history.Count() == 0 || current.Path != path || current.PType != type)
@@ -699,6 +711,7 @@ void TExplorerNavigator::SetPathItem(Zarvik::TPathItem* item) {
 
 void TExplorerNavigator::SetFileToSelect(const QString& fileName) {
     FFileToSelect = fileName;
+    FFileToSelectChosen = true;
     FRememberPath = true;
 }
 

@@ -159,6 +159,7 @@ private:
 
     TExplorerForm& FForm;
     QString FFileToSelect;
+    bool FFileToSelectChosen = false; // set for the next listing, not left from the last one
     bool FRememberPath = false;
     bool FRecordHistory = true;
     bool FRegistered = false;

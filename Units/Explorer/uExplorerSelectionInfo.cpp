@@ -482,8 +482,10 @@ void TExplorerSelectionInfo::SetInfoExif(const TExplorerFileInfo* info, const TE
         FTabs.SelectSavedLeftTab(TExplorerPanelTabs::SavedTab);
     }
     if (!histogram.isNull())
-        if (QLabel* histogramLabel = FForm.findChild<QLabel*>(QStringLiteral("ImHistogramm")))
+        if (QLabel* histogramLabel = FForm.findChild<QLabel*>(QStringLiteral("ImHistogramm"))) {
+            histogramLabel->setScaledContents(true);
             histogramLabel->setPixmap(QPixmap::fromImage(histogram));
+        }
     ReallignInfo();
 }
 
@@ -494,9 +496,11 @@ void TExplorerSelectionInfo::ShowPreviewUnreadable(const TGUID& requestGUID) {
     ReallignInfo();
 }
 
-void TExplorerSelectionInfo::ClearHistogram() {
-    if (QLabel* histogramLabel = FForm.findChild<QLabel*>(QStringLiteral("ImHistogramm")))
-        histogramLabel->setPixmap(QPixmap::fromImage(GetNoHistogramImage()));
+void TExplorerSelectionInfo::ClearHistogram(const TGUID& requestGUID) {
+    // A request of an item selected before must not clear the histogram of the one selected now.
+    if (requestGUID != FInfoRequestGUID)
+        return;
+    FForm.InfoTabs().ClearHistogram();
 }
 
 void TExplorerSelectionInfo::ReallignInfo() {

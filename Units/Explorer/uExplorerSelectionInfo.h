@@ -52,7 +52,7 @@ public:
         SetInfoIcon(requestGUID, icon);
     }
     void ShowPreviewUnreadable(const TGUID& requestGUID) override;
-    void ClearHistogram() override;
+    void ClearHistogram(const TGUID& requestGUID) override;
     void SetInfoPicture(const TGUID& requestGUID, const QImage& bitmap);
     void SetInfoIcon(const TGUID& requestGUID, const QImage& icon);
     void SetInfoExif(const TExplorerFileInfo* info, const TExifInfoLines* lines, const TGUID& requestGUID,

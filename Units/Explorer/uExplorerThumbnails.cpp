@@ -182,12 +182,12 @@ void TExplorerThread::ImageInfoAndThumbnail(const QString& fileName, const TGUID
     }
     // 3.
     FMediaItem->InfoLoaded = true;
-    // 4. The Table view shows the dimensions: a picture outside the collection has them read from its
-    // header (not decoded); the record's come with it.
+    // 4. The views without pictures still take the record: the Info tab shows and edits it. The Table
+    // view also shows the dimensions: a picture outside the collection has them read from its header
+    // (not decoded); the record's come with it.
     if (!thumbnails) {
-        if (FViewInfo.View != ExplorerViewSmallIcons || FMediaItem->Encrypted)
-            return;
-        if (FMediaItem->Width <= 0 || FMediaItem->Height <= 0) {
+        const bool table = FViewInfo.View == ExplorerViewSmallIcons && !FMediaItem->Encrypted;
+        if (table && (FMediaItem->Width <= 0 || FMediaItem->Height <= 0)) {
             QImageReader reader(fileName);
             const QSize size = reader.size();
             if (size.isValid()) {
@@ -195,7 +195,7 @@ void TExplorerThread::ImageInfoAndThumbnail(const QString& fileName, const TGUID
                 FMediaItem->Height = size.height();
             }
         }
-        if (FMediaItem->Width > 0 && FMediaItem->Height > 0)
+        if (FMediaItem->ID > 0 || (table && FMediaItem->Width > 0 && FMediaItem->Height > 0))
             SyncWindow([this, &itemGUID](IExplorerListTarget& list, IExplorerStatusTarget&) {
                 list.SetInfoToItem(*FMediaItem, itemGUID, true);
             });

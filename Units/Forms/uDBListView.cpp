@@ -27,6 +27,18 @@ TDBListView::TDBListView(QWidget* parent) : QListView(parent) {
     SetCellSize(QSize(120, 140));
 }
 
+QModelIndex TDBListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if ((action == MoveEnd || action == MovePageDown) && layoutMode() == Batched && model()) {
+        const int rows = model()->rowCount(rootIndex());
+        if (rows > 0 && rectForIndex(model()->index(rows - 1, modelColumn(), rootIndex())).isEmpty()) {
+            setLayoutMode(SinglePass);
+            doItemsLayout();
+            setLayoutMode(Batched);
+        }
+    }
+    return QListView::moveCursor(action, modifiers);
+}
+
 void TDBListView::SetCellSize(const QSize& size) {
     setGridSize(size);
     setIconSize(size);

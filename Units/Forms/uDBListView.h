@@ -121,6 +121,9 @@ public:
     void SetColumnHeaderVisible(bool visible);
 
 protected:
+    // A layout in batches still under way knows only the rows laid out so far: End and Page Down would
+    // stop at the last of those, out of sight. The layout is finished first.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;

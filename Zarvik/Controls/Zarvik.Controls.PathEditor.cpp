@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QIcon>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 // Drop and latest-wins rules: every icon or child-list request replaces the request key (the path it
 // asks about); a delivery whose path differs from the key is stale and dropped. A worker delivers only
@@ -255,9 +257,20 @@ void TPathEditor::EndEdit(QObject* sender) {
     FEdit->hide();
     if (sender == this)
         return;
-    const QString typed = FEdit->text();
-    if (PathProviderManager().Supports(typed))
+    QString typed = FEdit->text();
+    // "~" stands for the home folder, as in a shell.
+    if (typed == u'~' || typed.startsWith(QStringLiteral("~/")))
+        typed = QDir::homePath() + typed.mid(1);
+    FRejectedText.clear();
+    if (PathProviderManager().Supports(typed)) {
         SetPath(typed);
+        return;
+    }
+    if (!typed.trimmed().isEmpty() && typed != FPath)
+        FRejectedText = typed;
+    // The path shown again without a new change: nothing was chosen.
+    if (FCurrentPath)
+        BuildParts(this, FCurrentPath.get());
     else
         SetPath(FPath);
 }
@@ -504,7 +517,10 @@ bool TPathEditor::eventFilter(QObject* watched, QEvent* event) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 EndEdit(FEdit);
-                emit OnUserChange(this);
+                if (FRejectedText.isEmpty())
+                    emit OnUserChange(this);
+                else
+                    emit OnPathRejected(this, std::exchange(FRejectedText, QString()));
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut && FEditing) {

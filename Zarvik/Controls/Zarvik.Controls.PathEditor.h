@@ -124,6 +124,8 @@ public:
 signals:
     void OnChange(QObject* sender);
     void OnUserChange(QObject* sender);
+    // Enter on a text no path provider reads: the bar shows its path again, and the owner says why.
+    void OnPathRejected(QObject* sender, const QString& text);
     void OnFillLevel(QObject* sender, Zarvik::TPathItemCollection* pathItems);
     void OnBreakLoading(QObject* sender);
     // Set `handled` to keep the default menu away. Sender: the editor for the icon, the panel for the bar.
@@ -154,6 +156,7 @@ private:
     QAction* FLoadingAction = nullptr;
 
     QString FPath;
+    QString FRejectedText; // of the last edit ended, until Enter reports it
     std::unique_ptr<TPathItem> FCurrentPath;
     TPathItemCollection FParts;                // owned copies, root first
     std::vector<TPathItem*> FShownParts;       // into FParts

@@ -25,6 +25,7 @@ public:
     QImage Icon;
     std::unique_ptr<TExplorerFileInfo> Info;
     TExifInfoLines Lines;
+    QImage Histogram;
     QList<TGUID> Requests;
 
     void ShowPreviewUnreadable(const TGUID& requestGUID) override {
@@ -42,14 +43,17 @@ public:
         Info = item.CopyInfo();
         Lines = exifLines;
         Requests << requestGUID;
-        EXPECT_TRUE(histogram.isNull());
+        Histogram = histogram;
     }
     void ShowPreviewIcon(const QImage& icon, const TGUID& requestGUID) override {
         Calls << QStringLiteral("ShowPreviewIcon");
         Icon = icon;
         Requests << requestGUID;
     }
-    void ClearHistogram() override { Calls << QStringLiteral("ClearHistogram"); }
+    void ClearHistogram(const TGUID& requestGUID) override {
+        Calls << QStringLiteral("ClearHistogram");
+        Requests << requestGUID;
+    }
 };
 
 // The explorer manager counts the window as an explorer while `Explorer` holds.
@@ -223,7 +227,29 @@ TEST_F(ExplorerThumbnailCreator, AStoredThumbnailIsUsedUpToSAndShrunkBeyond) {
         thumbnail.fill(Red);
         Run(StoredItem(thumbnail, 0));
 
-        EXPECT_EQ(FWindow->Calls, (QStringList{"ShowPreviewInfo", "SetPreviewImage", "ClearHistogram"}));
+        // The histogram of the picture shown comes with the info: only red, no green or blue.
+        EXPECT_EQ(FWindow->Calls, (QStringList{"ShowPreviewInfo", "SetPreviewImage"}));
+        ASSERT_FALSE(FWindow->Histogram.isNull());
+        // The bars stand on the bottom row: red near level 240, green and blue near 20.
+        const QImage histogram = FWindow->Histogram.convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(histogram.width(), 256);
+        const int bottom = histogram.height() - 1;
+        const QColor background = histogram.pixelColor(128, bottom);
+        QList<int> redLevels;
+        QList<int> greenLevels;
+        for (int level = 0; level < 256; ++level) {
+            const QColor bar = histogram.pixelColor(level, bottom);
+            if (bar == background)
+                continue;
+            if (bar.red() == 255)
+                redLevels << level;
+            if (bar.green() == 255)
+                greenLevels << level;
+        }
+        ASSERT_FALSE(redLevels.isEmpty()) << "no red bar";
+        ASSERT_FALSE(greenLevels.isEmpty()) << "no green bar";
+        EXPECT_GE(redLevels.front(), 200);
+        EXPECT_LE(greenLevels.back(), 60);
         ASSERT_EQ(FWindow->Preview.size(), QSize(S + 4, S + 4));
         EXPECT_EQ(FWindow->Preview.format(), QImage::Format_ARGB32);
         const QRect shown = ColourBounds(FWindow->Preview, Red);
@@ -370,8 +396,8 @@ TEST_F(ExplorerThumbnailCreator, AWindowNoLongerAnExplorerReceivesNothing) {
         Run(StoredItem(thumbnail, 0));
         Run(Item(TPreviewTestProvider::Prefix + "person", EXPLORER_ITEM_PERSON));
         Run(Item(Path(QStringLiteral("a.txt")), EXPLORER_ITEM_FILE), false);
-        // Only the plain calls reach it.
-        EXPECT_EQ(FWindow->Calls, (QStringList{"ClearHistogram", "ClearHistogram"}));
+        // Only the plain calls reach it: the person's clearing of the histogram it did not make.
+        EXPECT_EQ(FWindow->Calls, (QStringList{"ClearHistogram"}));
         EXPECT_TRUE(FWindow->Preview.isNull());
         EXPECT_EQ(FWindow->Info, nullptr);
     }

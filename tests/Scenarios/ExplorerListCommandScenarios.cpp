@@ -1,7 +1,9 @@
 // The explorer's commands on the selection as the user finds them: offered only where they can act.
 #include "ExplorerWindowSupport.h"
 
+#include "uDBRegistry.h"
 #include "uExplorerListSort.h"
+#include "uExplorerZoom.h"
 #include "uPrintForm.h"
 #include "uSettings.h"
 
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTabWidget>
 
 using namespace Scenario;
@@ -328,6 +331,19 @@ QString MakeFolderOfSizes() {
 
 const QStringList BySize{"Album", "Zoo", "empty.txt", "small.txt", "mid.txt", "big.txt"};
 
+// The entries of the list's Sort by menu that show the tick, as the menu shows them when opened.
+QStringList TickedSorts(TExplorer& explorer) {
+    QStringList ticked;
+    for (const QMenu* menu : explorer.Form().findChildren<QMenu*>()) {
+        if (menu->menuAction()->text().remove(u'&') != u"Sort by")
+            continue;
+        for (const QAction* entry : menu->actions())
+            if (entry->isCheckable() && entry->isChecked())
+                ticked << entry->text().remove(u'&');
+    }
+    return ticked;
+}
+
 TEST_F(ExplorerListCommandScenario, SortingBySizeKeepsFoldersFirstAndNoSortingGivesTheListedOrderBack) {
     const QString folder = MakeFolderOfSizes();
     const int code = RunProgram([&] {
@@ -338,9 +354,11 @@ TEST_F(ExplorerListCommandScenario, SortingBySizeKeepsFoldersFirstAndNoSortingGi
         ASSERT_TRUE(explorer.ChooseFromItemMenu(QString(), QStringLiteral("Sort by/File size"))->Found);
         EXPECT_TRUE(WaitFor([&] { return explorer.Names() == BySize; }, 5000))
             << explorer.Names().join(u' ').toStdString();
+        EXPECT_EQ(TickedSorts(explorer), QStringList{QStringLiteral("File size")});
         ASSERT_TRUE(explorer.ChooseFromItemMenu(QString(), QStringLiteral("Sort by/No sorting"))->Found);
         EXPECT_TRUE(WaitFor([&] { return explorer.Names() == listed; }, 5000))
             << explorer.Names().join(u' ').toStdString() << " instead of " << listed.join(u' ').toStdString();
+        EXPECT_EQ(TickedSorts(explorer), QStringList{QStringLiteral("No sorting")});
     });
     EXPECT_EQ(code, 0);
 }
@@ -354,11 +372,25 @@ TEST_F(ExplorerListCommandScenario, TheChosenSortIsKeptForTheNextStart) {
         explorer.Open(folder);
         EXPECT_TRUE(WaitFor([&] { return explorer.Names() == BySize; }, 5000))
             << explorer.Names().join(u' ').toStdString();
+        EXPECT_EQ(TickedSorts(explorer), QStringList{QStringLiteral("File size")})
+            << "the sort kept from the last start shows no tick";
         ASSERT_TRUE(explorer.ChooseFromItemMenu(QString(), QStringLiteral("Sort by/Modify date"))->Found);
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(AppSettings().ReadInteger(ExplorerSettings::Section, ExplorerSortMethodValue, ExplorerSortNone),
               ExplorerSortModified);
+}
+
+// The zoom-out button clicked five times in the folder shown: the thumbnail size it left, and the one
+// before.
+void ZoomOutFiveSteps(TExplorer& explorer, QSize& before, QSize& chosen) {
+    before = explorer.List().iconSize();
+    QWidget* zoomOut = explorer.Button(QStringLiteral("TbZoomOut"));
+    ASSERT_NE(zoomOut, nullptr);
+    for (int step = 0; step < 5; ++step)
+        Click(zoomOut);
+    chosen = explorer.List().iconSize();
+    ASSERT_LT(chosen.width(), before.width()) << "zooming out changed nothing";
 }
 
 // Smaller thumbnails chosen in one folder stay so in the next one the user opens.
@@ -369,19 +401,83 @@ TEST_F(ExplorerListCommandScenario, TheThumbnailSizeChosenStaysInTheNextFolder) 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         explorer.Open(trip);
-        const QSize before = explorer.List().iconSize();
-        QWidget* zoomOut = explorer.Button(QStringLiteral("TbZoomOut"));
-        ASSERT_NE(zoomOut, nullptr);
-        for (int step = 0; step < 5; ++step)
-            Click(zoomOut);
-        const QSize chosen = explorer.List().iconSize();
-        ASSERT_LT(chosen.width(), before.width()) << "zooming out changed nothing";
+        QSize before;
+        QSize chosen;
+        ZoomOutFiveSteps(explorer, before, chosen);
+        if (HasFatalFailure())
+            return;
         explorer.DoubleClickItem(QStringLiteral("Beach"));
         ASSERT_TRUE(explorer.WaitUntilListed(trip + QStringLiteral("/Beach")));
         EXPECT_EQ(explorer.List().iconSize(), chosen) << "was " << before.width();
     });
     EXPECT_EQ(code, 0);
 }
+
+// Smaller thumbnails chosen in a folder are that folder's: they stay after a folder of another view
+// (whose size was kept with it before), and the settings the next start reads hold them for it.
+TEST_F(ExplorerListCommandScenario, TheThumbnailSizeChosenInAFolderStaysItsOwn) {
+    const QString trip = HomePath(QStringLiteral("Pictures/Trip"));
+    const QString misc = HomePath(QStringLiteral("Pictures/Misc"));
+    MakePhotos(trip, 3);
+    MakePhotos(misc, 1);
+    QSize chosen;
+    QString key;
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        // A folder shown as a list before the size is chosen elsewhere.
+        explorer.Open(misc);
+        ChooseView(explorer, QStringLiteral("List"));
+        explorer.Open(trip);
+        QSize before;
+        ZoomOutFiveSteps(explorer, before, chosen);
+        if (HasFatalFailure())
+            return;
+        key = ExplorerViewSettingsKey(explorer.Form().Context()->FileName(),
+                                      explorer.Form().CurrentPath().Path);
+        explorer.Open(misc);
+        explorer.Open(trip);
+        EXPECT_EQ(explorer.List().iconSize(), chosen) << "was " << before.width();
+    });
+    EXPECT_EQ(code, 0);
+    TBDRegistry registry(RootCurrentUser, true);
+    ASSERT_TRUE(registry.OpenKey(key, false)) << "no settings kept for the folder";
+    EXPECT_EQ(registry.ReadInteger(ExplorerItemSizeValue, 0), chosen.width());
+    EXPECT_EQ(registry.ReadInteger(ExplorerViewValue, -1), ExplorerViewThumbnails);
+}
+
+// F5 lists the folder again with the item the user had picked still picked and current, so that the
+// next arrow key goes on from it.
+class RefreshKeepsThePick : public TScenario, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RefreshKeepsThePick, InTheView) {
+    const QString trip = HomePath(QStringLiteral("Pictures/Trip"));
+    const QStringList photos = MakePhotos(trip, 4);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(trip);
+        ChooseView(explorer, QString::fromUtf8(GetParam()));
+        const QString picked = QFileInfo(photos[2]).fileName();
+        explorer.Select(picked);
+        Pause(300);
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(time);
+            explorer.Key(Qt::Key_F5);
+            Pause(500);
+            ASSERT_TRUE(explorer.WaitUntilListed(trip));
+            QAbstractItemView& list = explorer.List();
+            ASSERT_TRUE(WaitFor([&] { return list.selectionModel()->selectedIndexes().size() == 1; }, 5000))
+                << "nothing is picked after F5";
+            EXPECT_EQ(explorer.Names().value(list.selectionModel()->selectedIndexes().front().row()), picked);
+            EXPECT_EQ(explorer.Names().value(list.currentIndex().row()), picked);
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, RefreshKeepsThePick, testing::Values("Thumbnail", "List"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 // A name another file has: the box names it, and the edit box opens again holding the typed name, so the
 // user corrects it rather than typing it all anew.

@@ -33,20 +33,6 @@ void MakeTinyPictures(const QString& folder, int count) {
     }
 }
 
-// Chooses the view mode by its caption from the View button's menu, and waits for the place's listing.
-void ChooseView(TExplorer& explorer, const QString& caption) {
-    const auto choice = ChooseFromNextMenu(caption);
-    Click(explorer.Button(QStringLiteral("ToolButtonView")));
-    ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the View button opened no menu";
-    ASSERT_TRUE(choice->Found) << caption.toStdString() << " is not among "
-                               << choice->Captions.join(QStringLiteral(", ")).toStdString();
-    // The picture views make 2,000 thumbnails first: more than one wait's time in a sanitizer build.
-    bool listed = false;
-    for (int wait = 0; wait < 4 && !listed; ++wait)
-        listed = explorer.WaitUntilListed();
-    ASSERT_TRUE(listed);
-}
-
 // Drags the splitter's first handle by dx pixels with the left button, as the user does.
 void DragHandle(QSplitter& splitter, int dx) {
     QSplitterHandle* handle = splitter.handle(1);
@@ -159,6 +145,38 @@ TEST_F(ExplorerViewScenario, AFolderOfTwoThousandPicturesSettlesInEveryViewAndSc
             TListActivity afterEnd;
             afterEnd.Watch(explorer, 1000);
             EXPECT_EQ(afterEnd.Listings + afterEnd.Resets + afterEnd.RangeChanges, 0);
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The list lays itself out again after a zoom, a hundred items at a time: End pressed meanwhile still
+// goes to the last item and shows it.
+TEST_F(ExplorerViewScenario, EndWhileTheListIsLaidOutAgainReachesTheLastItem) {
+    MakePhotos(HomePath(QStringLiteral("Pictures")), 1);
+    const QString folder = HomePath(QStringLiteral("Big"));
+    MakeTinyPictures(folder, 1000);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Form().resize(1200, 700);
+        explorer.Open(folder);
+        bool listed = false;
+        for (int wait = 0; wait < 4 && !listed; ++wait)
+            listed = explorer.WaitUntilListed();
+        ASSERT_TRUE(listed);
+        QAbstractItemView& list = explorer.List();
+        for (const char* zoom : {"TbZoomOut", "TbZoomIn"}) {
+            SCOPED_TRACE(zoom);
+            explorer.Select(QStringLiteral("pic_0001.jpg"));
+            Pause(500);
+            Click(explorer.Button(QString::fromLatin1(zoom)));
+            explorer.Key(Qt::Key_End);
+            const QModelIndex current = list.currentIndex();
+            ASSERT_TRUE(current.isValid());
+            EXPECT_EQ(explorer.Names().value(current.row()), QStringLiteral("pic_1000.jpg"));
+            Pause(500);
+            EXPECT_TRUE(list.visualRect(list.currentIndex()).intersects(list.viewport()->rect()))
+                << "the last item is not shown";
         }
     });
     EXPECT_EQ(code, 0);

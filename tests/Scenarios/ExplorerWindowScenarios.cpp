@@ -192,6 +192,30 @@ TEST_F(ExplorerWindowScenario, TheAddressBarReturnsToTheShownFolderAfterABadPath
     EXPECT_EQ(code, 0);
 }
 
+// "~" in the address bar is the home folder, as in a shell; a text that names no place is refused
+// with a box naming it, instead of the folder shown being listed again without a word.
+TEST_F(ExplorerWindowScenario, TheAddressBarTakesTheHomeSignAndRefusesATextThatNamesNoPlace) {
+    const QString trip = HomePath(QStringLiteral("Pictures/Trip"));
+    const QString misc = HomePath(QStringLiteral("Pictures/Misc"));
+    MakePhotos(trip, 1);
+    MakePhotos(misc, 1);
+    Answer(QStringLiteral("holiday pictures\" not found"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(misc);
+        TypeIntoAddressBar(explorer, QStringLiteral("~/Pictures/Trip"));
+        EXPECT_TRUE(explorer.WaitUntilListed(trip))
+            << "the bar went to " << explorer.CurrentPath().toStdString();
+        EXPECT_EQ(WithoutSlash(explorer.CurrentPath()), trip);
+        TypeIntoAddressBar(explorer, QStringLiteral("holiday pictures"));
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 5000)) << "the text was taken silently";
+        Pause(300);
+        EXPECT_EQ(WithoutSlash(explorer.CurrentPath()), trip);
+        EXPECT_EQ(WithoutSlash(explorer.Form().Frame().PePath->Path()), trip);
+    });
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(ExplorerWindowScenario, ThePreviewFollowsTheSelectionIntoAnOpenedFolder) {
     const QString folder = HomePath(QStringLiteral("Pictures"));
     MakePhotos(folder + QStringLiteral("/Holidays/Mountains"), 1);

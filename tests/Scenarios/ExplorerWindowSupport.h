@@ -104,6 +104,20 @@ inline void TypeIntoAddressBar(TExplorer& explorer, const QString& text) {
     explorer.TypeAddress(text);
 }
 
+// Chooses the view mode by its caption from the View button's menu, and waits for the place's listing.
+inline void ChooseView(TExplorer& explorer, const QString& caption) {
+    const auto choice = ChooseFromNextMenu(caption);
+    Click(explorer.Button(QStringLiteral("ToolButtonView")));
+    ASSERT_TRUE(WaitFor([&] { return choice->Opened; }, 5000)) << "the View button opened no menu";
+    ASSERT_TRUE(choice->Found) << caption.toStdString() << " is not among "
+                               << choice->Captions.join(QStringLiteral(", ")).toStdString();
+    // The picture views make 2,000 thumbnails first: more than one wait's time in a sanitizer build.
+    bool listed = false;
+    for (int wait = 0; wait < 4 && !listed; ++wait)
+        listed = explorer.WaitUntilListed();
+    ASSERT_TRUE(listed);
+}
+
 // The picture (a thumbnail or a folder preview, not an icon) the item of that file name shows; null
 // while it shows none.
 inline QImage ListPicture(TExplorer& explorer, const QString& name) {

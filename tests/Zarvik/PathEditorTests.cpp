@@ -130,6 +130,8 @@ protected:
     }
     void connect() {
         QObject::connect(FEditor.get(), &TPathEditor::OnUserChange, [this] { ++FUserChanges; });
+        QObject::connect(FEditor.get(), &TPathEditor::OnPathRejected,
+                         [this](QObject*, const QString& text) { FRejected << text; });
         QObject::connect(FEditor.get(), &TPathEditor::OnChange, [this] { ++FChanges; });
         QObject::connect(FEditor.get(), &TPathEditor::OnFillLevel, [this] { ++FFills; });
     }
@@ -146,6 +148,7 @@ protected:
     std::unique_ptr<TPathEditor> FEditor;
     int FThreadsBefore = 0;
     int FUserChanges = 0;
+    QStringList FRejected;
     int FChanges = 0;
     int FFills = 0;
 };
@@ -258,7 +261,8 @@ TEST_F(TPathEditorTest, AnEmptyListClosesTheOpenMenu) {
     EXPECT_EQ(FFills, 1);
 }
 
-TEST_F(TPathEditorTest, EnterOnAnUnsupportedTextRestoresThePathAndStillTellsTheOwner) {
+// The owner hears of the refused text, to say why; no change of place is reported.
+TEST_F(TPathEditorTest, EnterOnAnUnsupportedTextRestoresThePathAndTellsTheOwnerWhatWasRefused) {
     const QString deep = MakeFolders(QStringLiteral("kept/here"));
     FEditor->SetPath(deep);
     const QStringList shown = FEditor->ShownParts();
@@ -274,7 +278,21 @@ TEST_F(TPathEditorTest, EnterOnAnUnsupportedTextRestoresThePathAndStillTellsTheO
     EXPECT_FALSE(edit->isVisible());
     EXPECT_EQ(FEditor->Path(), deep);
     EXPECT_EQ(FEditor->ShownParts(), shown);
-    EXPECT_EQ(FUserChanges, 1);
+    EXPECT_EQ(FUserChanges, 0);
+    EXPECT_EQ(FRejected, QStringList{QStringLiteral("no such place")});
+}
+
+TEST_F(TPathEditorTest, TheHomeSignStandsForTheHomeFolder) {
+    const QString home = QDir::homePath();
+    QDir(home).mkpath(QStringLiteral("EditorHomeSign/inside"));
+    for (const QString& typed : {QStringLiteral("~"), QStringLiteral("~/EditorHomeSign/inside")}) {
+        SCOPED_TRACE(typed.toStdString());
+        FEditor->StartEdit();
+        Edit(*FEditor)->setText(typed);
+        QTest::keyClick(Edit(*FEditor), Qt::Key_Return);
+        EXPECT_EQ(QDir::cleanPath(FEditor->Path()), QDir::cleanPath(home + typed.mid(1)));
+        EXPECT_TRUE(FRejected.isEmpty());
+    }
 }
 
 TEST_F(TPathEditorTest, LeavingTheEditByFocusShowsATypedPlaceWithoutTellingTheOwner) {
