@@ -59,22 +59,6 @@ bool GroupsHeld(const QString& kept, const QString& other) {
     return TGroups::SameGroupStrings(both, kept);
 }
 
-// Byte for byte; a file that cannot be read is no copy of anything.
-bool SameFileBytes(const QString& a, const QString& b) {
-    QFile first(a);
-    QFile second(b);
-    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) ||
-        !second.open(QIODevice::ReadOnly))
-        return false;
-    constexpr qint64 Chunk = 1 << 16;
-    while (!first.atEnd()) {
-        const QByteArray one = first.read(Chunk);
-        if (one.isEmpty() || one != second.read(Chunk))
-            return false;
-    }
-    return second.atEnd();
-}
-
 QString NamesOf(const std::vector<std::unique_ptr<TMediaItem>>& items) {
     QStringList names;
     for (const auto& item : items)
@@ -94,6 +78,21 @@ int TDuplicatePlan::MergeItemCount() const {
 QString DuplicateFolderOf(const QString& fileName) {
     const qsizetype slash = fileName.lastIndexOf(u'/');
     return slash < 0 ? QString() : fileName.left(slash);
+}
+
+bool SameFileBytes(const QString& a, const QString& b) {
+    QFile first(a);
+    QFile second(b);
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) ||
+        !second.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 Chunk = 1 << 16;
+    while (!first.atEnd()) {
+        const QByteArray one = first.read(Chunk);
+        if (one.isEmpty() || one != second.read(Chunk))
+            return false;
+    }
+    return second.atEnd();
 }
 
 bool HoldsInfoOf(const TMediaItem& kept, const TMediaItem& other) {
@@ -298,7 +297,8 @@ QString TDuplicateRemoval::ChooseFolder(const QStringList& folders) {
     return selected;
 }
 
-void TDuplicateRemoval::Execute(const TMediaItemCollection& items) {
+bool TDuplicateRemoval::Execute(const TMediaItemCollection& items) {
+    bool carried = false;
     FForm.Shade();
     FForm.ShowShade();
     try {
@@ -323,22 +323,23 @@ void TDuplicateRemoval::Execute(const TMediaItemCollection& items) {
                         : FForm.L(DifferingText).replace(QStringLiteral("{0}"), NamesOf(plan.Differing)),
                     FForm.L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
             else
-                Carry(plan);
+                carried = Carry(plan);
         }
     } catch (const std::exception& error) {
         EventLogException(error);
     }
     FForm.Unshade();
+    return carried;
 }
 
-void TDuplicateRemoval::Carry(const TDuplicatePlan& plan) {
+bool TDuplicateRemoval::Carry(const TDuplicatePlan& plan) {
     QString question = DuplicateQuestion(FForm.L(QuestionFormat), plan);
     if (!plan.Differing.empty())
         question += QStringLiteral("\r\n\r\n") +
                     FForm.L(DifferingText).replace(QStringLiteral("{0}"), NamesOf(plan.Differing));
     if (MessageBoxDB(&FForm, question, FForm.L(QStringLiteral("Question")), TD_ICON_QUESTION,
                      TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
-        return;
+        return false;
     TProgramStatInfo::DuplicatesUsed();
     for (const TMergeInfo& merge : plan.Merges)
         for (const auto& item : merge.Items)
@@ -349,4 +350,5 @@ void TDuplicateRemoval::Carry(const TDuplicatePlan& plan) {
         DeleteFilesShellNoConfirm(FileOperationUI(), actions.Files, true, false);
     if (!actions.IDs.isEmpty())
         FContext->MediaRepository()->MarkDeletedList(actions.IDs);
+    return true;
 }

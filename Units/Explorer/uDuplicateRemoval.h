@@ -64,6 +64,8 @@ TDuplicatePlan PlanDuplicateRemoval(const TMediaItemCollection& items, const TDu
 // Whether `kept` holds every piece of the information of `other` a user gave or a file carries: its
 // keywords, comment, date and time, rating, groups and links (an empty one is held by any).
 bool HoldsInfoOf(const TMediaItem& kept, const TMediaItem& other);
+// Blocking on the files: they hold the same bytes. A file that cannot be read is no copy of anything.
+bool SameFileBytes(const QString& a, const QString& b);
 
 // What carrying a plan out deletes and marks: files (existing, each once, never a kept target's) and
 // record IDs (each once, never a target's).
@@ -90,8 +92,9 @@ public:
                        "lacks (keywords, date, rating or other), so they stay: {0}");
 
     TDuplicateRemoval(TDBForm& form, std::shared_ptr<IDBContext> context);
-    // The whole removal for the items; the window is shaded throughout.
-    void Execute(const TMediaItemCollection& items);
+    // The whole removal for the items; the window is shaded throughout. True when the user confirmed
+    // and copies went.
+    bool Execute(const TMediaItemCollection& items);
 
     // Seams: the file test and the trash's asking side (silent by default).
     TDuplicateFileExists FileExists;
@@ -99,7 +102,7 @@ public:
 
 private:
     QString ChooseFolder(const QStringList& folders);
-    void Carry(const TDuplicatePlan& plan);
+    bool Carry(const TDuplicatePlan& plan);
 
     TDBForm& FForm;
     std::shared_ptr<IDBContext> FContext;

@@ -81,6 +81,18 @@ TEST_F(DuplicateRemovalScenario, ACopyWithInformationOfItsOwnStaysAndAPlainCopyG
             << "the folder question or the confirmation did not come";
         ASSERT_TRUE(WaitFor([&] { return !QFileInfo::exists(twin); }, 20000)) << "the plain copy stayed";
         ASSERT_TRUE(WaitForCollectionToSettle());
+        // What is left of the duplicates: the picture whose copy holds keywords of its own, twice.
+        const auto listed = [&] {
+            QStringList names = explorer.Names();
+            names.sort();
+            return names;
+        };
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return listed() == QStringList{QFileInfo(photos[0]).fileName(), QFileInfo(own).fileName()};
+            },
+            10000))
+            << "the list shows " << listed().join(u',').toStdString();
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(chosen) << "the folder question did not offer the 2019 folder";
