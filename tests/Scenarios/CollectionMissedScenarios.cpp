@@ -2,8 +2,11 @@
 // nothing that needs the file.
 #include "CollectionSupport.h"
 
+#include "ExplorerUnit.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 
 using namespace Scenario;
 
@@ -62,6 +65,37 @@ TEST_F(CollectionMissedScenario, AMissingPictureOffersNoCommandThatNeedsItsFile)
         EXPECT_TRUE(entries[i]->Opened);
         EXPECT_FALSE(entries[i]->Found && entries[i]->Enabled) << fileCommands[i].toStdString() << " offered";
     }
+}
+
+bool ShowsText(TExplorer& explorer, const QString& start) {
+    for (QLabel* label : explorer.Form().findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(start))
+            return true;
+    return false;
+}
+
+// With every file there and no picture twice, "Missed items" and "Duplicate items" say so instead of a
+// blank list; a missing picture takes the words away.
+TEST_F(CollectionMissedScenario, EmptyMissedItemsAndDuplicatesSaySo) {
+    const QStringList photos = MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 2);
+    const QString noneMissed = QStringLiteral("No missed items");
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(QStringLiteral("Collection\\Duplicates"));
+        EXPECT_TRUE(explorer.Names().isEmpty()) << explorer.Names().join(u',').toStdString();
+        EXPECT_TRUE(WaitFor([&] { return ShowsText(explorer, QStringLiteral("No duplicates")); }, 5000))
+            << "the empty duplicates say nothing";
+        explorer.Open(MissedPlace);
+        EXPECT_TRUE(explorer.Names().isEmpty()) << explorer.Names().join(u',').toStdString();
+        EXPECT_TRUE(WaitFor([&] { return ShowsText(explorer, noneMissed); }, 5000))
+            << "the empty missed items say nothing";
+        ASSERT_TRUE(QFile::remove(photos[0]));
+        EXPECT_TRUE(WaitFor([&] { return explorer.Shows(QFileInfo(photos[0]).fileName()); }))
+            << explorer.Names().join(u',').toStdString();
+        EXPECT_FALSE(ShowsText(explorer, noneMissed));
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
