@@ -8,6 +8,7 @@
 #include "uDBScheme.h"
 #include "uDamagedCollection.h"
 #include "uDatabaseDirectories.h"
+#include "uDatabaseDirectoriesUpdater.h"
 #include "uExceptions.h"
 #include "uFileUtils.h"
 #include "uFormatEx.h"
@@ -180,8 +181,17 @@ bool TDBManager::LoadDefaultCollection() {
         fileName = PortableDefaultCollection(GetProgramFilePath());
     } else {
         fileName = AppSettings().GetDataBase();
-        if (!FileExistsSafe(fileName) || !RecoverDamagedCollection(fileName))
+        // A collection file gone while the program was closed is said, never replaced in silence.
+        const bool missing = !fileName.isEmpty() && !FileExistsSafe(fileName);
+        if (missing && RestoreMissingCollection(fileName)) {
+            // The backup copy is in its place now and opens below.
+        } else if (!FileExistsSafe(fileName) || !RecoverDamagedCollection(fileName)) {
+            const QString example = ExampleCollectionFile();
+            const bool made = !FileExistsSafe(example) || !IsCollectionFile(example);
             CreateExampleDB(FDBContext);
+            if (missing)
+                TellMissingCollection(fileName, FDBContext ? FDBContext->FileName() : QString(), made);
+        }
     }
     if (FolderView() && FileExistsSafe(fileName) && !RecoverDamagedCollection(fileName))
         return false;
@@ -252,6 +262,9 @@ bool TDBManager::CreateDBbyName(const QString& fileName) {
         // Without its upgrade the new file stays at version 0 and is no collection.
         if (!TDBScheme::CreateCollection(fileName))
             return false;
+        // What was noted of the folders under this name belongs to the collection that had it before:
+        // the new one looks at every folder.
+        ForgetCollectionSyncState(fileName);
         TProgramStatInfo::CollectionCreatedUsed();
         return true;
     } catch (const std::exception& e) {
@@ -298,11 +311,16 @@ bool TDBManager::CreateExampleCollection(const QString& fileName) {
     return true;
 }
 
+QString TDBManager::ExampleCollectionFile() {
+    const QString fileName = DocumentsFile(TranslateText(MyCollectionText, CollectionSettingsScope));
+    return FileExistsSafe(fileName) && IsCollectionFile(fileName) ? fileName
+                                                                  : DocumentsFile(UserCollectionName());
+}
+
 void TDBManager::CreateExampleDB(std::shared_ptr<IDBContext>& context) {
     const QString title = UserCollectionName();
-    QString fileName = DocumentsFile(TranslateText(MyCollectionText, CollectionSettingsScope));
-    if (!FileExistsSafe(fileName) || !IsCollectionFile(fileName)) {
-        fileName = DocumentsFile(title);
+    QString fileName = ExampleCollectionFile();
+    if (fileName == DocumentsFile(title)) {
         // A damaged collection of that name is the user's collection, not a file to delete for a new
         // one; a file of another kind is asked about below.
         if (FileExistsSafe(fileName) && IsDatabaseFile(fileName))
@@ -318,9 +336,15 @@ void TDBManager::CreateExampleDB(std::shared_ptr<IDBContext>& context) {
 
     TDatabaseInfoList list;
     ReadUserCollections(list);
-    const auto order = static_cast<qint32>(list.size());
-    list.push_back(std::make_unique<TDatabaseInfo>(title, fileName, GetProgramFilePath() + ProgramIconIndex,
-                                                   QString(), order));
+    // A file made again where a listed one was keeps that entry: a second one would name the same file.
+    const bool listed = std::any_of(list.cbegin(), list.cend(), [&fileName](const auto& entry) {
+        return !entry->Path.isEmpty() && CollectionPath(entry->Path) == fileName;
+    });
+    if (!listed) {
+        const auto order = static_cast<qint32>(list.size());
+        list.push_back(std::make_unique<TDatabaseInfo>(
+            title, fileName, GetProgramFilePath() + ProgramIconIndex, QString(), order));
+    }
     WriteCollectionList(list);
 
     SetDataBase(fileName, context);

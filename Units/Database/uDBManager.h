@@ -22,8 +22,9 @@ public:
     // The current collection; empty until one is loaded.
     std::shared_ptr<IDBContext> DBContext() const { return FDBContext; }
 
-    // Start-up: opens the portable collection, else "DBDefaultName" (making the example collection
-    // when that file is missing). False when the collection failed its version check.
+    // Start-up: opens the portable collection, else "DBDefaultName". When that file is missing the
+    // user is told and chooses its latest good backup copy in its place, else gets the example
+    // collection. False when the collection failed its version check.
     bool LoadDefaultCollection();
     // Makes the file current and announces cfCollection; a version-2 file is upgraded first when the
     // user agrees, a damaged one set aside for its backup copy or a new collection as the user
@@ -65,6 +66,8 @@ public:
     static void HandleError(const std::exception& e);
 
 private:
+    // The file the example collection is in or goes to: "My collection" when it holds a collection.
+    static QString ExampleCollectionFile();
     // Every change of the current collection goes through here, so workers see it too.
     void SetContext(std::shared_ptr<IDBContext> context);
 

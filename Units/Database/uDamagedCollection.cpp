@@ -15,7 +15,6 @@
 #include "uSQLiteError.h"
 #include "uSQLiteQuery.h"
 #include "uSpecialFolders.h"
-#include "uSyncFiles.h"
 #include "uTranslate.h"
 
 #include <QDateTime>
@@ -38,6 +37,18 @@ const QString RestoreQuestion =
     QStringLiteral("Restore the backup copy of {0} in its place? No starts a new empty collection there.");
 const QString NoBackUpText =
     QStringLiteral("There is no good backup copy of it: a new empty collection takes its place.");
+const QString MissingCaption = QStringLiteral("Collection file missing");
+const QString MissingText =
+    QStringLiteral("The collection file \"{0}\" is not there: it was moved, renamed or deleted while the "
+                   "program was closed.");
+const QString MissingRestoreQuestion =
+    QStringLiteral("Restore its backup copy of {0} in its place? No opens another collection instead.");
+const QString MissingMadeText = QStringLiteral(
+    "A new empty collection is opened instead: \"{0}\". The pictures in its folders are recorded again.");
+const QString MissingOpenedText = QStringLiteral("The collection \"{0}\" is opened instead.");
+const QString MovedHintText = QStringLiteral(
+    "A collection file that was only moved can be added back with \"Open existing\" in the list of "
+    "collections.");
 const QString NotSetAsideText =
     QStringLiteral("The collection \"{0}\" is damaged: {1}\r\n\r\nIt could not be moved aside, so it "
                    "is left as it is and another collection is opened.");
@@ -232,6 +243,39 @@ bool RecoverDamagedCollection(const QString& fileName) {
     return replaced;
 }
 
+bool RestoreMissingCollection(const QString& fileName) {
+    const std::optional<TBackUpCopy> backUp = GoodBackUp(fileName);
+    if (!backUp)
+        return false;
+    const QString date = backUp->Made.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString question = FormatEx(TranslateText(MissingText, ErrorsScope), {fileName}) +
+                             QStringLiteral("\r\n\r\n") +
+                             FormatEx(TranslateText(MissingRestoreQuestion, ErrorsScope), {date});
+    if (Ask(question, TD_BUTTON_YES | TD_BUTTON_NO, TD_ICON_WARNING, MissingCaption) != ID_YES)
+        return false;
+    // A log left under the name belongs to the file that had it and would be played into the copy.
+    for (const QString& suffix : CompanionSuffixes)
+        QFile::remove(fileName + suffix);
+    if (!QFile::copy(backUp->FileName, fileName)) {
+        EventLog(QStringLiteral(":RestoreMissingCollection() can't copy ") + backUp->FileName);
+        return false;
+    }
+    // The copies are the user's alone; the collection is readable as a new one is.
+    QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                        QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+    ForgetCollectionSyncState(fileName);
+    return true;
+}
+
+void TellMissingCollection(const QString& fileName, const QString& opened, bool made) {
+    QString text = FormatEx(TranslateText(MissingText, ErrorsScope), {fileName});
+    if (!opened.isEmpty())
+        text += QStringLiteral("\r\n\r\n") +
+                FormatEx(TranslateText(made ? MissingMadeText : MissingOpenedText, ErrorsScope), {opened});
+    text += QStringLiteral("\r\n\r\n") + TranslateText(MovedHintText, ErrorsScope);
+    Ask(text, TD_BUTTON_OK, TD_ICON_WARNING, MissingCaption);
+}
+
 namespace {
 
 QString TableName(const TSalvagedTable& table) {
@@ -254,9 +298,7 @@ void ForgetFolderState(const QString& fileName) {
         RecheckUserDirectories();
         return;
     }
-    for (const QString& file : {GetFolderCacheFileName(fileName), GetErrorsCacheFileName(fileName)})
-        if (QFileInfo::exists(file) && !QFile::remove(file))
-            EventLog(QStringLiteral(":RepairDamagedCollection() can't delete ") + file);
+    ForgetCollectionSyncState(fileName);
 }
 
 void RemoveWithCompanions(const QString& fileName) {

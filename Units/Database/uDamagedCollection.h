@@ -27,6 +27,14 @@ QString SetDamagedCollectionAside(const QString& fileName);
 // aside (it stays as it was, and the caller goes on without it).
 bool RecoverDamagedCollection(const QString& fileName);
 
+// GUI thread, at start-up, for the collection file to open that is not there (moved, renamed or
+// deleted while the program was closed): with a good backup copy of it, the user is told and asked
+// whether that copy takes its place. True when it did.
+bool RestoreMissingCollection(const QString& fileName);
+// GUI thread: tells the user that the collection file is not there and which collection is open
+// instead (`opened`), said to be new and empty when `made`.
+void TellMissingCollection(const QString& fileName, const QString& opened, bool made);
+
 // What stops the file from being repaired: not even its list of tables reads, or it holds no
 // collection; "" when a repair can save what reads.
 QString CollectionRepairRefusal(const QString& fileName);

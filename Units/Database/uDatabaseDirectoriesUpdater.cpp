@@ -766,13 +766,17 @@ void CancelUpdaterRuns() {
     ++CurrentRun;
 }
 
-void ResetCollectionSync(const QString& collectionFile, TUpdaterStorage* store) {
-    CancelUpdaterRuns();
+void ForgetCollectionSyncState(const QString& collectionFile) {
     for (const QString& file :
          {GetFolderCacheFileName(collectionFile), GetErrorsCacheFileName(collectionFile)})
         if (QFile::exists(file) && !QFile::remove(file))
-            EventLog(QStringLiteral(":ResetCollectionSync() can't delete ") + file);
+            EventLog(QStringLiteral(":ForgetCollectionSyncState() can't delete ") + file);
     TCollectionSyncSettings(collectionFile).SetLastMissedCheck(0);
+}
+
+void ResetCollectionSync(const QString& collectionFile, TUpdaterStorage* store) {
+    CancelUpdaterRuns();
+    ForgetCollectionSyncState(collectionFile);
     if (TUpdaterStorage* target = store ? store : ExistingUpdaterStorage())
         target->ClearTasks(nullptr);
 }

@@ -106,5 +106,10 @@ void CancelUpdaterRuns();
 // files, marks its missed-items check as never done, and empties the store (the process's when it
 // exists, for nullptr) of every task and of its error list.
 void ResetCollectionSync(const QString& collectionFile, TUpdaterStorage* store = nullptr);
+// Blocking on the files, any thread: the folder-size cache and error list files of the collection file
+// are deleted and its missed-items check is marked as never done, so that its next full run looks at
+// every folder again. Runs and tasks are left alone. For a file that now holds another collection than
+// the one they were noted for.
+void ForgetCollectionSyncState(const QString& collectionFile);
 // Runs started and not yet ended; any thread.
 int RunningUpdaterRuns();

@@ -1,10 +1,12 @@
 #include "uDuplicateRemoval.h"
 
+#include "CmpUnit.h"
 #include "uDBContext.h"
 #include "uDBForm.h"
 #include "uDatabaseUpdateManager.h"
 #include "uFileOperations.h"
 #include "uFormInterfaces.h"
+#include "uGroups.h"
 #include "uLogger.h"
 #include "uMediaRepository.h"
 #include "uMessageBoxDB.h"
@@ -12,6 +14,7 @@
 #include "uTextFormats.h"
 #include "uWindowInterfaces.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -50,6 +53,19 @@ std::unique_ptr<TMediaItem> CopyOf(const TMediaItem& item) {
     return item.Copy();
 }
 
+bool GroupsHeld(const QString& kept, const QString& other) {
+    QString both = kept;
+    TGroups::MergeGroupStrings(both, other);
+    return TGroups::SameGroupStrings(both, kept);
+}
+
+QString NamesOf(const std::vector<std::unique_ptr<TMediaItem>>& items) {
+    QStringList names;
+    for (const auto& item : items)
+        names << item->FileName;
+    return names.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 int TDuplicatePlan::MergeItemCount() const {
@@ -64,9 +80,46 @@ QString DuplicateFolderOf(const QString& fileName) {
     return slash < 0 ? QString() : fileName.left(slash);
 }
 
+bool SameFileBytes(const QString& a, const QString& b) {
+    QFile first(a);
+    QFile second(b);
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) ||
+        !second.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 Chunk = 1 << 16;
+    while (!first.atEnd()) {
+        const QByteArray one = first.read(Chunk);
+        if (one.isEmpty() || one != second.read(Chunk))
+            return false;
+    }
+    return second.atEnd();
+}
+
+bool HoldsInfoOf(const TMediaItem& kept, const TMediaItem& other) {
+    QStringList keptWords;
+    QStringList otherWords;
+    SplitWords(kept.KeyWords, keptWords);
+    SplitWords(other.KeyWords, otherWords);
+    const bool words = std::all_of(otherWords.cbegin(), otherWords.cend(), [&](const QString& word) {
+        return keptWords.contains(word, Qt::CaseInsensitive);
+    });
+    const auto held = [](const QString& mine, const QString& theirs) {
+        return theirs.trimmed().isEmpty() || mine.contains(theirs.trimmed());
+    };
+    const bool date = (!other.IsDate || (kept.IsDate && kept.Date == other.Date)) &&
+                      (!other.IsTime || (kept.IsTime && kept.Time == other.Time));
+    return words && held(kept.Comment, other.Comment) && date &&
+           (other.Rating == 0 || other.Rating == kept.Rating) &&
+           (other.Groups.isEmpty() || GroupsHeld(kept.Groups, other.Groups)) && held(kept.Links, other.Links);
+}
+
 TDuplicatePlan PlanDuplicateRemoval(const TMediaItemCollection& items, const TDuplicateFolderChooser& choose,
-                                    const TDuplicateFileExists& exists) {
+                                    const TDuplicateFileExists& exists, const TDuplicateDiffers& differs) {
     TDuplicatePlan plan;
+    const auto differing = [&](const TMediaItem* kept, const TMediaItem& other) {
+        return differs && kept && exists(other.FileName) && kept->FileName != other.FileName &&
+               differs(*kept, other);
+    };
     const auto groups = GroupByHash(items);
 
     // Phase 1: the decisions.
@@ -109,16 +162,25 @@ TDuplicatePlan PlanDuplicateRemoval(const TMediaItemCollection& items, const TDu
             members.push_back(&item);
         }
         if (const TUserDuplicateChoose* decision = ApplyingDecision(plan.Decisions, folders)) {
+            const TMediaItem* kept = nullptr;
+            for (const TMediaItem* member : members)
+                if (DuplicateFolderOf(member->FileName) == decision->Selected && exists(member->FileName)) {
+                    kept = member;
+                    break;
+                }
             for (const TMediaItem* member : members) {
                 if (DuplicateFolderOf(member->FileName) == decision->Selected) {
                     plan.Keep.push_back(CopyOf(*member));
                     merge.Target = CopyOf(*member);
+                } else if (differing(kept, *member)) {
+                    plan.Differing.push_back(CopyOf(*member));
                 } else {
                     plan.Delete.push_back(CopyOf(*member));
                 }
             }
         }
         const bool several = members.size() > 1;
+        const int chosenBefore = plan.ChosenTargets;
         if (several && !merge.Items.empty() && !merge.Target) {
             for (const TMediaItem* member : members) {
                 if (!exists(member->FileName))
@@ -139,8 +201,25 @@ TDuplicatePlan PlanDuplicateRemoval(const TMediaItemCollection& items, const TDu
             ++plan.ChosenTargets;
             plan.ChosenTargetsSize += merge.Target->FileSize;
         }
+        // A copy beside another in one folder goes with its information merged, unless it is a file
+        // of its own with information a merge cannot carry (its date, or what the file itself holds).
+        if (merge.Target)
+            for (auto item = merge.Items.begin(); item != merge.Items.end();)
+                if ((*item)->ID != merge.Target->ID && differing(merge.Target.get(), **item)) {
+                    const QString& file = (*item)->FileName;
+                    if (std::none_of(plan.Differing.cbegin(), plan.Differing.cend(),
+                                     [&file](const auto& kept) { return kept->FileName == file; }))
+                        plan.Differing.push_back(std::move(*item));
+                    item = merge.Items.erase(item);
+                } else {
+                    ++item;
+                }
         if (!merge.Items.empty() && merge.Target)
             plan.Merges.push_back(std::move(merge));
+        else if (plan.ChosenTargets > chosenBefore) {
+            plan.ChosenTargets = chosenBefore;
+            plan.ChosenTargetsSize -= merge.Target->FileSize;
+        }
     }
     return plan;
 }
@@ -218,30 +297,49 @@ QString TDuplicateRemoval::ChooseFolder(const QStringList& folders) {
     return selected;
 }
 
-void TDuplicateRemoval::Execute(const TMediaItemCollection& items) {
+bool TDuplicateRemoval::Execute(const TMediaItemCollection& items) {
+    bool carried = false;
     FForm.Shade();
     FForm.ShowShade();
     try {
+        // What the collection holds of each copy decides, as the list may show less of it.
+        const auto record = [this](const TMediaItem& item) {
+            std::unique_ptr<TMediaItem> stored =
+                item.ID > 0 ? FContext->MediaRepository()->LoadItemByID(item.ID) : nullptr;
+            return stored ? std::move(stored) : item.Copy();
+        };
         const TDuplicatePlan plan = PlanDuplicateRemoval(
-            items, [this](const QStringList& folders) { return ChooseFolder(folders); }, FileExists);
+            items, [this](const QStringList& folders) { return ChooseFolder(folders); }, FileExists,
+            [&record](const TMediaItem& kept, const TMediaItem& other) {
+                return !SameFileBytes(kept.FileName, other.FileName) &&
+                       !HoldsInfoOf(*record(kept), *record(other));
+            });
         if (!plan.Cancelled) {
             if (plan.Empty())
-                MessageBoxDB(&FForm, FForm.L(ImpossibleText), FForm.L(QStringLiteral("Warning")),
-                             TD_ICON_WARNING, TD_BUTTON_OK);
+                MessageBoxDB(
+                    &FForm,
+                    plan.Differing.empty()
+                        ? FForm.L(ImpossibleText)
+                        : FForm.L(DifferingText).replace(QStringLiteral("{0}"), NamesOf(plan.Differing)),
+                    FForm.L(QStringLiteral("Warning")), TD_ICON_WARNING, TD_BUTTON_OK);
             else
-                Carry(plan);
+                carried = Carry(plan);
         }
     } catch (const std::exception& error) {
         EventLogException(error);
     }
     FForm.Unshade();
+    return carried;
 }
 
-void TDuplicateRemoval::Carry(const TDuplicatePlan& plan) {
-    if (MessageBoxDB(&FForm, DuplicateQuestion(FForm.L(QuestionFormat), plan),
-                     FForm.L(QStringLiteral("Question")), TD_ICON_QUESTION,
+bool TDuplicateRemoval::Carry(const TDuplicatePlan& plan) {
+    QString question = DuplicateQuestion(FForm.L(QuestionFormat), plan);
+    if (!plan.Differing.empty())
+        question += QStringLiteral("\r\n\r\n") +
+                    FForm.L(DifferingText).replace(QStringLiteral("{0}"), NamesOf(plan.Differing));
+    if (MessageBoxDB(&FForm, question, FForm.L(QStringLiteral("Question")), TD_ICON_QUESTION,
                      TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
-        return;
+        return false;
     TProgramStatInfo::DuplicatesUsed();
     for (const TMergeInfo& merge : plan.Merges)
         for (const auto& item : merge.Items)
@@ -252,4 +350,5 @@ void TDuplicateRemoval::Carry(const TDuplicatePlan& plan) {
         DeleteFilesShellNoConfirm(FileOperationUI(), actions.Files, true, false);
     if (!actions.IDs.isEmpty())
         FContext->MediaRepository()->MarkDeletedList(actions.IDs);
+    return true;
 }

@@ -38,6 +38,9 @@ struct TDuplicatePlan {
     std::vector<std::unique_ptr<TMediaItem>> Keep;
     std::vector<std::unique_ptr<TMediaItem>> Delete;
     std::vector<TMergeInfo> Merges;
+    // Copies that would go but are other files than the one that stays and hold information it lacks:
+    // they stay, and the user is told.
+    std::vector<std::unique_ptr<TMediaItem>> Differing;
     int ChosenTargets = 0;        // targets chosen among the group rather than by a decision
     qint64 ChosenTargetsSize = 0; // their file sizes
 
@@ -50,9 +53,19 @@ QString DuplicateFolderOf(const QString& fileName);
 // Asked with the folders of one image; the folder whose copies stay, "" to cancel.
 using TDuplicateFolderChooser = std::function<QString(const QStringList& folders)>;
 using TDuplicateFileExists = std::function<bool(const QString& fileName)>;
+// Whether the existing copy `other` may not go for `kept`: it is another file and holds information
+// `kept` lacks. Empty: no copy differs.
+using TDuplicateDiffers = std::function<bool(const TMediaItem& kept, const TMediaItem& other)>;
 // The decisions (asking where needed) and the plan. Items are grouped by ImageHash.
 TDuplicatePlan PlanDuplicateRemoval(const TMediaItemCollection& items, const TDuplicateFolderChooser& choose,
-                                    const TDuplicateFileExists& exists);
+                                    const TDuplicateFileExists& exists,
+                                    const TDuplicateDiffers& differs = {});
+
+// Whether `kept` holds every piece of the information of `other` a user gave or a file carries: its
+// keywords, comment, date and time, rating, groups and links (an empty one is held by any).
+bool HoldsInfoOf(const TMediaItem& kept, const TMediaItem& other);
+// Blocking on the files: they hold the same bytes. A file that cannot be read is no copy of anything.
+bool SameFileBytes(const QString& a, const QString& b);
 
 // What carrying a plan out deletes and marks: files (existing, each once, never a kept target's) and
 // record IDs (each once, never a target's).
@@ -73,10 +86,15 @@ public:
                        "your drive!");
     static inline const QString ImpossibleText = QStringLiteral(
         "Automatically removing of duplicates is impossible. Please try to remove the duplicates manually!");
+    // Said with the question, or instead of it when nothing else would go.
+    static inline const QString DifferingText =
+        QStringLiteral("These files show the same picture as the copy that stays but hold information it "
+                       "lacks (keywords, date, rating or other), so they stay: {0}");
 
     TDuplicateRemoval(TDBForm& form, std::shared_ptr<IDBContext> context);
-    // The whole removal for the items; the window is shaded throughout.
-    void Execute(const TMediaItemCollection& items);
+    // The whole removal for the items; the window is shaded throughout. True when the user confirmed
+    // and copies went.
+    bool Execute(const TMediaItemCollection& items);
 
     // Seams: the file test and the trash's asking side (silent by default).
     TDuplicateFileExists FileExists;
@@ -84,7 +102,7 @@ public:
 
 private:
     QString ChooseFolder(const QStringList& folders);
-    void Carry(const TDuplicatePlan& plan);
+    bool Carry(const TDuplicatePlan& plan);
 
     TDBForm& FForm;
     std::shared_ptr<IDBContext> FContext;

@@ -412,7 +412,9 @@ void TExplorerListCommands::RemoveDuplicates(bool selectedOnly) {
     std::unique_ptr<TExplorerFileInfos> items = FForm.ItemList().GetItemsForViewer(-1, selectedOnly);
     TDuplicateRemoval removal(FForm, FForm.Context());
     removal.FileOperationUI = FileOperationUI;
-    removal.Execute(*items);
+    // The copies that stay are no duplicates any more: the list is made again, as F5 makes it.
+    if (removal.Execute(*items))
+        FForm.SetNewPathW(FForm.CurrentPath(), true);
 }
 
 void TExplorerListCommands::TbbDuplicatesClick() {

@@ -6,6 +6,7 @@
 #include "uDBListView.h"
 #include "uDBPopupMenu.h"
 #include "uDesktopShell.h"
+#include "uDevicePaths.h"
 #include "uEncryptionOptions.h"
 #include "uEncryptionServices.h"
 #include "uExplorerKeys.h"
@@ -17,6 +18,7 @@
 #include "uExplorerToolBars.h"
 #include "uFileAssociations.h"
 #include "uFileOperations.h"
+#include "uFileUtils.h"
 #include "uPhotoShelf.h"
 #include "uPictureConversion.h"
 #include "uRuntime.h"
@@ -63,6 +65,10 @@ bool ShowEncryption(TItemMenuState& state, const TItemMenuFacts& facts) {
 }
 
 void ShowImage(TItemMenuState& state, const TItemMenuFacts& facts) {
+    if (facts.Missing) {
+        Show(state, {E::DBitem, E::Refresh, E::Properties, E::Delete});
+        return;
+    }
     if (facts.Unreadable) {
         // Only what acts on the file itself: it holds no picture to print, turn, share or place.
         Show(state, {E::Shelf, E::DBitem});
@@ -311,6 +317,8 @@ TItemMenuFacts TExplorerListMenus::GatherFacts(int row) const {
     const QList<int> selected = FForm.ItemList().SelectedRows();
     facts.Unreadable = facts.Kind == EXPLORER_ITEM_IMAGE && selected.size() == 1 && selected.front() == row &&
                        FForm.SelectionInfo().SelectedPictureUnreadable();
+    facts.Missing =
+        facts.Kind == EXPLORER_ITEM_IMAGE && !IsDevicePath(info->FileName) && !FileExistsSafe(info->FileName);
     return facts;
 }
 

@@ -37,6 +37,7 @@ struct TItemMenuFacts {
     bool Wallpaper = false;         // the file suits a wallpaper and the desktop can set one
     bool SelectionCopyable = false; // every selected item is of a kind that can be copied
     bool Unreadable = false;        // an image no picture could be read from: nothing on pictures acts
+    bool Missing = false;           // an image whose file is gone: only what acts on its record
 };
 
 // The entries shown and the captions that change.

@@ -360,15 +360,18 @@ void TExplorerSearch::ListingStarted() {
         FNothingFound->hide();
 }
 
-// A search that ended with an empty list says so in the list, in the words of the filter bar's.
+// A search that ended with an empty list says so in the list, in the words of the filter bar's; so do
+// the collection's missed items and duplicates when there are none.
 void TExplorerSearch::ListingEnded() {
     QAbstractItemView* list = FForm.Frame().ElvMain;
-    if (!IsSearchPath(FForm.CurrentPath().Path) || FForm.ItemList().Model().Count() > 0) {
+    const QString text = EmptyListText(FForm.CurrentPath().PType, IsSearchPath(FForm.CurrentPath().Path),
+                                       ExplorerFilterNotFoundText);
+    if (text.isEmpty() || FForm.ItemList().Model().Count() > 0) {
         ListingStarted();
         return;
     }
     if (!FNothingFound) {
-        FNothingFound = new QLabel(FForm.L(ExplorerFilterNotFoundText), list->viewport());
+        FNothingFound = new QLabel(list->viewport());
         FNothingFound->setObjectName(QStringLiteral("LbNothingFound"));
         FNothingFound->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         FNothingFound->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -377,6 +380,8 @@ void TExplorerSearch::ListingEnded() {
         connect(list->model(), &QAbstractItemModel::rowsInserted, FNothingFound, &QWidget::hide);
         connect(list->model(), &QAbstractItemModel::modelReset, FNothingFound, &QWidget::hide);
     }
+    FNothingFound->setText(FForm.L(text));
+    FNothingFound->setWordWrap(true);
     FNothingFound->setGeometry(list->viewport()->rect());
     FNothingFound->show();
     FNothingFound->raise();

@@ -185,3 +185,11 @@ QString WithSearchOptions(const QString& path, const TDatabaseSearchParameters& 
     const QString written = conditions.ToString();
     return written.isEmpty() ? path : path + written;
 }
+
+QString EmptyListText(int placeType, bool search, const QString& notFound) {
+    if (placeType == EXPLORER_ITEM_COLLECTION_DELETED)
+        return NoMissedItemsText;
+    if (placeType == EXPLORER_ITEM_COLLECTION_DUPLICATES)
+        return NoDuplicatesText;
+    return search ? notFound : QString();
+}

@@ -24,6 +24,14 @@ inline const QString FilesSearchMarker = QStringLiteral("::files://");
 inline const QString ImagesSearchMarker = QStringLiteral("::images://");
 inline const QString CollectionSearchPrefix = QStringLiteral("::db://");
 
+inline const QString NoMissedItemsText =
+    QStringLiteral("No missed items: the file of every picture in the collection is there.");
+inline const QString NoDuplicatesText =
+    QStringLiteral("No duplicates: no picture is in the collection twice.");
+// What an empty list says, untranslated: the collection's missed items and duplicates that there are
+// none, a search (`search`) that it found nothing ("not found", the filter bar's words); "" elsewhere.
+QString EmptyListText(int placeType, bool search, const QString& notFound);
+
 // What a search from the quick box (or a plain one from the panel) does.
 struct TSearchAction {
     // Stay: nothing to do, the place stays as it is.

@@ -21,6 +21,7 @@
 #include "uExplorerSearchRules.h"
 #include "uExplorerSelectionRules.h"
 #include "uExplorerToolBars.h"
+#include "uFileUtils.h"
 #include "uFormInterfaces.h"
 #include "uIconUtils.h"
 #include "uLogger.h"
@@ -557,10 +558,15 @@ void TExplorerSelectionInfo::ReallignInfo() {
     input.LocationHeld = FLocation != nullptr;
     input.Unreadable = FUnreadable && FCount == 1;
     const QList<int> rows = SelectedRows();
+    input.Missing = !rows.isEmpty() && FKind == EXPLORER_ITEM_IMAGE;
     for (int row : rows) {
         const TExplorerFileInfo* info = model.InfoAt(row);
         if (!info)
             continue;
+        // One file that is there ends the look: a big selection costs one test.
+        if (input.Missing && (info->FileType != EXPLORER_ITEM_IMAGE || IsDevicePath(info->FileName) ||
+                              FileExistsSafe(info->FileName)))
+            input.Missing = false;
         if (info->FileType == EXPLORER_ITEM_IMAGE && !IsDevicePath(info->FileName) &&
             CanSaveEXIF(info->FileName))
             input.MapFiles = true;

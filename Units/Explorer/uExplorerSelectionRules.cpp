@@ -100,16 +100,16 @@ TSelectionTexts SelectionKindTexts(int kind, const QString& name, const QString&
 TBottomBarState BottomBarState(const TBottomBarInput& in) {
     TBottomBarState state;
     const bool image = in.Kind == EXPLORER_ITEM_IMAGE;
-    if ((image || in.Kind == EXPLORER_ITEM_DEVICE_IMAGE) && !in.Unreadable) {
+    if ((image || in.Kind == EXPLORER_ITEM_DEVICE_IMAGE) && !in.Unreadable && !in.Missing) {
         state.Resize = state.Convert = state.Crop = state.Print = true;
         state.Editor = in.Count == 1;
         state.Map = in.MapFiles;
         state.Share = image && !in.Portable;
     }
-    if (in.MapFiles && !in.Unreadable && (image || in.Kind == EXPLORER_ITEM_DEVICE_IMAGE))
+    if (in.MapFiles && !in.Unreadable && !in.Missing && (image || in.Kind == EXPLORER_ITEM_DEVICE_IMAGE))
         state.MapCaption =
             in.LocationHeld ? QStringLiteral("Display on map") : QStringLiteral("Set map location");
-    if (image || (in.Kind == EXPLORER_ITEM_FILE && in.EncryptableMedia)) {
+    if ((image && !in.Missing) || (in.Kind == EXPLORER_ITEM_FILE && in.EncryptableMedia)) {
         state.Encrypt = true;
         state.EncryptTag = in.Encrypted ? 2 : 1;
         state.EncryptImage = in.Encrypted ? 77 : 76;
@@ -121,9 +121,9 @@ TBottomBarState BottomBarState(const TBottomBarInput& in) {
                           EXPLORER_ITEM_DEVICE, EXPLORER_ITEM_DEVICE_IMAGE, EXPLORER_ITEM_SHELF});
     state.CreateObject = in.PlaceType == EXPLORER_ITEM_GROUP_LIST;
     state.Duplicates = in.PlaceType == EXPLORER_ITEM_COLLECTION_DUPLICATES;
-    state.Rename =
-        in.Count >= 1 && IsOneOf(in.Kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE,
-                                           EXPLORER_ITEM_PERSON, EXPLORER_ITEM_GROUP});
+    state.Rename = in.Count >= 1 && !in.Missing &&
+                   IsOneOf(in.Kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE,
+                                     EXPLORER_ITEM_PERSON, EXPLORER_ITEM_GROUP});
     if (in.Count == 1)
         state.Properties = IsOneOf(
             in.Kind, {EXPLORER_ITEM_FOLDER, EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_FILE, EXPLORER_ITEM_DRIVE,

@@ -33,6 +33,7 @@ struct TBottomBarInput {
     bool LocationHeld = false;
     bool ImageOrVideo = false; // the selection (one item: its name; several: any) is an image or video
     bool Unreadable = false;   // the single picture could not be read
+    bool Missing = false;      // the files of the selected pictures are gone: only their records are left
 };
 
 struct TBottomBarState {

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QSet>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,6 +131,93 @@ TEST(DuplicatePlan, CancellingTheFolderQuestionPlansNothing) {
     EXPECT_TRUE(run.Plan.Empty());
     EXPECT_TRUE(run.Plan.Keep.empty());
 }
+
+// A copy that is another file and holds information the copy that stays lacks is not planned to go,
+// in another folder as beside the one that stays; a copy whose information is held goes.
+TEST(DuplicatePlan, ACopyWithInformationOfItsOwnStays) {
+    TMediaItemCollection items;
+    TPlanRun run;
+    items.Add(Item(QStringLiteral("/A/x.jpg"), QStringLiteral("h"), 1));
+    items.Add(Item(QStringLiteral("/B/own.jpg"), QStringLiteral("h"), 2));
+    items.Add(Item(QStringLiteral("/B/plain.jpg"), QStringLiteral("h"), 3));
+    items.Add(Item(QStringLiteral("/C/first.jpg"), QStringLiteral("g"), 4));
+    items.Add(Item(QStringLiteral("/C/beside.jpg"), QStringLiteral("g"), 5));
+    run.Existing = {QStringLiteral("/A/x.jpg"), QStringLiteral("/B/own.jpg"), QStringLiteral("/B/plain.jpg"),
+                    QStringLiteral("/C/first.jpg"), QStringLiteral("/C/beside.jpg")};
+    run.Answers = {QStringLiteral("/A")};
+    run.Plan = PlanDuplicateRemoval(
+        items,
+        [&run](const QStringList& folders) {
+            run.Asked << folders;
+            return run.Answers.isEmpty() ? QString() : run.Answers.takeFirst();
+        },
+        [&run](const QString& file) { return run.Existing.contains(file); },
+        [](const TMediaItem&, const TMediaItem& other) {
+            return other.FileName.endsWith(QLatin1String("own.jpg")) ||
+                   other.FileName.endsWith(QLatin1String("first.jpg"));
+        });
+    EXPECT_EQ(Files(run.Plan.Differing), (QStringList{"/B/own.jpg", "/C/first.jpg"}));
+    const TDuplicateActions actions = run.Actions();
+    EXPECT_EQ(actions.Files, QStringList{"/B/plain.jpg"});
+    EXPECT_EQ(actions.IDs, QList<qint32>{3});
+}
+
+struct THeldCase {
+    const char* Name;
+    std::function<void(TMediaItem& kept, TMediaItem& other)> Fill;
+    bool Held;
+};
+
+void PrintTo(const THeldCase& heldCase, std::ostream* out) {
+    *out << heldCase.Name;
+}
+
+class HeldInformation : public testing::TestWithParam<THeldCase> {};
+
+TEST_P(HeldInformation, IsWhatTheKeptCopyHoldsToo) {
+    TMediaItem kept;
+    TMediaItem other;
+    GetParam().Fill(kept, other);
+    EXPECT_EQ(HoldsInfoOf(kept, other), GetParam().Held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Duplicates, HeldInformation,
+    testing::Values(
+        THeldCase{"Nothing", [](TMediaItem&, TMediaItem&) {}, true},
+        THeldCase{"OwnKeywords",
+                  [](TMediaItem&, TMediaItem& o) { o.KeyWords = QStringLiteral("flower spring"); }, false},
+        THeldCase{"KeywordsHeld",
+                  [](TMediaItem& k, TMediaItem& o) {
+                      k.KeyWords = QStringLiteral("Spring flower bee");
+                      o.KeyWords = QStringLiteral("flower spring");
+                  },
+                  true},
+        THeldCase{"OwnDate",
+                  [](TMediaItem& k, TMediaItem& o) {
+                      k.IsDate = o.IsDate = true;
+                      k.Date = 39000;
+                      o.Date = 44257;
+                  },
+                  false},
+        THeldCase{"SameDate",
+                  [](TMediaItem& k, TMediaItem& o) {
+                      k.IsDate = o.IsDate = true;
+                      k.Date = o.Date = 44257;
+                  },
+                  true},
+        THeldCase{"OwnRating", [](TMediaItem&, TMediaItem& o) { o.Rating = 4; }, false},
+        THeldCase{"OwnComment", [](TMediaItem&, TMediaItem& o) { o.Comment = QStringLiteral("A storm"); },
+                  false},
+        THeldCase{"CommentHeld",
+                  [](TMediaItem& k, TMediaItem& o) {
+                      k.Comment = QStringLiteral("A storm at sea");
+                      o.Comment = QStringLiteral("A storm at sea");
+                  },
+                  true},
+        THeldCase{"OwnGroups", [](TMediaItem&, TMediaItem& o) { o.Groups = QStringLiteral("${A}[#Alpha#]"); },
+                  false}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // The folder question's window for the tests: answers from a script.
 QStringList& FolderAnswers() {

@@ -77,6 +77,19 @@ TEST(ItemMenuRule, Table) {
              {E::Share, E::MakePortable, E::AddFile},
              {{E::Shelf, QStringLiteral("Shelve")}, {E::DisplayOnMap, QStringLiteral("Display on map")}}});
     }
+    {
+        TItemMenuFacts f = Facts(EXPLORER_ITEM_IMAGE);
+        f.ID = 7;
+        f.Missing = true;
+        f.CanTakeLocation = true;
+        cases.push_back({"image whose file is gone",
+                         f,
+                         {E::DBitem, E::Refresh, E::Properties, E::Delete},
+                         {E::ImageEditor, E::Print, E::Resize, E::Rotate, E::Convert, E::CryptFile,
+                          E::MakePortable, E::RefreshID, E::Rename, E::Copy, E::Cut, E::Show, E::Share,
+                          E::DisplayOnMap, E::Shelf, E::StenoGraphia, E::OtherTasks},
+                         {}});
+    }
     for (const char* name : {"DBCDMap.map", "dbcdmap.MAP"})
         cases.push_back({"disc map file",
                          Facts(EXPLORER_ITEM_FILE, QStringLiteral("/cd/") + QString::fromUtf8(name)),

@@ -205,3 +205,20 @@ TEST(ExplorerSearchRules, SortCaptionsByTheirValue) {
 }
 
 } // namespace
+
+TEST(ExplorerSearchRules, AnEmptyListSaysWhyWhereThereIsAReason) {
+    const QString notFound = QStringLiteral("not found");
+    const struct {
+        int PlaceType;
+        bool Search;
+        QString Expected;
+    } cases[] = {
+        {EXPLORER_ITEM_COLLECTION_DELETED, false, NoMissedItemsText},
+        {EXPLORER_ITEM_COLLECTION_DUPLICATES, false, NoDuplicatesText},
+        {EXPLORER_ITEM_SEARCH, true, notFound},
+        {EXPLORER_ITEM_FOLDER, false, QString()},
+        {EXPLORER_ITEM_COLLECTION, false, QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EmptyListText(c.PlaceType, c.Search, notFound), c.Expected) << c.PlaceType;
+}

@@ -60,17 +60,33 @@ TEST(ExplorerSelectionRules, EditorOnlyForOneImageAndClearOnlyOnTheEmptySelected
     EXPECT_TRUE(BottomBarState({EXPLORER_ITEM_IMAGE, EXPLORER_ITEM_COLLECTION_DUPLICATES, 1}).Duplicates);
 }
 
-TEST(ExplorerSelectionRules, APictureThatCannotBeReadOffersNoPictureCommands) {
+// One picture selected, of a format that stores EXIF.
+TBottomBarInput OnePicture(int placeType) {
     TBottomBarInput input;
     input.Kind = EXPLORER_ITEM_IMAGE;
-    input.PlaceType = EXPLORER_ITEM_FOLDER;
+    input.PlaceType = placeType;
     input.Count = 1;
     input.MapFiles = true;
+    return input;
+}
+
+TEST(ExplorerSelectionRules, APictureThatCannotBeReadOffersNoPictureCommands) {
+    TBottomBarInput input = OnePicture(EXPLORER_ITEM_FOLDER);
     input.Unreadable = true;
     const TBottomBarState state = BottomBarState(input);
     EXPECT_FALSE(state.Resize || state.Convert || state.Crop || state.Print || state.Editor || state.Map);
     // The file itself can still be renamed.
     EXPECT_TRUE(state.Rename);
+}
+
+TEST(ExplorerSelectionRules, PicturesWhoseFilesAreGoneOfferOnlyWhatActsOnTheirRecords) {
+    TBottomBarInput input = OnePicture(EXPLORER_ITEM_COLLECTION_DELETED);
+    input.Missing = true;
+    const TBottomBarState state = BottomBarState(input);
+    EXPECT_FALSE(state.Resize || state.Convert || state.Crop || state.Print || state.Editor || state.Map ||
+                 state.Share || state.Encrypt || state.Rename);
+    EXPECT_TRUE(state.MapCaption.isEmpty());
+    EXPECT_TRUE(state.Properties);
 }
 
 struct TPropertiesCase {
