@@ -1,5 +1,6 @@
 // Encrypting a picture with a password and decrypting it again, from the explorer's item menu.
 #include "CollectionSupport.h"
+#include "EditorScenarioSupport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -148,12 +149,14 @@ TEST_F(ToolsScenario, APortableViewerWithAnUnusableNameAsksForAnotherOne) {
     Answer(QStringLiteral("Invalid collection name"), ID_OK);
     Answer(QStringLiteral("Invalid collection name"), ID_OK);
     Answer(QStringLiteral("change the icon"), ID_NO);
+    Answer(QStringLiteral("The portable viewer"), ID_OK);
     auto prompts = std::make_shared<int>(0);
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
         explorer.Open(folder);
         ASSERT_EQ(CurrentCollection().RecordsOf(photos.front()), 1);
+        WhenFileDialogOpens(folder);
         NameTheCollection({QStringLiteral("bad/name"), QStringLiteral(".."), QStringLiteral("Trip copy")},
                           prompts);
         const auto made = ChooseForPicture(explorer, QStringLiteral("IMG_0001.jpg"),
@@ -169,5 +172,76 @@ TEST_F(ToolsScenario, APortableViewerWithAnUnusableNameAsksForAnotherOne) {
     EXPECT_EQ(TCollectionFile(portable).Count(QStringLiteral("SELECT ID FROM ImageTable")), 1);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/bad")));
 }
+
+// "Make portable viewer" from the picture's menu or the folder's asks where the copy of the program and
+// its collection go, the shown folder proposed, makes them there and says so; Cancel makes nothing.
+struct TPortableEntry {
+    const char* Item; // the picture right-clicked; "" for the list's background (the folder)
+    int Records;
+};
+
+class PortableViewerScenario : public TScenario, public testing::WithParamInterface<TPortableEntry> {};
+
+TEST_P(PortableViewerScenario, AsksWhereAndSaysWhatItMadeThere) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    MakePhotos(folder, 2);
+    const QString stick = HomePath(QStringLiteral("Stick"));
+    ASSERT_TRUE(QDir().mkpath(stick));
+    const QString item = QString::fromUtf8(GetParam().Item);
+    const QString entry = QStringLiteral("Make portable viewer");
+    Answer(QStringLiteral("change the icon"), ID_NO);
+    Answer(QStringLiteral("The portable viewer"), ID_OK);
+    auto prompts = std::make_shared<int>(0);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        const auto choose = [&] {
+            return item.isEmpty() ? explorer.ChooseFromItemMenu(QString(), entry)
+                                  : ChooseForPicture(explorer, item, entry);
+        };
+
+        QStringList proposed;
+        const auto cancelled = WhenWindowOpens(QStringLiteral("QFileDialog"), [&](QWidget* window) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(window))
+                proposed << dialog->directory().absolutePath() << dialog->selectedFiles();
+            ClickFileDialogButton(window, QDialogButtonBox::RejectRole);
+        });
+        auto made = choose();
+        ASSERT_TRUE(made->Enabled) << made->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return *cancelled; }, 10000)) << "nobody asked where";
+        EXPECT_TRUE(proposed.contains(folder)) << "proposed " << proposed.join(u',').toStdString();
+        Pause(1500);
+        EXPECT_EQ(*prompts, 0) << "asked for a name after Cancel";
+
+        const auto chosen = WhenFileDialogOpens(stick);
+        NameTheCollection({QStringLiteral("Holiday")}, prompts);
+        made = choose();
+        ASSERT_TRUE(made->Enabled);
+        EXPECT_TRUE(WaitFor([&] { return !Asked().empty() && *chosen; }, 60000)) << "nothing was said";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(*prompts, 1);
+    const QString portable = stick + QStringLiteral("/Holiday.lumoria");
+    ASSERT_TRUE(QFileInfo::exists(portable));
+    EXPECT_TRUE(QFileInfo(stick + QStringLiteral("/Holiday")).isExecutable());
+    EXPECT_EQ(TCollectionFile(portable).Count(QStringLiteral("SELECT ID FROM ImageTable")),
+              GetParam().Records);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg")}))
+        << "something was written beside the pictures";
+    const auto said = std::find_if(Asked().begin(), Asked().end(), [](const TQuestion& question) {
+        return question.Request.Content.contains(QStringLiteral("The portable viewer"));
+    });
+    ASSERT_NE(said, Asked().end()) << "no word that it was made";
+    EXPECT_TRUE(said->Request.Content.contains(stick + QStringLiteral("/Holiday")))
+        << said->Request.Content.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, PortableViewerScenario,
+                         testing::Values(TPortableEntry{"IMG_0001.jpg", 1}, TPortableEntry{"", 2}),
+                         [](const testing::TestParamInfo<TPortableEntry>& info) {
+                             return info.param.Item[0] ? std::string("Picture") : std::string("Folder");
+                         });
 
 } // namespace
