@@ -10,7 +10,9 @@
 #include "uSingleInstanceHandOver.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -204,6 +206,52 @@ TEST_F(CommandLineScenario, GetPhotosHandedOverOpensTheImportWindowOnly) {
         ExpectOneExplorer("/GETPHOTOS");
         if (import)
             import->close();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The import opens its destination once, on the folder it copied into, and an import that copies nothing
+// (every picture came in before) opens no window.
+TEST_F(CommandLineScenario, AnImportOpensOneWindowOnWhatItCopiedAndNoneWhenItCopiedNothing) {
+    MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
+    const QString card = HomePath(QStringLiteral("card"));
+    MakePhoto(card + QStringLiteral("/DCIM/IMG_0100.jpg"));
+    Answer(QStringLiteral("imported before"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const auto import = [&] {
+            ASSERT_EQ(StartAgain({QStringLiteral("/GETPHOTOS"), card}).ExitCode, 0);
+            QPointer<QWidget> window = WaitForWindow(QStringLiteral("TFormImportImages"), 10000);
+            ASSERT_TRUE(window) << "no import window opened";
+            QWidget* ok = Child(window, QStringLiteral("BtnOk"));
+            ASSERT_TRUE(WaitFor([&] { return ok->isEnabled(); }, 20000)) << "the import cannot start";
+            Click(ok);
+            ASSERT_TRUE(WaitFor([&] { return window.isNull() || !window->isVisible(); }, 30000))
+                << "the import window stayed";
+        };
+        import();
+        if (HasFatalFailure())
+            return;
+        QString copy;
+        ASSERT_TRUE(WaitFor([&] {
+            QDirIterator found(HomePath(QStringLiteral("Pictures")), {QStringLiteral("IMG_0100.jpg")},
+                               QDir::Files, QDirIterator::Subdirectories);
+            copy = found.hasNext() ? found.next() : QString();
+            return !copy.isEmpty();
+        })) << "nothing was imported";
+        ASSERT_TRUE(WaitFor([] { return ExplorerWindows().size() == 2u; }, 20000))
+            << "the import did not open its destination";
+        TExplorer opened(ExplorerWindows().back() == &explorer.Form() ? ExplorerWindows().front()
+                                                                      : ExplorerWindows().back());
+        EXPECT_TRUE(opened.WaitUntilListed(QFileInfo(copy).path())) << opened.CurrentPath().toStdString();
+
+        import();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(WaitFor([&] { return !Asked().empty(); }, 30000)) << "the second import said nothing";
+        Pause(2000);
+        EXPECT_EQ(ExplorerWindows().size(), 2u) << "an import that copied nothing opened a window";
     });
     EXPECT_EQ(code, 0);
 }
