@@ -1,6 +1,7 @@
 // Encrypting a picture with a password and decrypting it again, from the explorer's item menu.
 #include "CollectionSupport.h"
 #include "EditorScenarioSupport.h"
+#include "uSteganographyNames.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -242,6 +243,81 @@ INSTANTIATE_TEST_SUITE_P(Scenario, PortableViewerScenario,
                          testing::Values(TPortableEntry{"IMG_0001.jpg", 1}, TPortableEntry{"", 2}),
                          [](const testing::TestParamInfo<TPortableEntry>& info) {
                              return info.param.Item[0] ? std::string("Picture") : std::string("Folder");
+                         });
+
+// Hiding a file in a picture without encrypting it: the notice comes before the name of the result is
+// asked for, so the user can still go back, and the end says what was hidden where, in both hiding steps.
+struct THidingStep {
+    const char* Choice; // the landing step's choice
+    const char* Result; // the file the result is saved as
+};
+
+class HidingScenario : public TScenario, public testing::WithParamInterface<THidingStep> {};
+
+TEST_P(HidingScenario, SaysItWillNotBeEncryptedFirstAndThatItIsDone) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    MakePhotos(folder, 1);
+    const QString secret = HomePath(QStringLiteral("secret.txt"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("meet at noon\n");
+    }
+    const QString result = folder + u'/' + QString::fromLatin1(GetParam().Result);
+    // Whether the name of the result was asked for before the notice came.
+    auto saved = std::make_shared<std::shared_ptr<bool>>();
+    bool noticeFirst = false;
+    Answer(QStringLiteral("will not be encrypted"), ID_OK,
+           [saved, &noticeFirst] { noticeFirst = !(*saved && **saved); });
+    Answer(QStringLiteral("was hidden"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        const auto wizard = WhenWindowOpens(QStringLiteral("Steganography"), [&](QWidget* window) {
+            // On its button: the row is wider than the caption.
+            QWidget* choice = Child(window, QString::fromLatin1(GetParam().Choice));
+            Click(choice, QPoint(8, choice->height() / 2));
+            Click(Child(window, SteganographyNames::Next));
+            QWidget* choose = Child(window, SteganographyNames::ChooseFile);
+            // The step reads the picture first, as its loading sign shows.
+            QWidget* loading = Child(window, SteganographyNames::LoadingSign);
+            ASSERT_TRUE(WaitFor(
+                [&] { return choose->isVisible() && choose->isEnabled() && !loading->isVisible(); }, 20000));
+            Pause(500);
+            const auto data = WhenFileDialogOpens(secret);
+            Click(choose);
+            ASSERT_TRUE(WaitFor([&] { return *data; }, 10000)) << "no data file was asked for";
+            auto* encrypt = qobject_cast<QCheckBox*>(Child(window, SteganographyNames::EncryptData));
+            if (encrypt->isChecked())
+                Click(encrypt, QPoint(8, encrypt->height() / 2));
+            QWidget* finish = Child(window, SteganographyNames::Finish);
+            ASSERT_TRUE(WaitFor([&] { return finish->isEnabled(); }, 10000));
+            *saved = WhenFileDialogOpens(result);
+            Click(finish);
+            EXPECT_TRUE(WaitFor([&] { return **saved; }, 10000)) << "no name was asked for";
+        });
+        ASSERT_TRUE(explorer
+                        .ChooseFromItemMenu(QStringLiteral("IMG_0001.jpg"),
+                                            QStringLiteral("Data hiding/Hide data in image"))
+                        ->Found);
+        ASSERT_TRUE(WaitFor([&] { return *wizard; }, 10000)) << "the wizard did not open";
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2u; }, 30000)) << "the end was not said";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(QFileInfo::exists(result));
+    EXPECT_TRUE(noticeFirst) << "the notice came after the name was asked for";
+    ASSERT_EQ(Asked().size(), 2u);
+    EXPECT_TRUE(Asked()[0].Request.Content.contains(QStringLiteral("will not be encrypted")));
+    EXPECT_EQ(Asked()[1].Request.Content,
+              QStringLiteral("The file \"%1\" was hidden in the picture \"%2\".").arg(secret, result));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, HidingScenario,
+                         testing::Values(THidingStep{"RbHideDataInJPEGFile", "hidden.jpg"},
+                                         THidingStep{"RbHideDataInImage", "hidden.png"}),
+                         [](const testing::TestParamInfo<THidingStep>& info) {
+                             return info.index == 0 ? std::string("Jpeg") : std::string("Raster");
                          });
 
 } // namespace
