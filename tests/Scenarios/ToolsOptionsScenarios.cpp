@@ -1087,6 +1087,37 @@ TEST_F(ToolsOptionsScenario, ACardImportedTwiceGivesOneCopyOfEachPicture) {
         EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
 }
 
+// A label typed in the simple options, then the extended mode chosen: the series take the label, and
+// the pictures are copied into folders named with it.
+TEST_F(ToolsOptionsScenario, ALabelTypedBeforeTheExtendedModeIsKept) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    AppSettings().WriteInteger(ImportSettingsSection, ImportModeKey, 0);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        const auto [card, photos, destination] = MakeCard(1, 2);
+        QWidget* import = OpenImportOf(explorer, card);
+        ASSERT_NE(import, nullptr);
+        Click(Child(import, QStringLiteral("WlLabel")));
+        auto* label = qobject_cast<QLineEdit*>(Child(import, QStringLiteral("WedLabel")));
+        ASSERT_TRUE(WaitFor([&] { return label->isVisible(); }, 5000)) << "the label takes no typing";
+        Type(label, QStringLiteral("Zoo trip"));
+        Click(Child(import, QStringLiteral("WlMode")));
+        ASSERT_TRUE(WaitFor([&] { return Child(import, QStringLiteral("GbSeries"))->isVisible(); }, 10000))
+            << "the extended mode did not show";
+        QWidget* ok = Child(import, QStringLiteral("BtnOk"));
+        ASSERT_TRUE(WaitFor([&] { return ok->isEnabled(); }, 20000));
+        const size_t windows = ExplorerWindows().size();
+        Click(ok);
+        ASSERT_TRUE(WaitFor([&] { return ExplorerWindows().size() > windows; }, 60000))
+            << "the import never ended";
+        const QStringList copied = FilesBelow(destination);
+        ASSERT_EQ(copied.size(), 2) << copied.join(u',').toStdString();
+        for (const QString& file : copied)
+            EXPECT_TRUE(file.contains(QStringLiteral("Zoo trip"))) << file.toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
 // Presses Cancel in the import's progress window as soon as it shows, before anything is copied.
 class TCancelOnceShown : public QObject {
 public:
