@@ -15,7 +15,21 @@ using namespace Scenario;
 
 namespace {
 
-class ToolsScenario : public TScenario {};
+class ToolsScenario : public TScenario {
+protected:
+    // Runs the program with `folder` shown, a portable viewer's icon question and end message answered:
+    // the icon left as it is, the message read.
+    int RunOnPortableFolder(const QString& folder, const std::function<void(TExplorer&)>& steps) {
+        Answer(QStringLiteral("change the icon"), ID_NO);
+        Answer(QStringLiteral("The portable viewer"), ID_OK);
+        return RunProgram([&] {
+            TExplorer explorer = WaitForExplorer();
+            ASSERT_TRUE(WaitForCollectionToSettle());
+            explorer.Open(folder);
+            steps(explorer);
+        });
+    }
+};
 
 // An encrypted file starts with a zero byte and the signature.
 bool LooksEncrypted(const QByteArray& bytes) {
@@ -149,13 +163,8 @@ TEST_F(ToolsScenario, APortableViewerWithAnUnusableNameAsksForAnotherOne) {
     const QStringList photos = MakePhotos(folder, 2);
     Answer(QStringLiteral("Invalid collection name"), ID_OK);
     Answer(QStringLiteral("Invalid collection name"), ID_OK);
-    Answer(QStringLiteral("change the icon"), ID_NO);
-    Answer(QStringLiteral("The portable viewer"), ID_OK);
     auto prompts = std::make_shared<int>(0);
-    const int code = RunProgram([&] {
-        TExplorer explorer = WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        explorer.Open(folder);
+    const int code = RunOnPortableFolder(folder, [&](TExplorer& explorer) {
         ASSERT_EQ(CurrentCollection().RecordsOf(photos.front()), 1);
         WhenFileDialogOpens(folder);
         NameTheCollection({QStringLiteral("bad/name"), QStringLiteral(".."), QStringLiteral("Trip copy")},
@@ -181,7 +190,7 @@ struct TPortableEntry {
     int Records;
 };
 
-class PortableViewerScenario : public TScenario, public testing::WithParamInterface<TPortableEntry> {};
+class PortableViewerScenario : public ToolsScenario, public testing::WithParamInterface<TPortableEntry> {};
 
 TEST_P(PortableViewerScenario, AsksWhereAndSaysWhatItMadeThere) {
     const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
@@ -190,13 +199,8 @@ TEST_P(PortableViewerScenario, AsksWhereAndSaysWhatItMadeThere) {
     ASSERT_TRUE(QDir().mkpath(stick));
     const QString item = QString::fromUtf8(GetParam().Item);
     const QString entry = QStringLiteral("Make portable viewer");
-    Answer(QStringLiteral("change the icon"), ID_NO);
-    Answer(QStringLiteral("The portable viewer"), ID_OK);
     auto prompts = std::make_shared<int>(0);
-    const int code = RunProgram([&] {
-        TExplorer explorer = WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        explorer.Open(folder);
+    const int code = RunOnPortableFolder(folder, [&](TExplorer& explorer) {
         const auto choose = [&] {
             return item.isEmpty() ? explorer.ChooseFromItemMenu(QString(), entry)
                                   : ChooseForPicture(explorer, item, entry);
