@@ -151,15 +151,13 @@ TCommandLineContext CurrentCommandLineContext() {
 // A second start's "/PACKTABLE" and "/BACKUP" are done here, on the collection this copy holds,
 // instead of opening a window; the rest of a line opens its window. The job waits for the message
 // loop: the second start waits for this hand-over's answer, and the job's window is modal.
-void ProcessHandedOverLine(const QStringList& params) {
+bool ProcessHandedOverLine(const QStringList& params) {
     QStringList maintenance{params.value(0)};
     for (const QString& name : {QStringLiteral("/PACKTABLE"), QStringLiteral("/BACKUP")})
         if (IsParamPresentIn(params, name))
             maintenance << name;
-    if (maintenance.size() == 1) {
-        ProcessHandedOverCommandLine(params);
-        return;
-    }
+    if (maintenance.size() == 1)
+        return ProcessHandedOverCommandLine(params);
     QMetaObject::invokeMethod(
         qApp,
         [maintenance] {
@@ -173,6 +171,7 @@ void ProcessHandedOverLine(const QStringList& params) {
             }
         },
         Qt::QueuedConnection);
+    return true;
 }
 
 } // namespace

@@ -32,7 +32,6 @@ const QString TempSubFolderPrefix = QStringLiteral("lumoria-");
 const QString LockFileSuffix = QStringLiteral(".lock");
 constexpr int ListenBacklog = 16;
 constexpr int HeaderBytes = 8;
-constexpr char AcknowledgeByte = 1;
 constexpr int ConnectRetryMs = 10;
 constexpr qsizetype ReadChunk = 64 * 1024;
 
@@ -161,12 +160,15 @@ bool SendAll(int socket, const QByteArray& bytes, const QDeadlineTimer& deadline
     return true;
 }
 
-bool ReceiveAcknowledgement(int socket, const QDeadlineTimer& deadline) {
+bool ReceiveAcknowledgement(int socket, const QDeadlineTimer& deadline, THandOverAnswer& answer) {
     for (;;) {
         char byte = 0;
         const ssize_t result = ::recv(socket, &byte, 1, 0);
-        if (result == 1)
+        if (result == 1) {
+            // Any other byte is a plain acknowledgement.
+            answer = byte == char(THandOverAnswer::Failed) ? THandOverAnswer::Failed : THandOverAnswer::Done;
             return true;
+        }
         if (result == 0)
             return false; // closed unanswered
         if (errno == EINTR)
@@ -229,9 +231,10 @@ private:
         FNotifier->setEnabled(false);
         FTimer->stop();
         QPointer<TConnection> self(this);
+        THandOverAnswer answer = THandOverAnswer::Done;
         try {
             if (FHandler)
-                FHandler(FReader.DataID(), FReader.Text());
+                answer = FHandler(FReader.DataID(), FReader.Text());
         } catch (const std::exception& e) {
             PlatformLog(QStringLiteral("Hand-over: the handler failed: ") + QString::fromLocal8Bit(e.what()));
         } catch (...) {
@@ -239,19 +242,20 @@ private:
         }
         // The handler may run a nested event loop in which the server went away.
         if (self)
-            Finish(true);
+            Finish(true, answer);
     }
 
-    void Finish(bool acknowledge) {
+    void Finish(bool acknowledge, THandOverAnswer answer = THandOverAnswer::Done) {
         if (FFinished)
             return;
         FFinished = true;
         FNotifier->setEnabled(false);
         FTimer->stop();
         if (acknowledge) {
+            const char byte = char(answer);
             ssize_t result;
             do
-                result = ::send(FSocket, &AcknowledgeByte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                result = ::send(FSocket, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
             while (result < 0 && errno == EINTR);
         }
         ::shutdown(FSocket, SHUT_RDWR);
@@ -503,7 +507,7 @@ bool LocalServerListening(const QString& folder, const QString& name) {
 }
 
 TSendResult SendLocalMessage(const QString& folder, const QString& name, quint32 dwData, const QString& text,
-                             const QDeadlineTimer& deadline) {
+                             const QDeadlineTimer& deadline, THandOverAnswer* answer) {
     sockaddr_un address;
     if (!IsValidName(name) || !MakeAddress(folder + u'/' + name, address))
         return TSendResult::NoServer;
@@ -530,7 +534,10 @@ TSendResult SendLocalMessage(const QString& folder, const QString& name, quint32
         PlatformLog(QStringLiteral("Hand-over: the server runs as another user; nothing sent"));
         return TSendResult::NotDelivered;
     }
-    if (!SendAll(socket.Get(), frame, deadline) || !ReceiveAcknowledgement(socket.Get(), deadline))
+    THandOverAnswer received = THandOverAnswer::Done;
+    if (!SendAll(socket.Get(), frame, deadline) || !ReceiveAcknowledgement(socket.Get(), deadline, received))
         return TSendResult::NotDelivered;
+    if (answer)
+        *answer = received;
     return TSendResult::Delivered;
 }

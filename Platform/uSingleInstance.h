@@ -5,7 +5,7 @@
 //
 // A frame is dwData (32-bit), a byte count (32-bit) and that many bytes of UTF-16 text ending in a
 // zero character, all little-endian. The server answers each well-formed frame with one byte once
-// its handler has returned; a bad frame closes the connection unanswered.
+// its handler has returned (THandOverAnswer); a bad frame closes the connection unanswered.
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -76,11 +76,15 @@ private:
     quint32 FCount = 0;
 };
 
+// The byte a frame is answered with: its handler did what the frame asked, or took it but could not
+// (a command line naming a file that is not there), so the sender can fail as it would alone.
+enum class THandOverAnswer : char { Done = 1, Failed = 2 };
+
 // Serves folder/name on the thread it lives on (the GUI thread in the program): runs the handler
 // for each frame of a peer of our user, then acknowledges. Removes its socket file when it stops.
 class TLocalMessageServer : public QObject {
 public:
-    using THandler = std::function<void(quint32 dwData, const QString& text)>;
+    using THandler = std::function<THandOverAnswer(quint32 dwData, const QString& text)>;
     static constexpr int DefaultReadTimeoutMs = 5000;
 
     // A connection whose frame is not complete within readTimeoutMs is closed unanswered.
@@ -114,6 +118,7 @@ bool LocalServerListening(const QString& folder, const QString& name);
 
 enum class TSendResult { Delivered, NoServer, NotDelivered };
 // Any thread, blocking until the deadline at most: connects to folder/name, sends the frame and
-// waits for the acknowledgement. A server of another user is not sent to.
+// waits for the acknowledgement, whose answer goes to `answer` once Delivered. A server of another
+// user is not sent to.
 TSendResult SendLocalMessage(const QString& folder, const QString& name, quint32 dwData, const QString& text,
-                             const QDeadlineTimer& deadline);
+                             const QDeadlineTimer& deadline, THandOverAnswer* answer = nullptr);

@@ -1,6 +1,7 @@
 // The explorer's portable-collection and disc index commands, beside the other item commands.
 
 #include "ExplorerUnit.h"
+#include "UnitDBFileDialogs.h"
 #include "uCDIndexFile.h"
 #include "uCommandSeams.h"
 #include "uDBContext.h"
@@ -38,6 +39,12 @@ bool HasSubfolderRecords(const std::shared_ptr<IDBContext>& context, const QStri
     return false;
 }
 
+// The folder the viewer and its collection are made in: the user's choice, the shown folder proposed.
+// Empty when the user cancelled.
+QString PortableViewerFolder(TExplorerForm& form, const QString& shown) {
+    return SelectFolderEx(&form, form.L(QStringLiteral("Choose the folder for the portable viewer")), shown);
+}
+
 } // namespace
 
 void TExplorerTaskCommands::MakePortableFolderClick() {
@@ -55,7 +62,9 @@ void TExplorerTaskCommands::MakePortableFolderClick() {
         EventLogException(e);
         return;
     }
-    RunSaveQuery(context, folder, include, {folder});
+    const QString destination = PortableViewerFolder(FForm, folder);
+    if (!destination.isEmpty())
+        RunSaveQuery(context, destination, include, {folder});
 }
 
 void TExplorerTaskCommands::MakePortableItemsClick() {
@@ -68,5 +77,7 @@ void TExplorerTaskCommands::MakePortableItemsClick() {
     }
     if (!context || entries.isEmpty())
         return;
-    RunSaveQuery(context, FForm.CurrentPath().Path, false, entries);
+    const QString destination = PortableViewerFolder(FForm, FForm.CurrentPath().Path);
+    if (!destination.isEmpty())
+        RunSaveQuery(context, destination, false, entries);
 }

@@ -81,9 +81,17 @@ const QString FolderNotFileText = QStringLiteral("This is a folder, not a file")
 const QString PictureNotFoundText = QStringLiteral("File \"%s\" not found!");
 const QString FolderNotFoundText = QStringLiteral("Directory \"%s\" not found!");
 
-// Set while the running copy works through a line another start handed over: that start has ended
-// already, so nothing of the line can fail it any more.
+// Set while the running copy works through a line another start handed over: what the line names and
+// is not there fails that start through the hand-over's answer, not this copy.
 bool ProcessingHandOver = false;
+bool HandOverFailed = false;
+
+void CommandLineFailedHere() {
+    if (ProcessingHandOver)
+        HandOverFailed = true;
+    else
+        SetCommandLineFailed();
+}
 
 constexpr qsizetype ShortestDeletablePath = 4;
 const QString BackUpFolderName = QStringLiteral("DBBackUp");
@@ -481,6 +489,10 @@ void TCommandLine::ProcessUserCommandLine(const QStringList& params, const TComm
     TPictureCommands pictures(params, context, registry);
     pictures.Run(SwitchEncrypt, &IEncryptionServices::EncryptImageByFileName);
     pictures.Run(SwitchDecrypt, &IEncryptionServices::DecryptImageByFileName);
+    // A line that encrypts or decrypts is done then, also as the first copy: the script or file manager
+    // that gave it waits for the program's end and its status.
+    if (IsParamPresentIn(params, SwitchEncrypt) || IsParamPresentIn(params, SwitchDecrypt))
+        SetApplicationClosing();
 
     // A line handed over is the running copy's to open.
     if (!CommandLineHandedOver())
@@ -516,14 +528,16 @@ void ShowHandOverNotices() {
             qApp, [text] { ShowNotFound(text); }, Qt::QueuedConnection);
 }
 
-void ProcessHandedOverCommandLine(const QStringList& params, TFormInterfaces& registry) {
+bool ProcessHandedOverCommandLine(const QStringList& params, TFormInterfaces& registry) {
     // The start that handed the line over encrypts and decrypts itself, with its own input's password.
     if (IsParamPresentIn(params, SwitchEncrypt) || IsParamPresentIn(params, SwitchDecrypt))
-        return;
+        return true;
     if (OpenImportFromDrive(params, registry))
-        return;
+        return true;
     const QScopedValueRollback handingOver(ProcessingHandOver, true);
+    const QScopedValueRollback failed(HandOverFailed, false);
     ProcessCommandLine(params, registry);
+    return !HandOverFailed;
 }
 
 void RunCommandLineServices(const QStringList& params, const TCommandLineContext& context,
@@ -562,8 +576,7 @@ void ProcessCommandLine(const QStringList& params, TFormInterfaces& registry) {
                 // A stale name from a file manager or a typo: said, and nothing opens for it.
                 CloseSplashWindow();
                 EventLog(QStringLiteral("Command line: no such picture: ") + picture);
-                if (!ProcessingHandOver)
-                    SetCommandLineFailed();
+                CommandLineFailedHere();
                 TellNotFound(FormatStrings(TranslateText(PictureNotFoundText, CommandLineScope), {picture}));
                 return;
             }
@@ -583,8 +596,7 @@ void ProcessCommandLine(const QStringList& params, TFormInterfaces& registry) {
         OpenExplorer(true, nullptr);
         if (!folder.isEmpty()) {
             // The explorer opens where the user left it, and says why it is not at the folder asked for.
-            if (!ProcessingHandOver)
-                SetCommandLineFailed();
+            CommandLineFailedHere();
             TellNotFound(FormatStrings(TranslateText(FolderNotFoundText, CommandLineScope), {folder}));
         }
     }

@@ -30,8 +30,9 @@ public:
     // blocks while a pack or backup runs.
     static void ProcessServiceCommands(const QStringList& params, const TCommandLineContext& context);
     // "/cmd", "/e" and "/d" (the password of "/p" one line of standard input, read once; an empty one
-    // or a failure is printed on standard error and sets CommandLineFailed), then "/GETPHOTOS" with a
-    // mount point as parameter 2 (not in folder view, not when the line was handed over).
+    // or a failure is printed on standard error and sets CommandLineFailed; either ends the program
+    // once done), then "/GETPHOTOS" with a mount point as parameter 2 (not in folder view, not when
+    // the line was handed over).
     static void ProcessUserCommandLine(const QStringList& params, const TCommandLineContext& context,
                                        TFormInterfaces& registry = FormInterfaces());
 };
@@ -55,10 +56,11 @@ void UninstallCleanup(const QStringList& params);
 // is not installed is logged and not opened.
 void ProcessCommandLine(const QStringList& params, TFormInterfaces& registry = FormInterfaces());
 
-// A line a second start handed over: "/e" and "/d" were done by that start (with the password of its
-// own input) and open nothing here; "/GETPHOTOS" opens the import window only; the rest as
-// ProcessCommandLine.
 // Shows, once the running copy has answered the start that handed a line over, what that line could not
 // open (a missing picture or folder). GUI thread.
 void ShowHandOverNotices();
-void ProcessHandedOverCommandLine(const QStringList& params, TFormInterfaces& registry = FormInterfaces());
+// A line a second start handed over: "/e" and "/d" were done by that start (with the password of its
+// own input) and open nothing here; "/GETPHOTOS" opens the import window only; the rest as
+// ProcessCommandLine. False when the line names a picture or folder that is not there: that start
+// then fails, as it would alone.
+bool ProcessHandedOverCommandLine(const QStringList& params, TFormInterfaces& registry = FormInterfaces());

@@ -46,6 +46,7 @@ constexpr int WaitSliceMs = 10;
 // Only one send at a time; the busy mark stays until the sending thread object is gone.
 std::atomic<bool> SendBusy{false};
 std::atomic<bool> SendDelivered{false};
+std::atomic<THandOverAnswer> SendAnswer{THandOverAnswer::Done};
 
 std::mutex HooksLock;
 THandOverProcessor HandOverProcessor;
@@ -107,9 +108,12 @@ public:
 protected:
     void Execute() override {
         // Its own waits end at the caller's deadline, so the thread always ends and the busy mark clears.
-        if (SendLocalMessage(FWindow.Folder, FWindow.Caption, FLParam.dwData, FLParam.Text, FDeadline) ==
-            TSendResult::Delivered)
+        THandOverAnswer answer = THandOverAnswer::Done;
+        if (SendLocalMessage(FWindow.Folder, FWindow.Caption, FLParam.dwData, FLParam.Text, FDeadline,
+                             &answer) == TSendResult::Delivered) {
+            SendAnswer.store(answer);
             SendDelivered.store(true);
+        }
     }
     void DoTerminate() override { FEnded->Set(); }
 
@@ -184,11 +188,17 @@ void FindRunningVersion(int timeoutMs) {
         return;
     // A copy too busy for the token would not take the line either.
     const QString token = ActivationTokenOfThisStart();
+    THandOverAnswer answer = THandOverAnswer::Done;
     const bool delivered =
-        (token.isEmpty() || SendMessageEx(window, TCopyDataMessage{HandOverActivationTokenID, token}, timeoutMs)) &&
-        SendMessageEx(window, TCopyDataMessage{HandOverCopyDataID, ProcessCommandLineText()}, timeoutMs);
+        (token.isEmpty() ||
+         SendMessageEx(window, TCopyDataMessage{HandOverActivationTokenID, token}, timeoutMs)) &&
+        SendMessageEx(window, TCopyDataMessage{HandOverCopyDataID, ProcessCommandLineText()}, timeoutMs,
+                      &answer);
     if (delivered) {
         SetCommandLineHandedOver();
+        // What the running copy could not open fails this start, as it would fail a start alone.
+        if (answer == THandOverAnswer::Failed)
+            SetCommandLineFailed();
         CloseSplashWindow();
         SetApplicationClosing();
         return;
@@ -203,7 +213,8 @@ void CloseSingleInstanceSemaphore() {
     Semaphore().Close();
 }
 
-bool SendMessageEx(const TRunningWindow& window, const TCopyDataMessage& lParam, int timeoutMs) {
+bool SendMessageEx(const TRunningWindow& window, const TCopyDataMessage& lParam, int timeoutMs,
+                   THandOverAnswer* answer) {
     EventLog(QStringLiteral(":SendMessageEx()..."));
     while (SendBusy.load()) {
         ProcessMessagesAndSync();
@@ -211,12 +222,16 @@ bool SendMessageEx(const TRunningWindow& window, const TCopyDataMessage& lParam,
     }
     SendBusy.store(true);
     SendDelivered.store(false);
+    SendAnswer.store(THandOverAnswer::Done);
     const QDeadlineTimer deadline(timeoutMs);
     const auto ended = std::make_shared<TSendEnd>();
     StartFreeOnTerminate(
         CreateSuspendedThread<TSendMessageWithTimeoutThread>(window, lParam, deadline, ended));
     ended->Wait(deadline);
-    return SendDelivered.load();
+    const bool delivered = SendDelivered.load();
+    if (delivered && answer)
+        *answer = SendAnswer.load();
+    return delivered;
 }
 
 bool WritePasswordAnswer(char* view, qsizetype viewSize, const QString& password) {
@@ -263,22 +278,23 @@ bool ProcessEncryptError(const QString& text) {
     return true;
 }
 
-void HandleCopyData(quint32 dwData, const QString& text) {
+THandOverAnswer HandleCopyData(quint32 dwData, const QString& text) {
     if (dwData == HandOverCloseID) {
         // Queued: the shutdown stops this very receiver, which still has to acknowledge the frame.
         if (TFormManager* manager = FormManager())
             QMetaObject::invokeMethod(manager, CloseFormManagerInLoop, Qt::QueuedConnection);
-        return;
+        return THandOverAnswer::Done;
     }
     if (dwData == HandOverActivationTokenID) {
         PendingActivationToken() = text;
-        return;
+        return THandOverAnswer::Done;
     }
     if (dwData != HandOverCopyDataID)
-        return;
+        return THandOverAnswer::Done;
+    THandOverAnswer answer = THandOverAnswer::Done;
     try {
         if (ProcessPasswordRequest(text) || ProcessEncryptError(text))
-            return;
+            return answer;
         THandOverProcessor processor;
         {
             std::lock_guard guard(HooksLock);
@@ -287,11 +303,12 @@ void HandleCopyData(quint32 dwData, const QString& text) {
         if (!processor) {
             // Not the line itself: it may hold a password after "/p".
             EventLog(QStringLiteral(":HandleCopyData() nothing handles command lines yet"));
-            return;
+            return answer;
         }
         const QString token = std::exchange(PendingActivationToken(), QString());
         const QPointer<QWidget> lastBefore = LastVisibleMainForm();
-        processor(SplitCommandLine(text));
+        if (!processor(SplitCommandLine(text)))
+            answer = THandOverAnswer::Failed;
         if (QWidget* active = ActiveFormForHandOver(lastBefore))
             ForceApplicationForeground(active, token);
         // Queued: the start that handed the line over gets its answer first.
@@ -299,6 +316,7 @@ void HandleCopyData(quint32 dwData, const QString& text) {
     } catch (const std::exception& e) {
         ReportHandOverException(e);
     }
+    return answer;
 }
 
 void SetHandOverProcessor(THandOverProcessor processor) {

@@ -5,6 +5,7 @@
 // thread only, except where a comment says so.
 
 #include "uFormInterfaceBase.h"
+#include "uSingleInstance.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +14,6 @@
 #include <functional>
 
 class QWidget;
-class TLocalMessageServer;
 
 // The hand-over's dwData; a frame with another one is acknowledged and ignored.
 constexpr quint32 HandOverCopyDataID = 3232;
@@ -53,10 +53,10 @@ struct TCopyDataMessage {
     QString Text;
 };
 // Sends on a thread of its own and waits at most timeoutMs, processing events; true when the
-// receiver acknowledged within that time. Only one send runs at a time: a call waits for the
-// previous send's thread to be gone.
+// receiver acknowledged within that time, its answer then in `answer`. Only one send runs at a time:
+// a call waits for the previous send's thread to be gone.
 bool SendMessageEx(const TRunningWindow& window, const TCopyDataMessage& lParam,
-                   int timeoutMs = SendMessageTimeoutMs);
+                   int timeoutMs = SendMessageTimeoutMs, THandOverAnswer* answer = nullptr);
 
 // The payload handlers; true when the text was theirs (also when they then dropped it).
 bool ProcessPasswordRequest(const QString& text);
@@ -67,11 +67,13 @@ bool WritePasswordAnswer(char* view, qsizetype viewSize, const QString& password
 // The receiver's handling of one frame: a close request closes the form manager once the frame is
 // answered; an activation token is kept for the next command line; the payload handlers, else the
 // command line of a second start, after which the active window comes to the front (with that token).
-void HandleCopyData(quint32 dwData, const QString& text);
+// Failed when the processor could not open what the line names.
+THandOverAnswer HandleCopyData(quint32 dwData, const QString& text);
 
 // What opens windows for a handed-over command line (ProcessCommandLine), given its parameters
-// split by the command-line tokenizer, parameter 0 being the second start's program.
-using THandOverProcessor = std::function<void(const QStringList& params)>;
+// split by the command-line tokenizer, parameter 0 being the second start's program; false when the
+// line names something that is not there.
+using THandOverProcessor = std::function<bool(const QStringList& params)>;
 void SetHandOverProcessor(THandOverProcessor processor);
 // The password that opens a file, empty when none (the session passwords, then the saved ones).
 using TPasswordForFileLookup = std::function<QString(const QString& fileName)>;

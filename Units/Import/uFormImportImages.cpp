@@ -608,6 +608,15 @@ void TFormImportImages::UpdateShowHideLink() {
 }
 
 void TFormImportImages::ToggleMode() {
+    // The label given in the simple options goes along: a label still being typed is taken, and the
+    // series without a label of their own get it.
+    if (FMode == SimpleMode) {
+        CloseLabelEditor(true);
+        if (!FSimpleLabel.isEmpty())
+            for (int i = 0; i < FBoxes->Collection().Count(); ++i)
+                if (TBaseSelectItem* entry = FBoxes->Collection().GetItemByIndex(i); entry->Label.isEmpty())
+                    entry->Label = FSimpleLabel;
+    }
     FMode = FMode == ExtendedMode ? SimpleMode : ExtendedMode;
     FPicturesShown = false;
     AppSettings().WriteInteger(ImportSettingsSection, ImportModeKey, FMode);

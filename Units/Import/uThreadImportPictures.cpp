@@ -1005,9 +1005,11 @@ void TThreadImportPictures::QueueForCollection() {
 }
 
 void TThreadImportPictures::OpenDestination() {
+    // What an earlier import copied comes first and was shown then: only this import's copies are shown,
+    // and an import that copied nothing opens no window.
     QStringList paths;
-    for (const TCopiedFile& copied : F->Copied)
-        paths.append(copied.Destination);
+    for (size_t i = size_t(std::max(F->ImportedBefore, 0)); i < F->Copied.size(); ++i)
+        paths.append(F->Copied[i].Destination);
     if (paths.isEmpty())
         return;
     QString folder = GetCommonDirectory(paths);

@@ -744,12 +744,15 @@ void TFormCDExport::ExportEnded(const TCDExportOutcome& outcome) {
         RefreshList();
         return;
     }
-    ShowMessageBoxDB(
-        this,
-        FormatStrings(L(QStringLiteral("Files written to disk successfully exported to the folder \"%s\"!")),
-                      {outcome.DiscFolder}),
-        L(QStringLiteral("Information")), TD_ICON_INFORMATION, TD_BUTTON_OK);
-    ExploreFolder(outcome.DiscFolder);
+    // The user's own explorer stays where it was; another window opens on the folder only when asked for.
+    if (ShowMessageBoxDB(
+            this,
+            FormatStrings(
+                L(QStringLiteral("Files written to disk successfully exported to the folder \"%s\"!")),
+                {outcome.DiscFolder}) +
+                u'\n' + L(QStringLiteral("Open this folder in a new window?")),
+            L(QStringLiteral("Information")), TD_ICON_INFORMATION, TD_BUTTON_YES | TD_BUTTON_NO) == ID_YES)
+        ExploreFolder(outcome.DiscFolder);
     close();
 }
 

@@ -155,6 +155,8 @@ QByteArray TFrmCreateJPEGSteno::JpegBytes() {
 
 void TFrmCreateJPEGSteno::Execute() {
     TProgramStatInfo::StenoUsed();
+    // Said before the name is asked for: the user can still go back and have it encrypted.
+    WarnWhenPlain();
     DBSavePictureDialog dialog(window());
     dialog.SetFilter(TFileAssociations::Instance().GetFilter(QStringLiteral(".jpg"), true, {}, false));
     dialog.SetFileName(ImagePathWithExtension(QStringLiteral(".jpg")));
@@ -168,7 +170,6 @@ void TFrmCreateJPEGSteno::Execute() {
     QByteArray jpeg = JpegBytes();
     if (jpeg.isEmpty())
         return;
-    WarnWhenPlain();
     QBuffer stream(&jpeg);
     stream.open(QIODevice::ReadOnly);
     if (!Attempt([&](QString& error) {
@@ -176,6 +177,7 @@ void TFrmCreateJPEGSteno::Execute() {
                                         &error);
         }))
         return;
+    ShowDone(fileName);
     SetCompleted(true);
     Changed();
 }

@@ -111,6 +111,8 @@ void TFrmCreatePNGSteno::ChooseDataFile() {
 
 void TFrmCreatePNGSteno::Execute() {
     TProgramStatInfo::StenoUsed();
+    // Said before the name is asked for: the user can still go back and have it encrypted.
+    WarnWhenPlain();
     DBSavePictureDialog dialog(window());
     dialog.SetFilter(TFileAssociations::Instance().GetFilter(QStringLiteral(".bmp|.png"), false, {}, false));
     dialog.SetFilterIndex(2);
@@ -123,7 +125,6 @@ void TFrmCreatePNGSteno::Execute() {
     if (QFileInfo(fileName).suffix().compare(extension, Qt::CaseInsensitive) != 0)
         fileName += u'.' + extension;
 
-    WarnWhenPlain();
     QByteArray container;
     QBuffer stream(&container);
     stream.open(QIODevice::ReadWrite);
@@ -159,6 +160,7 @@ void TFrmCreatePNGSteno::Execute() {
         ShowError(file.errorString());
         return;
     }
+    ShowDone(fileName);
     SetCompleted(true);
     Changed();
 }

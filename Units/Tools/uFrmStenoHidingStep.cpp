@@ -1,5 +1,7 @@
 #include "uFrmStenoHidingStep.h"
 
+#include "uFormatEx.h"
+
 #include "UnitDBFileDialogs.h"
 #include "Zarvik.Controls.LoadingSign.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
@@ -295,6 +297,13 @@ void TFrmStenoHidingStep::contextMenuEvent(QContextMenuEvent* event) {
 void TFrmStenoHidingStep::WarnWhenPlain() {
     if (!FCbEncryptdata->isChecked())
         ShowInformation(L(QStringLiteral("Information in the file will not be encrypted!")));
+}
+
+void TFrmStenoHidingStep::ShowDone(const QString& fileName) {
+    ShowMessageBoxDB(window(),
+                     FormatStrings(L(QStringLiteral("The file \"%s\" was hidden in the picture \"%s\".")),
+                                   {DataFileName(), fileName}),
+                     L(QStringLiteral("Information")), TD_ICON_INFORMATION, TD_BUTTON_OK);
 }
 
 void TFrmStenoHidingStep::ShowError(const QString& text) {

@@ -67,6 +67,8 @@ protected:
     // Runs the work; a false answer or an exception shows the error box with its reason.
     bool Attempt(const std::function<bool(QString& error)>& work);
     void ShowInformation(const QString& text);
+    // The data file is in the picture written as fileName: said once it is.
+    void ShowDone(const QString& fileName);
     // Preset for a save dialog: the picture's path with the extension replaced.
     QString ImagePathWithExtension(const QString& extension) const;
     qint64 ImageFileSize() const { return std::max<qint64>(0, FImageFileSize); }

@@ -28,14 +28,15 @@
 #include "uTranslate.h"
 #include "uWindowInterfaces.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -433,7 +434,9 @@ void TSaveQueryThread::Execute() {
                 DeleteCollectionFile(collectionFile);
             } else {
                 FOutcome->Created = true;
-                FOutcome->CopyMade = MakeProgramCopy(FDestination + u'/' + name);
+                FOutcome->Records = int(FRecordOrder.size());
+                FOutcome->ProgramFile = FDestination + u'/' + name;
+                FOutcome->CopyMade = MakeProgramCopy(FOutcome->ProgramFile);
             }
         }
     } catch (const std::exception& e) {
@@ -466,5 +469,14 @@ TSaveQueryOutcome SaveQueryEx(const std::shared_ptr<IDBContext>& context, const 
 
 void SaveQuery(const std::shared_ptr<IDBContext>& context, const QString& destination, bool includeSubfolders,
                const QStringList& folders) {
-    SaveQueryEx(context, destination, includeSubfolders, folders);
+    QWidget* owner = QApplication::activeWindow();
+    const TSaveQueryOutcome outcome = SaveQueryEx(context, destination, includeSubfolders, folders);
+    // A program copy of many megabytes lands in the folder: the user hears where, and what it holds.
+    if (outcome.CopyMade)
+        ShowMessageBoxDB(
+            owner,
+            FormatStrings(TM(QStringLiteral("The portable viewer \"%s\" was made, with its collection "
+                                            "\"%s\" of %s pictures.")),
+                          {outcome.ProgramFile, outcome.CollectionFile, QString::number(outcome.Records)}),
+            TM(QStringLiteral("Information")), TD_ICON_INFORMATION, TD_BUTTON_OK);
 }

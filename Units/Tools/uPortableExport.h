@@ -91,6 +91,8 @@ struct TSaveQueryOutcome {
     bool Created = false;  // the collection file is complete and kept
     bool CopyMade = false; // the program copy beside it
     QString CollectionFile;
+    QString ProgramFile;
+    int Records = 0; // the records the collection holds
 };
 
 class TSaveQueryThread : public TThreadEx {
@@ -139,7 +141,8 @@ private:
 QString CollectionNameProblem(const QString& name);
 
 // GUI thread, blocking: the records of the folders (or files) with their groups and people copied
-// into "<destination>/<name>.lumoria", a program copy "<destination>/<name>" beside it.
+// into "<destination>/<name>.lumoria", a program copy "<destination>/<name>" beside it; then says
+// what was made where.
 void SaveQuery(const std::shared_ptr<IDBContext>& context, const QString& destination, bool includeSubfolders,
                const QStringList& folders);
 // The same, telling what was made; the prompt replaces the string prompt window (tests).

@@ -63,7 +63,10 @@ struct TScopedHooks {
     QString Password = QStringLiteral("secret");
 
     TScopedHooks() {
-        SetHandOverProcessor([this](const QStringList& params) { CommandLines << params; });
+        SetHandOverProcessor([this](const QStringList& params) {
+            CommandLines << params;
+            return true;
+        });
         SetPasswordForFileLookup([this](const QString& fileName) {
             PasswordLookups << fileName;
             return Password;
@@ -242,10 +245,19 @@ TEST(HandOverPayloads, AnythingElseIsTheSplitCommandLineUnlessItsDataIsAnotherOn
     HandleCopyData(HandOverCopyDataID, "/usr/bin/lumoria");
     QStringList log;
     const TEventLogSink previous = SetEventLogSink([&](const QString& text) { log << text; });
-    SetHandOverProcessor([](const QStringList&) { throw std::runtime_error("no window"); });
+    SetHandOverProcessor([](const QStringList&) -> bool { throw std::runtime_error("no window"); });
     HandleCopyData(HandOverCopyDataID, "/usr/bin/lumoria");
     SetEventLogSink(previous);
     EXPECT_TRUE(log.join("\n").contains("no window"));
+}
+
+// The second start fails as it would alone when the running copy cannot open what its line names.
+TEST(HandOverPayloads, ALineTheProcessorCannotOpenIsAnsweredAsFailed) {
+    SetHandOverProcessor([](const QStringList& params) { return params.value(1) != "/home/gone.jpg"; });
+    EXPECT_EQ(HandleCopyData(HandOverCopyDataID, "/usr/bin/lumoria /home/gone.jpg"), THandOverAnswer::Failed);
+    EXPECT_EQ(HandleCopyData(HandOverCopyDataID, "/usr/bin/lumoria /home/here.jpg"), THandOverAnswer::Done);
+    EXPECT_EQ(HandleCopyData(HandOverCopyDataID, "::ENCRYPT_ERROR:x"), THandOverAnswer::Done);
+    SetHandOverProcessor({});
 }
 
 TEST(HandOverPayloads, ACloseRequestIsNoCommandLine) {

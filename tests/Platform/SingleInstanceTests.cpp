@@ -277,16 +277,19 @@ protected:
     };
     QTemporaryDir Dir;
     std::vector<TReceived> Received;
+    THandOverAnswer NextAnswer = THandOverAnswer::Done;
     TLocalMessageServer Server{[this](quint32 dwData, const QString& text) {
         Received.push_back({dwData, text});
+        return NextAnswer;
     }};
 
     // Sends on a thread, serving events here meanwhile.
-    TSendResult SendAndServe(const QString& name, quint32 dwData, const QString& text) {
+    TSendResult SendAndServe(const QString& name, quint32 dwData, const QString& text,
+                             THandOverAnswer* answer = nullptr) {
         std::atomic<bool> done{false};
         TSendResult result = TSendResult::NotDelivered;
         std::thread sender([&] {
-            result = SendLocalMessage(Dir.path(), name, dwData, text, QDeadlineTimer(HangTimeoutMs));
+            result = SendLocalMessage(Dir.path(), name, dwData, text, QDeadlineTimer(HangTimeoutMs), answer);
             done = true;
         });
         EXPECT_TRUE(ProcessEventsUntil([&] { return done.load(); }));
@@ -316,6 +319,18 @@ TEST_F(LocalMessageServer, DeliversAFrameToTheHandlerAndAcknowledgesIt) {
     EXPECT_EQ(Received[0].Text, text);
 }
 
+TEST_F(LocalMessageServer, TheSenderHearsWhetherTheHandlerCouldDoWhatTheFrameAsked) {
+    ASSERT_TRUE(Server.Listen(Dir.path(), "{GUID}"));
+    for (const THandOverAnswer expected : {THandOverAnswer::Failed, THandOverAnswer::Done}) {
+        NextAnswer = expected;
+        THandOverAnswer answer =
+            expected == THandOverAnswer::Done ? THandOverAnswer::Failed : THandOverAnswer::Done;
+        EXPECT_EQ(SendAndServe("{GUID}", 3232, "/usr/bin/lumoria /nothere.jpg", &answer),
+                  TSendResult::Delivered);
+        EXPECT_EQ(answer, expected);
+    }
+}
+
 TEST_F(LocalMessageServer, BadFramesCloseTheConnectionUnansweredAndTheServerGoesOn) {
     ASSERT_TRUE(Server.Listen(Dir.path(), "name"));
     const struct {
@@ -341,7 +356,12 @@ TEST_F(LocalMessageServer, BadFramesCloseTheConnectionUnansweredAndTheServerGoes
 
 TEST_F(LocalMessageServer, APeerThatStallsHalfwayIsClosedAfterTheReadTimeLimit) {
     bool handled = false;
-    TLocalMessageServer server([&](quint32, const QString&) { handled = true; }, ShortTimeoutMs);
+    TLocalMessageServer server(
+        [&](quint32, const QString&) {
+            handled = true;
+            return THandOverAnswer::Done;
+        },
+        ShortTimeoutMs);
     ASSERT_TRUE(server.Listen(Dir.path(), "stalled"));
     const TRawExchange exchange = ExchangeAndServe(server, Header(3232, 8) + QByteArray(3, 'a'), true);
     EXPECT_TRUE(exchange.Connected);

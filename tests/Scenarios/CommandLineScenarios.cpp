@@ -6,9 +6,13 @@
 #include "ViewerOpenSupport.h"
 #include "WaitSupport.h"
 #include "uCryptFileFormat.h"
+#include "uRuntime.h"
 #include "uSingleInstanceHandOver.h"
 
+#include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -42,6 +46,40 @@ TEST_F(CommandLineScenario, AScriptEncryptsAndDecryptsThroughTheRunningCopyWitho
         ExpectOneExplorer("/d");
     });
     EXPECT_EQ(code, 0);
+}
+
+// With no copy running, a script's "/e" and "/d" are done by the start itself, which then ends with the
+// command's status, with or without "/NoFullRun", instead of staying on with an explorer or no window.
+TEST_F(CommandLineScenario, AScriptsEncryptionAsTheFirstCopyEndsWithItsStatus) {
+    const QString photo = MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
+    const QByteArray plain = FileBytes(photo);
+    const QString noFullRun = QStringLiteral("/NoFullRun");
+    const struct {
+        QStringList Arguments;
+        QByteArray Input;
+        int ExitCode;
+        bool Encrypted;
+    } steps[] = {
+        {{QStringLiteral("/e"), photo, QStringLiteral("/p")}, "secret\n", 0, true},
+        {{QStringLiteral("/d"), photo, QStringLiteral("/p"), noFullRun},
+         "wrong\n",
+         CommandLineFailedExitCode,
+         true},
+        {{QStringLiteral("/d"), photo, QStringLiteral("/p"), noFullRun}, "secret\n", 0, false},
+    };
+    // Only the starts run the program: this process needs an application of its own to wait for them.
+    int argc = 1;
+    char name[] = "ScenarioTests";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication application(argc, argv);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Arguments.join(u' ').toStdString());
+        const TSecondStart run =
+            StartAgain(step.Arguments, step.Input, QProcessEnvironment::systemEnvironment(), 60000);
+        EXPECT_EQ(run.ExitCode, step.ExitCode) << "-1: it did not end. " << run.Errors.toStdString();
+        EXPECT_EQ(IsEncryptedFile(photo), step.Encrypted);
+    }
+    EXPECT_EQ(FileBytes(photo), plain) << "the picture is not as it was before";
 }
 
 // A script that gives no password, or a wrong one, hears why and gets a failure status; the file stays.
@@ -119,8 +157,9 @@ TEST_F(CommandLineScenario, AMissingPictureHandedOverIsSaidSoAndTheProgramGoesOn
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
         const TSecondStart run = StartAgain({missing});
-        EXPECT_EQ(run.ExitCode, 0) << "the start took the running copy for hung: "
-                                   << run.Errors.toStdString();
+        EXPECT_EQ(run.ExitCode, CommandLineFailedExitCode)
+            << "-1: the start took the running copy for hung; 0: a missing picture reported as done. "
+            << run.Errors.toStdString();
         ASSERT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "nothing was said";
         EXPECT_TRUE(Asked().front().Request.Content.contains(missing))
             << Asked().front().Request.Content.toStdString();
@@ -144,7 +183,8 @@ TEST_F(CommandLineScenario, AnExplorerOnAMissingFolderSaysSo) {
         WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
         const TSecondStart run = StartAgain({QStringLiteral("/EXPLORER"), missing});
-        EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+        EXPECT_EQ(run.ExitCode, CommandLineFailedExitCode)
+            << "a folder that is not there reported as done " << run.Errors.toStdString();
         ASSERT_TRUE(WaitFor([&] { return !Asked().empty(); }, 10000)) << "nothing was said";
         EXPECT_TRUE(Asked().front().Request.Content.contains(missing))
             << Asked().front().Request.Content.toStdString();
@@ -166,6 +206,52 @@ TEST_F(CommandLineScenario, GetPhotosHandedOverOpensTheImportWindowOnly) {
         ExpectOneExplorer("/GETPHOTOS");
         if (import)
             import->close();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The import opens its destination once, on the folder it copied into, and an import that copies nothing
+// (every picture came in before) opens no window.
+TEST_F(CommandLineScenario, AnImportOpensOneWindowOnWhatItCopiedAndNoneWhenItCopiedNothing) {
+    MakePhoto(HomePath(QStringLiteral("Pictures/Trip/IMG_0001.jpg")));
+    const QString card = HomePath(QStringLiteral("card"));
+    MakePhoto(card + QStringLiteral("/DCIM/IMG_0100.jpg"));
+    Answer(QStringLiteral("imported before"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const auto import = [&] {
+            ASSERT_EQ(StartAgain({QStringLiteral("/GETPHOTOS"), card}).ExitCode, 0);
+            QPointer<QWidget> window = WaitForWindow(QStringLiteral("TFormImportImages"), 10000);
+            ASSERT_TRUE(window) << "no import window opened";
+            QWidget* ok = Child(window, QStringLiteral("BtnOk"));
+            ASSERT_TRUE(WaitFor([&] { return ok->isEnabled(); }, 20000)) << "the import cannot start";
+            Click(ok);
+            ASSERT_TRUE(WaitFor([&] { return window.isNull() || !window->isVisible(); }, 30000))
+                << "the import window stayed";
+        };
+        import();
+        if (HasFatalFailure())
+            return;
+        QString copy;
+        ASSERT_TRUE(WaitFor([&] {
+            QDirIterator found(HomePath(QStringLiteral("Pictures")), {QStringLiteral("IMG_0100.jpg")},
+                               QDir::Files, QDirIterator::Subdirectories);
+            copy = found.hasNext() ? found.next() : QString();
+            return !copy.isEmpty();
+        })) << "nothing was imported";
+        ASSERT_TRUE(WaitFor([] { return ExplorerWindows().size() == 2u; }, 20000))
+            << "the import did not open its destination";
+        TExplorer opened(ExplorerWindows().back() == &explorer.Form() ? ExplorerWindows().front()
+                                                                      : ExplorerWindows().back());
+        EXPECT_TRUE(opened.WaitUntilListed(QFileInfo(copy).path())) << opened.CurrentPath().toStdString();
+
+        import();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(WaitFor([&] { return !Asked().empty(); }, 30000)) << "the second import said nothing";
+        Pause(2000);
+        EXPECT_EQ(ExplorerWindows().size(), 2u) << "an import that copied nothing opened a window";
     });
     EXPECT_EQ(code, 0);
 }

@@ -628,7 +628,7 @@ std::vector<QWidget*> OpenWindows() {
 }
 
 TSecondStart StartAgain(const QStringList& arguments, const QByteArray& input,
-                        const QProcessEnvironment& environment) {
+                        const QProcessEnvironment& environment, int timeoutMs) {
     QProcess second;
     second.setProcessEnvironment(environment);
     second.setProcessChannelMode(QProcess::SeparateChannels);
@@ -637,7 +637,7 @@ TSecondStart StartAgain(const QStringList& arguments, const QByteArray& input,
     second.closeWriteChannel();
     TSecondStart result;
     // The running copy answers the hand-over from its own events, which the wait keeps going.
-    if (!WaitFor([&] { return second.state() == QProcess::NotRunning; }, 120000)) {
+    if (!WaitFor([&] { return second.state() == QProcess::NotRunning; }, timeoutMs)) {
         second.kill();
         second.waitForFinished();
     } else if (second.exitStatus() == QProcess::NormalExit) {

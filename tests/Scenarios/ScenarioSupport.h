@@ -156,13 +156,14 @@ std::vector<TExplorerForm*> ExplorerWindows();
 std::vector<QWidget*> OpenWindows();
 // A second start of the program (the Lumoria beside the tests) with the arguments, `input` on its
 // standard input, then closed; waits for its end while the running copy's events go on. ExitCode -1:
-// it did not end normally within two minutes (it is ended).
+// it did not end normally within `timeoutMs` (it is ended). With no copy running it is the first.
 struct TSecondStart {
     int ExitCode = -1;
     QString Errors; // its standard error
 };
 TSecondStart StartAgain(const QStringList& arguments, const QByteArray& input = {},
-                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                        int timeoutMs = 120000);
 
 // The visible top-level window whose class name (TViewerForm …) or object name contains `name`.
 QWidget* WaitForWindow(const QString& name, int timeoutMs = 30000);

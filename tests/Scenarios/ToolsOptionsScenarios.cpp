@@ -954,14 +954,22 @@ QWidget* OpenImportOf(TExplorer& explorer, const QString& folder) {
 }
 
 // Imports the card with the import window's Ok, until the import has ended: the explorer opened on
-// what was imported.
-void ImportCard(TExplorer& explorer, const QString& card) {
+// what was imported, or, when it copies nothing, the user told so (in `asked`) and no window opened.
+void ImportCard(TExplorer& explorer, const QString& card, const std::vector<TQuestion>& asked,
+                bool copiesAny) {
     const size_t windows = ExplorerWindows().size();
+    const size_t askedBefore = asked.size();
     QWidget* import = OpenImportOf(explorer, card);
     ASSERT_NE(import, nullptr);
     Click(Child(import, QStringLiteral("BtnOk")));
-    EXPECT_TRUE(WaitFor([&] { return ExplorerWindows().size() > windows; }, 60000))
-        << "the import never ended";
+    if (copiesAny) {
+        EXPECT_TRUE(WaitFor([&] { return ExplorerWindows().size() > windows; }, 60000))
+            << "the import never ended";
+    } else {
+        EXPECT_TRUE(WaitFor([&] { return asked.size() > askedBefore; }, 60000)) << "the import never ended";
+        Pause(1500);
+        EXPECT_EQ(ExplorerWindows().size(), windows) << "an import that copied nothing opened a window";
+    }
     Pause(500);
 }
 
@@ -1060,7 +1068,8 @@ TEST_F(ToolsOptionsScenario, ACardImportedTwiceGivesOneCopyOfEachPicture) {
             const size_t askedBefore = Asked().size();
             if (!told.isEmpty())
                 Answer(QStringLiteral("imported before"), ID_OK);
-            ImportCard(explorer, HomePath(QStringLiteral("card")));
+            ImportCard(explorer, HomePath(QStringLiteral("card")), Asked(),
+                       round.NewPhotos > 0 || told.isEmpty());
             const QStringList imported = FilesBelow(destination);
             EXPECT_EQ(imported.size(), photos.size()) << imported.join(u',').toStdString();
             ASSERT_EQ(Asked().size() - askedBefore, told.isEmpty() ? 0u : 1u);
@@ -1076,6 +1085,37 @@ TEST_F(ToolsOptionsScenario, ACardImportedTwiceGivesOneCopyOfEachPicture) {
     EXPECT_EQ(code, 0);
     for (const QString& photo : photos)
         EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
+}
+
+// A label typed in the simple options, then the extended mode chosen: the series take the label, and
+// the pictures are copied into folders named with it.
+TEST_F(ToolsOptionsScenario, ALabelTypedBeforeTheExtendedModeIsKept) {
+    MakePhotos(HomePath(QStringLiteral("Pictures/Trip")), 1);
+    AppSettings().WriteInteger(ImportSettingsSection, ImportModeKey, 0);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        const auto [card, photos, destination] = MakeCard(1, 2);
+        QWidget* import = OpenImportOf(explorer, card);
+        ASSERT_NE(import, nullptr);
+        Click(Child(import, QStringLiteral("WlLabel")));
+        auto* label = qobject_cast<QLineEdit*>(Child(import, QStringLiteral("WedLabel")));
+        ASSERT_TRUE(WaitFor([&] { return label->isVisible(); }, 5000)) << "the label takes no typing";
+        Type(label, QStringLiteral("Zoo trip"));
+        Click(Child(import, QStringLiteral("WlMode")));
+        ASSERT_TRUE(WaitFor([&] { return Child(import, QStringLiteral("GbSeries"))->isVisible(); }, 10000))
+            << "the extended mode did not show";
+        QWidget* ok = Child(import, QStringLiteral("BtnOk"));
+        ASSERT_TRUE(WaitFor([&] { return ok->isEnabled(); }, 20000));
+        const size_t windows = ExplorerWindows().size();
+        Click(ok);
+        ASSERT_TRUE(WaitFor([&] { return ExplorerWindows().size() > windows; }, 60000))
+            << "the import never ended";
+        const QStringList copied = FilesBelow(destination);
+        ASSERT_EQ(copied.size(), 2) << copied.join(u',').toStdString();
+        for (const QString& file : copied)
+            EXPECT_TRUE(file.contains(QStringLiteral("Zoo trip"))) << file.toStdString();
+    });
+    EXPECT_EQ(code, 0);
 }
 
 // Presses Cancel in the import's progress window as soon as it shows, before anything is copied.
@@ -1241,11 +1281,23 @@ TEST_P(DiscExport, KeepsOneRecordPerPictureAndTheMapperKnowsTheDisc) {
         EXPECT_EQ(adjust->isEnabled(), deleteOriginals);
         EXPECT_EQ(adjust->isChecked(), deleteOriginals);
 
-        Answer(QStringLiteral("successfully exported"), ID_OK);
+        // The end offers the folder in a window of its own; one opens only after Yes.
+        const bool openFolder = deleteOriginals;
+        Answer(QStringLiteral("successfully exported"), openFolder ? ID_YES : ID_NO);
         Click(Child(window, QStringLiteral("BtnExport")));
         ASSERT_TRUE(
             WaitFor([&] { return AskedAbout(Asked(), QStringLiteral("successfully exported")); }, 30000))
             << "the export did not end";
+        Pause(1500);
+        ASSERT_EQ(ExplorerWindows().size(), openFolder ? 2u : 1u) << "after " << (openFolder ? "Yes" : "No");
+        if (openFolder) {
+            TExplorer disc(ExplorerWindows().back() == &explorer.Form() ? ExplorerWindows().front()
+                                                                        : ExplorerWindows().back());
+            EXPECT_TRUE(disc.WaitUntilListed(exportFolder + QStringLiteral("/HOLIDAY1")))
+                << disc.CurrentPath().toStdString();
+            disc.Form().close();
+            ASSERT_TRUE(WaitFor([] { return ExplorerWindows().size() == 1u; }, 10000));
+        }
         EXPECT_TRUE(
             QFileInfo::exists(exportFolder + QStringLiteral("/HOLIDAY1/") + QFileInfo(exported).fileName()));
         EXPECT_EQ(QFileInfo::exists(exported), !deleteOriginals);

@@ -1,5 +1,7 @@
 // Encrypting a picture with a password and decrypting it again, from the explorer's item menu.
 #include "CollectionSupport.h"
+#include "EditorScenarioSupport.h"
+#include "uSteganographyNames.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -13,7 +15,21 @@ using namespace Scenario;
 
 namespace {
 
-class ToolsScenario : public TScenario {};
+class ToolsScenario : public TScenario {
+protected:
+    // Runs the program with `folder` shown, a portable viewer's icon question and end message answered:
+    // the icon left as it is, the message read.
+    int RunOnPortableFolder(const QString& folder, const std::function<void(TExplorer&)>& steps) {
+        Answer(QStringLiteral("change the icon"), ID_NO);
+        Answer(QStringLiteral("The portable viewer"), ID_OK);
+        return RunProgram([&] {
+            TExplorer explorer = WaitForExplorer();
+            ASSERT_TRUE(WaitForCollectionToSettle());
+            explorer.Open(folder);
+            steps(explorer);
+        });
+    }
+};
 
 // An encrypted file starts with a zero byte and the signature.
 bool LooksEncrypted(const QByteArray& bytes) {
@@ -147,13 +163,10 @@ TEST_F(ToolsScenario, APortableViewerWithAnUnusableNameAsksForAnotherOne) {
     const QStringList photos = MakePhotos(folder, 2);
     Answer(QStringLiteral("Invalid collection name"), ID_OK);
     Answer(QStringLiteral("Invalid collection name"), ID_OK);
-    Answer(QStringLiteral("change the icon"), ID_NO);
     auto prompts = std::make_shared<int>(0);
-    const int code = RunProgram([&] {
-        TExplorer explorer = WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        explorer.Open(folder);
+    const int code = RunOnPortableFolder(folder, [&](TExplorer& explorer) {
         ASSERT_EQ(CurrentCollection().RecordsOf(photos.front()), 1);
+        WhenFileDialogOpens(folder);
         NameTheCollection({QStringLiteral("bad/name"), QStringLiteral(".."), QStringLiteral("Trip copy")},
                           prompts);
         const auto made = ChooseForPicture(explorer, QStringLiteral("IMG_0001.jpg"),
@@ -169,5 +182,146 @@ TEST_F(ToolsScenario, APortableViewerWithAnUnusableNameAsksForAnotherOne) {
     EXPECT_EQ(TCollectionFile(portable).Count(QStringLiteral("SELECT ID FROM ImageTable")), 1);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/bad")));
 }
+
+// "Make portable viewer" from the picture's menu or the folder's asks where the copy of the program and
+// its collection go, the shown folder proposed, makes them there and says so; Cancel makes nothing.
+struct TPortableEntry {
+    const char* Item; // the picture right-clicked; "" for the list's background (the folder)
+    int Records;
+};
+
+class PortableViewerScenario : public ToolsScenario, public testing::WithParamInterface<TPortableEntry> {};
+
+TEST_P(PortableViewerScenario, AsksWhereAndSaysWhatItMadeThere) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    MakePhotos(folder, 2);
+    const QString stick = HomePath(QStringLiteral("Stick"));
+    ASSERT_TRUE(QDir().mkpath(stick));
+    const QString item = QString::fromUtf8(GetParam().Item);
+    const QString entry = QStringLiteral("Make portable viewer");
+    auto prompts = std::make_shared<int>(0);
+    const int code = RunOnPortableFolder(folder, [&](TExplorer& explorer) {
+        const auto choose = [&] {
+            return item.isEmpty() ? explorer.ChooseFromItemMenu(QString(), entry)
+                                  : ChooseForPicture(explorer, item, entry);
+        };
+
+        QStringList proposed;
+        const auto cancelled = WhenWindowOpens(QStringLiteral("QFileDialog"), [&](QWidget* window) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(window))
+                proposed << dialog->directory().absolutePath() << dialog->selectedFiles();
+            ClickFileDialogButton(window, QDialogButtonBox::RejectRole);
+        });
+        auto made = choose();
+        ASSERT_TRUE(made->Enabled) << made->Captions.join(u',').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return *cancelled; }, 10000)) << "nobody asked where";
+        EXPECT_TRUE(proposed.contains(folder)) << "proposed " << proposed.join(u',').toStdString();
+        Pause(1500);
+        EXPECT_EQ(*prompts, 0) << "asked for a name after Cancel";
+
+        const auto chosen = WhenFileDialogOpens(stick);
+        NameTheCollection({QStringLiteral("Holiday")}, prompts);
+        made = choose();
+        ASSERT_TRUE(made->Enabled);
+        EXPECT_TRUE(WaitFor([&] { return !Asked().empty() && *chosen; }, 60000)) << "nothing was said";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(*prompts, 1);
+    const QString portable = stick + QStringLiteral("/Holiday.lumoria");
+    ASSERT_TRUE(QFileInfo::exists(portable));
+    EXPECT_TRUE(QFileInfo(stick + QStringLiteral("/Holiday")).isExecutable());
+    EXPECT_EQ(TCollectionFile(portable).Count(QStringLiteral("SELECT ID FROM ImageTable")),
+              GetParam().Records);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg")}))
+        << "something was written beside the pictures";
+    const auto said = std::find_if(Asked().begin(), Asked().end(), [](const TQuestion& question) {
+        return question.Request.Content.contains(QStringLiteral("The portable viewer"));
+    });
+    ASSERT_NE(said, Asked().end()) << "no word that it was made";
+    EXPECT_TRUE(said->Request.Content.contains(stick + QStringLiteral("/Holiday")))
+        << said->Request.Content.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, PortableViewerScenario,
+                         testing::Values(TPortableEntry{"IMG_0001.jpg", 1}, TPortableEntry{"", 2}),
+                         [](const testing::TestParamInfo<TPortableEntry>& info) {
+                             return info.param.Item[0] ? std::string("Picture") : std::string("Folder");
+                         });
+
+// Hiding a file in a picture without encrypting it: the notice comes before the name of the result is
+// asked for, so the user can still go back, and the end says what was hidden where, in both hiding steps.
+struct THidingStep {
+    const char* Choice; // the landing step's choice
+    const char* Result; // the file the result is saved as
+};
+
+class HidingScenario : public TScenario, public testing::WithParamInterface<THidingStep> {};
+
+TEST_P(HidingScenario, SaysItWillNotBeEncryptedFirstAndThatItIsDone) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Trip"));
+    MakePhotos(folder, 1);
+    const QString secret = HomePath(QStringLiteral("secret.txt"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("meet at noon\n");
+    }
+    const QString result = folder + u'/' + QString::fromLatin1(GetParam().Result);
+    // Whether the name of the result was asked for before the notice came.
+    auto saved = std::make_shared<std::shared_ptr<bool>>();
+    bool noticeFirst = false;
+    Answer(QStringLiteral("will not be encrypted"), ID_OK,
+           [saved, &noticeFirst] { noticeFirst = !(*saved && **saved); });
+    Answer(QStringLiteral("was hidden"), ID_OK);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(folder);
+        const auto wizard = WhenWindowOpens(QStringLiteral("Steganography"), [&](QWidget* window) {
+            // On its button: the row is wider than the caption.
+            QWidget* choice = Child(window, QString::fromLatin1(GetParam().Choice));
+            Click(choice, QPoint(8, choice->height() / 2));
+            Click(Child(window, SteganographyNames::Next));
+            QWidget* choose = Child(window, SteganographyNames::ChooseFile);
+            // The step reads the picture first, as its loading sign shows.
+            QWidget* loading = Child(window, SteganographyNames::LoadingSign);
+            ASSERT_TRUE(WaitFor(
+                [&] { return choose->isVisible() && choose->isEnabled() && !loading->isVisible(); }, 20000));
+            Pause(500);
+            const auto data = WhenFileDialogOpens(secret);
+            Click(choose);
+            ASSERT_TRUE(WaitFor([&] { return *data; }, 10000)) << "no data file was asked for";
+            auto* encrypt = qobject_cast<QCheckBox*>(Child(window, SteganographyNames::EncryptData));
+            if (encrypt->isChecked())
+                Click(encrypt, QPoint(8, encrypt->height() / 2));
+            QWidget* finish = Child(window, SteganographyNames::Finish);
+            ASSERT_TRUE(WaitFor([&] { return finish->isEnabled(); }, 10000));
+            *saved = WhenFileDialogOpens(result);
+            Click(finish);
+            EXPECT_TRUE(WaitFor([&] { return **saved; }, 10000)) << "no name was asked for";
+        });
+        ASSERT_TRUE(explorer
+                        .ChooseFromItemMenu(QStringLiteral("IMG_0001.jpg"),
+                                            QStringLiteral("Data hiding/Hide data in image"))
+                        ->Found);
+        ASSERT_TRUE(WaitFor([&] { return *wizard; }, 10000)) << "the wizard did not open";
+        EXPECT_TRUE(WaitFor([&] { return Asked().size() == 2u; }, 30000)) << "the end was not said";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(QFileInfo::exists(result));
+    EXPECT_TRUE(noticeFirst) << "the notice came after the name was asked for";
+    ASSERT_EQ(Asked().size(), 2u);
+    EXPECT_TRUE(Asked()[0].Request.Content.contains(QStringLiteral("will not be encrypted")));
+    EXPECT_EQ(Asked()[1].Request.Content,
+              QStringLiteral("The file \"%1\" was hidden in the picture \"%2\".").arg(secret, result));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, HidingScenario,
+                         testing::Values(THidingStep{"RbHideDataInJPEGFile", "hidden.jpg"},
+                                         THidingStep{"RbHideDataInImage", "hidden.png"}),
+                         [](const testing::TestParamInfo<THidingStep>& info) {
+                             return info.index == 0 ? std::string("Jpeg") : std::string("Raster");
+                         });
 
 } // namespace

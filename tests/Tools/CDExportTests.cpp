@@ -351,7 +351,10 @@ TEST_F(CDExportWindowTest, TheListShowsTheLayoutAndAnExportEndsWithTheSuccessBox
     const QString disc = Path(QStringLiteral("out/HolidayW4/"));
     ASSERT_EQ(Boxes->Asked.size(), 1u);
     EXPECT_EQ(Boxes->Asked[0].Content,
-              QStringLiteral("Files written to disk successfully exported to the folder \"%1\"!").arg(disc));
+              QStringLiteral("Files written to disk successfully exported to the folder \"%1\"!\n"
+                             "Open this folder in a new window?")
+                  .arg(disc));
+    EXPECT_EQ(Boxes->Asked[0].Buttons, TD_BUTTON_YES | TD_BUTTON_NO);
     EXPECT_EQ(Boxes->Asked[0].Icon, TD_ICON_INFORMATION);
     EXPECT_TRUE(QFileInfo(disc + QStringLiteral("Rome/IMG1.jpg")).isFile());
     EXPECT_EQ(Column(FFile, Img1ID, QStringLiteral("FFileName")).toString(),

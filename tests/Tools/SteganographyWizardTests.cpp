@@ -246,9 +246,13 @@ TEST_F(SteganographyWizard, RasterResultsAsBmpAndPngBothExtract) {
         EXPECT_EQ(save.FileName, QStringLiteral("carrier.png"));
         const QString saved = result + u'.' + type;
         ASSERT_TRUE(QFileInfo::exists(saved));
-        ASSERT_EQ(Boxes->Asked.size(), 1u);
+        // The notice before the name is asked for, the end once the picture is written.
+        ASSERT_EQ(Boxes->Asked.size(), 2u);
         EXPECT_EQ(Boxes->Asked[0].Content, QStringLiteral("Information in the file will not be encrypted!"));
         EXPECT_EQ(Boxes->Asked[0].Title, QStringLiteral("Information"));
+        EXPECT_EQ(Boxes->Asked[1].Content,
+                  QStringLiteral("The file \"%1\" was hidden in the picture \"%2\".").arg(data, saved));
+        EXPECT_EQ(Boxes->Asked[1].Icon, TD_ICON_INFORMATION);
 
         Boxes->Asked.clear();
         const QString out = Path(QStringLiteral("back_") + type);
@@ -277,7 +281,10 @@ TEST_F(SteganographyWizard, EncryptedDataAsksThePasswordByItsCheck) {
     Dialogs->Answers.push_back({Path(QStringLiteral("r.png")), 2});
     Find<QPushButton>(window, Finish)->click();
     ASSERT_TRUE(QFileInfo::exists(Path(QStringLiteral("r.png"))));
-    EXPECT_TRUE(Boxes->Asked.empty()); // encrypted: no warning
+    // Encrypted: no warning, only the end.
+    EXPECT_EQ(BoxTexts(),
+              std::vector<QString>{QStringLiteral("The file \"%1\" was hidden in the picture \"%2\".")
+                                       .arg(data, Path(QStringLiteral("r.png")))});
 
     // A cancelled question ends the extraction with false and saves nothing.
     auto [second, other] = NewWizard();
