@@ -7,9 +7,9 @@
 #include "ExplorerUnit.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 
 using namespace Scenario;
