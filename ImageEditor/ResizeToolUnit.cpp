@@ -3,6 +3,7 @@
 #include "Zarvik.Controls.WebLink.h"
 #include "uBitmapResample.h"
 #include "uBitmapUtils.h"
+#include "uEditorAlpha.h"
 #include "uEditorTools.h"
 #include "uEditorTypes.h"
 #include "uIconUtils.h"
@@ -366,6 +367,15 @@ void TResizeToolPanelClass::StartComputation() {
     Editor()->StartWorker(
         CreateSuspendedThread<TResizeToolThread>(this, Editor(), request, target, std::move(source),
                                                  ResizeRoutineForMethod(method), std::max(0, method - 3)));
+}
+
+QImage TResizeToolPanelClass::AlphaAfter(const QImage& alpha, const QImage& result) {
+    const int method = FMethod->currentIndex();
+    const TResizeProgress quiet = [](int, bool&) {};
+    return MovedAlpha(alpha, [&](QImage grey) {
+        return ResizeWithMethod(grey, result.size(), ResizeRoutineForMethod(method), std::max(0, method - 3),
+                                quiet);
+    });
 }
 
 void TResizeToolPanelClass::Refuse(const QString& message) {

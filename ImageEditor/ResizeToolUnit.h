@@ -54,6 +54,8 @@ public:
     QString GetProperties() override;
     void SetProperties(const QString&) override {}
     void ExecuteProperties(const QString& action, TNotifyEvent onDone) override;
+    // Scaled by the same method as the pixels.
+    QImage AlphaAfter(const QImage& alpha, const QImage& result) override;
     TResizeChoice Choice() const;
     // Sets the mode's radio button (None: none) without starting.
     void SetMode(TResizeChoice::TMode mode);
