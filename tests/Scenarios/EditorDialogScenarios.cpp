@@ -28,6 +28,8 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -480,6 +482,86 @@ TEST_F(EditorDialogScenario, SavingAsGifBitmapOrTiffWritesThePictureInThatFormat
     TTiffImage tiff;
     ASSERT_TRUE(tiff.LoadFromBytes(FileBytes(cases[2].File)));
     EXPECT_EQ(tiff.Image().convertToFormat(QImage::Format_RGB32), shown) << "the TIFF is not the picture";
+}
+
+// Ticking "Optimize to size" in the JPEG window leaves the window as wide as it was: Ok and Cancel stay
+// where the pointer found them.
+TEST_F(EditorDialogScenario, TheJpegWindowKeepsItsButtonsInPlaceWhenTheSizeTakesOver) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    MakePhotos(folder, 1);
+    const QString target = QDir(folder).filePath(QStringLiteral("optimized.jpg"));
+    auto before = std::make_shared<std::pair<QRect, QRect>>();
+    auto after = std::make_shared<std::pair<QRect, QRect>>();
+
+    const int code = RunProgram([&] {
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
+        ASSERT_NE(editor, nullptr);
+        const auto dialog = WhenFileDialogOpens(target);
+        const auto jpeg = WhenWindowOpens(QStringLiteral("TFormJpegOptions"), [=](QWidget* window) {
+            QWidget* ok = Child(window, JpegOptionsNames::Ok);
+            const auto place = [=] {
+                QApplication::processEvents();
+                return std::make_pair(window->geometry(), QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()));
+            };
+            *before = place();
+            Click(Child(window, JpegOptionsNames::OptimizeToSize));
+            *after = place();
+            Click(Child(window, JpegOptionsNames::Cancel));
+        });
+        ASSERT_TRUE(ChooseFromEditorMenu(*editor, QStringLiteral("Save as"))->Found);
+        ASSERT_TRUE(WaitFor([&] { return *dialog && *jpeg; }))
+            << "the save dialog or the JPEG window never came";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(after->first.size(), before->first.size()) << "the JPEG window changed its size";
+    EXPECT_EQ(after->second, before->second) << "Ok moved";
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// Every type of the save dialog reads whole in its list, and the name given without an extension gets
+// the extension the chosen type shows.
+TEST_F(EditorDialogScenario, TheSaveTypesReadWholeAndWriteTheExtensionTheyShow) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    MakePhotos(folder, 1);
+    auto cut = std::make_shared<QStringList>();
+    auto tiffType = std::make_shared<QString>();
+
+    const int code = RunProgram([&] {
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
+        ASSERT_NE(editor, nullptr);
+        const auto look = WhenWindowOpens(QStringLiteral("QFileDialog"), [=](QWidget* window) {
+            QApplication::processEvents();
+            auto* types = qobject_cast<QComboBox*>(Child(window, QStringLiteral("fileTypeCombo")));
+            ASSERT_NE(types, nullptr);
+            for (int i = 0; i < types->count(); ++i) {
+                QStyleOptionComboBox option;
+                option.initFrom(types);
+                option.currentText = types->itemText(i);
+                const QRect field = types->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                   QStyle::SC_ComboBoxEditField, types);
+                if (field.width() < types->fontMetrics().horizontalAdvance(types->itemText(i)))
+                    *cut << types->itemText(i);
+                if (types->itemText(i).startsWith(QStringLiteral("TIFF")))
+                    *tiffType = types->itemText(i);
+            }
+            ClickFileDialogButton(window, QDialogButtonBox::RejectRole);
+        });
+        ASSERT_TRUE(ChooseFromEditorMenu(*editor, QStringLiteral("Save as"))->Found);
+        ASSERT_TRUE(WaitFor([&] { return *look; })) << "no save dialog came";
+        ASSERT_FALSE(tiffType->isEmpty()) << "no TIFF type";
+
+        const auto dialog =
+            WhenFileDialogOpens(folder + QStringLiteral("/typed"), QStringLiteral("QFileDialog"), *tiffType);
+        ASSERT_TRUE(ChooseFromEditorMenu(*editor, QStringLiteral("Save as"))->Found);
+        ASSERT_TRUE(WaitFor([&] { return *dialog && editor->IsSaved(); }, 20000)) << "not saved";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(cut->isEmpty()) << "cut in the list: " << cut->join(u',').toStdString();
+    // "TIFF images (*.tif)": the pattern's extension.
+    const QString shown = tiffType->section(QStringLiteral("(*"), 1).section(u')', 0, 0);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/typed") + shown))
+        << "the type shows " << tiffType->toStdString() << ", the folder has "
+        << QDir(folder).entryList(QDir::Files).join(u',').toStdString();
 }
 
 } // namespace
