@@ -564,4 +564,37 @@ TEST_F(EditorDialogScenario, TheSaveTypesReadWholeAndWriteTheExtensionTheyShow) 
         << QDir(folder).entryList(QDir::Files).join(u',').toStdString();
 }
 
+// Undo and Redo read as off while there is nothing to undo or redo, and as on once there is.
+TEST_F(EditorDialogScenario, UndoAndRedoLookOffWithNothingToUndoOrRedo) {
+    // How far the link's text stands out from its background: the largest grey difference of its pixels.
+    const auto contrast = [](QWidget* link) {
+        const QImage shot = link->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int background = qGray(shot.pixel(0, 0));
+        int most = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                most = std::max(most, std::abs(qGray(shot.pixel(x, y)) - background));
+        return most;
+    };
+    const int code = RunWithAPhotoInEditor([&](TImageEditor* editor) {
+        QWidget* undo = Child(editor, EditorNames::Undo);
+        QWidget* redo = Child(editor, EditorNames::Redo);
+        QWidget* zoom = Child(editor, EditorNames::ZoomIn);
+        ASSERT_TRUE(undo && redo && zoom);
+        const int on = contrast(zoom);
+        EXPECT_LT(contrast(undo), on - 40) << "Undo looks on with nothing to undo";
+        EXPECT_LT(contrast(redo), on - 40) << "Redo looks on with nothing to redo";
+        ASSERT_NO_FATAL_FAILURE(ApplyRightTurn(*editor));
+        EXPECT_TRUE(WaitFor([&] { return contrast(undo) >= on - 10; }))
+            << "Undo looks off with a step to undo";
+        EXPECT_LT(contrast(redo), on - 40);
+        // Back at the first step: nothing left to save either.
+        Click(undo);
+        EXPECT_TRUE(WaitFor([&] { return contrast(redo) >= on - 10; }))
+            << "Redo looks off with a step to redo";
+        EXPECT_LT(contrast(undo), on - 40) << "Undo looks on back at the first step";
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
