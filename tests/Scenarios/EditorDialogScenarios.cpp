@@ -597,4 +597,35 @@ TEST_F(EditorDialogScenario, UndoAndRedoLookOffWithNothingToUndoOrRedo) {
     EXPECT_EQ(code, 0);
 }
 
+// Text that is no percentage in the scale box is refused with the reason and stays as typed; the
+// picture keeps its size, and Apply records nothing.
+TEST_F(EditorDialogScenario, AScaleThatIsNoNumberIsRefusedInsteadOfReadForItsDigits) {
+    const int code = RunWithAPhotoInEditor([&](TImageEditor* editor) {
+        Click(Child(editor, EditorNames::ToolLink(ekResize)));
+        auto* scale = editor->findChild<QComboBox*>(TResizeToolPanelClass::ScaleBoxName);
+        ASSERT_NE(scale, nullptr) << "no resize panel opened";
+        QRadioButton* scaleMode = nullptr;
+        for (QRadioButton* button : editor->findChildren<QRadioButton*>())
+            if (button->text() == QStringLiteral("Scale"))
+                scaleMode = button;
+        ASSERT_NE(scaleMode, nullptr);
+        Click(scaleMode, QPoint(6, scaleMode->height() / 2));
+        auto* warning = editor->findChild<QLabel*>(QStringLiteral("ResizeSizeWarning"));
+        ASSERT_NE(warning, nullptr);
+
+        Retype(scale->lineEdit(), QStringLiteral("/tmp/a1b5"));
+        EXPECT_TRUE(WaitFor([&] { return warning->isVisible(); }, 5000)) << "no reason shown";
+        EXPECT_EQ(scale->currentText(), QStringLiteral("/tmp/a1b5")) << "the box changed what was typed";
+        Pause(1500);
+        EXPECT_EQ(editor->CurrentImage().size(), QSize(800, 600))
+            << "the picture was scaled to " << editor->CurrentImage().width() << "x"
+            << editor->CurrentImage().height();
+        Click(Child(editor, TToolsPanelClass::ApplyLinkName));
+        EXPECT_TRUE(WaitFor([&] { return editor->OpenTool() == nullptr; })) << "Apply did not close the tool";
+        EXPECT_EQ(editor->CurrentImage().size(), QSize(800, 600));
+        EXPECT_EQ(editor->History().Count(), 1);
+    });
+    EXPECT_EQ(code, 0);
+}
+
 } // namespace
