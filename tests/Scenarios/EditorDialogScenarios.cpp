@@ -98,22 +98,13 @@ TEST_F(EditorDialogScenario, CancelInTheJpegWindowWritesNoFile) {
 TEST_F(EditorDialogScenario, AScaleIsKeptAsTypedAndOneOverThePixelBudgetIsRefusedWithAReason) {
     // Closed unapplied: nothing to save.
     const int code = RunWithAPhotoInEditor([&](TImageEditor* editor) {
-        Click(Child(editor, EditorNames::ToolLink(ekResize)));
-        auto* scale = editor->findChild<QComboBox*>(TResizeToolPanelClass::ScaleBoxName);
-        ASSERT_NE(scale, nullptr) << "no resize panel opened";
-        QRadioButton* scaleMode = nullptr;
-        for (QRadioButton* button : editor->findChildren<QRadioButton*>())
-            if (button->text() == QStringLiteral("Scale"))
-                scaleMode = button;
-        ASSERT_NE(scaleMode, nullptr);
-        // On its circle: the button is wider than what takes a click.
-        Click(scaleMode, QPoint(6, scaleMode->height() / 2));
-        ASSERT_TRUE(scaleMode->isChecked());
+        QComboBox* scale = OpenScaleBox(*editor);
+        ASSERT_NE(scale, nullptr);
 
         Retype(scale->lineEdit(), QStringLiteral("50"));
         EXPECT_TRUE(WaitFor([&] { return editor->CurrentImage().size() == QSize(400, 300); }))
-            << "50 (" << scale->currentText().toStdString() << ", Scale " << scaleMode->isChecked()
-            << ") gave " << editor->CurrentImage().width() << "x" << editor->CurrentImage().height();
+            << "50 (" << scale->currentText().toStdString() << ") gave " << editor->CurrentImage().width()
+            << "x" << editor->CurrentImage().height();
         EXPECT_EQ(scale->currentText(), QStringLiteral("50"));
 
         // 2000 % of 800 x 600 is 192 megapixels, over the 150 allowed.
@@ -601,15 +592,8 @@ TEST_F(EditorDialogScenario, UndoAndRedoLookOffWithNothingToUndoOrRedo) {
 // picture keeps its size, and Apply records nothing.
 TEST_F(EditorDialogScenario, AScaleThatIsNoNumberIsRefusedInsteadOfReadForItsDigits) {
     const int code = RunWithAPhotoInEditor([&](TImageEditor* editor) {
-        Click(Child(editor, EditorNames::ToolLink(ekResize)));
-        auto* scale = editor->findChild<QComboBox*>(TResizeToolPanelClass::ScaleBoxName);
-        ASSERT_NE(scale, nullptr) << "no resize panel opened";
-        QRadioButton* scaleMode = nullptr;
-        for (QRadioButton* button : editor->findChildren<QRadioButton*>())
-            if (button->text() == QStringLiteral("Scale"))
-                scaleMode = button;
-        ASSERT_NE(scaleMode, nullptr);
-        Click(scaleMode, QPoint(6, scaleMode->height() / 2));
+        QComboBox* scale = OpenScaleBox(*editor);
+        ASSERT_NE(scale, nullptr);
         auto* warning = editor->findChild<QLabel*>(QStringLiteral("ResizeSizeWarning"));
         ASSERT_NE(warning, nullptr);
 

@@ -5,6 +5,7 @@
 #include "ScenarioSupport.h"
 
 #include "ImageHistoryUnit.h"
+#include "ResizeToolUnit.h"
 #include "ToolsUnit.h"
 #include "UnitJPEGOptions.h"
 #include "uActionsForm.h"
@@ -276,6 +277,24 @@ inline void StartBatch(TExplorer& explorer, const QString& actionFile, const QSt
                                       [](QWidget* window) { Click(Child(window, JpegOptionsNames::Ok)); });
     ASSERT_NO_FATAL_FAILURE(ApplyActionsFromItemMenu(explorer, names.back()));
     ASSERT_TRUE(WaitFor([&] { return *file && *jpeg && *target; })) << "the batch's dialogs did not come";
+}
+
+// The resize tool opened with its Scale mode chosen (on the radio button's circle: the button is wider
+// than what takes a click); its scale box.
+inline QComboBox* OpenScaleBox(TImageEditor& editor) {
+    Click(Child(&editor, EditorNames::ToolLink(ekResize)));
+    auto* scale = editor.findChild<QComboBox*>(TResizeToolPanelClass::ScaleBoxName);
+    EXPECT_NE(scale, nullptr) << "no resize panel opened";
+    QRadioButton* scaleMode = nullptr;
+    for (QRadioButton* button : editor.findChildren<QRadioButton*>())
+        if (button->text() == QStringLiteral("Scale"))
+            scaleMode = button;
+    EXPECT_NE(scaleMode, nullptr);
+    if (!scale || !scaleMode)
+        return nullptr;
+    Click(scaleMode, QPoint(6, scaleMode->height() / 2));
+    EXPECT_TRUE(scaleMode->isChecked());
+    return scale;
 }
 
 // Rotate right chosen in the rotate tool and applied: one step more.

@@ -47,15 +47,8 @@ QImage SavedPicture(const QString& fileName) {
 }
 
 void ScaleToHalf(TImageEditor& editor) {
-    Click(Child(&editor, EditorNames::ToolLink(ekResize)));
-    auto* scale = editor.findChild<QComboBox*>(TResizeToolPanelClass::ScaleBoxName);
-    ASSERT_NE(scale, nullptr) << "no resize panel opened";
-    QRadioButton* scaleMode = nullptr;
-    for (QRadioButton* button : editor.findChildren<QRadioButton*>())
-        if (button->text() == QStringLiteral("Scale"))
-            scaleMode = button;
-    ASSERT_NE(scaleMode, nullptr);
-    Click(scaleMode, QPoint(6, scaleMode->height() / 2));
+    QComboBox* scale = OpenScaleBox(editor);
+    ASSERT_NE(scale, nullptr);
     Retype(scale->lineEdit(), QStringLiteral("50"));
     ASSERT_TRUE(WaitFor([&] { return editor.CurrentImage().size() == QSize(200, 150); })) << "no scale";
     Click(Child(editor.OpenTool(), TToolsPanelClass::ApplyLinkName));
