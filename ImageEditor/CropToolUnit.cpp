@@ -288,6 +288,11 @@ void TCropToolPanelClass::MakeImage() {
     ApplyImage(picture.copy(rect).convertToFormat(QImage::Format_BGR888));
 }
 
+QImage TCropToolPanelClass::AlphaAfter(const QImage& alpha, const QImage& result) {
+    const QImage cut = alpha.copy(CropApplyRect(FState.FirstPoint, FState.SecondPoint, alpha.size()));
+    return cut.size() == result.size() ? cut : QImage();
+}
+
 void TCropToolPanelClass::SaveSettings() {
     TAppSettings& settings = AppSettings();
     settings.WriteInteger(Section, PropSelectKey, FRatios->currentIndex());

@@ -39,6 +39,7 @@ public:
     // Cuts the picture to the frame; a frame without width or height records nothing and the tool
     // stays open.
     void MakeImage() override;
+    QImage AlphaAfter(const QImage& alpha, const QImage& result) override;
 
     // Draws the frame (view coordinates) into the view buffer.
     void DrawFrame(QImage& bitmap, const QRect& rect);

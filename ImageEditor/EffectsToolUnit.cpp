@@ -328,9 +328,7 @@ void TEffectsToolPanelClass::MakeImage() {
         }
     }
     if (HasResult()) {
-        if (ImageHistory())
-            ImageHistory()->Add(FResult, ActionString());
-        SetImagePointer(FResult);
+        RecordImage(FResult);
         FResult = QImage();
     }
     ClosePanel();

@@ -3,6 +3,7 @@
 #include "Zarvik.Controls.WebLink.h"
 #include "uBitmapResample.h"
 #include "uBitmapUtils.h"
+#include "uEditorAlpha.h"
 #include "uEditorTools.h"
 #include "uEditorTypes.h"
 #include "uIconUtils.h"
@@ -18,9 +19,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -54,15 +55,17 @@ QString BoolText(bool value) {
 
 } // namespace
 
-double ResizeScaleFactor(const QString& text) {
-    const QString source = text.isEmpty() ? QStringLiteral("100") : text;
-    QString digits;
-    for (const QChar c : source)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits += c;
-    bool ok = false;
-    const int value = digits.toInt(&ok, 10);
-    return (ok ? value : 50) / 100.0;
+std::optional<double> ResizeScaleFactor(const QString& text) {
+    QString number = text.trimmed();
+    if (number.isEmpty())
+        return 1.0;
+    if (number.endsWith(QLatin1Char('%')))
+        number = number.chopped(1).trimmed();
+    // Digits and one decimal point only: no sign, exponent or letters for the locale to read.
+    static const QRegularExpression percent(QStringLiteral("^\\d{1,6}(\\.\\d*)?$"));
+    if (!percent.match(number).hasMatch())
+        return std::nullopt;
+    return QLocale::c().toDouble(number) / 100.0;
 }
 
 QSize ResizeTargetSize(const TResizeChoice& choice, QSize picture) {
@@ -164,9 +167,8 @@ TResizeToolPanelClass::TResizeToolPanelClass(QWidget* owner) : TPreviewToolPanel
     // Completing "50" to "500%" would resize to ten times what was typed.
     FScale->setCompleter(nullptr);
     FScale->setInsertPolicy(QComboBox::NoInsert);
-    // A percentage: digits, and the sign the items carry.
-    FScale->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}\\s*%?")), FScale));
+    // Text that is no percentage stays as typed and is refused with the reason, not filtered down to
+    // the digits in it.
     for (int percent : ScaleItems)
         FScale->addItem(QString::number(percent) + QLatin1Char('%'));
     FScale->move(8, top);
@@ -268,7 +270,9 @@ TResizeChoice TResizeToolPanelClass::Choice() const {
     choice.Mode = id < 0 ? TResizeChoice::None : TResizeChoice::TMode(id);
     choice.CustomWidth = NumberOr(FCustomWidth->text(), DefaultSide);
     choice.CustomHeight = NumberOr(FCustomHeight->text(), DefaultSide);
-    choice.Factor = ResizeScaleFactor(FScale->currentText());
+    const std::optional<double> factor = ResizeScaleFactor(FScale->currentText());
+    choice.Factor = factor.value_or(1.0);
+    choice.FactorRead = factor.has_value();
     choice.KeepAspect = FAspect->isChecked();
     return choice;
 }
@@ -343,6 +347,10 @@ void TResizeToolPanelClass::StartComputation() {
         return;
     }
     const TResizeChoice choice = Choice();
+    if (choice.Mode == TResizeChoice::Percent && !choice.FactorRead) {
+        Refuse(L(QStringLiteral("The scale is a number of percent, such as 50.")));
+        return;
+    }
     // A side of 0 (typed, or a scale that rounds to nothing) is no size for a picture: refused, not
     // turned into one pixel.
     const bool tooSmall =
@@ -366,6 +374,15 @@ void TResizeToolPanelClass::StartComputation() {
     Editor()->StartWorker(
         CreateSuspendedThread<TResizeToolThread>(this, Editor(), request, target, std::move(source),
                                                  ResizeRoutineForMethod(method), std::max(0, method - 3)));
+}
+
+QImage TResizeToolPanelClass::AlphaAfter(const QImage& alpha, const QImage& result) {
+    const int method = FMethod->currentIndex();
+    const TResizeProgress quiet = [](int, bool&) {};
+    return MovedAlpha(alpha, [&](QImage grey) {
+        return ResizeWithMethod(grey, result.size(), ResizeRoutineForMethod(method), std::max(0, method - 3),
+                                quiet);
+    });
 }
 
 void TResizeToolPanelClass::Refuse(const QString& message) {

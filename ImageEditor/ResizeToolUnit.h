@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <optional>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -23,11 +25,14 @@ struct TResizeChoice {
     int CustomWidth = 100;
     int CustomHeight = 100;
     double Factor = 1.0;
+    // False when the scale box holds no number (Factor is then 1).
+    bool FactorRead = true;
     bool KeepAspect = true;
 };
 
-// The scale box's text as a factor: digits only ("12.5%" is 125), 100 when empty, 50 when no number.
-double ResizeScaleFactor(const QString& text);
+// The scale box's text as a factor: a number of percent, with or without its sign ("12.5%" is 0.125),
+// 100 when empty; nothing for any other text, which is no scale.
+std::optional<double> ResizeScaleFactor(const QString& text);
 // The target size for a picture; with the aspect kept the picture fitted into the target box.
 // A side of 0 becomes 1 pixel.
 QSize ResizeTargetSize(const TResizeChoice& choice, QSize picture);
@@ -54,6 +59,8 @@ public:
     QString GetProperties() override;
     void SetProperties(const QString&) override {}
     void ExecuteProperties(const QString& action, TNotifyEvent onDone) override;
+    // Scaled by the same method as the pixels.
+    QImage AlphaAfter(const QImage& alpha, const QImage& result) override;
     TResizeChoice Choice() const;
     // Sets the mode's radio button (None: none) without starting.
     void SetMode(TResizeChoice::TMode mode);

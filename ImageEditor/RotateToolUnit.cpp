@@ -4,6 +4,7 @@
 #include "Zarvik.Controls.Angle.h"
 #include "Zarvik.Controls.WebLink.h"
 #include "uColorDialogService.h"
+#include "uEditorAlpha.h"
 #include "uEditorTools.h"
 #include "uEditorTypes.h"
 #include "uExifData.h"
@@ -197,12 +198,34 @@ void TRotateToolPanelClass::ExecuteProperties(const QString& action, TNotifyEven
     StartComputation();
 }
 
+int TRotateToolPanelClass::TurnItem() const {
+    const int item = ItemIndex();
+    if (item != riAuto)
+        return item;
+    TExifData* exif = Editor() ? Editor()->GetExifData() : nullptr;
+    return RotateItemForExif(exif != nullptr, exif ? exif->Orientation() : 0);
+}
+
+QImage TRotateToolPanelClass::AlphaAfter(const QImage& alpha, const QImage& result) {
+    const int item = TurnItem();
+    if (item == riChoose)
+        return alpha.size() == result.size() ? alpha : QImage();
+    const TRotateRoutine routine = RotateRoutineForItem(item);
+    const double angle = FAngle->Angle();
+    const TEffectProgressCallback quiet = [](int, bool&) {};
+    const QImage moved = MovedAlpha(alpha, [&](QImage grey) {
+        QImage turned;
+        if (routine)
+            routine(grey, turned, quiet);
+        else
+            RotateImage(grey, turned, TColor(0), angle, quiet);
+        return turned;
+    });
+    return moved.size() == result.size() ? moved : QImage();
+}
+
 void TRotateToolPanelClass::StartComputation() {
-    int item = ItemIndex();
-    if (item == riAuto) {
-        TExifData* exif = Editor() ? Editor()->GetExifData() : nullptr;
-        item = RotateItemForExif(exif != nullptr, exif ? exif->Orientation() : 0);
-    }
+    const int item = TurnItem();
     const QImage& picture = Image();
     if (item == riChoose || picture.isNull() || !Editor()) {
         CancelTempImage(true);

@@ -54,6 +54,8 @@ public:
     QString GetProperties() override;
     void SetProperties(const QString&) override {}
     void ExecuteProperties(const QString& action, TNotifyEvent onDone) override;
+    // The turn of the pixels; the corners a custom angle opens become transparent.
+    QImage AlphaAfter(const QImage& alpha, const QImage& result) override;
     int ItemIndex() const;
     void SetItemIndex(int item);
     int AngleValue() const;
@@ -62,6 +64,8 @@ public:
 
 private:
     void StartComputation();
+    // The item chosen, Auto resolved by the EXIF.
+    int TurnItem() const;
     void PickerChanged();
     // A custom angle set: the custom item chosen and the turn previewed.
     void AngleChosen();

@@ -2,6 +2,7 @@
 
 #include "ImageHistoryUnit.h"
 #include "Zarvik.Controls.WebLink.h"
+#include "uEditorAlpha.h"
 #include "uEditorManager.h"
 #include "uEditorTypes.h"
 #include "uSpecialFolders.h"
@@ -68,10 +69,22 @@ QString TToolsPanelClass::GetTextProperty(const QString& action, const QString& 
 }
 
 void TToolsPanelClass::ApplyImage(const QImage& image) {
-    if (FImageHistory)
-        FImageHistory->Add(image, ActionString());
-    SetImagePointer(image);
+    RecordImage(image);
     ClosePanel();
+}
+
+void TToolsPanelClass::RecordImage(const QImage& image) {
+    QImage step = image;
+    if (FEditor && !image.isNull())
+        if (const QImage& alpha = FEditor->CurrentAlpha(); !alpha.isNull())
+            step = WithAlpha(image.convertToFormat(QImage::Format_BGR888), AlphaAfter(alpha, image));
+    if (FImageHistory)
+        FImageHistory->Add(step, ActionString());
+    SetImagePointer(step);
+}
+
+QImage TToolsPanelClass::AlphaAfter(const QImage& alpha, const QImage& result) {
+    return alpha.size() == result.size() ? alpha : QImage();
 }
 
 void TToolsPanelClass::CancelAndClose() {

@@ -108,6 +108,13 @@ protected:
     // The apply pattern: records the action string with the new picture, hands the picture to the
     // editor and closes the tool.
     void ApplyImage(const QImage& image);
+    // The same without closing: the picture, with the transparency its step leaves, becomes the
+    // history's next step and the editor's picture.
+    void RecordImage(const QImage& image);
+    // The transparency after this tool's step made `result` from a picture with `alpha`: the same
+    // plane where the size stays (a step that repaints), none where it changes. A tool that cuts,
+    // turns or scales gives the plane moved as its pixels were.
+    virtual QImage AlphaAfter(const QImage& alpha, const QImage& result);
     // The close pattern of a tool with a preview: the preview goes, then the tool closes.
     void CancelAndClose();
     // The shared links, translated in the tool's scope with their program icons. "Apply" runs

@@ -11,7 +11,7 @@
 enum class TEditorSaveFormat { Jpeg = 1, Gif = 2, Bmp = 3, Png = 4, Tiff = 5 };
 
 // The dialog's filter extensions, in that order.
-inline const QString EditorSaveExtensions = QStringLiteral(".jpg|.gif|.bmp|.png|.tiff");
+inline const QString EditorSaveExtensions = QStringLiteral(".jpg|.gif|.bmp|.png|.tif");
 
 struct TEditorSaveTarget {
     TEditorSaveFormat Format = TEditorSaveFormat::Jpeg;

@@ -36,6 +36,13 @@ QString ExtensionOf(TEditorSaveFormat format) {
     return QStringLiteral("jpg");
 }
 
+// A PNG and a TIFF keep the picture's transparency; the other formats get its 24-bit pixels.
+QImage PixelsFor(const QImage& picture, TEditorSaveFormat format) {
+    const bool alpha =
+        picture.hasAlphaChannel() && (format == TEditorSaveFormat::Png || format == TEditorSaveFormat::Tiff);
+    return picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
+}
+
 } // namespace
 
 QByteArray EncodeEditorPicture(const QImage& picture, const TEditorEncodeOptions& options,
@@ -51,7 +58,7 @@ QByteArray EncodeEditorPicture(const QImage& picture, const TEditorEncodeOptions
     try {
         if (auto* gif = dynamic_cast<TGIFImage*>(graphic.get()))
             gif->SetDithering(true); // the colour map made for the picture
-        AssignToGraphic(*graphic, picture.convertToFormat(QImage::Format_BGR888));
+        AssignToGraphic(*graphic, PixelsFor(picture, options.Format));
         const bool jpeg = options.Format == TEditorSaveFormat::Jpeg;
         if (jpeg)
             SetJPEGGraphicSaveOptions(options.JpegSection, *graphic);
@@ -74,7 +81,7 @@ QByteArray EncodeEditorPicture(const QImage& picture, const TEditorEncodeOptions
                 if (target > 0 && bytes.size() > target && bytes.size() > pictureBytes) {
                     // From the picture again, not from its first encoding.
                     graphic = graphicClass.Create();
-                    AssignToGraphic(*graphic, picture.convertToFormat(QImage::Format_BGR888));
+                    AssignToGraphic(*graphic, PixelsFor(picture, options.Format));
                     SetJPEGGraphicSaveOptions(options.JpegSection, *graphic, bytes.size() - pictureBytes);
                     bytes = graphic->SaveToBytes();
                     if (bytes.isEmpty())

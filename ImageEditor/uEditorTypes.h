@@ -71,6 +71,8 @@ public:
 
     // The picture being edited, changed in place by tools that draw on it (the colour preview).
     virtual QImage& CurrentImage() = 0;
+    // Its transparency (uEditorAlpha); null for an opaque picture.
+    virtual const QImage& CurrentAlpha() const = 0;
     // The brush overlay (32-bit, as large as the picture) while the brush tool is open; else nullptr.
     virtual QImage* BrushOverlay() = 0;
     // The panel whose work counts now (the interactive tool or the replaying one); nullptr for none.

@@ -18,6 +18,7 @@
 #include "uDBManager.h"
 #include "uDatabaseDirectories.h"
 #include "uDiscMapping.h"
+#include "uEditorAlpha.h"
 #include "uEditorManager.h"
 #include "uEditorSaving.h"
 #include "uEditorTools.h"
@@ -939,6 +940,7 @@ void TImageEditor::SetImagePointer(const QImage& image) {
         FPreview = false;
     }
     FImage = To24(image);
+    FAlpha = AlphaOf(image);
     RefreshAfterImageChange();
 }
 
@@ -1083,6 +1085,7 @@ bool TImageEditor::LoadGraphic(ILoadImageInfo& info) {
     ReleaseInBackground(std::move(graphic));
     if (bitmap.isNull())
         return false;
+    FAlpha = AlphaOf(bitmap);
     ReleaseInBackground(std::exchange(FImage, To24(bitmap)));
     info.TryUpdateICCProfile(FImage);
     // Edited upright, as the explorer shows the photo: the turn its EXIF asks for is made once here,
@@ -1090,6 +1093,10 @@ bool TImageEditor::LoadGraphic(ILoadImageInfo& info) {
     if (TExifData* exif = info.GetExifData(); exif && !exif->Empty())
         if (const qint32 rotation = ExifOrientationToRotation(exif->Orientation()); rotation != 0) {
             ApplyRotate(FImage, rotation);
+            FAlpha = MovedAlpha(FAlpha, [rotation](QImage grey) {
+                ApplyRotate(grey, rotation);
+                return grey;
+            });
             exif->SetOrientation(1);
         }
     return true;
@@ -1107,7 +1114,9 @@ void TImageEditor::InitAfterOpen(const QString& fileName) {
     if (FActionsForm)
         FActionsForm->Clear();
     FImage = To24(FImage);
-    FHistory->Add(FImage, FImage.isNull() ? QString() : OpenAction(fileName));
+    if (FAlpha.size() != FImage.size())
+        FAlpha = QImage();
+    FHistory->Add(WithAlpha(FImage, FAlpha), FImage.isNull() ? QString() : OpenAction(fileName));
     FFileName = fileName;
     FDiskStamp = DiskStampOf(fileName);
     // Another picture is first shown whole: the last one's zoom says nothing about its size.
@@ -1120,6 +1129,7 @@ void TImageEditor::InitAfterOpen(const QString& fileName) {
 void TImageEditor::LoadBitmap(const QImage& bitmap) {
     SetStatusText(L(QStringLiteral("Loading BMP format")));
     FImage = To24(bitmap).copy();
+    FAlpha = AlphaOf(bitmap);
     // A new picture: the EXIF and password of the last file are not its own.
     FLoadInfo.reset();
     FPassword.clear();
@@ -1127,7 +1137,7 @@ void TImageEditor::LoadBitmap(const QImage& bitmap) {
     FHistory->Clear();
     if (FActionsForm)
         FActionsForm->Clear();
-    FHistory->Add(FImage, QString());
+    FHistory->Add(WithAlpha(FImage, FAlpha), QString());
     FFileName.clear();
     FDiskStamp = {};
     FZoomMode = false;
@@ -1293,7 +1303,7 @@ bool TImageEditor::SaveTo(const TEditorSaveTarget& target, bool askReplace, bool
     options.Format = target.Format;
     options.LoadInfo = FLoadInfo.get();
     options.Password = FPassword;
-    const QString error = WriteEditorPicture(FImage, name, options);
+    const QString error = WriteEditorPicture(WithAlpha(FImage, FAlpha), name, options);
     if (!error.isEmpty()) {
         EventLog(QStringLiteral("Editor: writing %1 failed: %2").arg(name, error));
         ShowWriteFailure(name, jpeg);
@@ -1371,6 +1381,8 @@ bool TImageEditor::EditImage(QImage& bitmap) {
     FModalBitmap = &bitmap;
     SetStatusText(L(QStringLiteral("Loading BMP format")));
     FImage = To24(bitmap).copy();
+    // The caller's bitmap gets 24-bit pixels back.
+    FAlpha = QImage();
     SetStatusText(QString());
     InitAfterOpen(QString());
     return RunModal(bitmap);

@@ -64,6 +64,7 @@ public:
     void DrawImage() override;
     void RecteareImageProc() override;
     QImage& CurrentImage() override { return FImage; }
+    const QImage& CurrentAlpha() const override { return FAlpha; }
     QImage* BrushOverlay() override { return FBrushOverlay.isNull() ? nullptr : &FBrushOverlay; }
     TToolsPanelClass* OpenTool() const override { return FOpenTool.data(); }
     TEditorToolKind OpenToolKind() const override { return FToolKind; }
@@ -197,6 +198,8 @@ private:
     std::unique_ptr<TBitmapHistory> FHistory;
     TActionsForm* FActionsForm = nullptr;
     QImage FImage;
+    // FImage's transparency, which the tools' 24-bit pixels do not carry; null when opaque.
+    QImage FAlpha;
     QImage FBuffer;
     QImage FBrushOverlay;
     // While a preview shows: the picture it stands in for.

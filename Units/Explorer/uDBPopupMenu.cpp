@@ -62,6 +62,13 @@ const QString DeleteFilesText = QStringLiteral(
     "Do you really want to move these files to the trash and delete their info from the collection?");
 const QString MoreFilesText = QStringLiteral("and %1 more");
 const QString ReplaceTargetText = QStringLiteral("The file \"%s\" exists already. Replace it?");
+const QString ReplaceTargetsText = QStringLiteral(
+    "These files exist already:\n%s\nReplace them? Yes replaces them all, No keeps them and writes the "
+    "others, Cancel writes nothing.");
+const QString SameTargetText =
+    QStringLiteral("Not written, as another picture of the run was written under the same name: %s");
+const QString DamagedSourcesText = QStringLiteral(
+    "Not processed, as part of the picture could not be read (the file is cut or damaged): %s");
 const QString ActionFilesFilter = QStringLiteral("DB Action Files (*.dbact)|*.dbact");
 const QString ActionFileProposal = QStringLiteral("Actions.dbact");
 const QString ActionFileExtension = QStringLiteral(".dbact");
@@ -632,12 +639,14 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
     // The run's editor is its own: it goes with the run, however the run ends (asking first only for
     // a picture it did not write).
     auto release = qScopeGuard([&] { editor->Close(); });
-    // An existing target is replaced only when the user says so: two sources may give one name,
-    // and the chosen folder may be the sources' own.
-    const auto mayWrite = [this](const QString& target) {
-        return !QFileInfo::exists(target) ||
-               Ask(FOwner, L(ReplaceTargetText).replace(QStringLiteral("%s"), target), WarningCaption,
-                   TD_ICON_WARNING, TD_BUTTON_YES | TD_BUTTON_NO) == ID_YES;
+    // What the editor shows of a cut or damaged JPEG is partly made up: written out, it would pass
+    // for the picture.
+    const auto damaged = [this](const QString& source) {
+        if (!IsDamagedJPEGFile(source))
+            return false;
+        Ask(FOwner, L(DamagedSourcesText).replace(QStringLiteral("%s"), source), ErrorCaption, TD_ICON_ERROR,
+            TD_BUTTON_OK);
+        return true;
     };
     const TMediaItem& current = FItems->Items(std::max(0, FItems->CurrentIndex()));
     if (FItems->SelectedCount() <= 1) {
@@ -646,8 +655,14 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
         dialog.SetFileName(TargetName(QFileInfo(current.FileName).absolutePath(), current.FileName));
         if (!dialog.Execute() || dialog.FileName().isEmpty())
             return;
+        // The dialog itself asked about replacing the name chosen; another name the target becomes
+        // (a JPEG's own extension) is asked about here.
         const QString target = TargetName(QFileInfo(dialog.FileName()).absolutePath(), dialog.FileName());
-        if (!mayWrite(target))
+        if (target != dialog.FileName() && QFileInfo::exists(target) &&
+            Ask(FOwner, L(ReplaceTargetText).replace(QStringLiteral("%s"), target), WarningCaption,
+                TD_ICON_WARNING, TD_BUTTON_YES | TD_BUTTON_NO) != ID_YES)
+            return;
+        if (damaged(current.FileName))
             return;
         editor->Show();
         // The editor says why it could not open the picture; the replay would run on what it showed.
@@ -664,9 +679,30 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
         SelectFolderEx(FOwner, L(SelectFolderText), QFileInfo(current.FileName).absolutePath());
     if (folder.isEmpty())
         return;
+    // An existing target is replaced only when the user says so, once for all of them: two sources
+    // may give one name, and the chosen folder may be the sources' own.
+    QStringList existing;
+    for (int i = 0; i < FItems->Count(); ++i) {
+        const TMediaItem& item = FItems->Items(i);
+        if (item.Selected && FileExistsSafe(item.FileName) &&
+            QFileInfo::exists(TargetName(folder, item.FileName)))
+            existing << TargetName(folder, item.FileName);
+    }
+    existing.removeDuplicates();
+    bool replace = true;
+    if (!existing.isEmpty()) {
+        const int answer =
+            Ask(FOwner, L(ReplaceTargetsText).replace(QStringLiteral("%s"), existing.join(u'\n')),
+                WarningCaption, TD_ICON_WARNING, TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL);
+        if (answer != ID_YES && answer != ID_NO)
+            return;
+        replace = answer == ID_YES;
+    }
     // Shown with the first picture it opens: a run whose every target the user keeps opens none.
     bool shown = false;
-    QStringList unreadable, kept;
+    QStringList unreadable, kept, cut, twice;
+    // A name two sources give is written once: the second would replace what the run just wrote.
+    QStringList writtenTargets;
     int sources = 0, written = 0;
     for (int i = 0; i < FItems->Count(); ++i) {
         const TMediaItem& item = FItems->Items(i);
@@ -674,8 +710,16 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
             continue;
         ++sources;
         const QString target = TargetName(folder, item.FileName);
-        if (!mayWrite(target)) {
+        if (writtenTargets.contains(target)) {
+            twice << item.FileName;
+            continue;
+        }
+        if (!replace && existing.contains(target)) {
             kept << target;
+            continue;
+        }
+        if (IsDamagedJPEGFile(item.FileName)) {
+            cut << item.FileName;
             continue;
         }
         if (!std::exchange(shown, true))
@@ -690,6 +734,7 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
         editor->SaveImageToFile(target, true);
         if (!editor->WaitForActions())
             break;
+        writtenTargets << target;
         ++written;
     }
     // Gone before the run reports.
@@ -698,6 +743,12 @@ void TDBPopupMenu::ApplyActions(const QString& actionFile) {
     if (!unreadable.isEmpty())
         Ask(FOwner, L(LoadFailedText).replace(QStringLiteral("%s"), unreadable.join(u'\n')), ErrorCaption,
             TD_ICON_ERROR, TD_BUTTON_OK);
+    if (!cut.isEmpty())
+        Ask(FOwner, L(DamagedSourcesText).replace(QStringLiteral("%s"), cut.join(u'\n')), ErrorCaption,
+            TD_ICON_ERROR, TD_BUTTON_OK);
+    if (!twice.isEmpty())
+        Ask(FOwner, L(SameTargetText).replace(QStringLiteral("%s"), twice.join(u'\n')), InformationCaption,
+            TD_ICON_INFORMATION, TD_BUTTON_OK);
     // Targets kept at the user's word leave the folder without the results the user may expect there:
     // the run says what it did.
     if (!kept.isEmpty())

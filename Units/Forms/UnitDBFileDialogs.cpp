@@ -5,6 +5,7 @@
 #include "uMediaItem.h"
 #include "uSQLiteConnection.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -152,6 +153,9 @@ public:
             dialog.setNameFilters(request.NameFilters);
             const int index = std::clamp(request.FilterIndex, 1, int(request.NameFilters.size()));
             dialog.selectNameFilter(request.NameFilters[index - 1]);
+            // Each type is read whole ("Standard Windows bitmap images (*.bmp)"), not cut in its middle.
+            if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                types->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         }
         if (!request.FileName.isEmpty())
             dialog.selectFile(request.FileName);

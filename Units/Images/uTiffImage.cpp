@@ -10,10 +10,22 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+
 namespace {
 
 const QString CantLoadTiffImage = QStringLiteral("Can't load tiff image!");
 const QString CantConvertImageTo24Bit = QStringLiteral("Can't convert image to 24 bit!");
+
+// Any pixel of a 32-bit picture less than opaque.
+bool HasTransparency(const QImage& pixels) {
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        if (std::any_of(row, row + pixels.width(), [](QRgb p) { return qAlpha(p) != 255; }))
+            return true;
+    }
+    return false;
+}
 
 struct TMemoryDeleter {
     void operator()(FIMEMORY* memory) const noexcept { FreeImage_CloseMemory(memory); }
@@ -203,7 +215,10 @@ QByteArray TTiffImage::SaveToBytes() const {
         if (PixelFormatOf(pixels) == TPixelFormat::pfOther)
             pixels = pixels.convertToFormat(QImage::Format_BGR888);
         TFreeImageBitmap own = PictureToFreeImage(pixels);
-        page = FreeImageTo24Bits(own.get());
+        // A picture with transparency keeps it: a TIFF holds an alpha channel.
+        page = PixelFormatOf(pixels) == TPixelFormat::pf32bit && HasTransparency(pixels)
+                   ? std::move(own)
+                   : FreeImageTo24Bits(own.get());
     }
     if (!page)
         return {};

@@ -4,6 +4,7 @@
 #include "uSettings.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@ const QString KeyProgressive = QStringLiteral("JPEGProgressiveMode");
 const QString KeyOptimizeSize = QStringLiteral("JPEGOptimizeSize");
 const QString KeyOptimizeMode = QStringLiteral("JPEGOptimizeMode");
 constexpr int MaxPosition = 20;
+const QString OptimizedCompressionText = QStringLiteral("JPEG compression: chosen to reach the size below");
 // The dialog shows the program's picture icon beside its text.
 const QString PictureIcon = QStringLiteral("PICTURE");
 constexpr int PictureSize = 32;
@@ -126,18 +128,26 @@ void TFormJpegOptions::FormCreate() {
     });
     UpdateLabel();
     UpdateEnabling();
+    // Wide enough for the label's longest text from the start: the window would otherwise widen when
+    // the size takes over, and Ok and Cancel would move under the pointer.
+    const QFontMetrics metrics(FLbCompressionRate->font());
+    FLbCompressionRate->setMinimumWidth(std::max(metrics.horizontalAdvance(L(OptimizedCompressionText)),
+                                                 metrics.horizontalAdvance(CompressionText(MaxPosition))));
 }
 
 void TFormJpegOptions::UpdateLabel() {
     // While the size chooses the quality, the slider's value is not what the file gets.
     if (FCbOptimizeToSize && FCbOptimizeToSize->isChecked()) {
-        FLbCompressionRate->setText(L(QStringLiteral("JPEG compression: chosen to reach the size below")));
+        FLbCompressionRate->setText(L(OptimizedCompressionText));
         return;
     }
-    FLbCompressionRate->setText(
-        L(QStringLiteral("JPEG compression (%d%%):"))
-            .replace(QStringLiteral("%d"), QString::number(FTbCompressionRate->value() * 5))
-            .replace(QStringLiteral("%%"), QStringLiteral("%")));
+    FLbCompressionRate->setText(CompressionText(FTbCompressionRate->value()));
+}
+
+QString TFormJpegOptions::CompressionText(int position) const {
+    return L(QStringLiteral("JPEG compression (%d%%):"))
+        .replace(QStringLiteral("%d"), QString::number(position * 5))
+        .replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
 
 void TFormJpegOptions::UpdateEnabling() {

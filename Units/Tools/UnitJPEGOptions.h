@@ -58,6 +58,8 @@ protected:
 private:
     void UpdateEnabling();
     void UpdateLabel();
+    // The label's text for a slider position.
+    QString CompressionText(int position) const;
 
     QString FSection;
     QLabel* FLbCompressionRate = nullptr;

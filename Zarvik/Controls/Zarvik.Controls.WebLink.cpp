@@ -259,6 +259,9 @@ void TWebLink::RenderContent() {
         FBufferFontColor =
             styled ? StyleServices().GetStyleFontColor(TStyleFont::sfCheckBoxTextNormal) : FStoredFontColor;
     }
+    // A link without an icon shows that it does nothing now by its text alone.
+    if (!isEnabled())
+        FBufferFontColor = StyleServices().GetStyleFontColor(TStyleFont::sfEditBoxTextDisabled);
     const QFontMetrics metrics(FBufferFont);
     const int textTop = height() / 2 - metrics.height() / 2;
 

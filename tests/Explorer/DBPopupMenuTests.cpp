@@ -517,20 +517,28 @@ TEST_F(DBMenu, ApplyActionsNeverReplacesATargetWithoutAsking) {
     Add(MakeFile(QStringLiteral("b.jpg")));
     const QString output = Path(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(output));
+    // From an earlier run.
+    const QString earlier = QDir(output).filePath(QStringLiteral("b.jpg"));
+    QFile(earlier).open(QIODevice::WriteOnly);
     Fill();
     dialogs->Files = {Path(QStringLiteral("edit.dbact")), output};
-    FBoxes->Answers = {ID_NO};
+    TTestEditor::Calls.clear();
+    FBoxes->Answers = {ID_NO, ID_OK, ID_OK};
     Trigger(QStringLiteral("SelectActions"));
     SetFileDialogService(savedDialogs);
-    // a.png and a.jpg give the same name: the second asks and is skipped. The run's editor goes with it.
-    EXPECT_EQ(TTestEditor::Calls, QStringList({"open a.png", "replay edit.dbact", "save a.jpg", "open b.jpg",
-                                               "replay edit.dbact", "save b.jpg", "close"}));
-    ASSERT_EQ(FBoxes->Requests.size(), 2);
-    EXPECT_TRUE(FBoxes->Requests[0].Content.contains(QDir(output).filePath(QStringLiteral("a.jpg"))));
-    // The target kept is reported at the end, with what was written.
-    EXPECT_TRUE(FBoxes->Requests[1].Content.contains(QStringLiteral("2 of 3")))
+    // One question for the targets there before the run, kept at No; a.png and a.jpg give the same
+    // name, written once. The run's editor goes with it.
+    EXPECT_EQ(TTestEditor::Calls, QStringList({"open a.png", "replay edit.dbact", "save a.jpg", "close"}));
+    ASSERT_EQ(FBoxes->Requests.size(), 3);
+    EXPECT_TRUE(FBoxes->Requests[0].Content.contains(earlier)) << FBoxes->Requests[0].Content.toStdString();
+    EXPECT_FALSE(FBoxes->Requests[0].Content.contains(QDir(output).filePath(QStringLiteral("a.jpg"))));
+    EXPECT_EQ(FBoxes->Requests[0].Buttons, TD_BUTTON_YES | TD_BUTTON_NO | TD_BUTTON_CANCEL);
+    // The source left without a target is named, and so is the target kept, with what was written.
+    EXPECT_TRUE(FBoxes->Requests[1].Content.contains(Path(QStringLiteral("a.jpg"))))
         << FBoxes->Requests[1].Content.toStdString();
-    EXPECT_TRUE(FBoxes->Requests[1].Content.contains(QDir(output).filePath(QStringLiteral("a.jpg"))));
+    EXPECT_TRUE(FBoxes->Requests[2].Content.contains(QStringLiteral("1 of 3")))
+        << FBoxes->Requests[2].Content.toStdString();
+    EXPECT_TRUE(FBoxes->Requests[2].Content.contains(earlier));
     ASSERT_EQ(dialogs->Requests.size(), 2u);
     EXPECT_EQ(dialogs->Requests[1].Title,
               QStringLiteral("Please select directory to place for processed files"));

@@ -28,6 +28,8 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -96,22 +98,13 @@ TEST_F(EditorDialogScenario, CancelInTheJpegWindowWritesNoFile) {
 TEST_F(EditorDialogScenario, AScaleIsKeptAsTypedAndOneOverThePixelBudgetIsRefusedWithAReason) {
     // Closed unapplied: nothing to save.
     const int code = RunWithAPhotoInEditor([&](TImageEditor* editor) {
-        Click(Child(editor, EditorNames::ToolLink(ekResize)));
-        auto* scale = editor->findChild<QComboBox*>(TResizeToolPanelClass::ScaleBoxName);
-        ASSERT_NE(scale, nullptr) << "no resize panel opened";
-        QRadioButton* scaleMode = nullptr;
-        for (QRadioButton* button : editor->findChildren<QRadioButton*>())
-            if (button->text() == QStringLiteral("Scale"))
-                scaleMode = button;
-        ASSERT_NE(scaleMode, nullptr);
-        // On its circle: the button is wider than what takes a click.
-        Click(scaleMode, QPoint(6, scaleMode->height() / 2));
-        ASSERT_TRUE(scaleMode->isChecked());
+        QComboBox* scale = OpenScaleBox(*editor);
+        ASSERT_NE(scale, nullptr);
 
         Retype(scale->lineEdit(), QStringLiteral("50"));
         EXPECT_TRUE(WaitFor([&] { return editor->CurrentImage().size() == QSize(400, 300); }))
-            << "50 (" << scale->currentText().toStdString() << ", Scale " << scaleMode->isChecked()
-            << ") gave " << editor->CurrentImage().width() << "x" << editor->CurrentImage().height();
+            << "50 (" << scale->currentText().toStdString() << ") gave " << editor->CurrentImage().width()
+            << "x" << editor->CurrentImage().height();
         EXPECT_EQ(scale->currentText(), QStringLiteral("50"));
 
         // 2000 % of 800 x 600 is 192 megapixels, over the 150 allowed.
@@ -480,6 +473,143 @@ TEST_F(EditorDialogScenario, SavingAsGifBitmapOrTiffWritesThePictureInThatFormat
     TTiffImage tiff;
     ASSERT_TRUE(tiff.LoadFromBytes(FileBytes(cases[2].File)));
     EXPECT_EQ(tiff.Image().convertToFormat(QImage::Format_RGB32), shown) << "the TIFF is not the picture";
+}
+
+// Ticking "Optimize to size" in the JPEG window leaves the window as wide as it was: Ok and Cancel stay
+// where the pointer found them.
+TEST_F(EditorDialogScenario, TheJpegWindowKeepsItsButtonsInPlaceWhenTheSizeTakesOver) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    MakePhotos(folder, 1);
+    const QString target = QDir(folder).filePath(QStringLiteral("optimized.jpg"));
+    auto before = std::make_shared<std::pair<QRect, QRect>>();
+    auto after = std::make_shared<std::pair<QRect, QRect>>();
+
+    const int code = RunProgram([&] {
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
+        ASSERT_NE(editor, nullptr);
+        const auto dialog = WhenFileDialogOpens(target);
+        const auto jpeg = WhenWindowOpens(QStringLiteral("TFormJpegOptions"), [=](QWidget* window) {
+            QWidget* ok = Child(window, JpegOptionsNames::Ok);
+            const auto place = [=] {
+                QApplication::processEvents();
+                return std::make_pair(window->geometry(), QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()));
+            };
+            *before = place();
+            Click(Child(window, JpegOptionsNames::OptimizeToSize));
+            *after = place();
+            Click(Child(window, JpegOptionsNames::Cancel));
+        });
+        ASSERT_TRUE(ChooseFromEditorMenu(*editor, QStringLiteral("Save as"))->Found);
+        ASSERT_TRUE(WaitFor([&] { return *dialog && *jpeg; }))
+            << "the save dialog or the JPEG window never came";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(after->first.size(), before->first.size()) << "the JPEG window changed its size";
+    EXPECT_EQ(after->second, before->second) << "Ok moved";
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// Every type of the save dialog reads whole in its list, and the name given without an extension gets
+// the extension the chosen type shows.
+TEST_F(EditorDialogScenario, TheSaveTypesReadWholeAndWriteTheExtensionTheyShow) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Edit"));
+    MakePhotos(folder, 1);
+    auto cut = std::make_shared<QStringList>();
+    auto tiffType = std::make_shared<QString>();
+
+    const int code = RunProgram([&] {
+        TImageEditor* editor = OpenFirstPhotoInEditor(folder);
+        ASSERT_NE(editor, nullptr);
+        const auto look = WhenWindowOpens(QStringLiteral("QFileDialog"), [=](QWidget* window) {
+            QApplication::processEvents();
+            auto* types = qobject_cast<QComboBox*>(Child(window, QStringLiteral("fileTypeCombo")));
+            ASSERT_NE(types, nullptr);
+            for (int i = 0; i < types->count(); ++i) {
+                QStyleOptionComboBox option;
+                option.initFrom(types);
+                option.currentText = types->itemText(i);
+                const QRect field = types->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                   QStyle::SC_ComboBoxEditField, types);
+                if (field.width() < types->fontMetrics().horizontalAdvance(types->itemText(i)))
+                    *cut << types->itemText(i);
+                if (types->itemText(i).startsWith(QStringLiteral("TIFF")))
+                    *tiffType = types->itemText(i);
+            }
+            ClickFileDialogButton(window, QDialogButtonBox::RejectRole);
+        });
+        ASSERT_TRUE(ChooseFromEditorMenu(*editor, QStringLiteral("Save as"))->Found);
+        ASSERT_TRUE(WaitFor([&] { return *look; })) << "no save dialog came";
+        ASSERT_FALSE(tiffType->isEmpty()) << "no TIFF type";
+
+        const auto dialog =
+            WhenFileDialogOpens(folder + QStringLiteral("/typed"), QStringLiteral("QFileDialog"), *tiffType);
+        ASSERT_TRUE(ChooseFromEditorMenu(*editor, QStringLiteral("Save as"))->Found);
+        ASSERT_TRUE(WaitFor([&] { return *dialog && editor->IsSaved(); }, 20000)) << "not saved";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(cut->isEmpty()) << "cut in the list: " << cut->join(u',').toStdString();
+    // "TIFF images (*.tif)": the pattern's extension.
+    const QString shown = tiffType->section(QStringLiteral("(*"), 1).section(u')', 0, 0);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/typed") + shown))
+        << "the type shows " << tiffType->toStdString() << ", the folder has "
+        << QDir(folder).entryList(QDir::Files).join(u',').toStdString();
+}
+
+// Undo and Redo read as off while there is nothing to undo or redo, and as on once there is.
+TEST_F(EditorDialogScenario, UndoAndRedoLookOffWithNothingToUndoOrRedo) {
+    // How far the link's text stands out from its background: the largest grey difference of its pixels.
+    const auto contrast = [](QWidget* link) {
+        const QImage shot = link->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int background = qGray(shot.pixel(0, 0));
+        int most = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                most = std::max(most, std::abs(qGray(shot.pixel(x, y)) - background));
+        return most;
+    };
+    const int code = RunWithAPhotoInEditor([&](TImageEditor* editor) {
+        QWidget* undo = Child(editor, EditorNames::Undo);
+        QWidget* redo = Child(editor, EditorNames::Redo);
+        QWidget* zoom = Child(editor, EditorNames::ZoomIn);
+        ASSERT_TRUE(undo && redo && zoom);
+        const int on = contrast(zoom);
+        EXPECT_LT(contrast(undo), on - 40) << "Undo looks on with nothing to undo";
+        EXPECT_LT(contrast(redo), on - 40) << "Redo looks on with nothing to redo";
+        ASSERT_NO_FATAL_FAILURE(ApplyRightTurn(*editor));
+        EXPECT_TRUE(WaitFor([&] { return contrast(undo) >= on - 10; }))
+            << "Undo looks off with a step to undo";
+        EXPECT_LT(contrast(redo), on - 40);
+        // Back at the first step: nothing left to save either.
+        Click(undo);
+        EXPECT_TRUE(WaitFor([&] { return contrast(redo) >= on - 10; }))
+            << "Redo looks off with a step to redo";
+        EXPECT_LT(contrast(undo), on - 40) << "Undo looks on back at the first step";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Text that is no percentage in the scale box is refused with the reason and stays as typed; the
+// picture keeps its size, and Apply records nothing.
+TEST_F(EditorDialogScenario, AScaleThatIsNoNumberIsRefusedInsteadOfReadForItsDigits) {
+    const int code = RunWithAPhotoInEditor([&](TImageEditor* editor) {
+        QComboBox* scale = OpenScaleBox(*editor);
+        ASSERT_NE(scale, nullptr);
+        auto* warning = editor->findChild<QLabel*>(QStringLiteral("ResizeSizeWarning"));
+        ASSERT_NE(warning, nullptr);
+
+        Retype(scale->lineEdit(), QStringLiteral("/tmp/a1b5"));
+        EXPECT_TRUE(WaitFor([&] { return warning->isVisible(); }, 5000)) << "no reason shown";
+        EXPECT_EQ(scale->currentText(), QStringLiteral("/tmp/a1b5")) << "the box changed what was typed";
+        Pause(1500);
+        EXPECT_EQ(editor->CurrentImage().size(), QSize(800, 600))
+            << "the picture was scaled to " << editor->CurrentImage().width() << "x"
+            << editor->CurrentImage().height();
+        Click(Child(editor, TToolsPanelClass::ApplyLinkName));
+        EXPECT_TRUE(WaitFor([&] { return editor->OpenTool() == nullptr; })) << "Apply did not close the tool";
+        EXPECT_EQ(editor->CurrentImage().size(), QSize(800, 600));
+        EXPECT_EQ(editor->History().Count(), 1);
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

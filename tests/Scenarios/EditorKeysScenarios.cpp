@@ -371,9 +371,11 @@ TEST_F(EditorKeysScenario, AResizeToASideOfNoPixelsIsRefusedAndTheScaleTakesOnly
         EXPECT_TRUE(WaitFor([&] {
             return !warning->isVisible() && editor->CurrentImage().size() == QSize(400, 300);
         })) << "a good size is still refused";
-        // A typed path keeps no letters in the scale box.
+        // A typed path stays as typed in the scale box, not cut down to the digits in it: no scale is
+        // read from it (the scale's own refusal is in EditorDialogScenarios).
         Retype(scale->lineEdit(), QStringLiteral("/home/x12/a.jpg"));
-        EXPECT_EQ(scale->currentText(), QStringLiteral("12")) << scale->currentText().toStdString();
+        EXPECT_EQ(scale->currentText(), QStringLiteral("/home/x12/a.jpg"))
+            << scale->currentText().toStdString();
         Retype(width, QStringLiteral("0"));
         EXPECT_TRUE(WaitFor([&] { return warning->isVisible(); }, 5000));
         Click(Child(editor, TToolsPanelClass::ApplyLinkName));

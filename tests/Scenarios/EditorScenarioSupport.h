@@ -5,6 +5,7 @@
 #include "ScenarioSupport.h"
 
 #include "ImageHistoryUnit.h"
+#include "ResizeToolUnit.h"
 #include "ToolsUnit.h"
 #include "UnitJPEGOptions.h"
 #include "uActionsForm.h"
@@ -262,17 +263,38 @@ inline void ApplyActionsFromItemMenu(TExplorer& explorer, const QString& name) {
     ASSERT_TRUE(choice->Found && choice->Enabled) << choice->Captions.join(u',').toStdString();
 }
 
-// The item menu's Apply actions over IMG_0001.jpg and IMG_0002.jpg of the folder shown: the action
-// file and the target folder chosen, the JPEG options taken as they are.
-inline void StartBatch(TExplorer& explorer, const QString& actionFile, const QString& folder) {
-    explorer.Select(QStringLiteral("IMG_0001.jpg"));
-    explorer.Select(QStringLiteral("IMG_0002.jpg"), Qt::ControlModifier);
+// The item menu's Apply actions over the pictures named (IMG_0001.jpg and IMG_0002.jpg) of the folder
+// shown, from the menu of the last: the action file and the target folder chosen, the JPEG options
+// taken as they are.
+inline void StartBatch(TExplorer& explorer, const QString& actionFile, const QString& folder,
+                       const QStringList& names = {QStringLiteral("IMG_0001.jpg"),
+                                                   QStringLiteral("IMG_0002.jpg")}) {
+    for (const QString& name : names)
+        explorer.Select(name, name == names.front() ? Qt::NoModifier : Qt::ControlModifier);
     const auto target = WhenFileDialogOpens(folder, QStringLiteral("Please select directory"));
     const auto file = WhenFileDialogOpens(actionFile);
     const auto jpeg = WhenWindowOpens(QStringLiteral("TFormJpegOptions"),
                                       [](QWidget* window) { Click(Child(window, JpegOptionsNames::Ok)); });
-    ASSERT_NO_FATAL_FAILURE(ApplyActionsFromItemMenu(explorer, QStringLiteral("IMG_0002.jpg")));
+    ASSERT_NO_FATAL_FAILURE(ApplyActionsFromItemMenu(explorer, names.back()));
     ASSERT_TRUE(WaitFor([&] { return *file && *jpeg && *target; })) << "the batch's dialogs did not come";
+}
+
+// The resize tool opened with its Scale mode chosen (on the radio button's circle: the button is wider
+// than what takes a click); its scale box.
+inline QComboBox* OpenScaleBox(TImageEditor& editor) {
+    Click(Child(&editor, EditorNames::ToolLink(ekResize)));
+    auto* scale = editor.findChild<QComboBox*>(TResizeToolPanelClass::ScaleBoxName);
+    EXPECT_NE(scale, nullptr) << "no resize panel opened";
+    QRadioButton* scaleMode = nullptr;
+    for (QRadioButton* button : editor.findChildren<QRadioButton*>())
+        if (button->text() == QStringLiteral("Scale"))
+            scaleMode = button;
+    EXPECT_NE(scaleMode, nullptr);
+    if (!scale || !scaleMode)
+        return nullptr;
+    Click(scaleMode, QPoint(6, scaleMode->height() / 2));
+    EXPECT_TRUE(scaleMode->isChecked());
+    return scale;
 }
 
 // Rotate right chosen in the rotate tool and applied: one step more.

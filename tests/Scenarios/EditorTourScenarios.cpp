@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QSlider>
 
 using namespace Scenario;
@@ -462,8 +463,8 @@ TEST_P(EditorBatchOverTargets, EndsWithNoEditorLeftAndSaysWhatItKept) {
     const QByteArray before = FileBytes(targets[0]) + FileBytes(targets[1]);
     const QString actionFile = HomePath(QStringLiteral("Turn.dbact"));
     ASSERT_TRUE(SaveActionsToFile(actionFile, {TurnStep}));
-    Answer(QStringLiteral("exists already"), c.Answer);
-    Answer(QStringLiteral("exists already"), c.Answer);
+    // One question for both targets.
+    Answer(QStringLiteral("exist already"), c.Answer);
     if (c.Answer == ID_NO)
         Answer(KeptText, ID_OK);
 
@@ -478,22 +479,132 @@ TEST_P(EditorBatchOverTargets, EndsWithNoEditorLeftAndSaysWhatItKept) {
             EXPECT_TRUE(last.contains(QStringLiteral("0 of 2")) && last.contains(targets[0]) &&
                         last.contains(targets[1]))
                 << last.toStdString();
-        } else {
+        } else if (c.Answer == ID_YES) {
             EXPECT_TRUE(WaitFor([&] { return DecodedSize(targets[1]) == QSize(600, 800); }, 60000))
                 << "the targets were not replaced";
+        } else {
+            Pause(2000);
         }
         EXPECT_TRUE(WaitFor([] { return EditorsShown() == 0; })) << "the batch left its editor open";
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(FileBytes(targets[0]) + FileBytes(targets[1]) == before, c.Answer == ID_NO);
+    const auto replaceQuestions =
+        std::count_if(Asked().begin(), Asked().end(), [](const TQuestion& question) {
+            return question.Request.Content.contains(QStringLiteral("exist"));
+        });
+    EXPECT_EQ(replaceQuestions, 1) << "not one question for the targets there";
+    EXPECT_EQ(FileBytes(targets[0]) + FileBytes(targets[1]) == before, c.Answer != ID_YES);
 }
 
 const TTargetAnswer TargetAnswers[] = {
-    {"NoToEveryQuestion", ID_NO},
-    {"YesToEveryQuestion", ID_YES},
+    {"NoToTheQuestion", ID_NO},
+    {"YesToTheQuestion", ID_YES},
+    {"CancelToTheQuestion", ID_CANCEL},
 };
 
 INSTANTIATE_TEST_SUITE_P(Editor, EditorBatchOverTargets, testing::ValuesIn(TargetAnswers),
                          [](const testing::TestParamInfo<TTargetAnswer>& info) { return info.param.Name; });
+
+// A picture processed into its own folder under its own name: the save dialog asks whether to replace
+// it, and nothing asks again.
+TEST_F(EditorTourScenario, ABatchOfOnePictureOverItselfAsksOnceWhetherToReplaceIt) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Batch"));
+    const QString photo = MakePhotos(folder, 1).front();
+    const QString actionFile = HomePath(QStringLiteral("Turn.dbact"));
+    ASSERT_TRUE(SaveActionsToFile(actionFile, {TurnStep}));
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        explorer.Open(folder);
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        auto target = std::make_shared<std::shared_ptr<bool>>();
+        auto replaced = std::make_shared<int>(0);
+        const auto file = WhenFileDialogOpens(actionFile);
+        const auto jpeg = WhenWindowOpens(QStringLiteral("TFormJpegOptions"), [=](QWidget* window) {
+            // The save dialog comes next, and its own question whether to replace the picture.
+            *target = WhenFileDialogOpens(photo);
+            WhenWindowOpens(QStringLiteral("QMessageBox"), [replaced](QWidget* box) {
+                ++*replaced;
+                if (auto* yes = qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes))
+                    yes->click();
+            });
+            Click(Child(window, JpegOptionsNames::Ok));
+        });
+        ASSERT_NO_FATAL_FAILURE(ApplyActionsFromItemMenu(explorer, QStringLiteral("IMG_0001.jpg")));
+        ASSERT_TRUE(WaitFor([&] { return *file && *jpeg && *target && **target; }))
+            << "the batch's dialogs did not come";
+        EXPECT_TRUE(WaitFor([&] { return DecodedSize(photo) == QSize(600, 800); }, 60000))
+            << "the picture was not processed";
+        EXPECT_TRUE(WaitFor([] { return EditorsShown() == 0; })) << "the batch left its editor open";
+        EXPECT_EQ(*replaced, 1);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(Asked().empty()) << "asked again: " << Asked().front().Request.Content.toStdString();
+}
+
+class EditorBatchScenario : public TScenario {
+protected:
+    // Runs the turn over the pictures named of `folder` into a new folder `out`, answers the program's
+    // word with `said` and waits for it and for the run's editor to go; the program's exit code.
+    int RunTurnUntilItSays(const QString& folder, const QStringList& names, const QString& out,
+                           const QString& said) {
+        EXPECT_TRUE(QDir().mkpath(out));
+        const QString actionFile = HomePath(QStringLiteral("Turn.dbact"));
+        EXPECT_TRUE(SaveActionsToFile(actionFile, {TurnStep}));
+        Answer(said, ID_OK);
+        return RunProgram([&] {
+            TExplorer explorer = WaitForExplorer();
+            explorer.Open(folder);
+            ASSERT_NO_FATAL_FAILURE(StartBatch(explorer, actionFile, out, names));
+            EXPECT_TRUE(WaitFor([&] { return AskedAbout(Asked(), said); }, 60000))
+                << "no word with " << said.toStdString();
+            EXPECT_TRUE(WaitFor([] { return EditorsShown() == 0; })) << "the batch left its editor open";
+        });
+    }
+};
+
+// A cut JPEG among the pictures of a run: it is named as not processed, and nothing is written for it.
+TEST_F(EditorBatchScenario, ABatchSaysThatACutPictureWasNotProcessedAndWritesNothingForIt) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Batch"));
+    const QStringList photos = MakePhotos(folder, 2);
+    QByteArray bytes = FileBytes(photos[1]);
+    bytes.truncate(bytes.size() / 2);
+    QFile cut(photos[1]);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(cut.write(bytes), bytes.size());
+    cut.close();
+    const QString out = HomePath(QStringLiteral("Pictures/Out"));
+
+    const int code =
+        RunTurnUntilItSays(folder, {QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg")}, out,
+                           QStringLiteral("could not be read"));
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_TRUE(Asked().back().Request.Content.contains(photos[1]))
+        << Asked().back().Request.Content.toStdString();
+    EXPECT_EQ(DecodedSize(QDir(out).filePath(QStringLiteral("IMG_0001.jpg"))), QSize(600, 800));
+    EXPECT_FALSE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("IMG_0002.jpg"))))
+        << "a picture was written for the cut one";
+}
+
+// Two pictures of one name in other formats give one target: the run writes it once, from the first, and
+// says why the second has none.
+TEST_F(EditorBatchScenario, ABatchWritesATargetNameTwoPicturesShareOnceAndSaysSo) {
+    const QString folder = HomePath(QStringLiteral("Pictures/Batch"));
+    const QString photo = MakePhotos(folder, 1).front();
+    const QString png = QDir(folder).filePath(QStringLiteral("IMG_0001.png"));
+    ASSERT_TRUE(QImage(photo).scaled(400, 300).save(png));
+    const QString out = HomePath(QStringLiteral("Pictures/Out"));
+
+    const int code =
+        RunTurnUntilItSays(folder, {QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0001.png")}, out,
+                           QStringLiteral("same name"));
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_TRUE(Asked().front().Request.Content.contains(png))
+        << Asked().front().Request.Content.toStdString();
+    // From the photo listed first, turned.
+    EXPECT_EQ(DecodedSize(QDir(out).filePath(QStringLiteral("IMG_0001.jpg"))), QSize(600, 800));
+}
 
 } // namespace

@@ -42,14 +42,23 @@ TEST(RotateChoice, AutoFollowsTheExifOrientation) {
 TEST(ResizeChoice, ScaleFactorsAndTargetSizes) {
     const struct {
         QString Text;
-        double Factor;
+        std::optional<double> Factor;
     } factors[] = {{QStringLiteral("75%"), 0.75},
-                   {QStringLiteral("12.5%"), 1.25},
+                   {QStringLiteral("12.5%"), 0.125},
                    {QStringLiteral("33"), 0.33},
+                   {QStringLiteral(" 50 % "), 0.5},
                    {QString(), 1.0},
-                   {QStringLiteral("abc"), 0.5}};
-    for (const auto& f : factors)
-        EXPECT_DOUBLE_EQ(ResizeScaleFactor(f.Text), f.Factor) << f.Text.toStdString();
+                   {QStringLiteral("abc"), std::nullopt},
+                   {QStringLiteral("/tmp/a1b5"), std::nullopt},
+                   {QStringLiteral("-5"), std::nullopt},
+                   {QStringLiteral("1e3"), std::nullopt},
+                   {QStringLiteral("50%%"), std::nullopt}};
+    for (const auto& f : factors) {
+        const std::optional<double> factor = ResizeScaleFactor(f.Text);
+        ASSERT_EQ(factor.has_value(), f.Factor.has_value()) << f.Text.toStdString();
+        if (factor)
+            EXPECT_DOUBLE_EQ(*factor, *f.Factor) << f.Text.toStdString();
+    }
 
     const auto choice = [](TResizeChoice::TMode mode, bool keep, double factor = 1, int w = 100,
                            int h = 100) {
