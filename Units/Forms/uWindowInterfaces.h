@@ -163,11 +163,12 @@ public:
     // Each takes copies of the selected items (the owner's current one current), applies its preset
     // and shows the window; the owner is asked for thumbnails. RotateImages with runAtOnce processes
     // at once without showing the window, which closes itself when done; code is the rotation (1 right,
-    // 2 half, 3 left, 4 by EXIF).
+    // 2 half, 3 left, 4 by EXIF). RotateImages is false when nothing will be turned: the user chose, when
+    // asked before a turn that would encode a JPEG again, to keep every picture as it is.
     virtual void ExportImages(TDBForm* owner, const TMediaItemCollection& items) = 0;
     virtual void ResizeImages(TDBForm* owner, const TMediaItemCollection& items) = 0;
     virtual void ConvertImages(TDBForm* owner, const TMediaItemCollection& items) = 0;
-    virtual void RotateImages(TDBForm* owner, const TMediaItemCollection& items, bool runAtOnce,
+    virtual bool RotateImages(TDBForm* owner, const TMediaItemCollection& items, bool runAtOnce,
                               int code) = 0;
 };
 
