@@ -486,6 +486,8 @@ void TViewerMenus::PmMainPopup() {
     // These run their buttons: an entry whose button cannot act is not offered either.
     MainItem(QStringLiteral("FullScreen1"))->setEnabled(FViewer.Panes().TbFullScreen->isEnabled());
     MainItem(QStringLiteral("SlideShow1"))->setEnabled(FViewer.Panes().TbSlideShow->isEnabled());
+    MainItem(QStringLiteral("Next1"))->setEnabled(FViewer.Panes().TbForward->isEnabled());
+    MainItem(QStringLiteral("Previous1"))->setEnabled(FViewer.Panes().TbBack->isEnabled());
     if (v.MiShelf)
         MainItem(QStringLiteral("MiShelf"))
             ->setText(FViewer.L(PhotoShelf().PathInShelf(item.FileName) < 0 ? QStringLiteral("Shelve")
