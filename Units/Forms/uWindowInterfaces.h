@@ -83,6 +83,11 @@ public:
     virtual bool PreviousImage() {
         throw Exception(QStringLiteral("PreviousImage is not supported by this window"));
     }
+    // Shows the first or the last picture of the list, as Home and End do.
+    virtual bool FirstImage() {
+        throw Exception(QStringLiteral("FirstImage is not supported by this window"));
+    }
+    virtual bool LastImage() { throw Exception(QStringLiteral("LastImage is not supported by this window")); }
     // The slide show's pause, its timer's start and stop, and leaving full screen or the slide show.
     virtual bool PauseShow() { throw Exception(QStringLiteral("PauseShow is not supported by this window")); }
     virtual bool PlayPause() { throw Exception(QStringLiteral("PlayPause is not supported by this window")); }
