@@ -92,7 +92,7 @@ int JPEGQuality(const QByteArray& bytes) {
     return best;
 }
 
-TJPEGTransformResult TransformJPEG(const QByteArray& bytes, TJPEGTransformOp op, QByteArray& out) {
+TJPEGTransformResult CheckJPEGTransform(const QByteArray& bytes, TJPEGTransformOp op) {
     if (bytes.size() < 4)
         return TJPEGTransformResult::Failed;
     TTurboHandle handle(tjInitTransform(), tjDestroy);
@@ -117,6 +117,17 @@ TJPEGTransformResult TransformJPEG(const QByteArray& bytes, TJPEGTransformOp op,
         if ((widthMatters && width % mcuWidth != 0) || (heightMatters && height % mcuHeight != 0))
             return TJPEGTransformResult::Imperfect;
     }
+    return TJPEGTransformResult::Done;
+}
+
+TJPEGTransformResult TransformJPEG(const QByteArray& bytes, TJPEGTransformOp op, QByteArray& out) {
+    if (const TJPEGTransformResult check = CheckJPEGTransform(bytes, op); check != TJPEGTransformResult::Done)
+        return check;
+    TTurboHandle handle(tjInitTransform(), tjDestroy);
+    if (!handle)
+        return TJPEGTransformResult::Failed;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto size = static_cast<unsigned long>(bytes.size());
 
     tjtransform transform{};
     transform.op = TurboOp(op);

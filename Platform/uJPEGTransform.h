@@ -12,6 +12,10 @@ enum class TJPEGTransformOp { jtRotate90, jtRotate180, jtRotate270 };
 // so a lossless turn would have to crop it; nothing is written then.
 enum class TJPEGTransformResult { Done, Imperfect, Failed };
 
+// Whether the turn of these bytes can be lossless, read from the header alone: Done when it can,
+// Imperfect when the size forbids it, Failed when the header cannot be read. Any thread.
+TJPEGTransformResult CheckJPEGTransform(const QByteArray& bytes, TJPEGTransformOp op);
+
 // Blocks for the length of the transform. `out` is set only on Done.
 TJPEGTransformResult TransformJPEG(const QByteArray& bytes, TJPEGTransformOp op, QByteArray& out);
 

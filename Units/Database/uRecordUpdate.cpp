@@ -12,6 +12,7 @@
 #include "uExifData.h"
 #include "uExifUtils.h"
 #include "uExifWriting.h"
+#include "uFileAssociations.h"
 #include "uFileUtils.h"
 #include "uFormatEx.h"
 #include "uLogger.h"
@@ -110,6 +111,12 @@ bool FileHoldsTheRecordsTexts(const TMediaItem& item, const QString& name) {
            item.DateUpdated > 0 && ChangedSinceRead(item, name);
 }
 
+// A picture of a format the program writes is turned in its pixels, never in the record alone: the file's
+// tag is the whole turn, and one set back upright elsewhere sets the record upright too.
+bool FileHoldsTheTurn(const QString& name) {
+    return TFileAssociations::Instance().IsConvertableExt(u'.' + QFileInfo(name).suffix());
+}
+
 // The values the file's metadata gained outside the program, but those of `keep`. The keywords and the
 // comment are read against the record's, so that an edit made elsewhere wins over the stale copies of
 // the record's value in the file's other fields.
@@ -131,7 +138,8 @@ void AddExifValues(TUpdateCommand& command, const TMediaItem& item, const QStrin
         fields.Include(cfRating);
         values.Rating = fresh.Rating;
     }
-    if (!keep.Contains(cfRotation) && fresh.Rotation > 0 && fresh.Rotation != item.Rotation) {
+    if (!keep.Contains(cfRotation) && fresh.Rotation != item.Rotation &&
+        (fresh.Rotation > 0 || FileHoldsTheTurn(name))) {
         command.AddValue(std::make_unique<TIntegerParameter>(RotationColumn, fresh.Rotation));
         fields.Include(cfRotation);
     }

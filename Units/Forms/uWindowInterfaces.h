@@ -83,6 +83,11 @@ public:
     virtual bool PreviousImage() {
         throw Exception(QStringLiteral("PreviousImage is not supported by this window"));
     }
+    // Shows the first or the last picture of the list, as Home and End do.
+    virtual bool FirstImage() {
+        throw Exception(QStringLiteral("FirstImage is not supported by this window"));
+    }
+    virtual bool LastImage() { throw Exception(QStringLiteral("LastImage is not supported by this window")); }
     // The slide show's pause, its timer's start and stop, and leaving full screen or the slide show.
     virtual bool PauseShow() { throw Exception(QStringLiteral("PauseShow is not supported by this window")); }
     virtual bool PlayPause() { throw Exception(QStringLiteral("PlayPause is not supported by this window")); }
@@ -163,11 +168,12 @@ public:
     // Each takes copies of the selected items (the owner's current one current), applies its preset
     // and shows the window; the owner is asked for thumbnails. RotateImages with runAtOnce processes
     // at once without showing the window, which closes itself when done; code is the rotation (1 right,
-    // 2 half, 3 left, 4 by EXIF).
+    // 2 half, 3 left, 4 by EXIF). RotateImages is false when nothing will be turned: the user chose, when
+    // asked before a turn that would encode a JPEG again, to keep every picture as it is.
     virtual void ExportImages(TDBForm* owner, const TMediaItemCollection& items) = 0;
     virtual void ResizeImages(TDBForm* owner, const TMediaItemCollection& items) = 0;
     virtual void ConvertImages(TDBForm* owner, const TMediaItemCollection& items) = 0;
-    virtual void RotateImages(TDBForm* owner, const TMediaItemCollection& items, bool runAtOnce,
+    virtual bool RotateImages(TDBForm* owner, const TMediaItemCollection& items, bool runAtOnce,
                               int code) = 0;
 };
 

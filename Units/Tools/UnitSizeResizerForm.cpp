@@ -485,7 +485,9 @@ TProcessingParams TFormSizeResizer::CurrentParams() const {
     choices.Path = SavePath();
     choices.ProcessedText = L(QStringLiteral("processed"));
     choices.ResizeEntryText = FDdResizeAction->currentText();
-    return FillProcessingParams(choices);
+    TProcessingParams params = FillProcessingParams(choices);
+    params.ReencodeAgreed = FReencodeAgreed;
+    return params;
 }
 
 void TFormSizeResizer::SetSavePath(const QString& path) {
@@ -591,7 +593,7 @@ void TFormSizeResizer::ConvertImages(TDBForm* owner, const TMediaItemCollection&
     Show();
 }
 
-void TFormSizeResizer::RotateImages(TDBForm* owner, const TMediaItemCollection& items, bool runAtOnce,
+bool TFormSizeResizer::RotateImages(TDBForm* owner, const TMediaItemCollection& items, bool runAtOnce,
                                     int code) {
     SetInfo(owner, items);
     ApplyPreset([this, runAtOnce, code] {
@@ -602,12 +604,44 @@ void TFormSizeResizer::RotateImages(TDBForm* owner, const TMediaItemCollection& 
     if (runAtOnce) {
         FRunAtOnce = true;
         FPreviewTimer.stop();
+        if (!KeepsOnlyAgreedTurns(code)) {
+            CloseWindow();
+            return false;
+        }
         BtOkClick();
-        return;
+        return true;
     }
     RenderPreview();
     FixFormPosition();
     Show();
+    return true;
+}
+
+bool TFormSizeResizer::KeepsOnlyAgreedTurns(int code) {
+    // Asked here, before the caller shows the turn: once for all, while no worker runs yet.
+    QStringList names;
+    QList<int> lossy;
+    for (int i = 0; i < FItems->Count(); ++i) {
+        const TMediaItem& item = FItems->Items(i);
+        std::optional<int> exifRotation;
+        if (code == RotationByExif && !(item.ID > 0 && (item.Rotation & 7) != 0))
+            exifRotation = FileExifRotation(item.FileName);
+        if (TurnNeedsReencoding(item.FileName,
+                                EffectiveRotation(code, item.ID, item.Rotation, exifRotation))) {
+            names << QFileInfo(item.FileName).fileName();
+            lossy << i;
+        }
+    }
+    if (names.isEmpty())
+        return true;
+    if (AskMessageBox(ReencodeQuestion(names, isVisible() ? static_cast<QObject*>(this) : FOwner.data())) ==
+        ID_YES) {
+        FReencodeAgreed = true;
+        return true;
+    }
+    for (auto it = lossy.crbegin(); it != lossy.crend(); ++it)
+        FItems->Delete(*it);
+    return FItems->Count() > 0;
 }
 
 void TFormSizeResizer::RestartPreview(int milliseconds) {
@@ -782,7 +816,7 @@ void TFormSizeResizer::ThreadEnd(const TMediaItem& item, bool aborted, const QSt
         ProcessedFilesCollection().RemoveFile(item.FileName);
     if (skipped.isEmpty())
         ++FWritten;
-    else if (!FStopping || skipped != StoppedReason())
+    else if ((!FStopping || skipped != StoppedReason()) && skipped != DeclinedReason())
         FSkipped << QFileInfo(item.FileName).fileName() + QStringLiteral(": ") + skipped;
     if (!note.isEmpty())
         FNotes << QFileInfo(item.FileName).fileName() + QStringLiteral(": ") + note;

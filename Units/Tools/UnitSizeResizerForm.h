@@ -113,7 +113,7 @@ public:
     void ExportImages(TDBForm* owner, const TMediaItemCollection& items) override;
     void ResizeImages(TDBForm* owner, const TMediaItemCollection& items) override;
     void ConvertImages(TDBForm* owner, const TMediaItemCollection& items) override;
-    void RotateImages(TDBForm* owner, const TMediaItemCollection& items, bool runAtOnce, int code) override;
+    bool RotateImages(TDBForm* owner, const TMediaItemCollection& items, bool runAtOnce, int code) override;
 
     // IImageConvertOwner.
     IThreadStateOwner* StateOwner() override { return this; }
@@ -147,6 +147,9 @@ protected:
 private:
     class TPreviewBox;
     void SetInfo(TDBForm* owner, const TMediaItemCollection& items);
+    // Asks once before turns that must encode JPEGs again, and drops the pictures the user keeps as they
+    // are; false when none is left to turn.
+    bool KeepsOnlyAgreedTurns(int code);
     void ApplyPreset(const std::function<void()>& preset);
     void LoadSettings();
     void SaveSettings();
@@ -181,6 +184,7 @@ private:
     bool FSkipFirstResize = true;
     bool FApplyingPreset = false;
     bool FRunAtOnce = false;
+    bool FReencodeAgreed = false;
     int FEnded = 0; // pictures whose worker ended
     int FWritten = 0;
     bool FStopping = false;

@@ -14,6 +14,7 @@
 #include "uFileAssociations.h"
 #include "uGIFImage.h"
 #include "uImageLoading.h"
+#include "uJPEGTransform.h"
 #include "uJpegUtils.h"
 #include "uLockFiles.h"
 #include "uLogger.h"
@@ -58,9 +59,17 @@ const QString NotWrittenText = QStringLiteral("it could not be written: %s");
 const QString DamagedText = QStringLiteral("it is damaged (part of the picture could not be read), and "
                                            "writing it again would make the unread part final");
 const QString StoppedText = QStringLiteral("the processing was stopped before it was written");
-const QString ReencodedText =
-    QStringLiteral("re-encoded: its width or height is not a whole number of JPEG blocks, so it could not "
-                   "be turned without re-encoding");
+const QString KeptText = QStringLiteral("not turned: kept as it is, as asked");
+const QString ReencodeOneText =
+    QStringLiteral("The width or height of \"%1\" is not a whole number of JPEG blocks, so it cannot be "
+                   "turned without encoding it again, and each encoding loses a little quality.\n\nTurn it "
+                   "anyway, encoded again at its own quality?");
+const QString ReencodeManyText =
+    QStringLiteral("The width or height of these JPEGs is not a whole number of JPEG blocks, so they cannot "
+                   "be turned without encoding them again, and each encoding loses a little quality:\n%1\n\n"
+                   "Turn them anyway, encoded again at their own quality?");
+constexpr int ListedNames = 10;
+const QString RotateCaption = QStringLiteral("Rotate image");
 
 constexpr int SilentWriteRetries = 4;
 constexpr unsigned long RetryPauseMs = 100;
@@ -279,6 +288,35 @@ QString StoppedReason() {
     return TranslateText(StoppedText, ConvertScope);
 }
 
+QString DeclinedReason() {
+    return TranslateText(KeptText, ConvertScope);
+}
+
+TMessageBoxRequest ReencodeQuestion(const QStringList& names, QObject* owner) {
+    TMessageBoxRequest request;
+    request.Owner = owner;
+    request.Content =
+        names.size() == 1
+            ? TranslateText(ReencodeOneText, ConvertScope).arg(names.first())
+            : TranslateText(ReencodeManyText, ConvertScope).arg(names.mid(0, ListedNames).join(u'\n'));
+    request.Title = TranslateText(RotateCaption, ConvertScope);
+    request.Icon = TD_ICON_QUESTION;
+    request.Buttons = TD_BUTTON_YES | TD_BUTTON_NO;
+    return request;
+}
+
+bool TurnNeedsReencoding(const QString& fileName, int rotation) {
+    TJPEGTransformOp op;
+    if (!RotationToTransformOp(rotation, op) || IsDevicePath(fileName) || IsEncryptedFile(fileName) ||
+        TFileAssociations::Instance().GetGraphicClass(u'.' + QFileInfo(fileName).suffix()).Name() !=
+            JPEGClassName)
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return CheckJPEGTransform(file.readAll(), op) == TJPEGTransformResult::Imperfect;
+}
+
 bool TImageConvertThread::Continues() {
     bool stop = false;
     if (!SynchronizeEx([&] { stop = FOwner->StopRequested(); }))
@@ -323,7 +361,7 @@ void TImageConvertThread::Process() {
     if (FParams.Rotate) {
         std::optional<int> exifRotation;
         if (FParams.Rotation == RotationByExif && !(FItem->ID > 0 && (FItem->Rotation & 7) != 0))
-            ReadExifRotation(exifRotation);
+            exifRotation = FileExifRotation(FItem->FileName);
         rotation = EffectiveRotation(FParams.Rotation, FItem->ID, FItem->Rotation, exifRotation);
     }
 
@@ -351,15 +389,15 @@ void TImageConvertThread::Process() {
         Skip(NotWritableText);
 }
 
-int TImageConvertThread::ReadExifRotation(std::optional<int>& exifRotation) {
+std::optional<int> FileExifRotation(const QString& fileName) {
     try {
         TExifData exif;
-        if (LoadExifFromFile(exif, FItem->FileName, true))
-            exifRotation = ExifOrientationToRotation(exif.Orientation());
+        if (LoadExifFromFile(exif, fileName, true))
+            return ExifOrientationToRotation(exif.Orientation());
     } catch (const std::exception& e) {
-        EventLogFileFailure(FItem->FileName, e);
+        EventLogFileFailure(fileName, e);
     }
-    return exifRotation.value_or(RotationByExif);
+    return std::nullopt;
 }
 
 bool TImageConvertThread::ProcessLossless(const QString& output, const QString& password, int rotation) {
@@ -384,9 +422,12 @@ bool TImageConvertThread::ProcessLossless(const QString& output, const QString& 
     const TJPEGTransformResult result =
         RotateGDIPlusJPEGBytes(source, turned, RotationToEncoderValue(rotation));
     if (result != TJPEGTransformResult::Done) {
-        // Turned by re-encoding instead: the user asked for a turn that loses nothing, so say so.
+        // Turned by re-encoding instead, which the user agrees to before, not learns of after.
         if (result == TJPEGTransformResult::Imperfect) {
-            FNote = TranslateText(ReencodedText, ConvertScope);
+            if (!AgreesToReencode()) {
+                Skip(KeptText);
+                return true;
+            }
             FKeepQuality = JPEGQuality(source);
         }
         return false;
@@ -661,6 +702,16 @@ bool TImageConvertThread::WriteResult(const QString& output, const QByteArray& b
         FSkipped = TranslateText(NotWrittenText, ConvertScope).replace(QStringLiteral("%s"), error);
         return false;
     }
+}
+
+bool TImageConvertThread::AgreesToReencode() {
+    if (FParams.ReencodeAgreed)
+        return true;
+    int answer = ID_NONE;
+    const TMessageBoxRequest request = ReencodeQuestion({QFileInfo(FItem->FileName).fileName()}, Owner());
+    if (!SynchronizeEx([&] { answer = AskMessageBox(request); }))
+        return false;
+    return answer == ID_YES;
 }
 
 int TImageConvertThread::ShowWriteError(const QString& message) {

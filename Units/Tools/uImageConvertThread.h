@@ -11,6 +11,7 @@
 #include "uGraphicClass.h"
 #include "uJPEGImage.h"
 #include "uMediaItem.h"
+#include "uMessageBoxService.h"
 #include "uThreadEx.h"
 
 #include <QImage>
@@ -61,6 +62,8 @@ struct TProcessingParams {
     // Both non-zero: every run also hands a preview of its picture to the window.
     int PreviewWidth = 0;
     int PreviewHeight = 0;
+    // The user agreed already that JPEGs which cannot turn losslessly are encoded again turned.
+    bool ReencodeAgreed = false;
 };
 
 // The settings section both the batch window and the watermark dialog use.
@@ -78,6 +81,9 @@ QString MakeOutputPath(const QString& workDirectory, const QString& sourceFile, 
 // collection item when not 0, else the EXIF's rotation code (none: nullopt, which turns nothing and
 // gives RotationByExif).
 int EffectiveRotation(int request, qint32 itemID, qint32 storedRotation, std::optional<int> exifRotation);
+// The rotation code the file's EXIF orientation gives; nullopt when it has no EXIF or it cannot be read
+// (logged).
+std::optional<int> FileExifRotation(const QString& fileName);
 
 // What an item becomes: the picture classes of the source and of the result, and the output file. None
 // for a file of no picture class the program knows.
@@ -132,6 +138,13 @@ public:
 };
 // Why a worker stopped by the user wrote nothing, translated.
 QString StoppedReason();
+// Why a picture the user chose to keep as it is was not written; the summary needs no line for it.
+QString DeclinedReason();
+// The question before turning JPEGs (file names without folder) that only a new encoding can turn.
+TMessageBoxRequest ReencodeQuestion(const QStringList& names, QObject* owner);
+// Whether turning the JPEG file by `rotation` (1..3) must encode it again; false for any other file or a
+// file that cannot be read, whose turn decides later.
+bool TurnNeedsReencoding(const QString& fileName, int rotation);
 
 class TImageConvertThread : public TThreadEx {
 public:
@@ -145,6 +158,9 @@ public:
     bool WriteResult(const QString& output, const QByteArray& bytes);
     // Worker thread, blocking: the Abort/Retry/Ignore question about a write error; the answer code.
     int ShowWriteError(const QString& message);
+    // Whether the user agrees to a lossy turn of a JPEG that cannot be turned losslessly; blocks on the GUI
+    // thread's question.
+    bool AgreesToReencode();
 
 protected:
     void Execute() override;
@@ -164,7 +180,6 @@ private:
     // The window and its state are current and the user did not stop the run (then the item is
     // skipped as stopped).
     bool Continues();
-    int ReadExifRotation(std::optional<int>& exifRotation);
 
     IImageConvertOwner* FOwner;
     TProcessingParams FParams;

@@ -841,6 +841,16 @@ bool TViewer::PreviousImage() {
     return true;
 }
 
+bool TViewer::FirstImage() {
+    FCommands->Run(TViewerCommand::First);
+    return true;
+}
+
+bool TViewer::LastImage() {
+    FCommands->Run(TViewerCommand::Last);
+    return true;
+}
+
 bool TViewer::PauseShow() {
     return FModes->PauseShow();
 }

@@ -128,6 +128,8 @@ public:
     void ExecuteDirectoryWithFileOnThread(const QString& fileName) override;
     bool NextImage() override;
     bool PreviousImage() override;
+    bool FirstImage() override;
+    bool LastImage() override;
     bool PauseShow() override;
     bool PlayPause() override;
     bool ExitView() override;

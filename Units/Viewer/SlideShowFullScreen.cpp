@@ -206,12 +206,21 @@ void TFullScreenView::paintEvent(QPaintEvent*) {
 
 bool TFullScreenView::KeyDown(IViewerForm& viewer, int key) {
     switch (key) {
+    // The viewer's own stepping keys step here too.
     case Qt::Key_Left:
+    case Qt::Key_PageUp:
         viewer.PreviousImage();
         break;
     case Qt::Key_Right:
+    case Qt::Key_PageDown:
     case Qt::Key_Space:
         viewer.NextImage();
+        break;
+    case Qt::Key_Home:
+        viewer.FirstImage();
+        break;
+    case Qt::Key_End:
+        viewer.LastImage();
         break;
     case Qt::Key_Escape:
     case Qt::Key_Return:

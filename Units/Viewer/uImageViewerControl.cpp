@@ -397,8 +397,12 @@ void TImageViewerControl::Rotate(int code) {
     // Listed first: the change event of the turn may come back before the window returns.
     FRotatedFiles.append(FItem->FileName);
     try {
-        if (const auto window = BatchProcessingForm())
-            window->RotateImages(FOwner, items, true, code);
+        // Kept as it is by the user's choice: nothing to show turned.
+        const auto window = BatchProcessingForm();
+        if (window && !window->RotateImages(FOwner, items, true, code)) {
+            FRotatedFiles.removeOne(FItem->FileName);
+            return;
+        }
     } catch (const std::exception& e) {
         EventLogException(e);
         FRotatedFiles.removeOne(FItem->FileName);

@@ -448,8 +448,10 @@ void TViewerCommands::UpdateEncryptButton() {
     const TMediaItem* item = FViewer.GetItem();
     QAction* button = FViewer.Panes().TbEncrypt;
     const QString fileName = item ? item->FileName : QString();
+    // A file that shows no picture is no photo to lock; a locked one can still be unlocked.
     button->setEnabled(item && DiscMapping::IsStaticPath(fileName) && !IsDevicePath(fileName) &&
-                       FormInterfaces().IsRegistered<IEncryptForm>());
+                       FormInterfaces().IsRegistered<IEncryptForm>() &&
+                       (FViewer.ImageExists() || item->Encrypted));
     button->setIcon(FViewer.Menus().ToolbarIcon(item && item->Encrypted ? 24 : 23));
 }
 
@@ -461,4 +463,5 @@ void TViewerCommands::UpdateAvailability() {
     p.TbInfo->setEnabled(PropertyWindows() != nullptr && HasItem() && !IsDevicePath(FViewer.Item().FileName));
     p.TbExplore->setEnabled(ExplorerManager() != nullptr && HasItem());
     p.TbDelete->setEnabled(HasItem());
+    UpdateEncryptButton();
 }

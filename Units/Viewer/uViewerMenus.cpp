@@ -53,6 +53,10 @@ QImage LoadToolbarIcon(const QString& name) {
     return image;
 }
 
+// How much of a disabled button's icon shows over the panel: grey icons lose nothing to grey, so an
+// unavailable command has to look faint as well.
+constexpr double DisabledOpacity = 0.35;
+
 // The icon drawn on the panel colour, then turned grey.
 QImage GreyIcon(const QImage& icon) {
     QImage grey(16, 16, QImage::Format_RGB32);
@@ -63,6 +67,16 @@ QImage GreyIcon(const QImage& icon) {
     }
     GrayScale(grey);
     return grey.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The disabled look: the icon (greyed or not) faint on the panel.
+QImage FaintIcon(const QImage& icon) {
+    QImage faint(icon.size(), QImage::Format_ARGB32);
+    faint.fill(Qt::transparent);
+    QPainter painter(&faint);
+    painter.setOpacity(DisabledOpacity);
+    painter.drawImage(0, 0, icon);
+    return faint;
 }
 
 const QString MenuScope = QStringLiteral("Viewer");
@@ -149,8 +163,9 @@ QIcon TViewerMenus::ToolbarIcon(int index) const {
     icon.addPixmap(QPixmap::fromImage(FNormal[index]), QIcon::Normal);
     if (index < FHot.size())
         icon.addPixmap(QPixmap::fromImage(FHot[index]), QIcon::Active);
-    icon.addPixmap(QPixmap::fromImage(index < FDisabled.size() ? FDisabled[index] : GreyIcon(FNormal[index])),
-                   QIcon::Disabled);
+    icon.addPixmap(
+        QPixmap::fromImage(FaintIcon(index < FDisabled.size() ? FDisabled[index] : GreyIcon(FNormal[index]))),
+        QIcon::Disabled);
     return icon;
 }
 
@@ -471,6 +486,8 @@ void TViewerMenus::PmMainPopup() {
     // These run their buttons: an entry whose button cannot act is not offered either.
     MainItem(QStringLiteral("FullScreen1"))->setEnabled(FViewer.Panes().TbFullScreen->isEnabled());
     MainItem(QStringLiteral("SlideShow1"))->setEnabled(FViewer.Panes().TbSlideShow->isEnabled());
+    MainItem(QStringLiteral("Next1"))->setEnabled(FViewer.Panes().TbForward->isEnabled());
+    MainItem(QStringLiteral("Previous1"))->setEnabled(FViewer.Panes().TbBack->isEnabled());
     if (v.MiShelf)
         MainItem(QStringLiteral("MiShelf"))
             ->setText(FViewer.L(PhotoShelf().PathInShelf(item.FileName) < 0 ? QStringLiteral("Shelve")

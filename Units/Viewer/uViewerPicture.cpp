@@ -631,8 +631,12 @@ void TViewerPicture::Rotate(int code) {
     // Listed first: the turn's change event may come back before the batch window returns.
     RotatedFiles.append(item->FileName);
     try {
-        if (const auto window = BatchProcessingForm())
-            window->RotateImages(&FViewer, items, true, code);
+        // Kept as it is by the user's choice: nothing to show turned.
+        const auto window = BatchProcessingForm();
+        if (window && !window->RotateImages(&FViewer, items, true, code)) {
+            RotatedFiles.removeOne(item->FileName);
+            return;
+        }
     } catch (const std::exception& e) {
         EventLogException(e);
         RotatedFiles.removeOne(item->FileName);

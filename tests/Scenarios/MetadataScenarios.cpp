@@ -30,8 +30,8 @@ TEST_F(MetadataScenario, TurningAPhotoWhosePacketIsRefusedFixesItsEXIFAndKeepsTh
     });
     const RealPhoto::TReadBack before = RealPhoto::ReadBack(photo);
     ASSERT_EQ(before.Packet, RealPhoto::RepeatedPropertyPacket());
-    // 600 rows are no whole number of JPEG blocks: the turn re-encodes, and says so at the end.
-    Answer(QStringLiteral("pictures were processed"), ID_OK);
+    // 600 rows are no whole number of JPEG blocks: the turn re-encodes, once the user agrees.
+    Answer(QStringLiteral("whole number of JPEG blocks"), ID_YES);
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();

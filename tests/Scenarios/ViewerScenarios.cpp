@@ -16,8 +16,8 @@ class ViewerScenario : public TScenario {};
 TEST_F(ViewerScenario, OpensAPictureStepsOnTurnsItAndCloses) {
     const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
     MakePhotos(folder.path(), 3);
-    // 600 rows are no whole number of JPEG blocks: the turn re-encodes, and says so at the end.
-    Answer(QStringLiteral("pictures were processed"), ID_OK);
+    // 600 rows are no whole number of JPEG blocks: the turn re-encodes, once the user agrees.
+    Answer(QStringLiteral("whole number of JPEG blocks"), ID_YES);
     // The first and the next as the list shows them; the others must come through untouched.
     QString first, next;
     QStringList others;

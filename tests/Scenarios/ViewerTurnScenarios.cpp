@@ -7,6 +7,7 @@
 
 #include "ExplorerUnit.h"
 #include "SlideShow.h"
+#include "uViewerPicture.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,8 +58,8 @@ TEST_F(ViewerTurnScenario, TurningAJpegLosesNothingOrKeepsItsQuality) {
     const QByteArray partTables = QuantisationTables(FileBytes(part));
     const qint64 partSize = QFileInfo(part).size();
     ASSERT_FALSE(partTables.isEmpty());
-    // The turn that had to encode again says so at the end.
-    Answer(QStringLiteral("pictures were processed"), ID_OK);
+    // The turn that has to encode again asks first.
+    Answer(QStringLiteral("whole number of JPEG blocks"), ID_YES);
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
@@ -87,6 +88,59 @@ TEST_F(ViewerTurnScenario, TurningAJpegLosesNothingOrKeepsItsQuality) {
     });
     EXPECT_EQ(code, 0);
 }
+
+// Where the user asks for the turn.
+enum class TTurnPlace { Viewer, Explorer };
+
+struct TKeepCase {
+    const char* Name;
+    TTurnPlace Place;
+};
+
+class ViewerTurnKeepScenario : public TScenario, public testing::WithParamInterface<TKeepCase> {};
+
+TEST_P(ViewerTurnKeepScenario, AJpegThatOnlyANewEncodingCanTurnIsAskedAboutFirstAndKeptOnNo) {
+    const QDir folder(HomePath(QStringLiteral("Pictures/Trip")));
+    MakePhotos(folder.path(), 1);
+    // 600 rows are no whole number of JPEG blocks.
+    const QString part = MakeFinePhoto(folder.filePath(QStringLiteral("part.jpg")), 800, 600);
+    const QByteArray before = FileBytes(part);
+    Answer(QStringLiteral("whole number of JPEG blocks"), ID_NO);
+
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        if (GetParam().Place == TTurnPlace::Viewer) {
+            TViewer* viewer = OpenInViewer(explorer, folder, QStringLiteral("part.jpg"), 2);
+            ASSERT_TRUE(viewer);
+            ASSERT_TRUE(WaitFor([&] { return viewer->Panes().TbRotateCW->isEnabled(); }));
+            Key(viewer, Qt::Key_R, Qt::ControlModifier);
+            ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 10000)) << "turned without asking";
+            Pause(2000);
+            // What is shown is the file as it stays.
+            EXPECT_EQ(viewer->Picture().SourceBitmap.width() > viewer->Picture().SourceBitmap.height(), true)
+                << "shown turned";
+            EXPECT_TRUE(viewer->windowTitle().contains(QStringLiteral("[800x600]")))
+                << viewer->windowTitle().toStdString();
+        } else {
+            EXPECT_TRUE(WaitForCollectionToSettle());
+            explorer.Open(folder.path());
+            const auto choice =
+                ChooseForPicture(explorer, QStringLiteral("part.jpg"), QStringLiteral("Rotate/Rotate right"));
+            EXPECT_TRUE(WaitFor([&] { return choice->Opened; }, 5000));
+            ASSERT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 10000)) << "turned without asking";
+            Pause(3000);
+        }
+        EXPECT_TRUE(FileBytes(part) == before) << "written although the user kept it";
+        EXPECT_EQ(Asked().size(), 1u) << "more said after the user chose";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(FileBytes(part) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ViewerTurnKeepScenario,
+                         testing::Values(TKeepCase{"InTheViewer", TTurnPlace::Viewer},
+                                         TKeepCase{"FromTheExplorer", TTurnPlace::Explorer}),
+                         [](const testing::TestParamInfo<TKeepCase>& info) { return info.param.Name; });
 
 // A JPEG whose second half is gone, beside a sound photo.
 QString MakeCutPhoto(const QDir& folder) {

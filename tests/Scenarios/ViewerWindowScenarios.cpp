@@ -223,8 +223,8 @@ TEST_F(ViewerWindowScenario, TurningByExifKeepsAnUprightPhotoUpright) {
     MakePhotos(folder.path(), 1);
     // Stored 400 x 250 and tagged "turn right": shown as a 250 x 400 portrait.
     const QString photo = MakePhoto(folder.filePath(QStringLiteral("oriented.jpg")), 6, 400, 250);
-    // 250 rows are no whole number of JPEG blocks: the turn re-encodes, and says so at the end.
-    Answer(QStringLiteral("pictures were processed"), ID_OK);
+    // 250 rows are no whole number of JPEG blocks: the turn re-encodes, once the user agrees.
+    Answer(QStringLiteral("whole number of JPEG blocks"), ID_YES);
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();

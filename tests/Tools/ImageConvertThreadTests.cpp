@@ -89,11 +89,36 @@ TEST_F(ImageConvertThreadTest, AnExistingTargetIsReplaced) {
     EXPECT_EQ(Decoded(ReadFile(file)).size(), QSize(64, 48)); // the source stays
 }
 
-TEST_F(ImageConvertThreadTest, AJpegThatCannotTurnPerfectlyIsReencodedTurned) {
-    const QString file = MakeJpeg(QStringLiteral("odd.jpg"), 17, 9);
-    Run(RotateOnly(1, FFolder.path(), QStringLiteral("_t")), file);
-    const QImage turned = Decoded(ReadFile(Path(QStringLiteral("odd_t.jpg"))));
-    EXPECT_EQ(turned.size(), QSize(9, 17));
+TEST_F(ImageConvertThreadTest, AJpegThatCannotTurnPerfectlyIsReencodedTurnedOnlyWhenTheUserAgrees) {
+    struct TCase {
+        const char* Name;
+        bool AgreedBefore;
+        std::deque<int> Answers;
+        size_t Questions;
+        bool Written;
+    };
+    const TCase cases[] = {
+        {"agreed before", true, {}, 0, true},
+        {"asked, yes", false, {ID_YES}, 1, true},
+        {"asked, no", false, {ID_NO}, 1, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = MakeJpeg(QStringLiteral("odd.jpg"), 17, 9);
+        const QString result = Path(QStringLiteral("odd_t.jpg"));
+        QFile::remove(result);
+        Boxes->Asked.clear();
+        Boxes->Answers = c.Answers;
+        TProcessingParams params = RotateOnly(1, FFolder.path(), QStringLiteral("_t"));
+        params.ReencodeAgreed = c.AgreedBefore;
+        Run(params, file);
+        ASSERT_EQ(Boxes->Asked.size(), c.Questions);
+        if (c.Questions > 0)
+            EXPECT_TRUE(Boxes->Asked.front().Content.contains(QStringLiteral("odd.jpg")));
+        EXPECT_EQ(QFileInfo::exists(result), c.Written);
+        if (c.Written)
+            EXPECT_EQ(Decoded(ReadFile(result)).size(), QSize(9, 17));
+    }
 }
 
 TEST_F(ImageConvertThreadTest, ARawTurnChangesOnlyTheRecord) {

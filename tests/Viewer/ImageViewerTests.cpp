@@ -23,7 +23,7 @@ public:
     void ExportImages(TDBForm*, const TMediaItemCollection&) override {}
     void ResizeImages(TDBForm*, const TMediaItemCollection&) override {}
     void ConvertImages(TDBForm*, const TMediaItemCollection&) override {}
-    void RotateImages(TDBForm*, const TMediaItemCollection& items, bool runAtOnce, int code) override {
+    bool RotateImages(TDBForm*, const TMediaItemCollection& items, bool runAtOnce, int code) override {
         Calls().append({items.GetValueByIndex(0).FileName, runAtOnce, code});
         TEventValues values;
         values.FileName = items.GetValueByIndex(0).FileName;
@@ -31,6 +31,7 @@ public:
         CollectionEvents().DoIDEvent(this, items.GetValueByIndex(0).ID, {cfRotation}, values);
         // Done at once: the window closes itself, as the real one does.
         deleteLater();
+        return true;
     }
     struct TCall {
         QString File;

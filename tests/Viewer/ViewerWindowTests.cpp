@@ -27,13 +27,14 @@ public:
     void ExportImages(TDBForm*, const TMediaItemCollection&) override {}
     void ResizeImages(TDBForm*, const TMediaItemCollection&) override {}
     void ConvertImages(TDBForm*, const TMediaItemCollection&) override {}
-    void RotateImages(TDBForm*, const TMediaItemCollection& items, bool runAtOnce, int code) override {
+    bool RotateImages(TDBForm*, const TMediaItemCollection& items, bool runAtOnce, int code) override {
         Codes().append(runAtOnce ? code : -code);
         TEventValues values;
         values.FileName = items.GetValueByIndex(0).FileName;
         values.Rotation = code;
         CollectionEvents().DoIDEvent(this, items.GetValueByIndex(0).ID, {cfRotation}, values);
         deleteLater();
+        return true;
     }
     static QList<int>& Codes() {
         static QList<int> codes;
