@@ -1,5 +1,6 @@
 #include "../Forms/FormsTestSupport.h"
 #include "ExplorerUnit.h"
+#include "FileDialogSupport.h"
 #include "PlacesTestSupport.h"
 #include "UnitBitmapImageList.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
@@ -547,11 +548,21 @@ TEST_F(ExplorerItemCommands, MakingAPortableCollectionAsksAboutSubfoldersOnlyWhe
         exports << QStringLiteral("%1 %2 %3").arg(destination).arg(include).arg(folders.join(u','));
     });
     const auto uninstall = qScopeGuard([] { SetSaveQueryHandler({}); });
+    // The folder to make the viewer in is asked for first; the shown folder is chosen, once a Cancel
+    // has made nothing.
+    const auto dialogs = std::make_shared<TQueuedDialogs>();
+    const auto savedDialogs = SetFileDialogService(dialogs);
+    const auto restoreDialogs = qScopeGuard([&] { SetFileDialogService(savedDialogs); });
     const QString folder = FFolder.filePath(QStringLiteral("p"));
+    ASSERT_TRUE(QDir().mkpath(folder));
     FWindow->SetCurrentExplorerPath({folder, EXPLORER_ITEM_FOLDER});
     InsertImage(FFile, ToStoredFileName(folder + QStringLiteral("/a.jpg")), 0);
     // A folder whose name only starts like it does not count.
     InsertImage(FFile, ToStoredFileName(folder + QStringLiteral("2/sub/b.jpg")), 0);
+    Tasks().MakePortableFolderClick();
+    EXPECT_EQ(dialogs->Requests.size(), 1u);
+    EXPECT_TRUE(exports.isEmpty()) << "made without a folder chosen";
+    dialogs->Files = {folder, folder, folder};
     Tasks().MakePortableFolderClick();
     EXPECT_TRUE(FBoxes->Texts().isEmpty());
 

@@ -247,12 +247,13 @@ TEST_F(ToolsOptionsScenario, ABatchResizeWithoutConvertKeepsATiffATiff) {
 }
 
 // The item menu's turn is meant to lose nothing: a photo whose size is not made of whole JPEG blocks
-// cannot be turned so, and the user is told it was re-encoded instead; a photo that can says nothing.
-TEST_F(ToolsOptionsScenario, TurningAPhotoThatCannotBeTurnedLosslesslySaysItWasReencoded) {
+// cannot be turned so, and the user is asked, naming it, before it is encoded again; a photo that can
+// asks nothing.
+TEST_F(ToolsOptionsScenario, TurningAPhotoThatCannotBeTurnedLosslesslyAsksFirst) {
     const QString folder = HomePath(QStringLiteral("Pictures/Turns"));
     const QString odd = MakePhoto(folder + QStringLiteral("/odd.jpg"), 1, 1003, 667);
     const QString even = MakePhoto(folder + QStringLiteral("/even.jpg"), 1, 640, 480);
-    Answer(QStringLiteral("odd.jpg: re-encoded"), ID_OK);
+    Answer(QStringLiteral("whole number of JPEG blocks"), ID_YES);
 
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
@@ -272,10 +273,11 @@ TEST_F(ToolsOptionsScenario, TurningAPhotoThatCannotBeTurnedLosslesslySaysItWasR
                 << name.toStdString() << " was not turned";
             Pause(1500);
         }
-        EXPECT_TRUE(WaitFor([&] { return Asked().size() == 1; }, 10000)) << "the re-encoding was not told";
     });
     EXPECT_EQ(code, 0);
-    ASSERT_EQ(Asked().size(), 1u);
+    ASSERT_EQ(Asked().size(), 1u) << "the re-encoding was not asked about";
+    EXPECT_TRUE(Asked().front().Request.Content.contains(QStringLiteral("odd.jpg")))
+        << Asked().front().Request.Content.toStdString();
     EXPECT_FALSE(Asked().front().Request.Content.contains(QStringLiteral("even.jpg")))
         << Asked().front().Request.Content.toStdString();
     EXPECT_EQ(QImageReader(odd).size(), QSize(667, 1003));
