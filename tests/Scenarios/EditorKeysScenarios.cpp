@@ -280,8 +280,11 @@ TEST_F(EditorKeysScenario, AnEffectClickedOnceIsAppliedAndTheStatusSaysNoMoreTha
             std::shared_ptr<bool> dialog = std::make_shared<bool>(false);
             if (c.Dialog)
                 dialog = WhenWindowOpens(QStringLiteral("TExEffectForm"), [=](QWidget* window) {
-                    // Its preview made, the dialog waits for the user: nothing works any more.
-                    Pause(1500);
+                    // Its preview made, the dialog waits for the user: nothing works any more. The
+                    // preview takes its time on a slow machine; a status that never ends still fails.
+                    WaitFor([&] { return !StatusText(*editor).contains(QStringLiteral("is working")); },
+                            15000);
+                    Pause(500);
                     *statusInDialog = StatusText(*editor);
                     *progressInDialog = editor->findChild<QProgressBar*>()->value();
                     Click(Child(window, QStringLiteral("BtnOk")));
