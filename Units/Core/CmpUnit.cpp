@@ -99,6 +99,21 @@ void RemoveDoubleSpaces(QString& s) {
     s = result;
 }
 
+QString KeyWordsOnOneLine(const QString& typed) {
+    QString text = typed;
+    bool broken = false;
+    for (QChar& ch : text)
+        if (ch == u'\n' || ch == u'\r' || ch == u'\t' || ch == QChar::LineSeparator ||
+            ch == QChar::ParagraphSeparator) {
+            ch = u' ';
+            broken = true;
+        }
+    if (!broken)
+        return typed;
+    RemoveDoubleSpaces(text);
+    return text.trimmed();
+}
+
 void GetCommonWords(const QStringList& texts, QString& result) {
     if (texts.isEmpty())
         return;

@@ -41,6 +41,9 @@ void RemoveSpaces(QString& s);
 void RemoveSpacesInList(QStringList& list);
 // Each run of spaces becomes one space.
 void RemoveDoubleSpaces(QString& s);
+// Keywords as typed into a box of several lines: each line break or tab parts two words like a space,
+// and none is kept; a text without them comes back as it is.
+QString KeyWordsOnOneLine(const QString& typed);
 // The words present in every text, joined by single spaces, in the first text's order. An empty list
 // leaves `result` as it was; an empty text anywhere makes it empty.
 void GetCommonWords(const QStringList& texts, QString& result);

@@ -280,7 +280,8 @@ bool TGroupProvider::DeletePlace(QObject* sender, TPathItemCollection& items) {
     const auto repository = GroupsOf(context);
     if (!item || !repository)
         return false;
-    const std::unique_ptr<TGroup> group = repository->GetByName(item->GroupName(), false);
+    // With its picture, so that a refused scan can put the group back whole.
+    const std::unique_ptr<TGroup> group = repository->GetByName(item->GroupName(), true);
     if (!group)
         return false;
     if (ShowMessageBoxDB(OwnerOf(sender),
@@ -298,8 +299,16 @@ bool TGroupProvider::DeletePlace(QObject* sender, TPathItemCollection& items) {
             OwnerOf(sender),
             FormatStrings(L(QStringLiteral("Scan collection and remove all pointers to group \"%s\"?")),
                           {group->GroupName}),
-            warning, TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK)
-        return false; // only the records keep their entries
+            warning, TD_ICON_WARNING, TD_BUTTON_OK | TD_BUTTON_CANCEL) != ID_OK) {
+        // Its photos still point to it: the group comes back instead of staying half deleted.
+        if (repository->Add(*group)) {
+            TEventValues restored;
+            restored.FileName = group->GroupName;
+            restored.NewName = group->GroupName;
+            CollectionEvents().DoIDEvent(sender, 0, {cfGroupList, cfGroupAdded}, restored);
+        }
+        return false;
+    }
     DeleteGroupFromRecords(context, *group);
     CollectionEvents().DoIDEvent(sender, 0, {cfRepaint, cfReload}, TEventValues());
     return true;
@@ -336,7 +345,10 @@ bool TGroupProvider::RenamePlace(QObject* sender, TPathItemCollection& items, co
     const bool keyWordRenamed = RenameGroupKeyWords(oldName, newName, group->GroupKW);
     if (!repository->Update(*group))
         return false;
-    RenameGroupInRecords(context, *group, newName, keyWordRenamed ? oldName : QString());
+    if (keyWordRenamed)
+        RenameGroupInRecords(context, *group, newName, oldName, newName);
+    else
+        RenameGroupInRecords(context, *group, newName);
     TEventValues values;
     values.FileName = oldName;
     values.NewName = newName;
@@ -415,7 +427,7 @@ bool RenameGroupKeyWords(const QString& oldName, const QString& newName, QString
 }
 
 void RenameGroupInRecords(const std::shared_ptr<IDBContext>& context, TGroup& group, const QString& newName,
-                          const QString& oldKeyWordName) {
+                          const QString& oldKeyWords, const QString& newKeyWords) {
     const QString oldEntry = group.ToString();
     group.GroupName = newName;
     const QString newEntry = group.ToString();
@@ -425,9 +437,9 @@ void RenameGroupInRecords(const std::shared_ptr<IDBContext>& context, TGroup& gr
             QString groups = row.Groups;
             TGroups::SwapGroupsInString(oldEntry, newEntry, groups);
             QString keyWords = row.KeyWords;
-            if (!oldKeyWordName.isEmpty() && RenameGroupKeyWords(oldKeyWordName, newName, keyWords))
+            if (!oldKeyWords.isEmpty() && RenameGroupKeyWords(oldKeyWords, newKeyWords, keyWords))
                 WriteGroupsAndKeyWords(update, row.ID, groups, keyWords);
-            else
+            else if (groups != row.Groups)
                 WriteGroups(update, row.ID, groups);
         });
     } catch (const std::exception& e) {

@@ -83,10 +83,10 @@ QString GroupNameRefusal(const QString& name);
 // Removes the group's entry from every record that holds its code.
 void DeleteGroupFromRecords(const std::shared_ptr<IDBContext>& context, const TGroup& group);
 // Gives the group the new name and rewrites its entry in every record that holds its code. With
-// `oldKeyWordName`, the group's keyword was its name: in each of those records that holds every word of
-// that old name, the words give way to the new name's, as they did in the group's own keywords.
+// `oldKeyWords`, the group's keywords changed from those to `newKeyWords`: in each of those records that
+// holds every old word, the old words give way to the new ones, as they did in the group's own keywords.
 void RenameGroupInRecords(const std::shared_ptr<IDBContext>& context, TGroup& group, const QString& newName,
-                          const QString& oldKeyWordName = QString());
+                          const QString& oldKeyWords = QString(), const QString& newKeyWords = QString());
 // The keywords of a renamed group: when they hold every word of its old name, those words give way to
 // the new name's, and the result is true; otherwise they stay as they are.
 bool RenameGroupKeyWords(const QString& oldName, const QString& newName, QString& keyWords);

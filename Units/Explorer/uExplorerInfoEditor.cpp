@@ -781,7 +781,7 @@ void TExplorerInfoEditor::MiInfoGroupRemoveClick() {
 
 TInfoEditorValues TExplorerInfoEditor::Values() const {
     TInfoEditorValues values;
-    values.KeyWords = FKeyWords->toPlainText();
+    values.KeyWords = KeyWordsOnOneLine(FKeyWords->toPlainText());
     values.Groups = FInfoGroups;
     values.Comment = FComments->toPlainText();
     values.CommentReadOnly = FComments->isReadOnly();

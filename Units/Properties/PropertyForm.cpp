@@ -1,5 +1,6 @@
 #include "PropertyForm.h"
 
+#include "CmpUnit.h"
 #include "UnitPropertyLoadGistogrammThread.h"
 #include "UnitPropertyLoadImageThread.h"
 #include "Zarvik.Controls.DBLoading.h"
@@ -1078,7 +1079,7 @@ TPropertyEditedValues TPropertiesForm::EditedValues() const {
     edited.TimeEnabled = c.TimeEdit->isEnabled();
     edited.TimeChecked = c.TimeCheck->isChecked();
     edited.TimeValue = FEditedTime;
-    edited.KeyWords = c.KeyWordsMemo->toPlainText();
+    edited.KeyWords = KeyWordsOnOneLine(c.KeyWordsMemo->toPlainText());
     edited.Include = c.CbInclude->checkState() == Qt::PartiallyChecked ? TCheckState::Grayed
                      : c.CbInclude->isChecked()                        ? TCheckState::Checked
                                                                        : TCheckState::Unchecked;
@@ -1221,7 +1222,7 @@ bool TPropertiesForm::BtSaveClick() {
         }
     } restore{this};
     TUserDBInfoInput input;
-    input.KeyWords = c.KeyWordsMemo->toPlainText();
+    input.KeyWords = KeyWordsOnOneLine(c.KeyWordsMemo->toPlainText());
     input.Groups = FCurrentGroups;
     input.CommentChanged = !c.CommentMemo->isReadOnly();
     input.Comment = c.CommentMemo->toPlainText();

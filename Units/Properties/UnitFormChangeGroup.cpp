@@ -1,5 +1,6 @@
 #include "UnitFormChangeGroup.h"
 
+#include "CmpUnit.h"
 #include "GraphicSelectEx.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
 #include "Zarvik.Controls.WatermarkedMemo.h"
@@ -66,6 +67,8 @@ void TFormChangeGroup::Execute(const QString& groupCode) {
     FCbInclude->setChecked(group->IncludeInQuickList);
     FRelatedGroups = group->RelatedGroups;
     FOldName = group->GroupName;
+    FOldKeyWords = group->GroupKW;
+    FOldAddKeyWords = group->GroupAddKW;
     FGroupCode = group->GroupCode;
     FGroupDate = group->GroupDate;
     ReloadGroups();
@@ -106,6 +109,8 @@ void TFormChangeGroup::BtnOkClick() {
     group->GroupDate = FGroupDate;
     // The keyword that is the group's name is renamed with it, in the group and in its photos.
     const bool keyWordRenamed = renamed && RenameGroupKeyWords(FOldName, name, group->GroupKW);
+    // Keywords the group gave its photos follow its new ones there, as they do on a rename.
+    const bool keyWordsChanged = FOldAddKeyWords && WordsDiffer(FOldKeyWords, group->GroupKW);
     if (!FGroupsRepository->Update(*group)) {
         // The group went meanwhile: nothing was stored, so nothing is announced.
         ShowMessageBoxDB(this, L(QStringLiteral("Group not found!")), L(QStringLiteral("Warning")),
@@ -113,11 +118,14 @@ void TFormChangeGroup::BtnOkClick() {
         close();
         return;
     }
-    if (renamed) {
+    if (renamed || keyWordsChanged) {
         TGroup old;
         old.GroupName = FOldName;
         old.GroupCode = FGroupCode;
-        RenameGroupInRecords(FContext, old, name, keyWordRenamed ? FOldName : QString());
+        if (keyWordsChanged)
+            RenameGroupInRecords(FContext, old, name, FOldKeyWords, group->GroupKW);
+        else
+            RenameGroupInRecords(FContext, old, name, keyWordRenamed ? FOldName : QString(), name);
         CollectionEvents().DoIDEvent(this, 0, {cfRepaint, cfReload, cfGroupsView}, TEventValues());
     }
     TEventValues values;

@@ -32,6 +32,8 @@ private:
     void SetSaving();
 
     QString FOldName;
+    QString FOldKeyWords;
+    bool FOldAddKeyWords = false;
     QString FGroupCode;
     TDateTime FGroupDate = 0;
     bool FSaving = false;

@@ -1,5 +1,6 @@
 #include "uGroupFormLayout.h"
 
+#include "CmpUnit.h"
 #include "GraphicSelectEx.h"
 #include "UnitQuickGroupInfo.h"
 #include "Zarvik.Controls.WatermarkedEdit.h"
@@ -264,7 +265,7 @@ std::unique_ptr<TGroup> TGroupFormBase::GroupFromControls(int quality) const {
     }
     group->GroupImage = std::move(jpeg);
     group->GroupComment = FMemComments->toPlainText();
-    group->GroupKW = FMemKeywords->toPlainText();
+    group->GroupKW = KeyWordsOnOneLine(FMemKeywords->toPlainText());
     group->GroupAddKW = FCbAddkeywords->isChecked();
     group->GroupAccess = FCbPrivateGroup->isChecked() ? 1 : 0;
     group->RelatedGroups = FRelatedGroups;

@@ -33,6 +33,23 @@ TEST(CmpUnit, SplitWordsAtSpaceCommaAndFullStopOnly) {
     EXPECT_TRUE(IsWordChar(u';'));
 }
 
+TEST(CmpUnit, TypedKeyWordsKeepNoLineBreak) {
+    const struct {
+        const char* Typed;
+        const char* Stored;
+    } rows[] = {
+        {"tiffword\n", "tiffword"},
+        {"sea\nsun\r\nsky", "sea sun sky"},
+        {"sea \n\tsun", "sea sun"},
+        {" sea  sun ", " sea  sun "},
+        {"", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(KeyWordsOnOneLine(row.Typed), row.Stored) << row.Typed;
+    EXPECT_EQ(KeyWordsOnOneLine(QStringLiteral("a") + QChar(QChar::ParagraphSeparator) + QStringLiteral("b")),
+              "a b");
+}
+
 TEST(CmpUnit, JoinAndSpaceRoutines) {
     QString text = "stale";
     JoinWords({"a", "b", "c"}, text);

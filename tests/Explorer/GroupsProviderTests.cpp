@@ -18,6 +18,7 @@ const QList<int> RenamedElements{cfRepaint, cfReload, cfGroupList, cfGroupsView,
 // The group's end is told before the question about its records; the records' change after the scan.
 const QList<int> DeletedElements{cfGroupList, cfGroupDeleted};
 const QList<int> ScannedElements{cfRepaint, cfReload};
+const QList<int> RestoredElements{cfGroupList, cfGroupAdded};
 
 class GroupsProvider : public TPlacesTest {
 protected:
@@ -301,7 +302,8 @@ TEST_F(GroupsProvider, DeleteAsksTwiceAndStripsTheEntriesWhenAllowed) {
          false,
          false,
          {DeletedElements, {cfGroups}, ScannedElements}},
-        {"deleted, scan refused", {ID_OK, ID_CANCEL}, false, false, true, {DeletedElements}},
+        // Its photos still point to it, so it comes back.
+        {"deleted, scan refused", {ID_OK, ID_CANCEL}, false, true, true, {DeletedElements, RestoredElements}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -363,12 +363,60 @@ TEST_F(GroupTreeScenario, ADeletedGroupLeavesEveryListAndTreeBeforeItsPhotosAreA
     EXPECT_EQ(code, 0);
 }
 
-// The group card's "Edit group", with a new name typed and Ok; the card is closed afterwards.
-void RenameInTheGroupsDialog(TExplorer& explorer, const QString& from, const QString& to) {
+// Refusing the scan of the photos keeps the group whole: it is listed again, with its code, and its
+// photos still belong to it.
+TEST_F(GroupTreeScenario, ARefusedScanOfTheDeletedGroupsPhotosKeepsTheGroup) {
+    const QString photo = MakePhotos(Folder(), 1).front();
+    Answer(QStringLiteral("Do you really want to delete group"), ID_OK);
+    Answer(QStringLiteral("Scan collection and remove all pointers to group"), ID_CANCEL);
+    const QString codeOf = QStringLiteral("SELECT GroupCode FROM Groups WHERE GroupName = 'Friends'");
+    const QString inGroup =
+        QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ? AND instr(Groups, ?) > 0");
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        const QString groupCode = CurrentCollection().Value(codeOf).toString();
+        ASSERT_FALSE(groupCode.isEmpty());
+        explorer.Open(Folder());
+        QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        AddToGroupOnThePage(window, QStringLiteral("Friends"));
+        Click(Child(window, QStringLiteral("BtSave")));
+        ASSERT_TRUE(WaitFor([&] {
+            return Counted(inGroup, {photo, QStringLiteral("[#Friends#]")}) == 1;
+        })) << "the photo did not join the group";
+        Click(Child(window, QStringLiteral("BtDone")));
+
+        explorer.Open(QStringLiteral("Groups"));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Groups\\Friends")); }));
+        explorer.Select(QStringLiteral("Groups\\Friends"));
+        explorer.Key(Qt::Key_Delete);
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 10000))
+            << "the delete asked " << Asked().size();
+        EXPECT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Groups\\Friends")); }, 10000))
+            << "the list shows " << explorer.Names().join(u',').toStdString();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return TreeChildren(explorer, QStringLiteral("Groups")).contains(QStringLiteral("Friends"));
+            },
+            10000))
+            << TreeChildren(explorer, QStringLiteral("Groups")).join(u',').toStdString();
+        EXPECT_EQ(CurrentCollection().Value(codeOf).toString(), groupCode) << "the group is gone";
+        EXPECT_EQ(Counted(inGroup, {photo, QStringLiteral("[#Friends#]")}), 1);
+        EXPECT_TRUE(GroupsInFile(photo).contains(QStringLiteral("[#Friends#]")))
+            << GroupsInFile(photo).toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The group card's "Edit group", with a new text typed into one box (the name by default) and Ok; the
+// card is closed afterwards.
+void RenameInTheGroupsDialog(TExplorer& explorer, const QString& from, const QString& to,
+                             const QString& box = GroupFormNames::EdName) {
     auto edit = std::make_shared<std::shared_ptr<bool>>();
     const auto card = WhenWindowOpens(QStringLiteral("GroupInfo"), [&](QWidget* info) {
         *edit = WhenWindowOpens(QStringLiteral("ChangeGroup"), [&](QWidget* change) {
-            auto* name = qobject_cast<QLineEdit*>(Child(change, GroupFormNames::EdName));
+            QWidget* name = Child(change, box);
             ASSERT_NE(name, nullptr);
             Click(name);
             Key(name, Qt::Key_A, Qt::ControlModifier);
@@ -515,6 +563,57 @@ INSTANTIATE_TEST_SUITE_P(Scenario, RenamedGroupKeyWordScenario,
                          testing::Values(TRenamedGroupKeyWord{"F2InTheList", false},
                                          TRenamedGroupKeyWord{"GroupDialog", true}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// New keywords typed for a group in its dialog replace the ones it gave its photos, in the collection
+// and in the files, as a rename does.
+TEST_F(GroupTreeScenario, KeywordsChangedInTheGroupsDialogReachItsPhotos) {
+    const QStringList photos = MakePhotos(Folder(), 2);
+    const QString inGroup =
+        QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ? AND instr(Groups, ?) > 0");
+    const auto keyWordsOf = [&](const QString& photo) {
+        return Stored(photo, QStringLiteral("KeyWords")).toString().split(u' ', Qt::SkipEmptyParts);
+    };
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(Folder());
+        QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        AddToGroupOnThePage(window, QStringLiteral("Friends"));
+        Click(Child(window, QStringLiteral("BtSave")));
+        ASSERT_TRUE(WaitFor([&] {
+            return Counted(inGroup, {photos[0], QStringLiteral("[#Friends#]")}) == 1;
+        })) << "the photo did not join the group";
+        Click(Child(window, QStringLiteral("BtDone")));
+        ASSERT_TRUE(WaitFor([&] {
+            return WindowsText(RealPhoto::ReadBack(photos[0]), "Exif.Image.XPKeywords") == u"Friends";
+        })) << "the group's keyword did not reach the file";
+
+        explorer.Open(QStringLiteral("Groups"));
+        RenameInTheGroupsDialog(explorer, QStringLiteral("Friends"), QStringLiteral("buddies"),
+                                GroupFormNames::MemKeywords);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return CurrentCollection()
+                           .Value(QStringLiteral("SELECT GroupKW FROM Groups WHERE GroupName = 'Friends'"))
+                           .toString() == QStringLiteral("buddies");
+            },
+            10000))
+            << "the group's keywords were not stored";
+        EXPECT_TRUE(
+            WaitFor([&] { return keyWordsOf(photos[0]) == QStringList{QStringLiteral("buddies")}; }, 10000))
+            << "the photo's keywords: " << keyWordsOf(photos[0]).join(u' ').toStdString();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return WindowsText(RealPhoto::ReadBack(photos[0]), "Exif.Image.XPKeywords") == u"buddies";
+            },
+            10000))
+            << "the file's keywords: "
+            << WindowsText(RealPhoto::ReadBack(photos[0]), "Exif.Image.XPKeywords").toStdString();
+        EXPECT_TRUE(keyWordsOf(photos[1]).isEmpty()) << "a photo outside the group changed";
+    });
+    EXPECT_EQ(code, 0);
+}
 
 // The photo carries the group string in its XMP, as the program writes it.
 void GiveGroupsInFile(const QString& photo, const QString& groups) {
@@ -690,7 +789,7 @@ TEST_P(RenameThenDeleteScenario, DeleteRightAfterTheRenameDeletesTheRenamedItem)
     if (group) {
         Answer(QStringLiteral("Do you really want to change name of this group"), ID_OK);
         Answer(QStringLiteral("Do you really want to delete group"), ID_OK);
-        Answer(QStringLiteral("Scan collection and remove all pointers to group"), ID_CANCEL);
+        Answer(QStringLiteral("Scan collection and remove all pointers to group"), ID_OK);
     } else {
         Answer(QStringLiteral("Move 1 item(s) to the trash?"), ID_YES);
     }

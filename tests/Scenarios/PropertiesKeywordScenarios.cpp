@@ -18,6 +18,16 @@ QString StoredKeyWords(const QString& photo) {
         .toString();
 }
 
+// Types the text, each line break as a press of Enter.
+void TypeLines(QWidget* box, const QString& text) {
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            Key(box, Qt::Key_Return);
+        Type(box, lines[i]);
+    }
+}
+
 // Where the words are typed for the two pictures picked, and how they are saved.
 struct TKeywordDoor {
     const char* Name;
@@ -35,7 +45,7 @@ void InThePropertiesWindow(TExplorer& explorer, const QString& words) {
     ASSERT_TRUE(save && keywords);
     ASSERT_TRUE(WaitFor([&] { return keywords->isEnabled(); }));
     Click(keywords);
-    Type(keywords, words);
+    TypeLines(keywords, words);
     ASSERT_TRUE(save->isEnabled()) << "new keywords do not offer Save";
     Click(save);
     ASSERT_TRUE(WaitFor([&] { return !save->isEnabled(); }, 10000)) << "Save never ended";
@@ -51,7 +61,7 @@ void InTheInfoTab(TExplorer& explorer, const QString& words) {
     ASSERT_TRUE(WaitFor([&] { return keywords->isVisible() && keywords->isEnabled(); }, 10000))
         << "the Info tab shows no keywords";
     Click(keywords);
-    Type(keywords, words);
+    TypeLines(keywords, words);
     ASSERT_TRUE(WaitFor([&] { return save->isEnabled(); })) << "new keywords do not offer Save";
     Click(save);
     ASSERT_TRUE(WaitFor([&] { return !save->isEnabled(); }, 10000)) << "Save never ended";
@@ -77,6 +87,28 @@ TEST_P(KeywordsForSeveralPictures, AreStoredOnceEachWithNoBlankInFront) {
             return;
         for (const QString& photo : photos)
             EXPECT_TRUE(WaitFor([&] { return StoredKeyWords(photo) == u"nature harbour"; }))
+                << QFileInfo(photo).fileName().toStdString() << " stores \""
+                << StoredKeyWords(photo).toStdString() << '"';
+        ASSERT_TRUE(WaitForCollectionToSettle());
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// Enter in the keywords box parts two words as a blank does; no line break is stored.
+TEST_P(KeywordsForSeveralPictures, AnEnterPartsTheWordsAndIsNotStored) {
+    const QStringList photos = MakePhotos(HomePath(Trip), 2);
+    const int code = RunProgram([&] {
+        TExplorer explorer = WaitForExplorer();
+        ASSERT_TRUE(WaitForCollectionToSettle());
+        explorer.Open(HomePath(Trip));
+        explorer.Select(QStringLiteral("IMG_0001.jpg"));
+        explorer.Select(QStringLiteral("IMG_0002.jpg"), Qt::ControlModifier);
+        Pause(1000);
+        GetParam().TypeAndSave(explorer, QStringLiteral("tiffword\nharbour\n"));
+        if (HasFatalFailure())
+            return;
+        for (const QString& photo : photos)
+            EXPECT_TRUE(WaitFor([&] { return StoredKeyWords(photo) == u"tiffword harbour"; }))
                 << QFileInfo(photo).fileName().toStdString() << " stores \""
                 << StoredKeyWords(photo).toStdString() << '"';
         ASSERT_TRUE(WaitForCollectionToSettle());
