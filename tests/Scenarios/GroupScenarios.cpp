@@ -190,6 +190,32 @@ protected:
         }
         other.Open(Folder());
     }
+
+    // The photo of IMG_0001.jpg in the explorer's folder joins "Friends" through its properties window.
+    static void JoinFriendsThroughProperties(TExplorer& explorer, const QString& photo) {
+        QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
+        ASSERT_NE(window, nullptr) << "no properties window opened";
+        AddToGroupOnThePage(window, QStringLiteral("Friends"));
+        Click(Child(window, QStringLiteral("BtSave")));
+        ASSERT_TRUE(WaitFor([&] {
+            return Counted(InGroup(), {photo, QStringLiteral("[#Friends#]")}) == 1;
+        })) << "the photo did not join the group";
+        Click(Child(window, QStringLiteral("BtDone")));
+    }
+
+    // Delete on "Friends" in the Groups view, until both questions were asked.
+    void DeleteFriendsInGroups(TExplorer& explorer) {
+        explorer.Open(QStringLiteral("Groups"));
+        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Groups\\Friends")); }));
+        explorer.Select(QStringLiteral("Groups\\Friends"));
+        explorer.Key(Qt::Key_Delete);
+        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 10000))
+            << "the delete asked " << Asked().size();
+    }
+
+    static QString InGroup() {
+        return QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ? AND instr(Groups, ?) > 0");
+    }
 };
 
 TEST_F(GroupTreeScenario, ANewGroupShowsUnderGroupsWithItsPictureInTheTreeOfEveryWindow) {
@@ -321,23 +347,13 @@ TEST_F(GroupTreeScenario, ADeletedGroupLeavesEveryListAndTreeBeforeItsPhotosAreA
         ASSERT_NE(secondForm, nullptr);
         // The photo belongs to the group, so that the scan has something to clean.
         first.Open(Folder());
-        QWidget* window = OpenProperties(first, QStringLiteral("IMG_0001.jpg"));
-        ASSERT_NE(window, nullptr) << "no properties window opened";
-        AddToGroupOnThePage(window, QStringLiteral("Friends"));
-        Click(Child(window, QStringLiteral("BtSave")));
-        const QString inGroup =
-            QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ? AND instr(Groups, ?) > 0");
-        ASSERT_TRUE(WaitFor([&] {
-            return Counted(inGroup, {photo, QStringLiteral("[#Friends#]")}) == 1;
-        })) << "the photo did not join the group";
-        Click(Child(window, QStringLiteral("BtDone")));
-
-        first.Open(QStringLiteral("Groups"));
-        ASSERT_TRUE(WaitFor([&] { return first.Shows(QStringLiteral("Groups\\Friends")); }));
-        first.Select(QStringLiteral("Groups\\Friends"));
-        first.Key(Qt::Key_Delete);
-        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 10000))
-            << "the delete asked " << Asked().size();
+        JoinFriendsThroughProperties(first, photo);
+        if (HasFatalFailure())
+            return;
+        const QString inGroup = InGroup();
+        DeleteFriendsInGroups(first);
+        if (HasFatalFailure())
+            return;
         EXPECT_FALSE(listedMeanwhile.contains(QStringLiteral("Groups\\Friends")))
             << listedMeanwhile.join(u',').toStdString();
         EXPECT_TRUE(listedMeanwhile.contains(QStringLiteral("Groups\\Family")))
@@ -370,29 +386,19 @@ TEST_F(GroupTreeScenario, ARefusedScanOfTheDeletedGroupsPhotosKeepsTheGroup) {
     Answer(QStringLiteral("Do you really want to delete group"), ID_OK);
     Answer(QStringLiteral("Scan collection and remove all pointers to group"), ID_CANCEL);
     const QString codeOf = QStringLiteral("SELECT GroupCode FROM Groups WHERE GroupName = 'Friends'");
-    const QString inGroup =
-        QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ? AND instr(Groups, ?) > 0");
+    const QString inGroup = InGroup();
     const int code = RunProgram([&] {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
         const QString groupCode = CurrentCollection().Value(codeOf).toString();
         ASSERT_FALSE(groupCode.isEmpty());
         explorer.Open(Folder());
-        QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
-        ASSERT_NE(window, nullptr) << "no properties window opened";
-        AddToGroupOnThePage(window, QStringLiteral("Friends"));
-        Click(Child(window, QStringLiteral("BtSave")));
-        ASSERT_TRUE(WaitFor([&] {
-            return Counted(inGroup, {photo, QStringLiteral("[#Friends#]")}) == 1;
-        })) << "the photo did not join the group";
-        Click(Child(window, QStringLiteral("BtDone")));
-
-        explorer.Open(QStringLiteral("Groups"));
-        ASSERT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Groups\\Friends")); }));
-        explorer.Select(QStringLiteral("Groups\\Friends"));
-        explorer.Key(Qt::Key_Delete);
-        ASSERT_TRUE(WaitFor([&] { return Asked().size() == 2; }, 10000))
-            << "the delete asked " << Asked().size();
+        JoinFriendsThroughProperties(explorer, photo);
+        if (HasFatalFailure())
+            return;
+        DeleteFriendsInGroups(explorer);
+        if (HasFatalFailure())
+            return;
         EXPECT_TRUE(WaitFor([&] { return explorer.Shows(QStringLiteral("Groups\\Friends")); }, 10000))
             << "the list shows " << explorer.Names().join(u',').toStdString();
         EXPECT_TRUE(WaitFor(
@@ -568,8 +574,6 @@ INSTANTIATE_TEST_SUITE_P(Scenario, RenamedGroupKeyWordScenario,
 // and in the files, as a rename does.
 TEST_F(GroupTreeScenario, KeywordsChangedInTheGroupsDialogReachItsPhotos) {
     const QStringList photos = MakePhotos(Folder(), 2);
-    const QString inGroup =
-        QStringLiteral("SELECT COUNT(*) FROM ImageTable WHERE FFileName = ? AND instr(Groups, ?) > 0");
     const auto keyWordsOf = [&](const QString& photo) {
         return Stored(photo, QStringLiteral("KeyWords")).toString().split(u' ', Qt::SkipEmptyParts);
     };
@@ -577,14 +581,9 @@ TEST_F(GroupTreeScenario, KeywordsChangedInTheGroupsDialogReachItsPhotos) {
         TExplorer explorer = WaitForExplorer();
         ASSERT_TRUE(WaitForCollectionToSettle());
         explorer.Open(Folder());
-        QWidget* window = OpenProperties(explorer, QStringLiteral("IMG_0001.jpg"));
-        ASSERT_NE(window, nullptr) << "no properties window opened";
-        AddToGroupOnThePage(window, QStringLiteral("Friends"));
-        Click(Child(window, QStringLiteral("BtSave")));
-        ASSERT_TRUE(WaitFor([&] {
-            return Counted(inGroup, {photos[0], QStringLiteral("[#Friends#]")}) == 1;
-        })) << "the photo did not join the group";
-        Click(Child(window, QStringLiteral("BtDone")));
+        JoinFriendsThroughProperties(explorer, photos[0]);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(WaitFor([&] {
             return WindowsText(RealPhoto::ReadBack(photos[0]), "Exif.Image.XPKeywords") == u"Friends";
         })) << "the group's keyword did not reach the file";

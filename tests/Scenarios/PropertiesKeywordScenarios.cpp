@@ -71,49 +71,38 @@ void PrintTo(const TKeywordDoor& door, std::ostream* out) {
     *out << door.Name;
 }
 
-class KeywordsForSeveralPictures : public TScenario, public testing::WithParamInterface<TKeywordDoor> {};
+class KeywordsForSeveralPictures : public TScenario, public testing::WithParamInterface<TKeywordDoor> {
+protected:
+    // Both photos selected, `typed` given through the door, and `stored` is what each record keeps.
+    void TypeForBothAndExpect(const QString& typed, const QString& stored) {
+        const QStringList photos = MakePhotos(HomePath(Trip), 2);
+        const int code = RunProgram([&] {
+            TExplorer explorer = WaitForExplorer();
+            ASSERT_TRUE(WaitForCollectionToSettle());
+            explorer.Open(HomePath(Trip));
+            explorer.Select(QStringLiteral("IMG_0001.jpg"));
+            explorer.Select(QStringLiteral("IMG_0002.jpg"), Qt::ControlModifier);
+            Pause(1000);
+            GetParam().TypeAndSave(explorer, typed);
+            if (HasFatalFailure())
+                return;
+            for (const QString& photo : photos)
+                EXPECT_TRUE(WaitFor([&] { return StoredKeyWords(photo) == stored; }))
+                    << QFileInfo(photo).fileName().toStdString() << " stores \""
+                    << StoredKeyWords(photo).toStdString() << '"';
+            ASSERT_TRUE(WaitForCollectionToSettle());
+        });
+        EXPECT_EQ(code, 0);
+    }
+};
 
 TEST_P(KeywordsForSeveralPictures, AreStoredOnceEachWithNoBlankInFront) {
-    const QStringList photos = MakePhotos(HomePath(Trip), 2);
-    const int code = RunProgram([&] {
-        TExplorer explorer = WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        explorer.Open(HomePath(Trip));
-        explorer.Select(QStringLiteral("IMG_0001.jpg"));
-        explorer.Select(QStringLiteral("IMG_0002.jpg"), Qt::ControlModifier);
-        Pause(1000);
-        GetParam().TypeAndSave(explorer, QStringLiteral("nature harbour nature"));
-        if (HasFatalFailure())
-            return;
-        for (const QString& photo : photos)
-            EXPECT_TRUE(WaitFor([&] { return StoredKeyWords(photo) == u"nature harbour"; }))
-                << QFileInfo(photo).fileName().toStdString() << " stores \""
-                << StoredKeyWords(photo).toStdString() << '"';
-        ASSERT_TRUE(WaitForCollectionToSettle());
-    });
-    EXPECT_EQ(code, 0);
+    TypeForBothAndExpect(QStringLiteral("nature harbour nature"), QStringLiteral("nature harbour"));
 }
 
 // Enter in the keywords box parts two words as a blank does; no line break is stored.
 TEST_P(KeywordsForSeveralPictures, AnEnterPartsTheWordsAndIsNotStored) {
-    const QStringList photos = MakePhotos(HomePath(Trip), 2);
-    const int code = RunProgram([&] {
-        TExplorer explorer = WaitForExplorer();
-        ASSERT_TRUE(WaitForCollectionToSettle());
-        explorer.Open(HomePath(Trip));
-        explorer.Select(QStringLiteral("IMG_0001.jpg"));
-        explorer.Select(QStringLiteral("IMG_0002.jpg"), Qt::ControlModifier);
-        Pause(1000);
-        GetParam().TypeAndSave(explorer, QStringLiteral("tiffword\nharbour\n"));
-        if (HasFatalFailure())
-            return;
-        for (const QString& photo : photos)
-            EXPECT_TRUE(WaitFor([&] { return StoredKeyWords(photo) == u"tiffword harbour"; }))
-                << QFileInfo(photo).fileName().toStdString() << " stores \""
-                << StoredKeyWords(photo).toStdString() << '"';
-        ASSERT_TRUE(WaitForCollectionToSettle());
-    });
-    EXPECT_EQ(code, 0);
+    TypeForBothAndExpect(QStringLiteral("tiffword\nharbour\n"), QStringLiteral("tiffword harbour"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Door, KeywordsForSeveralPictures,
